@@ -1,0 +1,32 @@
+#ifndef OBJECTGRAPHICSPROXY_H
+#define OBJECTGRAPHICSPROXY_H
+
+#include <QGraphicsPixmapItem>
+
+#include "model/kelvanemodelitem.h"
+
+// The canvas item of one timeline object.
+class ObjectGraphicsProxy : public KelvaneModelItem, public QGraphicsPixmapItem
+{
+public:
+    enum { Type = QGraphicsItem::UserType + 2 };
+
+    explicit ObjectGraphicsProxy(QGraphicsItem* parent = nullptr);
+
+    int kelvaneItemType() const override { return ObjectGraphicsProxyItem; }
+    void clearAllLinksAndChildren() override {}
+    void removeChildItem(KelvaneModelItem*) override {}
+    int indexOfChild(const KelvaneModelItem*) const override { return -1; }
+    void removeLink(KelvaneModelItem*) override {}
+    void addLink(KelvaneModelItem*) override {}
+
+    int type() const override { return Type; }
+
+    double spriteAlpha() const { return alpha; }
+    void setSpriteAlpha(double value);
+
+private:
+    double alpha = 1.0;
+};
+
+#endif

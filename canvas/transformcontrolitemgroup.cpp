@@ -1,0 +1,8 @@
+#include "canvas/transformcontrolitemgroup.h"
+
+void TransformControlItemGroup::setIdentityState(ObjectGraphicsProxy* item, bool)
+{
+    current = item;
+}
+
+void TransformControlItemGroup::setBoxToChildren(bool) {}

@@ -1,0 +1,27 @@
+#ifndef JSON_H
+#define JSON_H
+
+#include <QMap>
+#include <QString>
+#include <QVariant>
+
+// Converts between JSON text and QVariant trees: an object is a QVariantMap,
+// an array a QVariantList, every number a double, null an invalid QVariant.
+class Json
+{
+public:
+    // Text whose top value is not an object, or is no valid JSON, gives an
+    // empty map and sets lastError().
+    static QMap<QString, QVariant> decode(const QString& text);
+    // Reads a UTF-8 file (a byte-order mark is skipped) and decodes it.
+    static QMap<QString, QVariant> fromFile(QString filePath);
+    // Writes members of a map only for String, Int, Double, Map and List
+    // values; inside a list every value is written, unknown kinds as null.
+    // Indented with tabs when KelvaneSettings::prettifyJson is set.
+    static QString encode(const QMap<QString, QVariant>& map);
+
+    // Why the last decode() or fromFile() on this thread failed; empty after a success.
+    static QString lastError();
+};
+
+#endif

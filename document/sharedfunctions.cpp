@@ -1,0 +1,140 @@
+#include "document/sharedfunctions.h"
+
+#include <QSet>
+#include <QXmlStreamReader>
+
+#include <cmath>
+
+// Constant-initialised, so they are usable from other files' static initialisers.
+const QColor COLOR_SELECTION(255, 160, 47);
+const QColor COLOR_HOVERED(213, 158, 93);
+
+namespace {
+
+const int COUNTER_DIGITS = 3;
+
+bool isAsciiDigit(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+}
+
+QString removeBeginningBracketDirectory(QString name)
+{
+    const int position = name.lastIndexOf(QLatin1String(">/"));
+    if (position < 0) {
+        return name;
+    }
+    return name.mid(position + 2);
+}
+
+QString extractNameFromBrackets(QString name)
+{
+    const int open = name.lastIndexOf(QLatin1Char('<'));
+    const int close = name.lastIndexOf(QLatin1Char('>'));
+    if (open < 0 || close <= open) {
+        return QString();
+    }
+    return name.mid(open + 1, close - open - 1);
+}
+
+void skipUnknownElement(QXmlStreamReader* reader)
+{
+    // Iterative with a depth count, so deeply nested input cannot exhaust the stack.
+    int depth = 1;
+    reader->readNext();
+    while (!reader->atEnd()) {
+        if (reader->isEndElement()) {
+            reader->readNext();
+            if (--depth == 0) {
+                return;
+            }
+        } else if (reader->isStartElement()) {
+            ++depth;
+            reader->readNext();
+        } else {
+            reader->readNext();
+        }
+    }
+}
+
+QString qrealToString(double value)
+{
+    QString text = QString::number(value, 'f', 6);
+    if (text.contains(QLatin1Char('.'))) {
+        int end = text.size();
+        while (text.at(end - 1) == QLatin1Char('0')) {
+            --end;
+        }
+        if (text.at(end - 1) == QLatin1Char('.')) {
+            --end;
+        }
+        text.truncate(end);
+    }
+    return text;
+}
+
+QString paddedNumber(int number, int width, QString prefix)
+{
+    const QString digits = QString::number(number, 10);
+    prefix.reserve(prefix.size() + qMax(width, digits.size()));
+    for (int i = digits.size(); i < width; ++i) {
+        prefix.append(QLatin1Char('0'));
+    }
+    prefix.append(digits);
+    return prefix;
+}
+
+QString uniqueName(QString name, QVector<QString> names)
+{
+    // Only "_" and exactly three ASCII digits count as a counter; a free name,
+    // numbered or not, comes back as it is.
+    if (!names.contains(name)) {
+        return name;
+    }
+
+    QString base = name;
+    int counter = -1;
+    const int size = name.size();
+    if (size >= COUNTER_DIGITS + 1 && name.at(size - COUNTER_DIGITS - 1) == QLatin1Char('_')) {
+        int value = 0;
+        bool digits = true;
+        for (int i = size - COUNTER_DIGITS; i < size && digits; ++i) {
+            digits = isAsciiDigit(name.at(i));
+            value = value * 10 + (name.at(i).unicode() - '0');
+        }
+        if (digits) {
+            counter = value;
+            base.chop(COUNTER_DIGITS + 1);
+        }
+    }
+
+    const QSet<QString> taken(names.constBegin(), names.constEnd());
+    QString candidate;
+    do {
+        ++counter;
+        candidate = base + paddedNumber(counter, COUNTER_DIGITS, QStringLiteral("_"));
+    } while (taken.contains(candidate));
+    return candidate;
+}
+
+bool clockwise(double from, double to)
+{
+    if (!std::isfinite(from) || !std::isfinite(to) || from == to) {
+        return false;
+    }
+    double difference = to - from;
+    if (!std::isfinite(difference)) {
+        difference = std::fmod(to, 360.0) - std::fmod(from, 360.0);
+    }
+    // fmod keeps the sign, so a difference of exactly +-180 (mod 360) keeps
+    // its direction: +180 turns clockwise, -180 does not.
+    double turn = std::fmod(difference, 360.0);
+    if (turn < -180.0) {
+        turn += 360.0;
+    } else if (turn > 180.0) {
+        turn -= 360.0;
+    }
+    return turn > 0.0;
+}

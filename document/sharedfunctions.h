@@ -1,0 +1,37 @@
+#ifndef SHAREDFUNCTIONS_H
+#define SHAREDFUNCTIONS_H
+
+#include <QColor>
+#include <QString>
+#include <QVector>
+
+class QXmlStreamReader;
+
+// Colour of selected items and keys.
+extern const QColor COLOR_SELECTION;
+// Colour of hovered rows.
+extern const QColor COLOR_HOVERED;
+
+// "<sheet.json>/run/run_000.png" -> "run/run_000.png"; names without ">/" unchanged.
+QString removeBeginningBracketDirectory(QString name);
+
+// "<sheet.json>/run/run_000.png" -> "sheet.json"; empty when there are no brackets.
+QString extractNameFromBrackets(QString name);
+
+// Skips the element the reader stands on, with all it holds, leaving the
+// reader on the token after its end element.
+void skipUnknownElement(QXmlStreamReader* reader);
+
+// Six decimals in fixed notation, trailing zeros and point removed.
+QString qrealToString(double value);
+
+// prefix + number left-filled with "0" to width characters.
+QString paddedNumber(int number, int width, QString prefix);
+
+// name, or name counted on with "_000", "_001", ... so that no entry of names equals it.
+QString uniqueName(QString name, QVector<QString> names);
+
+// Whether the shorter turn from angle from to angle to (degrees) goes towards larger angles.
+bool clockwise(double from, double to);
+
+#endif

@@ -1,0 +1,409 @@
+#include "model/address.h"
+
+#include "canvas/entityinstance.h"
+#include "canvas/kelvanecanvasscene.h"
+#include "canvas/objectgraphicsproxy.h"
+#include "canvas/transformcontrolitemgroup.h"
+#include "document/file.h"
+#include "document/folder.h"
+#include "document/kelxdata.h"
+#include "model/animation.h"
+#include "model/entity.h"
+#include "model/kelvanemodelitem.h"
+#include "model/kelvanesettings.h"
+#include "model/mainlinekey.h"
+#include "model/object.h"
+#include "model/objectref.h"
+#include "model/timeline.h"
+#include "model/timelinekey.h"
+#include "variables/valinfocollection.h"
+#include "variables/valuelineholder.h"
+
+Address::Address(KelxData* document) : doc(document) {}
+
+Address::Address(KelxData* document, const QVector<int>& path, KelvaneModelItem* cached)
+    : pathIds(path), doc(document)
+{
+    setDirectPointer(cached, false);
+}
+
+template <typename Node>
+static Address nodeAddress(Node* node)
+{
+    return node ? node->address() : Address();
+}
+
+Address::Address(Entity* entity, const LineId& line)
+{
+    if (!entity)
+        return;
+    *this = nodeAddress(entity);
+    addressKind = EntityVariableKind;
+    lineId = line;
+    lineTimeId = LineTimeId(line, -1);
+}
+
+Address::Address(Object* object, const LineId& line)
+{
+    if (!object)
+        return;
+    *this = nodeAddress(object);
+    addressKind = ObjectVariableKind;
+    lineId = line;
+    lineTimeId = LineTimeId(line, -1);
+}
+
+Address::Address(Animation* animation, const LineId& line)
+{
+    if (!animation)
+        return;
+    *this = nodeAddress(animation);
+    addressKind = AnimationLineKind;
+    lineId = line;
+    lineTimeId = LineTimeId(line, -1);
+}
+
+Address::Address(Timeline* timeline, const LineId& line)
+{
+    if (!timeline)
+        return;
+    *this = nodeAddress(timeline);
+    addressKind = TimelineLineKind;
+    lineId = line;
+    lineTimeId = LineTimeId(line, -1);
+}
+
+Address::Address(Animation* animation, const LineTimeId& lineAndTime)
+{
+    if (!animation)
+        return;
+    *this = nodeAddress(animation);
+    addressKind = AnimationLineKind;
+    lineId = lineAndTime.lineId();
+    lineTimeId = lineAndTime;
+}
+
+Address::Address(Timeline* timeline, const LineTimeId& lineAndTime)
+{
+    if (!timeline)
+        return;
+    *this = nodeAddress(timeline);
+    addressKind = TimelineLineKind;
+    lineId = lineAndTime.lineId();
+    lineTimeId = lineAndTime;
+}
+
+Address::Address(const Address& other)
+{
+    copyFrom(other);
+}
+
+Address::~Address()
+{
+    setDirectPointer(nullptr, false);
+}
+
+Address& Address::operator=(const Address& other)
+{
+    if (this != &other)
+        copyFrom(other);
+    return *this;
+}
+
+Address& Address::operator=(const AddressWrapper& other)
+{
+    return *this = *other.address();
+}
+
+void Address::copyFrom(const Address& other)
+{
+    addressKind = other.addressKind;
+    lineId = other.lineId;
+    lineTimeId = other.lineTimeId;
+    pathIds = other.pathIds;
+    doc = other.doc;
+    if (node != other.node)
+        setDirectPointer(other.node, false);
+}
+
+KelxData* Address::document() const
+{
+    return doc.data();
+}
+
+bool Address::operator==(const Address& other) const
+{
+    return pathIds == other.pathIds && doc == other.doc;
+}
+
+int Address::at(int index) const
+{
+    return index < 0 || index >= pathIds.size() ? -1 : pathIds.at(index);
+}
+
+void Address::setDirectPointer(KelvaneModelItem* newNode, bool alreadyUnregistered)
+{
+    if (node && !alreadyUnregistered)
+        node->removeAddressPointingHere(this);
+    node = newNode;
+    if (node) {
+        if (doc.isNull())
+            doc = node->model();
+        node->appendAddressPointingHere(this);
+    }
+}
+
+bool Address::directPointingTo(KelvaneModelItem* item, bool clear, bool alreadyUnregistered)
+{
+    if (node != item)
+        return false;
+    if (clear)
+        setDirectPointer(nullptr, alreadyUnregistered);
+    return true;
+}
+
+void Address::invalidate()
+{
+    setDirectPointer(nullptr, false);
+    pathIds.clear();
+    doc.clear();
+    addressKind = NodeKind;
+}
+
+template <typename T>
+T* Address::resolveByPath(T* (KelxData::*lookUp)(QVector<int>), int minimumLength)
+{
+    if (doc.isNull() || pathIds.size() < minimumLength)
+        return nullptr;
+    T* found = (doc.data()->*lookUp)(pathIds);
+    if (found)
+        setDirectPointer(found, false);
+    return found;
+}
+
+Entity* Address::entity()
+{
+    if (node) {
+        if (Entity* cached = node->toEntity())
+            return cached;
+        return doc.isNull() ? nullptr : doc->entityFromAddress(pathIds);
+    }
+    return resolveByPath(&KelxData::entityFromAddress, 1);
+}
+
+Object* Address::object()
+{
+    if (node)
+        return node->toObject();
+    return resolveByPath(&KelxData::objectFromAddress, 2);
+}
+
+Animation* Address::animation()
+{
+    if (node) {
+        if (Timeline* cachedTimeline = node->toTimeline())
+            return cachedTimeline->parentAnimation();
+        return node->toAnimation();
+    }
+    return resolveByPath(&KelxData::animationFromAddress, 2);
+}
+
+Timeline* Address::timeline()
+{
+    if (node) {
+        if (TimelineKey* cachedKey = node->toTimelineKey())
+            return cachedKey->parentTimeline();
+        return node->toTimeline();
+    }
+    return resolveByPath(&KelxData::timelineFromAddress, 3);
+}
+
+TimelineKey* Address::key()
+{
+    if (node)
+        return node->toTimelineKey();
+    return resolveByPath(&KelxData::keyFromAddress, 4);
+}
+
+MainlineKey* Address::mainlineKey()
+{
+    if (node) {
+        if (ObjectRef* cachedRef = node->toObjectRef())
+            setDirectPointer(cachedRef->parentMainlineKey(), false);
+        return node ? node->toMainlineKey() : nullptr;
+    }
+    return resolveByPath(&KelxData::mainlineKeyFromAddress, 3);
+}
+
+MainlineKey* Address::mainlineKeyConst() const
+{
+    if (node)
+        return node->toMainlineKey();
+    if (doc.isNull() || pathIds.size() < 3)
+        return nullptr;
+    return doc->mainlineKeyFromAddress(pathIds);
+}
+
+ObjectRef* Address::ref()
+{
+    if (node) {
+        if (ObjectRef* cachedRef = node->toObjectRef())
+            return cachedRef;
+        if (MainlineKey* cachedKey = node->toMainlineKey()) {
+            if (pathIds.size() > 4) {
+                ObjectRef* found = cachedKey->refFromTypeAndIndex(at(3), at(4));
+                setDirectPointer(found, false);
+                if (!found)
+                    return resolveByPath(&KelxData::refFromAddress, 5);
+            }
+        }
+        return node ? node->toObjectRef() : nullptr;
+    }
+    return resolveByPath(&KelxData::refFromAddress, 5);
+}
+
+Folder* Address::folder()
+{
+    if (node)
+        return node->toFolder();
+    if (doc.isNull() || pathIds.isEmpty())
+        return nullptr;
+    Folder* found = doc->folderFromId(pathIds.at(0));
+    if (found)
+        setDirectPointer(found, false);
+    return found;
+}
+
+File* Address::file(bool throughCharacterMap)
+{
+    File* found = node ? node->toFile() : resolveByPath(&KelxData::fileFromAddress, 2);
+    if (!throughCharacterMap || !found)
+        return found;
+    return found->charMapTarget()->address()->file(false);
+}
+
+EntityInstance* Address::entityInstance(bool fallBackToCurrent)
+{
+    if (node) {
+        if (EntityInstance* cached = node->toEntityInstance(false))
+            return cached;
+        if (!fallBackToCurrent)
+            return nullptr;
+    }
+    KelvaneCanvasScene* canvas = KelvaneSettings::mainScene;
+    EntityInstance* current = canvas ? canvas->entityInstance(-1) : nullptr;
+    if (current && !node && !fallBackToCurrent)
+        setDirectPointer(current, false);
+    return current;
+}
+
+ObjectGraphicsProxy* Address::objectGraphicsProxy()
+{
+    if (Object* found = object()) {
+        EntityInstance* instance = entityInstance(true);
+        return instance ? instance->proxyFromObjectId(found->id()) : nullptr;
+    }
+    return node ? node->toGraphicsProxy() : nullptr;
+}
+
+ObjectGraphicsProxy* Address::timelineGraphicsProxy()
+{
+    if (Timeline* found = timeline()) {
+        EntityInstance* instance = entityInstance(true);
+        return instance ? instance->proxyFromObjectId(found->objectId()) : nullptr;
+    }
+    return nullptr;
+}
+
+Object* Address::objectConst() const
+{
+    return node ? node->toObject() : nullptr;
+}
+
+ObjectGraphicsProxy* Address::objectGraphicsProxyConst() const
+{
+    return node ? node->toGraphicsProxy() : nullptr;
+}
+
+Timeline* Address::timelineConst() const
+{
+    return node ? node->toTimeline() : nullptr;
+}
+
+ObjectRef* Address::refConst() const
+{
+    return node ? node->toObjectRef() : nullptr;
+}
+
+ValueLineHolder* Address::lineHolder()
+{
+    if (addressKind == AnimationLineKind) {
+        Animation* found = animation();
+        return found ? found->valueLines() : nullptr;
+    }
+    if (addressKind == TimelineLineKind) {
+        Timeline* found = timeline();
+        return found ? found->valueLines() : nullptr;
+    }
+    return nullptr;
+}
+
+ValLine* Address::valLine()
+{
+    ValueLineHolder* holder = lineHolder();
+    if (!holder)
+        return nullptr;
+    LineId lineOfKey = lineTimeId.lineId();
+    return holder->line(lineOfKey);
+}
+
+QString Address::valLineName()
+{
+    const ValInfoCollection* definitions = nullptr;
+    if (addressKind == AnimationLineKind) {
+        Animation* found = animation();
+        Entity* owner = found ? found->parentEntity() : nullptr;
+        if (owner)
+            definitions = owner->variableDefinitions();
+    } else if (addressKind == TimelineLineKind) {
+        Timeline* found = timeline();
+        Object* owner = found ? found->object() : nullptr;
+        if (owner)
+            definitions = owner->variableDefinitions();
+    }
+    if (!definitions)
+        return QString();
+    if (lineId.type == VAR_TAG)
+        return QStringLiteral("tags");
+    return definitions->nameFromId(lineId.id);
+}
+
+KelvaneCanvasScene* Address::scene() const
+{
+    return doc.isNull() ? nullptr : doc->scene();
+}
+
+void Address::refreshScene()
+{
+    KelvaneCanvasScene* canvas = scene();
+    if (!canvas)
+        return;
+    canvas->refresh(false, false, false, false);
+    TransformControlItemGroup* box = canvas->transformBox();
+    if (box) {
+        box->setIdentityState(box->currentItem(), true);
+        box->setBoxToChildren(true);
+    }
+}
+
+void Address::emitEntityAnimationStructureChanged()
+{
+    if (!doc.isNull())
+        doc->emitEntityAnimationStructureChanged();
+}
+
+void Address::emitSceneRefreshAll()
+{
+    if (KelvaneCanvasScene* canvas = scene())
+        canvas->emitRefreshAll();
+}

@@ -1,0 +1,151 @@
+#ifndef ADDRESS_H
+#define ADDRESS_H
+
+#include <QPointer>
+#include <QString>
+#include <QVector>
+
+#include "variables/lineid.h"
+#include "variables/linetimeid.h"
+
+class KelvaneModelItem;
+class KelxData;
+class Entity;
+class Object;
+class Animation;
+class Timeline;
+class TimelineKey;
+class MainlineKey;
+class ObjectRef;
+class Folder;
+class File;
+class EntityInstance;
+class ObjectGraphicsProxy;
+class KelvaneCanvasScene;
+class ValueLineHolder;
+class ValLine;
+class AddressWrapper;
+
+// Locates a document node by a path of ids (positions at the key and
+// reference levels) and caches the node last found. The cached node knows
+// this address and clears the cache when it dies; the address then finds
+// the node again by its path. Every copy registers itself with the node,
+// so an Address must never be moved in memory behind the node's back.
+class Address
+{
+public:
+    enum Kind {
+        NodeKind = 0,
+        EntityVariableKind = 1,
+        ObjectVariableKind = 2,
+        AnimationLineKind = 3,
+        TimelineLineKind = 4
+    };
+
+    Address() = default;
+    explicit Address(KelxData* document);
+    Address(KelxData* document, const QVector<int>& path, KelvaneModelItem* node);
+    Address(Entity* entity, const LineId& line);
+    Address(Object* object, const LineId& line);
+    Address(Animation* animation, const LineId& line);
+    Address(Timeline* timeline, const LineId& line);
+    Address(Animation* animation, const LineTimeId& lineAndTime);
+    Address(Timeline* timeline, const LineTimeId& lineAndTime);
+    Address(const Address& other);
+    ~Address();
+
+    Address& operator=(const Address& other);
+    Address& operator=(const AddressWrapper& other);
+    bool operator==(const Address& other) const;
+    bool operator!=(const Address& other) const { return !(*this == other); }
+
+    int kind() const { return addressKind; }
+    LineId line() const { return lineId; }
+    LineTimeId lineAndTime() const { return lineTimeId; }
+    const QVector<int>& path() const { return pathIds; }
+    KelxData* document() const;
+    KelvaneModelItem* cachedNode() const { return node; }
+
+    void push_back(int element) { pathIds.push_back(element); }
+    int at(int index) const;
+    int objectId() const { return at(1); }
+    int fileId() const { return at(1); }
+    int folderId() const { return at(0); }
+    int refType() const { return pathIds.size() < 4 ? -1 : at(3); }
+    int refIndex() const { return pathIds.size() < 5 ? -1 : at(4); }
+    bool isValid() const { return !doc.isNull(); }
+
+    void setDirectPointer(KelvaneModelItem* newNode, bool alreadyUnregistered);
+    bool directPointingTo(KelvaneModelItem* item, bool clear, bool alreadyUnregistered);
+    void invalidate();
+
+    Entity* entity();
+    Object* object();
+    Animation* animation();
+    Timeline* timeline();
+    TimelineKey* key();
+    MainlineKey* mainlineKey();
+    MainlineKey* mainlineKeyConst() const;
+    ObjectRef* ref();
+    Folder* folder();
+    File* file(bool throughCharacterMap = false);
+    EntityInstance* entityInstance(bool fallBackToCurrent);
+    ObjectGraphicsProxy* objectGraphicsProxy();
+    ObjectGraphicsProxy* timelineGraphicsProxy();
+    Object* objectConst() const;
+    ObjectGraphicsProxy* objectGraphicsProxyConst() const;
+    Timeline* timelineConst() const;
+    ObjectRef* refConst() const;
+
+    ValueLineHolder* lineHolder();
+    ValLine* valLine();
+    QString valLineName();
+
+    KelvaneCanvasScene* scene() const;
+    void refreshScene();
+    void emitEntityAnimationStructureChanged();
+    void emitSceneRefreshAll();
+
+private:
+    void copyFrom(const Address& other);
+    // Looks the path up when nothing is cached and caches what it finds.
+    template <typename T> T* resolveByPath(T* (KelxData::*lookUp)(QVector<int>), int minimumLength);
+
+    int addressKind = NodeKind;
+    LineId lineId;
+    LineTimeId lineTimeId;
+    QVector<int> pathIds;
+    QPointer<KelxData> doc;
+    KelvaneModelItem* node = nullptr;
+};
+
+// Owns one Address on the heap so that the address registered with its node
+// stays put when the wrapper is copied or kept in a growing container.
+class AddressWrapper
+{
+public:
+    AddressWrapper() : held(new Address()) {}
+    AddressWrapper(const AddressWrapper& other) : held(new Address(*other.held)) {}
+    AddressWrapper(const Address& address) : held(new Address(address)) {}
+    ~AddressWrapper() { delete held; }
+
+    AddressWrapper& operator=(const AddressWrapper& other)
+    {
+        *held = *other.held;
+        return *this;
+    }
+    AddressWrapper& operator=(const Address& address)
+    {
+        *held = address;
+        return *this;
+    }
+
+    Address* address() const { return held; }
+    Address* operator->() const { return held; }
+    Address& operator*() const { return *held; }
+
+private:
+    Address* held;
+};
+
+#endif

@@ -1,0 +1,19 @@
+#include "model/entityinfo.h"
+
+EntityInfo::EntityInfo(const EntityInfo& a, const EntityInfo& b, double t)
+    : animationAddr(t >= 1.0 ? b.animationAddr : a.animationAddr),
+      timeRatioValue(a.timeRatioValue),
+      speedRatioValue(a.speedRatioValue),
+      method(a.method)
+{
+    // Only the ratio that drives the time is blended; the other keeps a's value.
+    if (method == Speed)
+        speedRatioValue = a.speedRatioValue + (b.speedRatioValue - a.speedRatioValue) * t;
+    else if (method == AbsoluteTime)
+        timeRatioValue = a.timeRatioValue + (b.timeRatioValue - a.timeRatioValue) * t;
+}
+
+Animation* EntityInfo::animation() const
+{
+    return animationAddr->animation();
+}

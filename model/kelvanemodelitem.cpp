@@ -1,0 +1,137 @@
+#include "model/kelvanemodelitem.h"
+
+#include "canvas/entityinstance.h"
+#include "canvas/objectgraphicsproxy.h"
+#include "document/file.h"
+#include "document/folder.h"
+#include "document/kelxdata.h"
+#include "model/address.h"
+#include "model/animation.h"
+#include "model/boneref.h"
+#include "model/entity.h"
+#include "model/kelvanesettings.h"
+#include "model/mainlinekey.h"
+#include "model/object.h"
+#include "model/timeline.h"
+#include "model/timelinekey.h"
+#include "model/zorderref.h"
+
+KelvaneModelItem::KelvaneModelItem() = default;
+
+KelvaneModelItem::~KelvaneModelItem()
+{
+    // Each call unregisters the address, which shortens the registry.
+    while (!addressesPointingHere.isEmpty()) {
+        Address* address = addressesPointingHere.first();
+        if (!address->directPointingTo(this, true, false))
+            addressesPointingHere.removeFirst();
+    }
+}
+
+int KelvaneModelItem::row() const
+{
+    return parentItem ? parentItem->indexOfChild(this) : -1;
+}
+
+KelxData* KelvaneModelItem::model()
+{
+    if (cachedModel)
+        return cachedModel;
+    if (parentItem) {
+        KelxData* found = parentItem->model();
+        if (found) {
+            cachedModel = found;
+            return found;
+        }
+    }
+    cachedModel = KelvaneSettings::mainKelx();
+    return cachedModel;
+}
+
+void KelvaneModelItem::setNewParentItem(KelvaneModelItem* newParent)
+{
+    if (newParent && parentItem == newParent) {
+        cachedModel = newParent->cachedModel;
+        return;
+    }
+    if (parentItem)
+        parentItem->removeChildItem(this);
+    parentItem = newParent;
+    cachedModel = newParent ? newParent->cachedModel : toModel();
+}
+
+void KelvaneModelItem::appendAddressPointingHere(Address* address)
+{
+    if (address && !addressesPointingHere.contains(address))
+        addressesPointingHere.append(address);
+}
+
+void KelvaneModelItem::removeAddressPointingHere(Address* address)
+{
+    const int index = addressesPointingHere.indexOf(address);
+    if (index < 0)
+        return;
+    addressesPointingHere.remove(index);
+    address->directPointingTo(this, true, true);
+}
+
+template <typename T>
+static T* castIf(const KelvaneModelItem* item, int type)
+{
+    return item->kelvaneItemType() == type ? static_cast<T*>(const_cast<KelvaneModelItem*>(item)) : nullptr;
+}
+
+KelxData* KelvaneModelItem::toModel() const { return castIf<KelxData>(this, KelxDataItem); }
+Entity* KelvaneModelItem::toEntity() const { return castIf<Entity>(this, EntityItem); }
+Animation* KelvaneModelItem::toAnimation() const { return castIf<Animation>(this, AnimationItem); }
+MainlineKey* KelvaneModelItem::toMainlineKey() const { return castIf<MainlineKey>(this, MainlineKeyItem); }
+Timeline* KelvaneModelItem::toTimeline() const { return castIf<Timeline>(this, TimelineItem); }
+TimelineKey* KelvaneModelItem::toTimelineKey() const { return castIf<TimelineKey>(this, TimelineKeyItem); }
+File* KelvaneModelItem::toFile() const { return castIf<File>(this, FileItem); }
+Object* KelvaneModelItem::toObject() const { return castIf<Object>(this, ObjectItem); }
+OnionSkinEntityInstance* KelvaneModelItem::toOnionSkinEntityInstance() const
+{
+    return castIf<OnionSkinEntityInstance>(this, OnionSkinEntityInstanceItem);
+}
+SubEntityInstance* KelvaneModelItem::toSubEntityInstance() const
+{
+    return castIf<SubEntityInstance>(this, SubEntityInstanceItem);
+}
+ObjectGraphicsProxy* KelvaneModelItem::toGraphicsProxy() const
+{
+    return castIf<ObjectGraphicsProxy>(this, ObjectGraphicsProxyItem);
+}
+BoneRef* KelvaneModelItem::toBoneRef() const { return castIf<BoneRef>(this, BoneRefItem); }
+ZRef* KelvaneModelItem::toZRef() const { return castIf<ZRef>(this, ZRefItem); }
+
+ObjectRef* KelvaneModelItem::toObjectRef() const
+{
+    if (BoneRef* bone = toBoneRef())
+        return bone;
+    if (ZRef* z = toZRef())
+        return z;
+    return nullptr;
+}
+
+Folder* KelvaneModelItem::toFolder() const
+{
+    if (kelvaneItemType() == FolderItem)
+        return static_cast<Folder*>(const_cast<KelvaneModelItem*>(this));
+    if (File* file = toFile())
+        return file->parentFolder();
+    return nullptr;
+}
+
+EntityInstance* KelvaneModelItem::toEntityInstance(bool plainInstancesOnly) const
+{
+    const int type = kelvaneItemType();
+    if (type == EntityInstanceItem)
+        return static_cast<EntityInstance*>(const_cast<KelvaneModelItem*>(this));
+    if (plainInstancesOnly)
+        return nullptr;
+    if (OnionSkinEntityInstance* onionSkin = toOnionSkinEntityInstance())
+        return onionSkin;
+    if (SubEntityInstance* sub = toSubEntityInstance())
+        return sub;
+    return nullptr;
+}

@@ -1,0 +1,133 @@
+#ifndef KELVANESETTINGS_H
+#define KELVANESETTINGS_H
+
+#include <QObject>
+#include <QPixmap>
+#include <QString>
+#include <QTime>
+#include <QVector>
+
+#include "variables/linetimeid.h"
+
+class KelvaneWindow;
+class KelvaneCanvasScene;
+class PaletteDockWidget;
+class KelxData;
+class EntityInstance;
+class Entity;
+class Animation;
+class Timeline;
+class MainlineKey;
+class TimelineKey;
+class TimelineView;
+class TimelineKeyGraphicsProxy;
+class TweenableKey;
+class TagManager;
+class SpriteSheetCollection;
+class JsonSpriteSheet;
+class QUndoCommand;
+class Address;
+
+// Application-wide state: the preferences, the single instances the editor
+// is built of and a few nesting counters. Every accessor answers a neutral
+// value while its target does not exist, so it is safe during start-up,
+// shutdown and in headless tests.
+class KelvaneSettings : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int PASTE_SETTINGS_COUNT = 13;
+
+    explicit KelvaneSettings(QObject* parent = nullptr);
+
+    static KelvaneWindow* mainWindow;
+    static KelvaneCanvasScene* mainScene;
+    static PaletteDockWidget* palette;
+    static QTime lastUpdateTime;
+
+    static bool openGLEnabled;
+    static bool prettifyXML;
+    static bool prettifyJson;
+    static bool alsoSaveKelxWithKelj;
+    static bool saveSpriteFrameData;
+    static bool saveObjInfoNamesUniqueToFile;
+    static bool saveAbsoluteAnimationPoseData;
+    static bool showMessageAboutMissingImages;
+    static bool showMessageAboutSavingToTheWrongDirectory;
+    static bool autoSaveEnabled;
+    static int autoSaveInterval;
+    static bool alwaysPlaySubEntities;
+    static int updateCheckSettings;
+    static QString texturePackerPath;
+    static bool multiThreadingEnabled;
+    static bool canvasSmoothSampling;
+    static bool pixelArtMode;
+    static bool drawGuidelines;
+    static bool rotationSnapping;
+    static bool snappingEnabled;
+    static bool lockPlaybackToSnapping;
+    static bool useSnappingFramesAsUnits;
+    static double lastSnappingInterval;
+    static bool showTimelineRange;
+    static int timelineRangeStart;
+    static int timelineRangeEnd;
+    static int playSound;
+    static int tessellationLevel;
+    static bool dontHideClutter;
+    static bool hasMissingImages;
+    static QVector<QString> missingImageFullPaths;
+    static bool shownMissingImagesOnceForThisFile;
+    static QVector<bool> refreshSuppressionQueue;
+    static QVector<bool> autoSaveSuppressionQueue;
+    static int noModSettings[PASTE_SETTINGS_COUNT];
+    static int altModSettings[PASTE_SETTINGS_COUNT];
+    static int armedSettings[PASTE_SETTINGS_COUNT];
+
+    static bool multiThreaded();
+
+    static KelxData* mainKelx();
+    static EntityInstance* mainInstance();
+    static Entity* currentMainEntity();
+    static int mainCurrentTime();
+    static TimelineView* timelineView();
+    static bool isPlaying();
+    static TagManager* tagManager();
+    static QString filePath();
+    static SpriteSheetCollection* spriteSheetCollection();
+    static bool boneEquipped();
+    static bool boxEquipped();
+    static bool pointEquipped();
+    static int equippedType();
+
+    static void setCurrentTime(int time, bool refreshTimelines);
+    static int timeFromTimelineViewX(int x);
+    static int timelineViewXFromTime(int time);
+    static void setCurveFloaterTo(MainlineKey* key, TimelineKeyGraphicsProxy* keyItem);
+    static void setCurveFloaterTo(TimelineKey* key, TimelineKeyGraphicsProxy* keyItem);
+    static void setCurveFloaterTo(TweenableKey* key, LineTimeId lineAndTime, Animation* animation,
+                                  Timeline* timeline, TimelineKeyGraphicsProxy* keyItem);
+    static void showTimelineEditor(Address address, int time);
+
+    static void pushUndo(QUndoCommand* command);
+    static void beginUndoMacro(const QString& text);
+    static void endUndoMacro();
+    static void emitRefreshVariables();
+    static void emitObjectNamesChanged();
+
+    static void reportRefreshStart();
+    static void reportRefreshEnd();
+    static bool refreshActive(bool onlyWhenNotPlaying);
+    static void startSuppressAutoSave();
+    static void endSuppressAutoSave();
+    static bool suppressAutoSave();
+
+    static QPixmap pixmapFromFileName(QString fileName);
+    static JsonSpriteSheet* spriteSheetFromFileName(const QString& sheetFileName, bool load);
+    static void appendSpriteSheet(const QString& sheetFileName, bool load);
+    static QString spriteSheetImageFileNameFromSheetFileName(const QString& sheetFileName);
+
+public slots:
+    void enableMultiThreading(bool enabled);
+};
+
+#endif

@@ -1,0 +1,3 @@
+#include "panels/palettedockwidget.h"
+
+PaletteDockWidget::PaletteDockWidget(QWidget* parent) : QDockWidget(parent) {}

@@ -1,0 +1,10 @@
+#include "support/testsupport.h"
+
+namespace TestSupport {
+
+QString fixturePath(const QString& relativePath)
+{
+    return QStringLiteral(KELVANE_FIXTURES_DIR) + "/" + relativePath;
+}
+
+}

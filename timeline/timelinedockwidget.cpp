@@ -1,0 +1,3 @@
+#include "timeline/timelinedockwidget.h"
+
+TimelineDockWidget::TimelineDockWidget(QWidget* parent) : QDockWidget(parent) {}
