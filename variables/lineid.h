@@ -3,7 +3,11 @@
 
 #include "variables/vartype.h"
 
-// Names one value line of a holder: its type and id.
+class ValInfo;
+class ValLine;
+
+// Names one line of a holder: its type and id. The id of a variable line is
+// its definition's uid; the tag and cluster lines have the id NO_ID.
 class LineId
 {
 public:
@@ -11,6 +15,8 @@ public:
 
     LineId() = default;
     LineId(VarType type, int id) : type(type), id(id) {}
+    explicit LineId(const ValInfo& definition);
+    explicit LineId(const ValLine& line);
     virtual ~LineId() = default;
     LineId(const LineId&) = default;
     LineId& operator=(const LineId&) = default;

@@ -1,10 +1,193 @@
 #include "variables/valinfocollection.h"
 
-QString ValInfoCollection::nameFromId(int id) const
+#include "document/kelxdata.h"
+#include "model/entity.h"
+#include "model/object.h"
+#include "variables/editvarcollectioncommand.h"
+#include "variables/variableundo.h"
+
+namespace {
+const char* const EDIT_TEXT = "Variable Decleration Changed";
+}
+
+QString ValInfoCollection::nameFromId(int uid) const
+{
+    const int index = indexFromId(uid);
+    return index >= 0 ? infos.at(index).name : QString();
+}
+
+ValInfo ValInfoCollection::infoFromName(const QString& name) const
 {
     for (const ValInfo& info : infos) {
-        if (info.id == id)
-            return info.name;
+        if (info.name == name)
+            return info;
     }
-    return QString();
+    return ValInfo();
+}
+
+ValInfo ValInfoCollection::infoFromId(int uid) const
+{
+    const int index = indexFromId(uid);
+    return index >= 0 ? infos.at(index) : ValInfo();
+}
+
+int ValInfoCollection::idFromName(const QString& name) const
+{
+    return infoFromName(name).uid();
+}
+
+int ValInfoCollection::indexFromId(int uid) const
+{
+    for (int i = 0; i < infos.size(); ++i) {
+        if (infos.at(i).uid() == uid)
+            return i;
+    }
+    return -1;
+}
+
+ValInfo ValInfoCollection::infoFromIndex(int index) const
+{
+    if (index == -1)
+        index = infos.size() - 1;
+    return index >= 0 && index < infos.size() ? infos.at(index) : ValInfo();
+}
+
+QVector<ValInfo> ValInfoCollection::defsOfType(VarType type) const
+{
+    QVector<ValInfo> found;
+    for (const ValInfo& info : infos) {
+        if (info.lineType() == type)
+            found.append(info);
+    }
+    return found;
+}
+
+bool ValInfoCollection::operator==(const ValInfoCollection& other) const
+{
+    if (infos.size() != other.infos.size())
+        return false;
+    for (int i = 0; i < infos.size(); ++i) {
+        const ValInfo& mine = infos.at(i);
+        const ValInfo& theirs = other.infos.at(i);
+        if (mine.name != theirs.name || mine.uid() != theirs.uid() || mine.lineType() != theirs.lineType()
+            || mine.defaultValue != theirs.defaultValue)
+            return false;
+    }
+    return true;
+}
+
+bool ValInfoCollection::appendIfNameFree(const QString& name, const QVariant& defaultVal, VarType type, int uid)
+{
+    if (idFromName(name) != LineId::NO_ID)
+        return false;
+    infos.append(ValInfo(name, defaultVal, type, uid));
+    return true;
+}
+
+bool ValInfoCollection::eraseId(int uid)
+{
+    const int index = indexFromId(uid);
+    if (index < 0)
+        return false;
+    infos.remove(index);
+    return true;
+}
+
+bool ValInfoCollection::renameId(int uid, const QString& name)
+{
+    const int index = indexFromId(uid);
+    if (index < 0)
+        return false;
+    infos[index].name = name;
+    return true;
+}
+
+bool ValInfoCollection::setDefaultOfId(int uid, const QVariant& value)
+{
+    const int index = indexFromId(uid);
+    if (index < 0)
+        return false;
+    infos[index].setDefaultVal(value);
+    return true;
+}
+
+template <typename Owner>
+void ValInfoCollection::record(const ValInfoCollection& before, Owner* owner)
+{
+    if (!owner)
+        return;
+    // Without a document (or without its undo stack) the command is run at
+    // once, so that the value lines follow the definitions all the same.
+    pushVariableUndo(owner->model(), new EditVarCollectionCommand(before, *this, owner, QString::fromLatin1(EDIT_TEXT)));
+}
+
+void ValInfoCollection::addValInfoWithoutUndo(const QString& name, const QVariant& defaultVal, VarType type, int uid)
+{
+    appendIfNameFree(name, defaultVal, type, uid);
+}
+
+void ValInfoCollection::addValInfo(const QString& name, const QVariant& defaultVal, VarType type, Entity* owner)
+{
+    const ValInfoCollection before = *this;
+    if (appendIfNameFree(name, defaultVal, type, -1))
+        record(before, owner);
+}
+
+void ValInfoCollection::addValInfo(const QString& name, const QVariant& defaultVal, VarType type, Object* owner)
+{
+    const ValInfoCollection before = *this;
+    if (appendIfNameFree(name, defaultVal, type, -1))
+        record(before, owner);
+}
+
+void ValInfoCollection::addValInfo(const ValInfo& info, Entity* owner)
+{
+    addValInfo(info.name, info.defaultVariant(), info.lineType(), owner);
+}
+
+void ValInfoCollection::addValInfo(const ValInfo& info, Object* owner)
+{
+    addValInfo(info.name, info.defaultVariant(), info.lineType(), owner);
+}
+
+void ValInfoCollection::removeValInfo(int uid, Entity* owner)
+{
+    const ValInfoCollection before = *this;
+    if (eraseId(uid))
+        record(before, owner);
+}
+
+void ValInfoCollection::removeValInfo(int uid, Object* owner)
+{
+    const ValInfoCollection before = *this;
+    if (eraseId(uid))
+        record(before, owner);
+}
+
+void ValInfoCollection::renameVal(int uid, const QString& name, Entity* owner)
+{
+    const ValInfoCollection before = *this;
+    if (renameId(uid, name))
+        record(before, owner);
+}
+
+void ValInfoCollection::renameVal(int uid, const QString& name, Object* owner)
+{
+    const ValInfoCollection before = *this;
+    if (renameId(uid, name))
+        record(before, owner);
+}
+
+void ValInfoCollection::editDefaultVal(int uid, const QVariant& value, Entity* owner)
+{
+    const ValInfoCollection before = *this;
+    if (setDefaultOfId(uid, value))
+        record(before, owner);
+}
+
+void ValInfoCollection::editDefaultVal(int uid, const QVariant& value, Object* owner)
+{
+    const ValInfoCollection before = *this;
+    if (setDefaultOfId(uid, value))
+        record(before, owner);
 }

@@ -1,0 +1,23 @@
+#ifndef TWEENABLEKEY_H
+#define TWEENABLEKEY_H
+
+#include "model/tweeninfo.h"
+#include "variables/valkey.h"
+
+// A key whose value eases towards the next key along its curve.
+class TweenableKey : public ValKey
+{
+public:
+    const TweenInfo& curve() const { return keyCurve; }
+    void setCurve(const TweenInfo& curve) { keyCurve = curve; }
+
+protected:
+    TweenableKey() = default;
+    TweenableKey(const TweenableKey&) = default;
+    TweenableKey& operator=(const TweenableKey&) = default;
+
+private:
+    TweenInfo keyCurve;
+};
+
+#endif
