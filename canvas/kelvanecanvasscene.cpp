@@ -13,6 +13,27 @@ void KelvaneCanvasScene::refresh(bool refreshTransformBox, bool, bool, bool)
     Q_UNUSED(refreshTransformBox);
 }
 
+ObjectGraphicsProxy* KelvaneCanvasScene::timelineProxy(Timeline* timeline, EntityInstance* instance) const
+{
+    Q_UNUSED(timeline);
+    Q_UNUSED(instance);
+    return nullptr;
+}
+
+ObjectGraphicsProxy* KelvaneCanvasScene::objectIdProxy(int objectId, EntityInstance* instance) const
+{
+    Q_UNUSED(objectId);
+    Q_UNUSED(instance);
+    return nullptr;
+}
+
+ObjectGraphicsProxy* KelvaneCanvasScene::refProxy(ObjectRef* ref, EntityInstance* instance) const
+{
+    Q_UNUSED(ref);
+    Q_UNUSED(instance);
+    return nullptr;
+}
+
 void KelvaneCanvasScene::emitRefreshAll()
 {
     emit refreshAll();

@@ -4,6 +4,9 @@
 #include <QGraphicsScene>
 
 class EntityInstance;
+class ObjectGraphicsProxy;
+class ObjectRef;
+class Timeline;
 class TransformControlItemGroup;
 
 // The one editing canvas.
@@ -17,6 +20,13 @@ public:
     TransformControlItemGroup* transformBox() const { return transformControl; }
     void refresh(bool refreshTransformBox, bool, bool, bool);
     void emitRefreshAll();
+    ObjectGraphicsProxy* timelineProxy(Timeline* timeline, EntityInstance* instance) const;
+    ObjectGraphicsProxy* objectIdProxy(int objectId, EntityInstance* instance) const;
+    ObjectGraphicsProxy* refProxy(ObjectRef* ref, EntityInstance* instance) const;
+
+    // Set only while keys for mandatory references are created: the parent that reference answers.
+    ObjectRef* parentOverrideRef = nullptr;
+    ObjectRef* parentOverrideBone = nullptr;
 
 signals:
     void refreshAll();

@@ -5,6 +5,11 @@
 
 #include "model/kelvanemodelitem.h"
 
+class DisplayInfo;
+class File;
+class MainlineKey;
+class Timeline;
+
 // The canvas item of one timeline object.
 class ObjectGraphicsProxy : public KelvaneModelItem, public QGraphicsPixmapItem
 {
@@ -23,6 +28,9 @@ public:
     int type() const override { return Type; }
 
     double spriteAlpha() const { return alpha; }
+    // Re-poses the item from its timeline's key at the instance's current time.
+    void refresh(DisplayInfo* info, File* file, bool, bool, bool, Timeline* timeline, double, bool,
+                 MainlineKey* mainKey);
     void setSpriteAlpha(double value);
 
 private:

@@ -10,6 +10,7 @@ public:
     ObjectGraphicsProxy* currentItem() const { return current; }
     void setIdentityState(ObjectGraphicsProxy* item, bool);
     void setBoxToChildren(bool);
+    void refreshObjectForm() {}
 
 private:
     ObjectGraphicsProxy* current = nullptr;

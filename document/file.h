@@ -1,21 +1,33 @@
 #ifndef FILE_H
 #define FILE_H
 
+#include <QIcon>
+#include <QMap>
 #include <QPixmap>
+#include <QPointF>
+#include <QSize>
 #include <QString>
+#include <QVariant>
 
 #include "model/address.h"
 #include "model/kelvanemodelitem.h"
 
 class Folder;
+class QXmlStreamReader;
 
-// One image or sound file of the project.
+// One image or sound file of the project, named relative to the project folder.
 class File : public KelvaneModelItem
 {
 public:
     static int nextUniqueId;
 
+    enum FileType { ImageType = 0, SoundType = 1 };
+
+    // A bare file: the name as given, pivot (0, 1), no image loaded.
     explicit File(const QString& fileName = QString());
+    // A project file: the name made relative; an image is loaded from the
+    // project folder (the document's when none is given).
+    File(QString name, double pivotX, double pivotY, int type, QString projectDirectory, bool loading);
     ~File() override;
 
     int kelvaneItemType() const override { return FileItem; }
@@ -29,25 +41,67 @@ public:
     Folder* parentFolder() const;
     int id() const { return fileId; }
     void setId(int id) { fileId = id; }
-    QString fileName(bool withoutSheetPrefix) const;
+
+    static QString removeLeadingSlashes(QString text);
+    // Drops leading slashes and a leading project folder (ignoring case).
+    void setFileName(QString name);
+    // With withDirectory and a document, the project folder in front.
+    QString fileName(bool withDirectory) const;
     QString fullPath();
-    QPixmap pixmap() const { return image; }
+    QString validatePath(QString path);
+
+    int type() const { return fileType; }
+    void setType(int type) { fileType = type; }
+    bool isImage() const { return fileType == ImageType; }
+    bool isSound() const { return fileType == SoundType; }
+    QString typeString() const;
 
     double defaultPivotX() const { return pivotX; }
     double defaultPivotY() const { return pivotY; }
     void setDefaultPivotX(double x) { pivotX = x; }
     void setDefaultPivotY(double y) { pivotY = y; }
+    void setPivotPoint(double x, double y);
+    // With viaRedirect, the pivot of the file shown in this one's place when there is one.
+    QPointF pivot(bool viaRedirect);
+
+    QSize size() const { return fileSize; }
+    void setSize(const QSize& size) { fileSize = size; }
+    int flattenedSort() const { return flattenedIndex; }
+    void setFlattenedSort(int index) { flattenedIndex = index; }
+
+    QPixmap pixmap() const { return loadedPixmap; }
+    // A null pixmap keeps the recorded size.
+    void setPixmap(const QPixmap& pixmap);
+    // Reloads the image: a sheet frame from its sheet, else from disk, with
+    // the missing-image picture (recorded as missing) when it does not load.
+    void refreshPixmapToFile(QString sheetName);
+    bool fileStillValid() const;
+    QIcon icon() const;
+
+    // Whether the PNG header says palette-indexed colour.
+    static bool checkFileIndexed(QString path);
+    // The picture drawn for an image that does not load: 123 x 128.
+    static QPixmap missingImagePixmap();
+
+    // Attributes of an XML "file" element; the reader moves one token on.
+    void loadFromStream(QXmlStreamReader* reader);
+    void loadFromJson(QMap<QString, QVariant> fileObject);
 
     // The file shown in this one's place; the file itself without a character map.
     AddressWrapper* charMapTarget() { return &charMapRedirect; }
 
 private:
-    int fileId;
-    QString name;
+    QString sheetPrefix() const;
+
     double pivotX = 0.0;
     double pivotY = 1.0;
-    QPixmap image;
+    QSize fileSize = QSize(123, 128);
     AddressWrapper charMapRedirect;
+    int fileType = ImageType;
+    int fileId;
+    int flattenedIndex = -1;
+    QPixmap loadedPixmap;
+    QString name;
 };
 
 #endif

@@ -1,12 +1,18 @@
 #include "document/folder.h"
 
+#include <QCoreApplication>
+#include <QXmlStreamReader>
+
 #include "document/file.h"
+#include "document/kelxdata.h"
 #include "document/sharedfunctions.h"
+#include "model/entity.h"
 #include "model/modellists.h"
+#include "packing/spritesheetcollection.h"
 
 int Folder::nextUniqueId = 0;
 
-Folder::Folder(const QString& name) : folderId(nextUniqueId++), folderName(name) {}
+Folder::Folder(const QString& name, bool loading) : folderId(loading ? -1 : nextUniqueId++), folderName(name) {}
 
 Folder::~Folder()
 {
@@ -17,6 +23,7 @@ Folder::~Folder()
 
 void Folder::clearAllLinksAndChildren()
 {
+    // Taken out first, so the file's destructor finds nothing to remove.
     while (!files.isEmpty())
         delete files.takeFirst();
 }
@@ -44,22 +51,159 @@ QString Folder::name(bool withoutSheetPrefix) const
     return withoutSheetPrefix ? removeBeginningBracketDirectory(folderName) : folderName;
 }
 
+QString Folder::spriteSheetName() const
+{
+    return extractNameFromBrackets(folderName);
+}
+
+JsonSpriteSheet* Folder::spriteSheet()
+{
+    KelxData* document = model();
+    return document ? document->spriteSheetCollection()->spriteSheet(spriteSheetName(), false) : nullptr;
+}
+
+Entity* Folder::parentEntity() const
+{
+    return parent() ? parent()->toEntity() : nullptr;
+}
+
+QString Folder::validatePath(QString path) const
+{
+    KelxData* document = const_cast<Folder*>(this)->model();
+    return document ? document->validatePath(path, true) : path;
+}
+
 File* Folder::file(int index) const
 {
     return itemAt(files, index);
 }
 
-File* Folder::fileFromId(int id) const
+File* Folder::file(QString path) const
 {
+    path = validatePath(path);
+    KelxData::cleanRelativePath(&path);
     for (File* candidate : files) {
-        if (candidate->id() == id)
+        if (candidate && candidate->fileName(false) == path)
             return candidate;
     }
     return nullptr;
 }
 
+File* Folder::fileFromId(int id) const
+{
+    for (File* candidate : files) {
+        if (candidate && candidate->id() == id)
+            return candidate;
+    }
+    return nullptr;
+}
+
+int Folder::indexOfFile(File* file) const
+{
+    return files.indexOf(file);
+}
+
 void Folder::appendFile(File* file)
 {
+    if (!file)
+        return;
     files.append(file);
     file->setNewParentItem(this);
+    if (file->charMapTarget()->address()->cachedNode() == file)
+        *file->charMapTarget() = file->address();
+}
+
+File* Folder::removeFile(File* file)
+{
+    const int index = indexOfFile(file);
+    if (index < 0)
+        return nullptr;
+    files.remove(index);
+    if (file)
+        file->setNewParentItem(nullptr);
+    return file;
+}
+
+void Folder::deleteFile(int index)
+{
+    if (File* found = file(index)) {
+        delete found;
+        return;
+    }
+    if (index >= 0 && index < files.size())
+        files.remove(index);
+}
+
+void Folder::refreshAllPixmaps()
+{
+    const Address self = address();
+    for (int i = 0; i < fileCount(); ++i) {
+        QCoreApplication::processEvents();
+        if (self.cachedNode() != this)
+            return;
+        if (File* current = file(i))
+            current->refreshPixmapToFile(QString());
+    }
+}
+
+bool Folder::takeReadName(const QString& name)
+{
+    QString path = validatePath(name);
+    const bool inside = KelxData::cleanRelativePath(&path);
+    folderName = path.isEmpty() ? QStringLiteral(".") : path;
+    return inside;
+}
+
+File* Folder::fileForReading(const QString& path)
+{
+    if (File* existing = file(path))
+        return existing;
+    appendFile(new File(QString(), 0.0, 0.0, File::ImageType, QString(), false));
+    return file(-1);
+}
+
+void Folder::loadFromStream(QXmlStreamReader* reader, QString name, FileIdMap& fileIdMap, int folderNumber)
+{
+    if (!reader)
+        return;
+    const bool inside = takeReadName(name);
+    int fileNumber = 0;
+    while (!reader->atEnd()) {
+        if (reader->isEndElement() && reader->name() == QLatin1String("folder")) {
+            reader->readNext();
+            return;
+        }
+        if (reader->isStartElement() && reader->name() == QLatin1String("file")) {
+            QString path = validatePath(reader->attributes().value(QLatin1String("name")).toString());
+            if (!inside || !KelxData::cleanRelativePath(&path)) {
+                skipUnknownElement(reader);
+                ++fileNumber;
+                continue;
+            }
+            File* read = fileForReading(path);
+            read->loadFromStream(reader);
+            fileIdMap.insert(qMakePair(folderNumber, fileNumber), qMakePair(folderId, read->id()));
+            ++fileNumber;
+        } else if (reader->isStartElement()) {
+            skipUnknownElement(reader);
+        } else {
+            reader->readNext();
+        }
+    }
+}
+
+void Folder::loadFromJsonMap(QMap<QString, QVariant> folderObject, QString name, FileIdMap& fileIdMap,
+                             int folderNumber)
+{
+    const bool inside = takeReadName(name);
+    const QVariantList list = folderObject.value(QStringLiteral("file")).toList();
+    for (int i = 0; i < list.size(); ++i) {
+        const QVariantMap entry = list.at(i).toMap();
+        QString path = validatePath(entry.value(QStringLiteral("name")).toString());
+        if (!inside || !KelxData::cleanRelativePath(&path))
+            continue;
+        File* read = fileForReading(path);
+        read->loadFromJson(entry);
+        fileIdMap.insert(qMakePair(folderNumber, i), qMakePair(folderId, read->id()));
+    }
 }

@@ -1,21 +1,31 @@
 #ifndef FOLDER_H
 #define FOLDER_H
 
+#include <QMap>
+#include <QPair>
 #include <QString>
+#include <QVariant>
 #include <QVector>
 
 #include "model/address.h"
 #include "model/kelvanemodelitem.h"
 
+class Entity;
 class File;
+class JsonSpriteSheet;
+class QXmlStreamReader;
 
-// A folder of project files; a name in angle brackets is a sprite sheet.
+// (folder position, file position) as written -> (folder id, file id) as stored.
+using FileIdMap = QMap<QPair<int, int>, QPair<int, int>>;
+
+// A folder of project files; a name that starts with "<sheet>/" is a sprite
+// sheet whose files are its frames.
 class Folder : public KelvaneModelItem
 {
 public:
     static int nextUniqueId;
 
-    explicit Folder(const QString& name = QString());
+    explicit Folder(const QString& name = QString(), bool loading = false);
     ~Folder() override;
 
     int kelvaneItemType() const override { return FolderItem; }
@@ -29,13 +39,38 @@ public:
     int id() const { return folderId; }
     void setId(int id) { folderId = id; }
     QString name(bool withoutSheetPrefix) const;
+    QString spriteSheetName() const;
+    // The loaded sheet of a sprite-sheet folder; never loads one.
+    JsonSpriteSheet* spriteSheet();
+    Entity* parentEntity() const;
+    QString validatePath(QString path) const;
 
     int fileCount() const { return files.size(); }
     File* file(int index) const;
+    // The first file whose relative name equals the path.
+    File* file(QString path) const;
     File* fileFromId(int id) const;
+    int indexOfFile(File* file) const;
     void appendFile(File* file);
+    // Takes the file out without deleting it; null when it is not here.
+    File* removeFile(File* file);
+    void deleteFile(int index);
+
+    // Reloads every image, running the event loop before each; stops when
+    // the folder is deleted meanwhile.
+    void refreshAllPixmaps();
+
+    // The content of one "folder" element or JSON folder entry. Files are
+    // numbered by position, whatever ids the file gives them; a file whose
+    // name would leave the project folder is skipped but still counted.
+    void loadFromStream(QXmlStreamReader* reader, QString name, FileIdMap& fileIdMap, int folderNumber);
+    void loadFromJsonMap(QMap<QString, QVariant> folderObject, QString name, FileIdMap& fileIdMap, int folderNumber);
 
 private:
+    // The project-relative name of a folder being read; "." when empty.
+    bool takeReadName(const QString& name);
+    File* fileForReading(const QString& path);
+
     int folderId;
     QString folderName;
     QVector<File*> files;

@@ -1,9 +1,21 @@
 #include "document/kelxdata.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QGraphicsView>
+#include <QPointer>
+#include <QProgressDialog>
+#include <QSettings>
 #include <QUndoStack>
 
+#include "canvas/entityinstance.h"
+#include "canvas/kelvanecanvasscene.h"
+#include "charmaps/charactermap.h"
+#include "charmaps/editcharmapcommand.h"
 #include "document/file.h"
 #include "document/folder.h"
+#include "document/prompts.h"
 #include "document/sharedfunctions.h"
 #include "model/animation.h"
 #include "model/entity.h"
@@ -14,22 +26,50 @@
 #include "model/timeline.h"
 #include "model/timelinekey.h"
 
-KelxData::KelxData(QUndoStack* undoStack, QObject* parent) : QObject(parent), undo(undoStack)
+namespace {
+
+bool isSheetFrame(File* file)
+{
+    Folder* folder = file->parentFolder();
+    return (folder && !folder->spriteSheetName().isEmpty()) || file->fileName(false).contains(QLatin1Char('<'));
+}
+
+bool filePresent(File* file)
+{
+    if (file->isSound())
+        return QFileInfo(file->fullPath()).isFile();
+    return file->fileStillValid();
+}
+
+}
+
+KelxData::KelxData(QUndoStack* undoStack, const QString& name, KelvaneWindow* window)
+    : QObject(nullptr), window(window), documentName(name), undo(undoStack)
 {
     setCachedModel(this);
 }
 
 KelxData::~KelxData()
 {
+    delete clipboard;
+    clipboard = nullptr;
     clearAllLinksAndChildren();
 }
 
 void KelxData::clearAllLinksAndChildren()
 {
-    while (!entities.isEmpty())
-        delete entities.first();
-    while (!folders.isEmpty())
-        delete folders.first();
+    while (!entities.isEmpty()) {
+        if (Entity* first = entities.first())
+            delete first;
+        else
+            entities.removeFirst();
+    }
+    while (!folders.isEmpty()) {
+        if (Folder* first = folders.first())
+            delete first;
+        else
+            folders.removeFirst();
+    }
 }
 
 void KelxData::removeChildItem(KelvaneModelItem* child)
@@ -58,8 +98,17 @@ int KelxData::indexOfChild(const KelvaneModelItem* child) const
 
 void KelxData::pushUndo(QUndoCommand* command)
 {
+    if (!command)
+        return;
     if (undo)
         undo->push(command);
+    else
+        delete command;
+}
+
+int KelxData::undoCount() const
+{
+    return undo ? undo->count() : 0;
 }
 
 KelvaneCanvasScene* KelxData::scene() const
@@ -67,13 +116,187 @@ KelvaneCanvasScene* KelxData::scene() const
     return KelvaneSettings::mainScene;
 }
 
+Entity* KelxData::currentEntity()
+{
+    KelvaneCanvasScene* canvas = scene();
+    EntityInstance* instance = canvas ? canvas->entityInstance(-1) : nullptr;
+    return instance ? instance->entity() : nullptr;
+}
+
+void KelxData::setCurrentEntity(const QModelIndex& index)
+{
+    currentEntityIndex = index;
+    currentEntity();
+}
+
+void KelxData::refreshScene(bool first, bool second)
+{
+    if (KelvaneCanvasScene* canvas = scene())
+        canvas->refresh(first, second, false, false);
+}
+
+void KelxData::fullRefresh()
+{
+    KelvaneCanvasScene* canvas = scene();
+    if (!canvas || !canvas->entityInstance(-1))
+        return;
+    canvas->refresh(true, false, true, false);
+}
+
+int KelxData::copyType() const
+{
+    return clipboard ? clipboard->clipboardCopyType : 0;
+}
+
+void KelxData::updateRefCurrentInfo(bool flag)
+{
+    for (Entity* entity : entities) {
+        if (entity)
+            entity->updateRefCurrentInfo(flag);
+    }
+}
+
+void KelxData::clear()
+{
+    clearEntities();
+    clearFiles();
+    if (undo) {
+        undo->clear();
+        undo->setClean();
+    }
+    tags.clearAllTags();
+    // Sheets are keyed relative to the project folder; another project's would answer for this one's names.
+    spriteSheets.clear();
+}
+
 void KelxData::setFilePath(const QString& folder)
 {
     QString path = folder;
-    path.replace('\\', '/');
-    if (!path.isEmpty() && !path.endsWith('/'))
-        path += '/';
+    if (!path.isEmpty()) {
+        path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        if (!path.endsWith(QLatin1Char('/')))
+            path += QLatin1Char('/');
+    }
     projectFolder = path;
+}
+
+QString KelxData::validatePath(QString path, bool relative) const
+{
+    if (relative && !projectFolder.isEmpty())
+        path.remove(projectFolder);
+    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    int slashes = 0;
+    while (slashes < path.size() && path.at(slashes) == QLatin1Char('/'))
+        ++slashes;
+    return path.mid(slashes);
+}
+
+bool KelxData::cleanRelativePath(QString* path)
+{
+    if (!path || path->isEmpty())
+        return true;
+    // A sprite-sheet prefix "<sheet>/" stays as it is; the path after it must stay inside.
+    const int bracket = path->lastIndexOf(QLatin1String(">/"));
+    const QString prefix = path->startsWith(QLatin1Char('<')) && bracket >= 0 ? path->left(bracket + 2) : QString();
+    const QString rest = path->mid(prefix.size());
+    if (rest.startsWith(QLatin1Char('/')) || rest.contains(QLatin1Char('\\')) || QDir::isAbsolutePath(rest)
+        || (rest.size() > 1 && rest.at(1) == QLatin1Char(':')))
+        return false;
+    const QString cleaned = rest.isEmpty() ? rest : QDir::cleanPath(rest);
+    if (cleaned == QLatin1String("..") || cleaned.startsWith(QLatin1String("../")))
+        return false;
+    *path = prefix + cleaned;
+    return true;
+}
+
+Folder* KelxData::folder(QString path) const
+{
+    path = validatePath(path, true);
+    for (Folder* candidate : folders) {
+        if (candidate && candidate->name(false) == path)
+            return candidate;
+    }
+    return nullptr;
+}
+
+File* KelxData::file(QString path, bool create)
+{
+    if (path.isEmpty())
+        return nullptr;
+    QString relative = validatePath(path, true);
+    if (!cleanRelativePath(&relative) || relative.isEmpty() || relative == QLatin1String("."))
+        return nullptr;
+    const int slash = relative.lastIndexOf(QLatin1Char('/'));
+    const QString directory = slash < 0 ? QStringLiteral(".") : relative.left(slash);
+
+    Folder* firstMatch = nullptr;
+    for (Folder* candidate : folders) {
+        if (!candidate || candidate->name(false) != directory)
+            continue;
+        if (!firstMatch)
+            firstMatch = candidate;
+        // Frames read from JSON are stored without their sheet prefix.
+        const bool sheet = !candidate->spriteSheetName().isEmpty();
+        for (int i = 0; i < candidate->fileCount(); ++i) {
+            File* found = candidate->file(i);
+            if (!found)
+                continue;
+            const QString name = found->fileName(false);
+            if (name == relative || (sheet && name == removeBeginningBracketDirectory(relative)))
+                return found;
+        }
+    }
+    if (!create)
+        return nullptr;
+
+    const bool wav = relative.right(3).toLower() == QLatin1String("wav");
+    int type = wav ? File::SoundType : File::ImageType;
+    Folder* target = firstMatch;
+    if (target) {
+        if (!KelvaneSettings::pixmapFromFileName(relative).isNull())
+            type = File::ImageType;
+        else if (!wav)
+            return nullptr;
+    } else {
+        target = new Folder(directory, false);
+        appendFolder(target);
+    }
+    File* created = new File(relative, 0.0, 0.0, type, projectFolder, false);
+    target->appendFile(created);
+    *created->charMapTarget() = created->address();
+    return created;
+}
+
+QStringList KelxData::fileNames(bool folderEntries, bool withDirectory, bool imagesOnly) const
+{
+    QStringList names;
+    const QString prefix = withDirectory ? projectFolder : QString();
+    for (Folder* folder : folders) {
+        if (!folder)
+            continue;
+        if (folderEntries && folder->name(false) != QLatin1String(".")) {
+            names.append(prefix + folder->name(false));
+            continue;
+        }
+        for (int i = 0; i < folder->fileCount(); ++i) {
+            File* file = folder->file(i);
+            if (file && (!imagesOnly || file->isImage()))
+                names.append(prefix + file->fileName(false));
+        }
+    }
+    return names;
+}
+
+int KelxData::fullAnimationCount() const
+{
+    int count = 0;
+    for (Entity* entity : entities) {
+        for (int i = 0; entity && i < entity->animationCount(); ++i) {
+            if (entity->animation(i))
+                ++count;
+        }
+    }
+    return count;
 }
 
 Entity* KelxData::entity(int index) const
@@ -81,12 +304,30 @@ Entity* KelxData::entity(int index) const
     return itemAt(entities, index);
 }
 
+Entity* KelxData::entity(const QString& name) const
+{
+    for (Entity* candidate : entities) {
+        if (candidate && candidate->name() == name)
+            return candidate;
+    }
+    return nullptr;
+}
+
+Entity* KelxData::entityFromId(int id) const
+{
+    for (Entity* candidate : entities) {
+        if (candidate && candidate->id() == id)
+            return candidate;
+    }
+    return nullptr;
+}
+
 QVector<QString> KelxData::entityNames(Entity* except) const
 {
     QVector<QString> names;
     names.reserve(entities.size());
     for (Entity* entity : entities) {
-        if (entity != except)
+        if (entity && entity != except)
             names.append(entity->name());
     }
     return names;
@@ -98,16 +339,52 @@ void KelxData::appendEntity(Entity* entity, int index)
         return;
     const QString wanted = entity->name().isEmpty() ? QStringLiteral("entity_000") : entity->name();
     entity->setName(uniqueName(wanted, entityNames(nullptr)));
-    insertAt(entities, entity, index);
+    if (index == -1 || index == entities.size())
+        entities.append(entity);
+    else if (index >= 0 && index < entities.size())
+        entities.insert(index, entity);
+    else
+        return;
     entity->setNewParentItem(this);
+}
+
+void KelxData::appendEmptyEntity()
+{
+    appendEntity(new Entity(true), -1);
 }
 
 Entity* KelxData::removeEntity(int index)
 {
-    Entity* entity = index >= 0 && index < entities.size() ? entities.at(index) : nullptr;
-    if (entity)
-        removeChildItem(entity);
+    Entity* entity = this->entity(index);
+    if (!entity)
+        return nullptr;
+    entities.removeAt(index == -1 ? entities.size() - 1 : index);
+    entity->setNewParentItem(nullptr);
     return entity;
+}
+
+void KelxData::deleteEntity(int index)
+{
+    Entity* entity = this->entity(index);
+    if (!entity) {
+        if (index >= 0 && index < entities.size())
+            entities.removeAt(index);
+        return;
+    }
+    while (entity->animationCount() > 0) {
+        const int before = entity->animationCount();
+        entity->deleteAnimation(0);
+        if (entity->animationCount() == before)
+            break;
+    }
+    delete entity;
+}
+
+void KelxData::clearEntities()
+{
+    ++clearGeneration;
+    while (!entities.isEmpty())
+        deleteEntity(0);
 }
 
 Folder* KelxData::folder(int index) const
@@ -115,21 +392,106 @@ Folder* KelxData::folder(int index) const
     return itemAt(folders, index);
 }
 
+Folder* KelxData::folderFromId(int id) const
+{
+    for (Folder* candidate : folders) {
+        if (candidate && candidate->id() == id)
+            return candidate;
+    }
+    return nullptr;
+}
+
 void KelxData::appendFolder(Folder* folder)
 {
+    if (!folder)
+        return;
     folders.append(folder);
     folder->setNewParentItem(this);
 }
 
+void KelxData::removeFolder(Folder* folder)
+{
+    const int index = folders.indexOf(folder);
+    if (index < 0)
+        return;
+    folders.removeAt(index);
+    if (folder)
+        folder->setNewParentItem(nullptr);
+}
+
+void KelxData::deleteFolder(int index)
+{
+    if (Folder* found = folder(index)) {
+        delete found;
+        return;
+    }
+    if (index >= 0 && index < folders.size())
+        folders.removeAt(index);
+}
+
+void KelxData::clearFiles()
+{
+    ++clearGeneration;
+    while (!folders.isEmpty()) {
+        if (Folder* first = folders.first())
+            delete first;
+        else
+            folders.removeFirst();
+    }
+}
+
+File* KelxData::fileFromIds(int folderId, int fileId) const
+{
+    Folder* found = folderFromId(folderId);
+    return found ? found->fileFromId(fileId) : nullptr;
+}
+
+File* KelxData::fileFromIndexes(int folderIndex, int fileIndex) const
+{
+    Folder* found = folder(folderIndex);
+    return found ? found->file(fileIndex) : nullptr;
+}
+
+Animation* KelxData::animationFromNumericIndexes(int entityIndex, int animationIndex) const
+{
+    Entity* found = entity(entityIndex);
+    return found ? found->animation(animationIndex) : nullptr;
+}
+
+Object* KelxData::objectFromNumericIndexes(int entityIndex, int objectIndex) const
+{
+    Entity* found = entity(entityIndex);
+    return found ? found->object(objectIndex) : nullptr;
+}
+
+MainlineKey* KelxData::mainlineKeyFromNumericIndexes(int entityIndex, int animationIndex, int keyIndex) const
+{
+    Animation* found = animationFromNumericIndexes(entityIndex, animationIndex);
+    return found ? found->mainlineKey(keyIndex) : nullptr;
+}
+
+Timeline* KelxData::timelineFromNumericIndexes(int entityIndex, int animationIndex, int timelineIndex) const
+{
+    Animation* found = animationFromNumericIndexes(entityIndex, animationIndex);
+    return found ? found->timeline(timelineIndex) : nullptr;
+}
+
+TimelineKey* KelxData::keyFromNumericIndexes(int entityIndex, int animationIndex, int timelineIndex,
+                                             int keyIndex) const
+{
+    Timeline* found = timelineFromNumericIndexes(entityIndex, animationIndex, timelineIndex);
+    return found ? found->key(keyIndex) : nullptr;
+}
+
+Animation* KelxData::animationFromNames(const QString& entityName, const QString& animationName) const
+{
+    Entity* found = entity(entityName);
+    return found ? found->animation(animationName) : nullptr;
+}
+
 Entity* KelxData::entityFromAddress(QVector<int> path)
 {
-    if (path.isEmpty())
-        return nullptr;
-    for (Entity* entity : entities) {
-        if (entity->id() == path.at(0))
-            return entity;
-    }
-    return nullptr;
+    return path.isEmpty() ? nullptr : entityFromId(path.at(0));
 }
 
 Animation* KelxData::animationFromAddress(QVector<int> path)
@@ -168,29 +530,266 @@ ObjectRef* KelxData::refFromAddress(QVector<int> path)
     return key ? key->refFromTypeAndIndex(path.at(3), path.at(4)) : nullptr;
 }
 
-Folder* KelxData::folderFromId(int id)
-{
-    for (Folder* folder : folders) {
-        if (folder->id() == id)
-            return folder;
-    }
-    return nullptr;
-}
-
 File* KelxData::fileFromAddress(QVector<int> path)
 {
-    Folder* folder = path.size() < 2 ? nullptr : folderFromId(path.at(0));
-    return folder ? folder->fileFromId(path.at(1)) : nullptr;
+    return path.size() < 2 ? nullptr : fileFromIds(path.at(0), path.at(1));
+}
+
+QSet<File*> KelxData::usedFiles()
+{
+    QSet<File*> used;
+    for (Entity* entity : entities) {
+        if (!entity)
+            continue;
+        for (int a = 0; a < entity->animationCount(); ++a) {
+            Animation* animation = entity->animation(a);
+            for (int t = 0; animation && t < animation->timelineCount(); ++t) {
+                Timeline* timeline = animation->timeline(t);
+                for (int k = 0; timeline && k < timeline->keyCount(); ++k) {
+                    TimelineKey* key = timeline->key(k);
+                    if (File* file = key ? key->fileInfo().file(false) : nullptr)
+                        used.insert(file);
+                }
+            }
+        }
+        for (const CharacterMap& map : entity->charMaps()) {
+            for (const MapInstruction& instruction : map.instructions) {
+                if (File* original = instruction.original->file(false))
+                    used.insert(original);
+                if (File* replacement = instruction.replacement->file(false))
+                    used.insert(replacement);
+            }
+        }
+    }
+    return used;
+}
+
+void KelxData::removeUnusedFiles()
+{
+    QSet<File*> used;
+    bool usedKnown = false;
+    for (int f = 0; f < folders.size();) {
+        Folder* folder = folders.at(f);
+        if (!folder) {
+            ++f;
+            continue;
+        }
+        bool removedAny = false;
+        for (int i = 0; i < folder->fileCount();) {
+            File* file = folder->file(i);
+            if (!file || filePresent(file)) {
+                ++i;
+                continue;
+            }
+            if (!usedKnown) {
+                used = usedFiles();
+                usedKnown = true;
+            }
+            if (used.contains(file)) {
+                file->refreshPixmapToFile(QString());
+                if (KelvaneCanvasScene* canvas = scene())
+                    canvas->refresh(true, false, true, false);
+                ++i;
+                continue;
+            }
+            if (KelvaneSettings::hasMissingImages) {
+                const int missing = KelvaneSettings::missingImageFullPaths.indexOf(file->fullPath());
+                if (missing >= 0) {
+                    KelvaneSettings::missingImageFullPaths.remove(missing);
+                    if (KelvaneSettings::missingImageFullPaths.isEmpty())
+                        KelvaneSettings::hasMissingImages = false;
+                }
+            }
+            folder->deleteFile(i);
+            removedAny = true;
+        }
+        if (removedAny && folder->fileCount() == 0) {
+            deleteFolder(f);
+            continue;
+        }
+        ++f;
+    }
+}
+
+void KelxData::attemptMissingImageResolution()
+{
+    if (!KelvaneSettings::hasMissingImages || !KelvaneSettings::showMessageAboutMissingImages
+        || KelvaneSettings::shownMissingImagesOnceForThisFile)
+        return;
+    KelvaneSettings::shownMissingImagesOnceForThisFile = true;
+    const bool showAgain = Prompts::instance()->missingImages(KelvaneSettings::missingImageFullPaths,
+                                                              KelvaneSettings::showMessageAboutMissingImages);
+    KelvaneSettings::showMessageAboutMissingImages = showAgain;
+    QSettings settings;
+    settings.setValue(QStringLiteral("showMessageAboutMissingImages"), showAgain);
+}
+
+void KelxData::refreshAllPixmaps()
+{
+    if (refreshingPixmaps)
+        return;
+    refreshingPixmaps = true;
+    const QPointer<KelxData> self(this);
+    const int generation = clearGeneration;
+    // Folders are fetched by position after every pass: the event loop runs
+    // inside each folder's reload and may change the list.
+    for (int f = 0; f < folders.size();) {
+        Folder* current = folders.at(f);
+        if (!current) {
+            ++f;
+            continue;
+        }
+        const Address guard = current->address();
+        current->refreshAllPixmaps();
+        if (!self)
+            return;
+        if (clearGeneration != generation)
+            break;
+        // A folder deleted meanwhile leaves its successor at the same position.
+        if (guard.cachedNode())
+            ++f;
+    }
+    refreshingPixmaps = false;
+    if (KelvaneCanvasScene* canvas = scene())
+        canvas->refresh(true, false, true, false);
+}
+
+void KelxData::replaceFileReferences(Address oldFile, Address newFile, bool undoable)
+{
+    const bool withUndo = undoable && undo;
+    for (int e = 0; e < entities.size(); ++e) {
+        Entity* entity = entities.at(e);
+        if (!entity)
+            continue;
+        for (int m = 0; m < entity->charMaps().size(); ++m) {
+            CharacterMap edited = entity->charMaps().at(m);
+            bool changed = false;
+            for (MapInstruction& instruction : edited.instructions) {
+                if (*instruction.original == oldFile) {
+                    instruction.original = newFile;
+                    changed = true;
+                }
+                if (*instruction.replacement == oldFile) {
+                    instruction.replacement = newFile;
+                    changed = true;
+                }
+            }
+            if (!changed)
+                continue;
+            if (withUndo)
+                pushUndo(new EditCharMapCommand(entity, edited.name, edited));
+            else
+                entity->charMaps()[m] = edited;
+        }
+        File* replacement = newFile.file(false);
+        for (int a = 0; a < entity->animationCount(); ++a) {
+            Animation* animation = entity->animation(a);
+            for (int t = 0; animation && t < animation->timelineCount(); ++t) {
+                Timeline* timeline = animation->timeline(t);
+                for (int k = 0; timeline && k < timeline->keyCount(); ++k) {
+                    TimelineKey* key = timeline->key(k);
+                    if (!key)
+                        continue;
+                    File* image = key->fileInfo().file(false);
+                    if (image && image->address() == oldFile)
+                        key->fileInfo().setFile(replacement);
+                    if (*key->displayInfo().pivotLink() == oldFile)
+                        key->displayInfo().pivotLink() = newFile;
+                }
+            }
+        }
+    }
+}
+
+void KelxData::setFileFlattenedSorts()
+{
+    int counter = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+        const bool sounds = pass == 1;
+        for (Folder* folder : folders) {
+            for (int i = 0; folder && i < folder->fileCount(); ++i) {
+                File* file = folder->file(i);
+                if (file && file->isSound() == sounds)
+                    file->setFlattenedSort(counter++);
+            }
+        }
+    }
+}
+
+void KelxData::clearActiveCharMaps()
+{
+    for (Folder* folder : folders) {
+        for (int i = 0; folder && i < folder->fileCount(); ++i) {
+            if (File* file = folder->file(i))
+                *file->charMapTarget() = file->address();
+        }
+    }
+}
+
+void KelxData::applyCharMap(CharacterMap& map)
+{
+    for (MapInstruction& instruction : map.instructions) {
+        if (File* original = instruction.original->file(false))
+            *original->charMapTarget() = instruction.replacement;
+    }
+}
+
+void KelxData::applyPaletteSwaps(QStringList* paletteNames, bool onlyCanvasSprites)
+{
+    KelvaneCanvasScene* canvas = scene();
+    if (onlyCanvasSprites) {
+        if (canvas)
+            canvas->refresh(true, false, true, false);
+        return;
+    }
+    int total = 0;
+    for (Folder* folder : folders)
+        total += folder ? folder->fileCount() : 0;
+    QWidget* parent = canvas && !canvas->views().isEmpty() ? canvas->views().first() : nullptr;
+    QProgressDialog progress(tr("Applying Palette Changes"), QString(), 0, total, parent);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(2);
+    progress.setCancelButton(nullptr);
+    progress.setValue(0);
+
+    const QPointer<KelxData> self(this);
+    const int generation = clearGeneration;
+    int done = 0;
+    // The progress dialog runs the event loop, so files are fetched by position each time.
+    for (int f = 0; f < folders.size(); ++f) {
+        for (int i = 0; folders.at(f) && i < folders.at(f)->fileCount(); ++i) {
+            File* file = folders.at(f)->file(i);
+            // Sheet frames, sounds, missing images and true-colour images keep their pictures.
+            if (file && file->isImage() && !isSheetFrame(file) && File::checkFileIndexed(file->fullPath()))
+                file->setPixmap(paletteChanges.applyPaletteChanges(file->fullPath(), paletteNames));
+            progress.setValue(qMin(++done, total));
+            if (!self || clearGeneration != generation)
+                return;
+        }
+    }
+    progress.setValue(total);
+    if (canvas)
+        canvas->refresh(true, false, true, false);
+}
+
+void KelxData::copyKeys(QVector<MainlineKey*> mainlineKeys, QVector<TimelineKey*> timelineKeys,
+                        QVector<QPair<AddressWrapper, ValueLineHolder>> valueLines)
+{
+    // The clipboard document does not take keys yet.
+    Q_UNUSED(mainlineKeys);
+    Q_UNUSED(timelineKeys);
+    Q_UNUSED(valueLines);
 }
 
 void KelxData::emitEntityAnimationStructureChanged()
 {
+    fullRefresh();
     emit entityAnimationStructureChanged();
 }
 
-void KelxData::emitRefreshVariables()
+void KelxData::emitBoneStructureChanged()
 {
-    emit refreshVariables();
+    emit boneStructureChanged();
 }
 
 void KelxData::emitObjectNamesChanged()
@@ -198,14 +797,29 @@ void KelxData::emitObjectNamesChanged()
     emit objectNamesChanged();
 }
 
+void KelxData::emitRefreshedCharMaps()
+{
+    emit refreshedCharMaps();
+}
+
 void KelxData::emitRefreshTimelines()
 {
     emit refreshTimelines();
 }
 
-void KelxData::emitRefreshedCharMaps()
+void KelxData::emitRefreshVariables()
 {
-    emit refreshedCharMaps();
+    emit refreshVariables();
+}
+
+void KelxData::emitLayoutChanged()
+{
+    emit layoutChanged();
+}
+
+void KelxData::emitLayoutAboutToBeChanged()
+{
+    emit layoutAboutToBeChanged();
 }
 
 void KelxData::emitShowTimelineEditor(Entity* entity, LineId line)

@@ -55,6 +55,9 @@ public:
     // the last entry, back up the last points and back along the first entry.
     static QPolygonF gridOutline(const QVector<QVector<Vert> >& grid);
 
+    bool operator==(const Segment& other) const { return kind == other.kind && columns == other.columns; }
+    bool operator!=(const Segment& other) const { return !(*this == other); }
+
     QVector<QVector<Vert> > columns;
     int kind;
 };

@@ -75,6 +75,9 @@ public:
     // grid into the mesh. Without tween the grid is written as it is.
     void VertTweenToEdges(VertGrid grid, SelectionGrid selected, bool tween);
 
+    bool operator==(const SkinInfo& other) const { return segments == other.segments; }
+    bool operator!=(const SkinInfo& other) const { return !(*this == other); }
+
     QVector<Segment> segments;
 
 private:

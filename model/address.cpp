@@ -227,6 +227,8 @@ TimelineKey* Address::key()
 
 MainlineKey* Address::mainlineKey()
 {
+    if (node && node->kelvaneItemType() == KelvaneModelItem::MainlineKeyItem)
+        return static_cast<MainlineKey*>(node);
     if (node) {
         if (ObjectRef* cachedRef = node->toObjectRef())
             setDirectPointer(cachedRef->parentMainlineKey(), false);

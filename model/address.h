@@ -120,32 +120,49 @@ private:
 };
 
 // Owns one Address on the heap so that the address registered with its node
-// stays put when the wrapper is copied or kept in a growing container.
+// stays put when the wrapper is copied or kept in a growing container. An
+// empty wrapper allocates nothing until its address is asked for, so values
+// that carry one (transforms, keys) copy cheaply.
 class AddressWrapper
 {
 public:
-    AddressWrapper() : held(new Address()) {}
-    AddressWrapper(const AddressWrapper& other) : held(new Address(*other.held)) {}
+    AddressWrapper() = default;
+    AddressWrapper(const AddressWrapper& other) : held(other.isEmpty() ? nullptr : new Address(*other.held)) {}
     AddressWrapper(const Address& address) : held(new Address(address)) {}
     ~AddressWrapper() { delete held; }
 
     AddressWrapper& operator=(const AddressWrapper& other)
     {
-        *held = *other.held;
+        if (this == &other)
+            return *this;
+        if (other.isEmpty()) {
+            if (held)
+                *held = Address();
+        } else {
+            *address() = *other.held;
+        }
         return *this;
     }
     AddressWrapper& operator=(const Address& address)
     {
-        *held = address;
+        *this->address() = address;
         return *this;
     }
 
-    Address* address() const { return held; }
-    Address* operator->() const { return held; }
-    Address& operator*() const { return *held; }
+    // True while the held address has no document, no path and no cached node.
+    bool isEmpty() const { return !held || (!held->isValid() && held->path().isEmpty() && !held->cachedNode()); }
+
+    Address* address() const
+    {
+        if (!held)
+            held = new Address();
+        return held;
+    }
+    Address* operator->() const { return address(); }
+    Address& operator*() const { return *address(); }
 
 private:
-    Address* held;
+    mutable Address* held = nullptr;
 };
 
 #endif

@@ -1,66 +1,126 @@
 #include "model/animation.h"
 
+#include <cmath>
+
 #include "model/entity.h"
+#include "model/kelvanesettings.h"
 #include "model/mainlinekey.h"
 #include "model/modellists.h"
+#include "model/object.h"
+#include "model/boneref.h"
+#include "model/objectref.h"
+#include "model/zorderref.h"
 #include "model/timeline.h"
+#include "model/timelinekey.h"
 
 int Animation::currentAnimationId = 0;
 int Animation::currentMainKeyId = 0;
 int Animation::currentTimeKeyId = 0;
 
-Animation::Animation(const QString& name) : animationId(currentAnimationId++), animationName(name) {}
+Animation::Animation(const QString& name, bool withFirstKey)
+{
+    init();
+    animationName = name;
+    if (withFirstKey)
+        appendMainlineKey(new MainlineKey, 0, true, true, false);
+    animationId = currentAnimationId++;
+}
+
+Animation::Animation(const Animation& other, bool keepId) : KelvaneModelItem(), animationId(-1)
+{
+    snapping = int(KelvaneSettings::lastSnappingInterval);
+    if (!keepId)
+        animationId = currentAnimationId++;
+    setTo(other, true, keepId);
+}
 
 Animation::~Animation()
 {
     clearAllLinksAndChildren();
-    if (parent())
-        parent()->removeChildItem(this);
+    if (Entity* entity = parentEntity())
+        entity->removeAnimation(row());
+}
+
+void Animation::init()
+{
+    clearAllLinksAndChildren();
+    loopToMs = 0;
+    looping = Looping;
+    box = QRect();
+    lengthMs = 1000;
+    snapping = int(KelvaneSettings::lastSnappingInterval);
 }
 
 void Animation::clearAllLinksAndChildren()
 {
-    while (!timelines.isEmpty())
-        delete timelines.takeFirst();
-    while (!mainlineKeys.isEmpty())
-        delete mainlineKeys.takeFirst();
+    while (!mainlineKeys.isEmpty()) {
+        if (MainlineKey* first = mainlineKeys.first())
+            delete first;
+        else
+            mainlineKeys.removeFirst();
+    }
+    while (!timelines.isEmpty()) {
+        if (Timeline* first = timelines.first())
+            delete first;
+        else
+            timelines.removeFirst();
+    }
+    timelineIndexValid = false;
 }
 
-void Animation::removeChildItem(KelvaneModelItem* child)
+void Animation::removeChildItem(KelvaneModelItem* item)
 {
-    if (!child)
+    if (!item)
         return;
-    bool removed = false;
-    if (MainlineKey* key = child->toMainlineKey())
-        removed = mainlineKeys.removeOne(key);
-    else if (Timeline* line = child->toTimeline())
-        removed = timelines.removeOne(line);
-    if (removed)
-        child->setNewParentItem(nullptr);
+    if (MainlineKey* key = item->toMainlineKey()) {
+        if (mainlineKeys.removeOne(key))
+            key->setNewParentItem(nullptr);
+    } else if (Timeline* line = item->toTimeline()) {
+        if (timelines.removeOne(line)) {
+            timelineIndexValid = false;
+            line->setNewParentItem(nullptr);
+        }
+    }
 }
 
-int Animation::indexOfChild(const KelvaneModelItem* child) const
+int Animation::indexOfChild(const KelvaneModelItem* item) const
 {
-    if (!child)
+    if (!item)
         return -1;
-    if (MainlineKey* key = child->toMainlineKey())
+    if (MainlineKey* key = item->toMainlineKey())
         return mainlineKeys.indexOf(key);
-    if (Timeline* line = child->toTimeline())
+    if (Timeline* line = item->toTimeline())
         return timelines.indexOf(line);
     return -1;
 }
 
-Address Animation::address()
+void Animation::setTo(const Animation& other, bool copyName, bool copyId)
 {
-    Entity* owner = parentEntity();
-    if (!owner)
-        return Address(model(), QVector<int>(), this);
-    return Address(model(), QVector<int>{owner->id(), animationId}, this);
-}
-
-Entity* Animation::parentEntity() const
-{
-    return parent() ? parent()->toEntity() : nullptr;
+    if (this == &other)
+        return;
+    snapping = other.snapping;
+    lines = other.lines;
+    lengthMs = other.lengthMs;
+    loopToMs = other.loopToMs;
+    looping = other.looping;
+    clearAllLinksAndChildren();
+    if (copyName)
+        animationName = other.animationName;
+    // Copied verbatim: the source's keys are taken as they are, also two that share a time.
+    for (MainlineKey* key : other.mainlineKeys) {
+        if (!key)
+            continue;
+        MainlineKey* copy = new MainlineKey(*key);
+        copy->setAppendFlag(key->appendFlag());
+        mainlineKeys.append(copy);
+        copy->setNewParentItem(this);
+    }
+    for (Timeline* line : other.timelines) {
+        if (line)
+            appendTimeline(new Timeline(*line), -1, true);
+    }
+    if (copyId)
+        animationId = other.animationId;
 }
 
 MainlineKey* Animation::mainlineKey(int index) const
@@ -68,45 +128,414 @@ MainlineKey* Animation::mainlineKey(int index) const
     return itemAt(mainlineKeys, index);
 }
 
-MainlineKey* Animation::mainlineKeyFromId(int id) const
-{
-    for (MainlineKey* key : mainlineKeys) {
-        if (key->id() == id)
-            return key;
-    }
-    return nullptr;
-}
-
-void Animation::appendMainlineKey(MainlineKey* key)
-{
-    mainlineKeys.append(key);
-    key->setNewParentItem(this);
-}
-
 Timeline* Animation::timeline(int index) const
 {
     return itemAt(timelines, index);
 }
 
+MainlineKey* Animation::mainlineKeyFromId(int id) const
+{
+    for (MainlineKey* key : mainlineKeys) {
+        if (key && key->id() == id)
+            return key;
+    }
+    return nullptr;
+}
+
+MainlineKey* Animation::mainlineKeyFromTime(int time, bool exactOnly) const
+{
+    const int t = time < 0 ? 0 : qMin(time, lengthMs);
+    const int count = mainlineKeys.size();
+    int low = 0;
+    if (count >= 6) {
+        int high = count;
+        while (high - low > 2) {
+            const int mid = midInt(low, high);
+            MainlineKey* key = mainlineKeys.at(mid);
+            const int keyTime = key ? key->currentTime() : -1;
+            if (keyTime == t)
+                return key;
+            if (t > keyTime)
+                low = mid;
+            else
+                high = mid;
+        }
+    }
+    MainlineKey* before = nullptr;
+    for (int i = low; i < count; ++i) {
+        MainlineKey* key = mainlineKeys.at(i);
+        if (!key)
+            continue;
+        const int keyTime = key->currentTime();
+        if (keyTime == t)
+            return key;
+        if (keyTime > t)
+            break;
+        before = key;
+    }
+    if (exactOnly)
+        return nullptr;
+    if (before)
+        return before;
+    // The time lies before every key: the first one.
+    for (MainlineKey* key : mainlineKeys) {
+        if (key)
+            return key;
+    }
+    return nullptr;
+}
+
+int Animation::indexOfMainlineKey(const MainlineKey* key) const
+{
+    return mainlineKeys.indexOf(const_cast<MainlineKey*>(key));
+}
+
 Timeline* Animation::timelineFromObjectId(int objectId) const
 {
+    if (!timelineIndexValid) {
+        timelinesByObjectId.clear();
+        for (Timeline* line : timelines) {
+            if (line && !timelinesByObjectId.contains(line->objectId()))
+                timelinesByObjectId.insert(line->objectId(), line);
+        }
+        timelineIndexValid = true;
+    }
+    return timelinesByObjectId.value(objectId, nullptr);
+}
+
+Timeline* Animation::timelineFromObjectName(const QString& name) const
+{
     for (Timeline* line : timelines) {
-        if (line->objectId() == objectId)
+        if (!line)
+            continue;
+        Object* found = objectFromId(line->objectId());
+        if (found && found->name() == name)
             return line;
     }
     return nullptr;
 }
 
-void Animation::appendTimeline(Timeline* timeline, int index)
+Object* Animation::objectFromId(int id) const
 {
-    insertAt(timelines, timeline, index);
-    timeline->setNewParentItem(this);
+    Entity* entity = parentEntity();
+    return entity ? entity->objectFromId(id) : nullptr;
 }
 
-Timeline* Animation::removeTimeline(int index)
+TimelineKey* Animation::timelineKey(int timelineIndex, int keyIndex) const
 {
-    Timeline* line = itemAt(timelines, index);
-    if (line)
-        removeChildItem(line);
-    return line;
+    Timeline* line = timeline(timelineIndex);
+    return line ? line->key(keyIndex) : nullptr;
+}
+
+Entity* Animation::parentEntity() const
+{
+    return parent() ? parent()->toEntity() : nullptr;
+}
+
+Address Animation::address()
+{
+    Entity* entity = parentEntity();
+    if (!entity)
+        return Address(model(), QVector<int>(), this);
+    return Address(model(), QVector<int>{entity->id(), animationId}, this);
+}
+
+bool Animation::qualifiesForBoneAngleSetup()
+{
+    if (mainlineKeys.isEmpty())
+        return false;
+    for (MainlineKey* key : mainlineKeys) {
+        if (!key)
+            continue;
+        bool found = false;
+        for (int i = 0; i < key->boneRefCount() && !found; ++i) {
+            ObjectRef* bone = key->boneRef(i);
+            if (!bone || bone->name() != QLatin1String("bone_001"))
+                continue;
+            ObjectRef* root = bone->parentBoneRef();
+            if (!root || root->parentBoneRef() || root->name() != QLatin1String("bone_000"))
+                continue;
+            const DisplayInfo info = root->displayInfo();
+            found = std::fabs(info.x()) <= 1e-12 && std::fabs(info.y()) <= 1e-12;
+        }
+        if (!found)
+            return false;
+    }
+    return true;
+}
+
+QVector<Timeline*> Animation::filteredTimelines(bool sprites, bool bones, bool skins, bool boxes, bool points,
+                                                bool sounds, bool events, bool subEntities, bool selectedOnly)
+{
+    struct Group
+    {
+        bool (Timeline::*test)() const;
+        bool shown;
+        bool selectable;
+    };
+    const Group groups[] = {
+        {&Timeline::isSprite, sprites, true},      {&Timeline::isBone, bones, true},
+        {&Timeline::isSkin, skins, true},          {&Timeline::isBox, boxes, true},
+        {&Timeline::isPoint, points, true},        {&Timeline::isSound, sounds, false},
+        {&Timeline::isSubEntity, subEntities, false}, {&Timeline::isEvent, events, false},
+    };
+    QVector<Timeline*> shown;
+    for (const Group& group : groups) {
+        if (!group.shown)
+            continue;
+        for (Timeline* line : timelines) {
+            if (!line || !(line->*group.test)())
+                continue;
+            if (selectedOnly && group.selectable && !line->isSelectedInScene())
+                continue;
+            shown.append(line);
+        }
+    }
+    return shown;
+}
+
+int Animation::filteredTimelineCount(bool sprites, bool bones, bool skins, bool boxes, bool points, bool sounds,
+                                     bool events, bool subEntities, bool selectedOnly)
+{
+    return filteredTimelines(sprites, bones, skins, boxes, points, sounds, events, subEntities, selectedOnly)
+        .size();
+}
+
+Timeline* Animation::filteredTimeline(int index, bool sprites, bool bones, bool skins, bool boxes, bool points,
+                                      bool sounds, bool events, bool subEntities, bool selectedOnly)
+{
+    return itemAt(filteredTimelines(sprites, bones, skins, boxes, points, sounds, events, subEntities,
+                                    selectedOnly),
+                  index);
+}
+
+int Animation::appendMainlineKey(MainlineKey* key, int time, bool sort, bool newId, bool appendFlag)
+{
+    // A key already listed here would be owned twice.
+    if (!key || mainlineKeys.contains(key))
+        return REFUSED;
+    if (time != -1)
+        key->setCurrentTime(time, true, false);
+    for (MainlineKey* existing : mainlineKeys) {
+        if (existing && existing->currentTime() == key->currentTime())
+            return REFUSED;
+    }
+    mainlineKeys.append(key);
+    int result = APPENDED;
+    if (newId) {
+        key->setId(currentMainKeyId++);
+        result = key->id();
+    }
+    key->setAppendFlag(appendFlag);
+    if (sort)
+        sortMainlineKeysByTime(-1);
+    key->setNewParentItem(this);
+    return result;
+}
+
+void Animation::removeMainlineKey(MainlineKey* key)
+{
+    removeChildItem(key);
+}
+
+void Animation::deleteMainlineKey(MainlineKey* key, bool alsoTimelineKeys)
+{
+    if (!key)
+        return;
+    if (alsoTimelineKeys)
+        deleteTimelineKeysForMainlineKey(key);
+    removeChildItem(key);
+    delete key;
+}
+
+void Animation::deleteMainlineKey(int index, bool alsoTimelineKeys)
+{
+    deleteMainlineKey(mainlineKey(index), alsoTimelineKeys);
+}
+
+void Animation::deleteMainlineKeyById(int id, bool alsoTimelineKeys)
+{
+    deleteMainlineKey(mainlineKeyFromId(id), alsoTimelineKeys);
+}
+
+void Animation::deleteMainlineKeyByTime(int time, bool alsoTimelineKeys)
+{
+    deleteMainlineKey(mainlineKeyFromTime(time, true), alsoTimelineKeys);
+}
+
+void Animation::deleteTimelineKeysForMainlineKey(MainlineKey* key)
+{
+    if (!key)
+        return;
+    const int time = key->currentTime();
+    for (Timeline* line : QVector<Timeline*>(timelines)) {
+        if (line)
+            line->deleteKeyByTime(time);
+    }
+}
+
+Timeline* Animation::appendTimeline(Timeline* timeline, int index, bool allowDuplicates)
+{
+    if (!timeline) {
+        Timeline* empty = new Timeline;
+        timelines.append(empty);
+        timelineIndexValid = false;
+        empty->setNewParentItem(this);
+        ValueLineHolder::setValsToOwnerDefinitions(empty);
+        return empty;
+    }
+    // A timeline already listed here keeps its place; listing it twice would own it twice.
+    const bool listed = timelines.contains(timeline);
+    Timeline* existing = allowDuplicates || listed ? nullptr : timelineFromObjectId(timeline->objectId());
+    if (existing) {
+        const int row = timelines.indexOf(existing);
+        delete existing;
+        timelines.insert(qMin(row, timelines.size()), timeline);
+    } else if (!listed) {
+        insertAt(timelines, timeline, index);
+    }
+    timelineIndexValid = false;
+    timeline->setNewParentItem(this);
+    for (int i = 0; i < timeline->keyCount(); ++i) {
+        TimelineKey* key = timeline->key(i);
+        if (!key)
+            continue;
+        if (MainlineKey* atTime = mainlineKeyFromTime(key->time(true), true))
+            atTime->addChildTimelineKey(key);
+    }
+    ValueLineHolder::setValsToOwnerDefinitions(timeline);
+    return timeline;
+}
+
+Timeline* Animation::appendObjectAsTimeline(Object* object)
+{
+    if (!object || timelineFromObjectId(object->id()))
+        return nullptr;
+    return appendTimeline(new Timeline(object->id()), -1, false);
+}
+
+void Animation::setTimelineToObject(int index, Object* object, bool appendIfMissing)
+{
+    if (!object)
+        return;
+    if (!timeline(index) && appendIfMissing && index == timelines.size())
+        appendObjectAsTimeline(object);
+    if (Timeline* line = timeline(index))
+        line->setObjectId(object->id());
+}
+
+void Animation::setTimelineCount(int count)
+{
+    while (timelines.size() < count)
+        appendTimeline(nullptr, -1, false);
+}
+
+void Animation::removeTimeline(Timeline* timeline)
+{
+    removeChildItem(timeline);
+}
+
+void Animation::deleteTimeline(int index)
+{
+    if (index < 0 || index >= timelines.size())
+        return;
+    Timeline* line = timelines.at(index);
+    if (!line) {
+        timelines.remove(index);
+        timelineIndexValid = false;
+        return;
+    }
+    const int objectId = line->objectId();
+    for (MainlineKey* key : mainlineKeys) {
+        if (!key)
+            continue;
+        for (int i = 0; i < key->refCount(); ++i) {
+            ObjectRef* reference = key->ref(i);
+            if (reference && reference->objectId() == objectId)
+                reference->setObjectId(-1);
+        }
+    }
+    delete line;
+}
+
+void Animation::clearKeys()
+{
+    while (!mainlineKeys.isEmpty())
+        deleteMainlineKey(0, false);
+    while (!timelines.isEmpty())
+        deleteTimeline(0);
+}
+
+void Animation::appendMainKeysForOrphanTimeKeys(bool withUndo)
+{
+    Q_UNUSED(withUndo);
+    for (Timeline* line : timelines) {
+        if (!line || line->isSound())
+            continue;
+        for (int k = 0; k < line->keyCount(); ++k) {
+            TimelineKey* key = line->key(k);
+            if (!key)
+                continue;
+            const int time = key->time(true);
+            if (!mainlineKeyFromTime(time, true)) {
+                // With no mainline key at all there is nothing to copy: start from an empty key.
+                MainlineKey* inForce = mainlineKeyFromTime(time, false);
+                MainlineKey* copy = inForce ? new MainlineKey(*inForce) : new MainlineKey;
+                copy->setId(currentMainKeyId++);
+                copy->setCurrentTime(time, true, false);
+                if (appendMainlineKey(copy, time, true, false, false) == REFUSED)
+                    delete copy;
+            }
+            MainlineKey* atTime = mainlineKeyFromTime(time, true);
+            if (!atTime)
+                continue;
+            atTime->addChildTimelineKey(key);
+            if (!atTime->refFromTimeline(line, -1))
+                atTime->appendRef(line, -1);
+        }
+    }
+}
+
+int Animation::sortMainlineKeysByTime(int tracked)
+{
+    int position = 1;
+    while (position < mainlineKeys.size()) {
+        MainlineKey* current = mainlineKeys.at(position);
+        MainlineKey* previous = mainlineKeys.at(position - 1);
+        if (current && previous && current->currentTime() < previous->currentTime()) {
+            mainlineKeys.swapItemsAt(position, position - 1);
+            if (tracked == position)
+                tracked = position - 1;
+            else if (tracked == position - 1)
+                tracked = position;
+            --position;
+            if (position == 0)
+                position = 1;
+        } else {
+            ++position;
+        }
+    }
+    return tracked;
+}
+
+void Animation::sortTimelineKeysByTime(bool)
+{
+    for (Timeline* line : timelines) {
+        if (line)
+            line->sortKeysByTime(-1);
+    }
+}
+
+void Animation::sortAllKeysByTime(bool flag)
+{
+    sortMainlineKeysByTime(-1);
+    sortTimelineKeysByTime(flag);
+}
+
+void Animation::updateRefCurrentInfo(bool flag)
+{
+    for (MainlineKey* key : mainlineKeys) {
+        if (key)
+            key->updateCurrentInfo(flag);
+    }
 }

@@ -1,6 +1,8 @@
 #ifndef ANIMATION_H
 #define ANIMATION_H
 
+#include <QHash>
+#include <QRect>
 #include <QString>
 #include <QVector>
 
@@ -10,9 +12,12 @@
 
 class Entity;
 class MainlineKey;
+class Object;
 class Timeline;
+class TimelineKey;
 
-// One animation of an entity: its mainline keys and timelines.
+// One animation of an entity: its mainline keys (ascending time, one per
+// time) and one timeline per animated object, with its own value lines.
 class Animation : public KelvaneModelItem
 {
 public:
@@ -20,41 +25,113 @@ public:
     static int currentMainKeyId;
     static int currentTimeKeyId;
 
-    explicit Animation(const QString& name = QStringLiteral("NewAnimation"));
+    // The result of appendMainlineKey when the key was refused.
+    static constexpr int REFUSED = -2;
+    // The result of appendMainlineKey when the key was added without a new id.
+    static constexpr int APPENDED = -3;
+
+    enum LoopingType { NotLooping = 0, Looping = 1, PingPong = 2 };
+
+    explicit Animation(const QString& name = QStringLiteral("NewAnimation"), bool withFirstKey = false);
+    Animation(const Animation& other, bool keepId);
+    Animation(const Animation&) = delete;
+    Animation& operator=(const Animation&) = delete;
     ~Animation() override;
 
     int kelvaneItemType() const override { return AnimationItem; }
     void clearAllLinksAndChildren() override;
-    void removeChildItem(KelvaneModelItem* child) override;
-    int indexOfChild(const KelvaneModelItem* child) const override;
+    void removeChildItem(KelvaneModelItem* item) override;
+    int indexOfChild(const KelvaneModelItem* item) const override;
     void removeLink(KelvaneModelItem*) override {}
     void addLink(KelvaneModelItem*) override {}
 
-    Address address();
-    Entity* parentEntity() const;
+    void init();
+    void setTo(const Animation& other, bool copyName, bool copyId);
+
     int id() const { return animationId; }
     void setId(int id) { animationId = id; }
     QString name() const { return animationName; }
+    void setName(const QString& name) { animationName = name; }
+    int length() const { return lengthMs; }
+    void setLength(int length) { lengthMs = length; }
+    int loopingType() const { return looping; }
+    void setLoopingType(int type) { looping = type; }
+    bool isLooping() const { return looping == Looping; }
+    int loopTo() const { return loopToMs; }
+    void setLoopTo(int time) { loopToMs = time; }
+    int snappingInterval() const { return snapping; }
+    void setSnappingInterval(int interval) { snapping = interval; }
+    QRect exportBox() const { return box; }
+    void setExportBox(const QRect& exportBox) { box = exportBox; }
+    ValueLineHolder* valueLines() { return &lines; }
+    const ValueLineHolder* valueLines() const { return &lines; }
 
     int mainlineKeyCount() const { return mainlineKeys.size(); }
-    MainlineKey* mainlineKey(int index) const;
-    MainlineKey* mainlineKeyFromId(int id) const;
-    void appendMainlineKey(MainlineKey* key);
-
     int timelineCount() const { return timelines.size(); }
+    MainlineKey* mainlineKey(int index) const;
     Timeline* timeline(int index) const;
+    MainlineKey* mainlineKeyFromId(int id) const;
+    MainlineKey* mainlineKeyFromTime(int time, bool exactOnly) const;
+    int indexOfMainlineKey(const MainlineKey* key) const;
     Timeline* timelineFromObjectId(int objectId) const;
-    void appendTimeline(Timeline* timeline, int index);
-    Timeline* removeTimeline(int index);
+    Timeline* timelineFromObjectName(const QString& name) const;
+    Object* objectFromId(int id) const;
+    TimelineKey* timelineKey(int timelineIndex, int keyIndex) const;
+    Entity* parentEntity() const;
+    Address address();
+    bool qualifiesForBoneAngleSetup();
+    static int midInt(int a, int b) { return (a + b) / 2; }
 
-    ValueLineHolder* valueLines() { return &lines; }
+    int filteredTimelineCount(bool sprites, bool bones, bool skins, bool boxes, bool points, bool sounds,
+                              bool events, bool subEntities, bool selectedOnly);
+    Timeline* filteredTimeline(int index, bool sprites, bool bones, bool skins, bool boxes, bool points,
+                               bool sounds, bool events, bool subEntities, bool selectedOnly);
+
+    // Returns the new id, APPENDED when added without a new id, REFUSED when
+    // the key is null or its time is taken (the caller then still owns it).
+    int appendMainlineKey(MainlineKey* key, int time, bool sort, bool newId, bool appendFlag);
+    void removeMainlineKey(MainlineKey* key);
+    void deleteMainlineKey(MainlineKey* key, bool alsoTimelineKeys);
+    void deleteMainlineKey(int index, bool alsoTimelineKeys);
+    void deleteMainlineKeyById(int id, bool alsoTimelineKeys);
+    void deleteMainlineKeyByTime(int time, bool alsoTimelineKeys);
+    void deleteTimelineKeysForMainlineKey(MainlineKey* key);
+    Timeline* appendTimeline(Timeline* timeline, int index, bool allowDuplicates);
+    Timeline* appendObjectAsTimeline(Object* object);
+    void setTimelineToObject(int index, Object* object, bool appendIfMissing);
+    void setTimelineCount(int count);
+    void removeTimeline(Timeline* timeline);
+    void deleteTimeline(int index);
+    void clearKeys();
+    void appendMainKeysForOrphanTimeKeys(bool withUndo);
+
+    int sortMainlineKeysByTime(int tracked);
+    void sortTimelineKeysByTime(bool);
+    void sortAllKeysByTime(bool flag);
+    void updateRefCurrentInfo(bool flag);
+    void storeTimes() {}
+
+    // Called by timelines whose object id changed.
+    void timelineObjectIdChanged() { timelineIndexValid = false; }
 
 private:
+    QVector<Timeline*> filteredTimelines(bool sprites, bool bones, bool skins, bool boxes, bool points,
+                                         bool sounds, bool events, bool subEntities, bool selectedOnly);
+
     int animationId;
+    int lengthMs = 1000;
     QString animationName;
+    int looping = Looping;
+    int loopToMs = 0;
+    ValueLineHolder lines;
     QVector<MainlineKey*> mainlineKeys;
     QVector<Timeline*> timelines;
-    ValueLineHolder lines;
+    int snapping = 100;
+    QRect box;
+
+    // Timelines by object id (the first of each id); rebuilt on demand.
+    mutable QHash<int, Timeline*> timelinesByObjectId;
+    mutable bool timelineIndexValid = false;
 };
 
 #endif

@@ -8,11 +8,12 @@ class BoneRef : public ObjectRef
 {
 public:
     BoneRef() = default;
+    explicit BoneRef(Timeline* timeline) : ObjectRef(timeline, -1) {}
+    BoneRef(const BoneRef& other) : ObjectRef(other) {}
     ~BoneRef() override { leaveParent(); }
-    int kelvaneItemType() const override { return BoneRefItem; }
 
-protected:
-    int listIndex() const override { return 0; }
+    int kelvaneItemType() const override { return BoneRefItem; }
+    ObjectRef* clone() const override { return new BoneRef(*this); }
 };
 
 #endif

@@ -92,7 +92,7 @@ void DisplayInfo::copyValues(const DisplayInfo& other)
     tintColor = other.tintColor;
     storedPivotX = other.storedPivotX;
     storedPivotY = other.storedPivotY;
-    followsDefaultPivot = other.link->isValid() || other.followsDefaultPivot;
+    followsDefaultPivot = (!other.link.isEmpty() && other.link->isValid()) || other.followsDefaultPivot;
 }
 
 bool DisplayInfo::operator==(const DisplayInfo& other) const
@@ -101,7 +101,7 @@ bool DisplayInfo::operator==(const DisplayInfo& other) const
            && scaleXValue == other.scaleXValue && scaleYValue == other.scaleYValue && widthValue == other.widthValue
            && heightValue == other.heightValue && alphaValue == other.alphaValue && tintColor == other.tintColor
            && storedPivotX == other.storedPivotX && storedPivotY == other.storedPivotY
-           && followsDefaultPivot == other.followsDefaultPivot && *link == *other.link;
+           && followsDefaultPivot == other.followsDefaultPivot && (link.isEmpty() && other.link.isEmpty() ? true : *link == *other.link);
 }
 
 void DisplayInfo::setPos(const QPointF& pos)
@@ -112,7 +112,7 @@ void DisplayInfo::setPos(const QPointF& pos)
 
 File* DisplayInfo::file(bool throughCharacterMap) const
 {
-    return link->file(throughCharacterMap);
+    return link.isEmpty() ? nullptr : link->file(throughCharacterMap);
 }
 
 double DisplayInfo::pivotX(bool throughCharacterMap) const

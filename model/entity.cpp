@@ -1,21 +1,34 @@
 #include "model/entity.h"
 
+#include "canvas/kelvanecanvasscene.h"
+#include "charmaps/appendcharmapcommand.h"
+#include "charmaps/deletecharmapcommand.h"
+#include "charmaps/editcharmapcommand.h"
+#include "document/deleteobjectcommand.h"
+#include "document/json.h"
 #include "document/kelxdata.h"
+#include "document/prompts.h"
+#include "document/reassigntimelinetoobjectcommand.h"
+#include "document/sharedfunctions.h"
 #include "model/animation.h"
+#include "model/kelvanesettings.h"
+#include "model/mainlinekey.h"
 #include "model/modellists.h"
 #include "model/object.h"
+#include "model/timeline.h"
 
 int Entity::currentEntityId = 0;
 int Entity::currentObjectId = 0;
 
 Entity::Entity(bool withAnimation) : entityId(currentEntityId++)
 {
-    Q_UNUSED(withAnimation);
+    if (withAnimation)
+        appendAnimation(new Animation(QStringLiteral("NewAnimation"), true));
 }
 
-Entity::Entity(const Entity& other, bool keepId)
-    : entityId(keepId ? other.entityId : currentEntityId++), entityName(other.entityName)
+Entity::Entity(const Entity& other, bool keepId) : KelvaneModelItem(), entityId(-1)
 {
+    setTo(other, keepId);
 }
 
 Entity::~Entity()
@@ -27,34 +40,65 @@ Entity::~Entity()
 
 void Entity::clearAllLinksAndChildren()
 {
-    while (!objects.isEmpty())
-        delete objects.takeFirst();
-    while (!animations.isEmpty())
-        delete animations.takeFirst();
+    while (!objects.isEmpty()) {
+        if (Object* first = objects.first())
+            delete first;
+        else
+            objects.removeFirst();
+    }
+    while (!animations.isEmpty()) {
+        if (Animation* first = animations.first())
+            delete first;
+        else
+            animations.removeFirst();
+    }
 }
 
-void Entity::removeChildItem(KelvaneModelItem* child)
+void Entity::removeChildItem(KelvaneModelItem* item)
 {
-    if (!child)
+    if (!item)
         return;
-    bool removed = false;
-    if (Animation* animation = child->toAnimation())
-        removed = animations.removeOne(animation);
-    else if (Object* object = child->toObject())
-        removed = objects.removeOne(object);
-    if (removed)
-        child->setNewParentItem(nullptr);
+    if (Animation* animation = item->toAnimation()) {
+        if (animations.removeOne(animation))
+            animation->setNewParentItem(nullptr);
+    } else if (Object* object = item->toObject()) {
+        if (objects.removeOne(object))
+            object->setNewParentItem(nullptr);
+    }
 }
 
-int Entity::indexOfChild(const KelvaneModelItem* child) const
+int Entity::indexOfChild(const KelvaneModelItem* item) const
 {
-    if (!child)
+    if (!item)
         return -1;
-    if (Animation* animation = child->toAnimation())
+    if (Animation* animation = item->toAnimation())
         return animations.indexOf(animation);
-    if (Object* object = child->toObject())
+    if (Object* object = item->toObject())
         return objects.indexOf(object);
     return -1;
+}
+
+void Entity::setTo(const Entity& other, bool keepId)
+{
+    entityName = other.entityName;
+    for (Object* object : other.objects) {
+        if (!object)
+            continue;
+        Object* copy = new Object(*object);
+        if (appendObject(copy, -1, false) < 0)
+            delete copy;
+    }
+    for (Animation* animation : other.animations) {
+        if (!animation)
+            continue;
+        Animation* copy = new Animation(QStringLiteral("NewAnimation"), false);
+        appendAnimation(copy);
+        copy->setTo(*animation, true, true);
+    }
+    characterMaps = other.characterMaps;
+    activeCharacterMaps = other.activeCharacterMaps;
+    entityId = keepId ? other.entityId : currentEntityId++;
+    varDefs = other.varDefs;
 }
 
 Address Entity::address()
@@ -67,18 +111,45 @@ Object* Entity::object(int index) const
     return itemAt(objects, index);
 }
 
+Object* Entity::objectFromName(const QString& name) const
+{
+    for (Object* object : objects) {
+        if (object && object->name() == name)
+            return object;
+    }
+    return nullptr;
+}
+
 Object* Entity::objectFromId(int id) const
 {
-    for (Object* candidate : objects) {
-        if (candidate->id() == id)
-            return candidate;
+    const auto cached = objectIndexCache.constFind(id);
+    if (cached != objectIndexCache.constEnd()) {
+        const int index = cached.value();
+        if (index >= 0 && index < objects.size() && objects.at(index) && objects.at(index)->id() == id)
+            return objects.at(index);
+    }
+    for (int i = 0; i < objects.size(); ++i) {
+        Object* object = objects.at(i);
+        if (object && object->id() == id) {
+            objectIndexCache.insert(id, i);
+            return object;
+        }
+    }
+    return nullptr;
+}
+
+Object* Entity::objectFromLastSoundFile(const QString& path) const
+{
+    for (Object* object : objects) {
+        if (object && object->isSound() && object->soundFile() == path)
+            return object;
     }
     return nullptr;
 }
 
 int Entity::appendObject(Object* object, int index, bool newId)
 {
-    if (!object)
+    if (!object || objectFromName(object->name()))
         return -1;
     if (newId)
         object->setId(currentObjectId++);
@@ -87,24 +158,392 @@ int Entity::appendObject(Object* object, int index, bool newId)
     return object->id();
 }
 
+void Entity::deleteObject(const QString& name)
+{
+    delete objectFromName(name);
+}
+
+void Entity::removeObject(Object* object)
+{
+    removeChildItem(object);
+}
+
+void Entity::clearObjects()
+{
+    while (!objects.isEmpty()) {
+        if (Object* first = objects.first())
+            delete first;
+        else
+            objects.removeFirst();
+    }
+}
+
+QVector<QString> Entity::objectNames(int except) const
+{
+    QVector<QString> names;
+    names.reserve(objects.size());
+    for (int i = 0; i < objects.size(); ++i) {
+        if (i != except && objects.at(i))
+            names.append(objects.at(i)->name());
+    }
+    return names;
+}
+
+QString Entity::uniqueObjectName(const QString& name) const
+{
+    return uniqueName(name, objectNames(-1));
+}
+
+bool Entity::objectInUse(int objectId) const
+{
+    for (Animation* animation : animations) {
+        if (animation && animation->timelineFromObjectId(objectId))
+            return true;
+    }
+    return false;
+}
+
 Animation* Entity::animation(int index) const
 {
     return itemAt(animations, index);
 }
 
-Animation* Entity::animationFromId(int id) const
+Animation* Entity::animation(const QString& name) const
 {
-    for (Animation* candidate : animations) {
-        if (candidate->id() == id)
-            return candidate;
+    for (Animation* animation : animations) {
+        if (animation && animation->name() == name)
+            return animation;
     }
     return nullptr;
 }
 
-void Entity::appendAnimation(Animation* animation, int index)
+Animation* Entity::animationFromId(int id) const
 {
-    if (!animation)
+    for (Animation* animation : animations) {
+        if (animation && animation->id() == id)
+            return animation;
+    }
+    return nullptr;
+}
+
+void Entity::appendAnimation(Animation* animation)
+{
+    if (!animation || animations.contains(animation))
+        return;
+    animations.append(animation);
+    animation->setNewParentItem(this);
+    animation->setName(uniqueName(animation->name(), animationNames(animation)));
+    ValueLineHolder::setValsToOwnerDefinitions(animation);
+}
+
+void Entity::insertAnimation(int index, Animation* animation)
+{
+    if (!animation || animations.contains(animation))
         return;
     insertAt(animations, animation, index);
+    animation->setName(uniqueName(animation->name(), animationNames(animation)));
     animation->setNewParentItem(this);
+    ValueLineHolder::setValsToOwnerDefinitions(animation);
+}
+
+Animation* Entity::removeAnimation(int index)
+{
+    if (index < 0 || index >= animations.size())
+        return nullptr;
+    Animation* animation = animations.takeAt(index);
+    if (animation)
+        animation->setNewParentItem(nullptr);
+    return animation;
+}
+
+void Entity::deleteAnimation(int index)
+{
+    Animation* animation = index >= 0 && index < animations.size() ? animations.at(index) : nullptr;
+    if (!animation)
+        return;
+    while (animation->mainlineKeyCount() > 0)
+        animation->deleteMainlineKey(0, false);
+    while (animation->timelineCount() > 0)
+        animation->deleteTimeline(0);
+    delete animation;
+}
+
+QVector<QString> Entity::animationNames(int except) const
+{
+    return animationNames(itemAt(animations, except == -1 ? -2 : except));
+}
+
+QVector<QString> Entity::animationNames(const Animation* except) const
+{
+    QVector<QString> names;
+    names.reserve(animations.size());
+    for (Animation* animation : animations) {
+        if (animation && animation != except)
+            names.append(animation->name());
+    }
+    return names;
+}
+
+QList<QString> Entity::animationNameList() const
+{
+    QList<QString> names;
+    for (Animation* animation : animations) {
+        if (animation)
+            names.append(animation->name());
+    }
+    return names;
+}
+
+void Entity::updateRefCurrentInfo(bool flag)
+{
+    for (Animation* animation : animations) {
+        if (animation)
+            animation->updateRefCurrentInfo(flag);
+    }
+}
+
+void Entity::renameDoubleUnderscoredObjects()
+{
+    for (Object* object : objects) {
+        if (!object || !object->name().startsWith(QLatin1String("__")))
+            continue;
+        object->setName(object->name().mid(2));
+        object->setName(uniqueObjectName(object->name()));
+    }
+}
+
+void Entity::combineObjectsCommand(const QVector<Object*>& listed, Object* target)
+{
+    KelxData* document = model();
+    if (!document || !target || target->parentEntity() != this || listed.isEmpty())
+        return;
+
+    QVector<Object*> merged;
+    for (Object* object : listed) {
+        if (object && object != target && object->parentEntity() == this && !merged.contains(object))
+            merged.append(object);
+    }
+
+    for (Object* object : merged) {
+        for (Animation* animation : animations) {
+            Timeline* own = animation ? animation->timelineFromObjectId(object->id()) : nullptr;
+            Timeline* targets = animation ? animation->timelineFromObjectId(target->id()) : nullptr;
+            if (!own || !targets)
+                continue;
+            for (int k = 0; k < animation->mainlineKeyCount(); ++k) {
+                MainlineKey* key = animation->mainlineKey(k);
+                if (key && key->refFromTimeline(own, -1) && key->refFromTimeline(targets, -1)) {
+                    Prompts::instance()->warning(
+                        QString(), QStringLiteral("Could not combine all objects because they share some keyframes.  "));
+                    return;
+                }
+            }
+        }
+    }
+
+    // An animation in which the target already has a timeline keeps the object's
+    // timeline as it is: two timelines for one object would be lost on the next save.
+    for (Object* object : merged) {
+        const QString name = object->name();
+        for (Animation* animation : animations) {
+            if (!animation || animation->timelineFromObjectId(target->id()))
+                continue;
+            for (int t = 0; t < animation->timelineCount(); ++t) {
+                Timeline* timeline = animation->timeline(t);
+                if (timeline && timeline->object() == object)
+                    document->pushUndo(new ReassignTimelineToObjectCommand(timeline, target));
+            }
+        }
+        Object* stillThere = objectFromName(name);
+        if (stillThere && !objectInUse(stillThere->id()))
+            document->pushUndo(new DeleteObjectCommand(stillThere));
+    }
+}
+
+CharacterMap* Entity::charMapFromId(int id)
+{
+    for (CharacterMap& map : characterMaps) {
+        if (map.id == id)
+            return &map;
+    }
+    return nullptr;
+}
+
+CharacterMap* Entity::charMapFromName(const QString& name)
+{
+    for (CharacterMap& map : characterMaps) {
+        if (map.name == name)
+            return &map;
+    }
+    return nullptr;
+}
+
+int Entity::indexOfCharacterMap(int id) const
+{
+    for (int i = 0; i < characterMaps.size(); ++i) {
+        if (characterMaps.at(i).id == id)
+            return i;
+    }
+    return -1;
+}
+
+QVector<QString> Entity::charMapNames() const
+{
+    QVector<QString> names;
+    names.reserve(characterMaps.size());
+    for (const CharacterMap& map : characterMaps)
+        names.append(map.name);
+    return names;
+}
+
+QString Entity::uniqueCharMapName(const QString& name) const
+{
+    return uniqueName(name, charMapNames());
+}
+
+void Entity::appendCharMap(CharacterMap map, int index)
+{
+    map.name = uniqueCharMapName(map.name);
+    if (index >= 0 && index <= characterMaps.size())
+        characterMaps.insert(index, map);
+    else
+        characterMaps.append(map);
+}
+
+void Entity::deleteCharMap(const QString& name)
+{
+    for (int i = 0; i < characterMaps.size(); ++i) {
+        if (characterMaps.at(i).name == name) {
+            characterMaps.remove(i);
+            return;
+        }
+    }
+}
+
+void Entity::editCharMap(const QString& name, const CharacterMap& map)
+{
+    if (CharacterMap* found = charMapFromName(name))
+        *found = map;
+}
+
+void Entity::appendCharMapCommand(const CharacterMap& map, int)
+{
+    if (KelxData* document = model())
+        document->pushUndo(new AppendCharMapCommand(this, map));
+}
+
+void Entity::editCharMapCommand(const QString& name, const CharacterMap& map)
+{
+    KelxData* document = model();
+    if (document && charMapFromName(name))
+        document->pushUndo(new EditCharMapCommand(this, name, map));
+}
+
+void Entity::deleteCharMapCommand(const QString& name)
+{
+    KelxData* document = model();
+    CharacterMap* map = charMapFromName(name);
+    if (document && map)
+        document->pushUndo(new DeleteCharMapCommand(this, map));
+}
+
+CharacterMap* Entity::activeMap(int i)
+{
+    if (i < 0 || i >= activeCharacterMaps.size())
+        return nullptr;
+    return charMapFromId(activeCharacterMaps.at(i));
+}
+
+void Entity::makeCharMapActive(const QString& name, bool active)
+{
+    CharacterMap* map = charMapFromName(name);
+    if (!map)
+        return;
+    for (int i = 0; i < activeCharacterMaps.size(); ++i) {
+        CharacterMap* entry = charMapFromId(activeCharacterMaps.at(i));
+        if (entry && entry->name == name) {
+            if (!active)
+                activeCharacterMaps.remove(i);
+            return;
+        }
+    }
+    if (active)
+        activeCharacterMaps.append(map->id);
+}
+
+void Entity::refreshActiveCharMaps()
+{
+    for (int i = activeCharacterMaps.size() - 1; i >= 0; --i) {
+        if (!charMapFromId(activeCharacterMaps.at(i)))
+            activeCharacterMaps.remove(i);
+    }
+    if (KelxData* document = model())
+        document->emitRefreshedCharMaps();
+}
+
+void Entity::applyMaps()
+{
+    KelxData* document = model();
+    if (!document)
+        return;
+    document->clearActiveCharMaps();
+    for (int id : activeCharacterMaps) {
+        if (CharacterMap* map = charMapFromId(id))
+            document->applyCharMap(*map);
+    }
+    if (KelvaneCanvasScene* scene = document->scene())
+        scene->refresh(false, false, true, false);
+}
+
+bool Entity::readKelm(const QString& path, QStringList* mapNames, QStringList* paletteNames)
+{
+    if (path.isEmpty())
+        return false;
+    KelvaneSettings::startSuppressAutoSave();
+    const QVariantMap root = Json::fromFile(path);
+    const bool parsed = Json::lastError().isEmpty();
+    KelvaneSettings::endSuppressAutoSave();
+    if (!parsed)
+        return false;
+    const QVariantMap kelm = root.value(QStringLiteral("kelm")).toMap();
+    if (mapNames) {
+        for (const QVariant& name : kelm.value(QStringLiteral("cm")).toList())
+            mapNames->append(name.toString());
+    }
+    if (paletteNames) {
+        for (const QVariant& name : kelm.value(QStringLiteral("ps")).toList())
+            paletteNames->append(name.toString());
+    }
+    return true;
+}
+
+bool Entity::checkKelm(const QString& path)
+{
+    QStringList mapNames;
+    if (!readKelm(path, &mapNames, nullptr))
+        return false;
+    for (const QString& name : mapNames) {
+        if (!charMapFromName(name))
+            return false;
+    }
+    return true;
+}
+
+bool Entity::loadAndApplyKelm(const QString& path)
+{
+    QStringList mapNames;
+    QStringList paletteNames;
+    if (!readKelm(path, &mapNames, &paletteNames))
+        return false;
+    for (const QString& name : mapNames) {
+        if (!charMapFromName(name))
+            return false;
+    }
+    activeCharacterMaps.clear();
+    for (const QString& name : mapNames)
+        makeCharMapActive(name, true);
+    applyMaps();
+    if (KelxData* document = model())
+        document->applyPaletteSwaps(&paletteNames, false);
+    return true;
 }

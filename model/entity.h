@@ -1,9 +1,13 @@
 #ifndef ENTITY_H
 #define ENTITY_H
 
+#include <QHash>
+#include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
+#include "charmaps/charactermap.h"
 #include "model/address.h"
 #include "model/kelvanemodelitem.h"
 #include "variables/valinfocollection.h"
@@ -11,7 +15,7 @@
 class Animation;
 class Object;
 
-// One character of the project: its object definitions and animations.
+// One character of the project: its object definitions, animations and variable definitions.
 class Entity : public KelvaneModelItem
 {
 public:
@@ -20,38 +24,99 @@ public:
 
     explicit Entity(bool withAnimation = false);
     Entity(const Entity& other, bool keepId);
+    Entity(const Entity&) = delete;
+    Entity& operator=(const Entity&) = delete;
     ~Entity() override;
 
     int kelvaneItemType() const override { return EntityItem; }
     void clearAllLinksAndChildren() override;
-    void removeChildItem(KelvaneModelItem* child) override;
-    int indexOfChild(const KelvaneModelItem* child) const override;
+    void removeChildItem(KelvaneModelItem* item) override;
+    int indexOfChild(const KelvaneModelItem* item) const override;
     void removeLink(KelvaneModelItem*) override {}
     void addLink(KelvaneModelItem*) override {}
 
+    void setTo(const Entity& other, bool keepId);
     Address address();
     int id() const { return entityId; }
     QString name() const { return entityName; }
     void setName(const QString& name) { entityName = name; }
+    ValInfoCollection* variableDefinitions() { return &varDefs; }
+    const ValInfoCollection* variableDefinitions() const { return &varDefs; }
 
     int objectCount() const { return objects.size(); }
     Object* object(int index) const;
+    Object* objectFromName(const QString& name) const;
     Object* objectFromId(int id) const;
+    Object* objectFromLastSoundFile(const QString& path) const;
+    // Returns the object's id, or -1 when it is null or its name is taken (the caller keeps it).
     int appendObject(Object* object, int index, bool newId);
+    void deleteObject(const QString& name);
+    void removeObject(Object* object);
+    void clearObjects();
+    QVector<QString> objectNames(int except) const;
+    QString uniqueObjectName(const QString& name) const;
+    bool objectInUse(int objectId) const;
 
     int animationCount() const { return animations.size(); }
     Animation* animation(int index) const;
+    Animation* animation(const QString& name) const;
     Animation* animationFromId(int id) const;
-    void appendAnimation(Animation* animation, int index);
+    void appendAnimation(Animation* animation);
+    void insertAnimation(int index, Animation* animation);
+    Animation* removeAnimation(int index);
+    void deleteAnimation(int index);
+    QVector<QString> animationNames(int except) const;
+    QVector<QString> animationNames(const Animation* except) const;
+    QList<QString> animationNameList() const;
+    void updateRefCurrentInfo(bool flag);
 
-    ValInfoCollection* variableDefinitions() { return &varDefs; }
+    void renameDoubleUnderscoredObjects();
+    // Hands every timeline of the listed objects to the target, then drops
+    // the objects that no timeline uses any more; refuses shared keyframes.
+    void combineObjectsCommand(const QVector<Object*>& objects, Object* target);
+
+    // Character maps, in the entity's order, and the ids of the active ones,
+    // first applied first.
+    QVector<CharacterMap>& charMaps() { return characterMaps; }
+    const QVector<CharacterMap>& charMaps() const { return characterMaps; }
+    QVector<int>& activeCharMaps() { return activeCharacterMaps; }
+    const QVector<int>& activeCharMaps() const { return activeCharacterMaps; }
+    CharacterMap* charMapFromId(int id);
+    CharacterMap* charMapFromName(const QString& name);
+    int indexOfCharacterMap(int id) const;
+    QVector<QString> charMapNames() const;
+    QString uniqueCharMapName(const QString& name) const;
+    // Renames the map to a free name; inserts at 0 ... count, else appends.
+    void appendCharMap(CharacterMap map, int index);
+    void deleteCharMap(const QString& name);
+    void editCharMap(const QString& name, const CharacterMap& map);
+    void appendCharMapCommand(const CharacterMap& map, int index);
+    void editCharMapCommand(const QString& name, const CharacterMap& map);
+    void deleteCharMapCommand(const QString& name);
+    CharacterMap* activeMap(int i);
+    void makeCharMapActive(const QString& name, bool active);
+    void refreshActiveCharMaps();
+    // Puts the active stack in force on the document's files.
+    void applyMaps();
+    // Stack files (.kelm): every listed map must exist; an unreadable file is refused.
+    bool checkKelm(const QString& path);
+    bool loadAndApplyKelm(const QString& path);
+
+    // Palette names in force on the entity, relative to "_palettes/", in order.
+    QStringList paletteSwaps;
 
 private:
+    // Reads a stack file's map and palette names; false when it cannot be read or parsed.
+    static bool readKelm(const QString& path, QStringList* mapNames, QStringList* paletteNames);
+
     int entityId;
     QString entityName;
+    mutable QHash<int, int> objectIndexCache;
     QVector<Animation*> animations;
     ValInfoCollection varDefs;
     QVector<Object*> objects;
+    QVector<CharacterMap> characterMaps;
+    QVector<int> activeCharacterMaps;
 };
 
 #endif

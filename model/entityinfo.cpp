@@ -15,5 +15,5 @@ EntityInfo::EntityInfo(const EntityInfo& a, const EntityInfo& b, double t)
 
 Animation* EntityInfo::animation() const
 {
-    return animationAddr->animation();
+    return animationAddr.isEmpty() ? nullptr : animationAddr->animation();
 }

@@ -4,47 +4,139 @@
 #include "model/boneref.h"
 #include "model/entity.h"
 #include "model/modellists.h"
+#include "model/timeline.h"
+#include "model/timelinekey.h"
 #include "model/zorderref.h"
 
-MainlineKey::MainlineKey() : keyId(Animation::currentMainKeyId++) {}
+MainlineKey::MainlineKey() = default;
+
+MainlineKey::MainlineKey(const MainlineKey& other) : KelvaneModelItem()
+{
+    copyFrom(other);
+}
+
+MainlineKey& MainlineKey::operator=(const MainlineKey& other)
+{
+    if (this == &other)
+        return *this;
+    appended = false;
+    clearAllLinksAndChildren();
+    copyFrom(other);
+    return *this;
+}
+
+void MainlineKey::copyFrom(const MainlineKey& other)
+{
+    curve = other.curve;
+    keyId = other.keyId;
+    keyTime = other.keyTime;
+    for (BoneRef* ref : other.boneRefs) {
+        if (ref)
+            appendBoneRef(new BoneRef(*ref), -1);
+    }
+    for (ZRef* ref : other.zRefs) {
+        if (ref)
+            appendZRef(new ZRef(*ref), -1);
+    }
+}
 
 MainlineKey::~MainlineKey()
 {
     clearAllLinksAndChildren();
-    if (parent())
-        parent()->removeChildItem(this);
+    if (Animation* animation = parentAnimation())
+        animation->removeMainlineKey(this);
 }
 
 void MainlineKey::clearAllLinksAndChildren()
 {
-    while (!boneRefs.isEmpty())
-        delete boneRefs.takeFirst();
-    while (!zRefs.isEmpty())
-        delete zRefs.takeFirst();
+    while (!boneRefs.isEmpty()) {
+        if (BoneRef* first = boneRefs.first())
+            delete first;
+        else
+            boneRefs.removeFirst();
+    }
+    while (!zRefs.isEmpty()) {
+        if (ZRef* first = zRefs.first())
+            delete first;
+        else
+            zRefs.removeFirst();
+    }
+    while (!links.isEmpty()) {
+        TimelineKey* key = links.first()->key();
+        links.removeFirst();
+        if (key)
+            key->removeLink(this);
+    }
+    indexValid = false;
 }
 
-void MainlineKey::removeChildItem(KelvaneModelItem* child)
+void MainlineKey::removeChildItem(KelvaneModelItem* item)
 {
-    if (!child)
+    if (!item)
         return;
-    bool removed = false;
-    if (BoneRef* bone = child->toBoneRef())
-        removed = boneRefs.removeOne(bone);
-    else if (ZRef* z = child->toZRef())
-        removed = zRefs.removeOne(z);
-    if (removed)
-        child->setNewParentItem(nullptr);
+    if (BoneRef* bone = item->toBoneRef()) {
+        const int index = boneRefs.indexOf(bone);
+        if (index >= 0)
+            removeBoneRef(index);
+    } else if (ZRef* z = item->toZRef()) {
+        const int index = zRefs.indexOf(z);
+        if (index >= 0)
+            removeZRef(index);
+    }
 }
 
-int MainlineKey::indexOfChild(const KelvaneModelItem* child) const
+int MainlineKey::indexOfChild(const KelvaneModelItem* item) const
 {
-    if (!child)
+    if (!item)
         return -1;
-    if (BoneRef* bone = child->toBoneRef())
+    if (BoneRef* bone = item->toBoneRef())
         return boneRefs.indexOf(bone);
-    if (ZRef* z = child->toZRef())
+    if (ZRef* z = item->toZRef())
         return zRefs.indexOf(z);
     return -1;
+}
+
+void MainlineKey::addLink(KelvaneModelItem* item)
+{
+    TimelineKey* key = item ? item->toTimelineKey() : nullptr;
+    if (!key)
+        return;
+    for (const AddressWrapper& link : links) {
+        if (link->cachedNode() == key)
+            return;
+    }
+    links.append(AddressWrapper(key->address()));
+    key->addLink(this);
+}
+
+void MainlineKey::removeLink(KelvaneModelItem* item)
+{
+    if (!item)
+        return;
+    for (int i = 0; i < links.size(); ++i) {
+        if (links[i]->directPointingTo(item, false, false)) {
+            links.remove(i);
+            item->removeLink(this);
+            return;
+        }
+    }
+}
+
+Animation* MainlineKey::parentAnimation() const
+{
+    return parent() ? parent()->toAnimation() : nullptr;
+}
+
+Entity* MainlineKey::parentEntity() const
+{
+    Animation* animation = parentAnimation();
+    return animation ? animation->parentEntity() : nullptr;
+}
+
+Timeline* MainlineKey::timelineFromId(int objectId) const
+{
+    Animation* animation = parentAnimation();
+    return animation ? animation->timelineFromObjectId(objectId) : nullptr;
 }
 
 Address MainlineKey::address()
@@ -56,28 +148,345 @@ Address MainlineKey::address()
     return Address(model(), QVector<int>{entity->id(), animation->id(), keyId}, this);
 }
 
-Animation* MainlineKey::parentAnimation() const
+BoneRef* MainlineKey::boneRef(int index) const
 {
-    return parent() ? parent()->toAnimation() : nullptr;
+    return itemAt(boneRefs, index);
 }
 
-void MainlineKey::appendBoneRef(BoneRef* ref, int index)
+ZRef* MainlineKey::zRef(int index) const
 {
-    insertAt(boneRefs, ref, index);
-    ref->setNewParentItem(this);
+    return itemAt(zRefs, index);
 }
 
-void MainlineKey::appendZRef(ZRef* ref, int index)
+ObjectRef* MainlineKey::ref(int index) const
 {
-    insertAt(zRefs, ref, index);
-    ref->setNewParentItem(this);
-}
-
-ObjectRef* MainlineKey::refFromTypeAndIndex(int list, int index) const
-{
-    if (list == 0)
-        return itemAt(boneRefs, index);
-    if (list == 1)
-        return itemAt(zRefs, index);
+    if (index < boneRefs.size())
+        return boneRef(index);
+    if (index < refCount())
+        return zRef(index - boneRefs.size());
     return nullptr;
+}
+
+ObjectRef* MainlineKey::refFromTypeAndIndex(int kind, int index) const
+{
+    if (kind == 0)
+        return boneRef(index);
+    if (kind == 1)
+        return zRef(index);
+    return nullptr;
+}
+
+int MainlineKey::zOrderFromRef(ZRef* ref) const
+{
+    return zRefs.indexOf(ref);
+}
+
+void MainlineKey::rebuildIndex() const
+{
+    refsById.clear();
+    bonesById.clear();
+    for (BoneRef* bone : boneRefs) {
+        if (!bone)
+            continue;
+        const qint64 key = refKey(bone->objectId(), bone->segmentIndex());
+        if (!refsById.contains(key))
+            refsById.insert(key, bone);
+        if (!bonesById.contains(bone->objectId()))
+            bonesById.insert(bone->objectId(), bone);
+    }
+    for (ZRef* z : zRefs) {
+        if (!z)
+            continue;
+        const qint64 key = refKey(z->objectId(), z->segmentIndex());
+        if (!refsById.contains(key))
+            refsById.insert(key, z);
+    }
+    indexValid = true;
+}
+
+ObjectRef* MainlineKey::refFromId(int objectId, int segmentIndex) const
+{
+    if (objectId == -1)
+        return nullptr;
+    if (!indexValid)
+        rebuildIndex();
+    return refsById.value(refKey(objectId, segmentIndex), nullptr);
+}
+
+ObjectRef* MainlineKey::refFromTimeline(const Timeline* timeline, int segmentIndex) const
+{
+    return timeline ? refFromId(timeline->objectId(), segmentIndex) : nullptr;
+}
+
+ObjectRef* MainlineKey::refFromObjectName(const QString& name) const
+{
+    Animation* animation = parentAnimation();
+    return animation ? refFromTimeline(animation->timelineFromObjectName(name), -1) : nullptr;
+}
+
+ObjectRef* MainlineKey::parentRefFromTimeline(const Timeline* timeline) const
+{
+    ObjectRef* own = refFromTimeline(timeline, -1);
+    return own ? refFromId(own->parentId(), -1) : nullptr;
+}
+
+Timeline* MainlineKey::parentTimelineFromTimeline(const Timeline* timeline) const
+{
+    ObjectRef* parentRef = parentRefFromTimeline(timeline);
+    return parentRef ? timelineFromId(parentRef->objectId()) : nullptr;
+}
+
+BoneRef* MainlineKey::boneRefFromId(int objectId) const
+{
+    if (objectId < 0)
+        return nullptr;
+    if (!indexValid)
+        rebuildIndex();
+    return bonesById.value(objectId, nullptr);
+}
+
+ZRef* MainlineKey::zRefFromId(int objectId) const
+{
+    for (ZRef* z : zRefs) {
+        if (z && z->objectId() == objectId)
+            return z;
+    }
+    return nullptr;
+}
+
+BoneRef* MainlineKey::boneRefFromSortId(int sortId) const
+{
+    for (BoneRef* bone : boneRefs) {
+        if (bone && bone->sortId() == sortId)
+            return bone;
+    }
+    return nullptr;
+}
+
+int MainlineKey::setCurrentTime(int time, bool force, bool moveLinked)
+{
+    Animation* animation = parentAnimation();
+    if (animation && !force && animation->mainlineKeyFromTime(time, true))
+        return keyTime;
+    if (moveLinked) {
+        for (const AddressWrapper& link : links) {
+            if (TimelineKey* key = link->key())
+                key->setStoredTime(time);
+        }
+    }
+    keyTime = time;
+    return keyTime;
+}
+
+double MainlineKey::curvedTime(double time) const
+{
+    Animation* animation = parentAnimation();
+    if (!animation)
+        return time;
+    const int start = keyTime;
+    int end = start;
+    const int index = animation->indexOfMainlineKey(const_cast<MainlineKey*>(this));
+    const int count = animation->mainlineKeyCount();
+    if (index >= 0 && index < count - 1) {
+        end = animation->mainlineKey(index + 1)->currentTime();
+    } else if (index > 0 && index == count - 1) {
+        end = animation->mainlineKey(0)->currentTime() + animation->length();
+    }
+    const int span = end - start;
+    const double fraction = span != 0 ? (time - start) / double(span) : 0.0;
+    return curve.trueT(fraction) * span + start;
+}
+
+TimelineKey* MainlineKey::childTimeKey(int index) const
+{
+    if (index < 0 || index >= links.size())
+        return nullptr;
+    return links.at(index)->key();
+}
+
+void MainlineKey::addChildTimelineKey(TimelineKey* key)
+{
+    if (!key)
+        return;
+    MainlineKey* current = key->mainKey();
+    if (current && current != this)
+        current->removeChildKey(key);
+    addLink(key);
+    key->setStoredTime(keyTime);
+}
+
+void MainlineKey::removeChildKey(TimelineKey* key)
+{
+    removeLink(key);
+}
+
+void MainlineKey::updateCurrentInfo(bool flag)
+{
+    const int count = refCount();
+    for (int i = 0; i < count; ++i) {
+        ObjectRef* reference = ref(i);
+        if (reference && !reference->parentBoneRef())
+            reference->updateCurrentInfo(nullptr, false, true, flag);
+    }
+}
+
+BoneRef* MainlineKey::appendBoneRef(BoneRef* ref, int index)
+{
+    if (!ref)
+        return nullptr;
+    if (ref->parent() == this)
+        return ref;
+    if (index >= 0 && index < boneRefs.size()) {
+        boneRefs.insert(index, ref);
+        indexValid = false;
+    } else {
+        boneRefs.append(ref);
+        // Still ahead of every z reference, so it wins over one of the same identity.
+        if (indexValid) {
+            const qint64 key = refKey(ref->objectId(), ref->segmentIndex());
+            ObjectRef* existing = refsById.value(key, nullptr);
+            if (!existing || existing->refType() == 1)
+                refsById.insert(key, ref);
+            if (!bonesById.contains(ref->objectId()))
+                bonesById.insert(ref->objectId(), ref);
+        }
+    }
+    ref->setNewParentItem(this);
+    return ref;
+}
+
+ZRef* MainlineKey::appendZRef(ZRef* ref, int index)
+{
+    if (!ref)
+        return nullptr;
+    if (ref->parent() == this)
+        return ref;
+    if (index >= 0 && index < zRefs.size()) {
+        zRefs.insert(index, ref);
+        indexValid = false;
+    } else {
+        zRefs.append(ref);
+        if (indexValid) {
+            const qint64 key = refKey(ref->objectId(), ref->segmentIndex());
+            if (!refsById.contains(key))
+                refsById.insert(key, ref);
+        }
+    }
+    ref->setNewParentItem(this);
+    return ref;
+}
+
+ObjectRef* MainlineKey::appendRef(ObjectRef* ref, int index, int kind)
+{
+    if (!ref)
+        return nullptr;
+    if (ref->isBone() || kind == 0)
+        return appendBoneRef(ref->toBoneRef(), index);
+    if (ref->isSprite() || ref->isPoint() || ref->isBox() || ref->isSubEntity() || kind == 1)
+        return appendZRef(ref->toZRef(), index);
+    return nullptr;
+}
+
+ObjectRef* MainlineKey::appendRef(Timeline* timeline, int index)
+{
+    if (!timeline)
+        return nullptr;
+    if (timeline->isBone())
+        return appendBoneRef(new BoneRef(timeline), index);
+    if (timeline->isSprite() || timeline->isBox() || timeline->isPoint() || timeline->isSubEntity())
+        return appendZRef(new ZRef(timeline), index);
+    return nullptr;
+}
+
+BoneRef* MainlineKey::removeBoneRef(int index)
+{
+    BoneRef* bone = itemAt(boneRefs, index);
+    if (!bone)
+        return nullptr;
+    boneRefs.removeAt(index == -1 ? boneRefs.size() - 1 : index);
+    indexValid = false;
+    bone->setNewParentItem(nullptr);
+    return bone;
+}
+
+BoneRef* MainlineKey::removeBoneRef(BoneRef* ref)
+{
+    if (!ref)
+        return nullptr;
+    const int index = boneRefs.indexOf(ref);
+    return index < 0 ? ref : removeBoneRef(index);
+}
+
+ZRef* MainlineKey::removeZRef(int index)
+{
+    ZRef* z = itemAt(zRefs, index);
+    if (!z)
+        return nullptr;
+    zRefs.removeAt(index == -1 ? zRefs.size() - 1 : index);
+    indexValid = false;
+    z->setNewParentItem(nullptr);
+    return z;
+}
+
+ZRef* MainlineKey::removeZRef(ZRef* ref)
+{
+    if (!ref)
+        return nullptr;
+    const int index = zRefs.indexOf(ref);
+    return index < 0 ? ref : removeZRef(index);
+}
+
+void MainlineKey::renameObjectId(int oldId, int newId)
+{
+    const int count = refCount();
+    for (int i = 0; i < count; ++i) {
+        ObjectRef* reference = ref(i);
+        if (!reference)
+            continue;
+        if (reference->objectId() == oldId)
+            reference->setObjectId(newId);
+        if (reference->parentId() == oldId)
+            reference->setParentIdValue(newId);
+        reference->renameBoneChild(oldId, newId);
+    }
+}
+
+void MainlineKey::deleteRef(ObjectRef* ref, bool reparentChildren, bool anyKind)
+{
+    if (!ref)
+        return;
+    const bool inBoneList = ref->isBone() || ref->isSkin();
+    const bool inZList = ref->isSprite() || ref->isSkinFragment() || ref->isBox() || ref->isPoint()
+        || ref->isSubEntity();
+    if (!inBoneList && !inZList && !anyKind)
+        return;
+    const bool reparent = reparentChildren && (inBoneList || inZList);
+
+    if (reparent && ref->parent() == this) {
+        if (ObjectRef* parentBone = ref->parentBoneRef())
+            parentBone->removeBoneChild(ref->objectId(), ref->segmentIndex());
+        const DisplayInfo oldParentWorld = ref->currentInfo();
+        QVector<ObjectRef*> children;
+        for (int i = 0; i < ref->boneChildCount(); ++i) {
+            if (ObjectRef* child = ref->boneChild(i))
+                children.append(child);
+        }
+        for (ObjectRef* child : children)
+            child->setParentId(-1, oldParentWorld, DisplayInfo(), false, true, nullptr);
+    }
+    // Only the list its kind belongs to is searched, or both for any kind.
+    if (inBoneList || (!inZList && anyKind)) {
+        if (BoneRef* bone = ref->toBoneRef()) {
+            if (boneRefs.contains(bone)) {
+                delete bone;
+                return;
+            }
+        }
+    }
+    if (inZList || (!inBoneList && anyKind)) {
+        if (ZRef* z = ref->toZRef()) {
+            if (zRefs.contains(z))
+                delete z;
+        }
+    }
 }

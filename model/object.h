@@ -5,15 +5,23 @@
 
 #include "model/address.h"
 #include "model/kelvanemodelitem.h"
+#include "model/objecttype.h"
+#include "model/timelinekey.h"
 #include "variables/valinfocollection.h"
 
 class Entity;
 
-// An object definition of an entity.
+// An object definition of an entity: what it is, its default state and how
+// it inherits from its parent bone. Animations refer to it by id.
 class Object : public KelvaneModelItem
 {
 public:
-    Object() = default;
+    static constexpr int NO_ID = -26;
+
+    explicit Object(const QString& name = QString(), ObjectType type = NoObjectType);
+    Object(const Object& other);
+    Object& operator=(const Object& other);
+    ~Object() override;
 
     int kelvaneItemType() const override { return ObjectItem; }
     void clearAllLinksAndChildren() override {}
@@ -22,18 +30,80 @@ public:
     void removeLink(KelvaneModelItem*) override {}
     void addLink(KelvaneModelItem*) override {}
 
-    Address address();
-    Entity* parentEntity() const;
-    int id() const { return objectId; }
-    void setId(int id) { objectId = id; }
     QString name() const { return objectName; }
     void setName(const QString& name) { objectName = name; }
+    ObjectType objectType() const { return type; }
+    void setObjectType(ObjectType objectType) { type = objectType; }
+    int id() const { return objectId; }
+    void setId(int id) { objectId = id; }
+
+    bool isBone() const { return type == BoneObjectType; }
+    bool isSprite() const { return type == SpriteObjectType; }
+    bool isBox() const { return type == BoxObjectType; }
+    bool isPoint() const { return type == PointObjectType; }
+    bool isSubEntity() const { return type == SubEntityObjectType; }
+    bool isSound() const { return type == SoundObjectType; }
+    bool isGuideSprite() const { return type == GuideSpriteObjectType; }
+    bool isGuideLine() const { return type == GuideLineObjectType; }
+    bool isGuideBox() const { return type == GuideBoxObjectType; }
+    bool isEvent() const { return type == EventObjectType; }
+    bool isSkin() const { return type == SkinObjectType; }
+
+    QString objectTypeString(bool shortName) const;
+    static QString objectTypeString(ObjectType type, bool shortName);
+    static ObjectType objectTypeFromString(const QString& name, bool);
+    int refType() const;
+
+    Entity* parentEntity() const;
+    Address address();
+
+    const TimelineKey& defaultState() const { return defaults; }
+    TimelineKey& defaultState() { return defaults; }
+    bool defaultStateSet() const { return defaultsSet; }
+    void setDefaultStateSet(bool set) { defaultsSet = set; }
+    // Replaces the default state; undoable when asked and the object has a document.
+    void setDefaultState(const TimelineKey& key, bool overwrite, bool undoable);
+
+    bool inhAngle() const { return inheritAngle; }
+    bool inhPos() const { return inheritPosition; }
+    bool inhScale() const { return inheritScale; }
+    bool anchored() const { return isAnchored; }
+    void setInheritAngle(bool inherit) { inheritAngle = inherit; }
+    void setInheritPos(bool inherit) { inheritPosition = inherit; }
+    void setInheritScale(bool inherit) { inheritScale = inherit; }
+    void setAnchor(bool anchored, double x, double y, bool reversed);
+    double anchorX() const { return anchorPointX; }
+    double anchorY() const { return anchorPointY; }
+    bool anchorReversed() const { return anchorReversal; }
+
+    bool isLocked() const { return locked; }
+    void setLocked(bool lock) { locked = lock; }
+    bool isHidden() const { return hidden; }
+    void setHidden(bool hide) { hidden = hide; }
+
+    QString soundFile() const { return lastSoundFile; }
+    void setSoundFile(const QString& path) { lastSoundFile = path; }
+
     ValInfoCollection* variableDefinitions() { return &varDefs; }
+    const ValInfoCollection* variableDefinitions() const { return &varDefs; }
 
 private:
     QString objectName;
-    int objectId = -1;
+    ObjectType type;
+    TimelineKey defaults;
+    bool defaultsSet = false;
+    int objectId = NO_ID;
+    double anchorPointX = 0.0;
+    double anchorPointY = 0.0;
+    bool anchorReversal = false;
+    bool locked = false;
+    bool hidden = false;
+    QString lastSoundFile;
     ValInfoCollection varDefs;
+    bool inheritAngle = true;
+    bool inheritPosition = true;
+    bool inheritScale = true;
+    bool isAnchored = false;
 };
 
 #endif

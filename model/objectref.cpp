@@ -1,13 +1,167 @@
 #include "model/objectref.h"
 
+#include "model/boneref.h"
+#include "model/zorderref.h"
+
+#include <cmath>
+
+#include "canvas/kelvanecanvasscene.h"
+#include "canvas/objectgraphicsproxy.h"
+#include "document/file.h"
+#include "model/animation.h"
+#include "model/entity.h"
+#include "model/kelvanesettings.h"
 #include "model/mainlinekey.h"
+#include "model/object.h"
+#include "model/objecttype.h"
+#include "model/timeline.h"
+#include "model/timelinekey.h"
+
+namespace {
+
+bool samePivot(const DisplayInfo& a, const DisplayInfo& b, bool throughCharMaps)
+{
+    return std::fabs(a.pivotX(throughCharMaps) - b.pivotX(throughCharMaps)) < 1e-5
+        && std::fabs(a.pivotY(throughCharMaps) - b.pivotY(throughCharMaps)) < 1e-5;
+}
+
+}
+
+ObjectRef::ObjectRef(Timeline* timeline, int segmentIndex)
+    : pasteIncluded(true), objectIdentifier(timeline ? timeline->objectId() : -1), segment(segmentIndex)
+{
+}
+
+ObjectRef::ObjectRef(const ObjectRef& other)
+    : KelvaneModelItem(), pasteIncluded(other.pasteIncluded), loadZ(other.loadZ)
+{
+    setTo(other);
+}
 
 ObjectRef::~ObjectRef() = default;
 
 void ObjectRef::leaveParent()
 {
-    if (parent())
+    if (MainlineKey* key = parentMainlineKey()) {
+        if (BoneRef* bone = toBoneRef())
+            key->removeBoneRef(bone);
+        else if (ZRef* z = toZRef())
+            key->removeZRef(z);
+    } else if (parent()) {
         parent()->removeChildItem(this);
+    }
+}
+
+void ObjectRef::setTo(const ObjectRef& other)
+{
+    if (this == &other)
+        return;
+    const bool identityChanged = segment != other.segment || objectIdentifier != other.objectIdentifier;
+    segment = other.segment;
+    objectIdentifier = other.objectIdentifier;
+    parentIdentifier = other.parentIdentifier;
+    children = other.children;
+    current = other.current;
+    pasteIncluded = other.pasteIncluded;
+    loadZ = other.loadZ;
+    saveSortId = -1;
+    if (identityChanged) {
+        if (MainlineKey* key = parentMainlineKey())
+            key->refIdentityChanged();
+    }
+}
+
+ObjectRef& ObjectRef::operator=(const ObjectRef& other)
+{
+    setTo(other);
+    return *this;
+}
+
+void ObjectRef::setObjectId(int id)
+{
+    if (objectIdentifier == id)
+        return;
+    objectIdentifier = id;
+    if (MainlineKey* key = parentMainlineKey())
+        key->refIdentityChanged();
+}
+
+void ObjectRef::setSegmentIndex(int index)
+{
+    if (segment == index)
+        return;
+    segment = index;
+    if (MainlineKey* key = parentMainlineKey())
+        key->refIdentityChanged();
+}
+
+MainlineKey* ObjectRef::parentMainlineKey() const
+{
+    return parent() ? parent()->toMainlineKey() : nullptr;
+}
+
+Animation* ObjectRef::parentAnimation() const
+{
+    MainlineKey* key = parentMainlineKey();
+    return key ? key->parentAnimation() : nullptr;
+}
+
+Entity* ObjectRef::parentEntity() const
+{
+    Animation* animation = parentAnimation();
+    return animation ? animation->parentEntity() : nullptr;
+}
+
+Timeline* ObjectRef::timeline() const
+{
+    Animation* animation = parentAnimation();
+    return animation ? animation->timelineFromObjectId(objectIdentifier) : nullptr;
+}
+
+Object* ObjectRef::object() const
+{
+    if (Entity* entity = parentEntity()) {
+        if (Object* found = entity->objectFromId(objectIdentifier))
+            return found;
+    }
+    Timeline* own = timeline();
+    return own ? own->object() : nullptr;
+}
+
+QString ObjectRef::name() const
+{
+    Object* found = object();
+    return found ? found->name() : QString();
+}
+
+int ObjectRef::objectType() const
+{
+    Object* found = object();
+    return found ? found->objectType() : NoObjectType;
+}
+
+bool ObjectRef::isBone() const { return objectType() == BoneObjectType; }
+bool ObjectRef::isSprite() const { return objectType() == SpriteObjectType; }
+bool ObjectRef::isBox() const { return objectType() == BoxObjectType; }
+bool ObjectRef::isPoint() const { return objectType() == PointObjectType; }
+bool ObjectRef::isSubEntity() const { return objectType() == SubEntityObjectType; }
+bool ObjectRef::isSkinFragment() const { return objectType() == SkinObjectType; }
+bool ObjectRef::isSkin() const { return refType() == 0 && isSkinFragment(); }
+
+int ObjectRef::refType() const
+{
+    const int type = kelvaneItemType();
+    if (type == BoneRefItem)
+        return 0;
+    if (type == ZRefItem)
+        return 1;
+    return -1;
+}
+
+int ObjectRef::time() const
+{
+    MainlineKey* key = parentMainlineKey();
+    return key ? key->currentTime() : TimelineKey::NO_TIME;
 }
 
 Address ObjectRef::address()
@@ -17,11 +171,436 @@ Address ObjectRef::address()
     if (keyAddress.path().isEmpty())
         return Address(model(), QVector<int>(), this);
     QVector<int> path = keyAddress.path();
-    path << listIndex() << row();
-    return Address(model(), path, this);
+    path << (refType() == 0 ? 0 : 1) << row();
+    return Address(keyAddress.document(), path, this);
 }
 
-MainlineKey* ObjectRef::parentMainlineKey() const
+KelvaneCanvasScene* ObjectRef::scene() const
 {
-    return parent() ? parent()->toMainlineKey() : nullptr;
+    return KelvaneSettings::mainScene;
+}
+
+ObjectGraphicsProxy* ObjectRef::sceneProxy() const
+{
+    KelvaneCanvasScene* canvas = scene();
+    return canvas ? canvas->objectIdProxy(objectIdentifier, nullptr) : nullptr;
+}
+
+bool ObjectRef::isSelected() const
+{
+    KelvaneCanvasScene* canvas = scene();
+    ObjectGraphicsProxy* proxy = canvas ? canvas->refProxy(const_cast<ObjectRef*>(this), nullptr) : nullptr;
+    return proxy && proxy->isSelected();
+}
+
+TimelineKey* ObjectRef::timelineKey(bool exactOnly, bool byName, bool storedTimes) const
+{
+    Timeline* own = timeline();
+    Animation* animation = parentAnimation();
+    MainlineKey* key = parentMainlineKey();
+    if (!own || !animation || !key)
+        return nullptr;
+    if (byName) {
+        own = animation->timelineFromObjectName(own->name());
+        if (!own)
+            return nullptr;
+    }
+    return own->actualKeyFromTime(key->currentTime(), exactOnly, storedTimes);
+}
+
+void ObjectRef::tweenedKey(TimelineKey* out) const
+{
+    Timeline* own = timeline();
+    MainlineKey* key = parentMainlineKey();
+    if (own && key)
+        own->keyFromTime(out, key->currentTime(), false, nullptr);
+}
+
+ObjectRef* ObjectRef::parentBoneRef()
+{
+    if (parentIdentifier < 0)
+        return nullptr;
+    MainlineKey* key = parentMainlineKey();
+    if (ObjectRef* cached = parentCache->ref()) {
+        if (cached->objectId() == parentIdentifier && cached->parentMainlineKey() == key && cached != this)
+            return cached;
+        parentCache->invalidate();
+    }
+    KelvaneCanvasScene* canvas = scene();
+    if (canvas && canvas->parentOverrideRef == this) {
+        ObjectRef* overrideBone = canvas->parentOverrideBone;
+        if (overrideBone && overrideBone != this)
+            *parentCache = overrideBone->address();
+        return overrideBone == this ? nullptr : overrideBone;
+    }
+    BoneRef* found = key ? key->boneRefFromId(parentIdentifier) : nullptr;
+    if (!found || found == this)
+        return nullptr;
+    *parentCache = found->address();
+    return found;
+}
+
+Object* ObjectRef::parentBoneObj() const
+{
+    Entity* entity = parentEntity();
+    return entity ? entity->objectFromId(parentIdentifier) : nullptr;
+}
+
+Timeline* ObjectRef::parentBoneTimeline(bool) const
+{
+    Animation* animation = parentAnimation();
+    return animation ? animation->timelineFromObjectId(parentIdentifier) : nullptr;
+}
+
+void ObjectRef::setInitParent(ObjectRef* parentRef)
+{
+    if (parentRef)
+        parentIdentifier = parentRef->row();
+}
+
+ObjectRef* ObjectRef::boneChild(int index) const
+{
+    MainlineKey* key = parentMainlineKey();
+    if (!key || index < 0 || index >= children.size())
+        return nullptr;
+    const ChildId& child = children.at(index);
+    return key->refFromId(child.first, child.second);
+}
+
+void ObjectRef::removeBoneChild(int objectId, int segmentIndex)
+{
+    children.removeOne(ChildId(objectId, segmentIndex));
+}
+
+void ObjectRef::renameBoneChild(int oldObjectId, int newObjectId)
+{
+    for (ChildId& child : children) {
+        if (child.first == oldObjectId)
+            child.first = newObjectId;
+    }
+}
+
+int ObjectRef::segmentParentBoneId(int segmentIndex) const
+{
+    MainlineKey* key = parentMainlineKey();
+    ObjectRef* fragment = key ? key->refFromTimeline(timeline(), segmentIndex) : nullptr;
+    return fragment ? fragment->parentId() : -1;
+}
+
+ObjectRef* ObjectRef::fragSegRef(int segmentIndex) const
+{
+    if (!isSkin())
+        return nullptr;
+    MainlineKey* key = parentMainlineKey();
+    ObjectRef* fragment = key ? key->refFromId(objectIdentifier, segmentIndex) : nullptr;
+    return fragment && fragment->isSkinFragment() ? fragment : nullptr;
+}
+
+int ObjectRef::hierarchyLimit() const
+{
+    MainlineKey* key = parentMainlineKey();
+    return key ? key->boneRefCount() + 1 : 1;
+}
+
+ObjectRef* ObjectRef::anscestor(int generations)
+{
+    if (generations < 1 || generations > hierarchyLimit())
+        return nullptr;
+    ObjectRef* step = this;
+    for (int i = 0; i < generations && step; ++i)
+        step = step->parentBoneRef();
+    return step;
+}
+
+int ObjectRef::stepsToAnscestor(ObjectRef* ancestor)
+{
+    const int limit = hierarchyLimit();
+    int steps = 0;
+    ObjectRef* step = parentBoneRef();
+    if (!step)
+        return 0;
+    while (step && steps < limit) {
+        ++steps;
+        if (step == ancestor)
+            return steps;
+        step = step->parentBoneRef();
+    }
+    return ancestor ? -1 : steps;
+}
+
+bool ObjectRef::isBoneAncestorOf(ObjectRef* other)
+{
+    if (!other)
+        return false;
+    const int limit = other->hierarchyLimit();
+    ObjectRef* step = other->parentBoneRef();
+    for (int i = 0; step && i < limit; ++i) {
+        if (step == this)
+            return true;
+        step = step->parentBoneRef();
+    }
+    return false;
+}
+
+ObjectRef* ObjectRef::nextOfKin(MainlineKey* key)
+{
+    if (!key || key == parentMainlineKey())
+        return nullptr;
+    const int limit = hierarchyLimit();
+    ObjectRef* step = parentBoneRef();
+    for (int i = 0; step && i < limit; ++i) {
+        if (ObjectRef* found = key->refFromTimeline(step->timeline(), -1))
+            return found;
+        step = step->parentBoneRef();
+    }
+    return nullptr;
+}
+
+bool ObjectRef::lineageEqual(ObjectRef* other, ObjectRef* excluded, bool skipSelected)
+{
+    if (!other || this == excluded || (skipSelected && isSelected()))
+        return false;
+    auto present = [&](ObjectRef* ref) -> ObjectRef* {
+        if (!ref || ref == excluded || (skipSelected && ref->isSelected()))
+            return nullptr;
+        return ref;
+    };
+    ObjectRef* a = present(parentBoneRef());
+    ObjectRef* b = present(other->parentBoneRef());
+    const int limit = qMax(hierarchyLimit(), other->hierarchyLimit());
+    for (int i = 0; i <= limit; ++i) {
+        if (!a || !b)
+            return !a && !b;
+        if (a->objectId() != b->objectId())
+            return false;
+        a = present(a->parentBoneRef());
+        b = present(b->parentBoneRef());
+    }
+    return false;
+}
+
+DisplayInfo ObjectRef::tweenedDisplayInfo() const
+{
+    Timeline* own = timeline();
+    MainlineKey* key = parentMainlineKey();
+    if (!own || !key)
+        return DisplayInfo();
+    return own->displayInfoFromTime(key->currentTime());
+}
+
+DisplayInfo ObjectRef::unmappedInfo()
+{
+    // Walk up to the root (bounded, in case a file holds a parent cycle), then compose downwards.
+    QVector<ObjectRef*> chain;
+    const int limit = hierarchyLimit();
+    for (ObjectRef* step = this; step && chain.size() <= limit; step = step->parentBoneRef()) {
+        if (chain.contains(step))
+            break;
+        chain.append(step);
+    }
+    DisplayInfo world = chain.last()->displayInfo();
+    for (int i = chain.size() - 2; i >= 0; --i)
+        world = chain.at(i)->displayInfo().unmapFromParentInfo(world);
+    return world;
+}
+
+TimelineKey* ObjectRef::parentBoneTimelineKey()
+{
+    ObjectRef* parentRef = parentBoneRef();
+    return parentRef ? parentRef->timelineKey(true, false, false) : nullptr;
+}
+
+DisplayInfo* ObjectRef::parentBoneDisplayInfo()
+{
+    TimelineKey* key = parentBoneTimelineKey();
+    return key ? &key->displayInfo() : nullptr;
+}
+
+DisplayInfo ObjectRef::parentBoneCurrentInfo(bool)
+{
+    ObjectRef* parentRef = parentBoneRef();
+    return parentRef ? parentRef->currentInfo() : DisplayInfo();
+}
+
+void ObjectRef::updateCurrentInfo(const DisplayInfo* parentWorld, bool, bool recurse, bool)
+{
+    // Explicit stack: depth bounded by the key's bone count, so a parent cycle read from a file cannot recurse forever.
+    struct Pending
+    {
+        ObjectRef* ref;
+        DisplayInfo parentWorld;
+        bool hasParentWorld;
+        int depth;
+    };
+    const int limit = hierarchyLimit();
+    QVector<Pending> stack;
+    stack.append({this, parentWorld ? *parentWorld : DisplayInfo(), parentWorld != nullptr, 0});
+    while (!stack.isEmpty()) {
+        Pending pending = stack.takeLast();
+        ObjectRef* ref = pending.ref;
+        Timeline* own = ref->timeline();
+        MainlineKey* key = ref->parentMainlineKey();
+        if (!own || !key)
+            continue;
+        TimelineKey shown;
+        own->keyFromTime(&shown, key->currentTime(), false, nullptr);
+        ref->current = shown.displayInfo();
+        if (pending.hasParentWorld && ref->parentBoneRef())
+            ref->current = ref->current.unmapFromParentInfo(pending.parentWorld);
+        if (!recurse || pending.depth >= limit)
+            continue;
+        for (int i = ref->children.size() - 1; i >= 0; --i) {
+            if (ObjectRef* child = ref->boneChild(i))
+                stack.append({child, ref->current, true, pending.depth + 1});
+        }
+    }
+}
+
+QPixmap ObjectRef::pixmap(bool throughCharacterMap) const
+{
+    TimelineKey* key = timelineKey(false, false, false);
+    return key ? key->pixmap(throughCharacterMap) : QPixmap();
+}
+
+void ObjectRef::setParentId(int newParentId, const DisplayInfo& oldParentWorld, const DisplayInfo& newParentWorld,
+                            bool byName, bool keepWorld, ObjectRef*)
+{
+    MainlineKey* key = parentMainlineKey();
+    ObjectRef* newParent = key ? key->refFromId(newParentId, -1) : nullptr;
+    if (newParent && !newParent->isBone())
+        return;
+    // A reference cannot hang under itself or under one of its own descendants.
+    if (newParent && (newParent == this || isBoneAncestorOf(newParent)))
+        return;
+    ObjectRef* oldParent = parentBoneRef();
+    if ((!key || !newParent) && !oldParent)
+        return;
+
+    TimelineKey* exactKey = timelineKey(true, byName, false);
+    if (exactKey && oldParent && keepWorld)
+        exactKey->displayInfo() = exactKey->displayInfo().unmapFromParentInfo(oldParentWorld);
+    if (oldParent)
+        oldParent->removeBoneChild(objectIdentifier, segment);
+    parentIdentifier = newParentId;
+    parentCache->invalidate();
+    if (newParent)
+        newParent->appendBoneChild(objectIdentifier, segment);
+    if (exactKey && keepWorld && parentBoneRef())
+        exactKey->displayInfo() = exactKey->displayInfo().mapToParentInfo(newParentWorld);
+}
+
+bool ObjectRef::changePivotOfOther(DisplayInfo& target, const DisplayInfo& own, ObjectRef* other,
+                                   bool throughCharMaps)
+{
+    const int type = objectType();
+    if (type == SpriteObjectType) {
+        target.changePivotWithLockedPosition(own.pivotX(throughCharMaps), own.pivotY(throughCharMaps),
+                                             other->pixmap(throughCharMaps), false, parentBoneCurrentInfo(false),
+                                             throughCharMaps);
+        return true;
+    }
+    if (type == BoxObjectType) {
+        Object* otherObject = other->object();
+        const double width = otherObject ? otherObject->defaultState().displayInfo().width() : 0.0;
+        const double height = otherObject ? otherObject->defaultState().displayInfo().height() : 0.0;
+        target.changePivotWithLockedPosition(own.pivotX(throughCharMaps), own.pivotY(throughCharMaps), width,
+                                             height, false, parentBoneCurrentInfo(false), false);
+        return true;
+    }
+    return false;
+}
+
+void ObjectRef::storeSnapshot(TimelineKey* key, const DisplayInfo& info, int time, bool withMesh)
+{
+    key->dynamicSave().setSave(key->fileInfo(), info, key->tweenInfo(), time, key->entityInfo(),
+                               ValKey_DEPRECATED(), withMesh ? key->skinInfo() : SkinInfo());
+}
+
+DisplayInfo ObjectRef::dynamicBInfo(ObjectRef* other, bool save, MainlineKey* nextKey, bool throughCharMaps)
+{
+    int snapshotTime = time();
+    if (save && !nextKey) {
+        TimelineKey* ownKey = timelineKey(true, true, false);
+        Timeline* own = timeline();
+        if (ownKey && own) {
+            const int index = own->indexOfChild(ownKey);
+            TimelineKey* next = index >= 0 ? own->key(index + 1 < own->keyCount() ? index + 1 : -2) : nullptr;
+            Animation* animation = parentAnimation();
+            if (!next && index > 0 && animation && animation->isLooping())
+                next = own->key(0);
+            nextKey = next ? next->mainKey() : nullptr;
+            if (nextKey)
+                snapshotTime = nextKey->currentTime();
+        }
+    }
+
+    if (!other) {
+        const DisplayInfo own = displayInfo();
+        if (save && nextKey) {
+            if (TimelineKey* exactKey = timelineKey(true, false, false))
+                storeSnapshot(exactKey, own, snapshotTime, false);
+        }
+        return own;
+    }
+
+    const DisplayInfo a = displayInfo();
+    DisplayInfo b = other->displayInfo();
+    TimelineKey* exactKey = save ? timelineKey(true, false, false) : nullptr;
+    const int type = objectType();
+
+    auto sameImage = [&]() {
+        TimelineKey* ownExact = timelineKey(true, false, false);
+        TimelineKey* otherExact = other->timelineKey(true, true, false);
+        File* ownFile = ownExact ? ownExact->fileInfo().file(throughCharMaps) : nullptr;
+        File* otherFile = otherExact ? otherExact->fileInfo().file(throughCharMaps) : nullptr;
+        return ownFile == otherFile;
+    };
+
+    if (parentBoneTimeline(false) != other->parentBoneTimeline(false)) {
+        b = other->unmappedInfo();
+        MainlineKey* otherKey = other->parentMainlineKey();
+        ObjectRef* parentThere = otherKey ? otherKey->refFromTimeline(parentBoneTimeline(false), -1) : nullptr;
+        // The nearest of this reference's ancestors that the other key shows too, as found there.
+        ObjectRef* kin = nextOfKin(otherKey);
+        ObjectRef* ownParent = parentBoneRef();
+        if (parentThere) {
+            b = b.mapToParentInfo(parentThere->unmappedInfo());
+        } else if (kin && kin->timeline() != parentBoneTimeline(false)) {
+            MainlineKey* ownKey = parentMainlineKey();
+            ObjectRef* kinHere = ownKey ? ownKey->refFromTimeline(kin->timeline(), -1) : nullptr;
+            if (ownParent && kinHere) {
+                DisplayInfo relation = ownParent->unmappedInfo().mapToParentInfo(kinHere->unmappedInfo());
+                relation = relation.unmapFromParentInfo(kin->unmappedInfo());
+                b = b.mapToParentInfo(relation);
+            }
+        } else if (ownParent) {
+            b = b.mapToParentInfo(ownParent->unmappedInfo());
+        }
+        if (!samePivot(a, b, throughCharMaps))
+            changePivotOfOther(b, a, other, throughCharMaps);
+        if (exactKey)
+            storeSnapshot(exactKey, b, snapshotTime, true);
+    } else if (exactKey) {
+        if (samePivot(a, b, throughCharMaps)) {
+            exactKey->dynamicSave().init(-1);
+        } else if (type == SpriteObjectType) {
+            if (!sameImage()) {
+                exactKey->dynamicSave().init(-1);
+            } else {
+                changePivotOfOther(b, a, other, throughCharMaps);
+                storeSnapshot(exactKey, b, snapshotTime, true);
+            }
+        } else if (type == BoxObjectType) {
+            changePivotOfOther(b, a, other, throughCharMaps);
+            storeSnapshot(exactKey, b, snapshotTime, true);
+        } else {
+            exactKey->dynamicSave().init(-1);
+        }
+    }
+
+    if (!samePivot(a, b, throughCharMaps)) {
+        if ((type == SpriteObjectType && sameImage()) || type == BoxObjectType)
+            changePivotOfOther(b, a, other, throughCharMaps);
+    }
+    return b;
 }

@@ -1,15 +1,33 @@
 #ifndef OBJECTREF_H
 #define OBJECTREF_H
 
+#include <QPair>
+#include <QPixmap>
+#include <QString>
+#include <QVector>
+
 #include "model/address.h"
+#include "model/displayinfo.h"
 #include "model/kelvanemodelitem.h"
 
+class Animation;
+class Entity;
+class KelvaneCanvasScene;
 class MainlineKey;
+class Object;
+class ObjectGraphicsProxy;
+class Timeline;
+class TimelineKey;
 
-// A reference inside a mainline key to one object's timeline.
+// A reference inside a mainline key to one object's timeline: the object,
+// its parent bone and bone children (by object id and segment), and the
+// object's world transform as last computed. Identified in its key by
+// (object id, segment index).
 class ObjectRef : public KelvaneModelItem
 {
 public:
+    using ChildId = QPair<int, int>;
+
     ~ObjectRef() override;
 
     void clearAllLinksAndChildren() override {}
@@ -18,20 +36,115 @@ public:
     void removeLink(KelvaneModelItem*) override {}
     void addLink(KelvaneModelItem*) override {}
 
-    Address address();
-    MainlineKey* parentMainlineKey() const;
+    virtual ObjectRef* clone() const = 0;
+
+    // Copies identity, hierarchy and the cached transform; the sort id starts over.
+    void setTo(const ObjectRef& other);
+    ObjectRef& operator=(const ObjectRef& other);
+
+    const DisplayInfo& currentInfo() const { return current; }
+    void setCurrentInfo(const DisplayInfo& info) { current = info; }
+    bool includeInPaste() const { return pasteIncluded; }
+    void setIncludeInPaste(bool include) { pasteIncluded = include; }
     int objectId() const { return objectIdentifier; }
-    void setObjectId(int id) { objectIdentifier = id; }
+    void setObjectId(int id);
+    int loadTimelineIndex() const { return loadTimeline; }
+    void setLoadTimelineIndex(int index) { loadTimeline = index; }
+    int parentId() const { return parentIdentifier; }
+    void setParentIdValue(int id) { parentIdentifier = id; }
+    int segmentIndex() const { return segment; }
+    void setSegmentIndex(int index);
+    int sortId() const { return saveSortId; }
+    void setSortId(int id) { saveSortId = id; }
+    int loadZIndex() const { return loadZ; }
+    void setLoadZIndex(int index) { loadZ = index; }
+    const QVector<ChildId>& boneChildren() const { return children; }
+    void appendBoneChild(int objectId, int segmentIndex) { children.append(ChildId(objectId, segmentIndex)); }
+    QVector<ChildId>& segmentParents() { return segmentParentIds; }
+
+    MainlineKey* parentMainlineKey() const;
+    Animation* parentAnimation() const;
+    Entity* parentEntity() const;
+    Timeline* timeline() const;
+    Object* object() const;
+    QString name() const;
+    int objectType() const;
+    bool isBone() const;
+    bool isSprite() const;
+    bool isBox() const;
+    bool isPoint() const;
+    bool isSubEntity() const;
+    bool isSkinFragment() const;
+    bool isSkin() const;
+    int refType() const;
+    int time() const;
+    Address address();
+    KelvaneCanvasScene* scene() const;
+    ObjectGraphicsProxy* sceneProxy() const;
+    bool isSelected() const;
+
+    TimelineKey* timelineKey(bool exactOnly, bool byName, bool storedTimes) const;
+    void tweenedKey(TimelineKey* out) const;
+
+    ObjectRef* parentBoneRef();
+    Object* parentBoneObj() const;
+    Timeline* parentBoneTimeline(bool) const;
+    void setInitParent(ObjectRef* parentRef);
+
+    int boneChildCount() const { return children.size(); }
+    ObjectRef* boneChild(int index) const;
+    void removeBoneChild(int objectId, int segmentIndex);
+    void renameBoneChild(int oldObjectId, int newObjectId);
+    int segmentParentBoneId(int segment) const;
+    ObjectRef* fragSegRef(int segment) const;
+
+    ObjectRef* anscestor(int generations);
+    int stepsToAnscestor(ObjectRef* ancestor);
+    bool isBoneAncestorOf(ObjectRef* other);
+    ObjectRef* nextOfKin(MainlineKey* key);
+    bool lineageEqual(ObjectRef* other, ObjectRef* excluded, bool skipSelected);
+
+    // Transforms at the key: local (parent-relative), world, and the parent's.
+    DisplayInfo tweenedDisplayInfo() const;
+    DisplayInfo displayInfo() const { return tweenedDisplayInfo(); }
+    DisplayInfo unmappedInfo();
+    TimelineKey* parentBoneTimelineKey();
+    DisplayInfo* parentBoneDisplayInfo();
+    DisplayInfo parentBoneCurrentInfo(bool);
+    void updateCurrentInfo(const DisplayInfo* parentWorld, bool, bool recurse, bool);
+    QPixmap pixmap(bool throughCharacterMap) const;
+
+    // Moves the reference under another bone of its key (-1: the root); with
+    // keepWorld its exact key is rewritten so the object stays where it is.
+    void setParentId(int newParentId, const DisplayInfo& oldParentWorld, const DisplayInfo& newParentWorld,
+                     bool byName, bool keepWorld, ObjectRef*);
+    // The transform of other (the same object in another key) in this key's parent space.
+    DisplayInfo dynamicBInfo(ObjectRef* other, bool save, MainlineKey* nextKey, bool throughCharMaps);
 
 protected:
     ObjectRef() = default;
+    ObjectRef(Timeline* timeline, int segmentIndex);
+    ObjectRef(const ObjectRef& other);
     // Called by the concrete destructors, while the item's type is still known.
     void leaveParent();
-    // The list of the mainline key that holds this kind of reference.
-    virtual int listIndex() const = 0;
 
 private:
+    bool changePivotOfOther(DisplayInfo& target, const DisplayInfo& own, ObjectRef* other, bool throughCharMaps);
+    void storeSnapshot(TimelineKey* key, const DisplayInfo& info, int time, bool withMesh);
+    // Depth guard for walks up and down the hierarchy.
+    int hierarchyLimit() const;
+
+    DisplayInfo current;
+    bool pasteIncluded = false;
     int objectIdentifier = -1;
+    int loadTimeline = -1;
+    int parentIdentifier = -1;
+    int segment = -1;
+    QVector<ChildId> children;
+    int saveSortId = -1;
+    int loadZ = -1;
+    QVector<ChildId> segmentParentIds;
+    AddressWrapper parentCache;
 };
 
 #endif

@@ -1,45 +1,72 @@
 #include "model/timeline.h"
 
+#include "canvas/kelvanecanvasscene.h"
+#include "canvas/objectgraphicsproxy.h"
+#include "document/kelxdata.h"
 #include "model/animation.h"
 #include "model/entity.h"
+#include "model/mainlinekey.h"
 #include "model/modellists.h"
+#include "model/object.h"
+#include "model/objecttype.h"
 #include "model/timelinekey.h"
 
+Timeline::Timeline() = default;
+
 Timeline::Timeline(int objectId) : objectIdentifier(objectId) {}
+
+Timeline::Timeline(const Timeline& other)
+    : KelvaneModelItem(), objectIdentifier(other.objectIdentifier), lines(other.lines)
+{
+    for (TimelineKey* key : other.keys) {
+        if (key)
+            appendTimelineKey(new TimelineKey(*key), true, false);
+    }
+}
 
 Timeline::~Timeline()
 {
     clearAllLinksAndChildren();
-    if (parent())
-        parent()->removeChildItem(this);
+    if (Animation* animation = parentAnimation())
+        animation->removeTimeline(this);
 }
 
 void Timeline::clearAllLinksAndChildren()
 {
-    while (!keys.isEmpty())
-        delete keys.takeFirst();
+    while (!keys.isEmpty()) {
+        TimelineKey* first = keys.first();
+        if (first)
+            delete first;
+        else
+            keys.removeFirst();
+    }
 }
 
-void Timeline::removeChildItem(KelvaneModelItem* child)
+void Timeline::removeChildItem(KelvaneModelItem* item)
 {
-    TimelineKey* key = child ? child->toTimelineKey() : nullptr;
-    if (key && keys.removeOne(key))
-        child->setNewParentItem(nullptr);
+    TimelineKey* key = item ? item->toTimelineKey() : nullptr;
+    const int index = key ? keys.indexOf(key) : -1;
+    if (index < 0)
+        return;
+    keys.remove(index);
+    key->setNewParentItem(nullptr);
 }
 
-int Timeline::indexOfChild(const KelvaneModelItem* child) const
+int Timeline::indexOfChild(const KelvaneModelItem* item) const
 {
-    TimelineKey* key = child ? child->toTimelineKey() : nullptr;
+    TimelineKey* key = item ? item->toTimelineKey() : nullptr;
     return key ? keys.indexOf(key) : -1;
 }
 
-Address Timeline::address()
+void Timeline::setObjectId(int id)
 {
-    Animation* animation = parentAnimation();
-    Entity* entity = animation ? animation->parentEntity() : nullptr;
-    if (!entity)
-        return Address(model(), QVector<int>(), this);
-    return Address(model(), QVector<int>{entity->id(), animation->id(), objectIdentifier}, this);
+    if (objectIdentifier == id)
+        return;
+    objectIdentifier = id;
+    // The cached object is another one now; objectConst() must not answer it.
+    objectCache->invalidate();
+    if (Animation* animation = parentAnimation())
+        animation->timelineObjectIdChanged();
 }
 
 Animation* Timeline::parentAnimation() const
@@ -47,28 +74,300 @@ Animation* Timeline::parentAnimation() const
     return parent() ? parent()->toAnimation() : nullptr;
 }
 
-Object* Timeline::object() const
+Entity* Timeline::parentEntity() const
 {
     Animation* animation = parentAnimation();
-    Entity* entity = animation ? animation->parentEntity() : nullptr;
+    return animation ? animation->parentEntity() : nullptr;
+}
+
+Object* Timeline::object()
+{
+    Object* cached = objectCache->object();
+    if (cached && cached->id() == objectIdentifier)
+        return cached;
+    objectCache->invalidate();
+    Entity* entity = parentEntity();
+    Object* found = entity ? entity->objectFromId(objectIdentifier) : nullptr;
+    if (found)
+        *objectCache = found->address();
+    return found;
+}
+
+Object* Timeline::objectConst() const
+{
+    if (Object* cached = objectCache->objectConst())
+        return cached;
+    Entity* entity = parentEntity();
     return entity ? entity->objectFromId(objectIdentifier) : nullptr;
 }
+
+int Timeline::objectType() const
+{
+    Object* found = objectConst();
+    return found ? found->objectType() : NoObjectType;
+}
+
+QString Timeline::objectTypeString() const
+{
+    Object* found = objectConst();
+    return found ? found->objectTypeString(false) : QString();
+}
+
+QString Timeline::name() const
+{
+    Object* found = objectConst();
+    return found ? found->name() : QString();
+}
+
+Address Timeline::address()
+{
+    Animation* animation = parentAnimation();
+    if (!animation)
+        return Address();
+    Address animationAddress = animation->address();
+    QVector<int> path = animationAddress.path();
+    path.push_back(objectIdentifier);
+    return Address(animationAddress.document(), path, this);
+}
+
+bool Timeline::isSelectedInScene()
+{
+    KelxData* document = model();
+    KelvaneCanvasScene* scene = document ? document->scene() : nullptr;
+    ObjectGraphicsProxy* proxy = scene ? scene->timelineProxy(this, nullptr) : nullptr;
+    return proxy && proxy->isSelected();
+}
+
+bool Timeline::isBone() const { return objectType() == BoneObjectType; }
+bool Timeline::isSprite() const { return objectType() == SpriteObjectType; }
+bool Timeline::isBox() const { return objectType() == BoxObjectType; }
+bool Timeline::isPoint() const { return objectType() == PointObjectType; }
+bool Timeline::isSubEntity() const { return objectType() == SubEntityObjectType; }
+bool Timeline::isSound() const { return objectType() == SoundObjectType; }
+bool Timeline::isEvent() const { return objectType() == EventObjectType; }
+bool Timeline::isSkin() const { return objectType() == SkinObjectType; }
 
 TimelineKey* Timeline::key(int index) const
 {
     return itemAt(keys, index);
 }
 
-void Timeline::appendKey(TimelineKey* key, int index)
+TimelineKey* Timeline::keyFromMainKeyId(int id) const
 {
-    insertAt(keys, key, index);
-    key->setNewParentItem(this);
+    for (TimelineKey* key : keys) {
+        MainlineKey* linked = key ? key->mainKeyConst() : nullptr;
+        if (linked && linked->id() == id)
+            return key;
+    }
+    return nullptr;
 }
 
-TimelineKey* Timeline::removeKey(int index)
+void Timeline::appendTimelineKey(TimelineKey* key, bool sort, bool link)
 {
-    TimelineKey* key = itemAt(keys, index);
-    if (key)
-        removeChildItem(key);
-    return key;
+    if (!key)
+        return;
+    // A key listed twice would be deleted twice.
+    if (!keys.contains(key)) {
+        keys.append(key);
+        key->setNewParentItem(this);
+    }
+    if (sort)
+        sortKeysByTime(-1);
+    Animation* animation = parentAnimation();
+    if (!link || !animation)
+        return;
+    MainlineKey* linked = key->mainKey();
+    if (linked && linked->parentAnimation() == animation)
+        return;
+    if (MainlineKey* atTime = animation->mainlineKeyFromTime(key->time(true), true))
+        atTime->addChildTimelineKey(key);
+}
+
+int Timeline::sortKeysByTime(int index)
+{
+    int position = 1;
+    while (position < keys.size()) {
+        TimelineKey* current = keys.at(position);
+        TimelineKey* previous = position > 0 ? keys.at(position - 1) : nullptr;
+        if (position > 0 && current && previous && current->time(true) < previous->time(true)) {
+            keys.swapItemsAt(position, position - 1);
+            if (index == position)
+                index = position - 1;
+            else if (index == position - 1)
+                index = position;
+            --position;
+        } else {
+            ++position;
+        }
+    }
+    return index;
+}
+
+TimelineKey* Timeline::removeKey(TimelineKey* key, bool deleteIt)
+{
+    if (!key || key->parent() != this)
+        return nullptr;
+    if (MainlineKey* linked = key->mainKey())
+        linked->removeChildKey(key);
+    const int row = keys.indexOf(key);
+    if (row < 0)
+        return nullptr;
+    if (!deleteIt) {
+        key->setNewParentItem(nullptr);
+        return key;
+    }
+    delete key;
+    return nullptr;
+}
+
+void Timeline::deleteKeyByTime(int time)
+{
+    removeKey(actualKeyFromTime(time, true, true), true);
+}
+
+void Timeline::deleteKeyByMainKeyId(int id)
+{
+    removeKey(keyFromMainKeyId(id), true);
+}
+
+void Timeline::keyFromTime(TimelineKey* out, int time, bool flag, QStandardItem* item)
+{
+    Animation* animation = parentAnimation();
+    if (!out || !animation)
+        return;
+    MainlineKey* inForce = animation->mainlineKeyFromTime(time, false);
+    const int count = keys.size();
+    const bool looping = animation->isLooping();
+    const int length = animation->length();
+
+    auto hold = [&](TimelineKey* key) {
+        *out = *key;
+        out->setStoredTime(time);
+    };
+
+    for (int i = 0; i < count; ++i) {
+        TimelineKey* key = keys.at(i);
+        if (!key)
+            continue;
+        const int keyTime = key->time(true);
+        TimelineKey* next = i < count - 1 ? keys.at(i + 1) : nullptr;
+        const int nextTime = next ? next->time(true) : 0;
+
+        if (time == keyTime || count == 1 || (i == count - 1 && !looping)) {
+            hold(key);
+            return;
+        }
+        if (i == 0 && time < keyTime) {
+            TimelineKey* last = keys.last();
+            if (looping && last) {
+                *out = TimelineKey(*last, *key, last->time(true), keyTime + length, time + length, flag, nullptr);
+                out->setStoredTime(time);
+            } else {
+                hold(key);
+            }
+            return;
+        }
+        if (inForce && animation->mainlineKeyFromTime(keyTime, false) == inForce) {
+            MainlineKey* following = animation->mainlineKey(animation->indexOfMainlineKey(inForce) + 1);
+            bool tested = false;
+            if (looping && time > keyTime && i == count - 1) {
+                if (!following)
+                    following = animation->mainlineKey(0);
+                tested = following != nullptr;
+            } else {
+                tested = i < count - 1 && following && next && following->currentTime() < nextTime;
+            }
+            if (tested && !following->refFromTimeline(this, -1)) {
+                hold(key);
+                return;
+            }
+        }
+        if (time > keyTime && next && time < nextTime) {
+            *out = TimelineKey(*key, *next, time, nullptr, flag, item);
+            return;
+        }
+        if (looping && time > keyTime && i == count - 1) {
+            TimelineKey* first = keys.first();
+            if (first) {
+                *out = TimelineKey(*key, *first, keyTime, first->time(true) + length, time, flag, item);
+                return;
+            }
+        }
+    }
+    *out = TimelineKey();
+    out->setStoredTime(TimelineKey::NO_TIME);
+}
+
+DisplayInfo Timeline::displayInfoFromTime(int time)
+{
+    Animation* animation = parentAnimation();
+    if (!animation)
+        return DisplayInfo();
+    MainlineKey* inForce = animation->mainlineKeyFromTime(time, false);
+    const int count = keys.size();
+    const bool looping = animation->isLooping();
+    const int length = animation->length();
+
+    auto blendTo = [](TimelineKey* a, TimelineKey* b, int timeA, int timeB, int t) {
+        const double fraction = timeB == timeA ? 0.0 : double(t - timeA) / double(timeB - timeA);
+        return DisplayInfo(a->displayInfo(), b->displayInfo(), a->trueT(fraction));
+    };
+
+    for (int i = 0; i < count; ++i) {
+        TimelineKey* key = keys.at(i);
+        if (!key)
+            continue;
+        const int keyTime = key->time(true);
+        TimelineKey* next = i < count - 1 ? keys.at(i + 1) : nullptr;
+        const int nextTime = next ? next->time(true) : 0;
+
+        if (time == keyTime || count == 1 || (i == count - 1 && !looping))
+            return key->displayInfo();
+        if (i == 0 && time < keyTime) {
+            TimelineKey* last = keys.last();
+            if (looping && last)
+                return blendTo(last, key, last->time(true), keyTime + length, time + length);
+            return key->displayInfo();
+        }
+        if (time > keyTime && next && time < nextTime)
+            return blendTo(key, next, keyTime, nextTime, time);
+        if (looping && time > keyTime && i == count - 1) {
+            TimelineKey* first = keys.first();
+            if (first)
+                return blendTo(key, first, keyTime, first->time(true) + length, time);
+        }
+        if (inForce && i < count - 1 && next && animation->mainlineKeyFromTime(keyTime, false) == inForce) {
+            MainlineKey* following = animation->mainlineKey(animation->indexOfMainlineKey(inForce) + 1);
+            if (following && following->currentTime() < nextTime && !following->refFromTimeline(this, -1))
+                return key->displayInfo();
+        }
+    }
+    return DisplayInfo();
+}
+
+TimelineKey* Timeline::actualKeyFromTime(int time, bool exactOnly, bool useStored)
+{
+    const int count = keys.size();
+    TimelineKey* lastKey = nullptr;
+    for (int i = 0; i < count; ++i) {
+        TimelineKey* key = keys.at(i);
+        if (!key)
+            continue;
+        lastKey = key;
+        const int keyTime = key->time(useStored);
+        if (keyTime == time)
+            return key;
+        if (exactOnly)
+            continue;
+        if (i == 0 && time < keyTime) {
+            Animation* animation = parentAnimation();
+            if (!animation)
+                return nullptr;
+            return animation->isLooping() ? keys.last() : key;
+        }
+        TimelineKey* next = i < count - 1 ? keys.at(i + 1) : nullptr;
+        if (keyTime < time && next && time < next->time(useStored))
+            return key;
+    }
+    return exactOnly ? nullptr : lastKey;
 }

@@ -1,46 +1,89 @@
 #ifndef TIMELINE_H
 #define TIMELINE_H
 
+#include <QMap>
+#include <QPair>
+#include <QString>
 #include <QVector>
 
 #include "model/address.h"
+#include "model/displayinfo.h"
 #include "model/kelvanemodelitem.h"
 #include "variables/valuelineholder.h"
 
 class Animation;
+class Entity;
 class Object;
+class QStandardItem;
+class QXmlStreamReader;
 class TimelineKey;
 
-// One object's track of keys in an animation.
+// One object's track of keys in an animation, in time order once sorted.
 class Timeline : public KelvaneModelItem
 {
 public:
-    explicit Timeline(int objectId = -1);
+    Timeline();
+    explicit Timeline(int objectId);
+    Timeline(const Timeline& other);
+    Timeline& operator=(const Timeline&) = delete;
     ~Timeline() override;
 
     int kelvaneItemType() const override { return TimelineItem; }
     void clearAllLinksAndChildren() override;
-    void removeChildItem(KelvaneModelItem* child) override;
-    int indexOfChild(const KelvaneModelItem* child) const override;
+    void removeChildItem(KelvaneModelItem* item) override;
+    int indexOfChild(const KelvaneModelItem* item) const override;
     void removeLink(KelvaneModelItem*) override {}
     void addLink(KelvaneModelItem*) override {}
 
-    Address address();
-    Animation* parentAnimation() const;
-    Object* object() const;
+    bool isCorrupt() const { return corrupt; }
+    void setCorrupt(bool mark) { corrupt = mark; }
+    int writeIndex() const { return saveIndex; }
+    void setWriteIndex(int index) { saveIndex = index; }
     int objectId() const { return objectIdentifier; }
+    void setObjectId(int id);
+    ValueLineHolder* valueLines() { return &lines; }
+    const ValueLineHolder* valueLines() const { return &lines; }
+
+    Animation* parentAnimation() const;
+    Entity* parentEntity() const;
+    Object* object();
+    Object* objectConst() const;
+    int objectType() const;
+    QString objectTypeString() const;
+    QString name() const;
+    Address address();
+    bool isSelectedInScene();
+
+    bool isBone() const;
+    bool isSprite() const;
+    bool isBox() const;
+    bool isPoint() const;
+    bool isSubEntity() const;
+    bool isSound() const;
+    bool isEvent() const;
+    bool isSkin() const;
 
     int keyCount() const { return keys.size(); }
     TimelineKey* key(int index) const;
-    void appendKey(TimelineKey* key, int index);
-    TimelineKey* removeKey(int index);
+    TimelineKey* keyFromMainKeyId(int id) const;
+    void appendTimelineKey(TimelineKey* key, bool sort, bool link);
+    int sortKeysByTime(int index);
+    TimelineKey* removeKey(TimelineKey* key, bool deleteIt);
+    void deleteKeyByTime(int time);
+    void deleteKeyByMainKeyId(int id);
 
-    ValueLineHolder* valueLines() { return &lines; }
+    // The key shown at a time, the transform shown at a time, and the stored key in force.
+    void keyFromTime(TimelineKey* out, int time, bool flag, QStandardItem* item);
+    DisplayInfo displayInfoFromTime(int time);
+    TimelineKey* actualKeyFromTime(int time, bool exactOnly, bool useStored);
 
 private:
-    int objectIdentifier;
-    QVector<TimelineKey*> keys;
+    bool corrupt = false;
+    int saveIndex = -1;
+    int objectIdentifier = -1;
     ValueLineHolder lines;
+    QVector<TimelineKey*> keys;
+    AddressWrapper objectCache;
 };
 
 #endif

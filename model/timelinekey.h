@@ -1,31 +1,118 @@
 #ifndef TIMELINEKEY_H
 #define TIMELINEKEY_H
 
-#include "model/address.h"
-#include "model/kelvanemodelitem.h"
+#include <QPixmap>
 
+#include "mesh/skininfo.h"
+#include "model/address.h"
+#include "model/displayinfo.h"
+#include "model/dynamickeysave.h"
+#include "model/entityinfo.h"
+#include "model/fileinfo.h"
+#include "model/kelvanemodelitem.h"
+#include "model/soundinfo.h"
+#include "model/tweeninfo.h"
+#include "model/valkey_deprecated.h"
+
+class Animation;
+class MainlineKey;
+class Object;
+class ObjectRef;
+class QStandardItem;
 class Timeline;
 
-// One key of a timeline.
+// One key of a timeline: from its time on it fixes the object's image,
+// transform, easing curve and payloads. While linked to a mainline key it
+// takes its time from that key.
 class TimelineKey : public KelvaneModelItem
 {
 public:
+    static constexpr int NO_TIME = -26;
+
     TimelineKey();
+    TimelineKey(const EntityInfo& entityInfo, const DisplayInfo& info, const TweenInfo& curve, int time);
+    TimelineKey(const DisplayInfo& info, int time);
+    TimelineKey(const FileInfo& file, const DisplayInfo& info, const TweenInfo& curve, int time,
+                const EntityInfo& entityInfo, const ValKey_DEPRECATED& legacy, const SkinInfo& skin);
+    TimelineKey(const TimelineKey& other);
+    TimelineKey(const TimelineKey& other, int time);
+    // In-between keys: a earlier, b later.
+    TimelineKey(TimelineKey& a, TimelineKey& b, int time, MainlineKey* mainKey, bool flag, QStandardItem* item);
+    TimelineKey(TimelineKey& a, TimelineKey& b, int timeA, int timeB, int time, bool flag, QStandardItem* item);
     ~TimelineKey() override;
 
+    // Copies the payloads, id and time; keeps this key's link and save snapshot.
+    TimelineKey& operator=(const TimelineKey& other);
+
     int kelvaneItemType() const override { return TimelineKeyItem; }
-    void clearAllLinksAndChildren() override {}
+    void clearAllLinksAndChildren() override;
     void removeChildItem(KelvaneModelItem*) override {}
     int indexOfChild(const KelvaneModelItem*) const override { return -1; }
-    void removeLink(KelvaneModelItem*) override {}
-    void addLink(KelvaneModelItem*) override {}
+    void removeLink(KelvaneModelItem* item) override;
+    void addLink(KelvaneModelItem* item) override;
 
-    Address address();
-    Timeline* parentTimeline() const;
+    FileInfo& fileInfo() { return file; }
+    const FileInfo& fileInfo() const { return file; }
+    DisplayInfo& displayInfo() { return info; }
+    const DisplayInfo& displayInfo() const { return info; }
+    TweenInfo& tweenInfo() { return curve; }
+    const TweenInfo& tweenInfo() const { return curve; }
+    SoundInfo& soundInfo() { return sound; }
+    const SoundInfo& soundInfo() const { return sound; }
+    SkinInfo& skinInfo() { return skin; }
+    const SkinInfo& skinInfo() const { return skin; }
+    EntityInfo& entityInfo() { return subEntity; }
+    const EntityInfo& entityInfo() const { return subEntity; }
+    DynamicKeySave& dynamicSave() { return save; }
+    // Saved, cleared and restored by the payload change commands; every constructor clears it.
+    bool statusFlag() const { return status; }
+    void setStatusFlag(bool flag) { status = flag; }
+
     int id() const { return keyId; }
+    int time(bool useStored);
+    int timeConst(bool useStored) const;
+    int storedTime() const { return stored; }
+    void setStoredTime(int time) { stored = time; }
+
+    MainlineKey* mainKey();
+    MainlineKey* mainKeyConst() const;
+    int mainKeyId();
+    MainlineKey* associatedMainlineKey(bool exact);
+    MainlineKey* addMainKeyLink();
+    void removeLink();
+    void checkMainKey(bool) {}
+
+    Timeline* parentTimeline() const;
+    Animation* parentAnimation() const;
+    Object* object() const;
+    ObjectRef* ref();
+    ObjectRef* parentRef();
+
+    QPixmap pixmap(bool followCharacterMap) const { return file.pixmap(followCharacterMap); }
+    Animation* subEntAnimation() const { return subEntity.animation(); }
+    bool isInstant() const { return curve.isInstant(); }
+    bool isLinear() const { return curve.isLinear(); }
+    bool isEased() const { return curve.is1D() || curve.isBezier(); }
+    double trueT(double t) const { return curve.trueT(t); }
+
+    void defaultPivotWithLockedPosition(bool useStoredPivot, const DisplayInfo& parent);
+    Address address();
 
 private:
+    void copyPayloads(const TimelineKey& other);
+    void blend(TimelineKey& a, TimelineKey& b, int timeA, int timeB, int time, MainlineKey* mainKey, bool flag);
+
+    FileInfo file;
+    DisplayInfo info;
+    TweenInfo curve;
+    SoundInfo sound;
+    SkinInfo skin;
+    EntityInfo subEntity;
+    int stored = NO_TIME;
+    bool status = false;
     int keyId;
+    DynamicKeySave save;
+    AddressWrapper mainlineKeyAddress;
 };
 
 #endif

@@ -1,20 +1,66 @@
 #include "packing/spritesheetcollection.h"
 
-JsonSpriteSheet* SpriteSheetCollection::spriteSheet(const QString& sheetFileName, bool load)
+#include <QDir>
+
+#include "document/kelxdata.h"
+#include "model/kelvanesettings.h"
+
+QString SpriteSheetCollection::sheetKey(const QString& sheetFileName)
 {
-    Q_UNUSED(sheetFileName);
-    Q_UNUSED(load);
-    return nullptr;
+    QString key = sheetFileName;
+    const QString project = KelvaneSettings::filePath();
+    if (!project.isEmpty())
+        key.remove(project);
+    return key;
 }
 
-void SpriteSheetCollection::appendSpriteSheet(const QString& sheetFileName, bool load)
+void SpriteSheetCollection::appendSpriteSheet(const QString& sheetFileName, bool reload)
 {
-    Q_UNUSED(sheetFileName);
-    Q_UNUSED(load);
+    const QString key = sheetKey(sheetFileName);
+    if (!reload && sheets.contains(key))
+        return;
+    // The key must name a file inside the project folder.
+    QString relative = key;
+    const QString project = KelvaneSettings::filePath();
+    const bool relativeName = key == sheetFileName;
+    if ((relativeName && project.isEmpty()) || !KelxData::cleanRelativePath(&relative)) {
+        sheets.remove(key);
+        return;
+    }
+    const QString path = relativeName ? project + relative : sheetFileName;
+    JsonSpriteSheet sheet(path);
+    if (sheet.isEmpty())
+        sheets.remove(key);
+    else
+        sheets.insert(key, sheet);
+}
+
+JsonSpriteSheet* SpriteSheetCollection::spriteSheet(const QString& sheetFileName, bool load)
+{
+    const QString key = sheetKey(sheetFileName);
+    auto found = sheets.find(key);
+    if (found != sheets.end())
+        return &found.value();
+    if (!load)
+        return nullptr;
+    appendSpriteSheet(key, true);
+    found = sheets.find(key);
+    return found != sheets.end() ? &found.value() : nullptr;
 }
 
 QString SpriteSheetCollection::spriteSheetImageFileNameFromSheetFileName(const QString& sheetFileName) const
 {
-    Q_UNUSED(sheetFileName);
-    return QString();
+    const auto found = sheets.constFind(sheetKey(sheetFileName));
+    return found != sheets.constEnd() ? found->imageFileName() : QString();
+}
+
+QImage SpriteSheetCollection::spriteSheetImageFromFileName(const QString& sheetFileName) const
+{
+    const auto found = sheets.constFind(sheetKey(sheetFileName));
+    return found != sheets.constEnd() ? found->sheetImage() : QImage();
+}
+
+void SpriteSheetCollection::removeSpriteSheet(const QString& sheetFileName)
+{
+    sheets.remove(sheetKey(sheetFileName));
 }

@@ -1,17 +1,33 @@
 #ifndef SPRITESHEETCOLLECTION_H
 #define SPRITESHEETCOLLECTION_H
 
+#include <QImage>
+#include <QMap>
 #include <QString>
 
-class JsonSpriteSheet;
+#include "packing/jsonspritesheet.h"
 
-// The project's loaded sprite sheets, keyed by sheet file name.
+// The project's loaded sprite sheets, keyed by the description's path
+// relative to the project folder. Only non-empty sheets are kept.
 class SpriteSheetCollection
 {
 public:
+    // Loads the sheet; with reload false a stored sheet is kept as it is.
+    void appendSpriteSheet(const QString& sheetFileName, bool reload);
+    // The stored sheet, loaded first when missing and load is set; the
+    // pointer is valid until the collection changes.
     JsonSpriteSheet* spriteSheet(const QString& sheetFileName, bool load);
-    void appendSpriteSheet(const QString& sheetFileName, bool load);
     QString spriteSheetImageFileNameFromSheetFileName(const QString& sheetFileName) const;
+    QImage spriteSheetImageFromFileName(const QString& sheetFileName) const;
+    int count() const { return sheets.size(); }
+    void clear() { sheets.clear(); }
+    void removeSpriteSheet(const QString& sheetFileName);
+
+    // The key of a sheet file name: the name without the project folder.
+    static QString sheetKey(const QString& sheetFileName);
+
+private:
+    QMap<QString, JsonSpriteSheet> sheets;
 };
 
 #endif

@@ -20,7 +20,7 @@ struct Fixture
 {
     KelxData document;
     Entity* entity = new Entity;
-    Object* object = new Object;
+    Object* object = new Object("arm", SpriteObjectType);
     Animation* animation = new Animation("walk");
     MainlineKey* mainKey = new MainlineKey;
     Timeline* timeline = nullptr;
@@ -29,15 +29,15 @@ struct Fixture
     {
         document.appendEntity(entity, -1);
         entity->appendObject(object, -1, true);
-        entity->appendAnimation(animation, -1);
-        animation->appendMainlineKey(mainKey);
+        entity->appendAnimation(animation);
+        animation->appendMainlineKey(mainKey, 0, true, true, false);
         mainKey->appendBoneRef(new BoneRef, -1);
         mainKey->appendBoneRef(new BoneRef, -1);
         mainKey->appendZRef(new ZRef, -1);
         timeline = new Timeline(object->id());
-        animation->appendTimeline(timeline, -1);
+        animation->appendTimeline(timeline, -1, false);
         for (int i = 0; i < 3; ++i)
-            timeline->appendKey(new TimelineKey, -1);
+            timeline->appendTimelineKey(new TimelineKey, false, false);
     }
 };
 
@@ -169,15 +169,17 @@ private slots:
     void assignmentMovesRegistration()
     {
         Fixture f;
+        const int entityBase = f.entity->addressesPointingHereCount();
+        const int objectBase = f.object->addressesPointingHereCount();
         Address holder = f.entity->address();
-        QCOMPARE(f.entity->addressesPointingHereCount(), 1);
+        QCOMPARE(f.entity->addressesPointingHereCount(), entityBase + 1);
         holder = f.object->address();
-        QCOMPARE(f.entity->addressesPointingHereCount(), 0);
-        QCOMPARE(f.object->addressesPointingHereCount(), 1);
+        QCOMPARE(f.entity->addressesPointingHereCount(), entityBase);
+        QCOMPARE(f.object->addressesPointingHereCount(), objectBase + 1);
         holder = holder;
-        QCOMPARE(f.object->addressesPointingHereCount(), 1);
+        QCOMPARE(f.object->addressesPointingHereCount(), objectBase + 1);
         holder.invalidate();
-        QCOMPARE(f.object->addressesPointingHereCount(), 0);
+        QCOMPARE(f.object->addressesPointingHereCount(), objectBase);
         QVERIFY(!holder.isValid());
         QVERIFY(holder.path().isEmpty());
     }

@@ -162,7 +162,7 @@ private slots:
         Entity* entity = new Entity;
         document.appendEntity(entity, -1);
         Animation* animation = new Animation("walk");
-        entity->appendAnimation(animation, -1);
+        entity->appendAnimation(animation);
         Address toAnimation = animation->address();
 
         document.clearAllLinksAndChildren();

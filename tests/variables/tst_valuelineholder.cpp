@@ -184,15 +184,15 @@ private slots:
         project.object->variableDefinitions()->addValInfoWithoutUndo(QStringLiteral("size"), 1.0, VAR_FLOAT, -1);
 
         Animation* later = new Animation(QStringLiteral("later"));
-        later->appendTimeline(new Timeline(project.object->id()), -1);
-        project.entity->appendAnimation(later, -1);
+        later->appendTimeline(new Timeline(project.object->id()), -1, false);
+        project.entity->appendAnimation(later);
         ValueLineHolder::setValsToOwnerDefinitions(later);
         QCOMPARE(later->valueLines()->intLines.size(), 1);
         QCOMPARE(later->valueLines()->intLines.first().id(), project.entity->variableDefinitions()->idFromName("hp"));
         QCOMPARE(later->timeline(0)->valueLines()->valLineCount(false, false), 2);
 
         Timeline* added = new Timeline(project.object->id());
-        project.animations.first()->appendTimeline(added, -1);
+        project.animations.first()->appendTimeline(added, -1, false);
         ValueLineHolder::setValsToOwnerDefinitions(added);
         QCOMPARE(added->valueLines()->floatLines.size(), 1);
         QCOMPARE(added->valueLines()->stringLines.size(), 1);
@@ -383,14 +383,14 @@ private slots:
         QCOMPARE(refreshed.count(), 1);
 
         // Deleted: undo and redo reach nothing and say nothing.
-        delete animation->removeTimeline(0);
+        animation->deleteTimeline(0);
         project.stack.undo();
         QCOMPARE(refreshed.count(), 1);
         project.stack.redo();
 
         // A new timeline of the same object is found again.
         Timeline* restored = new Timeline(objectId);
-        animation->appendTimeline(restored, -1);
+        animation->appendTimeline(restored, -1, false);
         project.stack.undo();
         QCOMPARE(refreshed.count(), 2);
         QCOMPARE(restored->valueLines()->tagLine.keyCount(), 0);

@@ -179,7 +179,7 @@ private slots:
         QVERIFY(project.timeline(2)->valueLines()->stringLines.isEmpty());
 
         // A timeline made later is not the command's to restore.
-        project.animations.at(1)->appendTimeline(new Timeline(project.object->id()), -1);
+        project.animations.at(1)->appendTimeline(new Timeline(project.object->id()), -1, false);
         project.stack.undo();
         QCOMPARE(project.timeline(2)->valueLines()->valueFromTime(LineId(VAR_STRING, tint), 10), QVariant("red"));
         QVERIFY(project.timeline(1)->valueLines()->stringLines.isEmpty());
@@ -217,7 +217,7 @@ private slots:
 
         Entity loose;
         Animation* animation = new Animation();
-        loose.appendAnimation(animation, -1);
+        loose.appendAnimation(animation);
         loose.variableDefinitions()->addValInfo(QStringLiteral("n"), 0, VAR_FLOAT, &loose);
         QCOMPARE(animation->valueLines()->floatLines.size(), 1);
 

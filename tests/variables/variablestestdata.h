@@ -29,10 +29,10 @@ struct Project
         entity->appendObject(object, -1, true);
         for (int i = 0; i < animationCount; ++i) {
             Animation* animation = new Animation(QStringLiteral("anim%1").arg(i));
-            entity->appendAnimation(animation, -1);
+            entity->appendAnimation(animation);
             animations.append(animation);
             if (withTimeline.contains(i))
-                animation->appendTimeline(new Timeline(object->id()), -1);
+                animation->appendTimeline(new Timeline(object->id()), -1, false);
         }
     }
 

@@ -1,0 +1,32 @@
+#include "document/deleteobjectcommand.h"
+
+#include "model/entity.h"
+
+DeleteObjectCommand::DeleteObjectCommand(Object* object)
+{
+    if (!object)
+        return;
+    objectAddress = object->address();
+    copy = *object;
+}
+
+Entity* DeleteObjectCommand::entity()
+{
+    return objectAddress->entity();
+}
+
+void DeleteObjectCommand::redo()
+{
+    if (Entity* owner = entity())
+        owner->deleteObject(copy.name());
+}
+
+void DeleteObjectCommand::undo()
+{
+    Entity* owner = entity();
+    if (!owner)
+        return;
+    Object* restored = new Object(copy);
+    if (owner->appendObject(restored, objectAddress->objectId(), false) < 0)
+        delete restored;
+}

@@ -1,0 +1,39 @@
+#include "mesh/timelinekeyskininfochangecommand.h"
+
+#include "canvas/objectgraphicsproxy.h"
+#include "model/timelinekey.h"
+
+TimelineKeySkinInfoChangeCommand::TimelineKeySkinInfoChangeCommand(TimelineKey& key, const SkinInfo& skin,
+                                                                   bool skipFirst)
+    : oldSkin(key.skinInfo()), newSkin(skin), keyAddress(key.address()), skipFirstRefresh(skipFirst),
+      savedStatus(key.statusFlag())
+{
+}
+
+void TimelineKeySkinInfoChangeCommand::redo()
+{
+    TimelineKey* key = keyAddress->key();
+    if (!key)
+        return;
+    key->skinInfo() = newSkin;
+    key->setStatusFlag(false);
+    if (!(skipFirstRefresh && !redoneOnce))
+        findAndRefresh();
+    redoneOnce = true;
+}
+
+void TimelineKeySkinInfoChangeCommand::undo()
+{
+    TimelineKey* key = keyAddress->key();
+    if (!key)
+        return;
+    key->skinInfo() = oldSkin;
+    key->setStatusFlag(savedStatus);
+    findAndRefresh();
+}
+
+void TimelineKeySkinInfoChangeCommand::findAndRefresh()
+{
+    if (ObjectGraphicsProxy* item = keyAddress->timelineGraphicsProxy())
+        item->refresh(nullptr, nullptr, false, true, false, nullptr, 0.0, false, nullptr);
+}

@@ -1,0 +1,46 @@
+#include "model/fileinfo.h"
+
+#include "document/file.h"
+#include "document/folder.h"
+
+FileInfo::FileInfo(File* file)
+{
+    setFile(file);
+}
+
+void FileInfo::setFile(File* file)
+{
+    if (file)
+        fileAddress = file->address();
+}
+
+Folder* FileInfo::folder() const
+{
+    return fileAddress.isEmpty() ? nullptr : fileAddress->folder();
+}
+
+File* FileInfo::file(bool followCharacterMap) const
+{
+    return fileAddress.isEmpty() ? nullptr : fileAddress->file(followCharacterMap);
+}
+
+bool FileInfo::isValid() const
+{
+    return folder() && file(false);
+}
+
+QPixmap FileInfo::pixmap(bool followCharacterMap) const
+{
+    File* own = file(false);
+    if (!own)
+        return QPixmap();
+    if (!followCharacterMap)
+        return own->pixmap();
+    File* shown = own->charMapTarget()->address()->file(false);
+    if (!shown) {
+        QPixmap hidden(50, 50);
+        hidden.fill(Qt::transparent);
+        return hidden;
+    }
+    return shown->pixmap();
+}

@@ -1,0 +1,201 @@
+#include <QtTest>
+
+#include "document/file.h"
+#include "document/folder.h"
+#include "document/kelxdata.h"
+#include "document/projectfolderfixture.h"
+
+class TestFileLookup : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void setFilePath_data()
+    {
+        QTest::addColumn<QString>("given");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("backslashes") << "C:\\proj\\hero" << "C:/proj/hero/";
+        QTest::newRow("trailing slash kept") << "/home/u/p/" << "/home/u/p/";
+        QTest::newRow("empty stays empty") << "" << "";
+    }
+    void setFilePath()
+    {
+        QFETCH(QString, given);
+        QFETCH(QString, expected);
+        KelxData document;
+        document.setFilePath(given);
+        QCOMPARE(document.filePath(), expected);
+    }
+
+    void validatePath_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("relative");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("inside the project") << "/home/u/p/images/arm.png" << true << "images/arm.png";
+        QTest::newRow("leading slashes") << "//images/arm.png" << true << "images/arm.png";
+        QTest::newRow("backslashes") << "images\\arm.png" << true << "images/arm.png";
+        QTest::newRow("not made relative") << "/home/u/p/images/arm.png" << false << "home/u/p/images/arm.png";
+        QTest::newRow("already relative") << "images/v1.2/arm.png" << true << "images/v1.2/arm.png";
+    }
+    void validatePath()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, relative);
+        QFETCH(QString, expected);
+        KelxData document;
+        document.setFilePath(QStringLiteral("/home/u/p/"));
+        QCOMPARE(document.validatePath(path, relative), expected);
+    }
+
+    void cleanRelativePath_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("inside");
+        QTest::addColumn<QString>("cleaned");
+        QTest::newRow("plain") << "images/arm.png" << true << "images/arm.png";
+        QTest::newRow("dot segments") << "./images/./x/../arm.png" << true << "images/arm.png";
+        QTest::newRow("sheet root kept") << "<hero.json>/." << true << "<hero.json>/.";
+        QTest::newRow("empty") << "" << true << "";
+        QTest::newRow("parent") << "../arm.png" << false << "../arm.png";
+        QTest::newRow("parent after descent") << "images/../../arm.png" << false << "images/../../arm.png";
+        QTest::newRow("parent after sheet") << "<hero.json>/../../x.png" << false << "<hero.json>/../../x.png";
+        QTest::newRow("drive") << "C:/x.png" << false << "C:/x.png";
+    }
+    void cleanRelativePath()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, inside);
+        QFETCH(QString, cleaned);
+        QCOMPARE(KelxData::cleanRelativePath(&path), inside);
+        QCOMPARE(path, cleaned);
+    }
+
+    // Project folder: a.png, images/b.png, images/indexed.png, sounds/step.wav
+    // and sheets/hero.json; folders "." and "images" exist, plus "images/hero"
+    // holding only hero/leg.png, after "images".
+    void lookUp_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("create");
+        QTest::addColumn<QString>("found");
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("newFolders");
+        QTest::addColumn<bool>("picture");
+
+        // "@" stands for the project folder.
+        QTest::newRow("bare name") << "a.png" << false << "a.png" << "." << 0 << 0 << true;
+        QTest::newRow("dot slash") << "./a.png" << false << "a.png" << "." << 0 << 0 << true;
+        QTest::newRow("absolute inside") << "@images/b.png" << false << "images/b.png" << "images" << 0 << 0 << true;
+        QTest::newRow("deeper folder exact") << "images/hero/leg.png" << false << "images/hero/leg.png"
+                                             << "images/hero" << 0 << 0 << true;
+        QTest::newRow("same base in another directory") << "images/v1.2/a.png" << false << "" << "" << 0 << 0 << false;
+        QTest::newRow("not a root file by base") << "images/a.png" << false << "" << "" << 0 << 0 << false;
+        QTest::newRow("empty path") << "" << true << "" << "" << 0 << 0 << false;
+        QTest::newRow("leaves the project") << "../outside.png" << true << "" << "" << 0 << 0 << false;
+        QTest::newRow("create in the exact folder") << "images/hero/b.png" << true << "images/hero/b.png"
+                                                    << "images/hero" << 0 << 0 << true;
+        QTest::newRow("create a new folder") << "new/ghost.png" << true << "new/ghost.png" << "new" << 0 << 1 << false;
+        QTest::newRow("sound by extension") << "sounds/step.WAV" << true << "sounds/step.WAV" << "sounds" << 1 << 1
+                                            << false;
+        QTest::newRow("unreadable in an existing folder") << "images/notes.txt" << true << "" << "" << 0 << 0 << false;
+        QTest::newRow("unreadable in a new folder") << "docs/notes.txt" << true << "docs/notes.txt" << "docs" << 0
+                                                    << 1 << false;
+        QTest::newRow("sheet frame") << "<sheets/hero.json>/arm.png" << true << "<sheets/hero.json>/arm.png"
+                                     << "<sheets/hero.json>" << 0 << 1 << true;
+    }
+    void lookUp()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, create);
+        QFETCH(QString, found);
+        QFETCH(QString, folder);
+        QFETCH(int, type);
+        QFETCH(int, newFolders);
+        QFETCH(bool, picture);
+
+        ProjectFolderFixture project;
+        project.writeStandardProject();
+        project.writeImage(QStringLiteral("images/hero/leg.png"), ProjectFolderFixture::solid(2, 2, 0xff0000ff));
+        project.writeImage(QStringLiteral("images/hero/b.png"), ProjectFolderFixture::solid(2, 2, 0xff00ff00));
+        KelxData& document = project.document;
+        QVERIFY(document.file(QStringLiteral("a.png"), true));
+        QVERIFY(document.file(QStringLiteral("images/b.png"), true));
+        QVERIFY(document.file(QStringLiteral("images/hero/leg.png"), true));
+        const int folders = document.folderCount();
+        const int nextId = File::nextUniqueId;
+
+        path.replace(QLatin1Char('@'), document.filePath());
+        File* result = document.file(path, create);
+        QCOMPARE(result ? result->fileName(false) : QString(), found);
+        QCOMPARE(result && result->parentFolder() ? result->parentFolder()->name(false) : QString(), folder);
+        QCOMPARE(document.folderCount(), folders + newFolders);
+        if (!result)
+            return;
+        QCOMPARE(result->type(), type);
+        QCOMPARE(result->model(), &document);
+        QCOMPARE(*result->charMapTarget()->address(), result->address());
+        QCOMPARE(document.file(path, false), result);
+        QCOMPARE(!result->pixmap().isNull(), picture);
+        if (result->id() >= nextId)
+            QCOMPARE(result->pivot(false), QPointF(0, 0));
+    }
+
+    void sheetFrameCutOnCreation()
+    {
+        ProjectFolderFixture project;
+        project.writeAtlas();
+        File* frame = project.document.file(QStringLiteral("<sheets/hero.json>/arm.png"), true);
+        QVERIFY(frame);
+        QCOMPARE(frame->pixmap().size(), QSize(4, 2));
+        QCOMPARE(frame->pixmap().toImage().pixel(3, 1), qRgba(255, 0, 0, 255));
+        // In an existing sheet folder a frame the sheet lacks is not created.
+        QCOMPARE(project.document.file(QStringLiteral("<sheets/hero.json>/none.png"), true), nullptr);
+    }
+
+    void folderByExactName()
+    {
+        KelxData document;
+        document.setFilePath(QStringLiteral("/home/u/p"));
+        document.appendFolder(new Folder(QStringLiteral("images/hero")));
+        QVERIFY(document.folder(QStringLiteral("images/hero")));
+        QVERIFY(document.folder(QStringLiteral("/home/u/p/images/hero")));
+        QCOMPARE(document.folder(QStringLiteral("images/hero/")), nullptr);
+        QCOMPARE(document.folder(QStringLiteral("images")), nullptr);
+    }
+
+    void fileNames_data()
+    {
+        QTest::addColumn<bool>("folderEntries");
+        QTest::addColumn<bool>("withDirectory");
+        QTest::addColumn<bool>("imagesOnly");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("folders") << true << false << true << QStringList{"a.png", "images"};
+        QTest::newRow("images") << false << false << true << QStringList{"a.png", "images/b.png"};
+        QTest::newRow("all with directory") << false << true << false
+                                            << QStringList{"/p/a.png", "/p/s.wav", "/p/images/b.png"};
+    }
+    void fileNames()
+    {
+        QFETCH(bool, folderEntries);
+        QFETCH(bool, withDirectory);
+        QFETCH(bool, imagesOnly);
+        QFETCH(QStringList, expected);
+        KelxData document;
+        document.setFilePath(QStringLiteral("/p"));
+        Folder* root = new Folder(QStringLiteral("."));
+        Folder* images = new Folder(QStringLiteral("images"));
+        document.appendFolder(root);
+        document.appendFolder(images);
+        root->appendFile(new File(QStringLiteral("a.png")));
+        File* sound = new File(QStringLiteral("s.wav"));
+        sound->setType(File::SoundType);
+        root->appendFile(sound);
+        images->appendFile(new File(QStringLiteral("images/b.png")));
+        QCOMPARE(document.fileNames(folderEntries, withDirectory, imagesOnly), expected);
+    }
+};
+
+QTEST_MAIN(TestFileLookup)
+#include "tst_filelookup.moc"

@@ -1,0 +1,173 @@
+#include <QtTest>
+
+#include "document/projectfolderfixture.h"
+#include "packing/jsonspritesheet.h"
+#include "packing/spritesheetcollection.h"
+
+namespace {
+
+QVariantMap rect(int x, int y, int w, int h)
+{
+    return QVariantMap{{"x", x}, {"y", y}, {"w", w}, {"h", h}};
+}
+
+QVariantMap frameEntry(const QVariantMap& frame, int sourceW, int sourceH)
+{
+    return QVariantMap{{"frame", frame}, {"sourceSize", QVariantMap{{"w", sourceW}, {"h", sourceH}}}};
+}
+
+}
+
+class TestJsonSpriteSheet : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void framesAreCutUpright_data()
+    {
+        QTest::addColumn<bool>("listForm");
+        QTest::newRow("frames keyed by name") << false;
+        QTest::newRow("frames listed with filename") << true;
+    }
+    void framesAreCutUpright()
+    {
+        QFETCH(bool, listForm);
+        ProjectFolderFixture project;
+        project.writeAtlas(listForm);
+        const JsonSpriteSheet sheet(project.path("sheets/hero.json"));
+        QVERIFY(!sheet.isEmpty());
+        QCOMPARE(sheet.framePixmaps.keys(), QStringList({"arm.png", "leg.png"}));
+        QCOMPARE(sheet.imageFileName(), project.path("sheets/hero.png"));
+
+        const QImage arm = sheet.pixmapFromFileName(QStringLiteral("arm.png")).toImage();
+        QCOMPARE(arm.size(), QSize(4, 2));
+        QCOMPARE(arm.pixel(0, 0), qRgba(255, 0, 0, 255));
+        QCOMPARE(arm.pixel(3, 1), qRgba(255, 0, 0, 255));
+
+        const QImage leg = sheet.pixmapFromFileName(QStringLiteral("leg.png")).toImage();
+        QCOMPARE(leg.size(), QSize(5, 4));
+        for (int y = 0; y < 2; ++y) {
+            for (int x = 0; x < 3; ++x)
+                QCOMPARE(leg.pixel(1 + x, 1 + y), ProjectFolderFixture::legColour(x, y));
+        }
+        QCOMPARE(qAlpha(leg.pixel(0, 0)), 0);
+        QCOMPARE(qAlpha(leg.pixel(4, 3)), 0);
+        QVERIFY(sheet.pixmapFromFileName(QStringLiteral("Arm.png")).isNull());
+    }
+
+    void frameValues_data()
+    {
+        QTest::addColumn<QVariant>("rotated");
+        QTest::addColumn<QVariant>("x");
+        QTest::addColumn<bool>("expectedRotated");
+        QTest::addColumn<int>("expectedX");
+        QTest::newRow("boolean true, whole number") << QVariant(true) << QVariant(4.0) << true << 4;
+        QTest::newRow("string true, fraction") << QVariant("true") << QVariant(2.6) << true << 3;
+        QTest::newRow("capitals, numeric string") << QVariant("TRUE") << QVariant("7") << true << 7;
+        QTest::newRow("string false, text") << QVariant("false") << QVariant("seven") << false << 0;
+        QTest::newRow("string 0, huge") << QVariant("0") << QVariant(1.0e300) << false << 1000000000;
+        QTest::newRow("number") << QVariant(2.0) << QVariant(-3.4) << true << -3;
+        QTest::newRow("missing") << QVariant() << QVariant() << false << 0;
+    }
+    void frameValues()
+    {
+        QFETCH(QVariant, rotated);
+        QFETCH(QVariant, x);
+        QFETCH(bool, expectedRotated);
+        QFETCH(int, expectedX);
+        QVariantMap entry{{"frame", QVariantMap{{"x", x}}}};
+        if (rotated.isValid())
+            entry.insert("rotated", rotated);
+        const JsonFrame frame = JsonSpriteSheet().frameFromJson(entry);
+        QCOMPARE(frame.rotated, expectedRotated);
+        QCOMPARE(frame.frameX, expectedX);
+        QCOMPARE(frame.frameWidth, 0);
+        QCOMPARE(frame.sourceWidth, 0);
+    }
+
+    // What makes an atlas empty, and frames kept without a picture.
+    void unusableInput_data()
+    {
+        QTest::addColumn<QVariantMap>("root");
+        QTest::addColumn<QStringList>("frames");
+        const QVariantMap meta{{"image", "hero.png"}};
+        const QVariantMap good{{"a.png", frameEntry(rect(0, 0, 2, 2), 2, 2)}};
+        QTest::newRow("no frames") << QVariantMap{{"frames", QVariantMap()}, {"meta", meta}} << QStringList();
+        QTest::newRow("no meta") << QVariantMap{{"frames", good}} << QStringList();
+        QTest::newRow("missing image") << QVariantMap{{"frames", good}, {"meta", QVariantMap{{"image", "none.png"}}}}
+                                       << QStringList();
+        QTest::newRow("image outside the folder")
+            << QVariantMap{{"frames", good}, {"meta", QVariantMap{{"image", "../outside.png"}}}} << QStringList();
+        QTest::newRow("absolute image")
+            << QVariantMap{{"frames", good}, {"meta", QVariantMap{{"image", "/tmp/outside.png"}}}} << QStringList();
+        QTest::newRow("sizes not positive or too large")
+            << QVariantMap{{"frames", QVariantMap{{"a.png", frameEntry(rect(0, 0, 0, 2), 2, 2)},
+                                                  {"b.png", frameEntry(rect(0, 0, 2, 2), 2, -1)},
+                                                  {"c.png", frameEntry(rect(0, 0, 2, 2), 100000, 100000)},
+                                                  {"d.png", frameEntry(rect(0, 0, 2, 2), 2, 2)}}},
+                           {"meta", meta}}
+            << QStringList{"a.png", "b.png", "c.png", "d.png"};
+    }
+    void unusableInput()
+    {
+        QFETCH(QVariantMap, root);
+        QFETCH(QStringList, frames);
+        ProjectFolderFixture project;
+        project.writeImage(QStringLiteral("sheets/hero.png"), ProjectFolderFixture::solid(4, 4, 0xff00ff00));
+        project.writeImage(QStringLiteral("outside.png"), ProjectFolderFixture::solid(4, 4, 0xff00ff00));
+        project.writeJson(QStringLiteral("sheets/hero.json"), root);
+        const JsonSpriteSheet sheet(project.path("sheets/hero.json"));
+        QCOMPARE(sheet.framePixmaps.keys(), frames);
+        QCOMPARE(sheet.isEmpty(), frames.isEmpty());
+        for (const QString& name : frames)
+            QCOMPARE(sheet.pixmapFromFileName(name).isNull(), name != "d.png");
+    }
+
+    void frameBeyondTheSheetIsTransparentThere()
+    {
+        ProjectFolderFixture project;
+        project.writeImage(QStringLiteral("s.png"), ProjectFolderFixture::solid(4, 4, 0xff00ff00));
+        project.writeJson(QStringLiteral("s.json"),
+                          {{"frames", QVariantMap{{"edge", frameEntry(rect(2, 2, 4, 4), 4, 4)}}},
+                           {"meta", QVariantMap{{"image", "s.png"}}}});
+        const QImage edge = JsonSpriteSheet(project.path("s.json")).pixmapFromFileName("edge").toImage();
+        QCOMPARE(edge.pixel(1, 1), 0xff00ff00u);
+        QCOMPARE(qAlpha(edge.pixel(3, 3)), 0);
+    }
+
+    void collectionKeysAndLoading()
+    {
+        ProjectFolderFixture project;
+        project.writeAtlas();
+        SpriteSheetCollection* sheets = project.document.spriteSheetCollection();
+        QCOMPARE(sheets->count(), 0);
+        QCOMPARE(sheets->spriteSheet(QStringLiteral("sheets/hero.json"), false), nullptr);
+        JsonSpriteSheet* loaded = sheets->spriteSheet(QStringLiteral("sheets/hero.json"), true);
+        QVERIFY(loaded);
+        QCOMPARE(sheets->spriteSheet(project.path("sheets/hero.json"), false), loaded);
+        QCOMPARE(sheets->spriteSheetImageFileNameFromSheetFileName(QStringLiteral("sheets/hero.json")),
+                 project.path("sheets/hero.png"));
+        QCOMPARE(sheets->spriteSheetImageFromFileName(QStringLiteral("sheets/hero.json")).size(), QSize(16, 16));
+
+        // A look-up never reloads; a forced reload does, and drops what no longer reads.
+        project.writeJson(QStringLiteral("sheets/hero.json"),
+                          {{"frames", QVariantMap{{"new.png", frameEntry(rect(0, 0, 2, 2), 2, 2)}}},
+                           {"meta", QVariantMap{{"image", "hero.png"}}}});
+        QVERIFY(sheets->spriteSheet(QStringLiteral("sheets/hero.json"), true)->framePixmaps.contains("arm.png"));
+        KelvaneSettings::appendSpriteSheet(QStringLiteral("sheets/hero.json"), true);
+        QCOMPARE(sheets->spriteSheet(QStringLiteral("sheets/hero.json"), false)->framePixmaps.keys(),
+                 QStringList{"new.png"});
+        QFile::remove(project.path("sheets/hero.json"));
+        sheets->appendSpriteSheet(QStringLiteral("sheets/hero.json"), true);
+        QCOMPARE(sheets->count(), 0);
+
+        // Keys that leave the project folder are not loaded.
+        project.writeAtlas();
+        project.document.setFilePath(project.path("inner"));
+        QCOMPARE(sheets->spriteSheet(QStringLiteral("../sheets/hero.json"), true), nullptr);
+        QCOMPARE(sheets->count(), 0);
+    }
+};
+
+QTEST_MAIN(TestJsonSpriteSheet)
+#include "tst_jsonspritesheet.moc"
