@@ -1,6 +1,7 @@
 #include "charmaps/editcharmapcommand.h"
 
 #include "document/kelxdata.h"
+#include "document/sharedfunctions.h"
 #include "model/entity.h"
 
 EditCharMapCommand::EditCharMapCommand(Entity* entity, QString name, CharacterMap map)
@@ -10,6 +11,12 @@ EditCharMapCommand::EditCharMapCommand(Entity* entity, QString name, CharacterMa
         oldMap = *current;
     else
         oldMap.name = name;
+    // A name that another map holds would let undo find that map instead.
+    if (entity && newMap.name != name) {
+        QVector<QString> others = entity->charMapNames();
+        others.removeOne(name);
+        newMap.name = uniqueName(newMap.name, others);
+    }
 }
 
 Entity* EditCharMapCommand::target() const

@@ -9,8 +9,9 @@
 class Entity;
 class KelxData;
 
-// Replaces an entity's character map by an edited version (possibly renamed);
-// undo puts the old one back in place.
+// Replaces an entity's character map by an edited version, possibly renamed
+// (to a name no other map of the entity holds); undo puts the old one back
+// in place.
 class EditCharMapCommand : public QUndoCommand
 {
 public:

@@ -1,0 +1,53 @@
+#ifndef CHANGEPARENTINGCOMMAND_H
+#define CHANGEPARENTINGCOMMAND_H
+
+#include <QPointer>
+#include <QUndoCommand>
+
+#include "model/address.h"
+#include "model/displayinfo.h"
+
+class KelvaneCanvasScene;
+class KelxData;
+class MainlineKey;
+class ObjectRef;
+
+// Hangs a reference of a mainline key under another bone, or makes it a
+// root. With keepPlace its key at the mainline key's time is rewritten so the
+// object keeps its place on the canvas. Making a bone the parent of one of
+// its own descendants first makes that descendant a root; undo reverses both.
+class ChangeParentingCommand : public QUndoCommand
+{
+public:
+    ChangeParentingCommand(MainlineKey& key, KelvaneCanvasScene*, ObjectRef* ref, DisplayInfo oldParentTransform,
+                           bool keepPlace);
+    ChangeParentingCommand(MainlineKey& key, KelvaneCanvasScene*, ObjectRef* ref, ObjectRef* newParent,
+                           DisplayInfo oldParentTransform, DisplayInfo newParentTransform, bool keepPlace);
+
+    void undo() override;
+    void redo() override;
+    KelvaneCanvasScene* scene() const;
+
+private:
+    ObjectRef* findRef(MainlineKey* key) const;
+    void refreshScene();
+    void zeroMeshAngle(ObjectRef* ref);
+
+    QPointer<KelxData> document;
+    AddressWrapper keyAddress;
+    int refObjectId = -1;
+    int refSegmentIndex = -1;
+    int oldParentId = -1;
+    int newParentId = -1;
+    DisplayInfo oldParentTransform;
+    DisplayInfo newParentTransform;
+    bool keepPlace;
+
+    // The descendant that the last redo made a root, with its former parent
+    // and that parent's canvas transform at the time.
+    int rerootedId = -1;
+    int rerootedParentId = -1;
+    DisplayInfo rerootedParentTransform;
+};
+
+#endif

@@ -1,0 +1,36 @@
+#include "model/timeilnekeyentityinfochangecommand.h"
+
+#include "canvas/objectgraphicsproxy.h"
+#include "model/timelinekey.h"
+
+TimelineKeyEntityInfoChangeCommand::TimelineKeyEntityInfoChangeCommand(TimelineKey& key, const EntityInfo& info,
+                                                                       bool shown)
+    : oldInfo(key.entityInfo()), newInfo(info), keyAddress(key.address()), alreadyShown(shown)
+{
+}
+
+void TimelineKeyEntityInfoChangeCommand::redo()
+{
+    TimelineKey* key = keyAddress->key();
+    if (!key)
+        return;
+    key->entityInfo() = newInfo;
+    if (redone || !alreadyShown)
+        findAndRefresh();
+    redone = true;
+}
+
+void TimelineKeyEntityInfoChangeCommand::undo()
+{
+    TimelineKey* key = keyAddress->key();
+    if (!key)
+        return;
+    key->entityInfo() = oldInfo;
+    findAndRefresh();
+}
+
+void TimelineKeyEntityInfoChangeCommand::findAndRefresh()
+{
+    if (ObjectGraphicsProxy* item = keyAddress->timelineGraphicsProxy())
+        item->refresh(nullptr, nullptr, false, true, false, nullptr, 0.0, false, nullptr);
+}

@@ -1,0 +1,37 @@
+#include "model/timekeyfileinfochangecommand.h"
+
+#include "canvas/objectgraphicsproxy.h"
+#include "model/timelinekey.h"
+
+TimeKeyFileInfoChangeCommand::TimeKeyFileInfoChangeCommand(TimelineKey& key, const FileInfo& file)
+    : oldFile(key.fileInfo()), newFile(file), keyAddress(key.address())
+{
+}
+
+void TimeKeyFileInfoChangeCommand::apply(const FileInfo& file)
+{
+    TimelineKey* key = keyAddress->key();
+    if (!key)
+        return;
+    key->fileInfo() = file;
+    DisplayInfo& info = key->displayInfo();
+    if (info.file(false) && info.defaultPivotFlag())
+        info.setPivotFile(key->fileInfo().file(false));
+    findAndRefresh();
+}
+
+void TimeKeyFileInfoChangeCommand::redo()
+{
+    apply(newFile);
+}
+
+void TimeKeyFileInfoChangeCommand::undo()
+{
+    apply(oldFile);
+}
+
+void TimeKeyFileInfoChangeCommand::findAndRefresh()
+{
+    if (ObjectGraphicsProxy* item = keyAddress->timelineGraphicsProxy())
+        item->refresh(nullptr, nullptr, false, true, false, nullptr, 0.0, false, nullptr);
+}
