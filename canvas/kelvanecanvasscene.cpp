@@ -4,8 +4,9 @@ KelvaneCanvasScene::KelvaneCanvasScene(QObject* parent) : QGraphicsScene(parent)
 
 EntityInstance* KelvaneCanvasScene::entityInstance(int index) const
 {
-    Q_UNUSED(index);
-    return nullptr;
+    if (index == -1)
+        return instances.isEmpty() ? nullptr : instances.last();
+    return index >= 0 && index < instances.size() ? instances.at(index) : nullptr;
 }
 
 void KelvaneCanvasScene::refresh(bool refreshTransformBox, bool, bool, bool)
@@ -37,4 +38,10 @@ ObjectGraphicsProxy* KelvaneCanvasScene::refProxy(ObjectRef* ref, EntityInstance
 void KelvaneCanvasScene::emitRefreshAll()
 {
     emit refreshAll();
+}
+
+void KelvaneCanvasScene::appendEntityInstance(EntityInstance* instance)
+{
+    if (instance)
+        instances.append(instance);
 }

@@ -2,6 +2,7 @@
 #define KELVANECANVASSCENE_H
 
 #include <QGraphicsScene>
+#include <QVector>
 
 class EntityInstance;
 class ObjectGraphicsProxy;
@@ -28,11 +29,15 @@ public:
     ObjectRef* parentOverrideRef = nullptr;
     ObjectRef* parentOverrideBone = nullptr;
 
+    // The instances shown, the last one current; not owned.
+    void appendEntityInstance(EntityInstance* instance);
+
 signals:
     void refreshAll();
 
 private:
     TransformControlItemGroup* transformControl = nullptr;
+    QVector<EntityInstance*> instances;
 };
 
 #endif

@@ -3,7 +3,9 @@
 
 #include <QGraphicsPixmapItem>
 
+#include "model/address.h"
 #include "model/kelvanemodelitem.h"
+#include "model/timelinekey.h"
 
 class DisplayInfo;
 class File;
@@ -33,8 +35,18 @@ public:
                  MainlineKey* mainKey);
     void setSpriteAlpha(double value);
 
+    // The timeline the item shows, posed by its instance.
+    void setTimeline(Timeline* timeline, EntityInstance* instance);
+    Timeline* timeline() const;
+    Object* object() const;
+    ObjectRef* ref() const;
+    // The key shown at the instance's time.
+    TimelineKey currentKey() const;
+
 private:
     double alpha = 1.0;
+    AddressWrapper timelineAddress;
+    EntityInstance* owner = nullptr;
 };
 
 #endif

@@ -13,6 +13,7 @@
 #include "canvas/kelvanecanvasscene.h"
 #include "charmaps/charactermap.h"
 #include "charmaps/editcharmapcommand.h"
+#include "document/copy.h"
 #include "document/file.h"
 #include "document/folder.h"
 #include "document/prompts.h"
@@ -47,6 +48,8 @@ KelxData::KelxData(QUndoStack* undoStack, const QString& name, KelvaneWindow* wi
     : QObject(nullptr), window(window), documentName(name), undo(undoStack)
 {
     setCachedModel(this);
+    if (name != QLatin1String("clipboard"))
+        clipboard = new Copy(this);
 }
 
 KelxData::~KelxData()
@@ -775,10 +778,8 @@ void KelxData::applyPaletteSwaps(QStringList* paletteNames, bool onlyCanvasSprit
 void KelxData::copyKeys(QVector<MainlineKey*> mainlineKeys, QVector<TimelineKey*> timelineKeys,
                         QVector<QPair<AddressWrapper, ValueLineHolder>> valueLines)
 {
-    // The clipboard document does not take keys yet.
-    Q_UNUSED(mainlineKeys);
-    Q_UNUSED(timelineKeys);
-    Q_UNUSED(valueLines);
+    if (Copy* copy = dynamic_cast<Copy*>(clipboard))
+        copy->copyKeys(mainlineKeys, timelineKeys, valueLines);
 }
 
 void KelxData::emitEntityAnimationStructureChanged()

@@ -165,6 +165,11 @@ public:
     KelxData* clipboard = nullptr;
     QPersistentModelIndex currentEntityIndex;
 
+    // After the file's default pivot changed: pushes, inside the caller's
+    // macro, a transform change for every sprite key that follows that
+    // pivot, so that its image stays where it was.
+    void createUndosForDefaultPivotPoints(File* file);
+
 public slots:
     void fullRefresh();
 

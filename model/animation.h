@@ -7,10 +7,12 @@
 #include <QVector>
 
 #include "model/address.h"
+#include "model/guideline.h"
 #include "model/kelvanemodelitem.h"
 #include "variables/valuelineholder.h"
 
 class Entity;
+class KeyTimeChangeInstructionSet;
 class MainlineKey;
 class Object;
 class Timeline;
@@ -113,6 +115,39 @@ public:
 
     // Called by timelines whose object id changed.
     void timelineObjectIdChanged() { timelineIndexValid = false; }
+
+    // Guide lines, in creation order; no undo.
+    int guidelineCount() const { return guides.size(); }
+    GuideLine* guideline(int index);
+    void appendGuideLine(int position, bool vertical);
+    void removeGuide(int index);
+    // The first guide line within tolerance of the point (strictly); -1 when none.
+    int guidelineAtPos(QPoint point, double tolerance) const;
+    // Undoable guide line edits; nothing outside a document.
+    void appendGuidelineCommand(QPointF scenePos, bool vertical);
+    void deleteGuidelineCommand(int index);
+    void moveGuidelineCommand(QPointF scenePos, int index);
+
+    QRect getExportBox() const { return box; }
+    void setExportBoxCommand(QRect exportBox);
+    void setSnappingIntervalCommand(int oldInterval, int newInterval);
+
+    // Applies a drag of keys in the timeline editor (line 0 the mainline,
+    // then the editor's timeline rows, then the value-line row, not applied
+    // here) as one undoable change.
+    void setLinesToMovedLinesCommand(KeyTimeChangeInstructionSet moves);
+    // Detaches and deletes every reference to the timeline's object, with undo.
+    void deleteTimelineRefsCommand(Timeline* timeline);
+    // The mainline key exactly at the time, added with undo when missing.
+    MainlineKey* createUndoAndReturnMainlineKeyAtTime(int time);
+    // Scales the object's keys by factor while its bone children keep their size.
+    void resizeObjectAndMaintainUnmappedSize(int objectId, QPointF factor, bool withUndo);
+
+    void scrubSound(int time, int tolerance);
+    void stopSounds();
+
+private:
+    QVector<GuideLine> guides;
 
 private:
     QVector<Timeline*> filteredTimelines(bool sprites, bool bones, bool skins, bool boxes, bool points,

@@ -1,9 +1,12 @@
 #include "model/mainlinekey.h"
 
+#include <QStandardItemModel>
+
 #include "model/animation.h"
 #include "model/boneref.h"
 #include "model/entity.h"
 #include "model/modellists.h"
+#include "model/objectref.h"
 #include "model/timeline.h"
 #include "model/timelinekey.h"
 #include "model/zorderref.h"
@@ -488,5 +491,35 @@ void MainlineKey::deleteRef(ObjectRef* ref, bool reparentChildren, bool anyKind)
             if (zRefs.contains(z))
                 delete z;
         }
+    }
+}
+
+QVector<ObjectRef*> MainlineKey::mandatoryRefs(bool, ObjectRef* excluded, bool skipSelected)
+{
+    QVector<ObjectRef*> result;
+    const int count = refCount();
+    for (int i = 0; i < count; ++i) {
+        ObjectRef* reference = ref(i);
+        if (reference && !reference->parentBoneRef())
+            result += reference->mandatoryRefsForSelfAndDescendants(false, nullptr, excluded, skipSelected);
+    }
+    return result;
+}
+
+void MainlineKey::setModelToZOrderedRefs(QStandardItemModel* model)
+{
+    setModelToZOrderedRefsThread(model);
+}
+
+void MainlineKey::setModelToZOrderedRefsThread(QStandardItemModel* model)
+{
+    if (!model)
+        return;
+    const int size = zRefs.size();
+    while (model->rowCount() > size)
+        model->removeRows(0, 1);
+    for (int i = 0; i < size; ++i) {
+        if (ZRef* entry = zRefs.at(i))
+            model->setItem(size - 1 - i, 0, entry->getZListProxy());
     }
 }

@@ -13,6 +13,7 @@ class Animation;
 class BoneRef;
 class Entity;
 class ObjectRef;
+class QStandardItemModel;
 class Timeline;
 class TimelineKey;
 class ZRef;
@@ -97,6 +98,13 @@ public:
 
     // Called by references whose object id or segment changed.
     void refIdentityChanged() { indexValid = false; }
+
+    // The references whose timeline keys at this key are mandatory, walked from every root reference.
+    QVector<ObjectRef*> mandatoryRefs(bool, ObjectRef* excluded, bool skipSelected);
+
+    // Shows the z list in the model, front-most reference in row 0.
+    void setModelToZOrderedRefs(QStandardItemModel* model);
+    void setModelToZOrderedRefsThread(QStandardItemModel* model);
 
 private:
     void copyFrom(const MainlineKey& other);

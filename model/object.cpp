@@ -1,12 +1,17 @@
 #include "model/object.h"
 
+#include <QFileInfo>
 #include <QUndoStack>
+
+#include <cmath>
 
 #include "canvas/kelvanecanvasscene.h"
 #include "canvas/transformcontrolitemgroup.h"
 #include "document/editobjectcommand.h"
 #include "document/kelxdata.h"
+#include "model/animation.h"
 #include "model/entity.h"
+#include "model/soundplayer.h"
 
 namespace {
 
@@ -74,12 +79,14 @@ Object& Object::operator=(const Object& other)
     lastSoundFile = other.lastSoundFile;
     locked = false;
     hidden = false;
+    checkSound(true);
     varDefs = other.varDefs;
     return *this;
 }
 
 Object::~Object()
 {
+    delete player;
     if (Entity* entity = parentEntity())
         entity->removeObject(this);
 }
@@ -155,14 +162,77 @@ void Object::setDefaultState(const TimelineKey& key, bool overwrite, bool undoab
     Object modified(*this);
     modified.defaults = key;
     modified.defaultsSet = true;
+    const QPointF factor = resizeFactor(defaults.displayInfo(), key.displayInfo());
     QUndoStack* stack = document->undoStack();
     if (stack)
         stack->beginMacro(objectName + " default state set");
     document->pushUndo(new EditObjectCommand(this, modified, QString()));
+    resizeInAnimations(factor);
     if (stack)
         stack->endMacro();
 
     KelvaneCanvasScene* scene = document->scene();
     if (scene && scene->transformBox())
         scene->transformBox()->refreshObjectForm();
+}
+
+void Object::loadSound(const QString& path, bool force)
+{
+    if (!player)
+        player = SoundPlayer::create();
+    QString fullPath = path;
+    if (!path.isEmpty() && QFileInfo(path).isRelative()) {
+        if (KelxData* document = model())
+            fullPath = document->filePath() + path;
+    }
+    if (path != lastSoundFile || force)
+        player->load(QUrl::fromLocalFile(fullPath));
+    lastSoundFile = path;
+    wav.setFile(fullPath, force);
+}
+
+void Object::checkSound(bool force)
+{
+    if (!lastSoundFile.isEmpty())
+        loadSound(lastSoundFile, force);
+}
+
+void Object::playSound()
+{
+    if (!player)
+        return;
+    player->stop();
+    player->play();
+}
+
+void Object::setVolume(double volume)
+{
+    if (player)
+        player->setVolume(int(volume * 100));
+}
+
+QPointF Object::resizeFactor(const DisplayInfo& oldState, const DisplayInfo& newState)
+{
+    const double oldWidth = oldState.width();
+    const double oldHeight = oldState.height();
+    const double newWidth = newState.width();
+    const double newHeight = newState.height();
+    // A missing image gives a size of 0; no size that is not positive and finite may scale keys.
+    auto usable = [](double size) { return std::isfinite(size) && size > 0.0; };
+    if (!usable(oldWidth) || !usable(oldHeight) || !usable(newWidth) || !usable(newHeight))
+        return QPointF(1.0, 1.0);
+    return QPointF(oldWidth / newWidth, oldHeight / newHeight);
+}
+
+void Object::resizeInAnimations(QPointF factor)
+{
+    Entity* entity = parentEntity();
+    if (!entity || (factor.x() == 1.0 && factor.y() == 1.0))
+        return;
+    if (!std::isfinite(factor.x()) || !std::isfinite(factor.y()))
+        return;
+    for (int i = 0; i < entity->animationCount(); ++i) {
+        if (Animation* animation = entity->animation(i))
+            animation->resizeObjectAndMaintainUnmappedSize(objectId, factor, true);
+    }
 }

@@ -1,15 +1,18 @@
 #ifndef OBJECT_H
 #define OBJECT_H
 
+#include <QPointF>
 #include <QString>
 
 #include "model/address.h"
 #include "model/kelvanemodelitem.h"
 #include "model/objecttype.h"
 #include "model/timelinekey.h"
+#include "timeline/wavvisualizer.h"
 #include "variables/valinfocollection.h"
 
 class Entity;
+class SoundPlayer;
 
 // An object definition of an entity: what it is, its default state and how
 // it inherits from its parent bone. Animations refer to it by id.
@@ -87,6 +90,24 @@ public:
     ValInfoCollection* variableDefinitions() { return &varDefs; }
     const ValInfoCollection* variableDefinitions() const { return &varDefs; }
 
+    // Old default size over new, as (width, height); (1, 1) when either size is not positive and finite.
+    static QPointF resizeFactor(const DisplayInfo& oldState, const DisplayInfo& newState);
+    // Rescales the object in every animation of its entity, keeping its children's size.
+    void resizeInAnimations(QPointF factor);
+
+    // Points the object's player (made on first use) and waveform at a sound
+    // file; an unchanged path is reloaded only when forced. A relative path
+    // is taken from the project folder.
+    void loadSound(const QString& path, bool force);
+    // Reloads the stored sound file, if any.
+    void checkSound(bool force);
+    // Restarts the sound from its beginning.
+    void playSound();
+    // volume 0 ... 1, truncated to whole percent.
+    void setVolume(double volume);
+    SoundPlayer* soundPlayer() const { return player; }
+    const WavVisualizer& waveform() const { return wav; }
+
 private:
     QString objectName;
     ObjectType type;
@@ -104,6 +125,10 @@ private:
     bool inheritPosition = true;
     bool inheritScale = true;
     bool isAnchored = false;
+
+private:
+    SoundPlayer* player = nullptr;
+    WavVisualizer wav;
 };
 
 #endif

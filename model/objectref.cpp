@@ -5,9 +5,13 @@
 
 #include <cmath>
 
+#include <QIcon>
+#include <QStandardItem>
+
 #include "canvas/kelvanecanvasscene.h"
 #include "canvas/objectgraphicsproxy.h"
 #include "document/file.h"
+#include "document/kelxdata.h"
 #include "model/animation.h"
 #include "model/entity.h"
 #include "model/kelvanesettings.h"
@@ -603,4 +607,263 @@ DisplayInfo ObjectRef::dynamicBInfo(ObjectRef* other, bool save, MainlineKey* ne
             changePivotOfOther(b, a, other, throughCharMaps);
     }
     return b;
+}
+
+namespace {
+
+bool countsAsAbsent(ObjectRef* ref, ObjectRef* excluded, bool skipSelected)
+{
+    return !ref || ref == excluded || (skipSelected && ref->isSelected());
+}
+
+ObjectRef* counterpartInKey(const ObjectRef* ref, int step)
+{
+    MainlineKey* key = ref->parentMainlineKey();
+    Animation* animation = key ? key->parentAnimation() : nullptr;
+    if (!animation)
+        return nullptr;
+    const int row = animation->indexOfMainlineKey(key);
+    const int count = animation->mainlineKeyCount();
+    if (row < 0)
+        return nullptr;
+    int other = row + step;
+    if (other < 0 || other >= count) {
+        if (animation->loopingType() != Animation::Looping)
+            return nullptr;
+        other = other < 0 ? count - 1 : 0;
+    }
+    MainlineKey* neighbour = animation->mainlineKey(other);
+    return neighbour ? neighbour->refFromTimeline(ref->timeline(), -1) : nullptr;
+}
+
+// The walks below follow child lists read from files; the depth bound stops a cycle.
+void collectRefs(ObjectRef* ref, ObjectRef* stopAt, ObjectRef* excluded, bool skipSelected, int depth, int limit,
+                 QVector<ObjectRef*>& out)
+{
+    out.append(ref);
+    if (ObjectRef* next = ref->nextTimelineKeyIsMandatory(excluded, skipSelected))
+        out.append(next);
+    if (ref == stopAt || depth >= limit)
+        return;
+    for (int c = 0; c < ref->boneChildCount(); ++c) {
+        if (ObjectRef* child = ref->boneChild(c))
+            collectRefs(child, stopAt, excluded, skipSelected, depth + 1, limit, out);
+    }
+}
+
+void collectMandatoryRefs(ObjectRef* ref, ObjectRef* stopAt, ObjectRef* excluded, bool skipSelected, int depth,
+                          int limit, QVector<ObjectRef*>& out)
+{
+    if (ref->timelineKeyIsMandatory(false, excluded, skipSelected)) {
+        out.append(ref);
+        if (ObjectRef* next = ref->nextTimelineKeyIsMandatory(excluded, skipSelected))
+            out += next->refsForSelfAndDescendants(nullptr, excluded, skipSelected);
+    }
+    if (ref == stopAt || depth >= limit)
+        return;
+    for (int c = 0; c < ref->boneChildCount(); ++c) {
+        if (ObjectRef* child = ref->boneChild(c))
+            collectMandatoryRefs(child, stopAt, excluded, skipSelected, depth + 1, limit, out);
+    }
+}
+
+void createUndosDownwards(ObjectRef* ref, int depth, int limit)
+{
+    ref->createUndo(-1);
+    if (depth >= limit)
+        return;
+    for (int c = 0; c < ref->boneChildCount(); ++c) {
+        if (ObjectRef* child = ref->boneChild(c))
+            createUndosDownwards(child, depth + 1, limit);
+    }
+}
+
+}
+
+ObjectRef* ObjectRef::previousCounterpart() const
+{
+    return counterpartInKey(this, -1);
+}
+
+ObjectRef* ObjectRef::nextCounterpart() const
+{
+    return counterpartInKey(this, 1);
+}
+
+bool ObjectRef::timelineKeyIsMandatory(bool, ObjectRef* excluded, bool skipSelected)
+{
+    if (countsAsAbsent(this, excluded, skipSelected) || !parentAnimation())
+        return false;
+    TimelineKey* exactKey = timelineKey(true, false, false);
+    Timeline* keyLine = exactKey ? exactKey->parentTimeline() : nullptr;
+    if (keyLine && keyLine->keyCount() == 1)
+        return true;
+    ObjectRef* previous = previousCounterpart();
+    if (countsAsAbsent(previous, excluded, skipSelected) || !lineageEqual(previous, excluded, skipSelected))
+        return true;
+    ObjectRef* next = nextCounterpart();
+    if (countsAsAbsent(next, excluded, skipSelected))
+        return true;
+    return !lineageEqual(next, excluded, skipSelected);
+}
+
+ObjectRef* ObjectRef::nextTimelineKeyIsMandatory(ObjectRef* excluded, bool skipSelected)
+{
+    if (!parentAnimation())
+        return nullptr;
+    ObjectRef* next = nextCounterpart();
+    if (countsAsAbsent(next, excluded, skipSelected))
+        return nullptr;
+    return lineageEqual(next, excluded, skipSelected) ? nullptr : next;
+}
+
+QVector<ObjectRef*> ObjectRef::refsForSelfAndDescendants(ObjectRef* stopAt, ObjectRef* excluded, bool skipSelected)
+{
+    QVector<ObjectRef*> refs;
+    collectRefs(this, stopAt, excluded, skipSelected, 0, hierarchyLimit(), refs);
+    return refs;
+}
+
+QVector<ObjectRef*> ObjectRef::mandatoryRefsForSelfAndDescendants(bool, ObjectRef* stopAt, ObjectRef* excluded,
+                                                                  bool skipSelected)
+{
+    QVector<ObjectRef*> refs;
+    collectMandatoryRefs(this, stopAt, excluded, skipSelected, 0, hierarchyLimit(), refs);
+    return refs;
+}
+
+void ObjectRef::createUndo(int time)
+{
+    MainlineKey* key = parentMainlineKey();
+    if (time == -1 && key)
+        time = key->currentTime();
+    TimelineKey* exactKey = timelineKey(true, false, false);
+    if (!exactKey)
+        return;
+    DisplayInfo info = current;
+    if (ObjectRef* parentRef = parentBoneRef())
+        info = info.mapToParentInfo(parentRef->currentInfo());
+    Timeline* own = timeline();
+    KelxData* document = model();
+    if (!own || !document)
+        return;
+    // The key keeps its mesh: an empty one would wipe a skin's mesh at this key.
+    TimelineKey rekeyed(exactKey->fileInfo(), info, exactKey->tweenInfo(), time, exactKey->entityInfo(),
+                        ValKey_DEPRECATED(), exactKey->skinInfo());
+    own->createUndoFromKey(rekeyed, document->scene(), false, false, false);
+}
+
+void ObjectRef::createUndosForSelfAndDescendants()
+{
+    createUndosDownwards(this, 0, hierarchyLimit());
+}
+
+namespace {
+
+// One pixmap, also for the selected mode.
+QIcon viewIcon(const QPixmap& pixmap)
+{
+    QIcon icon;
+    icon.addPixmap(pixmap);
+    icon.addPixmap(pixmap, QIcon::Selected, QIcon::Off);
+    return icon;
+}
+
+}
+
+QStandardItem* ObjectRef::boneViewProxy(bool showDrawables, QStandardItem* item)
+{
+    const bool drawable = isSprite() || isBox() || isPoint();
+    if (!showDrawables && (drawable || isSkin()))
+        return nullptr;
+    bool created = false;
+    if (!item) {
+        item = new QStandardItem;
+        created = true;
+    }
+    const QString objectName = name();
+    item->setData(objectName, Qt::DisplayRole);
+    item->setData(objectName, Qt::UserRole + 3);
+    if (isBone()) {
+        item->setIcon(viewIcon(boneIcon()));
+        item->setData(QStringLiteral("bone"), Qt::UserRole + 1);
+        item->setDragEnabled(true);
+        item->setDropEnabled(true);
+    } else if (drawable) {
+        if (isSprite())
+            item->setIcon(viewIcon(pixmap(false)));
+        else
+            item->setIcon(viewIcon(QPixmap(isBox() ? QStringLiteral(":/images/boxicon.png")
+                                                   : QStringLiteral(":images/dotIcon.png"))));
+        item->setData(QStringLiteral("sprite"), Qt::UserRole + 1);
+        item->setDragEnabled(true);
+        item->setDropEnabled(false);
+    }
+
+    // Drawable children first, then bones; skins under a bone are not shown.
+    int row = 0;
+    auto fillRow = [&](ObjectRef* child, bool showChildDrawables) {
+        QStandardItem* existing = item->child(row, 0);
+        if (!existing)
+            created = true;
+        QStandardItem* filled = child->boneViewProxy(showChildDrawables, existing);
+        if (!filled)
+            return;
+        if (filled != existing)
+            item->setChild(row, 0, filled);
+        ++row;
+    };
+    // Child lists from a damaged file may loop; no real tree is deeper than the bone list.
+    static int depth = 0;
+    struct DepthGuard
+    {
+        DepthGuard() { ++depth; }
+        ~DepthGuard() { --depth; }
+    } guard;
+    const bool descend = depth <= hierarchyLimit();
+    if (showDrawables && descend) {
+        for (int i = 0; i < children.size(); ++i) {
+            ObjectRef* child = boneChild(i);
+            if (child && (child->isSprite() || child->isBox() || child->isPoint()))
+                fillRow(child, true);
+        }
+    }
+    for (int i = 0; descend && i < children.size(); ++i) {
+        ObjectRef* child = boneChild(i);
+        if (child && child != this && child->isBone())
+            fillRow(child, showDrawables);
+    }
+    while (item->rowCount() > row)
+        item->removeRow(item->rowCount() - 1);
+    if (created)
+        item->setData(true, Qt::UserRole + 2);
+    return item;
+}
+
+QStandardItem* ObjectRef::getZListProxy()
+{
+    QStandardItem* item = new QStandardItem;
+    Animation* animation = parentAnimation();
+    Timeline* line = animation ? animation->timelineFromObjectId(objectIdentifier) : nullptr;
+    Entity* entity = line ? line->parentEntity() : nullptr;
+    if (Object* found = entity ? entity->objectFromId(objectIdentifier) : nullptr)
+        item->setText(found->name());
+    if (parentMainlineKey()) {
+        QPixmap picture;
+        TimelineKey* key = isSprite() ? timelineKey(false, false, false) : nullptr;
+        if (key)
+            picture = key->fileInfo().pixmap(false);
+        else if (isBox())
+            picture = QPixmap(QStringLiteral(":/images/boxicon.png"));
+        else if (isPoint())
+            picture = QPixmap(QStringLiteral(":images/dotIcon.png"));
+        item->setIcon(viewIcon(picture));
+    }
+    item->setDropEnabled(false);
+    return item;
+}
+
+QPixmap ObjectRef::boneIcon()
+{
+    return QPixmap(QStringLiteral(":/images/bone.png"));
 }

@@ -13,6 +13,7 @@
 class Animation;
 class Entity;
 class KelvaneCanvasScene;
+class QStandardItem;
 class MainlineKey;
 class Object;
 class ObjectGraphicsProxy;
@@ -120,6 +121,31 @@ public:
                      bool byName, bool keepWorld, ObjectRef*);
     // The transform of other (the same object in another key) in this key's parent space.
     DisplayInfo dynamicBInfo(ObjectRef* other, bool save, MainlineKey* nextKey, bool throughCharMaps);
+
+    // The same object's reference one mainline key before and after this one
+    // (wrapping round in a looping animation); null when there is none.
+    ObjectRef* previousCounterpart() const;
+    ObjectRef* nextCounterpart() const;
+    // Whether the key at this reference's mainline key must exist: the object
+    // stands under another chain of bones, or is missing, in a neighbouring key.
+    bool timelineKeyIsMandatory(bool, ObjectRef* excluded, bool skipSelected);
+    // The next counterpart when its bone lineage differs from this one's; else null.
+    ObjectRef* nextTimelineKeyIsMandatory(ObjectRef* excluded, bool skipSelected);
+    QVector<ObjectRef*> refsForSelfAndDescendants(ObjectRef* stopAt, ObjectRef* excluded, bool skipSelected);
+    QVector<ObjectRef*> mandatoryRefsForSelfAndDescendants(bool, ObjectRef* stopAt, ObjectRef* excluded,
+                                                           bool skipSelected);
+    // Writes the current world transform, relative to the parent bone, back as an undoable
+    // key at time (-1: this mainline key's time).
+    void createUndo(int time);
+    void createUndosForSelfAndDescendants();
+
+    // Fills item (or a new one when null) for the hierarchy tree with this
+    // reference and its subtree, reusing the child items it already has;
+    // null when the reference is not shown there.
+    QStandardItem* boneViewProxy(bool showDrawables, QStandardItem* item);
+    // A new item for the objects-in-frame list; the caller owns it.
+    QStandardItem* getZListProxy();
+    static QPixmap boneIcon();
 
 protected:
     ObjectRef() = default;

@@ -2,14 +2,23 @@
 
 #include "canvas/kelvanecanvasscene.h"
 #include "canvas/objectgraphicsproxy.h"
+#include "document/appendmainlinekeycommand.h"
+#include "document/appendtimelinekeycommand.h"
+#include "document/assignchildkeytomainlinekeycommand.h"
 #include "document/kelxdata.h"
+#include "mesh/timelinekeyskininfochangecommand.h"
 #include "model/animation.h"
 #include "model/entity.h"
 #include "model/mainlinekey.h"
 #include "model/modellists.h"
 #include "model/object.h"
 #include "model/objecttype.h"
+#include "model/soundplayer.h"
+#include "model/timeilnekeyentityinfochangecommand.h"
+#include "model/timekeydisplayinfochangecommand.h"
 #include "model/timelinekey.h"
+
+#include <QUndoCommand>
 
 Timeline::Timeline() = default;
 
@@ -370,4 +379,143 @@ TimelineKey* Timeline::actualKeyFromTime(int time, bool exactOnly, bool useStore
             return key;
     }
     return exactOnly ? nullptr : lastKey;
+}
+
+void Timeline::stopSound()
+{
+    if (!isSound())
+        return;
+    Object* sound = object();
+    if (sound && sound->soundPlayer())
+        sound->soundPlayer()->stop();
+}
+
+void Timeline::scrubSound(int time, int tolerance)
+{
+    if (!isSound())
+        return;
+    Object* sound = object();
+    SoundPlayer* player = sound ? sound->soundPlayer() : nullptr;
+    // Nothing was ever loaded, so there is nothing to play.
+    if (!player)
+        return;
+    int startTime = 0;
+    bool found = false;
+    for (TimelineKey* key : keys) {
+        if (!key || key->time(true) > time)
+            break;
+        if (key->soundInfo().trigger) {
+            startTime = key->time(true);
+            found = true;
+        }
+    }
+    if (!found) {
+        player->stop();
+        return;
+    }
+    if (qint64(time) > qint64(startTime) + player->duration())
+        return;
+    const qint64 wanted = qint64(time) - startTime;
+    if (qAbs(player->position() - wanted) > tolerance)
+        player->setPosition(wanted);
+    if (player->state() != SoundPlayer::PlayingState)
+        player->play();
+}
+
+namespace {
+
+// Links a key that stands unlinked at a mainline key's time to that mainline key;
+// undo takes the link away again.
+class LinkTimelineKeyCommand : public QUndoCommand
+{
+public:
+    LinkTimelineKeyCommand(TimelineKey& key, MainlineKey& mainlineKey)
+        : keyAddress(key.address()), mainKeyId(mainlineKey.id())
+    {
+    }
+
+    void redo() override
+    {
+        linked = false;
+        TimelineKey* key = keyAddress.isEmpty() ? nullptr : keyAddress->key();
+        Animation* animation = key ? key->parentAnimation() : nullptr;
+        MainlineKey* target = animation ? animation->mainlineKeyFromId(mainKeyId) : nullptr;
+        if (!target || key->mainKey() || key->time(true) != target->currentTime())
+            return;
+        target->addChildTimelineKey(key);
+        linked = true;
+    }
+
+    void undo() override
+    {
+        TimelineKey* key = linked && !keyAddress.isEmpty() ? keyAddress->key() : nullptr;
+        linked = false;
+        if (!key)
+            return;
+        const int time = key->time(true);
+        key->removeLink();
+        key->setStoredTime(time);
+    }
+
+private:
+    AddressWrapper keyAddress;
+    int mainKeyId;
+    bool linked = false;
+};
+
+}
+
+void Timeline::createUndoFromKey(TimelineKey key, KelvaneCanvasScene* scene, bool refresh, bool appendFlag,
+                                 bool noMainlineKey)
+{
+    KelxData* document = model();
+    Animation* animation = parentAnimation();
+    const int time = key.time(true);
+    // A key without a time has no place on the timeline.
+    if (!scene || !document || !animation || time == TimelineKey::NO_TIME)
+        return;
+    const bool unlinkedLine = isSound() || isEvent();
+    auto mainlineKeyAt = [&]() {
+        MainlineKey* found = animation->mainlineKeyFromTime(time, true);
+        return found && found->currentTime() == time ? found : nullptr;
+    };
+
+    // A key at the time that lost its mainline link is still the one shown there: change it
+    // rather than add a second key at the same time.
+    TimelineKey* existing = actualKeyFromTime(time, true, false);
+    if (!existing)
+        existing = actualKeyFromTime(time, true, true);
+    if (existing) {
+        document->pushUndo(new TimeKeyDisplayInfoChangeCommand(*existing, key.displayInfo(), refresh));
+        Object* owner = object();
+        if (owner && owner->isSubEntity())
+            document->pushUndo(new TimelineKeyEntityInfoChangeCommand(*existing, key.entityInfo(), refresh));
+        else if (owner && owner->isSkin())
+            document->pushUndo(new TimelineKeySkinInfoChangeCommand(*existing, key.skinInfo(), refresh));
+        if (!noMainlineKey && !unlinkedLine && !existing->mainKey()) {
+            if (MainlineKey* atTime = mainlineKeyAt())
+                document->pushUndo(new LinkTimelineKeyCommand(*existing, *atTime));
+        }
+        return;
+    }
+
+    if (!noMainlineKey && !unlinkedLine && !mainlineKeyAt())
+        document->pushUndo(new AppendMainlineKeyCommand(animation, time));
+
+    TimelineKey copy(key);
+    Object* owner = object();
+    if (owner && (owner->isBone() || owner->isSubEntity())) {
+        copy.displayInfo().setPivotX(0.5, false);
+    } else if ((isSprite() || isSkin()) && (!key.fileInfo().folder() || !key.fileInfo().file(false))) {
+        if (TimelineKey* inForce = actualKeyFromTime(time, false, false))
+            copy.fileInfo() = inForce->fileInfo();
+    }
+
+    MainlineKey* mainlineKey = noMainlineKey ? nullptr : mainlineKeyAt();
+    document->pushUndo(new AppendTimelineKeyCommand(copy, this, appendFlag));
+    if (noMainlineKey)
+        return;
+    TimelineKey* added = actualKeyFromTime(time, true, true);
+    if (added && mainlineKey)
+        document->pushUndo(new AssignChildKeyToMainlineKeyCommand(added, mainlineKey));
 }

@@ -13,6 +13,7 @@
 
 class Animation;
 class Entity;
+class KelvaneCanvasScene;
 class Object;
 class QStandardItem;
 class QXmlStreamReader;
@@ -76,6 +77,18 @@ public:
     void keyFromTime(TimelineKey* out, int time, bool flag, QStandardItem* item);
     DisplayInfo displayInfoFromTime(int time);
     TimelineKey* actualKeyFromTime(int time, bool exactOnly, bool useStored);
+
+    // Files an edited copy of a key through undo commands: changes the key standing at its
+    // time, or adds a key (and a mainline key where needed). Nothing without a scene.
+    void createUndoFromKey(TimelineKey key, KelvaneCanvasScene* scene, bool refresh, bool appendFlag,
+                           bool noMainlineKey);
+
+    // Sound timelines only: stops the object's player.
+    void stopSound();
+    // Sound timelines only: plays the sound of the last triggered key at or
+    // before time from the matching position, seeking only when the player
+    // is more than tolerance ms off; stops it before the first such key.
+    void scrubSound(int time, int tolerance);
 
 private:
     bool corrupt = false;

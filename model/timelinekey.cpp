@@ -255,3 +255,9 @@ Address TimelineKey::address()
         return Address(model(), QVector<int>(), this);
     return Address(model(), QVector<int>{entity->id(), animation->id(), timeline->objectId(), row()}, this);
 }
+
+bool TimelineKey::keyIsMandatory()
+{
+    ObjectRef* own = ref();
+    return own && own->timelineKeyIsMandatory(false, nullptr, false);
+}

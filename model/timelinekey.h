@@ -98,6 +98,9 @@ public:
     void defaultPivotWithLockedPosition(bool useStoredPivot, const DisplayInfo& parent);
     Address address();
 
+    // Whether the key's reference needs it, its bone lineage changing at a neighbouring mainline key.
+    bool keyIsMandatory();
+
 private:
     void copyPayloads(const TimelineKey& other);
     void blend(TimelineKey& a, TimelineKey& b, int timeA, int timeB, int time, MainlineKey* mainKey, bool flag);

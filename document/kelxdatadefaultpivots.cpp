@@ -1,0 +1,68 @@
+#include "document/kelxdata.h"
+
+#include "model/animation.h"
+#include "model/entity.h"
+#include "model/kelvanesettings.h"
+#include "model/mainlinekey.h"
+#include "model/objectref.h"
+#include "model/timeline.h"
+#include "model/timelinekey.h"
+
+namespace {
+
+bool followsFilePivot(const TimelineKey& key, File* file)
+{
+    return key.displayInfo().file(false) == file
+        || (key.fileInfo().file(false) == file && key.displayInfo().defaultPivotFlag());
+}
+
+DisplayInfo identityTransform()
+{
+    DisplayInfo identity;
+    identity.setWidth(200);
+    identity.setHeight(200);
+    return identity;
+}
+
+}
+
+void KelxData::createUndosForDefaultPivotPoints(File* file)
+{
+    if (!file)
+        return;
+    KelvaneSettings::startSuppressAutoSave();
+    for (int i = 0; i < entityCount(); ++i) {
+        Entity* owner = entity(i);
+        for (int j = 0; owner && j < owner->animationCount(); ++j) {
+            Animation* animation = owner->animation(j);
+            if (!animation)
+                continue;
+            const int count = animation->filteredTimelineCount(true, false, false, false, false, false, false, false,
+                                                               false);
+            for (int t = 0; t < count; ++t) {
+                Timeline* timeline = animation->filteredTimeline(t, true, false, false, false, false, false, false,
+                                                                 false, false);
+                if (!timeline || !timeline->isSprite())
+                    continue;
+                for (int k = 0; k < timeline->keyCount(); ++k) {
+                    TimelineKey* key = timeline->key(k);
+                    if (!key || !followsFilePivot(*key, file))
+                        continue;
+                    TimelineKey shifted(*key);
+                    DisplayInfo parent = identityTransform();
+                    if (MainlineKey* mainKey = key->associatedMainlineKey(false)) {
+                        ObjectRef* ref = mainKey->refFromTimeline(timeline, -1);
+                        mainKey->updateCurrentInfo(true);
+                        if (ref)
+                            parent = ref->parentBoneCurrentInfo(false);
+                    }
+                    // The stored pivot is still the file's old one.
+                    shifted.displayInfo().setDefaultPivotFlag(true);
+                    shifted.defaultPivotWithLockedPosition(true, parent);
+                    timeline->createUndoFromKey(shifted, scene(), false, false, false);
+                }
+            }
+        }
+    }
+    KelvaneSettings::endSuppressAutoSave();
+}

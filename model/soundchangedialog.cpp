@@ -1,0 +1,65 @@
+#include "model/soundchangedialog.h"
+
+#include <QUndoStack>
+
+#include "document/kelxdata.h"
+#include "model/timelinekey.h"
+#include "model/timelinekeysoundinfochangecommand.h"
+
+namespace {
+
+void syncSlider(QSlider* slider, double value)
+{
+    const int position = int(value * 1000.0);
+    if (position != slider->value())
+        slider->setValue(position);
+}
+
+void syncSpinBox(QDoubleSpinBox* spinBox, int position)
+{
+    const double value = position / 1000.0;
+    if (value != spinBox->value())
+        spinBox->setValue(value);
+}
+
+}
+
+SoundChangeDialog::SoundChangeDialog(QWidget* parent, TimelineKey* key) : QDialog(parent), key(key)
+{
+    setupUi(this);
+    if (!key)
+        return;
+    volumeSpinBox->setValue(key->soundInfo().volume);
+    panningSpinBox->setValue(key->soundInfo().panning);
+    triggerCheckBox->setChecked(key->soundInfo().trigger);
+}
+
+void SoundChangeDialog::on_volumeSpinBox_valueChanged(double value)
+{
+    syncSlider(volumeSlider, value);
+}
+
+void SoundChangeDialog::on_panningSpinBox_valueChanged(double value)
+{
+    syncSlider(panningSlider, value);
+}
+
+void SoundChangeDialog::on_volumeSlider_valueChanged(int value)
+{
+    syncSpinBox(volumeSpinBox, value);
+}
+
+void SoundChangeDialog::on_panningSlider_valueChanged(int value)
+{
+    syncSpinBox(panningSpinBox, value);
+}
+
+void SoundChangeDialog::on_buttonBox_accepted()
+{
+    KelxData* document = key ? key->model() : nullptr;
+    if (!document)
+        return;
+    const SoundInfo info(volumeSpinBox->value(), panningSpinBox->value(), triggerCheckBox->isChecked());
+    document->pushUndo(
+        new TimelineKeySoundInfoChangeCommand(*key, info, QStringLiteral("sound properties changed")));
+}
