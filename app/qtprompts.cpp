@@ -1,7 +1,9 @@
 #include "app/qtprompts.h"
 
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 
 #include "app/kelvanewindow.h"
 #include "model/kelvanesettings.h"
@@ -29,4 +31,40 @@ bool QtPrompts::missingImages(const QVector<QString>& fullPaths, bool showAgain)
     box.setCheckBox(again);
     box.exec();
     return again->isChecked();
+}
+
+QString QtPrompts::saveFileName(const QString& caption, const QString& directory, const QString& filters,
+                                QString* selectedFilter)
+{
+    QFileDialog dialog(KelvaneSettings::mainWindow, caption, directory, filters);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    if (selectedFilter)
+        *selectedFilter = dialog.selectedNameFilter();
+    return dialog.selectedFiles().last();
+}
+
+Prompts::HomeDirectoryChoice QtPrompts::navigatingAwayFromHome(const QString& directory, bool* showAgain)
+{
+    QMessageBox box(QMessageBox::Warning, QObject::tr("Saving outside the project folder"),
+                    QObject::tr("The folder %1 is not the project folder. Image paths are stored relative to "
+                                "the project folder, so a project saved elsewhere may not find its images.")
+                        .arg(directory),
+                    QMessageBox::NoButton, KelvaneSettings::mainWindow);
+    QPushButton* back = box.addButton(QObject::tr("Navigate back to project directory"), QMessageBox::AcceptRole);
+    QPushButton* here = box.addButton(QObject::tr("I understand. Save here anyway"), QMessageBox::DestructiveRole);
+    box.addButton(QMessageBox::Cancel);
+    QCheckBox* again = new QCheckBox(QObject::tr("Warn me about this"), &box);
+    again->setChecked(!showAgain || *showAgain);
+    box.setCheckBox(again);
+    box.exec();
+    if (showAgain)
+        *showAgain = again->isChecked();
+    if (box.clickedButton() == back)
+        return NavigateBackHome;
+    if (box.clickedButton() == here)
+        return SaveHereAnyway;
+    return HomeWarningClosed;
 }

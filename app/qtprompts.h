@@ -3,12 +3,15 @@
 
 #include "document/prompts.h"
 
-// Prompts as Qt message boxes.
+// Prompts as Qt dialogs parented to the main window.
 class QtPrompts : public Prompts
 {
 public:
     void warning(const QString& title, const QString& text) override;
     bool missingImages(const QVector<QString>& fullPaths, bool showAgain) override;
+    QString saveFileName(const QString& caption, const QString& directory, const QString& filters,
+                         QString* selectedFilter) override;
+    HomeDirectoryChoice navigatingAwayFromHome(const QString& directory, bool* showAgain) override;
 };
 
 #endif

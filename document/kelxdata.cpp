@@ -1,21 +1,34 @@
 #include "document/kelxdata.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGraphicsView>
 #include <QPointer>
 #include <QProgressDialog>
+#include <QSaveFile>
 #include <QSettings>
+#include <QStatusBar>
 #include <QUndoStack>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
 
+#include <cmath>
+#include <iostream>
+
+#include "app/kelvanewindow.h"
 #include "canvas/entityinstance.h"
 #include "canvas/kelvanecanvasscene.h"
 #include "charmaps/charactermap.h"
 #include "charmaps/editcharmapcommand.h"
+#include "document/deletetimelinecommand.h"
 #include "document/copy.h"
 #include "document/file.h"
 #include "document/folder.h"
+#include "document/json.h"
 #include "document/prompts.h"
 #include "document/sharedfunctions.h"
 #include "model/animation.h"
@@ -26,6 +39,8 @@
 #include "model/object.h"
 #include "model/timeline.h"
 #include "model/timelinekey.h"
+#include "model/zorderref.h"
+#include "packing/folderfilereplacemer.h"
 
 namespace {
 
@@ -841,4 +856,1194 @@ void KelxData::emitShowTimelineEditor(Animation* animation, LineTimeId lineAndTi
 void KelxData::emitShowTimelineEditor(Timeline* timeline, LineTimeId lineAndTime)
 {
     emit showTimelineEditor(timeline, lineAndTime);
+}
+
+// ---------------------------------------------------------------------------
+// Saving
+
+namespace {
+
+const char* const RESTART_TEXT = "Changes made. Restarting AutoSave...";
+// An autosave that keeps being overtaken by edits gives up after this many starts.
+const int MAX_AUTOSAVE_STARTS = 50;
+
+double finite(double value)
+{
+    return std::isfinite(value) ? value : 0.0;
+}
+
+QString real6(double value)
+{
+    return QString::number(finite(value), 'g', 6);
+}
+
+QString realFixed(double value)
+{
+    return qrealToString(finite(value));
+}
+
+bool isProjectExtension(const QString& fileName)
+{
+    const QString extension = fileName.right(4).toLower();
+    return extension == QLatin1String("kelx") || extension == QLatin1String("kelj");
+}
+
+bool sameFile(const QString& a, const QString& b)
+{
+    if (a.isEmpty() || b.isEmpty())
+        return false;
+    return QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath();
+}
+
+void reportWriteError(const QString& fileName, const QString& error)
+{
+    std::cerr << "Error: Cannot write file " << fileName.toLocal8Bit().constData() << ": "
+              << error.toLocal8Bit().constData() << std::endl;
+}
+
+// One bracket of autosave suppression for the lifetime of the guard.
+struct AutoSaveSuppression
+{
+    AutoSaveSuppression() { KelvaneSettings::startSuppressAutoSave(); }
+    ~AutoSaveSuppression() { KelvaneSettings::endSuppressAutoSave(); }
+    AutoSaveSuppression(const AutoSaveSuppression&) = delete;
+    AutoSaveSuppression& operator=(const AutoSaveSuppression&) = delete;
+};
+
+void showStatus(const QString& text, int milliseconds)
+{
+    if (KelvaneWindow* window = KelvaneSettings::mainWindow)
+        window->statusBar()->showMessage(text, milliseconds);
+}
+
+bool qualifiesForObjectInfo(Object* object)
+{
+    if (object->variableDefinitions()->count() > 0)
+        return true;
+    if (object->isBone() || object->isBox() || object->isSkin())
+        return true;
+    return KelvaneSettings::saveSpriteFrameData && (object->isSprite() || object->isSubEntity());
+}
+
+// Writes the XML form of a document. In autosave mode it lets the event loop
+// run at fixed points and stops when the document changed meanwhile.
+class KelxWriter
+{
+public:
+    enum Outcome { Written, Restart, Abandon };
+
+    KelxWriter(KelxData* document, QIODevice* device, FolderFileReplacemer* replacer, PNGPacker* packer,
+               QVector<QVector<QSize>>* sizes, bool autoSave)
+        : doc(document), replacer(replacer), packer(packer), sizes(sizes), autoSave(autoSave)
+    {
+        w.setDevice(device);
+        w.setAutoFormatting(KelvaneSettings::prettifyXML);
+        generation = document->generation();
+        if (QUndoStack* stack = document->undoStack()) {
+            undoCount = stack->count();
+            undoIndex = stack->index();
+        }
+    }
+
+    Outcome write();
+
+private:
+    bool checkpoint();
+    void progress(int done);
+    void writeFolders();
+    bool writeEntity(Entity* entity, int index);
+    void writeObjectInfo(Entity* entity, Object* object);
+    void writeFrames(Entity* entity, Object* object);
+    void writeCharacterMap(const CharacterMap& map, int index);
+    bool writeAnimation(Entity* entity, Animation* animation, int index, const QVector<int>& infoIds);
+    void writeMainlineKey(MainlineKey* key, int index);
+    void writeObjectRef(MainlineKey* key, ObjectRef* ref, int position, bool firstKey);
+    void writeTimeline(Timeline* timeline, const QString& element, const QVector<int>& infoIds);
+    void writeSpin(double angle, double nextAngle);
+    void writeReference(const QString& folderAttribute, const QString& fileAttribute, File* file);
+
+    QXmlStreamWriter w;
+    QPointer<KelxData> doc;
+    FolderFileReplacemer* replacer;
+    PNGPacker* packer;
+    QVector<QVector<QSize>>* sizes;
+    bool autoSave;
+    int generation = 0;
+    int undoCount = 0;
+    int undoIndex = 0;
+    Outcome outcome = Written;
+    int dots = 0;
+    int totalAnimations = 0;
+};
+
+bool KelxWriter::checkpoint()
+{
+    if (!autoSave)
+        return true;
+    QCoreApplication::processEvents();
+    if (!doc || doc->generation() != generation) {
+        outcome = Abandon;
+        return false;
+    }
+    QUndoStack* stack = doc->undoStack();
+    if (stack && (stack->count() != undoCount || stack->index() != undoIndex)) {
+        outcome = Restart;
+        return false;
+    }
+    return true;
+}
+
+void KelxWriter::progress(int done)
+{
+    if (!autoSave)
+        return;
+    const int percent = totalAnimations > 0 ? done * 100 / totalAnimations : 0;
+    doc->updateAutoSaveStatus(dots, percent);
+}
+
+KelxWriter::Outcome KelxWriter::write()
+{
+    w.writeStartDocument(QStringLiteral("1.0"));
+    w.writeStartElement(QStringLiteral("kelvane_data"));
+    w.writeAttribute(QStringLiteral("kelx_version"), QStringLiteral("1.0"));
+    w.writeAttribute(QStringLiteral("generator"), QStringLiteral("Ostrovane Kelvane"));
+    w.writeAttribute(QStringLiteral("generator_version"), doc->documentName);
+    if (KelvaneSettings::pixelArtMode)
+        w.writeAttribute(QStringLiteral("pixel_mode"), QStringLiteral("1"));
+
+    // An autosave only reads the document.
+    if (!autoSave)
+        doc->removeUnusedFiles();
+
+    if (replacer) {
+        replacer->saveToFile(w, packer);
+    } else {
+        writeFolders();
+        if (outcome != Written)
+            return outcome;
+    }
+    doc->tagManager()->writeAllTagsToStream(&w);
+
+    totalAnimations = doc->fullAnimationCount();
+    for (int e = 0; e < doc->entityCount(); ++e) {
+        if (!checkpoint())
+            return outcome;
+        Entity* entity = doc->entity(e);
+        if (entity && !writeEntity(entity, e))
+            return outcome;
+    }
+    w.writeEndDocument();
+    return w.hasError() ? Abandon : Written;
+}
+
+void KelxWriter::writeFolders()
+{
+    // Sheets are numbered by name whether or not they are loaded, so their
+    // frames keep their sheet on the next open.
+    QVector<QString> sheets;
+    for (int f = 0; f < doc->folderCount(); ++f) {
+        Folder* folder = doc->folder(f);
+        const QString sheet = folder ? folder->spriteSheetName() : QString();
+        if (!sheet.isEmpty() && !sheets.contains(sheet))
+            sheets.append(sheet);
+    }
+    if (!sheets.isEmpty()) {
+        w.writeStartElement(QStringLiteral("atlas"));
+        for (const QString& sheet : sheets) {
+            w.writeStartElement(QStringLiteral("i"));
+            w.writeAttribute(QStringLiteral("name"), sheet);
+            w.writeEndElement();
+        }
+        w.writeEndElement();
+    }
+    for (int f = 0; f < doc->folderCount(); ++f) {
+        if (!checkpoint())
+            return;
+        Folder* folder = doc->folder(f);
+        if (!folder)
+            continue;
+        w.writeStartElement(QStringLiteral("folder"));
+        w.writeAttribute(QStringLiteral("id"), QString::number(f));
+        const QString stored = folder->name(false);
+        if (stored != QLatin1String(".") && stored != QLatin1String("/")) {
+            const QString sheet = folder->spriteSheetName();
+            if (sheet.isEmpty()) {
+                w.writeAttribute(QStringLiteral("name"), folder->name(true));
+            } else {
+                // "<sheet>" holds the sheet's top frames, "<sheet>/run" those under run/.
+                QString inside = stored.mid(stored.lastIndexOf(QLatin1Char('>')) + 1);
+                while (inside.startsWith(QLatin1Char('/')))
+                    inside.remove(0, 1);
+                w.writeAttribute(QStringLiteral("name"), inside);
+                w.writeAttribute(QStringLiteral("atlas"), QString::number(sheets.indexOf(sheet)));
+            }
+        }
+        const QVector<QSize>* sizeList = sizes && f < sizes->size() && !sizes->at(f).isEmpty() ? &sizes->at(f) : nullptr;
+        for (int i = 0; i < folder->fileCount(); ++i) {
+            File* file = folder->file(i);
+            if (!file)
+                continue;
+            w.writeStartElement(QStringLiteral("file"));
+            w.writeAttribute(QStringLiteral("id"), QString::number(i));
+            w.writeAttribute(QStringLiteral("name"), FolderFileReplacemer::writtenFileName(file->fileName(false)));
+            if (!file->isImage()) {
+                w.writeAttribute(QStringLiteral("type"), file->typeString());
+            } else {
+                const QSize size = sizeList && i < sizeList->size() ? sizeList->at(i) : file->pixmap().size();
+                w.writeAttribute(QStringLiteral("width"), QString::number(size.width()));
+                w.writeAttribute(QStringLiteral("height"), QString::number(size.height()));
+                w.writeAttribute(QStringLiteral("pivot_x"), real6(file->defaultPivotX()));
+                w.writeAttribute(QStringLiteral("pivot_y"), real6(1.0 - file->defaultPivotY()));
+            }
+            w.writeEndElement();
+        }
+        w.writeEndElement();
+    }
+}
+
+void KelxWriter::writeReference(const QString& folderAttribute, const QString& fileAttribute, File* file)
+{
+    int folderNumber = -1;
+    int fileNumber = -1;
+    if (replacer) {
+        const FoldFileAdd added = replacer->getNewFile(file->address());
+        folderNumber = added.folderIndex;
+        fileNumber = added.fileIndex;
+    } else {
+        Folder* folder = file->parentFolder();
+        folderNumber = folder ? folder->row() : -1;
+        fileNumber = file->row();
+    }
+    w.writeAttribute(folderAttribute, QString::number(folderNumber));
+    w.writeAttribute(fileAttribute, QString::number(fileNumber));
+}
+
+bool KelxWriter::writeEntity(Entity* entity, int index)
+{
+    w.writeStartElement(QStringLiteral("entity"));
+    w.writeAttribute(QStringLiteral("id"), QString::number(index));
+    w.writeAttribute(QStringLiteral("name"), entity->name());
+
+    QVector<int> infoIds;
+    for (int o = 0; o < entity->objectCount(); ++o) {
+        if (!checkpoint())
+            return false;
+        Object* object = entity->object(o);
+        if (!object || !qualifiesForObjectInfo(object))
+            continue;
+        infoIds.append(object->id());
+        writeObjectInfo(entity, object);
+    }
+    const QVector<CharacterMap>& maps = entity->charMaps();
+    for (int m = 0; m < maps.size(); ++m) {
+        if (!checkpoint())
+            return false;
+        writeCharacterMap(entity->charMaps().at(m), m);
+    }
+    entity->variableDefinitions()->writeAllVariableDefsToStream(&w);
+
+    int done = 0;
+    for (int e = 0; e < doc->indexOfEntity(entity); ++e) {
+        Entity* earlier = doc->entity(e);
+        for (int a = 0; earlier && a < earlier->animationCount(); ++a)
+            done += earlier->animation(a) ? 1 : 0;
+    }
+    for (int a = 0; a < entity->animationCount(); ++a) {
+        if (!checkpoint())
+            return false;
+        Animation* animation = entity->animation(a);
+        if (!animation)
+            continue;
+        progress(done + a);
+        if (!writeAnimation(entity, animation, a, infoIds))
+            return false;
+    }
+    w.writeEndElement();
+    return true;
+}
+
+void KelxWriter::writeObjectInfo(Entity* entity, Object* object)
+{
+    w.writeStartElement(QStringLiteral("obj_info"));
+    if (KelvaneSettings::saveObjInfoNamesUniqueToFile) {
+        w.writeAttribute(QStringLiteral("name"), entity->name() + QLatin1Char('_') + object->name());
+        w.writeAttribute(QStringLiteral("realname"), object->name());
+    } else {
+        w.writeAttribute(QStringLiteral("name"), object->name());
+    }
+    w.writeAttribute(QStringLiteral("type"), object->objectTypeString(false));
+    const DisplayInfo& state = object->defaultState().displayInfo();
+    if (object->isBone() || object->isBox() || object->isSkin()) {
+        w.writeAttribute(QStringLiteral("w"), real6(state.width()));
+        w.writeAttribute(QStringLiteral("h"), real6(state.height()));
+    }
+    if (object->isBox() || object->isSkin()) {
+        w.writeAttribute(QStringLiteral("pivot_x"), real6(state.pivotX(false)));
+        w.writeAttribute(QStringLiteral("pivot_y"), real6(state.pivotY(false)));
+    }
+    if (object->isSkin()) {
+        const FileInfo& image = object->defaultState().fileInfo();
+        File* file = image.file(false);
+        if (replacer) {
+            if (file)
+                writeReference(QStringLiteral("folder"), QStringLiteral("file"), file);
+        } else {
+            if (Folder* folder = image.folder())
+                w.writeAttribute(QStringLiteral("folder"), QString::number(folder->row()));
+            if (file)
+                w.writeAttribute(QStringLiteral("file"), QString::number(file->row()));
+        }
+        w.writeAttribute(QStringLiteral("x"), real6(state.x()));
+        w.writeAttribute(QStringLiteral("y"), real6(state.y()));
+        w.writeAttribute(QStringLiteral("angle"), real6(state.angle()));
+        w.writeAttribute(QStringLiteral("scale_x"), real6(state.scaleX()));
+        w.writeAttribute(QStringLiteral("scale_y"), real6(state.scaleY()));
+        object->defaultState().skinInfo().writeInfo(&w, 1);
+    }
+    object->variableDefinitions()->writeAllVariableDefsToStream(&w);
+    if (object->variableDefinitions()->count() > 0
+        || (KelvaneSettings::saveSpriteFrameData && (object->isSkin() || object->isSprite())))
+        writeFrames(entity, object);
+    w.writeEndElement();
+}
+
+void KelxWriter::writeFrames(Entity* entity, Object* object)
+{
+    QVector<File*> shown;
+    for (int a = 0; a < entity->animationCount(); ++a) {
+        Animation* animation = entity->animation(a);
+        Timeline* timeline = animation ? animation->timelineFromObjectId(object->id()) : nullptr;
+        for (int k = 0; timeline && k < timeline->keyCount(); ++k) {
+            TimelineKey* key = timeline->key(k);
+            File* file = key ? key->fileInfo().file(false) : nullptr;
+            if (file && !shown.contains(file))
+                shown.append(file);
+        }
+    }
+    QVector<File*> replacements;
+    for (File* file : qAsConst(shown)) {
+        for (CharacterMap& map : entity->charMaps()) {
+            MapInstruction* instruction = map.mapFromOriginal(file->id());
+            File* replacement = instruction ? instruction->replacement->file(false) : nullptr;
+            if (replacement && !shown.contains(replacement) && !replacements.contains(replacement))
+                replacements.append(replacement);
+        }
+    }
+    w.writeStartElement(QStringLiteral("frames"));
+    for (File* file : qAsConst(shown) + replacements) {
+        w.writeStartElement(QStringLiteral("i"));
+        writeReference(QStringLiteral("folder"), QStringLiteral("file"), file);
+        w.writeEndElement();
+    }
+    w.writeEndElement();
+}
+
+void KelxWriter::writeCharacterMap(const CharacterMap& map, int index)
+{
+    w.writeStartElement(QStringLiteral("character_map"));
+    w.writeAttribute(QStringLiteral("id"), QString::number(index));
+    w.writeAttribute(QStringLiteral("name"), map.name);
+    for (const MapInstruction& instruction : map.instructions) {
+        File* original = instruction.original->file(false);
+        if (!original || !original->parentFolder())
+            continue;
+        w.writeStartElement(QStringLiteral("map"));
+        writeReference(QStringLiteral("folder"), QStringLiteral("file"), original);
+        File* replacement = instruction.replacement->file(false);
+        if (replacement && replacement->parentFolder())
+            writeReference(QStringLiteral("target_folder"), QStringLiteral("target_file"), replacement);
+        w.writeEndElement();
+    }
+    w.writeEndElement();
+}
+
+bool KelxWriter::writeAnimation(Entity* entity, Animation* animation, int index, const QVector<int>& infoIds)
+{
+    w.writeStartElement(QStringLiteral("animation"));
+    w.writeAttribute(QStringLiteral("id"), QString::number(index));
+    w.writeAttribute(QStringLiteral("name"), animation->name());
+    w.writeAttribute(QStringLiteral("length"), QString::number(animation->length()));
+    w.writeAttribute(QStringLiteral("interval"), real6(animation->snappingInterval()));
+    if (animation->loopingType() == Animation::NotLooping)
+        w.writeAttribute(QStringLiteral("looping"), QStringLiteral("false"));
+    else if (animation->loopingType() == Animation::PingPong)
+        w.writeAttribute(QStringLiteral("looping"), QStringLiteral("ping_pong"));
+    if (animation->loopTo() > 0)
+        w.writeAttribute(QStringLiteral("loop_to"), QString::number(animation->loopTo()));
+    const QRect box = animation->exportBox();
+    if (box.right() >= box.left() && box.bottom() >= box.top()) {
+        w.writeAttribute(QStringLiteral("l"), QString::number(box.left()));
+        w.writeAttribute(QStringLiteral("t"), QString::number(box.top()));
+        w.writeAttribute(QStringLiteral("r"), QString::number(box.right()));
+        w.writeAttribute(QStringLiteral("b"), QString::number(box.bottom()));
+    }
+    doc->prepareDynamicSaves(animation);
+
+    for (int g = 0; g < animation->guidelineCount(); ++g) {
+        const GuideLine* guide = animation->guideline(g);
+        if (!guide)
+            continue;
+        w.writeStartElement(QStringLiteral("gline"));
+        w.writeAttribute(QStringLiteral("pos"), QString::number(guide->position()));
+        if (guide->vertical())
+            w.writeAttribute(QStringLiteral("v"), QStringLiteral("1"));
+        w.writeEndElement();
+    }
+    w.writeStartElement(QStringLiteral("mainline"));
+    for (int i = 0; i < animation->mainlineKeyCount(); ++i) {
+        if (MainlineKey* key = animation->mainlineKey(i))
+            writeMainlineKey(key, i);
+    }
+    w.writeEndElement();
+
+    for (int t = 0; t < animation->timelineCount(); ++t) {
+        if (!checkpoint())
+            return false;
+        Timeline* timeline = animation->timeline(t);
+        if (timeline && !timeline->isSound() && !timeline->isEvent())
+            writeTimeline(timeline, QStringLiteral("timeline"), infoIds);
+    }
+    for (int t = 0; t < animation->timelineCount(); ++t) {
+        Timeline* timeline = animation->timeline(t);
+        if (timeline && timeline->isSound())
+            writeTimeline(timeline, QStringLiteral("soundline"), infoIds);
+    }
+    for (int t = 0; t < animation->timelineCount(); ++t) {
+        Timeline* timeline = animation->timeline(t);
+        if (timeline && timeline->isEvent())
+            writeTimeline(timeline, QStringLiteral("eventline"), infoIds);
+    }
+    animation->valueLines()->writeToStream(&w, entity->variableDefinitions());
+    w.writeEndElement();
+    return true;
+}
+
+void KelxWriter::writeMainlineKey(MainlineKey* key, int index)
+{
+    key->updateCurrentInfo(true);
+    w.writeStartElement(QStringLiteral("key"));
+    w.writeAttribute(QStringLiteral("id"), QString::number(index));
+    if (key->currentTime() != 0)
+        w.writeAttribute(QStringLiteral("time"), QString::number(key->currentTime()));
+    key->tweenInfo().writeAsAttributesToStream(&w);
+    key->applyBoneSaveSortIds();
+    key->writeBones(&w);
+    for (int j = 0; j < key->zRefCount(); ++j) {
+        if (ObjectRef* ref = key->zRef(j))
+            writeObjectRef(key, ref, j, index == 0);
+    }
+    w.writeEndElement();
+}
+
+void KelxWriter::writeObjectRef(MainlineKey* key, ObjectRef* ref, int position, bool firstKey)
+{
+    const QString number = QString::number(position);
+    w.writeStartElement(QStringLiteral("object_ref"));
+    Timeline* timeline = ref->timeline();
+    if (!timeline) {
+        w.writeAttribute(QStringLiteral("z_index"), number);
+        w.writeEndElement();
+        return;
+    }
+    if (ref->objectType() == SkinObjectType) {
+        ObjectRef* own = key->refFromId(ref->objectId(), -1);
+        if (own && own != ref) {
+            w.writeAttribute(QStringLiteral("id"), number);
+            w.writeAttribute(QStringLiteral("skin"), QString::number(own->sortId()));
+            w.writeAttribute(QStringLiteral("s"), QString::number(ref->segmentIndex()));
+            w.writeAttribute(QStringLiteral("z_index"), number);
+            w.writeEndElement();
+            return;
+        }
+    }
+    w.writeAttribute(QStringLiteral("id"), number);
+    if (ObjectRef* parent = ref->parentBoneRef())
+        w.writeAttribute(QStringLiteral("parent"), QString::number(parent->sortId()));
+    TimelineKey* timelineKey = ref->timelineKey(false, false, false);
+    if (KelvaneSettings::saveAbsoluteAnimationPoseData && firstKey && ref->objectType() == SpriteObjectType) {
+        const DisplayInfo& world = ref->currentInfo();
+        double x = world.x();
+        double y = world.y();
+        const double angle = world.angle();
+        File* file = timelineKey ? timelineKey->fileInfo().file(false) : nullptr;
+        const QPixmap image = file ? file->pixmap() : QPixmap();
+        if (!image.isNull()) {
+            const double ox = -world.pivotX(false) * world.scaleX() * image.width();
+            const double oy = -world.pivotY(false) * world.scaleY() * image.height();
+            const double radians = angle / 57.29577951308232;
+            x += ox * std::cos(radians) - oy * std::sin(radians);
+            y += ox * std::sin(radians) + oy * std::cos(radians);
+        }
+        w.writeAttribute(QStringLiteral("name"), ref->name());
+        // A key without an image has no folder or file to name.
+        if (file)
+            writeReference(QStringLiteral("folder"), QStringLiteral("file"), file);
+        w.writeAttribute(QStringLiteral("abs_x"), realFixed(x));
+        w.writeAttribute(QStringLiteral("abs_y"), realFixed(-y));
+        w.writeAttribute(QStringLiteral("abs_angle"), realFixed(360.0 - angle));
+        w.writeAttribute(QStringLiteral("abs_scale_x"), realFixed(world.scaleX()));
+        w.writeAttribute(QStringLiteral("abs_scale_y"), realFixed(world.scaleY()));
+        w.writeAttribute(QStringLiteral("abs_a"), realFixed(world.alpha()));
+    }
+    w.writeAttribute(QStringLiteral("timeline"), QString::number(timeline->writeIndex()));
+    if (timelineKey)
+        w.writeAttribute(QStringLiteral("key"), QString::number(timelineKey->dynamicSave().index()));
+    w.writeAttribute(QStringLiteral("z_index"), number);
+    w.writeEndElement();
+}
+
+void KelxWriter::writeSpin(double angle, double nextAngle)
+{
+    if (std::fabs(nextAngle - angle) < 0.00001)
+        w.writeAttribute(QStringLiteral("spin"), QStringLiteral("0"));
+    else if (clockwise(angle, nextAngle))
+        w.writeAttribute(QStringLiteral("spin"), QStringLiteral("-1"));
+}
+
+void KelxWriter::writeTimeline(Timeline* timeline, const QString& element, const QVector<int>& infoIds)
+{
+    const bool ordinary = element == QLatin1String("timeline");
+    const bool event = element == QLatin1String("eventline");
+    const bool sound = element == QLatin1String("soundline");
+    w.writeStartElement(element);
+    w.writeAttribute(QStringLiteral("id"), QString::number(timeline->writeIndex()));
+    const int info = infoIds.indexOf(timeline->objectId());
+    if (info >= 0)
+        w.writeAttribute(QStringLiteral("obj"), QString::number(info));
+    const QString name = timeline->name();
+    if (!name.isEmpty())
+        w.writeAttribute(QStringLiteral("name"), name);
+    const int type = timeline->objectType();
+    if (ordinary && type != SpriteObjectType)
+        w.writeAttribute(QStringLiteral("object_type"), timeline->objectTypeString());
+
+    const int count = timeline->keyCount();
+    for (int k = 0; k < count; ++k) {
+        TimelineKey* key = timeline->key(k);
+        if (!key)
+            continue;
+        if (event) {
+            w.writeStartElement(QStringLiteral("key"));
+            w.writeAttribute(QStringLiteral("id"), QString::number(key->dynamicSave().index()));
+            if (key->time(true) != 0)
+                w.writeAttribute(QStringLiteral("time"), QString::number(key->time(true)));
+            w.writeEndElement();
+            continue;
+        }
+        TimelineKey* next = k + 1 < count ? timeline->key(k + 1) : timeline->key(0);
+        if (k == 0) {
+            TimelineKey* last = timeline->key(count - 1);
+            if (TimelineKey* snapshot = last ? last->dynamicSave().snapshot() : nullptr) {
+                w.writeStartElement(QStringLiteral("key"));
+                w.writeAttribute(QStringLiteral("id"), QStringLiteral("0"));
+                if (snapshot->storedTime() != 0)
+                    w.writeAttribute(QStringLiteral("time"), QString::number(snapshot->storedTime()));
+                TimelineKey* second = next ? next : key;
+                writeSpin(key->displayInfo().angle(), second->displayInfo().angle());
+                snapshot->writeInfo(&w, type, replacer);
+                w.writeEndElement();
+            }
+        }
+        TimelineKey* snapshot = key->dynamicSave().snapshot();
+        w.writeStartElement(QStringLiteral("key"));
+        w.writeAttribute(QStringLiteral("id"), QString::number(key->dynamicSave().index()));
+        if (key->time(true) != 0)
+            w.writeAttribute(QStringLiteral("time"), QString::number(key->time(true)));
+        key->tweenInfo().writeAsAttributesToStream(&w);
+        if (!sound && !key->isInstant()) {
+            TimelineKey* following = snapshot ? snapshot : next;
+            if (following)
+                writeSpin(key->displayInfo().angle(), following->displayInfo().angle());
+        }
+        key->writeInfo(&w, replacer);
+        w.writeEndElement();
+        if (snapshot && k + 1 < count && next) {
+            w.writeStartElement(QStringLiteral("key"));
+            w.writeAttribute(QStringLiteral("id"), QString::number(key->dynamicSave().index() + 1));
+            if (snapshot->storedTime() != 0)
+                w.writeAttribute(QStringLiteral("time"), QString::number(snapshot->storedTime()));
+            writeSpin(key->displayInfo().angle(), next->displayInfo().angle());
+            snapshot->writeInfo(&w, type, replacer);
+            w.writeEndElement();
+        }
+    }
+    if (Object* object = timeline->object())
+        timeline->valueLines()->writeToStream(&w, object->variableDefinitions());
+    w.writeEndElement();
+}
+
+}
+
+void KelxData::prepareDynamicSaves(Animation* animation)
+{
+    if (!animation)
+        return;
+    for (int m = 0; m < animation->mainlineKeyCount(); ++m) {
+        MainlineKey* mainKey = animation->mainlineKey(m);
+        for (int r = 0; mainKey && r < mainKey->refCount(); ++r) {
+            ObjectRef* ref = mainKey->ref(r);
+            if (!ref)
+                continue;
+            TimelineKey* key = ref->timelineKey(true, true, false);
+            Timeline* timeline = key ? key->parentTimeline() : nullptr;
+            ObjectRef* following = nullptr;
+            if (timeline) {
+                const int index = timeline->indexOfChild(key);
+                const int last = timeline->keyCount() - 1;
+                TimelineKey* next = nullptr;
+                if (index >= 0 && index < last)
+                    next = timeline->key(index + 1);
+                else if (index == last && index > 0 && animation->loopingType() == Animation::Looping)
+                    next = timeline->key(0);
+                following = next ? next->ref() : nullptr;
+            }
+            ref->dynamicBInfo(following, true, nullptr, false);
+        }
+    }
+
+    int ordinary = 0;
+    int events = 0;
+    int sounds = 0;
+    for (int t = 0; t < animation->timelineCount(); ++t) {
+        Timeline* timeline = animation->timeline(t);
+        if (!timeline)
+            continue;
+        const int count = timeline->keyCount();
+        TimelineKey* last = count > 0 ? timeline->key(count - 1) : nullptr;
+        int counter = last && last->dynamicSave().snapshot() ? 1 : 0;
+        for (int k = 0; k < count; ++k) {
+            TimelineKey* key = timeline->key(k);
+            if (!key)
+                continue;
+            DynamicKeySave& save = key->dynamicSave();
+            if (TimelineKey* snapshot = save.snapshot()) {
+                // Numbering drops the snapshot; it goes back as a copy with its stored time.
+                TimelineKey* kept = new TimelineKey(*snapshot, snapshot->storedTime());
+                save.init(counter);
+                save.setSave(kept);
+                counter += 2;
+            } else {
+                save.init(counter);
+                counter += 1;
+            }
+        }
+        if (timeline->isSound())
+            timeline->setWriteIndex(sounds++);
+        else if (timeline->isEvent())
+            timeline->setWriteIndex(events++);
+        else
+            timeline->setWriteIndex(ordinary++);
+    }
+}
+
+void KelxData::updateAutoSaveStatus(int& dots, int percent)
+{
+    KelvaneWindow* main = KelvaneSettings::mainWindow;
+    if (!main)
+        return;
+    if (main->statusBar()->currentMessage() == QLatin1String(RESTART_TEXT))
+        return;
+    QString text = QStringLiteral("AutoSaving");
+    if (percent >= 0)
+        text += QStringLiteral(" (") + QString::number(percent) + QStringLiteral("%)");
+    text += QString(dots, QLatin1Char('.'));
+    main->statusBar()->showMessage(text, 400);
+    if (++dots >= 6)
+        dots = 0;
+}
+
+int KelxData::warnAboutNonHomeDirectory(QString directory)
+{
+    if (!KelvaneSettings::showMessageAboutSavingToTheWrongDirectory)
+        return Prompts::SaveHereAnyway;
+    if (projectFolder.endsWith(QLatin1Char('/')) && !directory.endsWith(QLatin1Char('/')))
+        directory += QLatin1Char('/');
+    if (directory == projectFolder)
+        return Prompts::SaveHereAnyway;
+    bool showAgain = KelvaneSettings::showMessageAboutSavingToTheWrongDirectory;
+    const Prompts::HomeDirectoryChoice choice = Prompts::instance()->navigatingAwayFromHome(directory, &showAgain);
+    if (showAgain != KelvaneSettings::showMessageAboutSavingToTheWrongDirectory) {
+        KelvaneSettings::showMessageAboutSavingToTheWrongDirectory = showAgain;
+        QSettings settings;
+        settings.setValue(QStringLiteral("showMessageAboutSavingToTheWrongDirectory"), showAgain);
+    }
+    return choice;
+}
+
+QString KelxData::askProjectFileName(QString directory)
+{
+    // Each "back to the project folder" shows the dialog again; a user who
+    // keeps choosing it never gets here more often than this.
+    for (int round = 0; round < 100; ++round) {
+        QString filter;
+        QString fileName = Prompts::instance()->saveFileName(
+            tr("Save Kelvane Project"), directory, tr("kelx/xml file (*.kelx);;kelj/json file (*.kelj)"), &filter);
+        if (fileName.isEmpty())
+            return QString();
+        const QString ending = fileName.right(5);
+        if (ending != QLatin1String(".kelx") && ending != QLatin1String(".kelj"))
+            fileName += filter.contains(QLatin1String("kelj")) ? QStringLiteral(".kelj") : QStringLiteral(".kelx");
+        switch (warnAboutNonHomeDirectory(QFileInfo(fileName).path())) {
+        case Prompts::SaveHereAnyway:
+            return fileName;
+        case Prompts::NavigateBackHome:
+            if (!projectFolder.isEmpty())
+                directory = projectFolder;
+            continue;
+        default:
+            return QString();
+        }
+    }
+    return QString();
+}
+
+bool KelxData::saveFile(QString directory, QString fileName, bool legacy, bool autoSave,
+                        FolderFileReplacemer* replacer, PNGPacker* packer, QVector<QVector<QSize>>* sizes)
+{
+    Q_UNUSED(legacy);
+    // Another save, an open or an import is rewriting the project.
+    if (autoSave && KelvaneSettings::suppressAutoSave())
+        return false;
+    AutoSaveSuppression suppression;
+
+    if (fileName.isEmpty()) {
+        if (autoSave)
+            return false;
+        fileName = askProjectFileName(directory);
+        if (fileName.isEmpty())
+            return false;
+    }
+    if (!isProjectExtension(fileName)) {
+        reportWriteError(fileName, tr("the name does not end in .kelx or .kelj"));
+        return false;
+    }
+    if (autoSave) {
+        if (sameFile(fileName, projectFileName)) {
+            reportWriteError(fileName, tr("an autosave never replaces the project file"));
+            return false;
+        }
+        if (fileName.right(4).toLower() != QLatin1String("kelx")) {
+            reportWriteError(fileName, tr("autosaves are written in the XML form"));
+            return false;
+        }
+        return autoSaveKelxFile(fileName);
+    }
+
+    dropEmptyTimelines();
+    bool written = false;
+    if (fileName.right(4).toLower() == QLatin1String("kelx")) {
+        written = writeKelxFile(fileName, replacer, packer, sizes);
+    } else {
+        written = writeKeljFile(fileName, replacer, packer, sizes);
+        if (KelvaneSettings::alsoSaveKelxWithKelj) {
+            const QString twin = fileName.left(fileName.size() - 4) + QStringLiteral("kelx");
+            written = writeKelxFile(twin, replacer, packer, sizes) && written;
+        }
+    }
+    if (written)
+        projectFileName = fileName;
+    return written;
+}
+
+bool KelxData::writeKelxFile(const QString& fileName, FolderFileReplacemer* replacer, PNGPacker* packer,
+                             QVector<QVector<QSize>>* sizes)
+{
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
+        reportWriteError(fileName, file.errorString());
+        return false;
+    }
+    KelxWriter writer(this, &file, replacer, packer, sizes, false);
+    if (writer.write() != KelxWriter::Written || file.error() != QFileDevice::NoError) {
+        reportWriteError(fileName, file.errorString());
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit()) {
+        reportWriteError(fileName, file.errorString());
+        return false;
+    }
+    return true;
+}
+
+bool KelxData::autoSaveKelxFile(const QString& fileName)
+{
+    const QPointer<KelxData> self(this);
+    for (int start = 0; start < MAX_AUTOSAVE_STARTS; ++start) {
+        QSaveFile file(fileName);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
+            reportWriteError(fileName, file.errorString());
+            return false;
+        }
+        KelxWriter::Outcome outcome;
+        {
+            KelxWriter writer(this, &file, nullptr, nullptr, nullptr, true);
+            outcome = writer.write();
+        }
+        if (outcome == KelxWriter::Written) {
+            if (file.error() != QFileDevice::NoError || !file.commit()) {
+                reportWriteError(fileName, file.errorString());
+                return false;
+            }
+            return true;
+        }
+        file.cancelWriting();
+        // The document was cleared, replaced or deleted while the event loop ran.
+        if (outcome == KelxWriter::Abandon || !self)
+            return false;
+        showStatus(QLatin1String(RESTART_TEXT), 1000);
+    }
+    return false;
+}
+
+bool KelxData::writeKeljFile(const QString& fileName, FolderFileReplacemer* replacer, PNGPacker* packer,
+                             QVector<QVector<QSize>>* sizes)
+{
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
+        reportWriteError(fileName, file.errorString());
+        return false;
+    }
+    if (!saveFileAsJson(&file, replacer, packer, sizes) || file.error() != QFileDevice::NoError) {
+        file.cancelWriting();
+        reportWriteError(fileName, file.error() != QFileDevice::NoError ? file.errorString()
+                                                                         : tr("the JSON form could not be written"));
+        return false;
+    }
+    if (!file.commit()) {
+        reportWriteError(fileName, file.errorString());
+        return false;
+    }
+    return true;
+}
+
+bool KelxData::saveFileAsJson(QIODevice* file, FolderFileReplacemer* replacer, PNGPacker* packer,
+                              QVector<QVector<QSize>>* sizes)
+{
+    // The JSON writer is not there yet; nothing is claimed to be saved.
+    Q_UNUSED(file);
+    Q_UNUSED(replacer);
+    Q_UNUSED(packer);
+    Q_UNUSED(sizes);
+    return false;
+}
+
+void KelxData::runCommand(QUndoCommand* command)
+{
+    if (undo) {
+        undo->push(command);
+        return;
+    }
+    command->redo();
+    delete command;
+}
+
+void KelxData::dropEmptyTimelines()
+{
+    for (Entity* entity : QVector<Entity*>(entities)) {
+        for (int a = 0; entity && a < entity->animationCount(); ++a) {
+            Animation* animation = entity->animation(a);
+            for (int t = 0; animation && t < animation->timelineCount();) {
+                Timeline* timeline = animation->timeline(t);
+                bool drop = timeline && timeline->keyCount() == 0 && timeline->object();
+                // A timeline that mainline keys still refer to keeps the hierarchy whole.
+                for (int m = 0; drop && m < animation->mainlineKeyCount(); ++m) {
+                    MainlineKey* key = animation->mainlineKey(m);
+                    for (int r = 0; key && drop && r < key->refCount(); ++r) {
+                        ObjectRef* ref = key->ref(r);
+                        if (ref && ref->objectId() == timeline->objectId())
+                            drop = false;
+                    }
+                }
+                const int before = animation->timelineCount();
+                if (drop)
+                    runCommand(new DeleteTimelineCommand(timeline));
+                if (animation->timelineCount() == before)
+                    ++t;
+            }
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Opening
+
+namespace {
+
+void reportReadError(const char* prefix, const QString& fileName, const char* separator, const QString& error)
+{
+    std::cerr << prefix << fileName.toLocal8Bit().constData() << separator << error.toLocal8Bit().constData()
+              << std::endl;
+}
+
+int countLines(QFile& file)
+{
+    int lines = 0;
+    bool trailing = false;
+    while (!file.atEnd()) {
+        const QByteArray chunk = file.read(1 << 16);
+        if (chunk.isEmpty())
+            break;
+        lines += chunk.count('\n');
+        trailing = !chunk.endsWith('\n');
+    }
+    file.seek(0);
+    return lines + (trailing ? 1 : 0);
+}
+
+// A child reader that leaves the stream where it found it would make the
+// reading loop spin; such an element is skipped instead.
+void stepPastIfStuck(QXmlStreamReader* stream, qint64 offset, QXmlStreamReader::TokenType token)
+{
+    if (!stream->atEnd() && stream->characterOffset() == offset && stream->tokenType() == token)
+        skipUnknownElement(stream);
+}
+
+}
+
+void KelxData::readDataFromKelx(QXmlStreamReader* stream)
+{
+    if (!stream)
+        return;
+    if (window && stream->isStartElement() && stream->name() == QLatin1String("kelvane_data")) {
+        const QXmlStreamAttributes root = stream->attributes();
+        bool ok = false;
+        const int mode = root.value(QLatin1String("pixel_mode")).toString().toInt(&ok, 10);
+        const bool pixels = root.hasAttribute(QLatin1String("pixel_mode")) && ok && mode == 1;
+        if (QAction* action = window->findChild<QAction*>(QStringLiteral("actionPixel_Art_Mode")))
+            action->setChecked(pixels);
+        KelvaneSettings::pixelArtMode = pixels;
+    }
+    stream->readNext();
+
+    QVector<QString> sheets;
+    FileIdMap fileIdMap;
+    QMap<int, int> tagIdMap;
+    int folderNumber = 0;
+    while (!stream->atEnd()) {
+        if (stream->isEndElement() && stream->name() == QLatin1String("kelvane_data")) {
+            stream->readNext();
+            break;
+        }
+        if (!stream->isStartElement()) {
+            stream->readNext();
+            continue;
+        }
+        const qint64 offset = stream->characterOffset();
+        const QString element = stream->name().toString();
+        if (element == QLatin1String("atlas")) {
+            stream->readNextStartElement();
+            while (!stream->atEnd() && stream->isStartElement() && stream->name() == QLatin1String("i")) {
+                sheets.append(stream->attributes().value(QLatin1String("name")).toString());
+                stream->skipCurrentElement();
+                stream->readNext();
+                if (!stream->atEnd() && !stream->isStartElement())
+                    stream->readNext();
+            }
+        } else if (element == QLatin1String("folder")) {
+            const QXmlStreamAttributes attributes = stream->attributes();
+            stream->readNext();
+            QString name = attributes.value(QLatin1String("name")).toString();
+            if (!projectFolder.isEmpty())
+                name.remove(projectFolder);
+            int slashes = 0;
+            while (slashes < name.size() && name.at(slashes) == QLatin1Char('/'))
+                ++slashes;
+            name = name.mid(slashes);
+            if (name.isEmpty())
+                name = QStringLiteral(".");
+            if (attributes.hasAttribute(QLatin1String("atlas"))) {
+                bool ok = false;
+                int position = attributes.value(QLatin1String("atlas")).toString().toInt(&ok, 10);
+                if (!ok)
+                    position = 0;
+                if (position >= 0 && position < sheets.size() && !sheets.at(position).isEmpty()) {
+                    const QString sheet = QLatin1Char('<') + sheets.at(position) + QLatin1Char('>');
+                    // The sheet's top frames live in the folder named by the sheet alone.
+                    name = name == QLatin1String(".") ? sheet : sheet + QLatin1Char('/') + name;
+                }
+            }
+            Folder* target = folder(name);
+            if (!target) {
+                appendFolder(new Folder(QString(), false));
+                target = folder(-1);
+            }
+            target->loadFromStream(stream, name, fileIdMap, folderNumber);
+            ++folderNumber;
+        } else if (element == QLatin1String("tag_list")) {
+            stream->readNext();
+            tags.loadFromStream(stream, true, &tagIdMap);
+        } else if (element == QLatin1String("entity")) {
+            appendEntity(new Entity(false), -1);
+            entity(-1)->loadFromStream(stream, fileIdMap, tagIdMap);
+            stepPastIfStuck(stream, offset, QXmlStreamReader::StartElement);
+        } else {
+            skipUnknownElement(stream);
+        }
+    }
+    deleteCorruptTimelines();
+}
+
+bool KelxData::readDataFromKelj(QMap<QString, QVariant> root)
+{
+    // The JSON reader is not there yet: refuse rather than open an empty project.
+    Q_UNUSED(root);
+    return false;
+}
+
+void KelxData::deleteCorruptTimelines()
+{
+    for (Entity* entity : QVector<Entity*>(entities)) {
+        for (int a = 0; entity && a < entity->animationCount(); ++a) {
+            Animation* animation = entity->animation(a);
+            for (int t = 0; animation && t < animation->timelineCount();) {
+                Timeline* timeline = animation->timeline(t);
+                const int before = animation->timelineCount();
+                if (timeline && timeline->isCorrupt())
+                    runCommand(new DeleteTimelineCommand(timeline));
+                // The next timeline has moved into this row only when one went.
+                if (animation->timelineCount() == before)
+                    ++t;
+            }
+        }
+    }
+}
+
+void KelxData::resolveSubEntityAddresses()
+{
+    for (Entity* entity : qAsConst(entities)) {
+        for (int a = 0; entity && a < entity->animationCount(); ++a) {
+            Animation* animation = entity->animation(a);
+            for (int t = 0; animation && t < animation->timelineCount(); ++t) {
+                Timeline* timeline = animation->timeline(t);
+                if (!timeline || !timeline->isSubEntity())
+                    continue;
+                for (int k = 0; k < timeline->keyCount(); ++k) {
+                    TimelineKey* key = timeline->key(k);
+                    if (key && key->entityInfo().hasLoadPositions()) {
+                        // Positions that name nothing leave the key playing nothing.
+                        key->entityInfo().animationAddress() = Address();
+                        key->entityInfo().resolve(this);
+                    }
+                }
+            }
+        }
+    }
+}
+
+void KelxData::sortReadKeys()
+{
+    for (Entity* entity : qAsConst(entities)) {
+        for (int a = 0; entity && a < entity->animationCount(); ++a) {
+            Animation* animation = entity->animation(a);
+            if (!animation)
+                continue;
+            bool sorted = true;
+            for (int m = 1; sorted && m < animation->mainlineKeyCount(); ++m) {
+                MainlineKey* previous = animation->mainlineKey(m - 1);
+                MainlineKey* current = animation->mainlineKey(m);
+                sorted = !previous || !current || previous->currentTime() <= current->currentTime();
+            }
+            if (!sorted)
+                animation->sortMainlineKeysByTime(-1);
+            for (int t = 0; t < animation->timelineCount(); ++t) {
+                Timeline* timeline = animation->timeline(t);
+                bool keysSorted = true;
+                for (int k = 1; timeline && keysSorted && k < timeline->keyCount(); ++k) {
+                    TimelineKey* previous = timeline->key(k - 1);
+                    TimelineKey* current = timeline->key(k);
+                    keysSorted = !previous || !current || previous->time(true) <= current->time(true);
+                }
+                if (!keysSorted)
+                    timeline->sortKeysByTime(-1);
+            }
+        }
+    }
+}
+
+bool KelxData::openFile(QString fileName)
+{
+    KelvaneSettings::hasMissingImages = false;
+    KelvaneSettings::missingImageFullPaths.clear();
+    AutoSaveSuppression suppression;
+    projectFileName = fileName;
+
+    auto fail = [this]() {
+        clear();
+        projectFileName.clear();
+        setFilePath(QString());
+        return false;
+    };
+
+    const QString extension = fileName.right(4).toLower();
+    const bool xml = extension == QLatin1String("kelx");
+    if (!xml && extension != QLatin1String("kelj")) {
+        reportReadError("Error: Cannot read file-", fileName, ": ", tr("not a .kelx or .kelj project"));
+        return fail();
+    }
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        reportReadError("Error: Cannot read file-", fileName, ": ", file.errorString());
+        return fail();
+    }
+    const int lines = countLines(file);
+
+    QProgressDialog* panel = nullptr;
+    if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        panel = new QProgressDialog(tr("Loading ") + fileName, QString(), 0, lines, window);
+        panel->setWindowModality(Qt::WindowModal);
+        panel->setWindowFlags(Qt::FramelessWindowHint);
+        panel->raise();
+        panel->setMinimumDuration(2000);
+        KelvaneWindow::progDiag = panel;
+    }
+    setFilePath(QFileInfo(fileName).path());
+
+    QString parseError;
+    if (xml) {
+        QXmlStreamReader reader(&file);
+        while (!reader.atEnd() && !reader.isStartElement())
+            reader.readNext();
+        if (reader.isStartElement()) {
+            if (reader.name() == QLatin1String("kelvane_data")) {
+                readDataFromKelx(&reader);
+                dropEmptyTimelines();
+            } else {
+                reader.raiseError(tr("Not a Kelvane file"));
+            }
+        }
+        while (!reader.atEnd())
+            reader.readNext();
+        if (reader.hasError())
+            parseError = reader.errorString();
+    } else {
+        const QMap<QString, QVariant> root = Json::decode(QString::fromUtf8(file.readAll()));
+        if (!Json::lastError().isEmpty())
+            parseError = Json::lastError();
+        else if (!readDataFromKelj(root))
+            parseError = tr("Not a Kelvane file");
+    }
+    file.close();
+
+    if (panel) {
+        KelvaneWindow::progDiag = nullptr;
+        delete panel;
+    }
+    if (!parseError.isEmpty()) {
+        reportReadError("Error: Failed to parse file", fileName, ":", parseError);
+        return fail();
+    }
+    if (file.error() != QFileDevice::NoError) {
+        reportReadError("Error: Cannot read file", fileName, ":", file.errorString());
+        return fail();
+    }
+    resolveSubEntityAddresses();
+    sortReadKeys();
+    removeUnusedFiles();
+    updateRefCurrentInfo(true);
+    KelvaneSettings::shownMissingImagesOnceForThisFile = false;
+    attemptMissingImageResolution();
+    if (undo)
+        undo->clear();
+    return true;
 }

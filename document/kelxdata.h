@@ -1,12 +1,15 @@
 #ifndef KELXDATA_H
 #define KELXDATA_H
 
+#include <QMap>
 #include <QObject>
 #include <QPair>
 #include <QPersistentModelIndex>
 #include <QSet>
+#include <QSize>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <QVector>
 
 #include "charmaps/palettechangecollection.h"
@@ -18,8 +21,12 @@
 #include "variables/tagmanager.h"
 #include "variables/valuelineholder.h"
 
+class QIODevice;
 class QUndoCommand;
 class QUndoStack;
+class QXmlStreamReader;
+class FolderFileReplacemer;
+class PNGPacker;
 class KelvaneCanvasScene;
 class KelvaneFileModel;
 class KelvaneWindow;
@@ -139,6 +146,32 @@ public:
     // Recolours the palette-indexed image files; other files keep their pictures.
     void applyPaletteSwaps(QStringList* paletteNames, bool onlyCanvasSprites);
 
+    // Writes the project to fileName in the form its extension names (".kelx"
+    // or ".kelj"), asking for a name when none is given. The file is replaced
+    // only by a complete write; false when nothing was saved (cancelled,
+    // unknown extension, write error, or an autosave that was abandoned).
+    // An autosave leaves the document and projectFileName as they are.
+    bool saveFile(QString directory, QString fileName, bool legacy, bool autoSave,
+                  FolderFileReplacemer* replacer = nullptr, PNGPacker* packer = nullptr,
+                  QVector<QVector<QSize>>* sizes = nullptr);
+    // The JSON form into an open device.
+    bool saveFileAsJson(QIODevice* file, FolderFileReplacemer* replacer, PNGPacker* packer,
+                        QVector<QVector<QSize>>* sizes);
+    void updateAutoSaveStatus(int& dots, int percent);
+    // Sets the snapshot keys and save numbers of an animation's timelines,
+    // keys and bone references for the writer that follows.
+    void prepareDynamicSaves(Animation* animation);
+
+    // Reads a project into this (emptied) document. On failure the error
+    // line goes to the standard error stream, the document is emptied and
+    // projectFileName cleared; the file itself is never written.
+    bool openFile(QString fileName);
+    // The content of a "kelvane_data" root element, the reader standing on it.
+    void readDataFromKelx(QXmlStreamReader* stream);
+    bool readDataFromKelj(QMap<QString, QVariant> root);
+    // Grows whenever the document is cleared.
+    int generation() const { return clearGeneration; }
+
     void copyKeys(QVector<MainlineKey*> mainlineKeys, QVector<TimelineKey*> timelineKeys,
                   QVector<QPair<AddressWrapper, ValueLineHolder>> valueLines);
 
@@ -172,6 +205,8 @@ public:
 
 public slots:
     void fullRefresh();
+    // 1 saves into directory, 2 goes back to the project folder, 0 cancels.
+    int warnAboutNonHomeDirectory(QString directory);
 
 signals:
     void showTimelineEditor(Entity* ent, LineId id);
@@ -192,6 +227,22 @@ protected:
     int clipboardCopyType = 0;
 
 private:
+    // Runs the command through the undo stack, or at once without one.
+    void runCommand(QUndoCommand* command);
+    // Removes object timelines without keys that no mainline key refers to.
+    void dropEmptyTimelines();
+    // Removes the timelines the readers marked as damaged.
+    void deleteCorruptTimelines();
+    // Turns the sub-entity keys' (entity, animation) positions into addresses.
+    void resolveSubEntityAddresses();
+    void sortReadKeys();
+    QString askProjectFileName(QString directory);
+    bool writeKelxFile(const QString& fileName, FolderFileReplacemer* replacer, PNGPacker* packer,
+                       QVector<QVector<QSize>>* sizes);
+    bool autoSaveKelxFile(const QString& fileName);
+    bool writeKeljFile(const QString& fileName, FolderFileReplacemer* replacer, PNGPacker* packer,
+                       QVector<QVector<QSize>>* sizes);
+
     // Files that a timeline key or a character map names.
     QSet<File*> usedFiles();
 

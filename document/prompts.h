@@ -4,17 +4,27 @@
 #include <QString>
 #include <QVector>
 
-// Modal questions and warnings go through here, so tests can answer them
-// without a modal loop. The default shows Qt message boxes.
+// Modal questions, warnings and file choosers go through here, so tests can
+// answer them without a modal loop. The default shows Qt dialogs.
 class Prompts
 {
 public:
+    // Answers of navigatingAwayFromHome.
+    enum HomeDirectoryChoice { HomeWarningClosed = 0, SaveHereAnyway = 1, NavigateBackHome = 2 };
+
     virtual ~Prompts() = default;
 
     virtual void warning(const QString& title, const QString& text) = 0;
     // Tells which project images did not load; answers whether to tell again
     // for later projects.
     virtual bool missingImages(const QVector<QString>& fullPaths, bool showAgain) = 0;
+    // A save-file chooser starting in directory; answers the chosen file, or
+    // an empty string when cancelled. selectedFilter receives the name filter
+    // in force when the dialog was accepted.
+    virtual QString saveFileName(const QString& caption, const QString& directory, const QString& filters,
+                                 QString* selectedFilter) = 0;
+    // Warns that directory is not the project folder; showAgain is in and out.
+    virtual HomeDirectoryChoice navigatingAwayFromHome(const QString& directory, bool* showAgain) = 0;
 
     static Prompts* instance();
     // Not owned; null restores the default.

@@ -1,6 +1,10 @@
 #include "mesh/skininfo.h"
 
 #include <algorithm>
+#include <cmath>
+
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
 
 SkinInfo::SkinInfo() {}
 
@@ -572,6 +576,274 @@ void SkinInfo::VertTweenToEdges(VertGrid grid, SelectionGrid selected, bool twee
                 setVertXY(s, c, r, points.at(r).pos(), false);
                 setVertUV(s, c, r, points.at(r).uv(), false);
             }
+        }
+    }
+}
+
+namespace {
+
+QString vertText(double value)
+{
+    return QString::number(std::isfinite(value) ? value : 0.0, 'g', 6);
+}
+
+QVariant vertNumber(double value)
+{
+    return QVariant(std::isfinite(value) ? value : 0.0);
+}
+
+// A vertex value from a file; text or values that are no finite number give 0.
+double vertValue(const QVariant& value)
+{
+    bool ok = false;
+    const double number = value.toDouble(&ok);
+    return ok && std::isfinite(number) ? number : 0.0;
+}
+
+// Appends read segments, columns and vertices to a mesh and refuses, as a
+// whole, a mesh read beyond the bounds: the segments read are taken out again.
+class MeshAppender
+{
+public:
+    explicit MeshAppender(QVector<Segment>& segments) : segments(segments), firstRead(segments.size()) {}
+
+    // With the seam: a copy of the last column of the segment before.
+    void startSegment()
+    {
+        if (refused)
+            return;
+        if (segments.size() - firstRead >= SkinInfo::MAX_READ_SEGMENTS) {
+            refuse();
+            return;
+        }
+        Segment segment;
+        if (!segments.isEmpty() && !segments.last().columns.isEmpty()) {
+            const QVector<Vert>& seam = segments.last().columns.last();
+            if (!spend(seam.size()))
+                return;
+            segment.columns.append(seam);
+        }
+        segments.append(segment);
+    }
+
+    void startColumn()
+    {
+        if (refused || segments.size() == firstRead)
+            return;
+        QVector<QVector<Vert> >& columns = segments.last().columns;
+        if (columns.size() >= SkinInfo::MAX_READ_COLUMNS) {
+            refuse();
+            return;
+        }
+        columns.append(QVector<Vert>());
+    }
+
+    void addVert(const Vert& vert)
+    {
+        if (refused || segments.size() == firstRead || segments.last().columns.isEmpty())
+            return;
+        QVector<Vert>& column = segments.last().columns.last();
+        if (column.size() >= SkinInfo::MAX_READ_ROWS) {
+            refuse();
+            return;
+        }
+        if (spend(1))
+            column.append(vert);
+    }
+
+    bool isRefused() const { return refused; }
+
+private:
+    bool spend(int verts)
+    {
+        if (verts > SkinInfo::MAX_READ_VERTS - spent) {
+            refuse();
+            return false;
+        }
+        spent += verts;
+        return true;
+    }
+
+    void refuse()
+    {
+        refused = true;
+        segments.resize(firstRead);
+    }
+
+    QVector<Segment>& segments;
+    const int firstRead;
+    int spent = 0;
+    bool refused = false;
+};
+
+Vert vertFromAttributes(const QXmlStreamAttributes& attributes)
+{
+    Vert vert(0.0, 0.0, 0.0, 0.0);
+    const QStringRef x = attributes.value(QLatin1String("x"));
+    const QStringRef y = attributes.value(QLatin1String("y"));
+    const QStringRef u = attributes.value(QLatin1String("u"));
+    const QStringRef v = attributes.value(QLatin1String("v"));
+    if (!x.isEmpty())
+        vert.setX(vertValue(x.toString()));
+    if (!y.isEmpty())
+        vert.setY(vertValue(y.toString()));
+    if (!u.isEmpty())
+        vert.setU(vertValue(u.toString()));
+    if (!v.isEmpty())
+        vert.setV(vertValue(v.toString()));
+    return vert;
+}
+
+Vert vertFromMap(const QMap<QString, QVariant>& fields)
+{
+    Vert vert(0.0, 0.0, 0.0, 0.0);
+    if (fields.contains(QStringLiteral("x")))
+        vert.setX(vertValue(fields.value(QStringLiteral("x"))));
+    if (fields.contains(QStringLiteral("y")))
+        vert.setY(vertValue(fields.value(QStringLiteral("y"))));
+    if (fields.contains(QStringLiteral("u")))
+        vert.setU(vertValue(fields.value(QStringLiteral("u"))));
+    if (fields.contains(QStringLiteral("v")))
+        vert.setV(vertValue(fields.value(QStringLiteral("v"))));
+    return vert;
+}
+
+// From an "x" start element to the token after its end element.
+void readColumn(QXmlStreamReader* reader, MeshAppender& mesh)
+{
+    mesh.startColumn();
+    int depth = 0;
+    while (!reader->atEnd()) {
+        if (reader->isStartElement()) {
+            ++depth;
+            if (depth > 1 && reader->name() == QLatin1String("y"))
+                mesh.addVert(vertFromAttributes(reader->attributes()));
+        } else if (reader->isEndElement() && --depth == 0) {
+            reader->readNext();
+            return;
+        }
+        reader->readNext();
+    }
+}
+
+// From an "s" start element to the token after its end element.
+void readSegment(QXmlStreamReader* reader, MeshAppender& mesh)
+{
+    mesh.startSegment();
+    int depth = 0;
+    while (!reader->atEnd()) {
+        if (reader->isStartElement()) {
+            if (depth > 0 && reader->name() == QLatin1String("x")) {
+                readColumn(reader, mesh);
+                continue;
+            }
+            ++depth;
+        } else if (reader->isEndElement() && --depth == 0) {
+            reader->readNext();
+            return;
+        }
+        reader->readNext();
+    }
+}
+
+}
+
+void SkinInfo::writeInfo(QXmlStreamWriter* writer, int wrap) const
+{
+    if (!writer)
+        return;
+    if (wrap)
+        writer->writeStartElement(QStringLiteral("skin"));
+    for (int s = 0; s < segments.size(); ++s) {
+        writer->writeStartElement(QStringLiteral("s"));
+        const int rows = segYSize(s);
+        for (int c = s == 0 ? 0 : 1; c < segXSize(s); ++c) {
+            writer->writeStartElement(QStringLiteral("x"));
+            for (int r = 0; r < rows; ++r) {
+                writer->writeStartElement(QStringLiteral("y"));
+                writer->writeAttribute(QStringLiteral("x"), vertText(vertX(s, c, r)));
+                writer->writeAttribute(QStringLiteral("y"), vertText(vertY(s, c, r)));
+                writer->writeAttribute(QStringLiteral("u"), vertText(vertU(s, c, r)));
+                writer->writeAttribute(QStringLiteral("v"), vertText(vertV(s, c, r)));
+                writer->writeEndElement();
+            }
+            writer->writeEndElement();
+        }
+        writer->writeEndElement();
+    }
+    if (wrap)
+        writer->writeEndElement();
+}
+
+QMap<QString, QVariant> SkinInfo::toJson() const
+{
+    QList<QVariant> segmentList;
+    for (int s = 0; s < segments.size(); ++s) {
+        const int rows = segYSize(s);
+        QList<QVariant> columnList;
+        for (int c = s == 0 ? 0 : 1; c < segXSize(s); ++c) {
+            QList<QVariant> column;
+            for (int r = 0; r < rows; ++r) {
+                QMap<QString, QVariant> vert;
+                vert.insert(QStringLiteral("x"), vertNumber(vertX(s, c, r)));
+                vert.insert(QStringLiteral("y"), vertNumber(vertY(s, c, r)));
+                vert.insert(QStringLiteral("u"), vertNumber(vertU(s, c, r)));
+                vert.insert(QStringLiteral("v"), vertNumber(vertV(s, c, r)));
+                column.append(vert);
+            }
+            columnList.append(QVariant(column));
+        }
+        QMap<QString, QVariant> segment;
+        segment.insert(QStringLiteral("xy"), columnList);
+        segmentList.append(segment);
+    }
+    QMap<QString, QVariant> skin;
+    skin.insert(QStringLiteral("s"), segmentList);
+    return skin;
+}
+
+void SkinInfo::readSkin(QXmlStreamReader* reader)
+{
+    if (!reader)
+        return;
+    MeshAppender mesh(segments);
+    // Ends at the end element that closes the one started on; "s" counts at
+    // any depth below it.
+    int depth = reader->isStartElement() ? 0 : 1;
+    while (!reader->atEnd()) {
+        if (reader->isStartElement()) {
+            if (depth > 0 && reader->name() == QLatin1String("s")) {
+                readSegment(reader, mesh);
+                continue;
+            }
+            ++depth;
+        } else if (reader->isEndElement() && --depth <= 0) {
+            reader->readNext();
+            break;
+        }
+        reader->readNext();
+    }
+}
+
+void SkinInfo::readSkinFromJson(const QMap<QString, QVariant>& skin)
+{
+    const auto found = skin.constFind(QStringLiteral("s"));
+    if (found == skin.constEnd())
+        return;
+    MeshAppender mesh(segments);
+    const QList<QVariant> segmentList = found->toList();
+    for (const QVariant& segment : segmentList) {
+        if (mesh.isRefused())
+            break;
+        mesh.startSegment();
+        const QMap<QString, QVariant> fields = segment.toMap();
+        const auto columns = fields.constFind(QStringLiteral("xy"));
+        if (columns == fields.constEnd())
+            continue;
+        for (const QVariant& column : columns->toList()) {
+            mesh.startColumn();
+            for (const QVariant& vert : column.toList())
+                mesh.addVert(vertFromMap(vert.toMap()));
         }
     }
 }

@@ -1,12 +1,18 @@
 #ifndef SKININFO_H
 #define SKININFO_H
 
+#include <QMap>
 #include <QPointF>
 #include <QPolygonF>
+#include <QString>
+#include <QVariant>
 #include <QVector>
 
 #include "mesh/segment.h"
 #include "mesh/vert.h"
+
+class QXmlStreamReader;
+class QXmlStreamWriter;
 
 // The mesh of a skin: a chain of segments, one per bone. A plain value held
 // by every key of a skin's timeline; an empty one stands for no mesh.
@@ -20,6 +26,13 @@ class SkinInfo
 public:
     typedef QVector<QVector<QVector<Vert> > > VertGrid;
     typedef QVector<QVector<QVector<bool> > > SelectionGrid;
+
+    // Bounds of the readers; a mesh read beyond them is refused as a whole.
+    // The vertex count includes the seam copies.
+    static constexpr int MAX_READ_SEGMENTS = 256;
+    static constexpr int MAX_READ_COLUMNS = 256;
+    static constexpr int MAX_READ_ROWS = 256;
+    static constexpr int MAX_READ_VERTS = 1 << 18;
 
     SkinInfo();
     // Tween: the segments both meshes have, blended at t.
@@ -74,6 +87,16 @@ public:
     // selected leaves free, keeping each segment's border, then writes the
     // grid into the mesh. Without tween the grid is written as it is.
     void VertTweenToEdges(VertGrid grid, SelectionGrid selected, bool tween);
+
+    // Project formats. Column 0 of every segment after the first is not
+    // stored; the readers rebuild it from the segment before. With wrap the
+    // XML is enclosed in a "skin" element.
+    void writeInfo(QXmlStreamWriter* writer, int wrap) const;
+    QMap<QString, QVariant> toJson() const;
+    // Both append to this mesh. The XML reader starts on the "skin" start
+    // element and leaves the reader on the token after its end.
+    void readSkin(QXmlStreamReader* reader);
+    void readSkinFromJson(const QMap<QString, QVariant>& skin);
 
     bool operator==(const SkinInfo& other) const { return segments == other.segments; }
     bool operator!=(const SkinInfo& other) const { return !(*this == other); }

@@ -117,6 +117,10 @@ private:
     QVector<int> pathIds;
     QPointer<KelxData> doc;
     KelvaneModelItem* node = nullptr;
+    // Position in the cached node's registry, kept by the node.
+    int registrySlot = -1;
+
+    friend class KelvaneModelItem;
 };
 
 // Owns one Address on the heap so that the address registered with its node

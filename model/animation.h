@@ -2,6 +2,9 @@
 #define ANIMATION_H
 
 #include <QHash>
+#include <QMap>
+#include <QPair>
+#include <QVariant>
 #include <QRect>
 #include <QString>
 #include <QVector>
@@ -17,6 +20,8 @@ class MainlineKey;
 class Object;
 class Timeline;
 class TimelineKey;
+class ObjectRef;
+class QXmlStreamReader;
 
 // One animation of an entity: its mainline keys (ascending time, one per
 // time) and one timeline per animated object, with its own value lines.
@@ -113,6 +118,21 @@ public:
     void updateRefCurrentInfo(bool flag);
     void storeTimes() {}
 
+    // Project formats.
+    void loadFromStream(QXmlStreamReader* reader, QMap<QPair<int, int>, QPair<int, int> >& fileMap,
+                        QMap<int, int> tagMap);
+    void loadFromJson(QMap<QString, QVariant> map, QMap<QPair<int, int>, QPair<int, int> >& fileMap,
+                      QMap<int, int> tagMap);
+    void readMainline(QXmlStreamReader* reader, int& mainlineCount, QMap<QPair<int, int>, QPair<int, int> >& fileMap);
+    void readMainlineFromJson(QMap<QString, QVariant> map, int& mainlineCount,
+                              QMap<QPair<int, int>, QPair<int, int> >& fileMap);
+    void readTimeline(QXmlStreamReader* reader, int index, QMap<QPair<int, int>, QPair<int, int> >& fileMap,
+                      QMap<int, int> tagMap, int forcedType);
+    void readTimelineFromJson(QMap<QString, QVariant> map, int index,
+                              QMap<QPair<int, int>, QPair<int, int> >& fileMap, QMap<int, int> tagMap,
+                              int forcedType);
+    void readGuideline(QXmlStreamReader* reader);
+
     // Called by timelines whose object id changed.
     void timelineObjectIdChanged() { timelineIndexValid = false; }
 
@@ -147,9 +167,18 @@ public:
     void stopSounds();
 
 private:
-    QVector<GuideLine> guides;
-
-private:
+    void readLooping(const QString& text);
+    void readSnappingInterval(const QString& text);
+    void appendReadMainlineKey(MainlineKey* key);
+    // The timeline a "timeline" element or map fills, with its object made when missing.
+    Timeline* timelineForReading(const QString& name, bool named, int type, int index, bool* corrupt,
+                                 bool appendIfMissing);
+    void keepLaterOfSameTime(Timeline* line);
+    void finishTimelineReading(Timeline* line, bool lastKeyHeldBone, bool corrupt);
+    // References to object ids, parents, key links and z order, once everything is read.
+    void finishLoading();
+    void resolveReadParent(MainlineKey* key, ObjectRef* reference);
+    void linkReadKeys();
     QVector<Timeline*> filteredTimelines(bool sprites, bool bones, bool skins, bool boxes, bool points,
                                          bool sounds, bool events, bool subEntities, bool selectedOnly);
 
@@ -159,6 +188,7 @@ private:
     int looping = Looping;
     int loopToMs = 0;
     ValueLineHolder lines;
+    QVector<GuideLine> guides;
     QVector<MainlineKey*> mainlineKeys;
     QVector<Timeline*> timelines;
     int snapping = 100;

@@ -17,6 +17,8 @@
 #include "model/object.h"
 #include "model/timeline.h"
 
+#include <QXmlStreamReader>
+
 int Entity::currentEntityId = 0;
 int Entity::currentObjectId = 0;
 
@@ -546,4 +548,93 @@ bool Entity::loadAndApplyKelm(const QString& path)
     if (KelxData* document = model())
         document->applyPaletteSwaps(&paletteNames, false);
     return true;
+}
+
+void Entity::readName(const QString& name)
+{
+    QString readName = name.isEmpty() ? QStringLiteral("entity_000") : name;
+    if (KelxData* document = model())
+        readName = uniqueName(readName, document->entityNames(this));
+    entityName = readName;
+}
+
+Object* Entity::appendReadObject(const QString& name)
+{
+    // A name that is taken defines nothing.
+    if (objectFromName(name))
+        return nullptr;
+    Object* object = new Object(name, NoObjectType);
+    appendObject(object, -1, true);
+    return object;
+}
+
+void Entity::loadFromStream(QXmlStreamReader* reader, QMap<QPair<int, int>, QPair<int, int> >& fileMap,
+                            QMap<int, int> tagMap)
+{
+    if (reader) {
+        readName(reader->attributes().value(QStringLiteral("name")).toString());
+        reader->readNext();
+        while (!reader->atEnd()) {
+            if (reader->isEndElement() && reader->name() == QLatin1String("entity")) {
+                reader->readNext();
+                break;
+            }
+            if (!reader->isStartElement()) {
+                reader->readNext();
+                continue;
+            }
+            // Every child reader leaves the stream after its element; one that
+            // cannot read it leaves it in place, and the element is skipped.
+            const qint64 offset = reader->characterOffset();
+            const QString name = reader->name().toString();
+            if (name == QLatin1String("animation")) {
+                Animation* animation = new Animation(QStringLiteral("NewAnimation"), false);
+                appendAnimation(animation);
+                animation->loadFromStream(reader, fileMap, tagMap);
+            } else if (name == QLatin1String("character_map")) {
+                CharacterMap map;
+                map.loadFromStream(reader, this);
+                appendCharMap(map, -1);
+            } else if (name == QLatin1String("obj_info")) {
+                const QXmlStreamAttributes attributes = reader->attributes();
+                const QString objectName = attributes.hasAttribute(QStringLiteral("realname"))
+                    ? attributes.value(QStringLiteral("realname")).toString()
+                    : attributes.value(QStringLiteral("name")).toString();
+                if (Object* object = appendReadObject(objectName))
+                    object->loadFromInfo(reader, this);
+            } else if (name == QLatin1String("var_defs")) {
+                varDefs.loadFromStream(reader);
+            }
+            if (!reader->atEnd() && reader->characterOffset() == offset)
+                skipUnknownElement(reader);
+        }
+    }
+    renameDoubleUnderscoredObjects();
+}
+
+void Entity::loadFromJson(QMap<QString, QVariant> map, QMap<QPair<int, int>, QPair<int, int> >& fileMap,
+                          QMap<int, int> tagMap)
+{
+    readName(map.value(QStringLiteral("name")).toString());
+    for (const QVariant& entry : map.value(QStringLiteral("obj_info")).toList()) {
+        const QMap<QString, QVariant> info = entry.toMap();
+        const QVariant realName = info.value(QStringLiteral("realname"));
+        const QString objectName = !realName.isNull() ? realName.toString()
+                                                      : info.value(QStringLiteral("name")).toString();
+        if (Object* object = appendReadObject(objectName))
+            object->loadFromInfoJson(info, this);
+    }
+    if (map.value(QStringLiteral("var_defs")).isValid())
+        varDefs.loadFromJson(map.value(QStringLiteral("var_defs")).toList());
+    for (const QVariant& entry : map.value(QStringLiteral("animation")).toList()) {
+        Animation* animation = new Animation(QStringLiteral("NewAnimation"), false);
+        appendAnimation(animation);
+        animation->loadFromJson(entry.toMap(), fileMap, tagMap);
+    }
+    for (const QVariant& entry : map.value(QStringLiteral("character_map")).toList()) {
+        CharacterMap characterMap;
+        characterMap.loadFromJson(entry.toMap(), this);
+        appendCharMap(characterMap, -1);
+    }
+    renameDoubleUnderscoredObjects();
 }

@@ -3,6 +3,9 @@
 
 #include <QHash>
 #include <QList>
+#include <QMap>
+#include <QPair>
+#include <QVariant>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -14,6 +17,7 @@
 
 class Animation;
 class Object;
+class QXmlStreamReader;
 
 // One character of the project: its object definitions, animations and variable definitions.
 class Entity : public KelvaneModelItem
@@ -102,10 +106,19 @@ public:
     bool checkKelm(const QString& path);
     bool loadAndApplyKelm(const QString& path);
 
+    // Project formats, with the file id map and the tag id map of the document reader.
+    void loadFromStream(QXmlStreamReader* reader, QMap<QPair<int, int>, QPair<int, int> >& fileMap,
+                        QMap<int, int> tagMap);
+    void loadFromJson(QMap<QString, QVariant> map, QMap<QPair<int, int>, QPair<int, int> >& fileMap,
+                      QMap<int, int> tagMap);
+
     // Palette names in force on the entity, relative to "_palettes/", in order.
     QStringList paletteSwaps;
 
 private:
+    void readName(const QString& name);
+    // A new object for an "obj_info" part; null when the name is taken.
+    Object* appendReadObject(const QString& name);
     // Reads a stack file's map and palette names; false when it cannot be read or parsed.
     static bool readKelm(const QString& path, QStringList* mapNames, QStringList* paletteNames);
 

@@ -4,6 +4,7 @@
 #include "model/address.h"
 
 class Animation;
+class KelxData;
 
 // What a sub-entity object plays at a key: the animation and the ratio that
 // drives the sub-entity's own time.
@@ -31,6 +32,17 @@ public:
     RatioControlMethod ratioControlMethod() const { return method; }
     void setRatioControlMethod(RatioControlMethod newMethod) { method = newMethod; }
 
+    // The project files name the animation by the positions of its entity in
+    // the document and of it in the entity; the readers keep them here until
+    // the whole document is read and resolve() can look them up.
+    void setLoadPositions(int entityPosition, int animationPosition);
+    bool hasLoadPositions() const { return loadEntity >= 0 && loadAnimation >= 0; }
+    int loadEntityPosition() const { return loadEntity; }
+    int loadAnimationPosition() const { return loadAnimation; }
+    // Points the payload at the animation at the load positions (at none when
+    // they name nothing) and forgets them.
+    void resolve(KelxData* document);
+
     bool isUsingAbsoluteTime() const { return method == AbsoluteTime; }
     bool isUsingSpeed() const { return method == Speed; }
     bool isUsingOutside() const { return method == Outside; }
@@ -40,6 +52,8 @@ private:
     double timeRatioValue = 0.0;
     double speedRatioValue = 0.5;
     RatioControlMethod method = AbsoluteTime;
+    int loadEntity = -1;
+    int loadAnimation = -1;
 };
 
 #endif

@@ -22,9 +22,11 @@ KelvaneModelItem::~KelvaneModelItem()
 {
     // Each call unregisters the address, which shortens the registry.
     while (!addressesPointingHere.isEmpty()) {
-        Address* address = addressesPointingHere.first();
-        if (!address->directPointingTo(this, true, false))
-            addressesPointingHere.removeFirst();
+        Address* address = addressesPointingHere.last();
+        if (!address->directPointingTo(this, true, false)) {
+            address->registrySlot = -1;
+            addressesPointingHere.removeLast();
+        }
     }
 }
 
@@ -60,18 +62,31 @@ void KelvaneModelItem::setNewParentItem(KelvaneModelItem* newParent)
     cachedModel = newParent ? newParent->cachedModel : toModel();
 }
 
+// The registry is unordered: each address knows its slot, so registering and
+// unregistering cost the same however many addresses point at one node.
+static bool isRegisteredAt(const QVector<Address*>& registry, const Address* address, int slot)
+{
+    return slot >= 0 && slot < registry.size() && registry.at(slot) == address;
+}
+
 void KelvaneModelItem::appendAddressPointingHere(Address* address)
 {
-    if (address && !addressesPointingHere.contains(address))
-        addressesPointingHere.append(address);
+    if (!address || isRegisteredAt(addressesPointingHere, address, address->registrySlot))
+        return;
+    address->registrySlot = addressesPointingHere.size();
+    addressesPointingHere.append(address);
 }
 
 void KelvaneModelItem::removeAddressPointingHere(Address* address)
 {
-    const int index = addressesPointingHere.indexOf(address);
-    if (index < 0)
+    if (!address || !isRegisteredAt(addressesPointingHere, address, address->registrySlot))
         return;
-    addressesPointingHere.remove(index);
+    const int slot = address->registrySlot;
+    Address* moved = addressesPointingHere.last();
+    addressesPointingHere[slot] = moved;
+    moved->registrySlot = slot;
+    addressesPointingHere.removeLast();
+    address->registrySlot = -1;
     address->directPointingTo(this, true, true);
 }
 

@@ -1,11 +1,19 @@
 #include "model/mainlinekey.h"
 
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+
+#include <algorithm>
 #include <QStandardItemModel>
 
 #include "model/animation.h"
 #include "model/boneref.h"
 #include "model/entity.h"
+#include "document/sharedfunctions.h"
 #include "model/modellists.h"
+#include "model/object.h"
+#include "model/objecttype.h"
+#include "model/readnumbers.h"
 #include "model/objectref.h"
 #include "model/timeline.h"
 #include "model/timelinekey.h"
@@ -318,6 +326,20 @@ void MainlineKey::addChildTimelineKey(TimelineKey* key)
     key->setStoredTime(keyTime);
 }
 
+void MainlineKey::linkReadTimelineKey(TimelineKey* key, const Address& keyAddress)
+{
+    if (!key)
+        return;
+    if (key->mainKey()) {
+        addChildTimelineKey(key);
+        return;
+    }
+    links.append(AddressWrapper(keyAddress));
+    // Finds itself linked already and only records this key on its side.
+    key->addLink(this);
+    key->setStoredTime(keyTime);
+}
+
 void MainlineKey::removeChildKey(TimelineKey* key)
 {
     removeLink(key);
@@ -494,6 +516,193 @@ void MainlineKey::deleteRef(ObjectRef* ref, bool reparentChildren, bool anyKind)
     }
 }
 
+void MainlineKey::loadFromStream(QXmlStreamReader* reader, int& mainlineCount,
+                                 QMap<QPair<int, int>, QPair<int, int> >& fileMap)
+{
+    if (!reader)
+        return;
+    keyTime = 0;
+    const QXmlStreamAttributes attributes = reader->attributes();
+    if (hasText(attributes, QStringLiteral("time")))
+        keyTime = attributeText(attributes, QStringLiteral("time")).toInt();
+    if (hasText(attributes, QStringLiteral("curve_type"))) {
+        curve.setCurveType(attributeText(attributes, QStringLiteral("curve_type")));
+        for (int n = 1; n <= curve.cCount(); ++n) {
+            const QString name = QStringLiteral("c") + QString::number(n);
+            if (hasText(attributes, name))
+                curve.setC(n - 1, attributeText(attributes, name).toDouble());
+        }
+    }
+
+    reader->readNext();
+    while (!reader->atEnd()) {
+        if (reader->isEndElement() && reader->name() == QLatin1String("key")) {
+            reader->readNext();
+            return;
+        }
+        if (!reader->isStartElement()) {
+            reader->readNext();
+            continue;
+        }
+        // Each child reader leaves the stream on the token after its element.
+        const QStringRef name = reader->name();
+        if (name == QLatin1String("bone_ref")) {
+            appendBoneRef(new BoneRef, -1)->loadFromStream(reader, mainlineCount);
+        } else if (name == QLatin1String("object_ref")) {
+            appendZRef(new ZRef, -1)->loadFromStream(reader, mainlineCount);
+        } else if (name == QLatin1String("object") || name == QLatin1String("bone")) {
+            readObject(reader, mainlineCount, fileMap);
+        } else {
+            skipUnknownElement(reader);
+        }
+    }
+}
+
+void MainlineKey::loadFromJson(QMap<QString, QVariant> key, int& mainlineCount,
+                               QMap<QPair<int, int>, QPair<int, int> >& fileMap)
+{
+    keyTime = 0;
+    auto present = [&key](const QString& name) { return key.value(name).isValid(); };
+    if (present(QStringLiteral("time")))
+        keyTime = key.value(QStringLiteral("time")).toString().toInt();
+    if (present(QStringLiteral("curve_type"))) {
+        curve.setCurveType(key.value(QStringLiteral("curve_type")).toString());
+        for (int n = 1; n <= curve.cCount(); ++n) {
+            const QString name = QStringLiteral("c") + QString::number(n);
+            if (present(name))
+                curve.setC(n - 1, key.value(name).toDouble());
+        }
+    }
+    for (const QVariant& entry : key.value(QStringLiteral("object")).toList())
+        readObjectFromJson(entry.toMap(), false, mainlineCount, fileMap);
+    for (const QVariant& entry : key.value(QStringLiteral("bone")).toList())
+        readObjectFromJson(entry.toMap(), true, mainlineCount, fileMap);
+    for (const QVariant& entry : key.value(QStringLiteral("bone_ref")).toList())
+        appendBoneRef(new BoneRef, -1)->loadFromJson(entry.toMap(), mainlineCount);
+    for (const QVariant& entry : key.value(QStringLiteral("object_ref")).toList())
+        appendZRef(new ZRef, -1)->loadFromJson(entry.toMap(), mainlineCount);
+}
+
+TimelineKey* MainlineKey::convertOlderEntry(bool isBone, int& mainlineCount)
+{
+    Entity* entity = parentEntity();
+    Animation* animation = parentAnimation();
+    if (!entity || !animation)
+        return nullptr;
+    const QString name = uniqueName(QStringLiteral("__object_000"), entity->objectNames(-1));
+    Object* object = entity->objectFromName(name);
+    Timeline* timeline = nullptr;
+    if (!object) {
+        object = new Object(name, isBone ? BoneObjectType : SpriteObjectType);
+        if (entity->appendObject(object, -1, true) < 0) {
+            delete object;
+            return nullptr;
+        }
+    } else {
+        timeline = animation->timelineFromObjectName(name);
+    }
+    if (!timeline) {
+        timeline = animation->appendTimeline(new Timeline(), -1, false);
+        animation->setTimelineToObject(timeline->row(), object, false);
+        ++mainlineCount;
+    }
+    TimelineKey* key = new TimelineKey;
+    timeline->appendTimelineKey(key, true, false);
+    appendZRef(new ZRef(timeline), -1);
+    return key;
+}
+
+void MainlineKey::finishOlderEntry(TimelineKey* key)
+{
+    key->setStoredTime(keyTime);
+    key->tweenInfo().setCurveToInstant();
+}
+
+void MainlineKey::readObject(QXmlStreamReader* reader, int& mainlineCount,
+                             QMap<QPair<int, int>, QPair<int, int> >& fileMap)
+{
+    if (!reader)
+        return;
+    const QXmlStreamAttributes attributes = reader->attributes();
+    if (parentEntity() && hasText(attributes, QStringLiteral("name"))) {
+        // An older form of object reference.
+        appendZRef(new ZRef, -1)->loadFromStream(reader, mainlineCount);
+        return;
+    }
+    const bool isBone = reader->name() == QLatin1String("bone")
+        || attributeText(attributes, QStringLiteral("object_type")) == QLatin1String("bone");
+    TimelineKey* key = convertOlderEntry(isBone, mainlineCount);
+    if (!key) {
+        skipUnknownElement(reader);
+        return;
+    }
+    key->readObject(reader, fileMap, nullptr);
+    finishOlderEntry(key);
+}
+
+void MainlineKey::readObjectFromJson(QMap<QString, QVariant> entry, bool boneEntry, int& mainlineCount,
+                                     QMap<QPair<int, int>, QPair<int, int> >& fileMap)
+{
+    if (parentEntity() && entry.value(QStringLiteral("name")).isValid()) {
+        appendZRef(new ZRef, -1)->loadFromJson(entry, mainlineCount);
+        return;
+    }
+    const bool isBone = boneEntry || entry.value(QStringLiteral("object_type")).toString() == QLatin1String("bone");
+    TimelineKey* key = convertOlderEntry(isBone, mainlineCount);
+    if (!key)
+        return;
+    key->readObjectFromJson(entry, fileMap, nullptr);
+    finishOlderEntry(key);
+}
+
+void MainlineKey::sortRefsByLoadZIndex(bool)
+{
+    // References with a z index first, ascending; the rest after them; ties keep their order.
+    std::stable_sort(zRefs.begin(), zRefs.end(), [](const ZRef* a, const ZRef* b) {
+        const int za = a ? a->loadZIndex() : -1;
+        const int zb = b ? b->loadZIndex() : -1;
+        return za >= 0 && (zb < 0 || za < zb);
+    });
+    indexValid = false;
+}
+
+// Roots are the bone-list references without a parent bone reference in this
+// key; numbering and writing both take them so, or a bone would be written
+// with a number that was never given to it.
+QVector<ObjectRef*> MainlineKey::rootRefs(bool skins) const
+{
+    QVector<ObjectRef*> roots;
+    for (BoneRef* bone : boneRefs) {
+        if (bone && (skins ? bone->isSkin() : bone->isBone()) && !bone->parentBoneRef())
+            roots.append(bone);
+    }
+    return roots;
+}
+
+void MainlineKey::applyBoneSaveSortIds()
+{
+    int counter = 0;
+    for (ObjectRef* root : rootRefs(false))
+        root->applyBoneSaveSortIds(counter);
+    for (ObjectRef* root : rootRefs(true))
+        root->applyBoneSaveSortIds(counter);
+}
+
+void MainlineKey::writeBones(QXmlStreamWriter* writer)
+{
+    for (ObjectRef* root : rootRefs(false))
+        root->writeBoneToStream(writer, nullptr);
+    for (ObjectRef* root : rootRefs(true))
+        root->writeSkinToStream(writer, nullptr);
+}
+
+void MainlineKey::writeBones(QList<QVariant>* list)
+{
+    for (ObjectRef* root : rootRefs(false))
+        root->writeBoneToStream(list, nullptr);
+    for (ObjectRef* root : rootRefs(true))
+        root->writeSkinToStream(list, nullptr);
+}
 QVector<ObjectRef*> MainlineKey::mandatoryRefs(bool, ObjectRef* excluded, bool skipSelected)
 {
     QVector<ObjectRef*> result;

@@ -2,6 +2,10 @@
 #define MAINLINEKEY_H
 
 #include <QHash>
+#include <QList>
+#include <QMap>
+#include <QPair>
+#include <QVariant>
 #include <QString>
 #include <QVector>
 
@@ -17,6 +21,8 @@ class QStandardItemModel;
 class Timeline;
 class TimelineKey;
 class ZRef;
+class QXmlStreamReader;
+class QXmlStreamWriter;
 
 // A key of an animation's mainline: from its time on, which objects take part,
 // their bone hierarchy (bone list) and drawing order (z list, first painted
@@ -79,6 +85,9 @@ public:
     TimelineKey* childTimeKey(int index) const;
     void addChildTimelineKey(TimelineKey* key);
     void removeChildKey(TimelineKey* key);
+    // addChildTimelineKey for the readers: the key is linked nowhere yet and
+    // its address is given, so linking a long timeline stays linear.
+    void linkReadTimelineKey(TimelineKey* key, const Address& keyAddress);
 
     // Recomputes the world transform of every reference, parents first.
     void updateCurrentInfo(bool flag);
@@ -96,6 +105,20 @@ public:
     // Every reference, parent and child entry naming oldId names newId instead.
     void renameObjectId(int oldId, int newId);
 
+    // Project formats. mainlineCount: timelines that older entries appended so far.
+    void loadFromStream(QXmlStreamReader* reader, int& mainlineCount,
+                        QMap<QPair<int, int>, QPair<int, int> >& fileMap);
+    void loadFromJson(QMap<QString, QVariant> key, int& mainlineCount,
+                      QMap<QPair<int, int>, QPair<int, int> >& fileMap);
+    void readObject(QXmlStreamReader* reader, int& mainlineCount, QMap<QPair<int, int>, QPair<int, int> >& fileMap);
+    void readObjectFromJson(QMap<QString, QVariant> entry, bool boneEntry, int& mainlineCount,
+                            QMap<QPair<int, int>, QPair<int, int> >& fileMap);
+    // Stable: references with a z index first, ascending; the others after, in read order.
+    void sortRefsByLoadZIndex(bool);
+    void applyBoneSaveSortIds();
+    void writeBones(QXmlStreamWriter* writer);
+    void writeBones(QList<QVariant>* list);
+
     // Called by references whose object id or segment changed.
     void refIdentityChanged() { indexValid = false; }
 
@@ -107,6 +130,10 @@ public:
     void setModelToZOrderedRefsThread(QStandardItemModel* model);
 
 private:
+    // An older entry as a new object, timeline, key and z reference; null when nothing could be made.
+    TimelineKey* convertOlderEntry(bool isBone, int& mainlineCount);
+    void finishOlderEntry(TimelineKey* key);
+    QVector<ObjectRef*> rootRefs(bool skins) const;
     void copyFrom(const MainlineKey& other);
     void rebuildIndex() const;
     static qint64 refKey(int objectId, int segmentIndex)

@@ -2,15 +2,20 @@
 
 #include <QFileInfo>
 #include <QUndoStack>
+#include <QXmlStreamReader>
+
+#include <cmath>
 
 #include <cmath>
 
 #include "canvas/kelvanecanvasscene.h"
 #include "canvas/transformcontrolitemgroup.h"
 #include "document/editobjectcommand.h"
+#include "document/file.h"
 #include "document/kelxdata.h"
 #include "model/animation.h"
 #include "model/entity.h"
+#include "model/readnumbers.h"
 #include "model/soundplayer.h"
 
 namespace {
@@ -36,26 +41,33 @@ const TypeName TYPE_NAMES[] = {
     {SkinObjectType, "skin", "skn"},
 };
 
-// Names the readers accept, in the order they are tried; "line" is the reader's word for a guide line.
+// Names the readers accept, in the order they are tried: the written names,
+// and "line", an older word for a guide line.
 const TypeName READ_NAMES[] = {
-    {SpriteObjectType, "sprite", nullptr},  {BoneObjectType, "bone", nullptr},
-    {BoxObjectType, "box", nullptr},        {PointObjectType, "point", nullptr},
-    {SubEntityObjectType, "entity", nullptr}, {SkinObjectType, "skin", nullptr},
-    {SoundObjectType, "sound", nullptr},    {GuideLineObjectType, "line", nullptr},
-    {EventObjectType, "event", nullptr},
+    {SpriteObjectType, "sprite", nullptr},       {BoneObjectType, "bone", nullptr},
+    {BoxObjectType, "box", nullptr},             {PointObjectType, "point", nullptr},
+    {SubEntityObjectType, "entity", nullptr},    {SkinObjectType, "skin", nullptr},
+    {SoundObjectType, "sound", nullptr},         {GuideLineObjectType, "line", nullptr},
+    {GuideLineObjectType, "guideline", nullptr}, {GuideSpriteObjectType, "guide_sprite", nullptr},
+    {GuideBoxObjectType, "guide_box", nullptr},  {EventObjectType, "event", nullptr},
 };
 
 }
 
 Object::Object(const QString& name, ObjectType objectType) : objectName(name), type(objectType)
 {
-    if (type == BoneObjectType) {
-        defaults.displayInfo().setWidth(200);
-        defaults.displayInfo().setHeight(10);
-    } else if (type == BoxObjectType) {
-        defaults.displayInfo().setWidth(100);
-        defaults.displayInfo().setHeight(100);
-    }
+    const QSizeF size = defaultSize(type);
+    defaults.displayInfo().setWidth(size.width());
+    defaults.displayInfo().setHeight(size.height());
+}
+
+QSizeF Object::defaultSize(ObjectType objectType)
+{
+    if (objectType == BoneObjectType)
+        return QSizeF(200, 10);
+    if (objectType == BoxObjectType)
+        return QSizeF(100, 100);
+    return QSizeF(200, 200);
 }
 
 Object::Object(const Object& other) : KelvaneModelItem(), type(NoObjectType)
@@ -174,6 +186,111 @@ void Object::setDefaultState(const TimelineKey& key, bool overwrite, bool undoab
     KelvaneCanvasScene* scene = document->scene();
     if (scene && scene->transformBox())
         scene->transformBox()->refreshObjectForm();
+}
+
+void Object::applyInfo(const QString& name, ObjectType objectType,
+                       const std::function<bool(const char*, double*)>& number)
+{
+    objectName = name;
+    type = objectType;
+    DisplayInfo& info = defaults.displayInfo();
+    // The size this type starts with, for a part that leaves it out.
+    info.setWidth(defaultSize(objectType).width());
+    info.setHeight(defaultSize(objectType).height());
+    double value = 0.0;
+    if (number("w", &value))
+        info.setWidth(value);
+    if (number("h", &value))
+        info.setHeight(value);
+    if (number("pivot_x", &value))
+        info.setPivotX(value, false);
+    if (number("pivot_y", &value))
+        info.setPivotY(value, false);
+    if (number("scale_x", &value))
+        info.setScaleX(value);
+    if (number("scale_y", &value))
+        info.setScaleY(value);
+    if (number("x", &value))
+        info.setX(value);
+    if (number("y", &value))
+        info.setY(value);
+    if (number("angle", &value))
+        info.setAngle(value);
+    if (type != SkinObjectType)
+        defaultsSet = true;
+}
+
+void Object::readImage(Entity* entity, int folderPosition, int filePosition)
+{
+    // A skin's image is written by position in the written folder table, as
+    // character maps name theirs.
+    if (type != SkinObjectType || folderPosition < 0 || filePosition < 0)
+        return;
+    if (File* image = entity->model()->fileFromIndexes(folderPosition, filePosition))
+        defaults.fileInfo().setFile(image);
+}
+
+void Object::loadFromInfo(QXmlStreamReader* reader, Entity* entity)
+{
+    if (!reader || !entity || !entity->model())
+        return;
+    const QXmlStreamAttributes attributes = reader->attributes();
+    const QString name = attributes.hasAttribute(QStringLiteral("realname"))
+        ? attributeText(attributes, QStringLiteral("realname"))
+        : attributeText(attributes, QStringLiteral("name"));
+    applyInfo(name, objectTypeFromString(attributeText(attributes, QStringLiteral("type")), false),
+              [&attributes](const char* key, double* value) {
+                  const QString text = attributeText(attributes, QLatin1String(key));
+                  *value = text.toDouble();
+                  return !text.isEmpty() && std::isfinite(*value);
+              });
+
+    if (hasText(attributes, QStringLiteral("folder")) && hasText(attributes, QStringLiteral("file"))) {
+        readImage(entity, attributeText(attributes, QStringLiteral("folder")).toInt(),
+                  attributeText(attributes, QStringLiteral("file")).toInt());
+    }
+
+    while (!reader->atEnd()) {
+        if (reader->isEndElement() && reader->name() == QLatin1String("obj_info")) {
+            reader->readNext();
+            return;
+        }
+        if (reader->isStartElement() && reader->name() == QLatin1String("skin")) {
+            defaultsSet = true;
+            defaults.readSkin(reader);
+        } else if (reader->isStartElement() && reader->name() == QLatin1String("var_defs")) {
+            const qint64 offset = reader->characterOffset();
+            varDefs.loadFromStream(reader);
+            if (reader->characterOffset() == offset)
+                reader->readNext();
+        } else {
+            reader->readNext();
+        }
+    }
+}
+
+void Object::loadFromInfoJson(QMap<QString, QVariant> map, Entity* entity)
+{
+    if (!entity || !entity->model())
+        return;
+    const QVariant realName = map.value(QStringLiteral("realname"));
+    const QString name = !realName.isNull() ? realName.toString() : map.value(QStringLiteral("name")).toString();
+    applyInfo(name, objectTypeFromString(map.value(QStringLiteral("type")).toString(), false),
+              [&map](const char* key, double* value) {
+                  const QVariant member = map.value(QLatin1String(key));
+                  *value = member.toString().toDouble();
+                  return member.isValid() && std::isfinite(*value);
+              });
+    if (map.value(QStringLiteral("folder")).isValid() && map.value(QStringLiteral("file")).isValid()) {
+        readImage(entity, intFromVariant(map.value(QStringLiteral("folder"))),
+                  intFromVariant(map.value(QStringLiteral("file"))));
+    }
+    if (map.value(QStringLiteral("skin")).isValid()) {
+        defaultsSet = true;
+        defaults.readSkinFromJson(map.value(QStringLiteral("skin")).toMap());
+    }
+    if (map.value(QStringLiteral("var_defs")).isValid())
+        varDefs.loadFromJson(map.value(QStringLiteral("var_defs")).toList());
 }
 
 void Object::loadSound(const QString& path, bool force)

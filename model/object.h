@@ -1,8 +1,13 @@
 #ifndef OBJECT_H
 #define OBJECT_H
 
+#include <functional>
+
+#include <QMap>
+#include <QSizeF>
 #include <QPointF>
 #include <QString>
+#include <QVariant>
 
 #include "model/address.h"
 #include "model/kelvanemodelitem.h"
@@ -12,6 +17,7 @@
 #include "variables/valinfocollection.h"
 
 class Entity;
+class QXmlStreamReader;
 class SoundPlayer;
 
 // An object definition of an entity: what it is, its default state and how
@@ -55,6 +61,8 @@ public:
     QString objectTypeString(bool shortName) const;
     static QString objectTypeString(ObjectType type, bool shortName);
     static ObjectType objectTypeFromString(const QString& name, bool);
+    // The default state's size a new object of the type starts with.
+    static QSizeF defaultSize(ObjectType objectType);
     int refType() const;
 
     Entity* parentEntity() const;
@@ -90,6 +98,11 @@ public:
     ValInfoCollection* variableDefinitions() { return &varDefs; }
     const ValInfoCollection* variableDefinitions() const { return &varDefs; }
 
+    // Reads an "obj_info" element or map; nothing without an entity in a document.
+    void loadFromInfo(QXmlStreamReader* reader, Entity* entity);
+    void loadFromInfoJson(QMap<QString, QVariant> map, Entity* entity);
+    void loadFromStream(QXmlStreamReader* reader, Entity* entity) { loadFromInfo(reader, entity); }
+    void loadFromJson(QMap<QString, QVariant> map, Entity* entity) { loadFromInfoJson(map, entity); }
     // Old default size over new, as (width, height); (1, 1) when either size is not positive and finite.
     static QPointF resizeFactor(const DisplayInfo& oldState, const DisplayInfo& newState);
     // Rescales the object in every animation of its entity, keeping its children's size.
@@ -109,6 +122,12 @@ public:
     const WavVisualizer& waveform() const { return wav; }
 
 private:
+    // The name, type and default state of an "obj_info" part; number(key, &value)
+    // gives a value the part holds.
+    void applyInfo(const QString& name, ObjectType objectType,
+                   const std::function<bool(const char*, double*)>& number);
+    void readImage(Entity* entity, int folderPosition, int filePosition);
+
     QString objectName;
     ObjectType type;
     TimelineKey defaults;

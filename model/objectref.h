@@ -1,7 +1,10 @@
 #ifndef OBJECTREF_H
 #define OBJECTREF_H
 
+#include <QList>
+#include <QMap>
 #include <QPair>
+#include <QVariant>
 #include <QPixmap>
 #include <QString>
 #include <QVector>
@@ -19,6 +22,8 @@ class Object;
 class ObjectGraphicsProxy;
 class Timeline;
 class TimelineKey;
+class QXmlStreamReader;
+class QXmlStreamWriter;
 
 // A reference inside a mainline key to one object's timeline: the object,
 // its parent bone and bone children (by object id and segment), and the
@@ -122,6 +127,15 @@ public:
     // The transform of other (the same object in another key) in this key's parent space.
     DisplayInfo dynamicBInfo(ObjectRef* other, bool save, MainlineKey* nextKey, bool throughCharMaps);
 
+    // Project formats: "bone_ref" and "object_ref" entries. The readers need
+    // the reference in a mainline key of an animation already.
+    void applyBoneSaveSortIds(int& counter);
+    void writeBoneToStream(QXmlStreamWriter* writer, ObjectRef* parent);
+    void writeBoneToStream(QList<QVariant>* list, ObjectRef* parent);
+    void writeSkinToStream(QXmlStreamWriter* writer, ObjectRef* parent);
+    void writeSkinToStream(QList<QVariant>* list, ObjectRef* parent);
+    void loadFromStream(QXmlStreamReader* reader, int timelineBase);
+    void loadFromJson(QMap<QString, QVariant> entry, int timelineBase);
     // The same object's reference one mainline key before and after this one
     // (wrapping round in a looping animation); null when there is none.
     ObjectRef* previousCounterpart() const;
@@ -155,6 +169,18 @@ protected:
     void leaveParent();
 
 private:
+    struct SaveStep
+    {
+        ObjectRef* ref;
+        ObjectRef* parent;
+    };
+    // This reference and the bones and skins below it, in the order they are numbered and written.
+    void saveOrder(QVector<SaveStep>* steps);
+    void writeTimelineAndKey(QXmlStreamWriter* writer, QMap<QString, QVariant>* entry) const;
+    // (segment, parent bone's sort id) where a skin's segment parent changes.
+    QVector<QPair<int, int> > segmentParentChanges() const;
+    void readIdentity(const QString& timelineText, bool isFragment, const QString& skinText,
+                      const QString& segmentText, const QString& idText, int timelineBase);
     bool changePivotOfOther(DisplayInfo& target, const DisplayInfo& own, ObjectRef* other, bool throughCharMaps);
     void storeSnapshot(TimelineKey* key, const DisplayInfo& info, int time, bool withMesh);
     // Depth guard for walks up and down the hierarchy.

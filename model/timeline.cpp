@@ -2,6 +2,7 @@
 
 #include "canvas/kelvanecanvasscene.h"
 #include "canvas/objectgraphicsproxy.h"
+#include "document/file.h"
 #include "document/appendmainlinekeycommand.h"
 #include "document/appendtimelinekeycommand.h"
 #include "document/assignchildkeytomainlinekeycommand.h"
@@ -379,6 +380,42 @@ TimelineKey* Timeline::actualKeyFromTime(int time, bool exactOnly, bool useStore
             return key;
     }
     return exactOnly ? nullptr : lastKey;
+}
+
+TimelineKey* Timeline::appendReadKey()
+{
+    // Appended as it comes: the readers keep the file's order and link later.
+    TimelineKey* key = new TimelineKey;
+    keys.append(key);
+    key->setNewParentItem(this);
+    return key;
+}
+
+void Timeline::takeSoundFrom(TimelineKey* key)
+{
+    if (!isSound())
+        return;
+    Object* own = object();
+    File* soundFile = key->fileInfo().file(false);
+    if (own && soundFile && own->soundFile().isEmpty())
+        own->loadSound(soundFile->fileName(false), false);
+}
+
+bool Timeline::loadTimelineKey(QXmlStreamReader* reader, QMap<QPair<int, int>, QPair<int, int> >& fileIds, bool* ok)
+{
+    TimelineKey* key = appendReadKey();
+    const bool boneRead = key->loadFromStream(reader, fileIds, ok);
+    takeSoundFrom(key);
+    return boneRead;
+}
+
+bool Timeline::loadTimelineKeyFromJson(QMap<QString, QVariant> map, QMap<QPair<int, int>, QPair<int, int> >& fileIds,
+                                       bool* ok)
+{
+    TimelineKey* key = appendReadKey();
+    const bool boneRead = key->loadFromJson(map, fileIds, ok);
+    takeSoundFrom(key);
+    return boneRead;
 }
 
 void Timeline::stopSound()

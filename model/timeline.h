@@ -4,6 +4,7 @@
 #include <QMap>
 #include <QPair>
 #include <QString>
+#include <QVariant>
 #include <QVector>
 
 #include "model/address.h"
@@ -72,6 +73,10 @@ public:
     TimelineKey* removeKey(TimelineKey* key, bool deleteIt);
     void deleteKeyByTime(int time);
     void deleteKeyByMainKeyId(int id);
+    // Appends a fresh key and lets it read itself; true when it held a bone record.
+    bool loadTimelineKey(QXmlStreamReader* reader, QMap<QPair<int, int>, QPair<int, int> >& fileIds, bool* ok);
+    bool loadTimelineKeyFromJson(QMap<QString, QVariant> map, QMap<QPair<int, int>, QPair<int, int> >& fileIds,
+                                 bool* ok);
 
     // The key shown at a time, the transform shown at a time, and the stored key in force.
     void keyFromTime(TimelineKey* out, int time, bool flag, QStandardItem* item);
@@ -91,6 +96,9 @@ public:
     void scrubSound(int time, int tolerance);
 
 private:
+    TimelineKey* appendReadKey();
+    void takeSoundFrom(TimelineKey* key);
+
     bool corrupt = false;
     int saveIndex = -1;
     int objectIdentifier = -1;

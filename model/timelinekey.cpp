@@ -1,12 +1,111 @@
 #include "model/timelinekey.h"
 
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+
+#include <climits>
+
 #include "document/file.h"
+#include "document/folder.h"
+#include "document/kelxdata.h"
+#include "document/sharedfunctions.h"
+#include "model/anglemath.h"
+#include "model/kelvanesettings.h"
+#include "model/readnumbers.h"
+#include "packing/folderfilereplacemer.h"
 #include "model/animation.h"
 #include "model/entity.h"
 #include "model/mainlinekey.h"
 #include "model/object.h"
 #include "model/objectref.h"
 #include "model/timeline.h"
+
+namespace {
+
+// The types whose record carries a name and the attribute groups.
+bool hasRecord(int type)
+{
+    switch (type) {
+    case BoneObjectType:
+    case SpriteObjectType:
+    case BoxObjectType:
+    case PointObjectType:
+    case SubEntityObjectType:
+    case SoundObjectType:
+    case SkinObjectType:
+    case EventObjectType:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Halves away from zero, kept within the int range.
+double pixelRound(double value)
+{
+    if (!std::isfinite(value))
+        return 0.0;
+    const double shifted = value >= 0.0 ? value + 0.5 : value - 0.5;
+    return double(int(qBound(double(INT_MIN), shifted, double(INT_MAX))));
+}
+
+// A tint channel of 0 ... 1 as 0 ... 255, to the nearest step.
+int channelFromFraction(double fraction)
+{
+    return int(std::lround(qBound(0.0, fraction * 255.0, 255.0)));
+}
+
+// A number the files write as 0 when it is not finite.
+double written(double value)
+{
+    return std::isfinite(value) ? value : 0.0;
+}
+
+}
+
+// Collects a record's attributes in writing order, for either format.
+class KeyRecordSink
+{
+public:
+    virtual ~KeyRecordSink() = default;
+    virtual void text(const QString& name, const QString& value) = 0;
+    virtual void integer(const QString& name, int value) = 0;
+    virtual void real(const QString& name, double value) = 0;    // fixed form
+    virtual void general(const QString& name, double value) = 0; // 'g' 6 form
+};
+
+namespace {
+
+class XmlSink : public KeyRecordSink
+{
+public:
+    explicit XmlSink(QXmlStreamWriter* writer) : out(writer) {}
+    void text(const QString& name, const QString& value) override { out->writeAttribute(name, value); }
+    void integer(const QString& name, int value) override { out->writeAttribute(name, QString::number(value)); }
+    void real(const QString& name, double value) override { out->writeAttribute(name, qrealToString(value)); }
+    void general(const QString& name, double value) override
+    {
+        out->writeAttribute(name, QString::number(value, 'g', 6));
+    }
+
+private:
+    QXmlStreamWriter* out;
+};
+
+class JsonSink : public KeyRecordSink
+{
+public:
+    explicit JsonSink(QMap<QString, QVariant>& record) : out(record) {}
+    void text(const QString& name, const QString& value) override { out.insert(name, value); }
+    void integer(const QString& name, int value) override { out.insert(name, value); }
+    void real(const QString& name, double value) override { out.insert(name, value); }
+    void general(const QString& name, double value) override { out.insert(name, value); }
+
+private:
+    QMap<QString, QVariant>& out;
+};
+
+}
 
 TimelineKey::TimelineKey() : keyId(Animation::currentTimeKeyId++) {}
 
@@ -254,6 +353,381 @@ Address TimelineKey::address()
     if (!entity)
         return Address(model(), QVector<int>(), this);
     return Address(model(), QVector<int>{entity->id(), animation->id(), timeline->objectId(), row()}, this);
+}
+
+void TimelineKey::writeRecord(KeyRecordSink& sink, int type, const QString& name, bool compact, int index,
+                              FolderFileReplacemer* replacer, QXmlStreamWriter* xml)
+{
+    auto pick = [compact](const char* full, const char* brief) {
+        return QString::fromLatin1(compact ? brief : full);
+    };
+
+    if (index < 0) {
+        if (!name.isEmpty())
+            sink.text(QStringLiteral("name"), name);
+    } else if (compact) {
+        sink.integer(QStringLiteral("i"), index);
+    }
+
+    const bool isSound = type == SoundObjectType;
+    if ((type == SpriteObjectType || isSound || type == SkinObjectType) && file.isValid()
+        && !(isSound && !sound.trigger)) {
+        File* imageFile = file.file(false);
+        if (compact) {
+            sink.integer(QStringLiteral("fi"), imageFile->flattenedSort());
+        } else if (replacer) {
+            const FoldFileAdd place = replacer->getNewFile(file.getFileAddress());
+            if (place.folderIndex < 0 || place.fileIndex < 0) {
+                qWarning("Warning: the rewritten file table has no place for %s; written as folder -1, file -1",
+                         qPrintable(imageFile->fileName(true)));
+            }
+            sink.integer(QStringLiteral("folder"), place.folderIndex);
+            sink.integer(QStringLiteral("file"), place.fileIndex);
+        } else {
+            sink.integer(QStringLiteral("folder"), file.folder()->row());
+            sink.integer(QStringLiteral("file"), imageFile->row());
+        }
+    }
+
+    if (isSound) {
+        if (!sound.trigger && !compact)
+            sink.integer(QStringLiteral("trigger"), 0);
+        if (sound.panning != 0.0)
+            sink.general(pick("panning", "pan"), written(sound.panning));
+        if (sound.volume != 1.0)
+            sink.general(pick("volume", "vol"), written(sound.volume));
+        return;
+    }
+    if (type == SkinObjectType) {
+        if (xml)
+            skin.writeInfo(xml, 1);
+        return;
+    }
+    if (type == SubEntityObjectType) {
+        if (Animation* played = subEntity.animation()) {
+            Entity* owner = played->parentEntity();
+            sink.integer(pick("entity", "ent"), owner ? owner->row() : -1);
+            sink.integer(pick("animation", "anim"), played->row());
+            sink.general(QStringLiteral("t"), written(subEntity.timeRatio()));
+        }
+    }
+
+    if (KelvaneSettings::pixelArtMode) {
+        info.setX(pixelRound(info.x()));
+        info.setY(pixelRound(info.y()));
+    }
+    if (info.x() != 0.0)
+        sink.real(QStringLiteral("x"), written(info.x()));
+    if (info.y() != 0.0)
+        sink.real(QStringLiteral("y"), written(-info.y()));
+    if ((type == SpriteObjectType || type == BoxObjectType) && !info.file(false)) {
+        sink.real(pick("pivot_x", "pivX"), written(info.pivotX(false)));
+        sink.real(pick("pivot_y", "pivY"), written(1.0 - info.pivotY(false)));
+    }
+    if (info.angle() != 0.0) {
+        info.setAngle(wrapAngle360(info.angle()));
+        // Whole turns read back from a missing attribute, so saving a read file changes nothing.
+        if (info.angle() != 0.0 && info.angle() != 360.0)
+            sink.real(pick("angle", "ang"), 360.0 - info.angle());
+    }
+    if (type == BoneObjectType || type == SpriteObjectType || type == BoxObjectType || type == SubEntityObjectType) {
+        if (info.scaleX() != 1.0)
+            sink.real(pick("scale_x", "sclX"), written(info.scaleX()));
+        if (info.scaleY() != 1.0)
+            sink.real(pick("scale_y", "sclY"), written(info.scaleY()));
+    }
+    const QColor tint = info.tint();
+    if (tint.redF() != 1.0)
+        sink.real(QStringLiteral("r"), tint.redF());
+    if (tint.greenF() != 1.0)
+        sink.real(QStringLiteral("g"), tint.greenF());
+    if (tint.blueF() != 1.0)
+        sink.real(QStringLiteral("b"), tint.blueF());
+    if (info.alpha() != 1.0)
+        sink.real(QStringLiteral("a"), written(info.alpha()));
+}
+
+void TimelineKey::writeInfo(QXmlStreamWriter* writer, int objectType, QString name, bool compact, int index,
+                            FolderFileReplacemer* replacer)
+{
+    if (!writer)
+        return;
+    if (compact && objectType == SpriteObjectType)
+        writer->writeStartElement(QStringLiteral("spr"));
+    else
+        writer->writeStartElement(objectType == BoneObjectType ? QStringLiteral("bone") : QStringLiteral("object"));
+    if (hasRecord(objectType)) {
+        XmlSink sink(writer);
+        writeRecord(sink, objectType, name, compact, index, replacer, writer);
+    }
+    // With a name the caller adds to the element and closes it.
+    if (name.isEmpty())
+        writer->writeEndElement();
+}
+
+void TimelineKey::writeInfo(QXmlStreamWriter* writer, QString name, bool compact, int index,
+                            FolderFileReplacemer* replacer)
+{
+    Timeline* timeline = parentTimeline();
+    Object* own = timeline ? timeline->object() : nullptr;
+    if (own)
+        writeInfo(writer, own->objectType(), name, compact, index, replacer);
+}
+
+void TimelineKey::writeInfo(QXmlStreamWriter* writer, int objectType, FolderFileReplacemer* replacer)
+{
+    writeInfo(writer, objectType, QString(), false, -1, replacer);
+}
+
+void TimelineKey::writeInfo(QXmlStreamWriter* writer, FolderFileReplacemer* replacer)
+{
+    writeInfo(writer, QString(), false, -1, replacer);
+}
+
+void TimelineKey::writeJsonInfo(QMap<QString, QVariant>& map, int objectType, QString name, bool compact, int index,
+                                FolderFileReplacemer* replacer)
+{
+    QMap<QString, QVariant> record;
+    // An event's record stays empty in this form.
+    if (hasRecord(objectType) && objectType != EventObjectType) {
+        JsonSink sink(record);
+        writeRecord(sink, objectType, name, compact, index, replacer, nullptr);
+        if (objectType == SkinObjectType)
+            record.insert(QStringLiteral("skin"), skin.toJson());
+    }
+    if (compact && objectType == SpriteObjectType)
+        map = record;
+    else
+        map.insert(objectType == BoneObjectType ? QStringLiteral("bone") : QStringLiteral("object"), record);
+}
+
+void TimelineKey::writeJsonInfo(QMap<QString, QVariant>& map, QString name, bool compact, int index,
+                                FolderFileReplacemer* replacer)
+{
+    Timeline* timeline = parentTimeline();
+    Object* own = timeline ? timeline->object() : nullptr;
+    if (own)
+        writeJsonInfo(map, own->objectType(), name, compact, index, replacer);
+}
+
+void TimelineKey::writeJsonInfo(QMap<QString, QVariant>& map, int objectType, FolderFileReplacemer* replacer)
+{
+    writeJsonInfo(map, objectType, QString(), false, -1, replacer);
+}
+
+void TimelineKey::writeJsonInfo(QMap<QString, QVariant>& map, FolderFileReplacemer* replacer)
+{
+    writeJsonInfo(map, QString(), false, -1, replacer);
+}
+
+void TimelineKey::readTimeAndCurve(const QString& timeText, const QString& curveName,
+                                   const std::function<QString(int)>& controlText)
+{
+    stored = timeText.isEmpty() ? 0 : timeText.toInt();
+    if (curveName.isEmpty())
+        return;
+    curve.setCurveType(curveName);
+    for (int i = 0; i < curve.cCount(); ++i) {
+        const QString text = controlText(i + 1);
+        if (!text.isEmpty())
+            curve.setC(i, text.toDouble());
+    }
+}
+
+bool TimelineKey::loadFromStream(QXmlStreamReader* reader, QMap<QPair<int, int>, QPair<int, int> >& fileMap,
+                                 bool* corrupt)
+{
+    if (!reader)
+        return false;
+    const QXmlStreamAttributes attributes = reader->attributes();
+    readTimeAndCurve(attributeText(attributes, QStringLiteral("time")),
+                     attributeText(attributes, QStringLiteral("curve_type")), [&attributes](int n) {
+                         return attributeText(attributes, QStringLiteral("c") + QString::number(n));
+                     });
+
+    bool boneRead = false;
+    reader->readNext();
+    while (!reader->atEnd()) {
+        if (reader->isEndElement() && reader->name() == QLatin1String("key")) {
+            reader->readNext();
+            break;
+        }
+        if (reader->isStartElement()) {
+            if (reader->name() == QLatin1String("object") || reader->name() == QLatin1String("bone")) {
+                boneRead = boneRead || reader->name() == QLatin1String("bone");
+                readObject(reader, fileMap, corrupt);
+            } else {
+                skipUnknownElement(reader);
+            }
+            continue;
+        }
+        reader->readNext();
+    }
+    return boneRead;
+}
+
+void TimelineKey::setImage(bool hasFolder, int folderNumber, bool hasFile, int fileNumber,
+                           QMap<QPair<int, int>, QPair<int, int> >& fileMap, bool* corrupt)
+{
+    if (!hasFolder && corrupt)
+        *corrupt = true;
+    if (!hasFile)
+        return;
+    const QPair<int, int> written(folderNumber, fileNumber);
+    const QPair<int, int> stored = fileMap.value(written, written);
+    KelxData* document = model();
+    File* found = document ? document->fileFromIds(stored.first, stored.second) : nullptr;
+    if (!found)
+        return;
+    file.setFile(found);
+    info.setPivotFile(found);
+
+    Timeline* timeline = parentTimeline();
+    if (timeline && timeline->isSound()) {
+        if (Object* soundObject = timeline->object())
+            soundObject->loadSound(found->fullPath(), false);
+    }
+}
+
+void TimelineKey::setTint(double red, double green, double blue)
+{
+    info.setTint(QColor(channelFromFraction(red), channelFromFraction(green), channelFromFraction(blue), 255));
+}
+
+void TimelineKey::readObject(QXmlStreamReader* reader, QMap<QPair<int, int>, QPair<int, int> >& fileMap,
+                             bool* corrupt)
+{
+    if (!reader)
+        return;
+    const QXmlStreamAttributes attributes = reader->attributes();
+    auto has = [&attributes](const char* name) { return hasText(attributes, QLatin1String(name)); };
+    auto number = [&attributes](const char* name, double fallback) {
+        return numberFromText(attributeText(attributes, QLatin1String(name)), fallback);
+    };
+    auto optional = [&](const char* name, double fallback) { return has(name) ? number(name, fallback) : fallback; };
+
+    setImage(has("folder"), attributeText(attributes, QStringLiteral("folder")).toInt(), has("file"),
+             attributeText(attributes, QStringLiteral("file")).toInt(), fileMap, corrupt);
+
+    info.setX(optional("x", 0.0));
+    info.setY(-optional("y", 0.0));
+    if (KelvaneSettings::pixelArtMode) {
+        info.setX(pixelRound(info.x()));
+        info.setY(pixelRound(info.y()));
+    }
+    info.setScaleX(optional("scale_x", 1.0));
+    info.setScaleY(optional("scale_y", 1.0));
+    info.setAngle(360.0 - optional("angle", 0.0));
+    setTint(optional("r", 1.0), optional("g", 1.0), optional("b", 1.0));
+    if (has("pivot_x"))
+        info.setPivotX(number("pivot_x", 0.0), false);
+    if (has("pivot_y"))
+        info.setPivotY(1.0 - number("pivot_y", 1.0), false);
+    if (!has("pivot_x") && !has("pivot_y"))
+        info.setDefaultPivotFlag(true);
+    if (has("entity") && has("animation")) {
+        subEntity.setLoadPositions(attributeText(attributes, QStringLiteral("entity")).toInt(),
+                                   attributeText(attributes, QStringLiteral("animation")).toInt());
+    }
+    if (has("t"))
+        subEntity.setTimeRatio(number("t", subEntity.timeRatio()));
+    if (has("trigger"))
+        sound.trigger = attributeText(attributes, QStringLiteral("trigger")).toInt() != 0;
+    if (has("volume"))
+        sound.volume = number("volume", sound.volume);
+    if (has("panning"))
+        sound.panning = number("panning", sound.panning);
+    if (has("a"))
+        info.setAlpha(number("a", info.alpha()));
+
+    reader->readNext();
+    while (!reader->atEnd()) {
+        if (reader->isEndElement()
+            && (reader->name() == QLatin1String("object") || reader->name() == QLatin1String("bone"))) {
+            reader->readNext();
+            return;
+        }
+        if (reader->isStartElement() && reader->name() == QLatin1String("skin")) {
+            readSkin(reader);
+            continue;
+        }
+        reader->readNext();
+    }
+}
+
+bool TimelineKey::loadFromJson(QMap<QString, QVariant> map, QMap<QPair<int, int>, QPair<int, int> >& fileMap,
+                               bool* corrupt)
+{
+    auto present = [&map](const QString& name) { return map.value(name).isValid(); };
+    // A present member always counts here, even an empty text.
+    const QString time = present(QStringLiteral("time")) ? map.value(QStringLiteral("time")).toString() : QString();
+    const QString curveName = present(QStringLiteral("curve_type")) ? map.value(QStringLiteral("curve_type")).toString()
+                                                                    : QString();
+    readTimeAndCurve(time, curveName, [&map](int n) {
+        const QVariant value = map.value(QStringLiteral("c") + QString::number(n));
+        return value.isValid() ? value.toString() : QString();
+    });
+
+    const QMap<QString, QVariant> object = map.value(QStringLiteral("object")).toMap();
+    if (!object.isEmpty())
+        readObjectFromJson(object, fileMap, corrupt);
+    const QMap<QString, QVariant> bone = map.value(QStringLiteral("bone")).toMap();
+    if (bone.isEmpty())
+        return false;
+    readObjectFromJson(bone, fileMap, corrupt);
+    return true;
+}
+
+void TimelineKey::readObjectFromJson(QMap<QString, QVariant> map, QMap<QPair<int, int>, QPair<int, int> >& fileMap,
+                                     bool* corrupt)
+{
+    auto has = [&map](const char* name) { return map.value(QLatin1String(name)).isValid(); };
+    auto number = [&map](const char* name, double fallback) {
+        return numberFromVariant(map.value(QLatin1String(name)), fallback);
+    };
+    auto optional = [&](const char* name, double fallback) { return has(name) ? number(name, fallback) : fallback; };
+
+    setImage(has("folder"), intFromVariant(map.value(QStringLiteral("folder"))), has("file"),
+             intFromVariant(map.value(QStringLiteral("file"))), fileMap, corrupt);
+
+    info.setX(optional("x", 0.0));
+    info.setY(-optional("y", 0.0));
+    info.setScaleX(optional("scale_x", 1.0));
+    info.setScaleY(optional("scale_y", 1.0));
+    info.setAngle(360.0 - optional("angle", 0.0));
+    setTint(optional("r", 1.0), optional("g", 1.0), optional("b", 1.0));
+    if (has("pivot_x"))
+        info.setPivotX(number("pivot_x", 0.0), false);
+    if (has("pivot_y"))
+        info.setPivotY(1.0 - number("pivot_y", 1.0), false);
+    if (!has("pivot_x") && !has("pivot_y"))
+        info.setDefaultPivotFlag(true);
+    if (has("skin"))
+        readSkinFromJson(map.value(QStringLiteral("skin")).toMap());
+    if (has("entity") && has("animation")) {
+        subEntity.setLoadPositions(intFromVariant(map.value(QStringLiteral("entity"))),
+                                   intFromVariant(map.value(QStringLiteral("animation"))));
+    }
+    if (has("t"))
+        subEntity.setTimeRatio(number("t", subEntity.timeRatio()));
+    if (has("trigger"))
+        sound.trigger = intFromVariant(map.value(QStringLiteral("trigger"))) != 0;
+    if (has("volume"))
+        sound.volume = number("volume", sound.volume);
+    if (has("panning"))
+        sound.panning = number("panning", sound.panning);
+    if (has("a"))
+        info.setAlpha(number("a", info.alpha()));
+}
+
+void TimelineKey::readSkin(QXmlStreamReader* reader)
+{
+    skin.readSkin(reader);
+}
+
+void TimelineKey::readSkinFromJson(QMap<QString, QVariant> map)
+{
+    skin.readSkinFromJson(map);
 }
 
 bool TimelineKey::keyIsMandatory()

@@ -1,7 +1,14 @@
 #ifndef TIMELINEKEY_H
 #define TIMELINEKEY_H
 
+#include <functional>
+
+#include <QList>
+#include <QMap>
+#include <QPair>
 #include <QPixmap>
+#include <QString>
+#include <QVariant>
 
 #include "mesh/skininfo.h"
 #include "model/address.h"
@@ -20,6 +27,10 @@ class Object;
 class ObjectRef;
 class QStandardItem;
 class Timeline;
+class FolderFileReplacemer;
+class QXmlStreamReader;
+class QXmlStreamWriter;
+class KeyRecordSink;
 
 // One key of a timeline: from its time on it fixes the object's image,
 // transform, easing curve and payloads. While linked to a mainline key it
@@ -98,10 +109,44 @@ public:
     void defaultPivotWithLockedPosition(bool useStoredPivot, const DisplayInfo& parent);
     Address address();
 
+    // The key record of the project formats. With a name the XML element is
+    // left open for the caller; the index is written ("i") only when compact.
+    void writeInfo(QXmlStreamWriter* writer, int objectType, QString name, bool compact, int index,
+                   FolderFileReplacemer* replacer);
+    void writeInfo(QXmlStreamWriter* writer, QString name, bool compact, int index, FolderFileReplacemer* replacer);
+    void writeInfo(QXmlStreamWriter* writer, int objectType, FolderFileReplacemer* replacer);
+    void writeInfo(QXmlStreamWriter* writer, FolderFileReplacemer* replacer);
+    void writeJsonInfo(QMap<QString, QVariant>& map, int objectType, QString name, bool compact, int index,
+                       FolderFileReplacemer* replacer);
+    void writeJsonInfo(QMap<QString, QVariant>& map, QString name, bool compact, int index,
+                       FolderFileReplacemer* replacer);
+    void writeJsonInfo(QMap<QString, QVariant>& map, int objectType, FolderFileReplacemer* replacer);
+    void writeJsonInfo(QMap<QString, QVariant>& map, FolderFileReplacemer* replacer);
+
+    // Readers of a "key" element or map and of the record inside it. corrupt,
+    // when given, is set when the record names no folder. True when a bone
+    // record was read.
+    bool loadFromStream(QXmlStreamReader* reader, QMap<QPair<int, int>, QPair<int, int> >& fileMap, bool* corrupt);
+    void readObject(QXmlStreamReader* reader, QMap<QPair<int, int>, QPair<int, int> >& fileMap, bool* corrupt);
+    bool loadFromJson(QMap<QString, QVariant> map, QMap<QPair<int, int>, QPair<int, int> >& fileMap, bool* corrupt);
+    void readObjectFromJson(QMap<QString, QVariant> map, QMap<QPair<int, int>, QPair<int, int> >& fileMap,
+                            bool* corrupt);
+    // Append the stored mesh to this key's mesh.
+    void readSkin(QXmlStreamReader* reader);
+    void readSkinFromJson(QMap<QString, QVariant> map);
     // Whether the key's reference needs it, its bone lineage changing at a neighbouring mainline key.
     bool keyIsMandatory();
 
 private:
+    void writeRecord(KeyRecordSink& sink, int type, const QString& name, bool compact, int index,
+                     FolderFileReplacemer* replacer, QXmlStreamWriter* xml);
+    // controlText(n): the text of curve value n (from 1), empty when missing.
+    void readTimeAndCurve(const QString& timeText, const QString& curveName,
+                          const std::function<QString(int)>& controlText);
+    void setImage(bool hasFolder, int folderNumber, bool hasFile, int fileNumber,
+                  QMap<QPair<int, int>, QPair<int, int> >& fileMap, bool* corrupt);
+    // Channels as fractions of 1, rounded to the nearest of 0 ... 255.
+    void setTint(double red, double green, double blue);
     void copyPayloads(const TimelineKey& other);
     void blend(TimelineKey& a, TimelineKey& b, int timeA, int timeB, int time, MainlineKey* mainKey, bool flag);
 

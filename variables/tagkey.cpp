@@ -1,5 +1,7 @@
 #include "variables/tagkey.h"
 
+#include <QXmlStreamWriter>
+
 #include "variables/lineid.h"
 
 void TagKey::setTagState(const QVector<int>& uids, ValueLineHolder* holder)
@@ -20,4 +22,26 @@ ValKey* TagKey::clone(bool newUid) const
     if (newUid)
         copy->takeNewUid();
     return copy;
+}
+
+void TagKey::writeValueAttributeToStream(QXmlStreamWriter* writer) const
+{
+    for (int i = 0; i < tagState.count(); ++i) {
+        writer->writeStartElement(QStringLiteral("tag"));
+        writer->writeAttribute(QStringLiteral("id"), QString::number(i));
+        writer->writeAttribute(QStringLiteral("t"), QString::number(tagState.tagIndexInManager(i)));
+        writer->writeEndElement();
+    }
+}
+
+void TagKey::writeValueAttributeToJson(QMap<QString, QVariant>* map) const
+{
+    QList<QVariant> entries;
+    for (int i = 0; i < tagState.count(); ++i) {
+        QMap<QString, QVariant> entry;
+        entry.insert(QStringLiteral("id"), i);
+        entry.insert(QStringLiteral("t"), tagState.tagIndexInManager(i));
+        entries.append(entry);
+    }
+    map->insert(QStringLiteral("tag"), entries);
 }

@@ -23,6 +23,9 @@ public:
     ValKey* clone(bool newUid) const override;
     QVariant valAsVariant() const override { return QVariant(); }
     void setValToVariant(const QVariant&) override {}
+    // One "tag" per uid of the set: "id" its position, "t" its index in the tag list.
+    void writeValueAttributeToStream(QXmlStreamWriter* writer) const override;
+    void writeValueAttributeToJson(QMap<QString, QVariant>* map) const override;
 
 private:
     TagState tagState;

@@ -1,5 +1,7 @@
 #include "variables/tagline.h"
 
+#include <QXmlStreamWriter>
+
 TagState TagLine::valFromTime(int time, bool looping) const
 {
     if (lineKeys.isEmpty())
@@ -17,4 +19,24 @@ ValKey* TagLine::createTempKeyFromTime(int time, bool looping, const QVariant&, 
     ValKey* key = inForce ? inForce->clone(true) : new TagKey();
     placeKey(key, time);
     return key;
+}
+
+void TagLine::writeToStream(QXmlStreamWriter* writer, int, int) const
+{
+    if (!writer)
+        return;
+    writer->writeStartElement(QStringLiteral("tagline"));
+    for (int i = 0; i < lineKeys.size(); ++i)
+        lineKeys.at(i).writeToStream(writer, i);
+    writer->writeEndElement();
+}
+
+QMap<QString, QVariant> TagLine::asJsonChunk(int, int) const
+{
+    QList<QVariant> keys;
+    for (int i = 0; i < lineKeys.size(); ++i)
+        keys.append(lineKeys.at(i).asJsonChunk(i));
+    QMap<QString, QVariant> chunk;
+    chunk.insert(QStringLiteral("key"), keys);
+    return chunk;
 }

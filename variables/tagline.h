@@ -15,6 +15,10 @@ public:
 
     const QVector<TagKey>& keys() const { return lineKeys; }
 
+    // "tagline" with its keys; the two numbers are not used.
+    void writeToStream(QXmlStreamWriter* writer, int number, int defIndex) const override;
+    QMap<QString, QVariant> asJsonChunk(int number, int defIndex) const override;
+
     VarType varType() const override { return VAR_TAG; }
     int keyCount() const override { return lineKeys.size(); }
     const ValKey* valKey(int index) const override { return keyAt(lineKeys, index); }

@@ -1,5 +1,11 @@
 #include "variables/tagmanager.h"
 
+#include <QHash>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+
+#include "document/sharedfunctions.h"
+#include "variables/filenumbers.h"
 #include "variables/tagchangecommand.h"
 #include "variables/variableundo.h"
 
@@ -93,4 +99,96 @@ void TagManager::record(const TagManager& before, KelxData* document)
 {
     if (document)
         pushVariableUndo(document, new TagChangeCommand(document, before, *this));
+}
+
+void TagManager::writeAllTagsToStream(QXmlStreamWriter* writer) const
+{
+    if (!writer || tags.isEmpty())
+        return;
+    writer->writeStartElement(QStringLiteral("tag_list"));
+    for (int i = 0; i < tags.size(); ++i) {
+        writer->writeStartElement(QStringLiteral("i"));
+        writer->writeAttribute(QStringLiteral("id"), QString::number(i));
+        writer->writeAttribute(QStringLiteral("name"), tags.at(i).name());
+        writer->writeEndElement();
+    }
+    writer->writeEndElement();
+}
+
+void TagManager::writeAllTagsToJson(QMap<QString, QVariant>* root) const
+{
+    if (!root || tags.isEmpty())
+        return;
+    QList<QVariant> entries;
+    for (int i = 0; i < tags.size(); ++i) {
+        QMap<QString, QVariant> entry;
+        entry.insert(QStringLiteral("id"), i);
+        entry.insert(QStringLiteral("name"), tags.at(i).name());
+        entries.append(entry);
+    }
+    root->insert(QStringLiteral("tag_list"), entries);
+}
+
+void TagManager::loadFromStream(QXmlStreamReader* reader, bool clear, QMap<int, int>* idMap)
+{
+    if (!reader)
+        return;
+    if (clear)
+        tags.clear();
+    // Callers step past the start tag; one that has not is let in all the same.
+    if (reader->isStartElement() && reader->name() == QLatin1String("tag_list"))
+        reader->readNext();
+    QHash<QString, int> indexes = nameIndexes();
+    while (!reader->atEnd()) {
+        if (reader->isEndElement() && reader->name() == QLatin1String("tag_list")) {
+            reader->readNext();
+            return;
+        }
+        if (reader->isStartElement()) {
+            if (reader->name() == QLatin1String("i")) {
+                const QXmlStreamAttributes attributes = reader->attributes();
+                mergeReadTag(attributes.value(QLatin1String("name")).toString(),
+                             attributes.value(QLatin1String("id")).toString(), indexes, idMap);
+                reader->readNext();
+            } else {
+                skipUnknownElement(reader);
+            }
+            continue;
+        }
+        reader->readNext();
+    }
+}
+
+void TagManager::loadFromJson(const QList<QVariant>& list, bool clear, QMap<int, int>* idMap)
+{
+    if (clear)
+        tags.clear();
+    QHash<QString, int> indexes = nameIndexes();
+    for (const QVariant& entry : list) {
+        const QMap<QString, QVariant> fields = entry.toMap();
+        mergeReadTag(fields.value(QStringLiteral("name")).toString(), fields.value(QStringLiteral("id")), indexes,
+                     idMap);
+    }
+}
+
+QHash<QString, int> TagManager::nameIndexes() const
+{
+    QHash<QString, int> indexes;
+    for (int i = tags.size() - 1; i >= 0; --i)
+        indexes.insert(tags.at(i).name(), i);
+    return indexes;
+}
+
+void TagManager::mergeReadTag(const QString& name, const QVariant& id, QHash<QString, int>& indexes,
+                              QMap<int, int>* idMap)
+{
+    auto found = indexes.constFind(name);
+    if (found == indexes.constEnd()) {
+        tags.append(Tag(name, -1));
+        found = indexes.insert(name, tags.size() - 1);
+    }
+    // Ids in a file are positions; a negative one names no tag.
+    const int fileId = intFromFile(id, 0);
+    if (idMap && fileId >= 0)
+        idMap->insert(fileId, tags.at(*found).uid());
 }

@@ -11,6 +11,9 @@ public:
     const TweenInfo& curve() const { return keyCurve; }
     void setCurve(const TweenInfo& curve) { keyCurve = curve; }
 
+    void writeSpecialAttributeToStream(QXmlStreamWriter* writer) const override;
+    void writeSpecialAttributeToJson(QMap<QString, QVariant>* map) const override;
+
 protected:
     TweenableKey() = default;
     TweenableKey(const TweenableKey&) = default;

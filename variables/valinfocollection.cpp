@@ -1,9 +1,13 @@
 #include "variables/valinfocollection.h"
 
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+
 #include "document/kelxdata.h"
 #include "model/entity.h"
 #include "model/object.h"
 #include "variables/editvarcollectioncommand.h"
+#include "variables/filenumbers.h"
 #include "variables/variableundo.h"
 
 namespace {
@@ -190,4 +194,104 @@ void ValInfoCollection::editDefaultVal(int uid, const QVariant& value, Object* o
     const ValInfoCollection before = *this;
     if (setDefaultOfId(uid, value))
         record(before, owner);
+}
+
+namespace {
+
+// The default in the definition's type, as the "default" attribute writes it.
+QString defaultText(const ValInfo& info)
+{
+    const QVariant value = info.defaultVariant();
+    switch (info.lineType()) {
+    case VAR_INT: return QString::number(value.toInt());
+    case VAR_FLOAT: return QString::number(value.toDouble(), 'g', 15);
+    default: return value.toString();
+    }
+}
+
+}
+
+void ValInfoCollection::writeAllVariableDefsToStream(QXmlStreamWriter* writer) const
+{
+    if (!writer || infos.isEmpty())
+        return;
+    writer->writeStartElement(QStringLiteral("var_defs"));
+    for (int i = 0; i < infos.size(); ++i) {
+        const ValInfo& info = infos.at(i);
+        writer->writeStartElement(QStringLiteral("i"));
+        writer->writeAttribute(QStringLiteral("id"), QString::number(i));
+        writer->writeAttribute(QStringLiteral("name"), info.name);
+        writer->writeAttribute(QStringLiteral("type"), varTypeToString(info.lineType()));
+        writer->writeAttribute(QStringLiteral("default"), defaultText(info));
+        writer->writeEndElement();
+    }
+    writer->writeEndElement();
+}
+
+void ValInfoCollection::writeAllVariableDefsToJson(QMap<QString, QVariant>* map) const
+{
+    if (!map || infos.isEmpty())
+        return;
+    QList<QVariant> entries;
+    for (int i = 0; i < infos.size(); ++i) {
+        const ValInfo& info = infos.at(i);
+        QMap<QString, QVariant> entry;
+        entry.insert(QStringLiteral("id"), i);
+        entry.insert(QStringLiteral("name"), info.name);
+        entry.insert(QStringLiteral("type"), varTypeToString(info.lineType()));
+        entry.insert(QStringLiteral("default"), info.defaultVariant());
+        entries.append(entry);
+    }
+    map->insert(QStringLiteral("var_defs"), entries);
+}
+
+void ValInfoCollection::readDefinition(const QString& name, const QVariant& defaultVal, VarType type,
+                                       const QVariant& id)
+{
+    if (infos.size() >= MAX_READ_DEFINITIONS)
+        return;
+    // The file's ids are positions; one that is unreadable, out of bounds or
+    // already taken would share a uid or run the uid counter up, so it takes
+    // a fresh uid. A missing id reads 0.
+    int uid = id.isValid() ? intFromFile(id, -1) : 0;
+    if (uid > MAX_READ_ID || (uid >= 0 && indexFromId(uid) >= 0))
+        uid = -1;
+    addValInfoWithoutUndo(name, defaultVal, type, uid);
+}
+
+void ValInfoCollection::loadFromStream(QXmlStreamReader* reader)
+{
+    if (!reader)
+        return;
+    // Ends at the end element that closes the one started on.
+    int depth = reader->isStartElement() ? 0 : 1;
+    while (!reader->atEnd()) {
+        if (reader->isStartElement()) {
+            ++depth;
+            if (depth > 1 && reader->name() == QLatin1String("i")) {
+                const QXmlStreamAttributes attributes = reader->attributes();
+                readDefinition(attributes.value(QLatin1String("name")).toString(),
+                               attributes.value(QLatin1String("default")).toString(),
+                               varTypeFromString(attributes.value(QLatin1String("type")).toString()),
+                               attributes.hasAttribute(QLatin1String("id"))
+                                   ? QVariant(attributes.value(QLatin1String("id")).toString())
+                                   : QVariant());
+            }
+        } else if (reader->isEndElement() && --depth <= 0) {
+            reader->readNext();
+            return;
+        }
+        reader->readNext();
+    }
+}
+
+void ValInfoCollection::loadFromJson(const QList<QVariant>& list)
+{
+    for (const QVariant& entry : list) {
+        const QMap<QString, QVariant> fields = entry.toMap();
+        const auto type = fields.constFind(QStringLiteral("type"));
+        readDefinition(fields.value(QStringLiteral("name")).toString(), fields.value(QStringLiteral("default")),
+                       type == fields.constEnd() ? VAR_INVALID : varTypeFromString(type->toString()),
+                       fields.value(QStringLiteral("id")));
+    }
 }

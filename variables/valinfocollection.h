@@ -1,6 +1,8 @@
 #ifndef VALINFOCOLLECTION_H
 #define VALINFOCOLLECTION_H
 
+#include <QList>
+#include <QMap>
 #include <QString>
 #include <QVariant>
 #include <QVector>
@@ -9,6 +11,8 @@
 
 class Entity;
 class Object;
+class QXmlStreamReader;
+class QXmlStreamWriter;
 
 // The variable definitions of one entity or one object, in order. Names are
 // unique within a collection. The edits that take an owner change the
@@ -17,6 +21,10 @@ class Object;
 class ValInfoCollection
 {
 public:
+    // Bounds of the readers: more definitions are dropped, larger ids take a fresh uid.
+    static constexpr int MAX_READ_DEFINITIONS = 1024;
+    static constexpr int MAX_READ_ID = 100000;
+
     int count() const { return infos.size(); }
     const ValInfo& at(int index) const { return infos.at(index); }
 
@@ -49,10 +57,18 @@ public:
     void editDefaultVal(int uid, const QVariant& value, Entity* owner);
     void editDefaultVal(int uid, const QVariant& value, Object* owner);
 
+    // "var_defs": the "id" written is the position, which the readers take as the uid.
+    void writeAllVariableDefsToStream(QXmlStreamWriter* writer) const;
+    void writeAllVariableDefsToJson(QMap<QString, QVariant>* map) const;
+    // Starts on the "var_defs" start element; leaves the reader on the token after its end.
+    void loadFromStream(QXmlStreamReader* reader);
+    void loadFromJson(const QList<QVariant>& list);
+
     bool operator==(const ValInfoCollection& other) const;
     bool operator!=(const ValInfoCollection& other) const { return !(*this == other); }
 
 private:
+    void readDefinition(const QString& name, const QVariant& defaultVal, VarType type, const QVariant& id);
     QVector<ValInfo> defsOfType(VarType type) const;
     bool appendIfNameFree(const QString& name, const QVariant& defaultVal, VarType type, int uid);
     bool eraseId(int uid);

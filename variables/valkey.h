@@ -1,10 +1,13 @@
 #ifndef VALKEY_H
 #define VALKEY_H
 
+#include <QMap>
+#include <QString>
 #include <QVariant>
 
 #include "variables/vartype.h"
 
+class QXmlStreamWriter;
 class ValLine;
 class ValueLineHolder;
 
@@ -28,6 +31,16 @@ public:
     virtual ValKey* clone(bool newUid) const = 0;
     virtual QVariant valAsVariant() const = 0;
     virtual void setValToVariant(const QVariant& value) = 0;
+    // Format writers: "val" (the value as text, or the value itself in JSON);
+    // the special attributes are the curve of tweenable keys.
+    virtual void writeValueAttributeToStream(QXmlStreamWriter* writer) const;
+    virtual void writeSpecialAttributeToStream(QXmlStreamWriter* writer) const;
+    virtual void writeValueAttributeToJson(QMap<QString, QVariant>* map) const;
+    virtual void writeSpecialAttributeToJson(QMap<QString, QVariant>* map) const;
+
+    // One "key" element or map: "id" (index), "time", special attributes, value.
+    void writeToStream(QXmlStreamWriter* writer, int index) const;
+    QMap<QString, QVariant> asJsonChunk(int index) const;
 
 protected:
     ValKey();

@@ -1,5 +1,7 @@
 #include "variables/valline.h"
 
+#include <QXmlStreamWriter>
+
 int ValLine::indexFromId(int uid) const
 {
     const int count = keyCount();
@@ -72,4 +74,30 @@ void ValLine::offsetAllKeys(int offset)
         ValKey* key = valKey(i);
         key->setTime(key->time() + offset, this);
     }
+}
+
+void ValLine::writeToStream(QXmlStreamWriter* writer, int number, int defIndex) const
+{
+    if (!writer)
+        return;
+    writer->writeStartElement(QStringLiteral("varline"));
+    writer->writeAttribute(QStringLiteral("id"), QString::number(number));
+    writer->writeAttribute(QStringLiteral("def"), QString::number(defIndex));
+    const int count = keyCount();
+    for (int i = 0; i < count; ++i)
+        valKey(i)->writeToStream(writer, i);
+    writer->writeEndElement();
+}
+
+QMap<QString, QVariant> ValLine::asJsonChunk(int number, int defIndex) const
+{
+    QList<QVariant> keys;
+    const int count = keyCount();
+    for (int i = 0; i < count; ++i)
+        keys.append(valKey(i)->asJsonChunk(i));
+    QMap<QString, QVariant> chunk;
+    chunk.insert(QStringLiteral("id"), number);
+    chunk.insert(QStringLiteral("def"), defIndex);
+    chunk.insert(QStringLiteral("key"), keys);
+    return chunk;
 }

@@ -3,12 +3,15 @@
 
 #include <algorithm>
 
+#include <QMap>
+#include <QString>
 #include <QVariant>
 #include <QVector>
 
 #include "variables/lineid.h"
 #include "variables/valkey.h"
 
+class QXmlStreamWriter;
 class ValueLineHolder;
 
 // A line of keys sorted by time, no two at one time and no two with one uid.
@@ -46,6 +49,10 @@ public:
     // The key in force: before the first key, the last when looping, else the first.
     const ValKey* currentKeyFromTime(int time, bool looping) const;
     void offsetAllKeys(int offset);
+
+    // A "varline" element or map: running number, definition index, keys.
+    virtual void writeToStream(QXmlStreamWriter* writer, int number, int defIndex) const;
+    virtual QMap<QString, QVariant> asJsonChunk(int number, int defIndex) const;
 
 protected:
     ValLine(const ValLine&) = default;

@@ -1,7 +1,13 @@
 #include "variables/valuelineholder.h"
 
 #include <algorithm>
+#include <map>
 #include <memory>
+#include <utility>
+
+#include <QSet>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
 
 #include "document/kelxdata.h"
 #include "model/animation.h"
@@ -9,6 +15,7 @@
 #include "model/object.h"
 #include "model/timeline.h"
 #include "variables/editvaluelineholdercommand.h"
+#include "variables/filenumbers.h"
 #include "variables/keytimechangeinstructionset.h"
 #include "variables/valinfocollection.h"
 #include "variables/variableundo.h"
@@ -130,6 +137,218 @@ bool ownerReady(Animation* animation)
 bool ownerReady(Timeline* timeline)
 {
     return timeline && timeline->parentAnimation();
+}
+
+// The position of the line's definition among the owner's, -1 when missing.
+int definitionIndex(const ValInfoCollection* definitions, const ValLine& line)
+{
+    return definitions ? definitions->indexFromId(line.id()) : -1;
+}
+
+// The keys read for the lines of one holder, the later of two at one time
+// kept. They are set into the holder in one pass at the end: setting them one
+// by one costs a scan of the line and of the cluster line per key.
+class ReadKeys
+{
+public:
+    void add(const ValLine& line, ValKey* key)
+    {
+        keys[std::make_pair(int(line.varType()), line.id())][key->time()].reset(key);
+    }
+
+    void setInto(ValueLineHolder& holder, int length)
+    {
+        if (holder.clusterLine.keyCount() > 0 || holder.anyValLinesHaveKeys()) {
+            for (const auto& line : keys) {
+                const LineId id(VarType(line.first.first), line.first.second);
+                for (const auto& key : line.second)
+                    holder.setKey(id, key.second.get(), length);
+            }
+            return;
+        }
+        // Empty lines: keys in time order are appended, and the cluster keys
+        // list the lines in line order.
+        std::map<int, QVector<LineId> > clusters;
+        const int count = holder.valLineCount(false, true);
+        for (int i = 0; i < count; ++i) {
+            ValLine* line = holder.line(i, false, true);
+            const auto found = keys.find(std::make_pair(int(line->varType()), line->id()));
+            if (found == keys.end())
+                continue;
+            for (const auto& key : found->second) {
+                line->insertKey(key.second.get(), line->keyCount(), &holder);
+                clusters[key.first].append(LineId(*line));
+            }
+        }
+        for (const auto& time : clusters) {
+            ClusterKey cluster;
+            cluster.setTime(time.first, &holder);
+            for (const LineId& id : time.second)
+                cluster.addChildId(id);
+            holder.clusterLine.insertKey(&cluster, holder.clusterLine.keyCount(), &holder);
+        }
+    }
+
+private:
+    // By line type and id, then by time.
+    std::map<std::pair<int, int>, std::map<int, std::unique_ptr<ValKey> > > keys;
+};
+
+// What the key readers of one "meta" part share.
+struct KeyReadContext
+{
+    const ValInfoCollection& definitions;
+    bool looping;
+    int length;
+    const QMap<int, int>& tagMap;
+    ReadKeys& keys;
+};
+
+// A number of the file: missing values read as 0; unreadable ones (text,
+// out of range, not finite) as unreadable.
+int fileInt(const QVariant& value, int unreadable)
+{
+    if (!value.isValid())
+        return 0;
+    return intFromFile(value, unreadable);
+}
+
+QMap<QString, QVariant> attributeMap(const QXmlStreamAttributes& attributes)
+{
+    QMap<QString, QVariant> fields;
+    for (const QXmlStreamAttribute& attribute : attributes)
+        fields.insert(attribute.name().toString(), attribute.value().toString());
+    return fields;
+}
+
+// The key's value from file text in the key's own type; text that is no
+// (finite) number gives 0.
+void setValueFromText(ValKey* key, const QString& text)
+{
+    switch (key->varType()) {
+    case VAR_INT:
+        key->setValToVariant(intFromFile(text, 0));
+        break;
+    case VAR_FLOAT:
+        key->setValToVariant(finiteFromFile(text, 0.0));
+        break;
+    default:
+        key->setValToVariant(text);
+        break;
+    }
+}
+
+// "curve_type" and "c1", "c2" ...; missing or unreadable control values keep
+// the curve type's own.
+void setCurveFromFields(TweenableKey* key, const QMap<QString, QVariant>& fields)
+{
+    const auto type = fields.constFind(QStringLiteral("curve_type"));
+    if (type == fields.constEnd())
+        return;
+    TweenInfo curve = key->curve();
+    curve.setCurveType(type->toString());
+    for (int i = 0; i < curve.cCount(); ++i) {
+        const auto value = fields.constFind(QLatin1Char('c') + QString::number(i + 1));
+        if (value != fields.constEnd())
+            curve.setC(i, finiteFromFile(*value, curve.cAt(i)));
+    }
+    key->setCurve(curve);
+}
+
+void readValueKey(const ValLine& line, const QMap<QString, QVariant>& fields, const KeyReadContext& context)
+{
+    // An unreadable time places no key.
+    const int time = fileInt(fields.value(QStringLiteral("time")), -1);
+    const QVariant defaultVal = context.definitions.infoFromId(line.id()).defaultVariant();
+    std::unique_ptr<ValKey> key(line.createTempKeyFromTime(time, context.looping, defaultVal, context.length));
+    if (!key)
+        return;
+    setValueFromText(key.get(), fields.value(QStringLiteral("val")).toString());
+    if (key->varType() == VAR_INT || key->varType() == VAR_FLOAT)
+        setCurveFromFields(static_cast<TweenableKey*>(key.get()), fields);
+    context.keys.add(line, key.release());
+}
+
+// Tag ids of the file go through the map; negative and unmapped ids are
+// dropped, and each uid is kept once.
+void readTagKey(ValueLineHolder& holder, const QVariant& timeValue, const QList<QVariant>& tagIds,
+                const KeyReadContext& context)
+{
+    const int time = fileInt(timeValue, -1);
+    std::unique_ptr<ValKey> key(holder.tagLine.createTempKeyFromTime(time, context.looping, QVariant(),
+                                                                     context.length));
+    if (!key)
+        return;
+    QVector<int> uids;
+    QSet<int> taken;
+    for (const QVariant& tagId : tagIds) {
+        const int id = fileInt(tagId, -1);
+        const auto mapped = context.tagMap.constFind(id);
+        if (id < 0 || mapped == context.tagMap.constEnd() || taken.contains(*mapped))
+            continue;
+        taken.insert(*mapped);
+        uids.append(*mapped);
+    }
+    static_cast<TagKey*>(key.get())->setTagState(uids, &holder);
+    context.keys.add(holder.tagLine, key.release());
+}
+
+// From the "varline" start element to the token after its end element.
+void readVarLine(QXmlStreamReader* reader, ValueLineHolder& holder, const KeyReadContext& context)
+{
+    LineId id(VAR_ANY, fileInt(attributeMap(reader->attributes()).value(QStringLiteral("def")), LineId::NO_ID));
+    ValLine* target = holder.line(id);
+    int depth = 0;
+    while (!reader->atEnd()) {
+        if (reader->isStartElement()) {
+            ++depth;
+            if (target && depth > 1 && reader->name() == QLatin1String("key"))
+                readValueKey(*target, attributeMap(reader->attributes()), context);
+        } else if (reader->isEndElement() && --depth == 0) {
+            reader->readNext();
+            return;
+        }
+        reader->readNext();
+    }
+}
+
+// From a tag key's "key" start element to the token after its end element.
+void readTagKeyElement(QXmlStreamReader* reader, ValueLineHolder& holder, const KeyReadContext& context)
+{
+    const QVariant time = attributeMap(reader->attributes()).value(QStringLiteral("time"));
+    QList<QVariant> tagIds;
+    int depth = 0;
+    while (!reader->atEnd()) {
+        if (reader->isStartElement()) {
+            ++depth;
+            if (depth > 1 && reader->name() == QLatin1String("tag"))
+                tagIds.append(attributeMap(reader->attributes()).value(QStringLiteral("t")));
+        } else if (reader->isEndElement() && --depth == 0) {
+            reader->readNext();
+            break;
+        }
+        reader->readNext();
+    }
+    readTagKey(holder, time, tagIds, context);
+}
+
+// From the "tagline" start element to the token after its end element.
+void readTagLine(QXmlStreamReader* reader, ValueLineHolder& holder, const KeyReadContext& context)
+{
+    int depth = 0;
+    while (!reader->atEnd()) {
+        if (reader->isStartElement()) {
+            if (depth > 0 && reader->name() == QLatin1String("key")) {
+                readTagKeyElement(reader, holder, context);
+                continue;
+            }
+            ++depth;
+        } else if (reader->isEndElement() && --depth == 0) {
+            reader->readNext();
+            return;
+        }
+        reader->readNext();
+    }
 }
 
 }
@@ -509,4 +728,100 @@ void ValueLineHolder::setLinesToMovedLinesCommand(const KeyTimeChangeInstruction
                                                   Timeline* timeline, bool refresh)
 {
     moveKeysAndRecord(moves, length, timeline, refresh);
+}
+
+void ValueLineHolder::writeToStream(QXmlStreamWriter* writer, const ValInfoCollection* definitions) const
+{
+    if (!writer || !anyValLinesHaveKeys())
+        return;
+    writer->writeStartElement(QStringLiteral("meta"));
+    int number = 0;
+    const int count = valLineCount(false, true);
+    for (int i = 0; i < count; ++i) {
+        const ValLine* current = line(i, false, true);
+        if (current->keyCount() == 0)
+            continue;
+        current->writeToStream(writer, number, definitionIndex(definitions, *current));
+        ++number;
+    }
+    writer->writeEndElement();
+}
+
+void ValueLineHolder::writeToJson(QMap<QString, QVariant>* map, const ValInfoCollection* definitions) const
+{
+    if (!map || !anyValLinesHaveKeys())
+        return;
+    QList<QVariant> valueLines;
+    const int count = valLineCount(false, false);
+    for (int i = 0; i < count; ++i) {
+        const ValLine* current = line(i, false, false);
+        if (current->keyCount() > 0)
+            valueLines.append(current->asJsonChunk(valueLines.size(), definitionIndex(definitions, *current)));
+    }
+    QMap<QString, QVariant> meta;
+    if (!valueLines.isEmpty())
+        meta.insert(QStringLiteral("valline"), valueLines);
+    if (tagLine.keyCount() > 0)
+        meta.insert(QStringLiteral("tagline"), tagLine.asJsonChunk(0, 0));
+    map->insert(QStringLiteral("meta"), meta);
+}
+
+void ValueLineHolder::loadFromStream(QXmlStreamReader* reader, const ValInfoCollection& definitions, bool looping,
+                                     int length, const QMap<int, int>& tagMap)
+{
+    setValsToCollection(definitions);
+    if (!reader)
+        return;
+    ReadKeys keys;
+    const KeyReadContext context{definitions, looping, length, tagMap, keys};
+    // Ends at the end element that closes the one started on, so the caller's
+    // next sibling is the current token whatever the indentation.
+    int depth = reader->isStartElement() ? 0 : 1;
+    while (!reader->atEnd()) {
+        if (reader->isStartElement()) {
+            if (depth > 0 && reader->name() == QLatin1String("varline")) {
+                readVarLine(reader, *this, context);
+                continue;
+            }
+            if (depth > 0 && reader->name() == QLatin1String("tagline")) {
+                readTagLine(reader, *this, context);
+                continue;
+            }
+            ++depth;
+        } else if (reader->isEndElement() && --depth <= 0) {
+            reader->readNext();
+            break;
+        }
+        reader->readNext();
+    }
+    keys.setInto(*this, length);
+}
+
+void ValueLineHolder::loadFromJson(const QMap<QString, QVariant>& meta, const ValInfoCollection& definitions,
+                                   bool looping, int length, const QMap<int, int>& tagMap)
+{
+    setValsToCollection(definitions);
+    ReadKeys keys;
+    const KeyReadContext context{definitions, looping, length, tagMap, keys};
+    const QList<QVariant> valueLines = meta.value(QStringLiteral("valline")).toList();
+    for (const QVariant& entry : valueLines) {
+        const QMap<QString, QVariant> fields = entry.toMap();
+        LineId id(VAR_ANY, fileInt(fields.value(QStringLiteral("def")), LineId::NO_ID));
+        ValLine* target = line(id);
+        if (!target)
+            continue;
+        const QList<QVariant> entries = fields.value(QStringLiteral("key")).toList();
+        for (const QVariant& key : entries)
+            readValueKey(*target, key.toMap(), context);
+    }
+    const QList<QVariant> tagKeys =
+        meta.value(QStringLiteral("tagline")).toMap().value(QStringLiteral("key")).toList();
+    for (const QVariant& key : tagKeys) {
+        const QMap<QString, QVariant> fields = key.toMap();
+        QList<QVariant> tagIds;
+        for (const QVariant& tag : fields.value(QStringLiteral("tag")).toList())
+            tagIds.append(tag.toMap().value(QStringLiteral("t")));
+        readTagKey(*this, fields.value(QStringLiteral("time")), tagIds, context);
+    }
+    keys.setInto(*this, length);
 }

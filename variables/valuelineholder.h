@@ -1,6 +1,8 @@
 #ifndef VALUELINEHOLDER_H
 #define VALUELINEHOLDER_H
 
+#include <QList>
+#include <QMap>
 #include <QString>
 #include <QVariant>
 #include <QVector>
@@ -17,6 +19,8 @@ class Animation;
 class Timeline;
 class ValInfoCollection;
 class KeyTimeChangeInstructionSet;
+class QXmlStreamReader;
+class QXmlStreamWriter;
 
 // The variable and tag lines of one animation (the entity's variables) or of
 // one timeline (the object's variables), held by value. The cluster line lists,
@@ -74,6 +78,18 @@ public:
     // A copy keeping only the listed key times, one list per line (without the
     // cluster line, with the tag line); the keys take new uids.
     ValueLineHolder copyOfSpecified(const QVector<QVector<int> >& times, int length) const;
+
+    // The "meta" part of the project formats, written against the owner's
+    // definitions. Nothing is written when no line has keys.
+    void writeToStream(QXmlStreamWriter* writer, const ValInfoCollection* definitions) const;
+    void writeToJson(QMap<QString, QVariant>* map, const ValInfoCollection* definitions) const;
+    // Both lay the lines out as the definitions first. The XML reader starts on
+    // the "meta" start element and leaves the reader on the token after its end.
+    // tagMap sends tag ids of the file to tag uids; unmapped tags are dropped.
+    void loadFromStream(QXmlStreamReader* reader, const ValInfoCollection& definitions, bool looping, int length,
+                        const QMap<int, int>& tagMap);
+    void loadFromJson(const QMap<QString, QVariant>& meta, const ValInfoCollection& definitions, bool looping,
+                      int length, const QMap<int, int>& tagMap);
 
     // Edits with undo.
     void setKeyCommand(const LineId& id, const ValKey* key, int length, Animation* animation);

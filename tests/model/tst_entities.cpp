@@ -439,9 +439,10 @@ void TestEntities::typeNames_data()
     QTest::newRow("sub-entity") << int(SubEntityObjectType) << "entity" << "ent" << -1 << int(SubEntityObjectType);
     QTest::newRow("sound") << int(SoundObjectType) << "sound" << "snd" << -1 << int(SoundObjectType);
     QTest::newRow("guide sprite") << int(GuideSpriteObjectType) << "guide_sprite" << "gdspr" << -1
-                                  << int(NoObjectType);
-    QTest::newRow("guide line") << int(GuideLineObjectType) << "guideline" << "gdln" << -1 << int(NoObjectType);
-    QTest::newRow("guide box") << int(GuideBoxObjectType) << "guide_box" << "gdbox" << -1 << int(NoObjectType);
+                                  << int(GuideSpriteObjectType);
+    QTest::newRow("guide line") << int(GuideLineObjectType) << "guideline" << "gdln" << -1
+                                << int(GuideLineObjectType);
+    QTest::newRow("guide box") << int(GuideBoxObjectType) << "guide_box" << "gdbox" << -1 << int(GuideBoxObjectType);
     QTest::newRow("event") << int(EventObjectType) << "event" << "ev" << -1 << int(EventObjectType);
     QTest::newRow("skin") << int(SkinObjectType) << "skin" << "skn" << -1 << int(SkinObjectType);
 }

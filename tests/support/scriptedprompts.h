@@ -1,11 +1,13 @@
 #ifndef SCRIPTEDPROMPTS_H
 #define SCRIPTEDPROMPTS_H
 
+#include <QList>
 #include <QStringList>
 
 #include "document/prompts.h"
 
-// Records every prompt instead of showing it; installs itself for its lifetime.
+// Records every prompt instead of showing it and answers from queues;
+// installs itself for its lifetime.
 class ScriptedPrompts : public Prompts
 {
 public:
@@ -21,9 +23,40 @@ public:
         return showMissingImagesAgain;
     }
 
+    // Answers the next queued name (empty, a cancel, when the queue is empty)
+    // with the next queued filter (the first filter when none is queued).
+    QString saveFileName(const QString& caption, const QString& directory, const QString& filters,
+                         QString* selectedFilter) override
+    {
+        saveDialogs << caption + "|" + directory;
+        const QString filter = saveFilters.isEmpty() ? filters.section(QStringLiteral(";;"), 0, 0)
+                                                     : saveFilters.takeFirst();
+        const QString name = saveFileNames.isEmpty() ? QString() : saveFileNames.takeFirst();
+        if (selectedFilter && !name.isEmpty())
+            *selectedFilter = filter;
+        return name;
+    }
+
+    // Answers the next queued choice; closed when the queue is empty.
+    HomeDirectoryChoice navigatingAwayFromHome(const QString& directory, bool* showAgain) override
+    {
+        homeWarnings << directory;
+        if (showAgain && warnAgainAfterHomeWarning >= 0)
+            *showAgain = warnAgainAfterHomeWarning == 1;
+        return homeChoices.isEmpty() ? HomeWarningClosed : homeChoices.takeFirst();
+    }
+
     QStringList warnings;
     QStringList missingImageReports;
     bool showMissingImagesAgain = true;
+
+    QStringList saveFileNames;
+    QStringList saveFilters;
+    QStringList saveDialogs;
+    QList<HomeDirectoryChoice> homeChoices;
+    QStringList homeWarnings;
+    // -1 leaves the check box as it was, 0 or 1 sets it.
+    int warnAgainAfterHomeWarning = -1;
 };
 
 #endif

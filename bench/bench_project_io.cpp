@@ -1,0 +1,248 @@
+// Opens and saves a generated project of about 20 MB of XML, next to a bare
+// QXmlStreamReader pass over the same file and a bare QXmlStreamWriter write
+// of the same elements and attributes. The counters give the open's memory
+// growth as a multiple of the file size.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QUndoStack>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+
+#include <malloc.h>
+
+#include "app/kelvanewindow.h"
+#include "document/file.h"
+#include "document/kelxdata.h"
+#include "model/animation.h"
+#include "model/entity.h"
+#include "model/kelvanesettings.h"
+#include "model/mainlinekey.h"
+#include "model/object.h"
+#include "model/objectref.h"
+#include "model/timeline.h"
+#include "model/timelinekey.h"
+
+namespace {
+
+const int ANIMATIONS = 75;
+const int BONES = 10;
+const int SPRITES = 30;
+const int MAINLINE_KEYS = 25;
+
+QTemporaryDir* folder = nullptr;
+QString projectPath;
+qint64 projectBytes = 0;
+
+// One element of the file: its name, its attributes and how deep it stands.
+struct Element
+{
+    QString name;
+    QXmlStreamAttributes attributes;
+    int depth = 0;
+};
+QVector<Element> elements;
+
+size_t heapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+void buildProject(KelxData& document)
+{
+    // Each sprite shows an image of its own, as in a cut-out character.
+    QVector<File*> parts;
+    for (int i = 0; i < SPRITES; ++i) {
+        QImage image(16, 16, QImage::Format_ARGB32);
+        image.fill(QColor::fromHsv(i * 12, 200, 200));
+        const QString name = QStringLiteral("parts/part_%1.png").arg(i);
+        QDir().mkpath(document.filePath() + "parts");
+        image.save(document.filePath() + name);
+        parts.append(document.file(name, true));
+    }
+
+    Entity* entity = new Entity(false);
+    entity->setName(QStringLiteral("crowd"));
+    document.appendEntity(entity, -1);
+    QVector<Object*> bones;
+    QVector<Object*> sprites;
+    for (int i = 0; i < BONES; ++i) {
+        bones.append(new Object(QStringLiteral("bone_%1").arg(i), BoneObjectType));
+        entity->appendObject(bones.last(), -1, true);
+    }
+    for (int i = 0; i < SPRITES; ++i) {
+        sprites.append(new Object(QStringLiteral("sprite_%1").arg(i), SpriteObjectType));
+        entity->appendObject(sprites.last(), -1, true);
+    }
+    for (int a = 0; a < ANIMATIONS; ++a) {
+        Animation* animation = new Animation(QStringLiteral("anim_%1").arg(a), false);
+        animation->setLength(MAINLINE_KEYS * 40);
+        entity->appendAnimation(animation);
+        for (Object* object : bones + sprites)
+            animation->appendObjectAsTimeline(object);
+        for (int m = 0; m < MAINLINE_KEYS; ++m) {
+            const int time = m * 40;
+            MainlineKey* key = new MainlineKey;
+            animation->appendMainlineKey(key, time, true, true, false);
+            int index = 0;
+            for (Object* object : bones + sprites) {
+                DisplayInfo info;
+                info.setX(index * 3.25 + m);
+                info.setY(index * -1.5 + a * 0.125);
+                info.setAngle((index * 37 + m * 11) % 360 + 0.5);
+                info.setScaleX(1.0 + (m % 3) * 0.25);
+                TimelineKey* timelineKey = new TimelineKey(info, time);
+                if (object->isSprite())
+                    timelineKey->fileInfo().setFile(parts.at(index - BONES));
+                animation->timelineFromObjectId(object->id())->appendTimelineKey(timelineKey, true, true);
+                ++index;
+            }
+            for (int b = 0; b < BONES; ++b) {
+                ObjectRef* ref = key->appendRef(animation->timelineFromObjectId(bones.at(b)->id()), -1);
+                if (b > 0)
+                    ref->setParentId(bones.at((b - 1) / 2)->id(), DisplayInfo(), DisplayInfo(), false, false, nullptr);
+            }
+            for (int s = 0; s < SPRITES; ++s) {
+                ObjectRef* ref = key->appendRef(animation->timelineFromObjectId(sprites.at(s)->id()), -1);
+                ref->setParentId(bones.at(s % BONES)->id(), DisplayInfo(), DisplayInfo(), false, false, nullptr);
+            }
+        }
+    }
+}
+
+void readElements()
+{
+    QFile file(projectPath);
+    file.open(QIODevice::ReadOnly);
+    QXmlStreamReader reader(&file);
+    int depth = 0;
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (reader.isStartElement()) {
+            elements.append({reader.name().toString(), reader.attributes(), depth});
+            ++depth;
+        } else if (reader.isEndElement()) {
+            --depth;
+        }
+    }
+}
+
+void setUp()
+{
+    folder = new QTemporaryDir;
+    QUndoStack undo;
+    KelxData document(&undo, QStringLiteral("r10"));
+    KelvaneWindow::kelx = &document;
+    document.setFilePath(folder->path());
+    buildProject(document);
+    projectPath = folder->path() + "/crowd.kelx";
+    document.saveFile(document.filePath(), projectPath, false, false);
+    KelvaneWindow::kelx = nullptr;
+    projectBytes = QFileInfo(projectPath).size();
+    readElements();
+}
+
+void BM_OpenProject(benchmark::State& state)
+{
+    QUndoStack undo;
+    KelxData document(&undo, QStringLiteral("r10"));
+    KelvaneWindow::kelx = &document;
+    double growth = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        document.clear();
+        malloc_trim(0);
+        const size_t before = heapInUse();
+        state.ResumeTiming();
+        if (!document.openFile(projectPath))
+            state.SkipWithError("open failed");
+        state.PauseTiming();
+        growth = double(heapInUse() - before) / double(projectBytes);
+        state.ResumeTiming();
+    }
+    state.counters["file_MB"] = double(projectBytes) / 1e6;
+    state.counters["memory_per_file_byte"] = growth;
+    state.counters["entities"] = document.entityCount();
+    KelvaneWindow::kelx = nullptr;
+}
+
+void BM_BareRead(benchmark::State& state)
+{
+    for (auto _ : state) {
+        QFile file(projectPath);
+        file.open(QIODevice::ReadOnly | QIODevice::Text);
+        QXmlStreamReader reader(&file);
+        qint64 attributes = 0;
+        while (!reader.atEnd()) {
+            if (reader.readNext() == QXmlStreamReader::StartElement)
+                attributes += reader.attributes().size();
+        }
+        benchmark::DoNotOptimize(attributes);
+    }
+    state.counters["elements"] = elements.size();
+}
+
+void BM_SaveProject(benchmark::State& state)
+{
+    QUndoStack undo;
+    KelxData document(&undo, QStringLiteral("r10"));
+    KelvaneWindow::kelx = &document;
+    document.openFile(projectPath);
+    const QString target = folder->path() + "/saved.kelx";
+    for (auto _ : state) {
+        if (!document.saveFile(document.filePath(), target, false, false))
+            state.SkipWithError("save failed");
+    }
+    state.counters["saved_MB"] = double(QFileInfo(target).size()) / 1e6;
+    KelvaneWindow::kelx = nullptr;
+}
+
+void BM_BareWrite(benchmark::State& state)
+{
+    const QString target = folder->path() + "/bare.kelx";
+    for (auto _ : state) {
+        QFile file(target);
+        file.open(QIODevice::WriteOnly | QIODevice::Text);
+        QXmlStreamWriter writer(&file);
+        writer.setAutoFormatting(true);
+        writer.writeStartDocument(QStringLiteral("1.0"));
+        int depth = 0;
+        for (const Element& element : qAsConst(elements)) {
+            for (; depth > element.depth; --depth)
+                writer.writeEndElement();
+            writer.writeStartElement(element.name);
+            for (const QXmlStreamAttribute& attribute : element.attributes)
+                writer.writeAttribute(attribute.name().toString(), attribute.value().toString());
+            ++depth;
+        }
+        writer.writeEndDocument();
+    }
+    state.counters["written_MB"] = double(QFileInfo(target).size()) / 1e6;
+}
+
+}
+
+BENCHMARK(BM_BareRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenProject)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareWrite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveProject)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    KelvaneWindow window;
+    KelvaneSettings::mainWindow = &window;
+    KelvaneSettings::showMessageAboutMissingImages = false;
+    setUp();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    KelvaneSettings::mainWindow = nullptr;
+    delete folder;
+    return 0;
+}

@@ -1,0 +1,57 @@
+#include "document/deletetimelinecommand.h"
+
+#include "canvas/kelvanecanvasscene.h"
+#include "model/animation.h"
+#include "model/kelvanesettings.h"
+#include "model/object.h"
+#include "model/timeline.h"
+
+DeleteTimelineCommand::DeleteTimelineCommand(Timeline* timeline)
+{
+    if (!timeline)
+        return;
+    // The address caches the timeline, which finds one that has no object of its own.
+    timelineAddress = timeline->address();
+    objectId = timeline->objectId();
+    if (Object* object = timeline->object())
+        objectAddress = object->address();
+    if (Animation* animation = timeline->parentAnimation()) {
+        animationAddress = animation->address();
+        row = animation->indexOfChild(timeline);
+    }
+}
+
+void DeleteTimelineCommand::redo()
+{
+    Animation* animation = animationAddress->animation();
+    if (!animation)
+        return;
+    // A damaged timeline may have no object; deleting it must still work.
+    Timeline* timeline = timelineAddress->timeline();
+    int index = timeline ? animation->indexOfChild(timeline) : -1;
+    if (index < 0) {
+        Timeline* atRow = animation->timeline(row);
+        if (!atRow || atRow->objectId() != objectId)
+            return;
+        index = row;
+    }
+    animation->deleteTimeline(index);
+    refreshTimelineCommand();
+}
+
+void DeleteTimelineCommand::undo()
+{
+    Animation* animation = animationAddress->animation();
+    if (!animation || !objectAddress->object())
+        return;
+    Timeline* restored = new Timeline(objectId);
+    animation->appendTimeline(restored, row, false);
+    *timelineAddress = restored->address();
+    refreshTimelineCommand();
+}
+
+void DeleteTimelineCommand::refreshTimelineCommand()
+{
+    if (KelvaneCanvasScene* scene = KelvaneSettings::mainScene)
+        scene->refresh(true, false, false, false);
+}

@@ -1,0 +1,73 @@
+#ifndef FOLDERFILEREPLACEMER_H
+#define FOLDERFILEREPLACEMER_H
+
+#include <QMap>
+#include <QString>
+#include <QVariant>
+#include <QVector>
+
+#include "model/address.h"
+
+class PNGPacker;
+class QXmlStreamWriter;
+
+// A file's place in a rewritten folder and file table; (-1, -1, -1) for none.
+struct FoldFileAdd
+{
+    FoldFileAdd() = default;
+    FoldFileAdd(int folder, int file, int atlas) : folderIndex(folder), fileIndex(file), atlasIndex(atlas) {}
+    bool operator==(const FoldFileAdd& other) const
+    {
+        return folderIndex == other.folderIndex && fileIndex == other.fileIndex && atlasIndex == other.atlasIndex;
+    }
+
+    int folderIndex = -1;
+    int fileIndex = -1;
+    int atlasIndex = -1;
+};
+
+struct OldToNewFoldFileAdd
+{
+    Address oldAddress;
+    FoldFileAdd newAddress;
+};
+
+// Maps the open document's files to new folder and file numbers for a copy
+// of the project whose table differs from the document's (a sheeted or a
+// repaired copy). The document itself is never changed.
+class FolderFileReplacemer
+{
+public:
+    FolderFileReplacemer() = default;
+
+    void appendSpriteSheet(const QString& name);
+    void appendFolder(const QString& name);
+    int indexOfFolderName(const QString& name) const;
+    void appendReplacement(Address oldAddress, FoldFileAdd replacement);
+    void appendReplacement(Address oldAddress, int folder, int file, int atlas);
+    // One table folder per sheet and old folder, files in recording order.
+    void autoAppendReplacementFile(Address oldAddress);
+    // One table folder per directory part; files of the same name merge.
+    void autoAppendReplacementFile2(Address oldAddress);
+    // The first recording for the address, or (-1, -1, -1).
+    FoldFileAdd getNewFile(Address oldAddress) const;
+
+    void saveToFile(QXmlStreamWriter& writer, PNGPacker* packer);
+    void saveToKeljFile(QMap<QString, QVariant>& root, PNGPacker* packer);
+
+    int folderCount() const { return folderNames.size(); }
+    int replacementCount() const { return replacements.size(); }
+
+    // The "name" written for a file: "//" collapsed, a leading "./" dropped, sheet prefix removed.
+    static QString writtenFileName(QString name);
+
+private:
+    int firstAtlasFolder = -1;
+    QVector<OldToNewFoldFileAdd> replacements;
+    QVector<QVector<OldToNewFoldFileAdd>> folderFiles;
+    QVector<QString> folderNames;
+    QMap<QString, FoldFileAdd> newFileByName;
+    QVector<QString> atlasNames;
+};
+
+#endif

@@ -1,0 +1,301 @@
+#include <QtTest>
+
+#include <QAction>
+
+#include "document/file.h"
+#include "document/folder.h"
+#include "document/kelxdata.h"
+#include "document/projectfolderfixture.h"
+#include "document/projectiohelpers.h"
+#include "fuzz/projectsanity.h"
+#include "model/animation.h"
+#include "model/entity.h"
+#include "model/mainlinekey.h"
+#include "model/timeline.h"
+#include "model/timelinekey.h"
+#include "support/scriptedprompts.h"
+#include "support/testsupport.h"
+
+namespace {
+
+struct FolderState
+{
+    QStringList names;
+    QVector<QByteArray> contents;
+    QVector<QDateTime> modified;
+    bool operator==(const FolderState& other) const
+    {
+        return names == other.names && contents == other.contents && modified == other.modified;
+    }
+};
+
+FolderState folderState(const QString& path)
+{
+    FolderState state;
+    const QFileInfoList entries = QDir(path).entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QFileInfo& entry : entries) {
+        state.names << entry.fileName();
+        state.contents << fileBytes(entry.filePath());
+        state.modified << entry.lastModified();
+    }
+    return state;
+}
+
+}
+
+class TestProjectOpen : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
+        KelvaneSettings::showMessageAboutMissingImages = false;
+    }
+
+    // Every file of the malformed corpus opens with a clear error and an
+    // empty document, or as a repaired document; the file stays untouched.
+    void malformedCorpus_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("error");
+        const QString parse = QStringLiteral("Error: Failed to parse file");
+        const QMap<QString, QString> failing{{"empty.kelx", parse},
+                                             {"only_declaration.kelx", parse},
+                                             {"truncated_in_entity.kelx", parse},
+                                             {"truncated_in_attribute.kelx", parse},
+                                             {"wrong_root.kelx", parse},
+                                             {"not_xml.kelx", parse},
+                                             {"mismatched_tags.kelx", parse},
+                                             {"trailing_garbage.kelx", parse},
+                                             {"undefined_entity.kelx", parse}};
+        const QStringList corpus =
+            QDir(TestSupport::fixturePath("malformed")).entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
+        QVERIFY(corpus.size() >= failing.size() + 8);
+        for (const QString& name : corpus)
+            QTest::newRow(qPrintable(name)) << name << failing.value(name);
+    }
+    void malformedCorpus()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, error);
+        ProjectFolderFixture project;
+        project.writeImage(QStringLiteral("a.png"), ProjectFolderFixture::solid(8, 8, 0xff00ff00));
+        const QString path = project.path(name);
+        QVERIFY(QFile::copy(TestSupport::fixturePath("malformed/" + name), path));
+        const FolderState before = folderState(project.document.filePath());
+        ScriptedPrompts prompts;
+        KelxData& document = project.document;
+        document.clear();
+
+        StderrCapture errors;
+        const bool opened = document.openFile(path);
+        QCOMPARE(folderState(QFileInfo(path).path()), before);
+        QCOMPARE(KelvaneSettings::autoSaveSuppressionQueue.size(), 0);
+        QCOMPARE(KelvaneWindow::progDiag, static_cast<QProgressDialog*>(nullptr));
+        if (!error.isEmpty()) {
+            QVERIFY(!opened);
+            QVERIFY2(errors.text().startsWith(error + path + ":"), qPrintable(errors.text()));
+            QCOMPARE(errors.text().count(QLatin1Char('\n')), 1);
+            QCOMPARE(document.entityCount(), 0);
+            QCOMPARE(document.folderCount(), 0);
+            // Save must ask for a name rather than write over the file.
+            QVERIFY(document.projectFileName.isEmpty());
+        } else {
+            QVERIFY2(opened, qPrintable(errors.text()));
+            QCOMPARE(document.projectFileName, path);
+            const QString problem = projectInsanity(document);
+            QVERIFY2(problem.isEmpty(), qPrintable(problem));
+            QCOMPARE(project.undoStack.count(), 0);
+        }
+    }
+
+    void errorLines_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("wrong root") << "x.kelx" << QByteArray("<project/>")
+                                    << "Error: Failed to parse file@x.kelx:Not a Kelvane file\n";
+        QTest::newRow("missing file") << "gone.kelx" << QByteArray() << "Error: Cannot read file-@gone.kelx: ";
+        QTest::newRow("unknown extension") << "x.txt" << QByteArray("<kelvane_data/>")
+                                           << "Error: Cannot read file-@x.txt: ";
+    }
+    void errorLines()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, content);
+        QFETCH(QString, line);
+        ProjectFolderFixture project;
+        const QString path = project.path(name);
+        if (!content.isEmpty())
+            putBytes(path, content);
+        project.document.projectFileName = QStringLiteral("earlier.kelx");
+        StderrCapture errors;
+        QVERIFY(!project.document.openFile(path));
+        QVERIFY2(errors.text().startsWith(line.replace("@", project.document.filePath().isEmpty()
+                                                                ? QFileInfo(path).path() + "/"
+                                                                : project.document.filePath())),
+                 qPrintable(errors.text()));
+        QVERIFY(project.document.projectFileName.isEmpty());
+        if (!content.isEmpty())
+            QCOMPARE(fileBytes(path), content);
+    }
+
+    // The case of the extension does not matter; the name ends the reading
+    // with a clean undo stack and the project folder set.
+    void openSetsTheProjectPlace()
+    {
+        ProjectFolderFixture project;
+        const QString path = project.path("Sub/HERO.KELX");
+        QDir().mkpath(QFileInfo(path).path());
+        QVERIFY(QFile::copy(TestSupport::fixturePath("malformed/base.kelx"), path));
+        KelxData& document = project.document;
+        document.clear();
+        document.setFilePath(QString());
+        project.undoStack.push(new QUndoCommand(QStringLiteral("earlier")));
+        QVERIFY(document.openFile(path));
+        QCOMPARE(document.filePath(), QFileInfo(path).path() + "/");
+        QCOMPARE(document.projectFileName, path);
+        QCOMPARE(project.undoStack.count(), 0);
+        QCOMPARE(document.entityCount(), 1);
+        QCOMPARE(document.entity(0)->name(), QStringLiteral("hero"));
+    }
+
+    // pixel_mode is exactly "1" or off, whatever the mode was before.
+    void pixelMode_data()
+    {
+        QTest::addColumn<QString>("attribute");
+        QTest::addColumn<bool>("before");
+        QTest::addColumn<bool>("after");
+        QTest::newRow("one") << " pixel_mode=\"1\"" << false << true;
+        QTest::newRow("zero") << " pixel_mode=\"0\"" << true << false;
+        QTest::newRow("two") << " pixel_mode=\"2\"" << true << false;
+        QTest::newRow("word") << " pixel_mode=\"yes\"" << true << false;
+        QTest::newRow("absent") << "" << true << false;
+    }
+    void pixelMode()
+    {
+        QFETCH(QString, attribute);
+        QFETCH(bool, before);
+        QFETCH(bool, after);
+        ProjectFolderFixture project;
+        const QString path = project.path("p.kelx");
+        putBytes(path, QStringLiteral("<kelvane_data%1></kelvane_data>").arg(attribute).toUtf8());
+        KelvaneSettings::pixelArtMode = before;
+        QVERIFY(project.document.openFile(path));
+        QCOMPARE(KelvaneSettings::pixelArtMode, after);
+        KelvaneSettings::pixelArtMode = false;
+    }
+
+    // Root-level reading: unknown elements are skipped whole, folder names
+    // are made relative, sheet numbers rebuild sheet folders, and positions
+    // (not written ids) number the folders.
+    void folderTableReading()
+    {
+        ProjectFolderFixture project;
+        project.writeStandardProject();
+        KelxData& document = project.document;
+        const QString path = project.path("p.kelx");
+        putBytes(path, QStringLiteral(
+                     "<?xml version=\"1.0\"?>\n"
+                     "<kelvane_data>\n"
+                     "    <notes><folder name=\"hidden\"><file name=\"hidden.png\"/></folder></notes>\n"
+                     "    <atlas>\n"
+                     "        <i name=\"sheets/hero.json\"/>\n"
+                     "        <i name=\"other.json\"/>\n"
+                     "    </atlas>\n"
+                     "    <folder id=\"9\" name=\"%1/images\"><file id=\"4\" name=\"images/b.png\"/></folder>\n"
+                     "    <folder id=\"9\" name=\"//sounds\"><file id=\"4\" name=\"sounds/step.wav\" type=\"sound\"/></folder>\n"
+                     "    <folder id=\"3\" name=\"\" atlas=\"0\"><file id=\"0\" name=\"arm.png\"/></folder>\n"
+                     "    <folder name=\"hero\" atlas=\"7\"><file name=\"x.png\"/></folder>\n"
+                     "    <i name=\"stray.json\"/>\n"
+                     "</kelvane_data>\n")
+                     .arg(document.filePath().chopped(1))
+                     .toUtf8());
+        document.clear();
+        QVERIFY(document.openFile(path));
+        QStringList folders;
+        for (int f = 0; f < document.folderCount(); ++f)
+            folders << document.folder(f)->name(false);
+        // Unused missing files (x.png, an unused frame) are dropped after reading.
+        QCOMPARE(folders, QStringList({"images", "sounds"}));
+        QVERIFY(document.file(QStringLiteral("images/b.png"), false));
+        QVERIFY(document.file(QStringLiteral("sounds/step.wav"), false)->isSound());
+    }
+
+    // Sub-entity keys name entities and animations by position, also of
+    // entities read later; positions that name nothing play nothing.
+    void subEntityKeysResolveAfterReading()
+    {
+        ProjectFolderFixture project;
+        const QString path = project.path("p.kelx");
+        putBytes(path,
+                 "<kelvane_data><entity id=\"0\" name=\"host\"><animation id=\"0\" name=\"main\" length=\"1000\">"
+                 "<mainline><key id=\"0\"><object_ref id=\"0\" timeline=\"0\" key=\"0\" z_index=\"0\"/></key></mainline>"
+                 "<timeline id=\"0\" name=\"pet\" object_type=\"entity\">"
+                 "<key id=\"0\"><object entity=\"1\" animation=\"1\"/></key>"
+                 "<key id=\"1\" time=\"500\"><object entity=\"1\" animation=\"7\"/></key>"
+                 "<key id=\"2\" time=\"700\"><object entity=\"-1\" animation=\"0\"/></key>"
+                 "</timeline></animation></entity>"
+                 "<entity id=\"1\" name=\"guest\"><animation id=\"0\" name=\"a0\"/><animation id=\"1\" name=\"a1\"/>"
+                 "</entity></kelvane_data>");
+        KelxData& document = project.document;
+        document.clear();
+        QVERIFY(document.openFile(path));
+        Timeline* pet = document.entity(0)->animation(0)->timeline(0);
+        QVERIFY(pet && pet->keyCount() == 3);
+        QCOMPARE(pet->key(0)->entityInfo().animation(), document.entity(1)->animation(1));
+        QCOMPARE(pet->key(1)->entityInfo().animation(), static_cast<Animation*>(nullptr));
+        QCOMPARE(pet->key(2)->entityInfo().animation(), static_cast<Animation*>(nullptr));
+    }
+
+    // With "Save Fix for Corrupt File" checked, damaged timelines (no name,
+    // or a sprite key without folder) go, adjacent ones included.
+    void repairDeletesDamagedTimelines_data()
+    {
+        QTest::addColumn<bool>("repair");
+        QTest::addColumn<QStringList>("timelines");
+        QTest::newRow("repair") << true << QStringList{"kept"};
+        QTest::newRow("no repair") << false << QStringList{"object_000", "object_001", "kept", "loose"};
+    }
+    void repairDeletesDamagedTimelines()
+    {
+        QFETCH(bool, repair);
+        QFETCH(QStringList, timelines);
+        ProjectFolderFixture project;
+        project.writeStandardProject();
+        QAction* action = new QAction(&project.window);
+        action->setObjectName(QStringLiteral("actionLoad_and_Fix_Corrupt_File"));
+        action->setCheckable(true);
+        action->setChecked(repair);
+        const QString path = project.path("p.kelx");
+        putBytes(path,
+                 "<kelvane_data><folder id=\"0\"><file id=\"0\" name=\"a.png\"/></folder>"
+                 "<entity id=\"0\" name=\"e\"><animation id=\"0\" name=\"a\" length=\"1000\"><mainline><key id=\"0\">"
+                 "<object_ref id=\"0\" timeline=\"0\" key=\"0\" z_index=\"0\"/><object_ref id=\"1\" timeline=\"1\" key=\"0\" z_index=\"1\"/>"
+                 "<object_ref id=\"2\" timeline=\"2\" key=\"0\" z_index=\"2\"/><object_ref id=\"3\" timeline=\"3\" key=\"0\" z_index=\"3\"/>"
+                 "</key></mainline>"
+                 "<timeline id=\"0\"><key id=\"0\"><object folder=\"0\" file=\"0\"/></key></timeline>"
+                 "<timeline id=\"1\"><key id=\"0\"><object folder=\"0\" file=\"0\"/></key></timeline>"
+                 "<timeline id=\"2\" name=\"kept\"><key id=\"0\"><object folder=\"0\" file=\"0\"/></key></timeline>"
+                 "<timeline id=\"3\" name=\"loose\"><key id=\"0\"><object x=\"1\"/></key></timeline>"
+                 "</animation></entity></kelvane_data>");
+        KelxData& document = project.document;
+        document.clear();
+        QVERIFY(document.openFile(path));
+        QStringList names;
+        Animation* animation = document.entity(0)->animation(0);
+        for (int t = 0; t < animation->timelineCount(); ++t)
+            names << animation->timeline(t)->name();
+        QCOMPARE(names, timelines);
+        QCOMPARE(project.undoStack.count(), 0);
+    }
+
+private:
+    QTemporaryDir settingsDir;
+};
+
+QTEST_MAIN(TestProjectOpen)
+#include "tst_projectopen.moc"

@@ -1,0 +1,457 @@
+#include <QtTest>
+
+#include <QMainWindow>
+#include <QStatusBar>
+#include <QUndoCommand>
+#include <QXmlStreamReader>
+
+#include "document/file.h"
+#include "document/folder.h"
+#include "document/kelxdata.h"
+#include "document/projectfolderfixture.h"
+#include "document/projectiohelpers.h"
+#include "model/animation.h"
+#include "model/entity.h"
+#include "model/mainlinekey.h"
+#include "model/object.h"
+#include "packing/folderfilereplacemer.h"
+#include "model/timeline.h"
+#include "model/timelinekey.h"
+#include "support/scriptedprompts.h"
+
+namespace {
+
+// Renames the first entity: an edit made while an autosave runs the event loop.
+class RenameCommand : public QUndoCommand
+{
+public:
+    RenameCommand(KelxData* document, const QString& name) : document(document), name(name) {}
+    void redo() override { swap(); }
+    void undo() override { swap(); }
+
+private:
+    void swap()
+    {
+        Entity* entity = document->entity(0);
+        const QString old = entity->name();
+        entity->setName(name);
+        name = old;
+    }
+    KelxData* document;
+    QString name;
+};
+
+// A project of one entity whose sprite shows a.png, and the sound step.wav.
+void fillProject(ProjectFolderFixture& project)
+{
+    project.writeStandardProject();
+    KelxData& document = project.document;
+    Entity* entity = new Entity(true);
+    document.appendEntity(entity, -1);
+    entity->setName(QStringLiteral("hero"));
+    Object* sprite = new Object(QStringLiteral("body"), SpriteObjectType);
+    entity->appendObject(sprite, -1, true);
+    Timeline* timeline = entity->animation(0)->appendObjectAsTimeline(sprite);
+    TimelineKey* key = new TimelineKey(DisplayInfo(), 0);
+    key->fileInfo().setFile(document.file(QStringLiteral("a.png"), true));
+    timeline->appendTimelineKey(key, true, true);
+    document.file(QStringLiteral("sounds/step.wav"), true);
+}
+
+QStringList rootChildren(const QByteArray& xml)
+{
+    QStringList names;
+    QXmlStreamReader reader(xml);
+    int depth = 0;
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (reader.isStartElement()) {
+            if (depth == 1)
+                names << reader.name().toString();
+            ++depth;
+        } else if (reader.isEndElement()) {
+            --depth;
+        }
+    }
+    return reader.hasError() ? QStringList{"error: " + reader.errorString()} : names;
+}
+
+}
+
+class TestProjectSave : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
+        KelvaneSettings::prettifyXML = true;
+        KelvaneSettings::showMessageAboutSavingToTheWrongDirectory = true;
+    }
+
+    void givenNameIsWrittenCompletely()
+    {
+        ProjectFolderFixture project;
+        fillProject(project);
+        const QString target = project.path("Hero.KeLx");
+        QVERIFY(putBytes(target, "old"));
+
+        QVERIFY(project.document.saveFile(project.document.filePath(), target, false, false));
+        QCOMPARE(project.document.projectFileName, target);
+        const QByteArray written = fileBytes(target);
+        QVERIFY(written.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<kelvane_data"));
+        QCOMPARE(rootChildren(written), QStringList({"folder", "folder", "entity"}));
+        QCOMPARE(KelvaneSettings::autoSaveSuppressionQueue.size(), 0);
+        // Nothing but the project itself is left in the folder.
+        QCOMPARE(QDir(project.document.filePath()).entryList({"*.KeLx*", "*.kelx*"}, QDir::Files),
+                 QStringList{"Hero.KeLx"});
+    }
+
+    // A name the save cannot write leaves whatever was there and says so.
+    void failedSaveKeepsTheOldFile_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("unknown extension") << "hero.txt" << "Error: Cannot write file ";
+        QTest::newRow("no extension") << "hero" << "Error: Cannot write file ";
+        QTest::newRow("json form not available") << "hero.kelj" << "Error: Cannot write file ";
+        QTest::newRow("missing folder") << "nowhere/hero.kelx" << "Error: Cannot write file ";
+    }
+    void failedSaveKeepsTheOldFile()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, error);
+        ProjectFolderFixture project;
+        fillProject(project);
+        const QString target = project.path(name);
+        putBytes(target, "precious");
+        project.document.projectFileName = QStringLiteral("before.kelx");
+
+        StderrCapture errors;
+        QVERIFY(!project.document.saveFile(project.document.filePath(), target, false, false));
+        QVERIFY2(errors.text().startsWith(error + target), qPrintable(errors.text()));
+        if (QFileInfo(target).dir().exists())
+            QCOMPARE(fileBytes(target), QByteArray("precious"));
+        QCOMPARE(project.document.projectFileName, QStringLiteral("before.kelx"));
+        QCOMPARE(KelvaneSettings::autoSaveSuppressionQueue.size(), 0);
+    }
+
+    // The dialog's name gets the extension of the chosen filter unless it ends
+    // in one already (with exact case).
+    void saveDialogNames_data()
+    {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("bare, xml filter") << "hero" << "kelx/xml file (*.kelx)" << "hero.kelx";
+        QTest::newRow("kelx kept") << "hero.kelx" << "kelj/json file (*.kelj)" << "hero.kelx";
+        QTest::newRow("upper case is no extension") << "hero.KELX" << "kelx/xml file (*.kelx)" << "hero.KELX.kelx";
+    }
+    void saveDialogNames()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(QString, filter);
+        QFETCH(QString, written);
+        ProjectFolderFixture project;
+        fillProject(project);
+        ScriptedPrompts prompts;
+        prompts.saveFileNames << project.path(chosen);
+        prompts.saveFilters << filter;
+
+        QVERIFY(project.document.saveFile(project.document.filePath(), QString(), false, false));
+        QCOMPARE(project.document.projectFileName, project.path(written));
+        QVERIFY(QFileInfo::exists(project.path(written)));
+        QCOMPARE(prompts.saveDialogs, QStringList{"Save Kelvane Project|" + project.document.filePath()});
+        QVERIFY(prompts.homeWarnings.isEmpty());
+    }
+
+    void cancelledDialogSavesNothing()
+    {
+        ProjectFolderFixture project;
+        fillProject(project);
+        ScriptedPrompts prompts;
+        project.document.projectFileName = QStringLiteral("before.kelx");
+        QVERIFY(!project.document.saveFile(project.document.filePath(), QString(), false, false));
+        QCOMPARE(prompts.saveDialogs.size(), 1);
+        QCOMPARE(project.document.projectFileName, QStringLiteral("before.kelx"));
+        QCOMPARE(QDir(project.document.filePath()).entryList({"*.kelx"}, QDir::Files), QStringList());
+    }
+
+    // Saving outside the project folder asks first; only an explicit answer saves.
+    void folderWarning_data()
+    {
+        QTest::addColumn<QList<int>>("choices");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<bool>("saved");
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<int>("dialogs");
+        QTest::newRow("closed warning") << QList<int>{0} << QStringList{"elsewhere/hero"} << false << "" << 1;
+        QTest::newRow("save here anyway") << QList<int>{1} << QStringList{"elsewhere/hero"} << true
+                                          << "elsewhere/hero.kelx" << 1;
+        QTest::newRow("back home, then save there")
+            << QList<int>{2} << QStringList{"elsewhere/hero", "hero"} << true << "hero.kelx" << 2;
+        QTest::newRow("back home, then cancel") << QList<int>{2} << QStringList{"elsewhere/hero"} << false << "" << 2;
+    }
+    void folderWarning()
+    {
+        QFETCH(QList<int>, choices);
+        QFETCH(QStringList, names);
+        QFETCH(bool, saved);
+        QFETCH(QString, written);
+        QFETCH(int, dialogs);
+        ProjectFolderFixture project;
+        fillProject(project);
+        QDir(project.document.filePath()).mkdir(QStringLiteral("elsewhere"));
+        ScriptedPrompts prompts;
+        for (int choice : choices)
+            prompts.homeChoices << Prompts::HomeDirectoryChoice(choice);
+        for (const QString& name : names)
+            prompts.saveFileNames << project.path(name);
+
+        QCOMPARE(project.document.saveFile(QStringLiteral("/tmp"), QString(), false, false), saved);
+        QCOMPARE(prompts.saveDialogs.size(), dialogs);
+        QCOMPARE(prompts.homeWarnings.first(), project.path("elsewhere/"));
+        if (dialogs > 1)
+            QCOMPARE(prompts.saveDialogs.at(1), "Save Kelvane Project|" + project.document.filePath());
+        QCOMPARE(QFileInfo::exists(project.path("elsewhere/hero.kelx")), written == "elsewhere/hero.kelx");
+        QCOMPARE(QFileInfo::exists(project.path("hero.kelx")), written == "hero.kelx");
+        if (saved)
+            QCOMPARE(project.document.projectFileName, project.path(written));
+    }
+
+    void folderWarningCheckBoxIsRemembered()
+    {
+        ProjectFolderFixture project;
+        fillProject(project);
+        QDir(project.document.filePath()).mkdir(QStringLiteral("elsewhere"));
+        ScriptedPrompts prompts;
+        prompts.saveFileNames << project.path("elsewhere/a") << project.path("elsewhere/b");
+        prompts.homeChoices << Prompts::SaveHereAnyway;
+        prompts.warnAgainAfterHomeWarning = 0;
+        QVERIFY(project.document.saveFile(QString(), QString(), false, false));
+        QVERIFY(project.document.saveFile(QString(), QString(), false, false));
+        QCOMPARE(prompts.homeWarnings.size(), 1);
+        QVERIFY(!KelvaneSettings::showMessageAboutSavingToTheWrongDirectory);
+        QCOMPARE(QSettings().value("showMessageAboutSavingToTheWrongDirectory").toBool(), false);
+        KelvaneSettings::showMessageAboutSavingToTheWrongDirectory = true;
+    }
+
+    void autoSaveWaitsWhileSuppressed()
+    {
+        ProjectFolderFixture project;
+        fillProject(project);
+        const QString target = project.path("hero.autosave.kelx");
+        KelvaneSettings::startSuppressAutoSave();
+        const bool saved = project.document.saveFile(project.document.filePath(), target, false, true);
+        KelvaneSettings::endSuppressAutoSave();
+        QVERIFY(!saved);
+        QVERIFY(!QFileInfo::exists(target));
+    }
+
+    void autoSaveNeverReplacesTheProjectFile()
+    {
+        ProjectFolderFixture project;
+        fillProject(project);
+        const QString target = project.path("hero.autosave.kelx");
+        putBytes(target, "the project");
+        project.document.projectFileName = target;
+        StderrCapture errors;
+        QVERIFY(!project.document.saveFile(project.document.filePath(), target, false, true));
+        QCOMPARE(fileBytes(target), QByteArray("the project"));
+    }
+
+    // An edit during the autosave starts it again; the file holds the edit.
+    void autoSaveRestartsAfterAnEdit()
+    {
+        ProjectFolderFixture project;
+        fillProject(project);
+        const QString target = project.path("hero.autosave.kelx");
+        project.document.projectFileName = project.path("hero.kelx");
+        QTimer::singleShot(0, [&project]() {
+            project.undoStack.push(new RenameCommand(&project.document, QStringLiteral("villain")));
+        });
+
+        QVERIFY(project.document.saveFile(project.document.filePath(), target, false, true));
+        const QByteArray written = fileBytes(target);
+        QVERIFY(written.contains("name=\"villain\""));
+        QVERIFY(!written.contains("name=\"hero\""));
+        QVERIFY(written.trimmed().endsWith("</kelvane_data>"));
+        QCOMPARE(project.window.statusBar()->currentMessage(), QStringLiteral("Changes made. Restarting AutoSave..."));
+        QCOMPARE(project.document.projectFileName, project.path("hero.kelx"));
+        QCOMPARE(KelvaneSettings::autoSaveSuppressionQueue.size(), 0);
+        // An autosave removes nothing from the document and pushes nothing.
+        QCOMPARE(project.undoStack.count(), 1);
+    }
+
+    // Clearing the document while the autosave runs the event loop abandons
+    // it: the last autosave stays as it was.
+    void autoSaveStopsWhenTheDocumentIsCleared()
+    {
+        ProjectFolderFixture project;
+        fillProject(project);
+        const QString target = project.path("hero.autosave.kelx");
+        putBytes(target, "last autosave");
+        QTimer::singleShot(0, [&project]() { project.document.clear(); });
+
+        QVERIFY(!project.document.saveFile(project.document.filePath(), target, false, true));
+        QCOMPARE(fileBytes(target), QByteArray("last autosave"));
+        QCOMPARE(QDir(project.document.filePath()).entryList({"*.kelx*"}, QDir::Files),
+                 QStringList{"hero.autosave.kelx"});
+    }
+
+    void autoSaveProgressText()
+    {
+        ProjectFolderFixture project;
+        KelxData& document = project.document;
+        int dots = 0;
+        QStringList shown;
+        for (int percent : {0, 25, 50, 75}) {
+            document.updateAutoSaveStatus(dots, percent);
+            shown << project.window.statusBar()->currentMessage();
+        }
+        QCOMPARE(shown, QStringList({"AutoSaving (0%)", "AutoSaving (25%).", "AutoSaving (50%)..",
+                                     "AutoSaving (75%)..."}));
+        dots = 5;
+        document.updateAutoSaveStatus(dots, 10);
+        QCOMPARE(dots, 0);
+        project.window.statusBar()->showMessage(QStringLiteral("Changes made. Restarting AutoSave..."));
+        document.updateAutoSaveStatus(dots, 10);
+        QCOMPARE(dots, 0);
+    }
+
+    // Sprite-sheet folders carry their sheet's number whether or not the
+    // sheet is loaded; the root folder has no name.
+    void folderTable_data()
+    {
+        QTest::addColumn<bool>("sheetLoaded");
+        QTest::newRow("sheet loaded") << true;
+        QTest::newRow("sheet not loaded") << false;
+    }
+    void folderTable()
+    {
+        QFETCH(bool, sheetLoaded);
+        ProjectFolderFixture project;
+        fillProject(project);
+        KelxData& document = project.document;
+        KelvaneSettings::prettifyXML = false;
+        File* arm = document.file(QStringLiteral("<sheets/hero.json>/arm.png"), true);
+        File* b = document.file(QStringLiteral("images/b.png"), true);
+        Timeline* timeline = document.entity(0)->animation(0)->timeline(0);
+        for (File* file : {arm, b}) {
+            TimelineKey* key = new TimelineKey(DisplayInfo(), 100 * timeline->keyCount());
+            key->fileInfo().setFile(file);
+            timeline->appendTimelineKey(key, true, true);
+        }
+        if (!sheetLoaded)
+            document.spriteSheetCollection()->clear();
+        QCOMPARE(document.folder(QStringLiteral("<sheets/hero.json>"))->spriteSheet() != nullptr, sheetLoaded);
+
+        const QString target = project.path("hero.kelx");
+        QVERIFY(document.saveFile(document.filePath(), target, false, false));
+        KelvaneSettings::prettifyXML = true;
+        const QByteArray written = fileBytes(target);
+        const int start = written.indexOf("<atlas>");
+        const int end = written.indexOf("<entity");
+        QVERIFY(start > 0 && end > start);
+        QCOMPARE(QString::fromUtf8(written.mid(start, end - start)),
+                 QStringLiteral("<atlas><i name=\"sheets/hero.json\"/></atlas>"
+                                "<folder id=\"0\">"
+                                "<file id=\"0\" name=\"a.png\" width=\"8\" height=\"8\" pivot_x=\"0\" pivot_y=\"1\"/>"
+                                "</folder>"
+                                "<folder id=\"1\" name=\"sounds\">"
+                                "<file id=\"0\" name=\"sounds/step.wav\" type=\"sound\"/></folder>"
+                                "<folder id=\"2\" name=\"\" atlas=\"0\">"
+                                "<file id=\"0\" name=\"arm.png\" width=\"%1\" height=\"%2\" pivot_x=\"0\" "
+                                "pivot_y=\"1\"/></folder>"
+                                "<folder id=\"3\" name=\"images\">"
+                                "<file id=\"0\" name=\"images/b.png\" width=\"4\" height=\"4\" pivot_x=\"0\" "
+                                "pivot_y=\"1\"/></folder>")
+                     .arg(arm->pixmap().width())
+                     .arg(arm->pixmap().height()));
+    }
+
+    // The absolute pose of a sprite reference of the first mainline key; a key
+    // without an image names no folder and file.
+    void absolutePose_data()
+    {
+        QTest::addColumn<bool>("withImage");
+        QTest::addColumn<QString>("attributes");
+        QTest::newRow("image") << true
+                               << "name=\"body\" folder=\"0\" file=\"0\" abs_x=\"80\" abs_y=\"-40\" abs_angle=\"360\" "
+                                  "abs_scale_x=\"1\" abs_scale_y=\"1\" abs_a=\"1\"";
+        QTest::newRow("no image") << false
+                                  << "name=\"body\" abs_x=\"100\" abs_y=\"-50\" abs_angle=\"360\" abs_scale_x=\"1\" "
+                                     "abs_scale_y=\"1\" abs_a=\"1\"";
+    }
+    void absolutePose()
+    {
+        QFETCH(bool, withImage);
+        QFETCH(QString, attributes);
+        ProjectFolderFixture project;
+        project.writeImage(QStringLiteral("parts/wide.png"), ProjectFolderFixture::solid(40, 20, 0xff0000ff));
+        KelxData& document = project.document;
+        Entity* entity = new Entity(false);
+        document.appendEntity(entity, -1);
+        Object* sprite = new Object(QStringLiteral("body"), SpriteObjectType);
+        entity->appendObject(sprite, -1, true);
+        Animation* animation = new Animation(QStringLiteral("pose"), false);
+        entity->appendAnimation(animation);
+        Timeline* timeline = animation->appendObjectAsTimeline(sprite);
+        for (int time : {0, 500}) {
+            MainlineKey* mainKey = new MainlineKey;
+            animation->appendMainlineKey(mainKey, time, true, true, false);
+            DisplayInfo info;
+            info.setX(100);
+            info.setY(50);
+            TimelineKey* key = new TimelineKey(info, time);
+            if (withImage)
+                key->fileInfo().setFile(document.file(QStringLiteral("parts/wide.png"), true));
+            key->displayInfo().setPivot(0.5, 0.5, false);
+            timeline->appendTimelineKey(key, true, true);
+            mainKey->appendRef(timeline, -1);
+        }
+        KelvaneSettings::saveAbsoluteAnimationPoseData = true;
+        const bool saved = document.saveFile(document.filePath(), project.path("pose.kelx"), false, false);
+        KelvaneSettings::saveAbsoluteAnimationPoseData = false;
+        QVERIFY(saved);
+        const QByteArray written = fileBytes(project.path("pose.kelx"));
+        QVERIFY2(written.contains("<object_ref id=\"0\" " + attributes.toUtf8() + " timeline=\"0\""),
+                 written.constData());
+        // Only the first mainline key carries the pose.
+        QCOMPARE(written.count("abs_x"), 1);
+    }
+
+    // A renumbering table writes its own folders, and every file reference
+    // the project writes goes through it.
+    void renumberedCopy()
+    {
+        ProjectFolderFixture project;
+        fillProject(project);
+        KelxData& document = project.document;
+        File* a = document.file(QStringLiteral("a.png"), true);
+        File* step = document.file(QStringLiteral("sounds/step.wav"), true);
+        KelvaneSettings::prettifyXML = false;
+        FolderFileReplacemer table;
+        table.autoAppendReplacementFile2(step->address());
+        table.autoAppendReplacementFile2(a->address());
+
+        const QString target = project.path("copy.kelx");
+        QVERIFY(document.saveFile(document.filePath(), target, false, false, &table));
+        KelvaneSettings::prettifyXML = true;
+        const QByteArray written = fileBytes(target);
+        QVERIFY(written.contains("<folder id=\"0\" name=\"sounds\"><file id=\"0\" name=\"sounds/step.wav\" "
+                                 "type=\"sound\"/></folder><folder id=\"1\" name=\".\"><file id=\"0\" "
+                                 "name=\"a.png\""));
+        QVERIFY2(written.contains("folder=\"1\" file=\"0\""), written.constData());
+        QVERIFY(!written.contains("<atlas>"));
+        // The document keeps its own table.
+        QCOMPARE(document.folder(0)->name(false), QStringLiteral("."));
+    }
+
+private:
+    QTemporaryDir settingsDir;
+};
+
+QTEST_MAIN(TestProjectSave)
+#include "tst_projectsave.moc"
