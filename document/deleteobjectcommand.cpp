@@ -17,8 +17,11 @@ Entity* DeleteObjectCommand::entity()
 
 void DeleteObjectCommand::redo()
 {
-    if (Entity* owner = entity())
-        owner->deleteObject(copy.name());
+    Entity* owner = entity();
+    if (!owner)
+        return;
+    row = owner->indexOfChild(owner->objectFromName(copy.name()));
+    owner->deleteObject(copy.name());
 }
 
 void DeleteObjectCommand::undo()
@@ -27,6 +30,6 @@ void DeleteObjectCommand::undo()
     if (!owner)
         return;
     Object* restored = new Object(copy);
-    if (owner->appendObject(restored, objectAddress->objectId(), false) < 0)
+    if (owner->appendObject(restored, row, false) < 0)
         delete restored;
 }

@@ -20,6 +20,8 @@ private:
 
     AddressWrapper objectAddress;
     Object copy;
+    // The object's place in the entity's list when it was deleted.
+    int row = -1;
 };
 
 #endif

@@ -3,8 +3,11 @@
 #include "canvas/kelvanecanvasscene.h"
 #include "model/animation.h"
 #include "model/kelvanesettings.h"
+#include "model/mainlinekey.h"
+#include "model/objectref.h"
 #include "model/object.h"
 #include "model/timeline.h"
+#include "model/timelinekey.h"
 
 DeleteTimelineCommand::DeleteTimelineCommand(Timeline* timeline)
 {
@@ -35,6 +38,17 @@ void DeleteTimelineCommand::redo()
             return;
         index = row;
     }
+    Timeline* doomed = animation->timeline(index);
+    saved.reset(doomed ? new Timeline(*doomed) : nullptr);
+    detached.clear();
+    for (int m = 0; doomed && m < animation->mainlineKeyCount(); ++m) {
+        MainlineKey* key = animation->mainlineKey(m);
+        for (int r = 0; key && r < key->refCount(); ++r) {
+            ObjectRef* reference = key->ref(r);
+            if (reference && reference->objectId() == doomed->objectId())
+                detached.append(qMakePair(key->id(), r));
+        }
+    }
     animation->deleteTimeline(index);
     refreshTimelineCommand();
 }
@@ -44,8 +58,14 @@ void DeleteTimelineCommand::undo()
     Animation* animation = animationAddress->animation();
     if (!animation || !objectAddress->object())
         return;
-    Timeline* restored = new Timeline(objectId);
+    Timeline* restored = saved ? new Timeline(*saved) : new Timeline(objectId);
     animation->appendTimeline(restored, row, false);
+    for (const QPair<int, int>& entry : qAsConst(detached)) {
+        MainlineKey* key = animation->mainlineKeyFromId(entry.first);
+        ObjectRef* reference = key ? key->ref(entry.second) : nullptr;
+        if (reference && reference->objectId() == -1)
+            reference->setObjectId(objectId);
+    }
     *timelineAddress = restored->address();
     refreshTimelineCommand();
 }

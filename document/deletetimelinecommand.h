@@ -1,15 +1,19 @@
 #ifndef DELETETIMELINECOMMAND_H
 #define DELETETIMELINECOMMAND_H
 
+#include <QPair>
 #include <QUndoCommand>
+#include <QVector>
+
+#include <memory>
 
 #include "model/address.h"
 
 class Animation;
 class Timeline;
 
-// Deletes a timeline from its animation; undo puts back an empty timeline
-// for the same object at the same row.
+// Deletes a timeline from its animation; undo puts back the timeline with
+// the keys it had when it was deleted, at the same row.
 class DeleteTimelineCommand : public QUndoCommand
 {
 public:
@@ -25,6 +29,10 @@ private:
     AddressWrapper objectAddress;
     int objectId = -1;
     int row = -1;
+    // The timeline as it was when deleted.
+    std::unique_ptr<Timeline> saved;
+    // References detached by the deletion: mainline key id and reference index.
+    QVector<QPair<int, int> > detached;
 };
 
 #endif

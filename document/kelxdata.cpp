@@ -24,7 +24,6 @@
 #include "canvas/kelvanecanvasscene.h"
 #include "charmaps/charactermap.h"
 #include "charmaps/editcharmapcommand.h"
-#include "document/deletetimelinecommand.h"
 #include "document/copy.h"
 #include "document/file.h"
 #include "document/folder.h"
@@ -1629,7 +1628,7 @@ bool KelxData::saveFile(QString directory, QString fileName, bool legacy, bool a
         return autoSaveKelxFile(fileName);
     }
 
-    dropEmptyTimelines();
+    dropEmptyTimelines(true);
     bool written = false;
     if (fileName.right(4).toLower() == QLatin1String("kelx")) {
         written = writeKelxFile(fileName, replacer, packer, sizes);
@@ -1728,39 +1727,12 @@ bool KelxData::saveFileAsJson(QIODevice* file, FolderFileReplacemer* replacer, P
     return false;
 }
 
-void KelxData::runCommand(QUndoCommand* command)
-{
-    if (undo) {
-        undo->push(command);
-        return;
-    }
-    command->redo();
-    delete command;
-}
-
-void KelxData::dropEmptyTimelines()
+void KelxData::dropEmptyTimelines(bool withRefs)
 {
     for (Entity* entity : QVector<Entity*>(entities)) {
         for (int a = 0; entity && a < entity->animationCount(); ++a) {
-            Animation* animation = entity->animation(a);
-            for (int t = 0; animation && t < animation->timelineCount();) {
-                Timeline* timeline = animation->timeline(t);
-                bool drop = timeline && timeline->keyCount() == 0 && timeline->object();
-                // A timeline that mainline keys still refer to keeps the hierarchy whole.
-                for (int m = 0; drop && m < animation->mainlineKeyCount(); ++m) {
-                    MainlineKey* key = animation->mainlineKey(m);
-                    for (int r = 0; key && drop && r < key->refCount(); ++r) {
-                        ObjectRef* ref = key->ref(r);
-                        if (ref && ref->objectId() == timeline->objectId())
-                            drop = false;
-                    }
-                }
-                const int before = animation->timelineCount();
-                if (drop)
-                    runCommand(new DeleteTimelineCommand(timeline));
-                if (animation->timelineCount() == before)
-                    ++t;
-            }
+            if (Animation* animation = entity->animation(a))
+                animation->deleteEmptyTimelines(withRefs);
         }
     }
 }
@@ -1900,7 +1872,7 @@ void KelxData::deleteCorruptTimelines()
                 Timeline* timeline = animation->timeline(t);
                 const int before = animation->timelineCount();
                 if (timeline && timeline->isCorrupt())
-                    runCommand(new DeleteTimelineCommand(timeline));
+                    animation->deleteTimelineCommand(t);
                 // The next timeline has moved into this row only when one went.
                 if (animation->timelineCount() == before)
                     ++t;
@@ -2007,7 +1979,7 @@ bool KelxData::openFile(QString fileName)
         if (reader.isStartElement()) {
             if (reader.name() == QLatin1String("kelvane_data")) {
                 readDataFromKelx(&reader);
-                dropEmptyTimelines();
+                dropEmptyTimelines(false);
             } else {
                 reader.raiseError(tr("Not a Kelvane file"));
             }

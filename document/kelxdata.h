@@ -227,10 +227,8 @@ protected:
     int clipboardCopyType = 0;
 
 private:
-    // Runs the command through the undo stack, or at once without one.
-    void runCommand(QUndoCommand* command);
-    // Removes object timelines without keys that no mainline key refers to.
-    void dropEmptyTimelines();
+    // Removes the object timelines without keys in every animation.
+    void dropEmptyTimelines(bool withRefs);
     // Removes the timelines the readers marked as damaged.
     void deleteCorruptTimelines();
     // Turns the sub-entity keys' (entity, animation) positions into addresses.

@@ -19,7 +19,9 @@
 #include "document/changeanimationsnappingintervalcommand.h"
 #include "document/changeexportboxcommand.h"
 #include "document/changeparentingcommand.h"
+#include "document/deleteobjectcommand.h"
 #include "document/deleterefcommand.h"
+#include "document/deletetimelinecommand.h"
 #include "document/kelxdata.h"
 #include "mesh/timelinekeyskininfochangecommand.h"
 #include "model/entity.h"
@@ -31,6 +33,8 @@
 #include "model/boneref.h"
 #include "model/objectref.h"
 #include "model/zorderref.h"
+#include "canvas/entityinstance.h"
+#include "canvas/kelvanecanvasscene.h"
 #include "model/timeline.h"
 #include "model/timekeydisplayinfochangecommand.h"
 #include "model/timelinekey.h"
@@ -1372,5 +1376,107 @@ void Animation::resizeObjectAndMaintainUnmappedSize(int objectId, QPointF factor
             }
             setMesh(childKey, skin);
         }
+    }
+}
+
+namespace {
+
+// Pushes onto the document's stack; a document without one, or no document,
+// gets the change at once.
+void runOrPush(KelxData* document, QUndoCommand* command)
+{
+    if (document && document->undoStack()) {
+        document->pushUndo(command);
+        return;
+    }
+    command->redo();
+    delete command;
+}
+
+}
+
+void Animation::deleteTimelineCommand(int index)
+{
+    Timeline* line = timeline(index);
+    if (!line)
+        return;
+    Object* object = line->object();
+    const int objectId = object ? object->id() : -1;
+    const QString objectName = object ? object->name() : QString();
+    deleteTimelineRefsCommand(line);
+    KelxData* document = model();
+    runOrPush(document, new DeleteTimelineCommand(line));
+
+    Entity* entity = parentEntity();
+    if (!entity || objectId < 0)
+        return;
+    for (int a = 0; a < entity->animationCount(); ++a) {
+        Animation* other = entity->animation(a);
+        if (other && other != this && other->timelineFromObjectId(objectId))
+            return;
+    }
+    // Deleting a reference may have taken the object with it; look it up again.
+    Object* still = entity->objectFromId(objectId);
+    if (still && still->name() == objectName)
+        runOrPush(document, new DeleteObjectCommand(still));
+}
+
+void Animation::deleteEmptyTimelines(bool withRefs)
+{
+    KelxData* document = model();
+    KelvaneCanvasScene* scene = document ? document->scene() : nullptr;
+    EntityInstance* instance = scene ? scene->entityInstance(-1) : nullptr;
+    int t = 0;
+    while (t < timelines.size()) {
+        Timeline* line = timelines.at(t);
+        if (!line || line->keyCount() > 0) {
+            ++t;
+            continue;
+        }
+        Object* object = line->object();
+        if (withRefs && instance && object) {
+            const int objectId = object->id();
+            const bool skin = object->isSkin();
+            const int remembered = instance->currentTime(false);
+            for (int m = 0; m < mainlineKeys.size(); ++m) {
+                MainlineKey* key = mainlineKeys.at(m);
+                if (!key)
+                    continue;
+                instance->setCurrentTime(key->currentTime());
+                key->updateCurrentInfo(true);
+                if (ObjectRef* ref = key->refFromId(objectId, -1)) {
+                    if (ObjectRef* parentRef = ref->parentBoneRef())
+                        runOrPush(document, new ChangeParentingCommand(*key, scene, ref, parentRef->currentInfo(), true));
+                    int c = 0;
+                    while (c < ref->boneChildCount()) {
+                        ObjectRef* child = ref->boneChild(c);
+                        if (!child) {
+                            ++c;
+                            continue;
+                        }
+                        const int before = ref->boneChildCount();
+                        child->createUndo(-1);
+                        runOrPush(document, new ChangeParentingCommand(*key, scene, child, ref->currentInfo(), true));
+                        if (ref->boneChildCount() >= before)
+                            ++c;
+                    }
+                    ref->createUndosForSelfAndDescendants();
+                    runOrPush(document, new DeleteRefCommand(ref));
+                }
+                for (int segment = 0; skin; ++segment) {
+                    ObjectRef* fragment = key->refFromId(objectId, segment);
+                    if (!fragment)
+                        break;
+                    runOrPush(document, new DeleteRefCommand(fragment));
+                }
+            }
+            instance->setCurrentTime(remembered);
+        }
+        const int before = timelines.size();
+        if (line->object())
+            runOrPush(document, new DeleteTimelineCommand(line));
+        // The next timeline has moved into this row only when one went.
+        if (timelines.size() == before)
+            ++t;
     }
 }

@@ -166,6 +166,13 @@ public:
     void scrubSound(int time, int tolerance);
     void stopSounds();
 
+    // Deletes the timeline at the index with every reference to its object,
+    // and the object when no other animation of the entity animates it.
+    void deleteTimelineCommand(int index);
+    // Deletes every keyless timeline that has an object; with withRefs its
+    // references are first detached and deleted on the canvas's instance.
+    void deleteEmptyTimelines(bool withRefs);
+
 private:
     void readLooping(const QString& text);
     void readSnappingInterval(const QString& text);

@@ -638,3 +638,28 @@ void Entity::loadFromJson(QMap<QString, QVariant> map, QMap<QPair<int, int>, QPa
     }
     renameDoubleUnderscoredObjects();
 }
+
+void Entity::deleteEmptyObjectsCommand()
+{
+    KelxData* document = model();
+    if (!document)
+        return;
+    int index = 0;
+    while (index < objects.size()) {
+        Object* object = objects.at(index);
+        bool used = !object;
+        for (int a = 0; !used && a < animations.size(); ++a) {
+            Animation* animation = animations.at(a);
+            if (!animation)
+                continue;
+            animation->deleteEmptyTimelines(true);
+            used = animation->timelineFromObjectId(object->id()) != nullptr;
+        }
+        const int before = objects.size();
+        if (!used)
+            document->pushUndo(new DeleteObjectCommand(object));
+        // The next object has moved into this place only when one went.
+        if (objects.size() == before)
+            ++index;
+    }
+}

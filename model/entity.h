@@ -115,6 +115,10 @@ public:
     // Palette names in force on the entity, relative to "_palettes/", in order.
     QStringList paletteSwaps;
 
+    // Deletes, with undo, the empty timelines and then every object that no
+    // animation has a timeline for; each deletion is its own undo step.
+    void deleteEmptyObjectsCommand();
+
 private:
     void readName(const QString& name);
     // A new object for an "obj_info" part; null when the name is taken.

@@ -15,7 +15,7 @@ class TestDeleteTimelineCommand : public QObject
     Q_OBJECT
 
 private slots:
-    // Undo brings back an empty timeline for the same object at the same row.
+    // Undo brings back the timeline with its keys at the same row.
     void deleteAndUndo()
     {
         QUndoStack stack;
@@ -25,6 +25,7 @@ private slots:
         Object* third = fixture.addObject(QStringLiteral("third"), SpriteObjectType);
         for (Object* object : {first, second, third})
             fixture.addKey(object, 0);
+        fixture.addKey(second, 300);
 
         stack.push(new DeleteTimelineCommand(fixture.animation->timeline(1)));
         QCOMPARE(fixture.animation->timelineCount(), 2);
@@ -34,7 +35,8 @@ private slots:
         QCOMPARE(fixture.animation->timelineCount(), 3);
         Timeline* restored = fixture.animation->timeline(1);
         QCOMPARE(restored->objectId(), second->id());
-        QCOMPARE(restored->keyCount(), 0);
+        QCOMPARE(restored->keyCount(), 2);
+        QCOMPARE(restored->key(1)->time(true), 300);
 
         stack.redo();
         QCOMPARE(fixture.animation->timelineCount(), 2);

@@ -1,0 +1,286 @@
+#include <QtTest>
+
+#include <QDirIterator>
+#include <QUndoStack>
+
+#include <random>
+
+#include "document/appendmainlinekeycommand.h"
+#include "document/appendobjectcommand.h"
+#include "document/appendtimelinekeycommand.h"
+#include "document/changezordercommand.h"
+#include "document/deletemainlinekeycommand.h"
+#include "document/deleteobjectcommand.h"
+#include "document/deletetimelinekeycommand.h"
+#include "document/fixtureproject.h"
+#include "document/projectfolderfixture.h"
+#include "document/projectiohelpers.h"
+#include "document/renameobjectcommand.h"
+#include "model/fileinfo.h"
+#include "model/timekeydisplayinfochangecommand.h"
+#include "model/timekeyfileinfochangecommand.h"
+#include "model/timekeytweeninfochangecommand.h"
+#include "support/testsupport.h"
+#include "variables/keytimechangeinstructionset.h"
+
+// Random edits through the undo commands on the fixture project: undoing
+// them all gives the original file back byte for byte, redoing them all
+// gives the edited file again.
+namespace {
+
+enum EditKind {
+    KeyTransform,
+    KeyCurve,
+    KeyImage,
+    AppendTimelineKey,
+    DeleteTimelineKey,
+    AppendMainlineKey,
+    DeleteMainlineKey,
+    RenameObject,
+    ZOrder,
+    AppendObject,
+    DeleteUnusedObject,
+    Guides,
+    MoveMainlineKey,
+    EditKindCount
+};
+
+class Editor
+{
+public:
+    Editor(KelxData& document, quint32 seed) : document(document), random(seed) {}
+
+    int pick(int count) { return count > 0 ? std::uniform_int_distribution<int>(0, count - 1)(random) : -1; }
+
+    Animation* anyAnimation()
+    {
+        Entity* entity = document.entity(pick(document.entityCount()));
+        return entity ? entity->animation(pick(entity->animationCount())) : nullptr;
+    }
+
+    TimelineKey* anyKey(Animation* animation)
+    {
+        Timeline* timeline = animation ? animation->timeline(pick(animation->timelineCount())) : nullptr;
+        return timeline ? timeline->key(pick(timeline->keyCount())) : nullptr;
+    }
+
+    // A time in the animation without a mainline key; -1 when none was found.
+    int freeTime(Animation* animation)
+    {
+        for (int tries = 0; tries < 8; ++tries) {
+            const int time = pick(animation->length() / 10 + 1) * 10;
+            if (!animation->mainlineKeyFromTime(time, true))
+                return time;
+        }
+        return -1;
+    }
+
+    void edit(int kind)
+    {
+        Animation* animation = anyAnimation();
+        if (!animation)
+            return;
+        Entity* entity = animation->parentEntity();
+        MainlineKey* mainKey = animation->mainlineKey(pick(animation->mainlineKeyCount()));
+        TimelineKey* key = anyKey(animation);
+        switch (kind) {
+        case KeyTransform:
+            if (key) {
+                DisplayInfo info = key->displayInfo();
+                info.setX(info.x() + pick(41) - 20);
+                info.setAngle(pick(360));
+                document.pushUndo(new TimeKeyDisplayInfoChangeCommand(*key, info, false));
+            }
+            break;
+        case KeyCurve:
+            if (key) {
+                TweenInfo curve = key->tweenInfo();
+                const int shape = pick(3);
+                if (shape == 0)
+                    curve.setCurveToInstant();
+                else if (shape == 1)
+                    curve.setCurveToQuadratic();
+                else
+                    curve.setCurveToLinear();
+                document.pushUndo(new TimeKeyTweenInfoChangeCommand(*key, curve));
+            }
+            break;
+        case KeyImage:
+            if (key && key->parentTimeline() && key->parentTimeline()->isSprite()) {
+                static const char* const names[] = {"hero/body.png", "hero/arm.png", "hero/arm_red.png"};
+                document.pushUndo(new TimeKeyFileInfoChangeCommand(
+                    *key, FileInfo(document.file(QString::fromLatin1(names[pick(3)]), false))));
+            }
+            break;
+        case AppendTimelineKey:
+            if (key) {
+                const int time = freeTime(animation);
+                Timeline* timeline = key->parentTimeline();
+                if (time >= 0 && !timeline->actualKeyFromTime(time, true, true)) {
+                    TimelineKey copy(*key, time);
+                    document.pushUndo(new AppendTimelineKeyCommand(copy, timeline, false));
+                }
+            }
+            break;
+        case DeleteTimelineKey:
+            if (key)
+                document.pushUndo(new DeleteTimelineKeyCommand(key));
+            break;
+        case AppendMainlineKey: {
+            const int time = freeTime(animation);
+            if (time >= 0)
+                document.pushUndo(new AppendMainlineKeyCommand(animation, time));
+            break;
+        }
+        case DeleteMainlineKey:
+            if (mainKey && animation->mainlineKeyCount() > 1)
+                document.pushUndo(new DeleteMainlineKeyCommand(mainKey));
+            break;
+        case RenameObject:
+            if (Object* object = entity->object(pick(entity->objectCount()))) {
+                QString name = entity->uniqueObjectName(QStringLiteral("renamed"));
+                document.pushUndo(new RenameObjectCommand(object, name));
+            }
+            break;
+        case ZOrder:
+            if (mainKey && mainKey->zRefCount() > 1)
+                document.pushUndo(new ChangeZOrderCommand(*mainKey, pick(mainKey->zRefCount()),
+                                                          pick(mainKey->zRefCount())));
+            break;
+        case AppendObject: {
+            Object object(entity->uniqueObjectName(QStringLiteral("added")),
+                          pick(2) ? SpriteObjectType : BoneObjectType);
+            document.pushUndo(new AppendObjectCommand(&object, entity, false));
+            break;
+        }
+        case DeleteUnusedObject: {
+            Object* object = entity->object(pick(entity->objectCount()));
+            if (object && !entity->objectInUse(object->id()))
+                document.pushUndo(new DeleteObjectCommand(object));
+            break;
+        }
+        case Guides: {
+            const int action = pick(3);
+            if (action == 0 || animation->guidelineCount() == 0)
+                animation->appendGuidelineCommand(QPointF(pick(200), pick(200)), pick(2) == 0);
+            else if (action == 1)
+                animation->deleteGuidelineCommand(pick(animation->guidelineCount()));
+            else
+                animation->moveGuidelineCommand(QPointF(pick(200), pick(200)), pick(animation->guidelineCount()));
+            break;
+        }
+        case MoveMainlineKey:
+            if (mainKey) {
+                const int time = freeTime(animation);
+                if (time >= 0) {
+                    KeyTimeChangeInstructionSet moves;
+                    moves.appendChange(0, mainKey->currentTime(), time);
+                    animation->setLinesToMovedLinesCommand(moves);
+                }
+            }
+            break;
+        default:
+            break;
+        }
+    }
+
+private:
+    KelxData& document;
+    std::mt19937 random;
+};
+
+}
+
+class TestUndoProperty : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
+        KelvaneSettings::showMessageAboutMissingImages = false;
+        KelvaneSettings::pixelArtMode = false;
+    }
+
+    // One row per edit kind alone, so a fault names its command, then mixes.
+    void undoAllThenRedoAll_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<quint32>("seed");
+        QTest::addColumn<int>("steps");
+        for (int kind = 0; kind < EditKindCount; ++kind)
+            QTest::newRow(qPrintable(QStringLiteral("kind %1").arg(kind))) << kind << quint32(kind + 1) << 60;
+        for (quint32 seed = 100; seed < 108; ++seed)
+            QTest::newRow(qPrintable(QStringLiteral("mixed %1").arg(seed))) << -1 << seed << 300;
+    }
+    void undoAllThenRedoAll()
+    {
+        QFETCH(int, kind);
+        QFETCH(quint32, seed);
+        QFETCH(int, steps);
+        ProjectFolderFixture project;
+        copyFixtureFiles(project.document.filePath());
+        FixtureProject::build(project.document);
+        project.undoStack.clear();
+
+        const QByteArray original = snapshot(project);
+        QVERIFY(!original.isEmpty());
+        Editor editor(project.document, seed);
+        for (int step = 0; step < steps; ++step)
+            editor.edit(kind >= 0 ? kind : editor.pick(EditKindCount));
+        const QByteArray edited = snapshot(project);
+
+        while (project.undoStack.canUndo())
+            project.undoStack.undo();
+        const QByteArray undone = snapshot(project);
+        QVERIFY2(undone == original, qPrintable("undo all: " + firstDifference(undone, original)));
+        while (project.undoStack.canRedo())
+            project.undoStack.redo();
+        const QByteArray redone = snapshot(project);
+        QVERIFY2(redone == edited, qPrintable("redo all: " + firstDifference(redone, edited)));
+    }
+
+private:
+    static QString firstDifference(const QByteArray& actual, const QByteArray& expected)
+    {
+        const QList<QByteArray> a = actual.split('\n');
+        const QList<QByteArray> b = expected.split('\n');
+        for (int i = 0; i < qMax(a.size(), b.size()); ++i) {
+            if (a.value(i) != b.value(i))
+                return QStringLiteral("line %1: got %2, expected %3")
+                    .arg(i + 1)
+                    .arg(QString::fromUtf8(a.value(i).trimmed()), QString::fromUtf8(b.value(i).trimmed()));
+        }
+        return QString();
+    }
+
+    static void copyFixtureFiles(const QString& to)
+    {
+        const QString from = TestSupport::fixturePath("project");
+        QDirIterator files(from, QDir::Files, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            const QString path = files.next();
+            const QString relative = QDir(from).relativeFilePath(path);
+            if (relative.endsWith(QLatin1String(".kelx")))
+                continue;
+            QDir().mkpath(QFileInfo(to + "/" + relative).path());
+            QFile::copy(path, to + "/" + relative);
+        }
+    }
+
+    // The project as the XML writer puts it, written as an autosave so that
+    // saving itself edits nothing.
+    static QByteArray snapshot(ProjectFolderFixture& project)
+    {
+        const QString target = project.path("snapshot.kelx");
+        if (!project.document.saveFile(project.document.filePath(), target, false, true))
+            return QByteArray();
+        return fileBytes(target);
+    }
+
+    QTemporaryDir settingsDir;
+};
+
+QTEST_MAIN(TestUndoProperty)
+#include "tst_undoproperty.moc"
