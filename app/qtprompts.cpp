@@ -1,5 +1,6 @@
 #include "app/qtprompts.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -67,4 +68,32 @@ Prompts::HomeDirectoryChoice QtPrompts::navigatingAwayFromHome(const QString& di
     if (box.clickedButton() == here)
         return SaveHereAnyway;
     return HomeWarningClosed;
+}
+
+bool QtPrompts::okCancelWarning(const QString& title, const QString& text)
+{
+    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok | QMessageBox::Cancel,
+                    KelvaneSettings::mainWindow);
+    return box.exec() == QMessageBox::Ok;
+}
+
+QString QtPrompts::existingDirectory(const QString& caption, const QString& directory)
+{
+    return QFileDialog::getExistingDirectory(QApplication::activeModalWidget(), caption, directory,
+                                             QFileDialog::ShowDirsOnly);
+}
+
+QStringList QtPrompts::openFileNames(const QString& caption, const QString& directory, const QString& filter)
+{
+    return QFileDialog::getOpenFileNames(QApplication::activeModalWidget(), caption, directory, filter);
+}
+
+bool QtPrompts::confirm(const QString& title, const QString& text)
+{
+    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok | QMessageBox::Cancel,
+                    KelvaneSettings::mainWindow);
+    QFont font = box.font();
+    font.setPointSize(int(font.pointSize() * 1.4));
+    box.setFont(font);
+    return box.exec() == QMessageBox::Ok;
 }

@@ -12,6 +12,10 @@ public:
     QString saveFileName(const QString& caption, const QString& directory, const QString& filters,
                          QString* selectedFilter) override;
     HomeDirectoryChoice navigatingAwayFromHome(const QString& directory, bool* showAgain) override;
+    QString existingDirectory(const QString& caption, const QString& directory) override;
+    QStringList openFileNames(const QString& caption, const QString& directory, const QString& filter) override;
+    bool confirm(const QString& title, const QString& text) override;
+    bool okCancelWarning(const QString& title, const QString& text) override;
 };
 
 #endif

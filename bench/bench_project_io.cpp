@@ -1,12 +1,14 @@
 // Opens and saves a generated project of about 20 MB of XML, next to a bare
 // QXmlStreamReader pass over the same file and a bare QXmlStreamWriter write
 // of the same elements and attributes. The counters give the open's memory
-// growth as a multiple of the file size.
+// growth as a multiple of the file size. The JSON form of the same project is
+// opened and saved next to a bare QJsonDocument parse and toJson of that file.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QUndoStack>
 #include <QXmlStreamReader>
@@ -16,6 +18,7 @@
 
 #include "app/kelvanewindow.h"
 #include "document/file.h"
+#include "document/json.h"
 #include "document/kelxdata.h"
 #include "model/animation.h"
 #include "model/entity.h"
@@ -36,6 +39,7 @@ const int MAINLINE_KEYS = 25;
 QTemporaryDir* folder = nullptr;
 QString projectPath;
 qint64 projectBytes = 0;
+QString jsonPath;
 
 // One element of the file: its name, its attributes and how deep it stands.
 struct Element
@@ -141,6 +145,8 @@ void setUp()
     buildProject(document);
     projectPath = folder->path() + "/crowd.kelx";
     document.saveFile(document.filePath(), projectPath, false, false);
+    jsonPath = folder->path() + "/crowd.kelj";
+    document.saveFile(document.filePath(), jsonPath, false, false);
     KelvaneWindow::kelx = nullptr;
     projectBytes = QFileInfo(projectPath).size();
     readElements();
@@ -224,12 +230,82 @@ void BM_BareWrite(benchmark::State& state)
     state.counters["written_MB"] = double(QFileInfo(target).size()) / 1e6;
 }
 
+void BM_OpenJsonProject(benchmark::State& state)
+{
+    QUndoStack undo;
+    KelxData document(&undo, QStringLiteral("r10"));
+    KelvaneWindow::kelx = &document;
+    for (auto _ : state) {
+        state.PauseTiming();
+        document.clear();
+        state.ResumeTiming();
+        if (!document.openFile(jsonPath))
+            state.SkipWithError("open failed");
+    }
+    state.counters["file_MB"] = double(QFileInfo(jsonPath).size()) / 1e6;
+    state.counters["entities"] = document.entityCount();
+    KelvaneWindow::kelx = nullptr;
+}
+
+void BM_BareJsonParse(benchmark::State& state)
+{
+    for (auto _ : state) {
+        QFile file(jsonPath);
+        file.open(QIODevice::ReadOnly | QIODevice::Text);
+        const QJsonDocument parsed = QJsonDocument::fromJson(file.readAll());
+        benchmark::DoNotOptimize(parsed.isObject());
+    }
+}
+
+// The program's own JSON decoder alone, the first part of an open.
+void BM_JsonDecodeOnly(benchmark::State& state)
+{
+    for (auto _ : state) {
+        QFile file(jsonPath);
+        file.open(QIODevice::ReadOnly | QIODevice::Text);
+        benchmark::DoNotOptimize(Json::decode(QString::fromUtf8(file.readAll())).size());
+    }
+}
+void BM_SaveJsonProject(benchmark::State& state)
+{
+    QUndoStack undo;
+    KelxData document(&undo, QStringLiteral("r10"));
+    KelvaneWindow::kelx = &document;
+    document.openFile(jsonPath);
+    const QString target = folder->path() + "/saved.kelj";
+    for (auto _ : state) {
+        if (!document.saveFile(document.filePath(), target, false, false))
+            state.SkipWithError("save failed");
+    }
+    state.counters["saved_MB"] = double(QFileInfo(target).size()) / 1e6;
+    KelvaneWindow::kelx = nullptr;
+}
+
+void BM_BareJsonWrite(benchmark::State& state)
+{
+    QFile source(jsonPath);
+    source.open(QIODevice::ReadOnly | QIODevice::Text);
+    const QJsonDocument parsed = QJsonDocument::fromJson(source.readAll());
+    const QString target = folder->path() + "/bare.kelj";
+    for (auto _ : state) {
+        QFile file(target);
+        file.open(QIODevice::WriteOnly | QIODevice::Text);
+        file.write(parsed.toJson(QJsonDocument::Indented));
+    }
+    state.counters["written_MB"] = double(QFileInfo(target).size()) / 1e6;
+}
+
 }
 
 BENCHMARK(BM_BareRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenProject)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveProject)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareJsonParse)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JsonDecodeOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenJsonProject)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareJsonWrite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveJsonProject)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

@@ -41,6 +41,12 @@ int recordedSide(const QString& text)
     return ok ? qBound(0, value, MAX_RECORDED_SIDE) : 0;
 }
 
+int recordedSide(const QVariant& value)
+{
+    const double number = value.toDouble();
+    return std::isfinite(number) ? int(qBound(0.0, number, double(MAX_RECORDED_SIDE))) : 0;
+}
+
 }
 
 File::File(const QString& fileName) : fileId(nextUniqueId++), name(fileName)
@@ -62,7 +68,7 @@ File::File(QString name, double pivotX, double pivotY, int type, QString project
     this->pivotY = pivotY;
     fileType = type;
     if (fileType == ImageType && !projectDirectory.isEmpty()) {
-        setPixmap(KelvaneSettings::pixmapFromFileName(projectDirectory + fileName(false)));
+        setPixmap(KelvaneSettings::pixmapFromFileName(projectDirectory + fileName(false), model()));
         *charMapRedirect = address();
     }
 }
@@ -177,7 +183,7 @@ void File::refreshPixmapToFile(QString sheetName)
     if (!sheetName.isEmpty()) {
         const QString frame =
             name.contains(QLatin1Char('<')) ? name : QLatin1Char('<') + sheetName + QStringLiteral(">/") + name;
-        setPixmap(KelvaneSettings::pixmapFromFileName(frame));
+        setPixmap(KelvaneSettings::pixmapFromFileName(frame, model()));
         return;
     }
     const QString path = fileName(true);
@@ -283,17 +289,22 @@ void File::loadFromJson(QMap<QString, QVariant> fileObject)
     QString relative = validatePath(fileObject.value(QStringLiteral("name")).toString());
     if (!KelxData::cleanRelativePath(&relative))
         return;
-    setFileName(relative);
+    // Sheet frames are named after their sheet, as the XML reader names them.
+    setFileName(sheetPrefix() + relative);
     if (present("type")) {
         if (fileObject.value(QStringLiteral("type")).toString() == QLatin1String("sound"))
             fileType = SoundType;
     } else {
         fileType = ImageType;
-        setPixmap(QPixmap(fileName(true)));
+        refreshPixmapToFile(QString());
         *charMapRedirect = address();
     }
     if (present("pivot_x"))
         pivotX = finiteNumber(fileObject.value(QStringLiteral("pivot_x")));
     if (present("pivot_y"))
         pivotY = 1.0 - finiteNumber(fileObject.value(QStringLiteral("pivot_y")));
+    if (present("width"))
+        fileSize.setWidth(recordedSide(fileObject.value(QStringLiteral("width"))));
+    if (present("height"))
+        fileSize.setHeight(recordedSide(fileObject.value(QStringLiteral("height"))));
 }

@@ -62,6 +62,7 @@ KelxData::KelxData(QUndoStack* undoStack, const QString& name, KelvaneWindow* wi
     : QObject(nullptr), window(window), documentName(name), undo(undoStack)
 {
     setCachedModel(this);
+    spriteSheets.setDocument(this);
     if (name != QLatin1String("clipboard"))
         clipboard = new Copy(this);
 }
@@ -1716,17 +1717,6 @@ bool KelxData::writeKeljFile(const QString& fileName, FolderFileReplacemer* repl
     return true;
 }
 
-bool KelxData::saveFileAsJson(QIODevice* file, FolderFileReplacemer* replacer, PNGPacker* packer,
-                              QVector<QVector<QSize>>* sizes)
-{
-    // The JSON writer is not there yet; nothing is claimed to be saved.
-    Q_UNUSED(file);
-    Q_UNUSED(replacer);
-    Q_UNUSED(packer);
-    Q_UNUSED(sizes);
-    return false;
-}
-
 void KelxData::dropEmptyTimelines(bool withRefs)
 {
     for (Entity* entity : QVector<Entity*>(entities)) {
@@ -1777,14 +1767,18 @@ void KelxData::readDataFromKelx(QXmlStreamReader* stream)
 {
     if (!stream)
         return;
-    if (window && stream->isStartElement() && stream->name() == QLatin1String("kelvane_data")) {
+    readPixelArtMode = false;
+    if (stream->isStartElement() && stream->name() == QLatin1String("kelvane_data")) {
         const QXmlStreamAttributes root = stream->attributes();
         bool ok = false;
         const int mode = root.value(QLatin1String("pixel_mode")).toString().toInt(&ok, 10);
         const bool pixels = root.hasAttribute(QLatin1String("pixel_mode")) && ok && mode == 1;
+        readPixelArtMode = pixels;
+    }
+    if (window && stream->isStartElement() && stream->name() == QLatin1String("kelvane_data")) {
         if (QAction* action = window->findChild<QAction*>(QStringLiteral("actionPixel_Art_Mode")))
-            action->setChecked(pixels);
-        KelvaneSettings::pixelArtMode = pixels;
+            action->setChecked(readPixelArtMode);
+        KelvaneSettings::pixelArtMode = readPixelArtMode;
     }
     stream->readNext();
 
@@ -1854,13 +1848,6 @@ void KelxData::readDataFromKelx(QXmlStreamReader* stream)
         }
     }
     deleteCorruptTimelines();
-}
-
-bool KelxData::readDataFromKelj(QMap<QString, QVariant> root)
-{
-    // The JSON reader is not there yet: refuse rather than open an empty project.
-    Q_UNUSED(root);
-    return false;
 }
 
 void KelxData::deleteCorruptTimelines()

@@ -203,6 +203,18 @@ public:
     // pivot, so that its image stays where it was.
     void createUndosForDefaultPivotPoints(File* file);
 
+    // Pixel-art mode named by the last project read, set with or without a
+    // window; a document without a window leaves the program's mode alone.
+    bool readPixelArtMode = false;
+
+    // Merges another project file into this one after asking: copies its
+    // files into the project folder (mode 0 same paths, 1 below a folder
+    // named after the file, 2 with the file's name and "_" in front of each
+    // folder) and appends its entities under free names. Names that would
+    // leave the project folder are refused. Not undoable: a completed merge
+    // empties the undo history; an abandoned one leaves it alone.
+    void importFileIntoCurrentProject(QString fileName, int mode);
+
 public slots:
     void fullRefresh();
     // 1 saves into directory, 2 goes back to the project folder, 0 cancels.

@@ -2,6 +2,7 @@
 #define PROMPTS_H
 
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 // Modal questions, warnings and file choosers go through here, so tests can
@@ -25,6 +26,15 @@ public:
                                  QString* selectedFilter) = 0;
     // Warns that directory is not the project folder; showAgain is in and out.
     virtual HomeDirectoryChoice navigatingAwayFromHome(const QString& directory, bool* showAgain) = 0;
+    // A warning with Ok and Cancel; true only for Ok.
+    virtual bool okCancelWarning(const QString& title, const QString& text) = 0;
+
+    // A folder chooser; an empty string when cancelled.
+    virtual QString existingDirectory(const QString& caption, const QString& directory) = 0;
+    // A chooser of existing files; an empty list when cancelled.
+    virtual QStringList openFileNames(const QString& caption, const QString& directory, const QString& filter) = 0;
+    // A warning with Ok and Cancel; true only for Ok.
+    virtual bool confirm(const QString& title, const QString& text) = 0;
 
     static Prompts* instance();
     // Not owned; null restores the default.

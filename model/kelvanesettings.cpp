@@ -113,9 +113,11 @@ bool KelvaneSettings::isPlaying()
     return dock ? dock->isPlaying() : false;
 }
 
+KelxData* KelvaneSettings::detachedDocument = nullptr;
+
 TagManager* KelvaneSettings::tagManager()
 {
-    KelxData* document = mainKelx();
+    KelxData* document = detachedDocument ? detachedDocument : mainKelx();
     return document ? document->tagManager() : nullptr;
 }
 
@@ -300,7 +302,11 @@ bool KelvaneSettings::suppressAutoSave()
 
 QPixmap KelvaneSettings::pixmapFromFileName(QString fileName)
 {
-    KelxData* document = mainKelx();
+    return pixmapFromFileName(fileName, mainKelx());
+}
+
+QPixmap KelvaneSettings::pixmapFromFileName(QString fileName, KelxData* document)
+{
     if (!document)
         return QPixmap();
     const QString projectFolder = document->filePath();
@@ -316,7 +322,7 @@ QPixmap KelvaneSettings::pixmapFromFileName(QString fileName)
     }
     if (!projectFolder.isEmpty())
         fileName.remove(projectFolder);
-    JsonSpriteSheet* sheet = spriteSheetFromFileName(sheetName, true);
+    JsonSpriteSheet* sheet = document->spriteSheetCollection()->spriteSheet(sheetName, true);
     if (!sheet)
         return QPixmap();
     return sheet->pixmapFromFileName(removeBeginningBracketDirectory(fileName));

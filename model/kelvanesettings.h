@@ -92,6 +92,9 @@ public:
     static TimelineView* timelineView();
     static bool isPlaying();
     static TagManager* tagManager();
+    // A document read and written apart from the open project (a file being
+    // converted); while set, tagManager() answers its tags.
+    static KelxData* detachedDocument;
     static QString filePath();
     static SpriteSheetCollection* spriteSheetCollection();
     static bool boneEquipped();
@@ -122,6 +125,8 @@ public:
     static bool suppressAutoSave();
 
     static QPixmap pixmapFromFileName(QString fileName);
+    // The same for a file of document, with that document's folder and sheets.
+    static QPixmap pixmapFromFileName(QString fileName, KelxData* document);
     static JsonSpriteSheet* spriteSheetFromFileName(const QString& sheetFileName, bool load);
     static void appendSpriteSheet(const QString& sheetFileName, bool load);
     static QString spriteSheetImageFileNameFromSheetFileName(const QString& sheetFileName);

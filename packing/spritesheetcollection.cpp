@@ -14,14 +14,29 @@ QString SpriteSheetCollection::sheetKey(const QString& sheetFileName)
     return key;
 }
 
+QString SpriteSheetCollection::projectFolder() const
+{
+    const QString own = document ? document->filePath() : QString();
+    return own.isEmpty() ? KelvaneSettings::filePath() : own;
+}
+
+QString SpriteSheetCollection::keyOf(const QString& sheetFileName) const
+{
+    QString key = sheetFileName;
+    const QString project = projectFolder();
+    if (!project.isEmpty())
+        key.remove(project);
+    return key;
+}
+
 void SpriteSheetCollection::appendSpriteSheet(const QString& sheetFileName, bool reload)
 {
-    const QString key = sheetKey(sheetFileName);
+    const QString key = keyOf(sheetFileName);
     if (!reload && sheets.contains(key))
         return;
     // The key must name a file inside the project folder.
     QString relative = key;
-    const QString project = KelvaneSettings::filePath();
+    const QString project = projectFolder();
     const bool relativeName = key == sheetFileName;
     if ((relativeName && project.isEmpty()) || !KelxData::cleanRelativePath(&relative)) {
         sheets.remove(key);
@@ -37,7 +52,7 @@ void SpriteSheetCollection::appendSpriteSheet(const QString& sheetFileName, bool
 
 JsonSpriteSheet* SpriteSheetCollection::spriteSheet(const QString& sheetFileName, bool load)
 {
-    const QString key = sheetKey(sheetFileName);
+    const QString key = keyOf(sheetFileName);
     auto found = sheets.find(key);
     if (found != sheets.end())
         return &found.value();
@@ -50,17 +65,17 @@ JsonSpriteSheet* SpriteSheetCollection::spriteSheet(const QString& sheetFileName
 
 QString SpriteSheetCollection::spriteSheetImageFileNameFromSheetFileName(const QString& sheetFileName) const
 {
-    const auto found = sheets.constFind(sheetKey(sheetFileName));
+    const auto found = sheets.constFind(keyOf(sheetFileName));
     return found != sheets.constEnd() ? found->imageFileName() : QString();
 }
 
 QImage SpriteSheetCollection::spriteSheetImageFromFileName(const QString& sheetFileName) const
 {
-    const auto found = sheets.constFind(sheetKey(sheetFileName));
+    const auto found = sheets.constFind(keyOf(sheetFileName));
     return found != sheets.constEnd() ? found->sheetImage() : QImage();
 }
 
 void SpriteSheetCollection::removeSpriteSheet(const QString& sheetFileName)
 {
-    sheets.remove(sheetKey(sheetFileName));
+    sheets.remove(keyOf(sheetFileName));
 }

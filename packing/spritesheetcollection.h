@@ -7,6 +7,8 @@
 
 #include "packing/jsonspritesheet.h"
 
+class KelxData;
+
 // The project's loaded sprite sheets, keyed by the description's path
 // relative to the project folder. Only non-empty sheets are kept.
 class SpriteSheetCollection
@@ -25,9 +27,16 @@ public:
 
     // The key of a sheet file name: the name without the project folder.
     static QString sheetKey(const QString& sheetFileName);
+    // Sheets are found in this document's folder; without one (or while it
+    // has none) in the program's project folder.
+    void setDocument(const KelxData* owner) { document = owner; }
 
 private:
+    QString projectFolder() const;
+    QString keyOf(const QString& sheetFileName) const;
+
     QMap<QString, JsonSpriteSheet> sheets;
+    const KelxData* document = nullptr;
 };
 
 #endif

@@ -182,10 +182,9 @@ private slots:
         document.appendFolder(fromJson);
         fromJson->loadFromJsonMap(QVariantMap{{"file", QVariantList{QVariantMap{{"name", "arm.png"}}}}},
                                   QStringLiteral("<sheets/hero.json>/."), map, 1);
+        // Both forms name and draw sheet frames alike.
         File* frame = fromJson->file(0);
-        QCOMPARE(frame->fileName(false), QStringLiteral("arm.png"));
-        QVERIFY(frame->pixmap().isNull());
-        frame->refreshPixmapToFile(QString());
+        QCOMPARE(frame->fileName(false), QStringLiteral("<sheets/hero.json>/arm.png"));
         QCOMPARE(frame->pixmap().toImage(), fromXml->file(0)->pixmap().toImage());
     }
 

@@ -69,7 +69,12 @@ private slots:
                                              {"not_xml.kelx", parse},
                                              {"mismatched_tags.kelx", parse},
                                              {"trailing_garbage.kelx", parse},
-                                             {"undefined_entity.kelx", parse}};
+                                             {"undefined_entity.kelx", parse},
+                                             {"empty.kelj", parse},
+                                             {"truncated.kelj", parse},
+                                             {"not_an_object.kelj", parse},
+                                             {"trailing_garbage.kelj", parse},
+                                             {"out_of_range.kelj", parse}};
         const QStringList corpus =
             QDir(TestSupport::fixturePath("malformed")).entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
         QVERIFY(corpus.size() >= failing.size() + 8);

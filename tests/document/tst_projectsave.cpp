@@ -115,7 +115,7 @@ private slots:
         QTest::addColumn<QString>("error");
         QTest::newRow("unknown extension") << "hero.txt" << "Error: Cannot write file ";
         QTest::newRow("no extension") << "hero" << "Error: Cannot write file ";
-        QTest::newRow("json form not available") << "hero.kelj" << "Error: Cannot write file ";
+        QTest::newRow("missing folder, json") << "nowhere/hero.kelj" << "Error: Cannot write file ";
         QTest::newRow("missing folder") << "nowhere/hero.kelx" << "Error: Cannot write file ";
     }
     void failedSaveKeepsTheOldFile()

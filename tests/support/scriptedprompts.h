@@ -46,6 +46,37 @@ public:
         return homeChoices.isEmpty() ? HomeWarningClosed : homeChoices.takeFirst();
     }
 
+    // Answers the next queued answer; Cancel when the queue is empty.
+    bool okCancelWarning(const QString& title, const QString& text) override
+    {
+        okCancelWarnings << title + "|" + text;
+        return okCancelAnswers.isEmpty() ? false : okCancelAnswers.takeFirst();
+    }
+
+    // Each answers the next queued value; a cancel when its queue is empty.
+    QString existingDirectory(const QString& caption, const QString& directory) override
+    {
+        directoryDialogs << caption + "|" + directory;
+        return directories.isEmpty() ? QString() : directories.takeFirst();
+    }
+    QStringList openFileNames(const QString& caption, const QString& directory, const QString& filter) override
+    {
+        openDialogs << caption + "|" + directory + "|" + filter;
+        return openFileLists.isEmpty() ? QStringList() : openFileLists.takeFirst();
+    }
+    bool confirm(const QString& title, const QString& text) override
+    {
+        confirmations << title + "|" + text;
+        return confirmAnswers.isEmpty() ? false : confirmAnswers.takeFirst();
+    }
+
+    QStringList directories;
+    QStringList directoryDialogs;
+    QList<QStringList> openFileLists;
+    QStringList openDialogs;
+    QList<bool> confirmAnswers;
+    QStringList confirmations;
+
     QStringList warnings;
     QStringList missingImageReports;
     bool showMissingImagesAgain = true;
@@ -57,6 +88,9 @@ public:
     QStringList homeWarnings;
     // -1 leaves the check box as it was, 0 or 1 sets it.
     int warnAgainAfterHomeWarning = -1;
+
+    QStringList okCancelWarnings;
+    QList<bool> okCancelAnswers;
 };
 
 #endif

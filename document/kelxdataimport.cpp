@@ -1,0 +1,189 @@
+#include "document/kelxdata.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUndoStack>
+
+#include "app/kelvanewindow.h"
+#include "document/file.h"
+#include "document/folder.h"
+#include "document/prompts.h"
+#include "document/sharedfunctions.h"
+#include "model/entity.h"
+#include "model/kelvanesettings.h"
+
+namespace {
+
+struct ImportAutoSaveSuppression
+{
+    ImportAutoSaveSuppression() { KelvaneSettings::startSuppressAutoSave(); }
+    ~ImportAutoSaveSuppression() { KelvaneSettings::endSuppressAutoSave(); }
+    ImportAutoSaveSuppression(const ImportAutoSaveSuppression&) = delete;
+    ImportAutoSaveSuppression& operator=(const ImportAutoSaveSuppression&) = delete;
+};
+
+QString cleanedAbsolute(const QString& path)
+{
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+bool isUnder(const QString& path, const QString& folder)
+{
+    return path.startsWith(folder + QLatin1Char('/'));
+}
+
+// Compares both the cleaned and the symlink-resolved forms, so neither a
+// "/../" nor a link hides that the file is inside the folder.
+bool fileInsideFolder(const QString& fileName, const QString& folder)
+{
+    if (isUnder(cleanedAbsolute(fileName), cleanedAbsolute(folder)))
+        return true;
+    const QString canonicalFile = QFileInfo(fileName).canonicalFilePath();
+    const QString canonicalFolder = QFileInfo(folder).canonicalFilePath();
+    return !canonicalFile.isEmpty() && !canonicalFolder.isEmpty() && isUnder(canonicalFile, canonicalFolder);
+}
+
+// Cleans a name taken from the imported project into a path relative to the
+// project folder; false when it would land outside that folder.
+bool cleanDestination(QString* relative, const QString& projectFolder)
+{
+    if (relative->isEmpty() || relative->startsWith(QLatin1Char('<')) || !KelxData::cleanRelativePath(relative))
+        return false;
+    const QString absolute = QDir::cleanPath(projectFolder + QLatin1Char('/') + *relative);
+    return absolute == projectFolder || isUnder(absolute, projectFolder);
+}
+
+void restorePixelArtMode(bool pixels)
+{
+    KelvaneSettings::pixelArtMode = pixels;
+    if (KelvaneWindow* window = KelvaneSettings::mainWindow) {
+        QAction* action = window->findChild<QAction*>(QStringLiteral("actionPixel_Art_Mode"));
+        if (action && action->isChecked() != pixels)
+            action->setChecked(pixels);
+    }
+}
+
+}
+
+void KelxData::importFileIntoCurrentProject(QString fileName, int mode)
+{
+    ImportAutoSaveSuppression suppression;
+    Prompts* prompts = Prompts::instance();
+
+    if (projectFolder.isEmpty()) {
+        prompts->warning(tr("Import Project"),
+                         tr("This project has no folder yet. Save it before importing another project into it."));
+        return;
+    }
+    const QString home = cleanedAbsolute(projectFolder);
+    if (fileInsideFolder(fileName, projectFolder)) {
+        prompts->warning(tr("Import Project"),
+                         tr("%1 is inside this project's folder, so its files already belong to this project. "
+                            "Nothing was copied.")
+                             .arg(QDir::toNativeSeparators(fileName)));
+        return;
+    }
+
+    // The other project is read on its own undo stack and without a window,
+    // so its open neither reaches this project's history nor its pixel mode.
+    const bool pixels = KelvaneSettings::pixelArtMode;
+    QUndoStack* otherUndo = new QUndoStack;
+    KelxData* other = new KelxData(otherUndo, documentName, nullptr);
+    otherUndo->setParent(other);
+    other->openFile(fileName);
+    otherUndo->clear();
+    restorePixelArtMode(pixels);
+
+    const QFileInfo chosen(fileName);
+    const QString base = chosen.baseName();
+    const QString shownName = base + QLatin1Char('.') + chosen.suffix();
+    const QString question = tr("Are you sure you want to merge ") + shownName
+        + tr(" and all of it's images into this project?\n") + QString(shownName.size() / 2, QLatin1Char(' '))
+        + QStringLiteral("                     ") + tr("This action cannot be undone.");
+    if (!prompts->okCancelWarning(tr("Merge Projects?"), question)) {
+        other->deleteLater();
+        return;
+    }
+
+    const QString otherFolder =
+        other->filePath().isEmpty() ? chosen.absolutePath() + QLatin1Char('/') : other->filePath();
+    const QString subfolder = mode == 1 && !base.isEmpty() ? base + QLatin1Char('/') : QString();
+    QStringList refused;
+    if (mode == 1) {
+        QString created = base;
+        if (cleanDestination(&created, home))
+            QDir().mkpath(home + QLatin1Char('/') + created);
+    }
+
+    for (int f = 0; f < other->folderCount(); ++f) {
+        Folder* folder = other->folder(f);
+        if (!folder)
+            continue;
+        QString folderName = folder->name(false);
+        // Frames of a sprite sheet are no files of their own; the sheet list is not taken over.
+        if (folderName.startsWith(QLatin1Char('<')))
+            continue;
+        if (!KelxData::cleanRelativePath(&folderName)) {
+            refused << folder->name(false);
+            continue;
+        }
+        QString target = subfolder
+            + (mode == 2 && folderName != QLatin1String(".") ? base + QLatin1Char('_') + folderName : folderName);
+        if (!cleanDestination(&target, home)) {
+            refused << folderName;
+            continue;
+        }
+        QDir().mkpath(home + QLatin1Char('/') + target);
+
+        for (int i = 0; i < folder->fileCount(); ++i) {
+            File* imported = folder->file(i);
+            if (!imported)
+                continue;
+            QString relative = imported->fileName(false);
+            if (!KelxData::cleanRelativePath(&relative) || relative.startsWith(QLatin1Char('<'))) {
+                refused << imported->fileName(false);
+                continue;
+            }
+            QString destination = subfolder + (mode == 2 ? base + QLatin1Char('_') + relative : relative);
+            if (!cleanDestination(&destination, home)) {
+                refused << imported->fileName(false);
+                continue;
+            }
+            const QString target = home + QLatin1Char('/') + destination;
+            QDir().mkpath(QFileInfo(target).path());
+            // An existing file is never overwritten; a failed copy leaves the entry missing.
+            QFile::copy(otherFolder + relative, target);
+
+            File* entry = file(destination, true);
+            if (!entry)
+                continue;
+            other->replaceFileReferences(imported->address(), entry->address(), false);
+            entry->setDefaultPivotX(imported->defaultPivotX());
+            entry->setDefaultPivotY(imported->defaultPivotY());
+        }
+    }
+
+    for (int e = 0; e < other->entityCount(); ++e) {
+        Entity* imported = other->entity(e);
+        if (!imported)
+            continue;
+        Entity* copy = new Entity(false);
+        appendEntity(copy, -1);
+        copy->setTo(*imported, false);
+        copy->setName(uniqueName(imported->name(), entityNames(copy)));
+        emitEntityAnimationStructureChanged();
+    }
+
+    if (undo)
+        undo->clear();
+    other->deleteLater();
+
+    if (!refused.isEmpty()) {
+        prompts->warning(tr("Import Project"),
+                         tr("These names of the imported project lead outside this project's folder and were "
+                            "not copied:\n%1")
+                             .arg(refused.join(QLatin1Char('\n'))));
+    }
+}

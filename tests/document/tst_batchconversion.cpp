@@ -1,0 +1,200 @@
+#include <QtTest>
+
+#include <QDirIterator>
+#include <QRadioButton>
+#include <QUndoStack>
+
+#include "app/batchconvert.h"
+#include "document/batchconversion.h"
+#include "document/kelxdata.h"
+#include "document/projectfolderfixture.h"
+#include "document/projectiohelpers.h"
+#include "model/entity.h"
+#include "support/scriptedprompts.h"
+#include "support/testsupport.h"
+
+// Converting many project files: which files, what is written, and that the
+// open project is left as it was.
+namespace {
+
+void copyTree(const QString& from, const QString& to)
+{
+    QDirIterator files(from, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        const QString relative = QDir(from).relativeFilePath(path);
+        QDir().mkpath(QFileInfo(to + "/" + relative).path());
+        QFile::copy(path, to + "/" + relative);
+    }
+}
+
+// hero.kelx (the fixture project), sub/pixels.kelx (pixel-art mode),
+// sub/deeper/broken.kelx (no project), c.KELX and .hidden/d.kelx, and a
+// link from sub/loop back to the top.
+void makeTree(const QString& top)
+{
+    copyTree(TestSupport::fixturePath("project"), top);
+    QFile::remove(top + "/hero.kelj");
+    QFile::remove(top + "/hero_compact.kelj");
+    QFile::remove(top + "/hero_compact.kelx");
+    QDir().mkpath(top + "/sub/deeper");
+    QDir().mkpath(top + "/.hidden");
+    putBytes(top + "/sub/pixels.kelx",
+             "<?xml version=\"1.0\"?>\n<kelvane_data kelx_version=\"1.0\" pixel_mode=\"1\">"
+             "<entity id=\"0\" name=\"tiny\"/></kelvane_data>\n");
+    putBytes(top + "/sub/deeper/broken.kelx", "<kelvane_data><entity");
+    putBytes(top + "/c.KELX", fileBytes(top + "/sub/pixels.kelx"));
+    putBytes(top + "/.hidden/d.kelx", fileBytes(top + "/sub/pixels.kelx"));
+    QFile::link(top, top + "/sub/loop");
+}
+
+}
+
+class TestBatchConversion : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
+        KelvaneSettings::showMessageAboutMissingImages = false;
+        KelvaneSettings::pixelArtMode = false;
+    }
+
+    void init()
+    {
+        tree.reset(new QTemporaryDir);
+        makeTree(tree->path());
+    }
+
+    void fileListIsRecursiveExactAndEnds()
+    {
+        const QString top = tree->path();
+        QCOMPARE(BatchConversion::recurseFileList(top, "kelx"),
+                 QStringList({top + "/hero.kelx", top + "/sub/deeper/broken.kelx", top + "/sub/pixels.kelx"}));
+        QCOMPARE(BatchConversion::recurseFileList(top, "KELX"), QStringList({top + "/c.KELX"}));
+        QVERIFY(BatchConversion::recurseFileList(QString(), "kelx").isEmpty());
+    }
+
+    // Each file converts in a document of its own: the open project, its undo
+    // stack and the program's pixel-art mode stay as they were.
+    void convertingLeavesTheOpenProjectAlone()
+    {
+        ProjectFolderFixture project;
+        project.document.appendEmptyEntity();
+        project.document.appendEmptyEntity();
+        const int entities = project.document.entityCount();
+        project.undoStack.push(new QUndoCommand(QStringLiteral("edit")));
+        const QString top = tree->path();
+
+        StderrCapture errors;
+        const BatchConversion::Outcome outcome =
+            BatchConversion::convert(BatchConversion::recurseFileList(top, "kelx"), "kelj", "r10");
+        QCOMPARE(outcome.written, QStringList({top + "/hero.kelj", top + "/sub/pixels.kelj"}));
+        QCOMPARE(outcome.skipped, QStringList({top + "/sub/deeper/broken.kelx"}));
+        QVERIFY(!outcome.stopped);
+        QVERIFY(!QFile::exists(top + "/sub/deeper/broken.kelj"));
+        QVERIFY(!QFile::exists(top + "/c.kelj"));
+        QVERIFY(!QFile::exists(top + "/.hidden/d.kelj"));
+        QCOMPARE(fileBytes(top + "/hero.kelj"), fileBytes(TestSupport::fixturePath("project/hero.kelj")));
+        QVERIFY(fileBytes(top + "/sub/pixels.kelj").contains("\"pixel_mode\": 1"));
+
+        QCOMPARE(project.document.entityCount(), entities);
+        // The files' sheets were read into the converting documents only.
+        QCOMPARE(project.document.spriteSheetCollection()->count(), 0);
+        QCOMPARE(project.undoStack.count(), 1);
+        QCOMPARE(KelvaneWindow::kelx, &project.document);
+        QVERIFY(!KelvaneSettings::pixelArtMode);
+
+        // And back: the JSON file gives the XML file it came from.
+        const QByteArray xml = fileBytes(top + "/hero.kelx");
+        QVERIFY(QFile::remove(top + "/hero.kelx"));
+        BatchConversion::convert({top + "/hero.kelj"}, "kelx", "r10");
+        QCOMPARE(fileBytes(top + "/hero.kelx"), xml);
+    }
+
+    // "abort" pressed during the second file stops before the third.
+    void stoppingEndsAfterTheCurrentFile()
+    {
+        const QString top = tree->path();
+        QStringList files;
+        for (int i = 0; i < 5; ++i) {
+            files << top + QStringLiteral("/sub/p%1.kelx").arg(i);
+            QVERIFY(QFile::copy(top + "/sub/pixels.kelx", files.last()));
+        }
+        bool aborted = false;
+        QStringList labels;
+        const auto beforeFile = [&](int index, int count, const QString& path) {
+            if (aborted)
+                return false;
+            labels << QStringLiteral("%1 %2/%3").arg(QFileInfo(path).fileName()).arg(index + 1).arg(count);
+            aborted = index == 1;
+            return true;
+        };
+        const BatchConversion::Outcome outcome = BatchConversion::convert(files, "kelj", "r10", beforeFile);
+        QVERIFY(outcome.stopped);
+        QCOMPARE(labels, QStringList({"p0.kelx 1/5", "p1.kelx 2/5"}));
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(QFile::exists(top + QStringLiteral("/sub/p%1.kelj").arg(i)), i < 2);
+    }
+
+    void dialogChoices_data()
+    {
+        QTest::addColumn<bool>("byFolder");
+        QTest::addColumn<bool>("chosen");
+        QTest::addColumn<bool>("confirmed");
+        QTest::addColumn<int>("confirmations");
+        QTest::addColumn<QStringList>("written");
+        const QStringList both{"hero.kelj", "sub/pixels.kelj"};
+        QTest::newRow("folder") << true << true << true << 1 << both;
+        QTest::newRow("folder cancelled") << true << false << true << 0 << QStringList();
+        QTest::newRow("overwrite refused") << true << true << false << 1 << QStringList();
+        QTest::newRow("files") << false << true << true << 1 << QStringList({"sub/pixels.kelj"});
+        QTest::newRow("files cancelled") << false << false << true << 0 << QStringList();
+    }
+    void dialogChoices()
+    {
+        QFETCH(bool, byFolder);
+        QFETCH(bool, chosen);
+        QFETCH(bool, confirmed);
+        QFETCH(int, confirmations);
+        QFETCH(QStringList, written);
+        ProjectFolderFixture project;
+        const QString top = tree->path();
+        ScriptedPrompts prompts;
+        if (chosen && byFolder)
+            prompts.directories << top;
+        if (chosen && !byFolder)
+            prompts.openFileLists << QStringList({top + "/sub/pixels.kelx"});
+        prompts.confirmAnswers << confirmed;
+
+        QPointer<BatchConvert> dialog = new BatchConvert(&project.window);
+        (byFolder ? dialog->directoriesButton : dialog->filesButton)->setChecked(true);
+        StderrCapture errors;
+        dialog->convert();
+        QCOMPARE(prompts.confirmations.size(), confirmations);
+        if (confirmations)
+            QVERIFY(prompts.confirmations.first().startsWith(
+                "Confirm Overwrite...|Kelvane will convert all selected kelx files to kelj"));
+        if (byFolder)
+            QCOMPARE(prompts.directoryDialogs.size(), 1);
+        else
+            QCOMPARE(prompts.openDialogs, QStringList({"Select one or more files to convert|/home|kelx (*.kelx)"}));
+        QStringList found;
+        QDirIterator it(top, {"*.kelj"}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            found << QDir(top).relativeFilePath(it.next());
+        found.sort();
+        QCOMPARE(found, written);
+        // The dialog goes once control is back in the event loop.
+        QTRY_VERIFY(!dialog);
+    }
+
+private:
+    QTemporaryDir settingsDir;
+    QScopedPointer<QTemporaryDir> tree;
+};
+
+QTEST_MAIN(TestBatchConversion)
+#include "tst_batchconversion.moc"

@@ -1,0 +1,254 @@
+#include <QtTest>
+
+#include <QAction>
+#include <QDirIterator>
+
+#include "document/file.h"
+#include "document/fixtureproject.h"
+#include "document/folder.h"
+#include "document/json.h"
+#include "document/kelxdata.h"
+#include "document/projectfolderfixture.h"
+#include "document/projectiohelpers.h"
+#include "fuzz/projectsanity.h"
+#include "support/scriptedprompts.h"
+#include "support/testsupport.h"
+
+// The JSON project file: the fixture project against its golden, conversions
+// to and from the XML form, and what reading must leave alone.
+namespace {
+
+const bool regenerate = qEnvironmentVariableIsSet("KELVANE_REGENERATE_FIXTURES");
+
+void copyTree(const QString& from, const QString& to)
+{
+    QDirIterator files(from, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        const QString relative = QDir(from).relativeFilePath(path);
+        QDir().mkpath(QFileInfo(to + "/" + relative).path());
+        QFile::remove(to + "/" + relative);
+        QFile::copy(path, to + "/" + relative);
+    }
+}
+
+QString firstDifference(const QByteArray& actual, const QByteArray& expected)
+{
+    const QList<QByteArray> a = actual.split('\n');
+    const QList<QByteArray> b = expected.split('\n');
+    for (int i = 0; i < qMax(a.size(), b.size()); ++i) {
+        if (a.value(i) != b.value(i))
+            return QStringLiteral("line %1:\n  got      %2\n  expected %3")
+                .arg(i + 1)
+                .arg(QString::fromUtf8(a.value(i).left(300)), QString::fromUtf8(b.value(i).left(300)));
+    }
+    return QString();
+}
+
+// Compact JSON with every object's members in descending key order.
+QString reversedJson(const QVariant& value)
+{
+    if (value.type() == QVariant::Map) {
+        const QVariantMap map = value.toMap();
+        QStringList members;
+        for (auto it = map.constEnd(); it != map.constBegin();) {
+            --it;
+            members << reversedJson(it.key()) + ":" + reversedJson(it.value());
+        }
+        return "{" + members.join(",") + "}";
+    }
+    if (value.type() == QVariant::List) {
+        QStringList items;
+        for (const QVariant& item : value.toList())
+            items << reversedJson(item);
+        return "[" + items.join(",") + "]";
+    }
+    if (value.type() == QVariant::String) {
+        const QByteArray quoted = QJsonDocument(QJsonArray{value.toString()}).toJson(QJsonDocument::Compact);
+        return QString::fromUtf8(quoted.mid(1, quoted.size() - 2));
+    }
+    return QString::number(value.toDouble(), 'g', 17);
+}
+
+QStringList documentFileNames(KelxData& document)
+{
+    QStringList names;
+    for (int f = 0; f < document.folderCount(); ++f) {
+        Folder* folder = document.folder(f);
+        for (int i = 0; folder && i < folder->fileCount(); ++i)
+            names << folder->name(false) + "|" + folder->file(i)->fileName(false);
+    }
+    return names;
+}
+
+}
+
+class TestProjectJson : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
+        KelvaneSettings::showMessageAboutMissingImages = false;
+        KelvaneSettings::pixelArtMode = false;
+    }
+
+    void cleanup()
+    {
+        KelvaneSettings::prettifyJson = true;
+        KelvaneSettings::pixelArtMode = false;
+    }
+
+    void savingTheFixtureGivesTheGolden_data()
+    {
+        QTest::addColumn<bool>("pretty");
+        QTest::addColumn<QString>("golden");
+        QTest::newRow("indented") << true << "hero.kelj";
+        QTest::newRow("compact") << false << "hero_compact.kelj";
+    }
+    void savingTheFixtureGivesTheGolden()
+    {
+        QFETCH(bool, pretty);
+        QFETCH(QString, golden);
+        ProjectFolderFixture project;
+        copyTree(TestSupport::fixturePath("project"), project.document.filePath());
+        QFile::remove(project.path(golden));
+        FixtureProject::build(project.document);
+        KelvaneSettings::prettifyJson = pretty;
+
+        const QString target = project.path(golden);
+        QVERIFY(project.document.saveFile(project.document.filePath(), target, false, false));
+        const QByteArray written = fileBytes(target);
+        if (regenerate)
+            QVERIFY(putBytes(TestSupport::fixturePath("project/" + golden), written));
+        const QByteArray expected = fileBytes(TestSupport::fixturePath("project/" + golden));
+        QVERIFY(!expected.isEmpty());
+        QVERIFY2(written == expected, qPrintable(firstDifference(written, expected)));
+        QCOMPARE(project.undoStack.count(), 0);
+    }
+
+    // Opening one golden and saving it under another name gives that golden:
+    // kelj -> kelj, kelj -> kelx and kelx -> kelj, each through a fresh open.
+    void conversionsAreStable_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("via");
+        QTest::newRow("kelj to kelj") << "hero.kelj" << "hero.kelj";
+        QTest::newRow("kelj to kelx to kelj") << "hero.kelj" << "hero.kelx";
+        QTest::newRow("kelx to kelj to kelx") << "hero.kelx" << "hero.kelj";
+        QTest::newRow("compact kelj to kelx") << "hero_compact.kelj" << "hero.kelx";
+    }
+    void conversionsAreStable()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, via);
+        ProjectFolderFixture project;
+        copyTree(TestSupport::fixturePath("project"), project.document.filePath());
+        KelxData& document = project.document;
+        ScriptedPrompts prompts;
+        const QString extension = via.right(4);
+
+        document.clear();
+        QVERIFY(document.openFile(project.path(from)));
+        const QString middle = project.path("middle." + extension);
+        QVERIFY(document.saveFile(document.filePath(), middle, false, false));
+        const QByteArray expectedMiddle = fileBytes(TestSupport::fixturePath("project/" + via));
+        QVERIFY2(fileBytes(middle) == expectedMiddle, qPrintable(firstDifference(fileBytes(middle), expectedMiddle)));
+
+        document.clear();
+        QVERIFY(document.openFile(middle));
+        const QString back = project.path("back." + from.right(4));
+        QVERIFY(document.saveFile(document.filePath(), back, false, false));
+        const QString original = from.startsWith("hero_compact") ? QStringLiteral("hero.kelj") : from;
+        const QByteArray expected = fileBytes(TestSupport::fixturePath("project/" + original));
+        QVERIFY2(fileBytes(back) == expected, qPrintable(firstDifference(fileBytes(back), expected)));
+    }
+
+    // Sheet frames read from JSON carry their sheet's name, as from XML, so
+    // look-ups by full name find them and nothing is read twice.
+    void bothFormsReadTheSameFiles()
+    {
+        ProjectFolderFixture project;
+        copyTree(TestSupport::fixturePath("project"), project.document.filePath());
+        KelxData& document = project.document;
+        document.clear();
+        QVERIFY(document.openFile(project.path("hero.kelx")));
+        const QStringList fromXml = documentFileNames(document);
+        document.clear();
+        QVERIFY(document.openFile(project.path("hero.kelj")));
+        QCOMPARE(documentFileNames(document), fromXml);
+        QVERIFY(fromXml.join("\n").contains("|<sheets/hero.json>/arm.png"));
+        File* frame = document.file(QStringLiteral("<sheets/hero.json>/arm.png"), false);
+        QVERIFY(frame);
+        QCOMPARE(frame->size(), QSize(4, 2));
+    }
+
+    // The same members in any order read the same project.
+    void memberOrderDoesNotMatter()
+    {
+        ProjectFolderFixture project;
+        copyTree(TestSupport::fixturePath("project"), project.document.filePath());
+        const QVariantMap root = Json::fromFile(TestSupport::fixturePath("project/hero.kelj"));
+        QVERIFY(Json::lastError().isEmpty());
+        const QString reversed = reversedJson(root);
+        QVERIFY(reversed.startsWith("{\"tag_list\":"));
+        project.writeBytes("reversed.kelj", reversed.toUtf8());
+
+        KelxData& document = project.document;
+        document.clear();
+        QVERIFY(document.openFile(project.path("reversed.kelj")));
+        QVERIFY(document.saveFile(document.filePath(), project.path("again.kelj"), false, false));
+        const QByteArray expected = fileBytes(TestSupport::fixturePath("project/hero.kelj"));
+        QVERIFY2(fileBytes(project.path("again.kelj")) == expected,
+                 qPrintable(firstDifference(fileBytes(project.path("again.kelj")), expected)));
+    }
+
+    // A document with a window sets the program's pixel-art mode from the
+    // file; one without (a conversion) only records it.
+    void pixelModeIsTheWindowsOnly_data()
+    {
+        QTest::addColumn<bool>("withWindow");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("pixels");
+        const QByteArray on = "{\"pixel_mode\": 1, \"folder\": [], \"entity\": []}";
+        const QByteArray off = "{\"entity\": []}";
+        const QByteArray text = "{\"pixel_mode\": \"one\"}";
+        QTest::newRow("window, on") << true << on << true;
+        QTest::newRow("window, absent") << true << off << false;
+        QTest::newRow("window, text") << true << text << false;
+        QTest::newRow("no window, on") << false << on << true;
+        QTest::newRow("no window, absent") << false << off << false;
+    }
+    void pixelModeIsTheWindowsOnly()
+    {
+        QFETCH(bool, withWindow);
+        QFETCH(QByteArray, content);
+        QFETCH(bool, pixels);
+        ProjectFolderFixture project;
+        QAction* action = new QAction(&project.window);
+        action->setObjectName(QStringLiteral("actionPixel_Art_Mode"));
+        action->setCheckable(true);
+        project.writeBytes("p.kelj", content);
+        const bool before = !pixels;
+        KelvaneSettings::pixelArtMode = before;
+        action->setChecked(before);
+
+        QUndoStack stack;
+        KelxData bare(&stack, QStringLiteral("r10"), nullptr);
+        KelxData& document = withWindow ? project.document : bare;
+        document.clear();
+        QVERIFY(document.openFile(project.path("p.kelj")));
+        QCOMPARE(document.readPixelArtMode, pixels);
+        QCOMPARE(KelvaneSettings::pixelArtMode, withWindow ? pixels : before);
+        QCOMPARE(action->isChecked(), withWindow ? pixels : before);
+        bare.clear();
+    }
+
+private:
+    QTemporaryDir settingsDir;
+};
+
+QTEST_MAIN(TestProjectJson)
+#include "tst_projectjson.moc"
