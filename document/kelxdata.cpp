@@ -1209,28 +1209,8 @@ void KelxWriter::writeObjectInfo(Entity* entity, Object* object)
 
 void KelxWriter::writeFrames(Entity* entity, Object* object)
 {
-    QVector<File*> shown;
-    for (int a = 0; a < entity->animationCount(); ++a) {
-        Animation* animation = entity->animation(a);
-        Timeline* timeline = animation ? animation->timelineFromObjectId(object->id()) : nullptr;
-        for (int k = 0; timeline && k < timeline->keyCount(); ++k) {
-            TimelineKey* key = timeline->key(k);
-            File* file = key ? key->fileInfo().file(false) : nullptr;
-            if (file && !shown.contains(file))
-                shown.append(file);
-        }
-    }
-    QVector<File*> replacements;
-    for (File* file : qAsConst(shown)) {
-        for (CharacterMap& map : entity->charMaps()) {
-            MapInstruction* instruction = map.mapFromOriginal(file->id());
-            File* replacement = instruction ? instruction->replacement->file(false) : nullptr;
-            if (replacement && !shown.contains(replacement) && !replacements.contains(replacement))
-                replacements.append(replacement);
-        }
-    }
     w.writeStartElement(QStringLiteral("frames"));
-    for (File* file : qAsConst(shown) + replacements) {
+    for (File* file : KelxData::objectFrameFiles(entity, object)) {
         w.writeStartElement(QStringLiteral("i"));
         writeReference(QStringLiteral("folder"), QStringLiteral("file"), file);
         w.writeEndElement();
@@ -2005,4 +1985,29 @@ bool KelxData::openFile(QString fileName)
     if (undo)
         undo->clear();
     return true;
+}
+
+QVector<File*> KelxData::objectFrameFiles(Entity* entity, Object* object)
+{
+    QVector<File*> shown;
+    for (int a = 0; a < entity->animationCount(); ++a) {
+        Animation* animation = entity->animation(a);
+        Timeline* timeline = animation ? animation->timelineFromObjectId(object->id()) : nullptr;
+        for (int k = 0; timeline && k < timeline->keyCount(); ++k) {
+            TimelineKey* key = timeline->key(k);
+            File* file = key ? key->fileInfo().file(false) : nullptr;
+            if (file && !shown.contains(file))
+                shown.append(file);
+        }
+    }
+    QVector<File*> replacements;
+    for (File* file : qAsConst(shown)) {
+        for (CharacterMap& map : entity->charMaps()) {
+            MapInstruction* instruction = map.mapFromOriginal(file->id());
+            File* replacement = instruction ? instruction->replacement->file(false) : nullptr;
+            if (replacement && !shown.contains(replacement) && !replacements.contains(replacement))
+                replacements.append(replacement);
+        }
+    }
+    return shown + replacements;
 }

@@ -215,6 +215,9 @@ public:
     // empties the undo history; an abandoned one leaves it alone.
     void importFileIntoCurrentProject(QString fileName, int mode);
 
+    // The images an object shows in any animation, then their character-map replacements.
+    static QVector<File*> objectFrameFiles(Entity* entity, Object* object);
+
 public slots:
     void fullRefresh();
     // 1 saves into directory, 2 goes back to the project folder, 0 cancels.

@@ -277,28 +277,8 @@ JsonMap KeljWriter::objectInfo(Entity* entity, Object* object)
 
 JsonList KeljWriter::frames(Entity* entity, Object* object)
 {
-    QVector<File*> shown;
-    for (int a = 0; a < entity->animationCount(); ++a) {
-        Animation* animation = entity->animation(a);
-        Timeline* timeline = animation ? animation->timelineFromObjectId(object->id()) : nullptr;
-        for (int k = 0; timeline && k < timeline->keyCount(); ++k) {
-            TimelineKey* key = timeline->key(k);
-            File* file = key ? key->fileInfo().file(false) : nullptr;
-            if (file && !shown.contains(file))
-                shown.append(file);
-        }
-    }
-    QVector<File*> replacements;
-    for (File* file : qAsConst(shown)) {
-        for (CharacterMap& map : entity->charMaps()) {
-            MapInstruction* instruction = map.mapFromOriginal(file->id());
-            File* replacement = instruction ? instruction->replacement->file(false) : nullptr;
-            if (replacement && !shown.contains(replacement) && !replacements.contains(replacement))
-                replacements.append(replacement);
-        }
-    }
     JsonList list;
-    for (File* file : qAsConst(shown) + replacements) {
+    for (File* file : KelxData::objectFrameFiles(entity, object)) {
         JsonMap entry;
         addReference(entry, QStringLiteral("folder"), QStringLiteral("file"), file);
         list.append(entry);
