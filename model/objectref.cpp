@@ -658,52 +658,53 @@ void ObjectRef::applyBoneSaveSortIds(int& counter)
         step.ref->saveSortId = counter++;
 }
 
-void ObjectRef::writeBoneToStream(QXmlStreamWriter* writer, ObjectRef* parent)
+template <typename WriteBone, typename WriteSkin>
+void ObjectRef::forEachSavedBone(ObjectRef* parent, WriteBone writeBone, WriteSkin writeSkin)
 {
-    if (!writer)
-        return;
     QVector<SaveStep> steps;
     saveOrder(&steps);
     steps.first().parent = parent;
     for (const SaveStep& step : steps) {
         // Below a bone, skins write their own entry; the reference itself only as a bone.
-        if (step.ref != this && step.ref->isSkin()) {
-            step.ref->writeSkinToStream(writer, step.parent);
-            continue;
-        }
-        if (!step.ref->isBone())
-            continue;
-        writer->writeStartElement(QStringLiteral("bone_ref"));
-        writer->writeAttribute(QStringLiteral("id"), QString::number(step.ref->saveSortId));
-        if (step.parent)
-            writer->writeAttribute(QStringLiteral("parent"), QString::number(step.parent->saveSortId));
-        step.ref->writeTimelineAndKey(writer, nullptr);
-        writer->writeEndElement();
+        if (step.ref != this && step.ref->isSkin())
+            writeSkin(step.ref, step.parent);
+        else if (step.ref->isBone())
+            writeBone(step.ref, step.parent);
     }
+}
+
+void ObjectRef::writeBoneToStream(QXmlStreamWriter* writer, ObjectRef* parent)
+{
+    if (!writer)
+        return;
+    forEachSavedBone(
+        parent,
+        [writer](ObjectRef* bone, ObjectRef* boneParent) {
+            writer->writeStartElement(QStringLiteral("bone_ref"));
+            writer->writeAttribute(QStringLiteral("id"), QString::number(bone->saveSortId));
+            if (boneParent)
+                writer->writeAttribute(QStringLiteral("parent"), QString::number(boneParent->saveSortId));
+            bone->writeTimelineAndKey(writer, nullptr);
+            writer->writeEndElement();
+        },
+        [writer](ObjectRef* skin, ObjectRef* skinParent) { skin->writeSkinToStream(writer, skinParent); });
 }
 
 void ObjectRef::writeBoneToStream(QList<QVariant>* list, ObjectRef* parent)
 {
     if (!list)
         return;
-    QVector<SaveStep> steps;
-    saveOrder(&steps);
-    steps.first().parent = parent;
-    for (const SaveStep& step : steps) {
-        // Below a bone, skins write their own entry; the reference itself only as a bone.
-        if (step.ref != this && step.ref->isSkin()) {
-            step.ref->writeSkinToStream(list, step.parent);
-            continue;
-        }
-        if (!step.ref->isBone())
-            continue;
-        QMap<QString, QVariant> entry;
-        entry.insert(QStringLiteral("id"), step.ref->saveSortId);
-        if (step.parent)
-            entry.insert(QStringLiteral("parent"), step.parent->saveSortId);
-        step.ref->writeTimelineAndKey(nullptr, &entry);
-        list->append(entry);
-    }
+    forEachSavedBone(
+        parent,
+        [list](ObjectRef* bone, ObjectRef* boneParent) {
+            QMap<QString, QVariant> entry;
+            entry.insert(QStringLiteral("id"), bone->saveSortId);
+            if (boneParent)
+                entry.insert(QStringLiteral("parent"), boneParent->saveSortId);
+            bone->writeTimelineAndKey(nullptr, &entry);
+            list->append(entry);
+        },
+        [list](ObjectRef* skin, ObjectRef* skinParent) { skin->writeSkinToStream(list, skinParent); });
 }
 
 void ObjectRef::writeTimelineAndKey(QXmlStreamWriter* writer, QMap<QString, QVariant>* entry) const

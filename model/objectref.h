@@ -176,6 +176,10 @@ private:
     };
     // This reference and the bones and skins below it, in the order they are numbered and written.
     void saveOrder(QVector<SaveStep>* steps);
+    // The bones to write from this reference down, each with its parent; skins below a bone are
+    // handed to writeSkin, other kinds are left out.
+    template <typename WriteBone, typename WriteSkin>
+    void forEachSavedBone(ObjectRef* parent, WriteBone writeBone, WriteSkin writeSkin);
     void writeTimelineAndKey(QXmlStreamWriter* writer, QMap<QString, QVariant>* entry) const;
     // (segment, parent bone's sort id) where a skin's segment parent changes.
     QVector<QPair<int, int> > segmentParentChanges() const;
