@@ -54,6 +54,22 @@ void ChangeParentingCommand::zeroMeshAngle(ObjectRef* ref)
         key->displayInfo().setAngle(0.0);
 }
 
+void ChangeParentingCommand::recordKeyInfo(ObjectRef* ref, bool& recorded, DisplayInfo& info)
+{
+    TimelineKey* key = ref ? ref->timelineKey(true, false, false) : nullptr;
+    recorded = key != nullptr;
+    if (key)
+        info = key->displayInfo();
+}
+
+void ChangeParentingCommand::restoreKeyInfo(ObjectRef* ref, bool recorded, const DisplayInfo& info)
+{
+    if (!recorded || !ref)
+        return;
+    if (TimelineKey* key = ref->timelineKey(true, false, false))
+        key->displayInfo() = info;
+}
+
 void ChangeParentingCommand::redo()
 {
     MainlineKey* key = keyAddress->mainlineKey();
@@ -62,6 +78,8 @@ void ChangeParentingCommand::redo()
         return;
     refreshScene();
     rerootedId = -1;
+    rerootedInfoRecorded = false;
+    recordKeyInfo(ref, refInfoRecorded, refKeyInfo);
     Animation* animation = key->parentAnimation();
     Timeline* newParentTimeline = animation && newParentId >= 0 ? animation->timelineFromObjectId(newParentId) : nullptr;
     if (newParentTimeline) {
@@ -71,6 +89,7 @@ void ChangeParentingCommand::redo()
             rerootedId = newParent->objectId();
             rerootedParentId = newParent->parentId();
             rerootedParentTransform = formerParent ? formerParent->unmappedInfo() : DisplayInfo();
+            recordKeyInfo(newParent, rerootedInfoRecorded, rerootedKeyInfo);
             newParent->setParentId(-1, rerootedParentTransform, DisplayInfo(), false, keepPlace, nullptr);
         }
         ref->setParentId(newParentTimeline->objectId(), oldParentTransform, newParentTransform, false, keepPlace,
@@ -98,11 +117,11 @@ void ChangeParentingCommand::undo()
         ref->setParentId(-1, newParentTransform, DisplayInfo(), false, keepPlace, nullptr);
     }
     // The descendant that redo made a root goes back under its former parent.
-    if (ObjectRef* rerooted = rerootedId >= 0 ? key->refFromId(rerootedId, -1) : nullptr) {
-        if (rerootedParentId >= 0 && !rerooted->parentBoneRef())
-            rerooted->setParentId(rerootedParentId, DisplayInfo(), rerootedParentTransform, false, keepPlace,
-                                  nullptr);
-    }
+    ObjectRef* rerooted = rerootedId >= 0 ? key->refFromId(rerootedId, -1) : nullptr;
+    if (rerooted && rerootedParentId >= 0 && !rerooted->parentBoneRef())
+        rerooted->setParentId(rerootedParentId, DisplayInfo(), rerootedParentTransform, false, keepPlace, nullptr);
     zeroMeshAngle(ref);
+    restoreKeyInfo(ref, refInfoRecorded, refKeyInfo);
+    restoreKeyInfo(rerooted, rerootedInfoRecorded, rerootedKeyInfo);
     refreshScene();
 }

@@ -32,6 +32,8 @@ private:
     ObjectRef* findRef(MainlineKey* key) const;
     void refreshScene();
     void zeroMeshAngle(ObjectRef* ref);
+    static void recordKeyInfo(ObjectRef* ref, bool& recorded, DisplayInfo& info);
+    static void restoreKeyInfo(ObjectRef* ref, bool recorded, const DisplayInfo& info);
 
     QPointer<KelxData> document;
     AddressWrapper keyAddress;
@@ -48,6 +50,13 @@ private:
     int rerootedId = -1;
     int rerootedParentId = -1;
     DisplayInfo rerootedParentTransform;
+
+    // The keys' own transforms before the last redo: undo puts them back as
+    // they were instead of converting through canvas space again.
+    bool refInfoRecorded = false;
+    DisplayInfo refKeyInfo;
+    bool rerootedInfoRecorded = false;
+    DisplayInfo rerootedKeyInfo;
 };
 
 #endif

@@ -8,6 +8,7 @@
 #include "document/appendmainlinekeycommand.h"
 #include "document/appendobjectcommand.h"
 #include "document/appendtimelinekeycommand.h"
+#include "document/changeparentingcommand.h"
 #include "document/changezordercommand.h"
 #include "document/deletemainlinekeycommand.h"
 #include "document/deleteobjectcommand.h"
@@ -17,11 +18,14 @@
 #include "document/projectiohelpers.h"
 #include "document/renameobjectcommand.h"
 #include "model/fileinfo.h"
+#include "model/objectref.h"
 #include "model/timekeydisplayinfochangecommand.h"
 #include "model/timekeyfileinfochangecommand.h"
 #include "model/timekeytweeninfochangecommand.h"
 #include "support/testsupport.h"
+#include "variables/intkey.h"
 #include "variables/keytimechangeinstructionset.h"
+#include "variables/tagkey.h"
 
 // Random edits through the undo commands on the fixture project: undoing
 // them all gives the original file back byte for byte, redoing them all
@@ -42,6 +46,9 @@ enum EditKind {
     DeleteUnusedObject,
     Guides,
     MoveMainlineKey,
+    Reparent,
+    DeleteTimeline,
+    VariableKey,
     EditKindCount
 };
 
@@ -179,8 +186,67 @@ public:
                 }
             }
             break;
+        case Reparent:
+            if (mainKey)
+                reparent(*mainKey);
+            break;
+        case DeleteTimeline:
+            if (animation->timelineCount() > 1)
+                animation->deleteTimelineCommand(pick(animation->timelineCount()));
+            break;
+        case VariableKey:
+            editVariableKey(animation);
+            break;
         default:
             break;
+        }
+    }
+
+    // Hangs a random reference under a random bone (perhaps one of its own
+    // descendants) or makes it a root, keeping its place or not.
+    void reparent(MainlineKey& key)
+    {
+        ObjectRef* ref = key.ref(pick(key.refCount()));
+        if (!ref)
+            return;
+        QVector<ObjectRef*> bones;
+        for (int i = 0; i < key.refCount(); ++i) {
+            if (key.ref(i)->isBone() && key.ref(i) != ref)
+                bones.append(key.ref(i));
+        }
+        ObjectRef* oldParent = ref->parentBoneRef();
+        const DisplayInfo oldParentWorld = oldParent ? oldParent->unmappedInfo() : DisplayInfo();
+        const bool keepPlace = pick(2) == 0;
+        const int choice = pick(bones.size() + 1);
+        if (choice == bones.size()) {
+            document.pushUndo(new ChangeParentingCommand(key, nullptr, ref, oldParentWorld, keepPlace));
+        } else {
+            ObjectRef* newParent = bones.at(choice);
+            document.pushUndo(new ChangeParentingCommand(key, nullptr, ref, newParent, oldParentWorld,
+                                                         newParent->unmappedInfo(), keepPlace));
+        }
+    }
+
+    // Sets, deletes or tags a key of the animation's variables.
+    void editVariableKey(Animation* animation)
+    {
+        ValueLineHolder* lines = animation->valueLines();
+        const int time = pick(animation->length() / 50 + 1) * 50;
+        const int action = pick(3);
+        if (action == 0 && !lines->intLines.isEmpty()) {
+            IntKey value(pick(100));
+            value.setTime(time, lines);
+            lines->setKeyCommand(LineId(lines->intLines.first()), &value, animation->length(), animation);
+        } else if (action == 1 && !lines->intLines.isEmpty() && lines->intLines.first().keyCount() > 0) {
+            const IntLine& line = lines->intLines.first();
+            const int keyTime = line.valKey(pick(line.keyCount()))->time();
+            lines->deleteKeyCommand(LineTimeId(LineId(line), keyTime), animation);
+        } else if (action == 2) {
+            const TagManager* tags = document.tagManager();
+            QVector<int> state;
+            if (tags->tagCount() > 0 && pick(2) == 0)
+                state.append(tags->tag(pick(tags->tagCount())).uid());
+            lines->setTagStateAtTimeCommand(state, time, animation->isLooping(), animation->length(), animation);
         }
     }
 
