@@ -64,7 +64,7 @@ QVariant variantFromJson(const QJsonValue& value)
     return QVariant();
 }
 
-QVariantMap decodeUtf8(const QByteArray& bytes)
+QVariantMap decodeUtf8(const QByteArray& bytes, QJsonParseError::ParseError* failure = nullptr)
 {
     QByteArray text = bytes;
     if (bytes.startsWith("\xEF\xBB\xBF")) {
@@ -73,6 +73,8 @@ QVariantMap decodeUtf8(const QByteArray& bytes)
 
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(text, &error);
+    if (failure)
+        *failure = error.error;
     if (error.error != QJsonParseError::NoError) {
         t_lastError = QStringLiteral("%1 at byte %2").arg(error.errorString()).arg(error.offset);
         return QVariantMap();
@@ -347,6 +349,17 @@ private:
 QMap<QString, QVariant> Json::decode(const QString& text)
 {
     return decodeUtf8(text.toUtf8());
+}
+
+QMap<QString, QVariant> Json::decodeBytes(const QByteArray& bytes)
+{
+    QJsonParseError::ParseError failure = QJsonParseError::NoError;
+    QVariantMap map = decodeUtf8(bytes, &failure);
+    // Qt's parser refuses malformed UTF-8 in strings, which a QString would
+    // have carried as replacement characters.
+    if (failure == QJsonParseError::IllegalUTF8String)
+        map = decodeUtf8(QString::fromUtf8(bytes).toUtf8());
+    return map;
 }
 
 QMap<QString, QVariant> Json::fromFile(QString filePath)

@@ -13,6 +13,9 @@ public:
     // Text whose top value is not an object, or is no valid JSON, gives an
     // empty map and sets lastError().
     static QMap<QString, QVariant> decode(const QString& text);
+    // The same for UTF-8 bytes (a byte-order mark is skipped), without a
+    // detour through QString; invalid UTF-8 is read with replacement characters.
+    static QMap<QString, QVariant> decodeBytes(const QByteArray& bytes);
     // Reads a UTF-8 file (a byte-order mark is skipped) and decodes it.
     static QMap<QString, QVariant> fromFile(QString filePath);
     // Writes members of a map only for String, Int, Double, Map and List

@@ -1956,7 +1956,7 @@ bool KelxData::openFile(QString fileName)
         if (reader.hasError())
             parseError = reader.errorString();
     } else {
-        const QMap<QString, QVariant> root = Json::decode(QString::fromUtf8(file.readAll()));
+        const QMap<QString, QVariant> root = Json::decodeBytes(file.readAll());
         if (!Json::lastError().isEmpty())
             parseError = Json::lastError();
         else if (!readDataFromKelj(root))

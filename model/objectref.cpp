@@ -4,6 +4,7 @@
 #include "model/zorderref.h"
 
 #include <QSet>
+#include <QVarLengthArray>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -438,18 +439,20 @@ DisplayInfo ObjectRef::parentBoneCurrentInfo(bool)
 void ObjectRef::updateCurrentInfo(const DisplayInfo* parentWorld, bool, bool recurse, bool)
 {
     // Explicit stack: depth bounded by the key's bone count, so a parent cycle read from a file cannot recurse forever.
+    // A child's parent transform is its parent's current info, which stays put
+    // while the walk lasts, so the stack holds pointers and rarely allocates.
     struct Pending
     {
         ObjectRef* ref;
-        DisplayInfo parentWorld;
-        bool hasParentWorld;
+        const DisplayInfo* parentWorld;
         int depth;
     };
     const int limit = hierarchyLimit();
-    QVector<Pending> stack;
-    stack.append({this, parentWorld ? *parentWorld : DisplayInfo(), parentWorld != nullptr, 0});
+    QVarLengthArray<Pending, 64> stack;
+    stack.append({this, parentWorld, 0});
     while (!stack.isEmpty()) {
-        Pending pending = stack.takeLast();
+        const Pending pending = stack.last();
+        stack.removeLast();
         ObjectRef* ref = pending.ref;
         Timeline* own = ref->timeline();
         MainlineKey* key = ref->parentMainlineKey();
@@ -458,13 +461,13 @@ void ObjectRef::updateCurrentInfo(const DisplayInfo* parentWorld, bool, bool rec
         TimelineKey shown;
         own->keyFromTime(&shown, key->currentTime(), false, nullptr);
         ref->current = shown.displayInfo();
-        if (pending.hasParentWorld && ref->parentBoneRef())
-            ref->current = ref->current.unmapFromParentInfo(pending.parentWorld);
+        if (pending.parentWorld && ref->parentBoneRef())
+            ref->current = ref->current.unmapFromParentInfo(*pending.parentWorld);
         if (!recurse || pending.depth >= limit)
             continue;
         for (int i = ref->children.size() - 1; i >= 0; --i) {
             if (ObjectRef* child = ref->boneChild(i))
-                stack.append({child, ref->current, true, pending.depth + 1});
+                stack.append({child, &ref->current, pending.depth + 1});
         }
     }
 }

@@ -59,6 +59,7 @@ private slots:
     void decodeValueKinds();
     void decodeLayoutDoesNotMatter_data();
     void decodeLayoutDoesNotMatter();
+    void decodeBytesReadsMalformedUtf8AsText();
     void decodeDuplicateKeyKeepsLast();
     void decodeRejects_data();
     void decodeRejects();
@@ -154,6 +155,16 @@ void TestJson::decodeLayoutDoesNotMatter()
     const QVariantMap expected{ { "a", QVariantList{ 1.0, QVariantMap{ { "b", "x y" } } } }, { "c", -2.5 } };
     QCOMPARE(Json::decode(text), expected);
     QVERIFY(Json::lastError().isEmpty());
+    QCOMPARE(Json::decodeBytes(text.toUtf8()), expected);
+    QVERIFY(Json::lastError().isEmpty());
+}
+
+void TestJson::decodeBytesReadsMalformedUtf8AsText()
+{
+    const QVariantMap map = Json::decodeBytes(QByteArray("{\"name\": \"a\xff\xc3" "b\", \"n\": 2}"));
+    QVERIFY(Json::lastError().isEmpty());
+    QCOMPARE(map.value("name").toString(), QString::fromUtf8("a\xff\xc3" "b"));
+    QCOMPARE(map.value("n").toDouble(), 2.0);
 }
 
 void TestJson::decodeDuplicateKeyKeepsLast()
@@ -194,6 +205,8 @@ void TestJson::decodeRejects()
     QVERIFY(Json::lastError().isEmpty());
 
     QVERIFY(Json::decode(text).isEmpty());
+    QVERIFY(!Json::lastError().isEmpty());
+    QVERIFY(Json::decodeBytes(text.toUtf8()).isEmpty());
     QVERIFY(!Json::lastError().isEmpty());
 }
 
