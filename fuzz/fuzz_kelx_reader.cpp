@@ -1,5 +1,6 @@
-// Feeds bytes to the project reader as a .kelx file. A document that opens
-// must be sane and must save to a file that opens again.
+// Feeds bytes to the project reader as a project file: .kelx, or .kelj when
+// built with KELVANE_FUZZ_JSON. A document that opens must be sane and must
+// save to a file of the same form that opens again.
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -14,6 +15,12 @@
 #include "model/kelvanesettings.h"
 
 namespace {
+
+#ifdef KELVANE_FUZZ_JSON
+const char* const extension = ".kelj";
+#else
+const char* const extension = ".kelx";
+#endif
 
 QApplication* application = nullptr;
 QTemporaryDir* folder = nullptr;
@@ -46,8 +53,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const QString input = folder->path() + QStringLiteral("/input.kelx");
-    const QString output = folder->path() + QStringLiteral("/output.kelx");
+    const QString input = folder->path() + QStringLiteral("/input") + QLatin1String(extension);
+    const QString output = folder->path() + QStringLiteral("/output") + QLatin1String(extension);
     if (!writeInput(input, data, size))
         return 0;
     QUndoStack undo;
