@@ -11,8 +11,11 @@
 #include "document/folder.h"
 #include "document/prompts.h"
 #include "document/sharedfunctions.h"
+#include "model/animation.h"
 #include "model/entity.h"
 #include "model/kelvanesettings.h"
+#include "model/timeline.h"
+#include "model/timelinekey.h"
 
 namespace {
 
@@ -53,6 +56,28 @@ bool cleanDestination(QString* relative, const QString& projectFolder)
         return false;
     const QString absolute = QDir::cleanPath(projectFolder + QLatin1Char('/') + *relative);
     return absolute == projectFolder || isUnder(absolute, projectFolder);
+}
+
+// The copies' sub-entity keys still name animations of the imported
+// document, which goes away; each is pointed at the copy of its animation.
+void pointSubEntityKeysAtCopies(const QVector<Entity*>& copies, const QHash<Animation*, Animation*>& copied)
+{
+    for (Entity* entity : copies) {
+        for (int a = 0; a < entity->animationCount(); ++a) {
+            Animation* animation = entity->animation(a);
+            for (int t = 0; animation && t < animation->timelineCount(); ++t) {
+                Timeline* timeline = animation->timeline(t);
+                for (int k = 0; timeline && k < timeline->keyCount(); ++k) {
+                    TimelineKey* key = timeline->key(k);
+                    if (!key || key->entityInfo().animationAddress().isEmpty())
+                        continue;
+                    AddressWrapper& played = key->entityInfo().animationAddress();
+                    Animation* target = copied.value(played->animation());
+                    played = target ? target->address() : Address();
+                }
+            }
+        }
+    }
 }
 
 void restorePixelArtMode(bool pixels)
@@ -165,6 +190,8 @@ void KelxData::importFileIntoCurrentProject(QString fileName, int mode)
         }
     }
 
+    QVector<Entity*> copies;
+    QHash<Animation*, Animation*> copiedAnimations;
     for (int e = 0; e < other->entityCount(); ++e) {
         Entity* imported = other->entity(e);
         if (!imported)
@@ -173,8 +200,12 @@ void KelxData::importFileIntoCurrentProject(QString fileName, int mode)
         appendEntity(copy, -1);
         copy->setTo(*imported, false);
         copy->setName(uniqueName(imported->name(), entityNames(copy)));
+        copies.append(copy);
+        for (int a = 0; a < imported->animationCount() && a < copy->animationCount(); ++a)
+            copiedAnimations.insert(imported->animation(a), copy->animation(a));
         emitEntityAnimationStructureChanged();
     }
+    pointSubEntityKeysAtCopies(copies, copiedAnimations);
 
     if (undo)
         undo->clear();

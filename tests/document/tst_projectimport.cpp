@@ -12,6 +12,7 @@
 #include "model/animation.h"
 #include "model/entity.h"
 #include "model/kelvanesettings.h"
+#include "model/object.h"
 #include "model/timeline.h"
 #include "model/timelinekey.h"
 #include "support/scriptedprompts.h"
@@ -343,16 +344,25 @@ private slots:
             QVERIFY(QFile::copy(from, to));
         }
         prompts->okCancelAnswers << true;
+        document->appendEmptyEntity();
 
         document->importFileIntoCurrentProject(otherDir() + "/" + name, 1);
+        flushDeletes();
 
         const QStringList tree = fileTree(projectDir());
         for (const char* file : {"hero/hero/body.png", "hero/hero/arm.png", "hero/sounds/step.wav"}) {
             QVERIFY2(tree.contains(file), qPrintable(tree.join(',')));
             QVERIFY(document->file(file, false));
         }
-        QVERIFY(document->entityCount() > 0);
-        QCOMPARE(document->entity(0)->name(), QStringLiteral("hero"));
+        QCOMPARE(document->entityCount(), 3);
+        Entity* hero = document->entity(1);
+        QCOMPARE(hero->name(), QStringLiteral("hero"));
+        // The carried sub-entity plays the imported copy of its animation.
+        Animation* walk = hero->animation(0);
+        Timeline* pet = walk->timelineFromObjectId(hero->objectFromName(QStringLiteral("pet"))->id());
+        AddressWrapper& played = pet->key(0)->entityInfo().animationAddress();
+        QVERIFY(!played.isEmpty());
+        QCOMPARE(played->animation(), document->entity(2)->animation(0));
         QCOMPARE(prompts->warnings, QStringList());
         QCOMPARE(undoStack->count(), 0);
     }
