@@ -559,17 +559,10 @@ QSet<File*> KelxData::usedFiles()
     for (Entity* entity : entities) {
         if (!entity)
             continue;
-        for (int a = 0; a < entity->animationCount(); ++a) {
-            Animation* animation = entity->animation(a);
-            for (int t = 0; animation && t < animation->timelineCount(); ++t) {
-                Timeline* timeline = animation->timeline(t);
-                for (int k = 0; timeline && k < timeline->keyCount(); ++k) {
-                    TimelineKey* key = timeline->key(k);
-                    if (File* file = key ? key->fileInfo().file(false) : nullptr)
-                        used.insert(file);
-                }
-            }
-        }
+        entity->forEachTimelineKey([&used](TimelineKey* key) {
+            if (File* file = key->fileInfo().file(false))
+                used.insert(file);
+        });
         for (const CharacterMap& map : entity->charMaps()) {
             for (const MapInstruction& instruction : map.instructions) {
                 if (File* original = instruction.original->file(false))
@@ -700,22 +693,13 @@ void KelxData::replaceFileReferences(Address oldFile, Address newFile, bool undo
                 entity->charMaps()[m] = edited;
         }
         File* replacement = newFile.file(false);
-        for (int a = 0; a < entity->animationCount(); ++a) {
-            Animation* animation = entity->animation(a);
-            for (int t = 0; animation && t < animation->timelineCount(); ++t) {
-                Timeline* timeline = animation->timeline(t);
-                for (int k = 0; timeline && k < timeline->keyCount(); ++k) {
-                    TimelineKey* key = timeline->key(k);
-                    if (!key)
-                        continue;
-                    File* image = key->fileInfo().file(false);
-                    if (image && image->address() == oldFile)
-                        key->fileInfo().setFile(replacement);
-                    if (*key->displayInfo().pivotLink() == oldFile)
-                        key->displayInfo().pivotLink() = newFile;
-                }
-            }
-        }
+        entity->forEachTimelineKey([&](TimelineKey* key) {
+            File* image = key->fileInfo().file(false);
+            if (image && image->address() == oldFile)
+                key->fileInfo().setFile(replacement);
+            if (*key->displayInfo().pivotLink() == oldFile)
+                key->displayInfo().pivotLink() = newFile;
+        });
     }
 }
 
@@ -1851,22 +1835,16 @@ void KelxData::deleteCorruptTimelines()
 void KelxData::resolveSubEntityAddresses()
 {
     for (Entity* entity : qAsConst(entities)) {
-        for (int a = 0; entity && a < entity->animationCount(); ++a) {
-            Animation* animation = entity->animation(a);
-            for (int t = 0; animation && t < animation->timelineCount(); ++t) {
-                Timeline* timeline = animation->timeline(t);
-                if (!timeline || !timeline->isSubEntity())
-                    continue;
-                for (int k = 0; k < timeline->keyCount(); ++k) {
-                    TimelineKey* key = timeline->key(k);
-                    if (key && key->entityInfo().hasLoadPositions()) {
-                        // Positions that name nothing leave the key playing nothing.
-                        key->entityInfo().animationAddress() = Address();
-                        key->entityInfo().resolve(this);
-                    }
-                }
+        if (!entity)
+            continue;
+        entity->forEachTimelineKey([this](TimelineKey* key) {
+            Timeline* timeline = key->parentTimeline();
+            if (timeline && timeline->isSubEntity() && key->entityInfo().hasLoadPositions()) {
+                // Positions that name nothing leave the key playing nothing.
+                key->entityInfo().animationAddress() = Address();
+                key->entityInfo().resolve(this);
             }
-        }
+        });
     }
 }
 

@@ -14,7 +14,6 @@
 #include "model/animation.h"
 #include "model/entity.h"
 #include "model/kelvanesettings.h"
-#include "model/timeline.h"
 #include "model/timelinekey.h"
 
 namespace {
@@ -63,20 +62,13 @@ bool cleanDestination(QString* relative, const QString& projectFolder)
 void pointSubEntityKeysAtCopies(const QVector<Entity*>& copies, const QHash<Animation*, Animation*>& copied)
 {
     for (Entity* entity : copies) {
-        for (int a = 0; a < entity->animationCount(); ++a) {
-            Animation* animation = entity->animation(a);
-            for (int t = 0; animation && t < animation->timelineCount(); ++t) {
-                Timeline* timeline = animation->timeline(t);
-                for (int k = 0; timeline && k < timeline->keyCount(); ++k) {
-                    TimelineKey* key = timeline->key(k);
-                    if (!key || key->entityInfo().animationAddress().isEmpty())
-                        continue;
-                    AddressWrapper& played = key->entityInfo().animationAddress();
-                    Animation* target = copied.value(played->animation());
-                    played = target ? target->address() : Address();
-                }
-            }
-        }
+        entity->forEachTimelineKey([&copied](TimelineKey* key) {
+            AddressWrapper& played = key->entityInfo().animationAddress();
+            if (played.isEmpty())
+                return;
+            Animation* target = copied.value(played->animation());
+            played = target ? target->address() : Address();
+        });
     }
 }
 

@@ -16,6 +16,7 @@
 #include "model/modellists.h"
 #include "model/object.h"
 #include "model/timeline.h"
+#include "model/timelinekey.h"
 
 #include <QXmlStreamReader>
 
@@ -203,6 +204,19 @@ bool Entity::objectInUse(int objectId) const
             return true;
     }
     return false;
+}
+
+void Entity::forEachTimelineKey(const std::function<void(TimelineKey*)>& visit) const
+{
+    for (Animation* animation : animations) {
+        for (int t = 0; animation && t < animation->timelineCount(); ++t) {
+            Timeline* timeline = animation->timeline(t);
+            for (int k = 0; timeline && k < timeline->keyCount(); ++k) {
+                if (TimelineKey* key = timeline->key(k))
+                    visit(key);
+            }
+        }
+    }
 }
 
 Animation* Entity::animation(int index) const

@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include <functional>
+
 #include "charmaps/charactermap.h"
 #include "model/address.h"
 #include "model/kelvanemodelitem.h"
@@ -17,6 +19,7 @@
 
 class Animation;
 class Object;
+class TimelineKey;
 class QXmlStreamReader;
 
 // One character of the project: its object definitions, animations and variable definitions.
@@ -62,6 +65,8 @@ public:
     bool objectInUse(int objectId) const;
 
     int animationCount() const { return animations.size(); }
+    // Every key of every timeline of every animation, in order.
+    void forEachTimelineKey(const std::function<void(TimelineKey*)>& visit) const;
     Animation* animation(int index) const;
     Animation* animation(const QString& name) const;
     Animation* animationFromId(int id) const;
