@@ -3,6 +3,7 @@
 #include <QXmlStreamReader>
 
 #include "document/file.h"
+#include "document/json.h"
 #include "document/kelxdata.h"
 #include "document/sharedfunctions.h"
 #include "model/entity.h"
@@ -128,8 +129,8 @@ void CharacterMap::loadFromJson(QMap<QString, QVariant> map, Entity* entity)
         };
         const bool hasTarget = present("target_folder") && present("target_file");
         instructions.append(instructionFromIndexes(
-            document, entry.value(QStringLiteral("folder")).toString(), entry.value(QStringLiteral("file")).toString(),
-            hasTarget, entry.value(QStringLiteral("target_folder")).toString(),
-            entry.value(QStringLiteral("target_file")).toString()));
+            document, Json::text(entry.value(QStringLiteral("folder"))), Json::text(entry.value(QStringLiteral("file"))),
+            hasTarget, Json::text(entry.value(QStringLiteral("target_folder"))),
+            Json::text(entry.value(QStringLiteral("target_file")))));
     }
 }

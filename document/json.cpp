@@ -87,6 +87,87 @@ QVariantMap decodeUtf8(const QByteArray& bytes, QJsonParseError::ParseError* fai
     return mapFromJson(document.object());
 }
 
+// Number.prototype.toString: shortest round-trip digits, fixed notation
+// for 1e-6 <= |x| < 1e21, otherwise an exponent with its sign.
+void appendNumberText(QString& text, double value)
+{
+    if (!std::isfinite(value)) {
+        text.append(QLatin1String("null"));
+        return;
+    }
+    if (value == 0.0) {
+        text.append(QLatin1Char('0'));
+        return;
+    }
+
+    char scientific[32];
+    const auto result = std::to_chars(scientific, scientific + sizeof(scientific),
+                                      std::fabs(value), std::chars_format::scientific);
+    char digits[20];
+    int count = 0;
+    const char* p = scientific;
+    for (; p < result.ptr && *p != 'e'; ++p) {
+        if (*p != '.') {
+            digits[count++] = *p;
+        }
+    }
+    ++p;
+    const bool negativeExponent = *p == '-';
+    ++p;
+    int exponent = 0;
+    for (; p < result.ptr; ++p) {
+        exponent = exponent * 10 + (*p - '0');
+    }
+    if (negativeExponent) {
+        exponent = -exponent;
+    }
+
+    // value = 0.digits * 10^point
+    const int point = exponent + 1;
+    char out[48];
+    int length = 0;
+    if (value < 0) {
+        out[length++] = '-';
+    }
+    if (count <= point && point <= 21) {
+        for (int i = 0; i < count; ++i) {
+            out[length++] = digits[i];
+        }
+        for (int i = count; i < point; ++i) {
+            out[length++] = '0';
+        }
+    } else if (0 < point && point <= 21) {
+        for (int i = 0; i < count; ++i) {
+            if (i == point) {
+                out[length++] = '.';
+            }
+            out[length++] = digits[i];
+        }
+    } else if (-6 < point && point <= 0) {
+        out[length++] = '0';
+        out[length++] = '.';
+        for (int i = point; i < 0; ++i) {
+            out[length++] = '0';
+        }
+        for (int i = 0; i < count; ++i) {
+            out[length++] = digits[i];
+        }
+    } else {
+        out[length++] = digits[0];
+        if (count > 1) {
+            out[length++] = '.';
+            for (int i = 1; i < count; ++i) {
+                out[length++] = digits[i];
+            }
+        }
+        out[length++] = 'e';
+        out[length++] = exponent < 0 ? '-' : '+';
+        const auto tail = std::to_chars(out + length, out + sizeof(out), std::abs(exponent));
+        length = int(tail.ptr - out);
+    }
+    text.append(QLatin1String(out, length));
+}
+
 // Writing: the layout of ECMAScript's JSON.stringify, built in one string.
 
 class Writer
@@ -220,86 +301,7 @@ private:
         m_out.append(QLatin1String(buffer, int(result.ptr - buffer)));
     }
 
-    // Number.prototype.toString: shortest round-trip digits, fixed notation
-    // for 1e-6 <= |x| < 1e21, otherwise an exponent with its sign.
-    void writeNumber(double value)
-    {
-        if (!std::isfinite(value)) {
-            m_out.append(QLatin1String("null"));
-            return;
-        }
-        if (value == 0.0) {
-            m_out.append(QLatin1Char('0'));
-            return;
-        }
-
-        char scientific[32];
-        const auto result = std::to_chars(scientific, scientific + sizeof(scientific),
-                                          std::fabs(value), std::chars_format::scientific);
-        char digits[20];
-        int count = 0;
-        const char* p = scientific;
-        for (; p < result.ptr && *p != 'e'; ++p) {
-            if (*p != '.') {
-                digits[count++] = *p;
-            }
-        }
-        ++p;
-        const bool negativeExponent = *p == '-';
-        ++p;
-        int exponent = 0;
-        for (; p < result.ptr; ++p) {
-            exponent = exponent * 10 + (*p - '0');
-        }
-        if (negativeExponent) {
-            exponent = -exponent;
-        }
-
-        // value = 0.digits * 10^point
-        const int point = exponent + 1;
-        char out[48];
-        int length = 0;
-        if (value < 0) {
-            out[length++] = '-';
-        }
-        if (count <= point && point <= 21) {
-            for (int i = 0; i < count; ++i) {
-                out[length++] = digits[i];
-            }
-            for (int i = count; i < point; ++i) {
-                out[length++] = '0';
-            }
-        } else if (0 < point && point <= 21) {
-            for (int i = 0; i < count; ++i) {
-                if (i == point) {
-                    out[length++] = '.';
-                }
-                out[length++] = digits[i];
-            }
-        } else if (-6 < point && point <= 0) {
-            out[length++] = '0';
-            out[length++] = '.';
-            for (int i = point; i < 0; ++i) {
-                out[length++] = '0';
-            }
-            for (int i = 0; i < count; ++i) {
-                out[length++] = digits[i];
-            }
-        } else {
-            out[length++] = digits[0];
-            if (count > 1) {
-                out[length++] = '.';
-                for (int i = 1; i < count; ++i) {
-                    out[length++] = digits[i];
-                }
-            }
-            out[length++] = 'e';
-            out[length++] = exponent < 0 ? '-' : '+';
-            const auto tail = std::to_chars(out + length, out + sizeof(out), std::abs(exponent));
-            length = int(tail.ptr - out);
-        }
-        m_out.append(QLatin1String(out, length));
-    }
+    void writeNumber(double value) { appendNumberText(m_out, value); }
 
     void writeString(const QString& text)
     {
@@ -349,6 +351,15 @@ private:
 QMap<QString, QVariant> Json::decode(const QString& text)
 {
     return decodeUtf8(text.toUtf8());
+}
+
+QString Json::text(const QVariant& value)
+{
+    if (value.userType() != QMetaType::Double)
+        return value.toString();
+    QString text;
+    appendNumberText(text, value.toDouble());
+    return text;
 }
 
 QMap<QString, QVariant> Json::decodeBytes(const QByteArray& bytes)

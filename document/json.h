@@ -23,6 +23,10 @@ public:
     // Indented with tabs when KelvaneSettings::prettifyJson is set.
     static QString encode(const QMap<QString, QVariant>& map);
 
+    // A decoded value as text; numbers as ECMAScript writes them, so a whole
+    // number never takes an exponent below 1e21 ("1000000", not "1e+06").
+    static QString text(const QVariant& value);
+
     // Why the last decode() or fromFile() on this thread failed; empty after a success.
     static QString lastError();
 };

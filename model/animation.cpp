@@ -674,7 +674,7 @@ void Animation::loadFromJson(QMap<QString, QVariant> map, QMap<QPair<int, int>, 
                              QMap<int, int> tagMap)
 {
     auto present = [&map](const char* name) { return map.contains(QLatin1String(name)); };
-    auto text = [&map](const char* name) { return map.value(QLatin1String(name)).toString(); };
+    auto text = [&map](const char* name) { return Json::text(map.value(QLatin1String(name))); };
     setName(text("name"));
     setLength(intFromVariant(map.value(QStringLiteral("length"))));
     readLooping(text("looping"));

@@ -564,7 +564,7 @@ void MainlineKey::loadFromJson(QMap<QString, QVariant> key, int& mainlineCount,
     keyTime = 0;
     auto present = [&key](const QString& name) { return key.value(name).isValid(); };
     if (present(QStringLiteral("time")))
-        keyTime = key.value(QStringLiteral("time")).toString().toInt();
+        keyTime = intFromVariant(key.value(QStringLiteral("time")));
     if (present(QStringLiteral("curve_type"))) {
         curve.setCurveType(key.value(QStringLiteral("curve_type")).toString());
         for (int n = 1; n <= curve.cCount(); ++n) {

@@ -278,7 +278,7 @@ void Object::loadFromInfoJson(QMap<QString, QVariant> map, Entity* entity)
     applyInfo(name, objectTypeFromString(map.value(QStringLiteral("type")).toString(), false),
               [&map](const char* key, double* value) {
                   const QVariant member = map.value(QLatin1String(key));
-                  *value = member.toString().toDouble();
+                  *value = Json::text(member).toDouble();
                   return member.isValid() && std::isfinite(*value);
               });
     if (map.value(QStringLiteral("folder")).isValid() && map.value(QStringLiteral("file")).isValid()) {

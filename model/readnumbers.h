@@ -7,6 +7,8 @@
 
 #include <cmath>
 
+#include "document/json.h"
+
 // Numbers as the project readers take them: a text that is no number is 0,
 // and a value that is not finite gives the caller's fallback instead.
 
@@ -23,12 +25,21 @@ inline double numberFromText(const QString& text, double fallback)
 // JSON values go through their text, so "12" and 12 read alike.
 inline double numberFromVariant(const QVariant& value, double fallback)
 {
-    return numberFromText(value.toString(), fallback);
+    // A number's shortest text reads back as the same number.
+    if (value.userType() == QMetaType::Double)
+        return finiteOr(value.toDouble(), fallback);
+    return numberFromText(Json::text(value), fallback);
 }
 
+// A whole number reads as itself, also where its text would be "1e+06".
 inline int intFromVariant(const QVariant& value)
 {
-    return value.toString().toInt();
+    if (value.userType() == QMetaType::Double) {
+        const double number = value.toDouble();
+        if (number == std::trunc(number) && number >= -2147483648.0 && number <= 2147483647.0)
+            return int(number);
+    }
+    return Json::text(value).toInt();
 }
 
 // An XML attribute counts as present when it is there and not empty.

@@ -660,12 +660,12 @@ bool TimelineKey::loadFromJson(QMap<QString, QVariant> map, QMap<QPair<int, int>
 {
     auto present = [&map](const QString& name) { return map.value(name).isValid(); };
     // A present member always counts here, even an empty text.
-    const QString time = present(QStringLiteral("time")) ? map.value(QStringLiteral("time")).toString() : QString();
+    const QString time = present(QStringLiteral("time")) ? Json::text(map.value(QStringLiteral("time"))) : QString();
     const QString curveName = present(QStringLiteral("curve_type")) ? map.value(QStringLiteral("curve_type")).toString()
                                                                     : QString();
     readTimeAndCurve(time, curveName, [&map](int n) {
         const QVariant value = map.value(QStringLiteral("c") + QString::number(n));
-        return value.isValid() ? value.toString() : QString();
+        return value.isValid() ? Json::text(value) : QString();
     });
 
     const QMap<QString, QVariant> object = map.value(QStringLiteral("object")).toMap();

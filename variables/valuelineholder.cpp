@@ -9,6 +9,7 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
+#include "document/json.h"
 #include "document/kelxdata.h"
 #include "model/animation.h"
 #include "model/entity.h"
@@ -263,7 +264,7 @@ void readValueKey(const ValLine& line, const QMap<QString, QVariant>& fields, co
     std::unique_ptr<ValKey> key(line.createTempKeyFromTime(time, context.looping, defaultVal, context.length));
     if (!key)
         return;
-    setValueFromText(key.get(), fields.value(QStringLiteral("val")).toString());
+    setValueFromText(key.get(), Json::text(fields.value(QStringLiteral("val"))));
     if (key->varType() == VAR_INT || key->varType() == VAR_FLOAT)
         setCurveFromFields(static_cast<TweenableKey*>(key.get()), fields);
     context.keys.add(line, key.release());

@@ -60,6 +60,7 @@ private slots:
     void decodeLayoutDoesNotMatter_data();
     void decodeLayoutDoesNotMatter();
     void decodeBytesReadsMalformedUtf8AsText();
+    void textOfDecodedValues();
     void decodeDuplicateKeyKeepsLast();
     void decodeRejects_data();
     void decodeRejects();
@@ -165,6 +166,16 @@ void TestJson::decodeBytesReadsMalformedUtf8AsText()
     QVERIFY(Json::lastError().isEmpty());
     QCOMPARE(map.value("name").toString(), QString::fromUtf8("a\xff\xc3" "b"));
     QCOMPARE(map.value("n").toDouble(), 2.0);
+}
+
+void TestJson::textOfDecodedValues()
+{
+    const QVariantMap map = Json::decode(QStringLiteral(R"({"a": 1000000, "b": -2.5e-7, "c": 1e21, "d": "1e+06", "e": null})"));
+    QCOMPARE(Json::text(map.value("a")), QStringLiteral("1000000"));
+    QCOMPARE(Json::text(map.value("b")), QStringLiteral("-2.5e-7"));
+    QCOMPARE(Json::text(map.value("c")), QStringLiteral("1e+21"));
+    QCOMPARE(Json::text(map.value("d")), QStringLiteral("1e+06"));
+    QCOMPARE(Json::text(map.value("e")), QString());
 }
 
 void TestJson::decodeDuplicateKeyKeepsLast()

@@ -11,6 +11,11 @@
 #include "document/projectfolderfixture.h"
 #include "document/projectiohelpers.h"
 #include "fuzz/projectsanity.h"
+#include "model/animation.h"
+#include "model/entity.h"
+#include "model/mainlinekey.h"
+#include "model/timeline.h"
+#include "model/timelinekey.h"
 #include "support/scriptedprompts.h"
 #include "support/testsupport.h"
 
@@ -183,6 +188,30 @@ private slots:
         File* frame = document.file(QStringLiteral("<sheets/hero.json>/arm.png"), false);
         QVERIFY(frame);
         QCOMPARE(frame->size(), QSize(4, 2));
+    }
+
+    // Whole numbers of a million and more read as themselves (Qt's own text
+    // for them, "1e+06", is no integer).
+    void wholeNumbersKeepTheirValue()
+    {
+        ProjectFolderFixture project;
+        project.writeBytes("big.kelj", R"({"entity": [{"name": "e", "animation": [{"name": "a", "length": 3000000,
+            "loop_to": 1000000, "mainline": {"key": [
+                {"time": 0, "bone_ref": [{"id": 0, "timeline": 0, "key": 0}]},
+                {"time": 1000000, "bone_ref": [{"id": 0, "timeline": 0, "key": 1}]}]},
+            "timeline": [{"name": "b", "object_type": "bone", "key": [{"time": 0, "bone": {}},
+                {"time": 1000000, "bone": {"x": 2000000, "y": -1200000}}]}]}]}]})");
+        KelxData& document = project.document;
+        document.clear();
+        QVERIFY(document.openFile(project.path("big.kelj")));
+        Animation* animation = document.entity(0)->animation(0);
+        QCOMPARE(animation->length(), 3000000);
+        QCOMPARE(animation->loopTo(), 1000000);
+        QCOMPARE(animation->mainlineKey(1)->currentTime(), 1000000);
+        TimelineKey* key = animation->timeline(0)->key(1);
+        QCOMPARE(key->time(true), 1000000);
+        QCOMPARE(key->displayInfo().x(), 2000000.0);
+        QCOMPARE(key->displayInfo().y(), 1200000.0);
     }
 
     // The same members in any order read the same project.
