@@ -72,10 +72,12 @@ void MainlineKey::clearAllLinksAndChildren()
         else
             zRefs.removeFirst();
     }
-    while (!links.isEmpty()) {
-        TimelineKey* key = links.first()->key();
-        links.removeFirst();
-        if (key)
+    // Taken out whole: removing links one by one from the front moves every
+    // address behind them each time.
+    const QVector<AddressWrapper> linked = std::move(links);
+    links.clear();
+    for (const AddressWrapper& link : linked) {
+        if (TimelineKey* key = link->key())
             key->removeLink(this);
     }
     indexValid = false;
