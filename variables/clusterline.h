@@ -2,19 +2,18 @@
 #define CLUSTERLINE_H
 
 #include "variables/clusterkey.h"
+#include "variables/keyedline.h"
 #include "variables/linetimeid.h"
-#include "variables/valline.h"
 
 // Index of a holder's keys by time: one cluster key per time at which some
 // line of the holder has a key, listing exactly those lines.
-class ClusterLine : public ValLine
+class ClusterLine : public KeyedLine<ClusterKey, ValLine>
 {
 public:
     ClusterLine() = default;
 
-    ClusterKey* cluster(int index) { return keyAt(lineKeys, index); }
-    const ClusterKey* cluster(int index) const { return keyAt(lineKeys, index); }
-    const QVector<ClusterKey>& keys() const { return lineKeys; }
+    ClusterKey* cluster(int index) { return keyAt(index); }
+    const ClusterKey* cluster(int index) const { return keyAt(index); }
 
     // The cluster key at the time, made when missing; null above the length.
     ClusterKey* appendNewCluster(int time, int length, ValueLineHolder* holder);
@@ -26,19 +25,8 @@ public:
     void clearAllClusters(ValueLineHolder* holder);
 
     VarType varType() const override { return VAR_CLUSTER; }
-    int keyCount() const override { return lineKeys.size(); }
-    const ValKey* valKey(int index) const override { return keyAt(lineKeys, index); }
-    ValKey* valKey(int index) override { return keyAt(lineKeys, index); }
     ValKey* createTempKeyFromTime(int time, bool looping, const QVariant& unused,
                                   int length) const override;
-    void deleteKey(int index, ValueLineHolder* holder) override { removeKeyAt(lineKeys, index, holder); }
-    void insertKey(const ValKey* key, int index, ValueLineHolder* holder) override
-    {
-        insertKeyCopy(lineKeys, key, index, holder);
-    }
-
-private:
-    QVector<ClusterKey> lineKeys;
 };
 
 #endif

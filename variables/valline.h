@@ -1,8 +1,6 @@
 #ifndef VALLINE_H
 #define VALLINE_H
 
-#include <algorithm>
-
 #include <QMap>
 #include <QString>
 #include <QVariant>
@@ -59,34 +57,6 @@ protected:
     ValLine& operator=(const ValLine&) = default;
 
     static void placeKey(ValKey* key, int time) { key->keyTime = time; }
-
-    template <typename K>
-    static const K* keyAt(const QVector<K>& keys, int index)
-    {
-        return index >= 0 && index < keys.size() ? &keys.at(index) : nullptr;
-    }
-    template <typename K>
-    static K* keyAt(QVector<K>& keys, int index)
-    {
-        return index >= 0 && index < keys.size() ? &keys[index] : nullptr;
-    }
-    template <typename K>
-    static void removeKeyAt(QVector<K>& keys, int index, ValueLineHolder* holder)
-    {
-        if (holder && index >= 0 && index < keys.size())
-            keys.remove(index);
-    }
-    // Copy-constructs the new key: QVector::insert would default-construct
-    // keys, and each default construction takes a uid from the counter.
-    template <typename K>
-    static void insertKeyCopy(QVector<K>& keys, const ValKey* key, int index, ValueLineHolder* holder)
-    {
-        const K* typed = dynamic_cast<const K*>(key);
-        if (!holder || !typed || index < 0 || index > keys.size())
-            return;
-        keys.append(*typed);
-        std::rotate(keys.begin() + index, keys.end() - 1, keys.end());
-    }
 
 private:
     int identifier;
