@@ -17,17 +17,6 @@
 // open project is left as it was.
 namespace {
 
-void copyTree(const QString& from, const QString& to)
-{
-    QDirIterator files(from, QDir::Files, QDirIterator::Subdirectories);
-    while (files.hasNext()) {
-        const QString path = files.next();
-        const QString relative = QDir(from).relativeFilePath(path);
-        QDir().mkpath(QFileInfo(to + "/" + relative).path());
-        QFile::copy(path, to + "/" + relative);
-    }
-}
-
 // hero.kelx (the fixture project), sub/pixels.kelx (pixel-art mode),
 // sub/deeper/broken.kelx (no project), c.KELX and .hidden/d.kelx, and a
 // link from sub/loop back to the top.

@@ -1,7 +1,6 @@
 #include <QtTest>
 
 #include <QAction>
-#include <QDirIterator>
 
 #include "document/file.h"
 #include "document/fixtureproject.h"
@@ -24,31 +23,6 @@
 namespace {
 
 const bool regenerate = qEnvironmentVariableIsSet("KELVANE_REGENERATE_FIXTURES");
-
-void copyTree(const QString& from, const QString& to)
-{
-    QDirIterator files(from, QDir::Files, QDirIterator::Subdirectories);
-    while (files.hasNext()) {
-        const QString path = files.next();
-        const QString relative = QDir(from).relativeFilePath(path);
-        QDir().mkpath(QFileInfo(to + "/" + relative).path());
-        QFile::remove(to + "/" + relative);
-        QFile::copy(path, to + "/" + relative);
-    }
-}
-
-QString firstDifference(const QByteArray& actual, const QByteArray& expected)
-{
-    const QList<QByteArray> a = actual.split('\n');
-    const QList<QByteArray> b = expected.split('\n');
-    for (int i = 0; i < qMax(a.size(), b.size()); ++i) {
-        if (a.value(i) != b.value(i))
-            return QStringLiteral("line %1:\n  got      %2\n  expected %3")
-                .arg(i + 1)
-                .arg(QString::fromUtf8(a.value(i).left(300)), QString::fromUtf8(b.value(i).left(300)));
-    }
-    return QString();
-}
 
 // Compact JSON with every object's members in descending key order.
 QString reversedJson(const QVariant& value)

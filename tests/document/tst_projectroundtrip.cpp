@@ -1,6 +1,5 @@
 #include <QtTest>
 
-#include <QDirIterator>
 
 #include "document/fixtureproject.h"
 #include "document/kelxdata.h"
@@ -15,35 +14,6 @@
 namespace {
 
 const bool regenerate = qEnvironmentVariableIsSet("KELVANE_REGENERATE_FIXTURES");
-
-void copyTree(const QString& from, const QString& to, const QStringList& skipped)
-{
-    QDirIterator files(from, QDir::Files, QDirIterator::Subdirectories);
-    while (files.hasNext()) {
-        const QString path = files.next();
-        const QString relative = QDir(from).relativeFilePath(path);
-        if (skipped.contains(relative))
-            continue;
-        QDir().mkpath(QFileInfo(to + "/" + relative).path());
-        QFile::remove(to + "/" + relative);
-        QFile::copy(path, to + "/" + relative);
-    }
-}
-
-QString firstDifference(const QByteArray& actual, const QByteArray& expected)
-{
-    const QList<QByteArray> a = actual.split('\n');
-    const QList<QByteArray> b = expected.split('\n');
-    for (int i = 0; i < qMax(a.size(), b.size()); ++i) {
-        const QByteArray left = a.value(i);
-        const QByteArray right = b.value(i);
-        if (left != right)
-            return QStringLiteral("line %1:\n  got      %2\n  expected %3")
-                .arg(i + 1)
-                .arg(QString::fromUtf8(left.left(300)), QString::fromUtf8(right.left(300)));
-    }
-    return QString();
-}
 
 const QStringList goldenNames{"hero.kelx", "hero_compact.kelx"};
 

@@ -1,6 +1,5 @@
 #include <QtTest>
 
-#include <QDirIterator>
 #include <QUndoStack>
 
 #include <random>
@@ -286,7 +285,7 @@ private slots:
         QFETCH(quint32, seed);
         QFETCH(int, steps);
         ProjectFolderFixture project;
-        copyFixtureFiles(project.document.filePath());
+        copyTree(TestSupport::fixturePath("project"), project.document.filePath(), {".kelx"});
         FixtureProject::build(project.document);
         project.undoStack.clear();
 
@@ -308,33 +307,6 @@ private slots:
     }
 
 private:
-    static QString firstDifference(const QByteArray& actual, const QByteArray& expected)
-    {
-        const QList<QByteArray> a = actual.split('\n');
-        const QList<QByteArray> b = expected.split('\n');
-        for (int i = 0; i < qMax(a.size(), b.size()); ++i) {
-            if (a.value(i) != b.value(i))
-                return QStringLiteral("line %1: got %2, expected %3")
-                    .arg(i + 1)
-                    .arg(QString::fromUtf8(a.value(i).trimmed()), QString::fromUtf8(b.value(i).trimmed()));
-        }
-        return QString();
-    }
-
-    static void copyFixtureFiles(const QString& to)
-    {
-        const QString from = TestSupport::fixturePath("project");
-        QDirIterator files(from, QDir::Files, QDirIterator::Subdirectories);
-        while (files.hasNext()) {
-            const QString path = files.next();
-            const QString relative = QDir(from).relativeFilePath(path);
-            if (relative.endsWith(QLatin1String(".kelx")))
-                continue;
-            QDir().mkpath(QFileInfo(to + "/" + relative).path());
-            QFile::copy(path, to + "/" + relative);
-        }
-    }
-
     // The project as the XML writer puts it, written as an autosave so that
     // saving itself edits nothing.
     static QByteArray snapshot(ProjectFolderFixture& project)
