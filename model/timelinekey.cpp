@@ -107,6 +107,53 @@ private:
 
 }
 
+// A record's attributes as read, for either format.
+class KeyRecordSource
+{
+public:
+    virtual ~KeyRecordSource() = default;
+    virtual bool has(const char* name) const = 0;
+    virtual double number(const char* name, double fallback) const = 0;
+    virtual int whole(const char* name) const = 0;
+    double optional(const char* name, double fallback) const { return has(name) ? number(name, fallback) : fallback; }
+};
+
+namespace {
+
+// Attributes count as present when not empty.
+class XmlSource : public KeyRecordSource
+{
+public:
+    explicit XmlSource(const QXmlStreamAttributes& attributes) : attributes(attributes) {}
+    bool has(const char* name) const override { return hasText(attributes, QLatin1String(name)); }
+    double number(const char* name, double fallback) const override
+    {
+        return numberFromText(attributeText(attributes, QLatin1String(name)), fallback);
+    }
+    int whole(const char* name) const override { return attributeText(attributes, QLatin1String(name)).toInt(); }
+
+private:
+    const QXmlStreamAttributes attributes;
+};
+
+// Members count as present when not null.
+class JsonSource : public KeyRecordSource
+{
+public:
+    explicit JsonSource(const QMap<QString, QVariant>& map) : map(map) {}
+    bool has(const char* name) const override { return map.value(QLatin1String(name)).isValid(); }
+    double number(const char* name, double fallback) const override
+    {
+        return numberFromVariant(map.value(QLatin1String(name)), fallback);
+    }
+    int whole(const char* name) const override { return intFromVariant(map.value(QLatin1String(name))); }
+
+private:
+    const QMap<QString, QVariant> map;
+};
+
+}
+
 TimelineKey::TimelineKey() : keyId(Animation::currentTimeKeyId++) {}
 
 TimelineKey::TimelineKey(const EntityInfo& entityInfo, const DisplayInfo& info, const TweenInfo& curve, int time)
@@ -599,46 +646,7 @@ void TimelineKey::readObject(QXmlStreamReader* reader, QMap<QPair<int, int>, QPa
 {
     if (!reader)
         return;
-    const QXmlStreamAttributes attributes = reader->attributes();
-    auto has = [&attributes](const char* name) { return hasText(attributes, QLatin1String(name)); };
-    auto number = [&attributes](const char* name, double fallback) {
-        return numberFromText(attributeText(attributes, QLatin1String(name)), fallback);
-    };
-    auto optional = [&](const char* name, double fallback) { return has(name) ? number(name, fallback) : fallback; };
-
-    setImage(has("folder"), attributeText(attributes, QStringLiteral("folder")).toInt(), has("file"),
-             attributeText(attributes, QStringLiteral("file")).toInt(), fileMap, corrupt);
-
-    info.setX(optional("x", 0.0));
-    info.setY(-optional("y", 0.0));
-    if (KelvaneSettings::pixelArtMode) {
-        info.setX(pixelRound(info.x()));
-        info.setY(pixelRound(info.y()));
-    }
-    info.setScaleX(optional("scale_x", 1.0));
-    info.setScaleY(optional("scale_y", 1.0));
-    info.setAngle(360.0 - optional("angle", 0.0));
-    setTint(optional("r", 1.0), optional("g", 1.0), optional("b", 1.0));
-    if (has("pivot_x"))
-        info.setPivotX(number("pivot_x", 0.0), false);
-    if (has("pivot_y"))
-        info.setPivotY(1.0 - number("pivot_y", 1.0), false);
-    if (!has("pivot_x") && !has("pivot_y"))
-        info.setDefaultPivotFlag(true);
-    if (has("entity") && has("animation")) {
-        subEntity.setLoadPositions(attributeText(attributes, QStringLiteral("entity")).toInt(),
-                                   attributeText(attributes, QStringLiteral("animation")).toInt());
-    }
-    if (has("t"))
-        subEntity.setTimeRatio(number("t", subEntity.timeRatio()));
-    if (has("trigger"))
-        sound.trigger = attributeText(attributes, QStringLiteral("trigger")).toInt() != 0;
-    if (has("volume"))
-        sound.volume = number("volume", sound.volume);
-    if (has("panning"))
-        sound.panning = number("panning", sound.panning);
-    if (has("a"))
-        info.setAlpha(number("a", info.alpha()));
+    readRecordFields(XmlSource(reader->attributes()), fileMap, corrupt, KelvaneSettings::pixelArtMode);
 
     reader->readNext();
     while (!reader->atEnd()) {
@@ -681,43 +689,45 @@ bool TimelineKey::loadFromJson(QMap<QString, QVariant> map, QMap<QPair<int, int>
 void TimelineKey::readObjectFromJson(QMap<QString, QVariant> map, QMap<QPair<int, int>, QPair<int, int> >& fileMap,
                                      bool* corrupt)
 {
-    auto has = [&map](const char* name) { return map.value(QLatin1String(name)).isValid(); };
-    auto number = [&map](const char* name, double fallback) {
-        return numberFromVariant(map.value(QLatin1String(name)), fallback);
-    };
-    auto optional = [&](const char* name, double fallback) { return has(name) ? number(name, fallback) : fallback; };
-
-    setImage(has("folder"), intFromVariant(map.value(QStringLiteral("folder"))), has("file"),
-             intFromVariant(map.value(QStringLiteral("file"))), fileMap, corrupt);
-
-    info.setX(optional("x", 0.0));
-    info.setY(-optional("y", 0.0));
-    info.setScaleX(optional("scale_x", 1.0));
-    info.setScaleY(optional("scale_y", 1.0));
-    info.setAngle(360.0 - optional("angle", 0.0));
-    setTint(optional("r", 1.0), optional("g", 1.0), optional("b", 1.0));
-    if (has("pivot_x"))
-        info.setPivotX(number("pivot_x", 0.0), false);
-    if (has("pivot_y"))
-        info.setPivotY(1.0 - number("pivot_y", 1.0), false);
-    if (!has("pivot_x") && !has("pivot_y"))
-        info.setDefaultPivotFlag(true);
-    if (has("skin"))
+    readRecordFields(JsonSource(map), fileMap, corrupt, false);
+    if (map.value(QStringLiteral("skin")).isValid())
         readSkinFromJson(map.value(QStringLiteral("skin")).toMap());
-    if (has("entity") && has("animation")) {
-        subEntity.setLoadPositions(intFromVariant(map.value(QStringLiteral("entity"))),
-                                   intFromVariant(map.value(QStringLiteral("animation"))));
+}
+
+void TimelineKey::readRecordFields(const KeyRecordSource& fields, QMap<QPair<int, int>, QPair<int, int> >& fileMap,
+                                   bool* corrupt, bool roundToPixels)
+{
+    setImage(fields.has("folder"), fields.whole("folder"), fields.has("file"), fields.whole("file"), fileMap,
+             corrupt);
+
+    info.setX(fields.optional("x", 0.0));
+    info.setY(-fields.optional("y", 0.0));
+    if (roundToPixels) {
+        info.setX(pixelRound(info.x()));
+        info.setY(pixelRound(info.y()));
     }
-    if (has("t"))
-        subEntity.setTimeRatio(number("t", subEntity.timeRatio()));
-    if (has("trigger"))
-        sound.trigger = intFromVariant(map.value(QStringLiteral("trigger"))) != 0;
-    if (has("volume"))
-        sound.volume = number("volume", sound.volume);
-    if (has("panning"))
-        sound.panning = number("panning", sound.panning);
-    if (has("a"))
-        info.setAlpha(number("a", info.alpha()));
+    info.setScaleX(fields.optional("scale_x", 1.0));
+    info.setScaleY(fields.optional("scale_y", 1.0));
+    info.setAngle(360.0 - fields.optional("angle", 0.0));
+    setTint(fields.optional("r", 1.0), fields.optional("g", 1.0), fields.optional("b", 1.0));
+    if (fields.has("pivot_x"))
+        info.setPivotX(fields.number("pivot_x", 0.0), false);
+    if (fields.has("pivot_y"))
+        info.setPivotY(1.0 - fields.number("pivot_y", 1.0), false);
+    if (!fields.has("pivot_x") && !fields.has("pivot_y"))
+        info.setDefaultPivotFlag(true);
+    if (fields.has("entity") && fields.has("animation"))
+        subEntity.setLoadPositions(fields.whole("entity"), fields.whole("animation"));
+    if (fields.has("t"))
+        subEntity.setTimeRatio(fields.number("t", subEntity.timeRatio()));
+    if (fields.has("trigger"))
+        sound.trigger = fields.whole("trigger") != 0;
+    if (fields.has("volume"))
+        sound.volume = fields.number("volume", sound.volume);
+    if (fields.has("panning"))
+        sound.panning = fields.number("panning", sound.panning);
+    if (fields.has("a"))
+        info.setAlpha(fields.number("a", info.alpha()));
 }
 
 void TimelineKey::readSkin(QXmlStreamReader* reader)

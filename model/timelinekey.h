@@ -31,6 +31,7 @@ class FolderFileReplacemer;
 class QXmlStreamReader;
 class QXmlStreamWriter;
 class KeyRecordSink;
+class KeyRecordSource;
 
 // One key of a timeline: from its time on it fixes the object's image,
 // transform, easing curve and payloads. While linked to a mainline key it
@@ -143,6 +144,9 @@ private:
     // controlText(n): the text of curve value n (from 1), empty when missing.
     void readTimeAndCurve(const QString& timeText, const QString& curveName,
                           const std::function<QString(int)>& controlText);
+    // The record fields both forms share; positions rounded to whole pixels when asked.
+    void readRecordFields(const KeyRecordSource& fields, QMap<QPair<int, int>, QPair<int, int> >& fileMap,
+                          bool* corrupt, bool roundToPixels);
     void setImage(bool hasFolder, int folderNumber, bool hasFile, int fileNumber,
                   QMap<QPair<int, int>, QPair<int, int> >& fileMap, bool* corrupt);
     // Channels as fractions of 1, rounded to the nearest of 0 ... 255.
