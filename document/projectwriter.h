@@ -1,0 +1,73 @@
+#ifndef PROJECTWRITER_H
+#define PROJECTWRITER_H
+
+#include <QMap>
+#include <QPointer>
+#include <QSize>
+#include <QString>
+#include <QVariant>
+#include <QVector>
+
+class Animation;
+class CharacterMap;
+class Entity;
+class File;
+class FolderFileReplacemer;
+class KelxData;
+class MainlineKey;
+class Object;
+class ObjectRef;
+class PNGPacker;
+class ProjectOutput;
+class QIODevice;
+class Timeline;
+class TimelineKey;
+
+// Writes a document in either project form: the XML file, or the tree of maps
+// and lists that the JSON encoder writes. Both forms go through one walk; the
+// output decides how an element and its fields are put down.
+class ProjectWriter
+{
+public:
+    enum Outcome { Written, Restart, Abandon };
+
+    ProjectWriter(KelxData* document, FolderFileReplacemer* replacer, PNGPacker* packer,
+                  QVector<QVector<QSize>>* sizes);
+
+    // In autosave mode the event loop runs at fixed points, and the write
+    // stops when the document changed meanwhile.
+    Outcome writeXml(QIODevice* device, bool autoSave);
+    QMap<QString, QVariant> buildJson();
+
+private:
+    Outcome write();
+    bool checkpoint();
+    void progress(int done);
+    void writeFolders();
+    void writeReference(const QString& folderField, const QString& fileField, File* file);
+    bool writeEntity(Entity* entity, int index);
+    void writeObjectInfo(Entity* entity, Object* object);
+    void writeCharacterMap(const CharacterMap& map, int index);
+    bool writeAnimation(Entity* entity, Animation* animation, int index, const QVector<int>& infoIds);
+    void writeMainlineKey(MainlineKey* key, int index);
+    void writeObjectRef(MainlineKey* key, ObjectRef* ref, int position, bool firstKey);
+    void writeAbsolutePose(ObjectRef* ref, TimelineKey* timelineKey);
+    void writeTimeline(Timeline* timeline, const QString& element, const QVector<int>& infoIds);
+    void writeKeyStart(int id, int time);
+    void writeSpin(double angle, double nextAngle);
+
+    QPointer<KelxData> doc;
+    FolderFileReplacemer* replacer;
+    PNGPacker* packer;
+    QVector<QVector<QSize>>* sizes;
+    ProjectOutput* out = nullptr;
+    bool autoSave = false;
+    int generation = 0;
+    int undoCount = 0;
+    int undoIndex = 0;
+    Outcome outcome = Written;
+    int dots = 0;
+    int totalAnimations = 0;
+};
+
+#endif
