@@ -888,6 +888,29 @@ void showStatus(const QString& text, int milliseconds)
 
 }
 
+Folder* KelxData::folderForReading(QString* name, int atlas, const QVector<QString>& sheets)
+{
+    if (!projectFolder.isEmpty())
+        name->remove(projectFolder);
+    int slashes = 0;
+    while (slashes < name->size() && name->at(slashes) == QLatin1Char('/'))
+        ++slashes;
+    *name = name->mid(slashes);
+    if (name->isEmpty())
+        *name = QStringLiteral(".");
+    if (atlas >= 0 && atlas < sheets.size() && !sheets.at(atlas).isEmpty()) {
+        const QString sheet = QLatin1Char('<') + sheets.at(atlas) + QLatin1Char('>');
+        // The sheet's top frames live in the folder named by the sheet alone.
+        *name = *name == QLatin1String(".") ? sheet : sheet + QLatin1Char('/') + *name;
+    }
+    Folder* target = folder(*name);
+    if (!target) {
+        appendFolder(new Folder(QString(), false));
+        target = folder(-1);
+    }
+    return target;
+}
+
 void KelxData::prepareDynamicSaves(Animation* animation)
 {
     if (!animation)
@@ -1224,30 +1247,14 @@ void KelxData::readDataFromKelx(QXmlStreamReader* stream)
             const QXmlStreamAttributes attributes = stream->attributes();
             stream->readNext();
             QString name = attributes.value(QLatin1String("name")).toString();
-            if (!projectFolder.isEmpty())
-                name.remove(projectFolder);
-            int slashes = 0;
-            while (slashes < name.size() && name.at(slashes) == QLatin1Char('/'))
-                ++slashes;
-            name = name.mid(slashes);
-            if (name.isEmpty())
-                name = QStringLiteral(".");
+            int atlas = -1;
             if (attributes.hasAttribute(QLatin1String("atlas"))) {
                 bool ok = false;
-                int position = attributes.value(QLatin1String("atlas")).toString().toInt(&ok, 10);
+                atlas = attributes.value(QLatin1String("atlas")).toString().toInt(&ok, 10);
                 if (!ok)
-                    position = 0;
-                if (position >= 0 && position < sheets.size() && !sheets.at(position).isEmpty()) {
-                    const QString sheet = QLatin1Char('<') + sheets.at(position) + QLatin1Char('>');
-                    // The sheet's top frames live in the folder named by the sheet alone.
-                    name = name == QLatin1String(".") ? sheet : sheet + QLatin1Char('/') + name;
-                }
+                    atlas = 0;
             }
-            Folder* target = folder(name);
-            if (!target) {
-                appendFolder(new Folder(QString(), false));
-                target = folder(-1);
-            }
+            Folder* target = folderForReading(&name, atlas, sheets);
             target->loadFromStream(stream, name, fileIdMap, folderNumber);
             ++folderNumber;
         } else if (element == QLatin1String("tag_list")) {

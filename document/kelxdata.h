@@ -246,6 +246,9 @@ private:
     void dropEmptyTimelines(bool withRefs);
     // Removes the timelines the readers marked as damaged.
     void deleteCorruptTimelines();
+    // The folder a read "folder" entry fills: its name made relative, inside
+    // its sheet when it names one (atlas -1: none), found or appended.
+    Folder* folderForReading(QString* name, int atlas, const QVector<QString>& sheets);
     // Turns the sub-entity keys' (entity, animation) positions into addresses.
     void resolveSubEntityAddresses();
     void sortReadKeys();

@@ -70,30 +70,14 @@ bool KelxData::readDataFromKelj(QMap<QString, QVariant> root)
     for (int i = 0; i < folders.size(); ++i) {
         const QVariantMap object = folders.at(i).toMap();
         QString name = object.value(QStringLiteral("name")).toString();
-        if (!projectFolder.isEmpty())
-            name.remove(projectFolder);
-        int slashes = 0;
-        while (slashes < name.size() && name.at(slashes) == QLatin1Char('/'))
-            ++slashes;
-        name = name.mid(slashes);
-        if (name.isEmpty())
-            name = QStringLiteral(".");
-        const auto atlas = object.constFind(QStringLiteral("atlas"));
-        if (atlas != object.constEnd()) {
+        int atlas = -1;
+        const auto entry = object.constFind(QStringLiteral("atlas"));
+        if (entry != object.constEnd()) {
             bool ok = false;
-            const double value = atlas->toDouble(&ok);
-            const int position = ok && std::isfinite(value) && std::fabs(value) < 1e9 ? int(value) : 0;
-            if (position >= 0 && position < sheets.size() && !sheets.at(position).isEmpty()) {
-                const QString sheet = QLatin1Char('<') + sheets.at(position) + QLatin1Char('>');
-                // The sheet's top frames live in the folder named by the sheet alone.
-                name = name == QLatin1String(".") ? sheet : sheet + QLatin1Char('/') + name;
-            }
+            const double value = entry->toDouble(&ok);
+            atlas = ok && std::isfinite(value) && std::fabs(value) < 1e9 ? int(value) : 0;
         }
-        Folder* target = folder(name);
-        if (!target) {
-            appendFolder(new Folder(QString(), false));
-            target = folder(-1);
-        }
+        Folder* target = folderForReading(&name, atlas, sheets);
         target->loadFromJsonMap(object, name, fileIdMap, i);
     }
 
