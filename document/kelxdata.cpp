@@ -14,7 +14,6 @@
 #include <QStatusBar>
 #include <QUndoStack>
 #include <QXmlStreamReader>
-#include <QXmlStreamWriter>
 
 #include <cmath>
 #include <iostream>
@@ -27,8 +26,8 @@
 #include "document/copy.h"
 #include "document/file.h"
 #include "document/folder.h"
-#include "document/projectwriter.h"
 #include "document/json.h"
+#include "document/projectwriter.h"
 #include "document/prompts.h"
 #include "document/sharedfunctions.h"
 #include "model/animation.h"
@@ -37,9 +36,9 @@
 #include "model/mainlinekey.h"
 #include "model/modellists.h"
 #include "model/object.h"
+#include "model/objectref.h"
 #include "model/timeline.h"
 #include "model/timelinekey.h"
-#include "model/zorderref.h"
 #include "packing/folderfilereplacemer.h"
 
 namespace {

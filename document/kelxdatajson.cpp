@@ -6,23 +6,11 @@
 #include <cmath>
 
 #include "app/kelvanewindow.h"
-#include "charmaps/charactermap.h"
-#include "document/file.h"
 #include "document/folder.h"
 #include "document/json.h"
 #include "document/projectwriter.h"
-#include "document/sharedfunctions.h"
-#include "model/animation.h"
 #include "model/entity.h"
-#include "model/guideline.h"
 #include "model/kelvanesettings.h"
-#include "model/mainlinekey.h"
-#include "model/object.h"
-#include "model/objectref.h"
-#include "model/timeline.h"
-#include "model/timelinekey.h"
-#include "model/zorderref.h"
-#include "packing/folderfilereplacemer.h"
 
 namespace {
 
