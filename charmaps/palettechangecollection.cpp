@@ -52,13 +52,8 @@ PaletteChangeCollection::Entries::iterator PaletteChangeCollection::addPaletteCh
 QImage PaletteChangeCollection::applyPaletteChangesToImage(const QString& fullPath, const QStringList* paletteNames)
 {
     QImage image(fullPath);
-    if (!File::checkFileIndexed(fullPath) || !paletteNames)
-        return image;
-    for (const QString& name : *paletteNames) {
-        const auto entry = addPaletteChange(name);
-        if (entry != entries.end())
-            entry.value()->applyColorChanges(&image);
-    }
+    if (File::checkFileIndexed(fullPath))
+        recolour(&image, paletteNames);
     return image;
 }
 
@@ -66,5 +61,18 @@ QPixmap PaletteChangeCollection::applyPaletteChanges(const QString& fullPath, co
 {
     if (!File::checkFileIndexed(fullPath))
         return QPixmap(fullPath);
-    return QPixmap::fromImage(applyPaletteChangesToImage(fullPath, paletteNames));
+    QImage image(fullPath);
+    recolour(&image, paletteNames);
+    return QPixmap::fromImage(image);
+}
+
+void PaletteChangeCollection::recolour(QImage* image, const QStringList* paletteNames)
+{
+    if (!paletteNames)
+        return;
+    for (const QString& name : *paletteNames) {
+        const auto entry = addPaletteChange(name);
+        if (entry != entries.end())
+            entry.value()->applyColorChanges(image);
+    }
 }

@@ -39,6 +39,8 @@ public:
     QImage applyPaletteChangesToImage(const QString& fullPath, const QStringList* paletteNames);
 
 private:
+    void recolour(QImage* image, const QStringList* paletteNames);
+
     Entries entries;
 };
 

@@ -203,10 +203,7 @@ QString KelxData::validatePath(QString path, bool relative) const
     if (relative && !projectFolder.isEmpty())
         path.remove(projectFolder);
     path.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    int slashes = 0;
-    while (slashes < path.size() && path.at(slashes) == QLatin1Char('/'))
-        ++slashes;
-    return path.mid(slashes);
+    return File::removeLeadingSlashes(path);
 }
 
 bool KelxData::cleanRelativePath(QString* path)
@@ -579,6 +576,7 @@ void KelxData::removeUnusedFiles()
 {
     QSet<File*> used;
     bool usedKnown = false;
+    bool reloaded = false;
     for (int f = 0; f < folders.size();) {
         Folder* folder = folders.at(f);
         if (!folder) {
@@ -598,8 +596,7 @@ void KelxData::removeUnusedFiles()
             }
             if (used.contains(file)) {
                 file->refreshPixmapToFile(QString());
-                if (KelvaneCanvasScene* canvas = scene())
-                    canvas->refresh(true, false, true, false);
+                reloaded = true;
                 ++i;
                 continue;
             }
@@ -620,6 +617,9 @@ void KelxData::removeUnusedFiles()
         }
         ++f;
     }
+    // One redraw for all the used files reloaded above.
+    if (KelvaneCanvasScene* canvas = reloaded ? scene() : nullptr)
+        canvas->refresh(true, false, true, false);
 }
 
 void KelxData::attemptMissingImageResolution()
@@ -870,15 +870,6 @@ void reportWriteError(const QString& fileName, const QString& error)
               << error.toLocal8Bit().constData() << std::endl;
 }
 
-// One bracket of autosave suppression for the lifetime of the guard.
-struct AutoSaveSuppression
-{
-    AutoSaveSuppression() { KelvaneSettings::startSuppressAutoSave(); }
-    ~AutoSaveSuppression() { KelvaneSettings::endSuppressAutoSave(); }
-    AutoSaveSuppression(const AutoSaveSuppression&) = delete;
-    AutoSaveSuppression& operator=(const AutoSaveSuppression&) = delete;
-};
-
 void showStatus(const QString& text, int milliseconds)
 {
     if (KelvaneWindow* window = KelvaneSettings::mainWindow)
@@ -891,10 +882,7 @@ Folder* KelxData::folderForReading(QString* name, int atlas, const QVector<QStri
 {
     if (!projectFolder.isEmpty())
         name->remove(projectFolder);
-    int slashes = 0;
-    while (slashes < name->size() && name->at(slashes) == QLatin1Char('/'))
-        ++slashes;
-    *name = name->mid(slashes);
+    *name = File::removeLeadingSlashes(*name);
     if (name->isEmpty())
         *name = QStringLiteral(".");
     if (atlas >= 0 && atlas < sheets.size() && !sheets.at(atlas).isEmpty()) {
@@ -1040,7 +1028,7 @@ bool KelxData::saveFile(QString directory, QString fileName, bool legacy, bool a
     // Another save, an open or an import is rewriting the project.
     if (autoSave && KelvaneSettings::suppressAutoSave())
         return false;
-    AutoSaveSuppression suppression;
+    KelvaneSettings::AutoSaveSuppressor suppression;
 
     if (fileName.isEmpty()) {
         if (autoSave)
@@ -1338,7 +1326,7 @@ bool KelxData::openFile(QString fileName)
 {
     KelvaneSettings::hasMissingImages = false;
     KelvaneSettings::missingImageFullPaths.clear();
-    AutoSaveSuppression suppression;
+    KelvaneSettings::AutoSaveSuppressor suppression;
     projectFileName = fileName;
 
     auto fail = [this]() {

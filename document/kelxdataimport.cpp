@@ -18,14 +18,6 @@
 
 namespace {
 
-struct ImportAutoSaveSuppression
-{
-    ImportAutoSaveSuppression() { KelvaneSettings::startSuppressAutoSave(); }
-    ~ImportAutoSaveSuppression() { KelvaneSettings::endSuppressAutoSave(); }
-    ImportAutoSaveSuppression(const ImportAutoSaveSuppression&) = delete;
-    ImportAutoSaveSuppression& operator=(const ImportAutoSaveSuppression&) = delete;
-};
-
 QString cleanedAbsolute(const QString& path)
 {
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
@@ -86,7 +78,7 @@ void restorePixelArtMode(bool pixels)
 
 void KelxData::importFileIntoCurrentProject(QString fileName, int mode)
 {
-    ImportAutoSaveSuppression suppression;
+    KelvaneSettings::AutoSaveSuppressor suppression;
     Prompts* prompts = Prompts::instance();
 
     if (projectFolder.isEmpty()) {

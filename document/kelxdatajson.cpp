@@ -12,24 +12,12 @@
 #include "model/entity.h"
 #include "model/kelvanesettings.h"
 
-namespace {
-
-struct SuppressAutoSave
-{
-    SuppressAutoSave() { KelvaneSettings::startSuppressAutoSave(); }
-    ~SuppressAutoSave() { KelvaneSettings::endSuppressAutoSave(); }
-    SuppressAutoSave(const SuppressAutoSave&) = delete;
-    SuppressAutoSave& operator=(const SuppressAutoSave&) = delete;
-};
-
-}
-
 bool KelxData::saveFileAsJson(QIODevice* file, FolderFileReplacemer* replacer, PNGPacker* packer,
                               QVector<QVector<QSize>>* sizes)
 {
     if (!file)
         return false;
-    SuppressAutoSave suppression;
+    KelvaneSettings::AutoSaveSuppressor suppression;
     ProjectWriter writer(this, replacer, packer, sizes);
     const QByteArray text = Json::encode(writer.buildJson()).toUtf8();
     file->write(text.constData(), text.size());

@@ -317,9 +317,7 @@ void ProjectWriter::writeFolders()
                 out->text(QStringLiteral("name"), folder->name(true));
             } else {
                 // "<sheet>" holds the sheet's top frames, "<sheet>/run" those under run/.
-                QString inside = stored.mid(stored.lastIndexOf(QLatin1Char('>')) + 1);
-                while (inside.startsWith(QLatin1Char('/')))
-                    inside.remove(0, 1);
+                const QString inside = File::removeLeadingSlashes(stored.mid(stored.lastIndexOf(QLatin1Char('>')) + 1));
                 out->text(QStringLiteral("name"), inside);
                 out->integer(QStringLiteral("atlas"), sheets.indexOf(sheet));
             }

@@ -1,6 +1,5 @@
 #include "mesh/timelinekeyskininfochangecommand.h"
 
-#include "canvas/objectgraphicsproxy.h"
 #include "model/timelinekey.h"
 
 TimelineKeySkinInfoChangeCommand::TimelineKeySkinInfoChangeCommand(TimelineKey& key, const SkinInfo& skin,
@@ -34,6 +33,5 @@ void TimelineKeySkinInfoChangeCommand::undo()
 
 void TimelineKeySkinInfoChangeCommand::findAndRefresh()
 {
-    if (ObjectGraphicsProxy* item = keyAddress->timelineGraphicsProxy())
-        item->refresh(nullptr, nullptr, false, true, false, nullptr, 0.0, false, nullptr);
+    keyAddress->refreshTimelineGraphicsProxy();
 }

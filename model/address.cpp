@@ -355,8 +355,7 @@ ValLine* Address::valLine()
     ValueLineHolder* holder = lineHolder();
     if (!holder)
         return nullptr;
-    LineId lineOfKey = lineTimeId.lineId();
-    return holder->line(lineOfKey);
+    return holder->line(lineTimeId.lineId());
 }
 
 QString Address::valLineName()
@@ -383,6 +382,12 @@ QString Address::valLineName()
 KelvaneCanvasScene* Address::scene() const
 {
     return doc.isNull() ? nullptr : doc->scene();
+}
+
+void Address::refreshTimelineGraphicsProxy()
+{
+    if (ObjectGraphicsProxy* item = timelineGraphicsProxy())
+        item->refresh(nullptr, nullptr, false, true, false, nullptr, 0.0, false, nullptr);
 }
 
 void Address::refreshScene()

@@ -103,6 +103,8 @@ public:
 
     KelvaneCanvasScene* scene() const;
     void refreshScene();
+    // Redraws the canvas item of the timeline this address leads into, when it has one.
+    void refreshTimelineGraphicsProxy();
     void emitEntityAnimationStructureChanged();
     void emitSceneRefreshAll();
 

@@ -121,18 +121,8 @@ void Animation::init()
 
 void Animation::clearAllLinksAndChildren()
 {
-    while (!mainlineKeys.isEmpty()) {
-        if (MainlineKey* first = mainlineKeys.first())
-            delete first;
-        else
-            mainlineKeys.removeFirst();
-    }
-    while (!timelines.isEmpty()) {
-        if (Timeline* first = timelines.first())
-            delete first;
-        else
-            timelines.removeFirst();
-    }
+    deleteEach(mainlineKeys);
+    deleteEach(timelines);
     timelineIndexValid = false;
 }
 
@@ -547,20 +537,23 @@ void Animation::appendMainKeysForOrphanTimeKeys(bool withUndo)
             if (!key)
                 continue;
             const int time = key->time(true);
-            if (!mainlineKeyFromTime(time, true) && undoable) {
-                document->pushUndo(new AppendMainlineKeyCommand(this, time));
-            } else if (!mainlineKeyFromTime(time, true)) {
-                // With no mainline key at all there is nothing to copy: start from an empty key.
-                MainlineKey* inForce = mainlineKeyFromTime(time, false);
-                MainlineKey* copy = inForce ? new MainlineKey(*inForce) : new MainlineKey;
-                copy->setId(currentMainKeyId++);
-                copy->setCurrentTime(time, true, false);
-                if (appendMainlineKey(copy, time, true, false, false) == REFUSED)
-                    delete copy;
-            }
             MainlineKey* atTime = mainlineKeyFromTime(time, true);
-            if (!atTime)
-                continue;
+            if (!atTime) {
+                if (undoable) {
+                    document->pushUndo(new AppendMainlineKeyCommand(this, time));
+                } else {
+                    // With no mainline key at all there is nothing to copy: start from an empty key.
+                    MainlineKey* inForce = mainlineKeyFromTime(time, false);
+                    MainlineKey* copy = inForce ? new MainlineKey(*inForce) : new MainlineKey;
+                    copy->setId(currentMainKeyId++);
+                    copy->setCurrentTime(time, true, false);
+                    if (appendMainlineKey(copy, time, true, false, false) == REFUSED)
+                        delete copy;
+                }
+                atTime = mainlineKeyFromTime(time, true);
+                if (!atTime)
+                    continue;
+            }
             atTime->addChildTimelineKey(key);
             if (!atTime->refFromTimeline(line, -1))
                 atTime->appendRef(line, -1);

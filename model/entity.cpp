@@ -43,18 +43,8 @@ Entity::~Entity()
 
 void Entity::clearAllLinksAndChildren()
 {
-    while (!objects.isEmpty()) {
-        if (Object* first = objects.first())
-            delete first;
-        else
-            objects.removeFirst();
-    }
-    while (!animations.isEmpty()) {
-        if (Animation* first = animations.first())
-            delete first;
-        else
-            animations.removeFirst();
-    }
+    deleteEach(objects);
+    deleteEach(animations);
 }
 
 void Entity::removeChildItem(KelvaneModelItem* item)
@@ -173,12 +163,7 @@ void Entity::removeObject(Object* object)
 
 void Entity::clearObjects()
 {
-    while (!objects.isEmpty()) {
-        if (Object* first = objects.first())
-            delete first;
-        else
-            objects.removeFirst();
-    }
+    deleteEach(objects);
 }
 
 QVector<QString> Entity::objectNames(int except) const
@@ -277,10 +262,7 @@ void Entity::deleteAnimation(int index)
     Animation* animation = index >= 0 && index < animations.size() ? animations.at(index) : nullptr;
     if (!animation)
         return;
-    while (animation->mainlineKeyCount() > 0)
-        animation->deleteMainlineKey(0, false);
-    while (animation->timelineCount() > 0)
-        animation->deleteTimeline(0);
+    animation->clearKeys();
     delete animation;
 }
 

@@ -122,6 +122,14 @@ public:
     static bool refreshActive(bool onlyWhenNotPlaying);
     static void startSuppressAutoSave();
     static void endSuppressAutoSave();
+    // Holds autosave back for its own lifetime.
+    struct AutoSaveSuppressor
+    {
+        AutoSaveSuppressor() { startSuppressAutoSave(); }
+        ~AutoSaveSuppressor() { endSuppressAutoSave(); }
+        AutoSaveSuppressor(const AutoSaveSuppressor&) = delete;
+        AutoSaveSuppressor& operator=(const AutoSaveSuppressor&) = delete;
+    };
     static bool suppressAutoSave();
 
     static QPixmap pixmapFromFileName(QString fileName);

@@ -60,18 +60,8 @@ MainlineKey::~MainlineKey()
 
 void MainlineKey::clearAllLinksAndChildren()
 {
-    while (!boneRefs.isEmpty()) {
-        if (BoneRef* first = boneRefs.first())
-            delete first;
-        else
-            boneRefs.removeFirst();
-    }
-    while (!zRefs.isEmpty()) {
-        if (ZRef* first = zRefs.first())
-            delete first;
-        else
-            zRefs.removeFirst();
-    }
+    deleteEach(boneRefs);
+    deleteEach(zRefs);
     // Taken out whole: removing links one by one from the front moves every
     // address behind them each time.
     const QVector<AddressWrapper> linked = std::move(links);

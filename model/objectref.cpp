@@ -56,14 +56,8 @@ ObjectRef::~ObjectRef() = default;
 
 void ObjectRef::leaveParent()
 {
-    if (MainlineKey* key = parentMainlineKey()) {
-        if (BoneRef* bone = toBoneRef())
-            key->removeBoneRef(bone);
-        else if (ZRef* z = toZRef())
-            key->removeZRef(z);
-    } else if (parent()) {
+    if (parent())
         parent()->removeChildItem(this);
-    }
 }
 
 void ObjectRef::setTo(const ObjectRef& other)

@@ -1,6 +1,5 @@
 #include "model/timeilnekeyentityinfochangecommand.h"
 
-#include "canvas/objectgraphicsproxy.h"
 #include "model/timelinekey.h"
 
 TimelineKeyEntityInfoChangeCommand::TimelineKeyEntityInfoChangeCommand(TimelineKey& key, const EntityInfo& info,
@@ -31,6 +30,5 @@ void TimelineKeyEntityInfoChangeCommand::undo()
 
 void TimelineKeyEntityInfoChangeCommand::findAndRefresh()
 {
-    if (ObjectGraphicsProxy* item = keyAddress->timelineGraphicsProxy())
-        item->refresh(nullptr, nullptr, false, true, false, nullptr, 0.0, false, nullptr);
+    keyAddress->refreshTimelineGraphicsProxy();
 }

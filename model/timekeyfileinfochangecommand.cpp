@@ -1,6 +1,5 @@
 #include "model/timekeyfileinfochangecommand.h"
 
-#include "canvas/objectgraphicsproxy.h"
 #include "model/timelinekey.h"
 
 TimeKeyFileInfoChangeCommand::TimeKeyFileInfoChangeCommand(TimelineKey& key, const FileInfo& file)
@@ -32,6 +31,5 @@ void TimeKeyFileInfoChangeCommand::undo()
 
 void TimeKeyFileInfoChangeCommand::findAndRefresh()
 {
-    if (ObjectGraphicsProxy* item = keyAddress->timelineGraphicsProxy())
-        item->refresh(nullptr, nullptr, false, true, false, nullptr, 0.0, false, nullptr);
+    keyAddress->refreshTimelineGraphicsProxy();
 }

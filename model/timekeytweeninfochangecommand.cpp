@@ -1,6 +1,5 @@
 #include "model/timekeytweeninfochangecommand.h"
 
-#include "canvas/objectgraphicsproxy.h"
 #include "model/timelinekey.h"
 
 TimeKeyTweenInfoChangeCommand::TimeKeyTweenInfoChangeCommand(TimelineKey& key, const TweenInfo& curve)
@@ -31,6 +30,5 @@ void TimeKeyTweenInfoChangeCommand::undo()
 
 void TimeKeyTweenInfoChangeCommand::findAndRefresh()
 {
-    if (ObjectGraphicsProxy* item = keyAddress->timelineGraphicsProxy())
-        item->refresh(nullptr, nullptr, false, true, false, nullptr, 0.0, false, nullptr);
+    keyAddress->refreshTimelineGraphicsProxy();
 }

@@ -43,13 +43,7 @@ Timeline::~Timeline()
 
 void Timeline::clearAllLinksAndChildren()
 {
-    while (!keys.isEmpty()) {
-        TimelineKey* first = keys.first();
-        if (first)
-            delete first;
-        else
-            keys.removeFirst();
-    }
+    deleteEach(keys);
 }
 
 void Timeline::removeChildItem(KelvaneModelItem* item)
@@ -246,6 +240,7 @@ void Timeline::keyFromTime(TimelineKey* out, int time, bool flag, QStandardItem*
     if (!out || !animation)
         return;
     MainlineKey* inForce = animation->mainlineKeyFromTime(time, false);
+    MainlineKey* afterInForce = inForce ? animation->mainlineKey(animation->indexOfMainlineKey(inForce) + 1) : nullptr;
     const int count = keys.size();
     const bool looping = animation->isLooping();
     const int length = animation->length();
@@ -277,8 +272,8 @@ void Timeline::keyFromTime(TimelineKey* out, int time, bool flag, QStandardItem*
             }
             return;
         }
-        if (inForce && animation->mainlineKeyFromTime(keyTime, false) == inForce) {
-            MainlineKey* following = animation->mainlineKey(animation->indexOfMainlineKey(inForce) + 1);
+        if (inForce) {
+            MainlineKey* following = afterInForce;
             bool tested = false;
             if (looping && time > keyTime && i == count - 1) {
                 if (!following)
@@ -287,7 +282,9 @@ void Timeline::keyFromTime(TimelineKey* out, int time, bool flag, QStandardItem*
             } else {
                 tested = i < count - 1 && following && next && following->currentTime() < nextTime;
             }
-            if (tested && !following->refFromTimeline(this, -1)) {
+            // The search by time goes last, after the cheap tests.
+            if (tested && animation->mainlineKeyFromTime(keyTime, false) == inForce
+                && !following->refFromTimeline(this, -1)) {
                 hold(key);
                 return;
             }
@@ -314,6 +311,7 @@ DisplayInfo Timeline::displayInfoFromTime(int time)
     if (!animation)
         return DisplayInfo();
     MainlineKey* inForce = animation->mainlineKeyFromTime(time, false);
+    MainlineKey* afterInForce = inForce ? animation->mainlineKey(animation->indexOfMainlineKey(inForce) + 1) : nullptr;
     const int count = keys.size();
     const bool looping = animation->isLooping();
     const int length = animation->length();
@@ -346,11 +344,9 @@ DisplayInfo Timeline::displayInfoFromTime(int time)
             if (first)
                 return blendTo(key, first, keyTime, first->time(true) + length, time);
         }
-        if (inForce && i < count - 1 && next && animation->mainlineKeyFromTime(keyTime, false) == inForce) {
-            MainlineKey* following = animation->mainlineKey(animation->indexOfMainlineKey(inForce) + 1);
-            if (following && following->currentTime() < nextTime && !following->refFromTimeline(this, -1))
-                return key->displayInfo();
-        }
+        if (afterInForce && i < count - 1 && next && afterInForce->currentTime() < nextTime
+            && animation->mainlineKeyFromTime(keyTime, false) == inForce && !afterInForce->refFromTimeline(this, -1))
+            return key->displayInfo();
     }
     return DisplayInfo();
 }

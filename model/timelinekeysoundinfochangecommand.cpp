@@ -1,7 +1,6 @@
 #include "model/timelinekeysoundinfochangecommand.h"
 
 #include "canvas/kelvanecanvasscene.h"
-#include "canvas/objectgraphicsproxy.h"
 #include "model/kelvanesettings.h"
 #include "model/timelinekey.h"
 
@@ -27,6 +26,5 @@ void TimelineKeySoundInfoChangeCommand::apply(const SoundInfo& info)
     if (!key)
         return;
     key->soundInfo() = info;
-    if (ObjectGraphicsProxy* item = keyAddress->timelineGraphicsProxy())
-        item->refresh(nullptr, nullptr, false, true, false, nullptr, 0.0, false, nullptr);
+    keyAddress->refreshTimelineGraphicsProxy();
 }

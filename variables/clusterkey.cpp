@@ -20,8 +20,5 @@ void ClusterKey::removeChildId(const LineId& line)
 
 ValKey* ClusterKey::clone(bool newUid) const
 {
-    ClusterKey* copy = new ClusterKey(*this);
-    if (newUid)
-        copy->takeNewUid();
-    return copy;
+    return copyOf(*this, newUid);
 }

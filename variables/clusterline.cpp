@@ -55,10 +55,5 @@ void ClusterLine::clearAllClusters(ValueLineHolder* holder)
 
 ValKey* ClusterLine::createTempKeyFromTime(int time, bool looping, const QVariant&, int length) const
 {
-    if (time < 0 || time > length)
-        return nullptr;
-    const ValKey* inForce = currentKeyFromTime(time, looping);
-    ValKey* key = inForce ? inForce->clone(true) : new ClusterKey();
-    placeKey(key, time);
-    return key;
+    return heldTempKey(time, looping, length);
 }

@@ -6,20 +6,6 @@
 #include "model/object.h"
 #include "model/timeline.h"
 
-namespace {
-
-Timeline* timelineOfObject(Animation* animation, int objectId)
-{
-    for (int i = 0; i < animation->timelineCount(); ++i) {
-        Timeline* timeline = animation->timeline(i);
-        if (timeline && timeline->objectId() == objectId)
-            return timeline;
-    }
-    return nullptr;
-}
-
-}
-
 EditVarCollectionCommand::EditVarCollectionCommand(const ValInfoCollection& oldCollection,
                                                    const ValInfoCollection& newCollection, Entity* entity,
                                                    const QString& text)
@@ -57,7 +43,7 @@ void EditVarCollectionCommand::setupUndo(const ValInfoCollection& oldCollection,
         HolderRecord record;
         ValueLineHolder* live = nullptr;
         if (isObject) {
-            Timeline* timeline = timelineOfObject(animation, object->id());
+            Timeline* timeline = animation->timelineFromObjectId(object->id());
             if (!timeline)
                 continue;
             record.owner = timeline->address();

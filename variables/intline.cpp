@@ -24,16 +24,7 @@ int IntLine::valFromTime(int time, bool looping, int defaultVal, int length) con
 {
     if (time < 0 || time > length)
         return defaultVal;
-    const TweenableKey* keyA = nullptr;
-    const TweenableKey* keyB = nullptr;
-    double fraction = 0.0;
-    valKeyAAndBFromTime(time, length, looping, keyA, keyB, fraction);
-    if (!keyA)
-        return defaultVal;
-    const int valueA = static_cast<const IntKey*>(keyA)->value();
-    if (!keyB)
-        return valueA;
-    return interpolate(valueA, static_cast<const IntKey*>(keyB)->value(), fraction);
+    return tweenedValue<IntKey>(time, looping, defaultVal, length, &IntLine::interpolate);
 }
 
 ValKey* IntLine::createTempKeyFromTime(int time, bool looping, const QVariant& defaultVal, int length) const

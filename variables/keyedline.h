@@ -37,6 +37,18 @@ public:
     }
 
 protected:
+    // For lines whose value steps from key to key: a copy of the key in force
+    // with a new uid, or a fresh key; null outside 0 ... length.
+    ValKey* heldTempKey(int time, bool looping, int length) const
+    {
+        if (time < 0 || time > length)
+            return nullptr;
+        const ValKey* inForce = this->currentKeyFromTime(time, looping);
+        ValKey* key = inForce ? inForce->clone(true) : new Key();
+        this->placeKey(key, time);
+        return key;
+    }
+
     const Key* keyAt(int index) const
     {
         return index >= 0 && index < lineKeys.size() ? &lineKeys.at(index) : nullptr;

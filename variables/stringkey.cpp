@@ -4,8 +4,5 @@ StringKey::StringKey(const QString& value) : keyValue(value) {}
 
 ValKey* StringKey::clone(bool newUid) const
 {
-    StringKey* copy = new StringKey(*this);
-    if (newUid)
-        copy->takeNewUid();
-    return copy;
+    return copyOf(*this, newUid);
 }

@@ -18,10 +18,7 @@ int TagKey::tagId(int index) const
 
 ValKey* TagKey::clone(bool newUid) const
 {
-    TagKey* copy = new TagKey(*this);
-    if (newUid)
-        copy->takeNewUid();
-    return copy;
+    return copyOf(*this, newUid);
 }
 
 void TagKey::writeValueAttributeToStream(QXmlStreamWriter* writer) const

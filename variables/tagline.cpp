@@ -13,12 +13,7 @@ TagState TagLine::valFromTime(int time, bool looping) const
 
 ValKey* TagLine::createTempKeyFromTime(int time, bool looping, const QVariant&, int length) const
 {
-    if (time < 0 || time > length)
-        return nullptr;
-    const ValKey* inForce = currentKeyFromTime(time, looping);
-    ValKey* key = inForce ? inForce->clone(true) : new TagKey();
-    placeKey(key, time);
-    return key;
+    return heldTempKey(time, looping, length);
 }
 
 void TagLine::writeToStream(QXmlStreamWriter* writer, int, int) const

@@ -19,6 +19,21 @@ protected:
     TweenableLine(const TweenableLine&) = default;
     TweenableLine& operator=(const TweenableLine&) = default;
 
+    // The value at the time: the default without keys, key A's own value, or
+    // blend(a, b, fraction) between the two keys around the time.
+    template <typename Key, typename Value, typename Blend>
+    Value tweenedValue(int time, bool looping, Value defaultVal, int length, Blend blend) const
+    {
+        const TweenableKey* keyA = nullptr;
+        const TweenableKey* keyB = nullptr;
+        double fraction = 0.0;
+        valKeyAAndBFromTime(time, length, looping, keyA, keyB, fraction);
+        if (!keyA)
+            return defaultVal;
+        const Value valueA = static_cast<const Key*>(keyA)->value();
+        return keyB ? blend(valueA, static_cast<const Key*>(keyB)->value(), fraction) : valueA;
+    }
+
 private:
     const TweenableKey* tweenableKey(int index) const
     {

@@ -48,6 +48,15 @@ protected:
     ValKey& operator=(const ValKey&) = default;
 
     void takeNewUid() { keyUid = currentUniqueId++; }
+    // A copy of a key of the caller's own type, with a new uid when asked.
+    template <typename Key>
+    static ValKey* copyOf(const Key& key, bool newUid)
+    {
+        Key* copy = new Key(key);
+        if (newUid)
+            copy->takeNewUid();
+        return copy;
+    }
 
 private:
     friend class ValLine;

@@ -198,7 +198,6 @@ private:
 // What the key readers of one "meta" part share.
 struct KeyReadContext
 {
-    const ValInfoCollection& definitions;
     bool looping;
     int length;
     const QMap<int, int>& tagMap;
@@ -260,8 +259,8 @@ void readValueKey(const ValLine& line, const QMap<QString, QVariant>& fields, co
 {
     // An unreadable time places no key.
     const int time = fileInt(fields.value(QStringLiteral("time")), -1);
-    const QVariant defaultVal = context.definitions.infoFromId(line.id()).defaultVariant();
-    std::unique_ptr<ValKey> key(line.createTempKeyFromTime(time, context.looping, defaultVal, context.length));
+    // The value comes from the file, so the line's default is not needed.
+    std::unique_ptr<ValKey> key(line.createTempKeyFromTime(time, context.looping, QVariant(), context.length));
     if (!key)
         return;
     setValueFromText(key.get(), Json::text(fields.value(QStringLiteral("val"))));
@@ -390,7 +389,7 @@ LineId ValueLineHolder::lineIdFromIndex(int index, bool withCluster, bool withTa
     return found ? LineId(*found) : LineId();
 }
 
-ValLine* ValueLineHolder::line(LineId& id)
+ValLine* ValueLineHolder::line(const LineId& id)
 {
     return lineWithId<ValLine>(*this, id);
 }
@@ -402,8 +401,7 @@ const ValLine* ValueLineHolder::line(const LineId& id) const
 
 ValKey* ValueLineHolder::key(const LineTimeId& id)
 {
-    LineId lookup = id.lineId();
-    ValLine* found = line(lookup);
+    ValLine* found = line(id.lineId());
     return found ? found->keyFromExactTime(id.time) : nullptr;
 }
 
@@ -464,8 +462,7 @@ void ValueLineHolder::setKey(const LineId& id, const ValKey* key, int length)
 {
     if (!key || key->time() < 0 || key->time() > length)
         return;
-    LineId lookup(id.type, id.id);
-    ValLine* target = line(lookup);
+    ValLine* target = line(id);
     if (!target)
         return;
     // A key set again under its uid leaves its old time.
@@ -479,8 +476,7 @@ void ValueLineHolder::setKey(const LineId& id, const ValKey* key, int length)
 
 void ValueLineHolder::deleteKey(const LineTimeId& id)
 {
-    LineId lookup = id.lineId();
-    ValLine* target = line(lookup);
+    ValLine* target = line(id.lineId());
     if (!target)
         return;
     target->deleteKey(target->indexFromExactTime(id.time), this);
@@ -497,15 +493,22 @@ void ValueLineHolder::offsetAllKeys(int offset)
 void ValueLineHolder::clearAllKeys(Timeline* timeline)
 {
     const int count = valLineCount(false, true);
+    if (!timeline) {
+        // Nothing to record: empty each line from the back, then the cluster line.
+        for (int i = 0; i < count; ++i) {
+            ValLine* current = line(i, false, true);
+            while (current->keyCount() > 0)
+                current->deleteKey(current->keyCount() - 1, this);
+        }
+        clusterLine.clearAllClusters(this);
+        return;
+    }
     for (int i = 0; i < count; ++i) {
         while (line(i, false, true)->keyCount() > 0) {
             const ValLine* current = line(i, false, true);
             const int keysBefore = current->keyCount();
             const LineTimeId id(LineId(*current), current->valKey(0)->time());
-            if (timeline)
-                deleteKeyCommand(id, timeline);
-            else
-                deleteKey(id);
+            deleteKeyCommand(id, timeline);
             if (line(i, false, true)->keyCount() == keysBefore) {
                 // A line that its id does not find (a repeated id).
                 line(i, false, true)->deleteKey(0, this);
@@ -513,8 +516,6 @@ void ValueLineHolder::clearAllKeys(Timeline* timeline)
             }
         }
     }
-    if (!timeline)
-        clusterLine.clearAllClusters(this);
 }
 
 void ValueLineHolder::setValsToCollection(const ValInfoCollection& definitions)
@@ -573,7 +574,7 @@ void ValueLineHolder::record(const ValueLineHolder& before, Owner* owner, const 
 template <typename Owner>
 void ValueLineHolder::setKeyAndRecord(const LineId& id, const ValKey* key, int length, Owner* owner)
 {
-    if (!static_cast<const ValueLineHolder*>(this)->line(id))
+    if (!line(id))
         return;
     const ValueLineHolder before = *this;
     setKey(id, key, length);
@@ -583,7 +584,7 @@ void ValueLineHolder::setKeyAndRecord(const LineId& id, const ValKey* key, int l
 template <typename Owner>
 void ValueLineHolder::deleteKeyAndRecord(const LineTimeId& id, Owner* owner)
 {
-    if (!static_cast<const ValueLineHolder*>(this)->line(id.lineId()))
+    if (!line(id.lineId()))
         return;
     const ValueLineHolder before = *this;
     deleteKey(id);
@@ -607,7 +608,7 @@ template <typename Owner>
 void ValueLineHolder::createTweenedKeyAndRecord(const LineTimeId& id, bool looping, const QVariant& defaultVal,
                                                 int length, Owner* owner)
 {
-    const ValLine* target = static_cast<const ValueLineHolder*>(this)->line(id.lineId());
+    const ValLine* target = line(id.lineId());
     if (!target || target->indexFromExactTime(id.time) >= 0)
         return;
     std::unique_ptr<ValKey> key(target->createTempKeyFromTime(id.time, looping, defaultVal, length));
@@ -774,7 +775,7 @@ void ValueLineHolder::loadFromStream(QXmlStreamReader* reader, const ValInfoColl
     if (!reader)
         return;
     ReadKeys keys;
-    const KeyReadContext context{definitions, looping, length, tagMap, keys};
+    const KeyReadContext context{looping, length, tagMap, keys};
     // Ends at the end element that closes the one started on, so the caller's
     // next sibling is the current token whatever the indentation.
     int depth = reader->isStartElement() ? 0 : 1;
@@ -803,7 +804,7 @@ void ValueLineHolder::loadFromJson(const QMap<QString, QVariant>& meta, const Va
 {
     setValsToCollection(definitions);
     ReadKeys keys;
-    const KeyReadContext context{definitions, looping, length, tagMap, keys};
+    const KeyReadContext context{looping, length, tagMap, keys};
     const QList<QVariant> valueLines = meta.value(QStringLiteral("valline")).toList();
     for (const QVariant& entry : valueLines) {
         const QMap<QString, QVariant> fields = entry.toMap();

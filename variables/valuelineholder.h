@@ -48,7 +48,7 @@ public:
     const ValLine* line(int index, bool withCluster, bool withTag) const;
     LineId lineIdFromIndex(int index, bool withCluster, bool withTag) const;
     // Type 0 finds any value line with the id; the cluster line is never found.
-    ValLine* line(LineId& id);
+    ValLine* line(const LineId& id);
     const ValLine* line(const LineId& id) const;
     ValKey* key(const LineTimeId& id);
     const ValKey* key(const LineTimeId& id) const;

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "mesh/meshframe.h"
+#include "mesh/meshtesthelpers.h"
 #include "mesh/skininfo.h"
 #include "model/displayinfo.h"
 
@@ -18,18 +19,6 @@ typedef QVector<QVector<Vert> > Grid;
 DisplayInfo transform(double x, double y, double angle, double scaleX = 1, double scaleY = 1)
 {
     return DisplayInfo(x, y, angle, scaleX, scaleY, 0, 0, 1, Qt::white, 200, 200);
-}
-
-bool near(const Vert& a, const Vert& b, double epsilon = 1e-9)
-{
-    return qAbs(a.x - b.x) < epsilon && qAbs(a.y - b.y) < epsilon && qAbs(a.u - b.u) < epsilon
-        && qAbs(a.v - b.v) < epsilon;
-}
-
-QByteArray describe(const Vert& v)
-{
-    return QByteArray("(") + QByteArray::number(v.x) + ", " + QByteArray::number(v.y) + ", "
-        + QByteArray::number(v.u) + ", " + QByteArray::number(v.v) + ")";
 }
 
 // Three columns, the middle one halfway between the ends (as resize leaves

@@ -2,6 +2,7 @@
 
 #include <QPolygonF>
 
+#include "mesh/meshtesthelpers.h"
 #include "mesh/skininfo.h"
 #include "model/displayinfo.h"
 
@@ -49,24 +50,6 @@ SkinInfo chainMesh(const QVector<int>& columnCounts, int rows)
         start += count - 1;
     }
     return mesh;
-}
-
-bool near(const Vert& a, const Vert& b)
-{
-    return qAbs(a.x - b.x) < 1e-9 && qAbs(a.y - b.y) < 1e-9 && qAbs(a.u - b.u) < 1e-9 && qAbs(a.v - b.v) < 1e-9;
-}
-
-QByteArray describe(const Vert& v)
-{
-    return QByteArray("(") + QByteArray::number(v.x) + ", " + QByteArray::number(v.y) + ", "
-        + QByteArray::number(v.u) + ", " + QByteArray::number(v.v) + ")";
-}
-
-void checkSeams(const SkinInfo& mesh)
-{
-    for (int s = 1; s < mesh.segments.size(); ++s)
-        QVERIFY2(mesh.segments.at(s).columns.first() == mesh.segments.at(s - 1).columns.last(),
-                 QByteArray("seam before segment ") + QByteArray::number(s));
 }
 
 }

@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include "mesh/meshtesthelpers.h"
 #include "mesh/skininfo.h"
 
 namespace {
@@ -46,22 +47,9 @@ QVector<double> factors(const QVector<double>& f, const QVector<double>& g)
     return result;
 }
 
-QByteArray describe(const Vert& v)
-{
-    return QByteArray("(") + QByteArray::number(v.x) + ", " + QByteArray::number(v.y) + ", "
-        + QByteArray::number(v.u) + ", " + QByteArray::number(v.v) + ")";
-}
-
 QByteArray placeName(int s, int c, int r)
 {
     return QByteArray::number(s) + "/" + QByteArray::number(c) + "/" + QByteArray::number(r);
-}
-
-void checkSeams(const SkinInfo& mesh)
-{
-    for (int s = 1; s < mesh.segments.size(); ++s)
-        QVERIFY2(mesh.segments.at(s).columns.first() == mesh.segments.at(s - 1).columns.last(),
-                 QByteArray("seam before segment ") + QByteArray::number(s));
 }
 
 }
