@@ -22,7 +22,7 @@
 #include "canvas/entityinstance.h"
 #include "canvas/kelvanecanvasscene.h"
 #include "charmaps/charactermap.h"
-#include "charmaps/editcharmapcommand.h"
+#include "document/commands/charmaps/editcharmapcommand.h"
 #include "document/copy.h"
 #include "document/file.h"
 #include "document/folder.h"

@@ -10,7 +10,7 @@
 
 #include "canvas/kelvanecanvasscene.h"
 #include "canvas/transformcontrolitemgroup.h"
-#include "document/editobjectcommand.h"
+#include "document/commands/structure/editobjectcommand.h"
 #include "document/file.h"
 #include "document/kelxdata.h"
 #include "model/animation.h"

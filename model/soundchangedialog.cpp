@@ -4,7 +4,7 @@
 
 #include "document/kelxdata.h"
 #include "model/timelinekey.h"
-#include "model/timelinekeysoundinfochangecommand.h"
+#include "document/commands/payloads/timelinekeysoundinfochangecommand.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "document/sharedfunctions.h"
 #include "variables/filenumbers.h"
-#include "variables/tagchangecommand.h"
+#include "document/commands/variables/tagchangecommand.h"
 #include "variables/variableundo.h"
 
 Tag TagManager::tagFromName(const QString& name) const

@@ -6,7 +6,7 @@
 #include "document/kelxdata.h"
 #include "model/entity.h"
 #include "model/object.h"
-#include "variables/editvarcollectioncommand.h"
+#include "document/commands/variables/editvarcollectioncommand.h"
 #include "variables/filenumbers.h"
 #include "variables/variableundo.h"
 

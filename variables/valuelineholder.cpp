@@ -15,7 +15,7 @@
 #include "model/entity.h"
 #include "model/object.h"
 #include "model/timeline.h"
-#include "variables/editvaluelineholdercommand.h"
+#include "document/commands/variables/editvaluelineholdercommand.h"
 #include "variables/filenumbers.h"
 #include "variables/keytimechangeinstructionset.h"
 #include "variables/valinfocollection.h"

@@ -1,13 +1,13 @@
 #include <QtTest>
 #include <QUndoStack>
 
-#include "document/appendentitycommand.h"
-#include "document/appendmainlinekeycommand.h"
-#include "document/appendobjectastimelinecommand.h"
-#include "document/appendobjectcommand.h"
-#include "document/appendrefcommand.h"
-#include "document/appendtimelinekeycommand.h"
-#include "document/insertanimationcommand.h"
+#include "document/commands/structure/appendentitycommand.h"
+#include "document/commands/keys/appendmainlinekeycommand.h"
+#include "document/commands/structure/appendobjectastimelinecommand.h"
+#include "document/commands/structure/appendobjectcommand.h"
+#include "document/commands/refs/appendrefcommand.h"
+#include "document/commands/keys/appendtimelinekeycommand.h"
+#include "document/commands/animation/insertanimationcommand.h"
 #include "model/animation.h"
 #include "model/boneref.h"
 #include "model/entity.h"

@@ -1,8 +1,8 @@
 #include <QtTest>
 #include <QUndoStack>
 
-#include "charmaps/editcharmapcommand.h"
-#include "charmaps/movecharactermapcommand.h"
+#include "document/commands/charmaps/editcharmapcommand.h"
+#include "document/commands/charmaps/movecharactermapcommand.h"
 #include "model/entity.h"
 #include "support/modelfixture.h"
 

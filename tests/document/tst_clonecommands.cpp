@@ -1,8 +1,8 @@
 #include <QtTest>
 #include <QUndoStack>
 
-#include "document/cloneanimationcommand.h"
-#include "document/cloneentitycommand.h"
+#include "document/commands/animation/cloneanimationcommand.h"
+#include "document/commands/structure/cloneentitycommand.h"
 #include "model/animation.h"
 #include "model/entity.h"
 #include "model/mainlinekey.h"

@@ -2,7 +2,7 @@
 #include <QUndoStack>
 
 #include "canvas/kelvanecanvasscene.h"
-#include "document/changedefaultpivotpointcommand.h"
+#include "document/commands/structure/changedefaultpivotpointcommand.h"
 #include "document/file.h"
 #include "document/folder.h"
 #include "model/animation.h"

@@ -1,12 +1,12 @@
 #include <QtTest>
 #include <QUndoStack>
 
-#include "document/deleteanimationcommand.h"
-#include "document/deleteentitycommand.h"
-#include "document/deletemainlinekeycommand.h"
-#include "document/deleterefcommand.h"
-#include "document/deletetimelinekeycommand.h"
-#include "document/insertanimationcommand.h"
+#include "document/commands/animation/deleteanimationcommand.h"
+#include "document/commands/structure/deleteentitycommand.h"
+#include "document/commands/keys/deletemainlinekeycommand.h"
+#include "document/commands/refs/deleterefcommand.h"
+#include "document/commands/keys/deletetimelinekeycommand.h"
+#include "document/commands/animation/insertanimationcommand.h"
 #include "model/animation.h"
 #include "model/boneref.h"
 #include "model/entity.h"

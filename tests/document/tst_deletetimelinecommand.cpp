@@ -2,7 +2,7 @@
 
 #include <QUndoStack>
 
-#include "document/deletetimelinecommand.h"
+#include "document/commands/structure/deletetimelinecommand.h"
 #include "model/animation.h"
 #include "model/entity.h"
 #include "model/object.h"

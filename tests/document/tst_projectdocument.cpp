@@ -4,7 +4,7 @@
 #include "document/folder.h"
 #include "document/kelxdata.h"
 #include "document/projectfolderfixture.h"
-#include "document/setmainlinekeytimecommand.h"
+#include "document/commands/keys/setmainlinekeytimecommand.h"
 #include "model/animation.h"
 #include "model/entity.h"
 #include "model/mainlinekey.h"

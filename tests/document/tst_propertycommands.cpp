@@ -3,11 +3,11 @@
 #include <QUndoStack>
 
 #include "canvas/kelvanecanvasscene.h"
-#include "document/changeanimationcommand.h"
-#include "document/changeanimationproperycommand.h"
-#include "document/changeanimationsnappingintervalcommand.h"
-#include "document/changedefaultpivotpointcommand.h"
-#include "document/changeexportboxcommand.h"
+#include "document/commands/animation/changeanimationcommand.h"
+#include "document/commands/animation/changeanimationproperycommand.h"
+#include "document/commands/animation/changeanimationsnappingintervalcommand.h"
+#include "document/commands/structure/changedefaultpivotpointcommand.h"
+#include "document/commands/animation/changeexportboxcommand.h"
 #include "document/file.h"
 #include "document/folder.h"
 #include "model/animation.h"

@@ -3,8 +3,8 @@
 #include <QUndoStack>
 
 #include "canvas/kelvanecanvasscene.h"
-#include "document/refreshtimelinecommand.h"
-#include "document/sortkeyscommand.h"
+#include "document/commands/refreshtimelinecommand.h"
+#include "document/commands/keys/sortkeyscommand.h"
 #include "model/animation.h"
 #include "model/kelvanesettings.h"
 #include "model/mainlinekey.h"

@@ -1,9 +1,9 @@
 #include <QtTest>
 #include <QUndoStack>
 
-#include "document/renameanimationcommand.h"
-#include "document/renameentitycommand.h"
-#include "document/renameobjectcommand.h"
+#include "document/commands/animation/renameanimationcommand.h"
+#include "document/commands/structure/renameentitycommand.h"
+#include "document/commands/structure/renameobjectcommand.h"
 #include "model/animation.h"
 #include "model/entity.h"
 #include "model/object.h"

@@ -1,10 +1,10 @@
 #include <QtTest>
 #include <QUndoStack>
 
-#include "document/assignchildkeytomainlinekeycommand.h"
-#include "document/changeparentingcommand.h"
-#include "document/changezordercommand.h"
-#include "document/overwritezordercommand.h"
+#include "document/commands/keys/assignchildkeytomainlinekeycommand.h"
+#include "document/commands/refs/changeparentingcommand.h"
+#include "document/commands/refs/changezordercommand.h"
+#include "document/commands/refs/overwritezordercommand.h"
 #include "model/animation.h"
 #include "model/boneref.h"
 #include "model/entity.h"

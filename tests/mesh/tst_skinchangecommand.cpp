@@ -1,7 +1,7 @@
 #include <QtTest>
 
 #include "document/kelxdata.h"
-#include "mesh/timelinekeyskininfochangecommand.h"
+#include "document/commands/payloads/timelinekeyskininfochangecommand.h"
 #include "model/animation.h"
 #include "model/entity.h"
 #include "model/object.h"

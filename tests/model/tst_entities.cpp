@@ -2,8 +2,8 @@
 
 #include <QUndoStack>
 
-#include "document/deleteobjectcommand.h"
-#include "document/editobjectcommand.h"
+#include "document/commands/structure/deleteobjectcommand.h"
+#include "document/commands/structure/editobjectcommand.h"
 #include "document/kelxdata.h"
 #include "model/animation.h"
 #include "model/entity.h"

@@ -6,7 +6,7 @@
 #include "model/soundchangedialog.h"
 #include "model/timeline.h"
 #include "model/timelinekey.h"
-#include "model/timelinekeysoundinfochangecommand.h"
+#include "document/commands/payloads/timelinekeysoundinfochangecommand.h"
 #include "support/modelfixture.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include "app/kelvanewindow.h"
 #include "document/kelxdata.h"
 #include "model/kelvanesettings.h"
-#include "variables/tagchangecommand.h"
+#include "document/commands/variables/tagchangecommand.h"
 #include "variables/tagmanager.h"
 #include "variables/valuelineholder.h"
 

@@ -4,7 +4,7 @@
 
 #include "app/kelvanewindow.h"
 #include "model/kelvanesettings.h"
-#include "variables/editvaluelineholdercommand.h"
+#include "document/commands/variables/editvaluelineholdercommand.h"
 #include "variables/keytimechangeinstructionset.h"
 #include "variables/valinfocollection.h"
 #include "variables/valuelineholder.h"

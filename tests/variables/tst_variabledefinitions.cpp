@@ -1,6 +1,6 @@
 #include <QtTest>
 
-#include "variables/editvarcollectioncommand.h"
+#include "document/commands/variables/editvarcollectioncommand.h"
 #include "variables/valinfocollection.h"
 #include "variables/valuelineholder.h"
 #include "variablestestdata.h"

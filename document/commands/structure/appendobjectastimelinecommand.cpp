@@ -1,0 +1,44 @@
+#include "document/commands/structure/appendobjectastimelinecommand.h"
+
+#include "document/kelxdata.h"
+#include "model/animation.h"
+#include "model/entity.h"
+#include "model/object.h"
+#include "model/timeline.h"
+
+AppendObjectAsTimelineCommand::AppendObjectAsTimelineCommand(Animation* animation, Object* object,
+                                                             KelvaneCanvasScene*)
+{
+    if (animation) {
+        document = animation->model();
+        animationRow = animation->row();
+        if (Entity* entity = animation->parentEntity())
+            entityRow = entity->row();
+        animationAddress = animation->address();
+    }
+    if (object) {
+        objectId = object->id();
+        objectAddress = object->address();
+    }
+}
+
+void AppendObjectAsTimelineCommand::redo()
+{
+    added = false;
+    Animation* animation = animationAddress.isEmpty() ? nullptr : animationAddress->animation();
+    Object* object = objectAddress.isEmpty() ? nullptr : objectAddress->object();
+    if (!animation || !object)
+        return;
+    added = animation->appendObjectAsTimeline(object) != nullptr;
+}
+
+void AppendObjectAsTimelineCommand::undo()
+{
+    Animation* animation = animationAddress.isEmpty() ? nullptr : animationAddress->animation();
+    if (!animation || !added)
+        return;
+    Timeline* timeline = animation->timelineFromObjectId(objectId);
+    if (timeline)
+        animation->deleteTimeline(timeline->row());
+    added = false;
+}

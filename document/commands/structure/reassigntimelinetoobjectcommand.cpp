@@ -1,0 +1,49 @@
+#include "document/commands/structure/reassigntimelinetoobjectcommand.h"
+
+#include "model/animation.h"
+#include "model/mainlinekey.h"
+#include "model/object.h"
+#include "model/timeline.h"
+#include "variables/valuelineholder.h"
+
+ReassignTimelineToObjectCommand::ReassignTimelineToObjectCommand(Timeline* timeline, Object* object)
+{
+    if (timeline) {
+        timelineAddress = timeline->address();
+        if (Object* current = timeline->object())
+            oldObject = current->address();
+    }
+    if (object)
+        newObject = object->address();
+}
+
+void ReassignTimelineToObjectCommand::assign(Address& object)
+{
+    Timeline* timeline = timelineAddress->timeline();
+    Object* definition = object.object();
+    if (!timeline || !definition)
+        return;
+    const int oldId = timeline->objectId();
+    const int newId = definition->id();
+    if (oldId == newId)
+        return;
+    timeline->setObjectId(newId);
+    // The mainline keys show the timeline through references by object id: they move with it.
+    if (Animation* animation = timeline->parentAnimation()) {
+        for (int k = 0; k < animation->mainlineKeyCount(); ++k) {
+            if (MainlineKey* key = animation->mainlineKey(k))
+                key->renameObjectId(oldId, newId);
+        }
+    }
+    ValueLineHolder::setValsToOwnerDefinitions(timeline);
+}
+
+void ReassignTimelineToObjectCommand::redo()
+{
+    assign(*newObject);
+}
+
+void ReassignTimelineToObjectCommand::undo()
+{
+    assign(*oldObject);
+}
