@@ -1,11 +1,15 @@
 #include "model/kelvanesettings.h"
 
+#include <QAction>
 #include <QSettings>
+#include <QStatusBar>
 #include <QUndoStack>
 
 #include "app/kelvanewindow.h"
 #include "canvas/entityinstance.h"
 #include "canvas/kelvanecanvasscene.h"
+#include "canvas/objectgraphicsproxy.h"
+#include "canvas/transformcontrolitemgroup.h"
 #include "document/kelxdata.h"
 #include "document/sharedfunctions.h"
 #include "model/address.h"
@@ -229,6 +233,53 @@ void KelvaneSettings::showTimelineEditor(Address address, int time)
     default:
         break;
     }
+}
+
+void KelvaneSettings::refreshScene(bool refreshTransformBox, bool second, bool third, bool fourth)
+{
+    if (mainScene)
+        mainScene->refresh(refreshTransformBox, second, third, fourth);
+}
+
+void KelvaneSettings::refreshObjectForm()
+{
+    if (mainScene && mainScene->transformBox())
+        mainScene->transformBox()->refreshObjectForm();
+}
+
+void KelvaneSettings::refreshTimelineItem(Timeline* timeline)
+{
+    EntityInstance* instance = mainInstance();
+    if (!timeline || !instance || !mainScene)
+        return;
+    if (ObjectGraphicsProxy* item = mainScene->timelineProxy(timeline, instance))
+        item->refresh(nullptr, nullptr, false, true, false, nullptr, 0.0, false, nullptr);
+}
+
+QAction* KelvaneSettings::windowAction(const QString& objectName)
+{
+    return mainWindow ? mainWindow->findChild<QAction*>(objectName) : nullptr;
+}
+
+QProgressDialog* KelvaneSettings::progressDialog()
+{
+    return KelvaneWindow::progDiag;
+}
+
+void KelvaneSettings::setProgressDialog(QProgressDialog* dialog)
+{
+    KelvaneWindow::progDiag = dialog;
+}
+
+void KelvaneSettings::showStatusMessage(const QString& text, int milliseconds)
+{
+    if (mainWindow)
+        mainWindow->statusBar()->showMessage(text, milliseconds);
+}
+
+QString KelvaneSettings::currentStatusMessage()
+{
+    return mainWindow ? mainWindow->statusBar()->currentMessage() : QString();
 }
 
 void KelvaneSettings::pushUndo(QUndoCommand* command)

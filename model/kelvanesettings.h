@@ -26,6 +26,8 @@ class TagManager;
 class SpriteSheetCollection;
 class JsonSpriteSheet;
 class QUndoCommand;
+class QAction;
+class QProgressDialog;
 class Address;
 
 // Application-wide state: the preferences, the single instances the editor
@@ -110,6 +112,18 @@ public:
     static void setCurveFloaterTo(TweenableKey* key, LineTimeId lineAndTime, Animation* animation,
                                   Timeline* timeline, TimelineKeyGraphicsProxy* keyItem);
     static void showTimelineEditor(Address address, int time);
+
+    // Doors from the data floors to the editor: each does nothing, or answers
+    // null, while the window or the scene does not exist.
+    static void refreshScene(bool refreshTransformBox, bool second, bool third, bool fourth);
+    static void refreshObjectForm();
+    // Re-poses the current instance's item of this timeline.
+    static void refreshTimelineItem(Timeline* timeline);
+    static QAction* windowAction(const QString& objectName);
+    static QProgressDialog* progressDialog();
+    static void setProgressDialog(QProgressDialog* dialog);
+    static void showStatusMessage(const QString& text, int milliseconds);
+    static QString currentStatusMessage();
 
     static void pushUndo(QUndoCommand* command);
     static void beginUndoMacro(const QString& text);
