@@ -1,0 +1,474 @@
+// Animation: reading its element of both project forms.
+#include "model/animation.h"
+
+#include <QAction>
+#include <QDebug>
+#include <QProgressDialog>
+#include <QXmlStreamReader>
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/kelvanewindow.h"
+#include "document/sharedfunctions.h"
+
+#include <QSet>
+#include <QUndoStack>
+
+#include "document/commands/keys/appendmainlinekeycommand.h"
+#include "document/commands/animation/changeanimationcommand.h"
+#include "document/commands/animation/changeanimationsnappingintervalcommand.h"
+#include "document/commands/animation/changeexportboxcommand.h"
+#include "document/commands/refs/changeparentingcommand.h"
+#include "document/commands/structure/deleteobjectcommand.h"
+#include "document/commands/refs/deleterefcommand.h"
+#include "document/commands/structure/deletetimelinecommand.h"
+#include "document/kelxdata.h"
+#include "document/commands/payloads/timelinekeyskininfochangecommand.h"
+#include "model/entity.h"
+#include "model/kelvanesettings.h"
+#include "model/mainlinekey.h"
+#include "model/modellists.h"
+#include "model/readnumbers.h"
+#include "model/object.h"
+#include "model/boneref.h"
+#include "model/objectref.h"
+#include "model/zorderref.h"
+#include "canvas/entityinstance.h"
+#include "canvas/kelvanecanvasscene.h"
+#include "model/timeline.h"
+#include "document/commands/payloads/timekeydisplayinfochangecommand.h"
+#include "model/timelinekey.h"
+#include "variables/keytimechangeinstructionset.h"
+
+namespace {
+
+// While the main window's repair action is checked, the timeline readers mark damaged timelines.
+bool repairMode()
+{
+    KelvaneWindow* window = KelvaneSettings::mainWindow;
+    QAction* action = window ? window->findChild<QAction*>(QStringLiteral("actionLoad_and_Fix_Corrupt_File")) : nullptr;
+    return action && action->isChecked();
+}
+
+int timelineTypeFromString(const QString& name, bool withEvents)
+{
+    if (name == QLatin1String("bone"))
+        return BoneObjectType;
+    if (name == QLatin1String("point"))
+        return PointObjectType;
+    if (name == QLatin1String("box"))
+        return BoxObjectType;
+    if (name == QLatin1String("entity"))
+        return SubEntityObjectType;
+    if (name == QLatin1String("skin"))
+        return SkinObjectType;
+    if (name == QLatin1String("sound"))
+        return SoundObjectType;
+    if (withEvents && name == QLatin1String("event"))
+        return EventObjectType;
+    return SpriteObjectType;
+}
+
+// Hands the element at the reader to read; skips it when read leaves the reader where it was.
+template <typename Read>
+void readChild(QXmlStreamReader* reader, Read read)
+{
+    const qint64 offset = reader->characterOffset();
+    read();
+    if (!reader->atEnd() && reader->isStartElement() && reader->characterOffset() == offset)
+        skipUnknownElement(reader);
+}
+
+}
+
+void Animation::loadFromStream(QXmlStreamReader* reader, QMap<QPair<int, int>, QPair<int, int> >& fileMap,
+                               QMap<int, int> tagMap)
+{
+    if (reader) {
+        if (QProgressDialog* progress = KelvaneWindow::progDiag)
+            progress->setValue(int(qMin(reader->lineNumber(), qint64(progress->maximum()))));
+        const QXmlStreamAttributes attributes = reader->attributes();
+        auto text = [&attributes](const char* name) { return attributeText(attributes, QLatin1String(name)); };
+        setName(text("name"));
+        setLength(text("length").toInt());
+        readLooping(text("looping"));
+        if (attributes.hasAttribute(QStringLiteral("loop_to")))
+            setLoopTo(text("loop_to").toInt());
+        if (attributes.hasAttribute(QStringLiteral("l")))
+            box = QRect(QPoint(text("l").toInt(), text("t").toInt()), QPoint(text("r").toInt(), text("b").toInt()));
+        if (attributes.hasAttribute(QStringLiteral("interval")))
+            readSnappingInterval(text("interval"));
+
+        int mainlineCount = 0;
+        int timelineElements = 0;
+        reader->readNext();
+        while (!reader->atEnd()) {
+            if (reader->isEndElement() && reader->name() == QLatin1String("animation")) {
+                reader->readNext();
+                break;
+            }
+            if (!reader->isStartElement()) {
+                reader->readNext();
+                continue;
+            }
+            const QString name = reader->name().toString();
+            if (name == QLatin1String("gline")) {
+                readGuideline(reader);
+                skipUnknownElement(reader);
+            } else if (name == QLatin1String("mainline")) {
+                readMainline(reader, mainlineCount, fileMap);
+            } else if (name == QLatin1String("timeline") || name == QLatin1String("soundline")
+                       || name == QLatin1String("eventline")) {
+                const int forced = name == QLatin1String("soundline") ? int(SoundObjectType)
+                    : name == QLatin1String("eventline")              ? int(EventObjectType)
+                                                                      : -1;
+                readTimeline(reader, timelineElements++ + mainlineCount, fileMap, tagMap, forced);
+            } else if (name == QLatin1String("meta")) {
+                if (Entity* entity = parentEntity()) {
+                    readChild(reader, [&] {
+                        lines.loadFromStream(reader, *entity->variableDefinitions(), isLooping(), length(), tagMap);
+                    });
+                } else {
+                    reader->readNext();
+                }
+            } else {
+                skipUnknownElement(reader);
+            }
+        }
+    }
+    finishLoading();
+}
+
+void Animation::loadFromJson(QMap<QString, QVariant> map, QMap<QPair<int, int>, QPair<int, int> >& fileMap,
+                             QMap<int, int> tagMap)
+{
+    auto present = [&map](const char* name) { return map.contains(QLatin1String(name)); };
+    auto text = [&map](const char* name) { return Json::text(map.value(QLatin1String(name))); };
+    setName(text("name"));
+    setLength(intFromVariant(map.value(QStringLiteral("length"))));
+    readLooping(text("looping"));
+    if (present("loop_to"))
+        setLoopTo(text("loop_to").toInt());
+    if (present("l"))
+        box = QRect(QPoint(text("l").toInt(), text("t").toInt()), QPoint(text("r").toInt(), text("b").toInt()));
+    if (present("interval"))
+        readSnappingInterval(text("interval"));
+    for (const QVariant& entry : map.value(QStringLiteral("gline")).toList()) {
+        const QMap<QString, QVariant> guide = entry.toMap();
+        appendGuideLine(intFromVariant(guide.value(QStringLiteral("pos"))),
+                        intFromVariant(guide.value(QStringLiteral("v"))) != 0);
+    }
+    int mainlineCount = 0;
+    readMainlineFromJson(map.value(QStringLiteral("mainline")).toMap(), mainlineCount, fileMap);
+    int index = 0;
+    const struct
+    {
+        const char* list;
+        int forcedType;
+    } kinds[] = {{"timeline", -1}, {"soundline", SoundObjectType}, {"eventline", EventObjectType}};
+    for (const auto& kind : kinds) {
+        for (const QVariant& entry : map.value(QLatin1String(kind.list)).toList())
+            readTimelineFromJson(entry.toMap(), index++ + mainlineCount, fileMap, tagMap, kind.forcedType);
+    }
+    if (Entity* entity = parentEntity()) {
+        lines.loadFromJson(map.value(QStringLiteral("meta")).toMap(), *entity->variableDefinitions(), isLooping(),
+                           length(), tagMap);
+    }
+    finishLoading();
+}
+
+void Animation::readLooping(const QString& text)
+{
+    if (text == QLatin1String("ping_pong"))
+        looping = PingPong;
+    else if (text == QLatin1String("false"))
+        looping = NotLooping;
+}
+
+void Animation::readSnappingInterval(const QString& text)
+{
+    // Written in the general number form ("1e+06"); a step below 1 ms would never advance.
+    const double value = numberFromText(text, 1.0);
+    snapping = int(qBound(1.0, value, double(INT_MAX)));
+}
+
+void Animation::readGuideline(QXmlStreamReader* reader)
+{
+    if (!reader)
+        return;
+    const QXmlStreamAttributes attributes = reader->attributes();
+    appendGuideLine(attributeText(attributes, QStringLiteral("pos")).toInt(),
+                    attributeText(attributes, QStringLiteral("v")).toInt() == 1);
+}
+
+void Animation::appendReadMainlineKey(MainlineKey* key)
+{
+    // The keys keep the file's order while reading (finishLoading sorts them),
+    // so they are appended without the time check of appendMainlineKey.
+    mainlineKeys.append(key);
+    key->setId(currentMainKeyId++);
+    key->setAppendFlag(false);
+    key->setNewParentItem(this);
+}
+
+void Animation::readMainline(QXmlStreamReader* reader, int& mainlineCount,
+                             QMap<QPair<int, int>, QPair<int, int> >& fileMap)
+{
+    if (!reader)
+        return;
+    reader->readNext();
+    while (!reader->atEnd()) {
+        if (reader->isEndElement() && reader->name() == QLatin1String("mainline")) {
+            reader->readNext();
+            return;
+        }
+        if (!reader->isStartElement()) {
+            reader->readNext();
+        } else if (reader->name() == QLatin1String("key")) {
+            MainlineKey* key = new MainlineKey;
+            appendReadMainlineKey(key);
+            key->loadFromStream(reader, mainlineCount, fileMap);
+        } else {
+            skipUnknownElement(reader);
+        }
+    }
+}
+
+void Animation::readMainlineFromJson(QMap<QString, QVariant> map, int& mainlineCount,
+                                     QMap<QPair<int, int>, QPair<int, int> >& fileMap)
+{
+    for (const QVariant& entry : map.value(QStringLiteral("key")).toList()) {
+        MainlineKey* key = new MainlineKey;
+        appendReadMainlineKey(key);
+        key->loadFromJson(entry.toMap(), mainlineCount, fileMap);
+    }
+}
+
+Timeline* Animation::timelineForReading(const QString& name, bool named, int type, int index, bool* corrupt,
+                                        bool appendIfMissing)
+{
+    Entity* entity = parentEntity();
+    if (!entity) {
+        qDebug("error on load no entity!");
+        return index >= 0 ? timeline(index) : nullptr;
+    }
+    QString objectName = name;
+    if (!named) {
+        objectName = uniqueName(QStringLiteral("object_000"), entity->objectNames(-1));
+        if (repairMode())
+            *corrupt = true;
+    }
+    Object* object = entity->objectFromName(objectName);
+    if (!object) {
+        object = new Object(uniqueName(objectName, entity->objectNames(-1)), ObjectType(type));
+        if (entity->appendObject(object, -1, true) < 0) {
+            delete object;
+            return nullptr;
+        }
+    }
+    Timeline* line = timelineFromObjectName(objectName);
+    if (!line)
+        line = appendTimeline(new Timeline(), -1, false);
+    setTimelineToObject(line->row(), object, appendIfMissing);
+    return line;
+}
+
+void Animation::finishTimelineReading(Timeline* line, bool lastKeyHeldBone, bool corrupt)
+{
+    if (!line)
+        return;
+    if (corrupt) {
+        line->setCorrupt(true);
+        return;
+    }
+    Object* object = line->object();
+    if (lastKeyHeldBone && line->keyCount() > 0 && object)
+        object->setObjectType(BoneObjectType);
+}
+
+void Animation::keepLaterOfSameTime(Timeline* line)
+{
+    const int count = line->keyCount();
+    if (count < 2)
+        return;
+    TimelineKey* last = line->key(count - 1);
+    TimelineKey* before = line->key(count - 2);
+    if (last && before && last->storedTime() == before->storedTime())
+        line->deleteKeyByTime(last->storedTime());
+}
+
+void Animation::readTimeline(QXmlStreamReader* reader, int index, QMap<QPair<int, int>, QPair<int, int> >& fileMap,
+                             QMap<int, int> tagMap, int forcedType)
+{
+    if (!reader)
+        return;
+    const QXmlStreamAttributes attributes = reader->attributes();
+    const int type = forcedType >= 0
+        ? forcedType
+        : timelineTypeFromString(attributeText(attributes, QStringLiteral("object_type")), true);
+    bool corrupt = false;
+    Timeline* line = timelineForReading(attributeText(attributes, QStringLiteral("name")),
+                                        attributes.hasAttribute(QStringLiteral("name")), type, index, &corrupt, true);
+    bool* keyFlag = line && repairMode() && line->isSprite() ? &corrupt : nullptr;
+    bool lastKeyHeldBone = false;
+
+    reader->readNext();
+    while (!reader->atEnd()) {
+        if (reader->isEndElement()
+            && (reader->name() == QLatin1String("timeline") || reader->name() == QLatin1String("soundline")
+                || reader->name() == QLatin1String("eventline"))) {
+            reader->readNext();
+            break;
+        }
+        if (!reader->isStartElement()) {
+            reader->readNext();
+        } else if (reader->name() == QLatin1String("key") && line && !corrupt) {
+            lastKeyHeldBone = line->loadTimelineKey(reader, fileMap, keyFlag);
+            keepLaterOfSameTime(line);
+        } else if (reader->name() == QLatin1String("meta")) {
+            Object* object = line ? line->object() : nullptr;
+            if (object) {
+                readChild(reader, [&] {
+                    line->valueLines()->loadFromStream(reader, *object->variableDefinitions(), isLooping(), length(),
+                                                       tagMap);
+                });
+            } else {
+                reader->readNext();
+            }
+        } else {
+            skipUnknownElement(reader);
+        }
+    }
+    finishTimelineReading(line, lastKeyHeldBone, corrupt);
+}
+
+void Animation::readTimelineFromJson(QMap<QString, QVariant> map, int index,
+                                     QMap<QPair<int, int>, QPair<int, int> >& fileMap, QMap<int, int> tagMap,
+                                     int forcedType)
+{
+    const int type = forcedType >= 0
+        ? forcedType
+        : timelineTypeFromString(map.value(QStringLiteral("object_type")).toString(), false);
+    bool corrupt = false;
+    Timeline* line = timelineForReading(map.value(QStringLiteral("name")).toString(),
+                                        map.contains(QStringLiteral("name")), type, index, &corrupt, false);
+    bool* keyFlag = line && repairMode() && line->isSprite() ? &corrupt : nullptr;
+    bool lastKeyHeldBone = false;
+    if (line) {
+        for (const QVariant& entry : map.value(QStringLiteral("key")).toList()) {
+            if (corrupt)
+                break;
+            lastKeyHeldBone = line->loadTimelineKeyFromJson(entry.toMap(), fileMap, keyFlag);
+            keepLaterOfSameTime(line);
+        }
+        if (Object* object = line->object()) {
+            line->valueLines()->loadFromJson(map.value(QStringLiteral("meta")).toMap(),
+                                             *object->variableDefinitions(), isLooping(), length(), tagMap);
+        }
+    }
+    finishTimelineReading(line, lastKeyHeldBone, corrupt);
+}
+
+void Animation::finishLoading()
+{
+    // Files this program writes hold the mainline keys in time order; others
+    // are sorted here, stably, since the look-ups by time bisect.
+    std::stable_sort(mainlineKeys.begin(), mainlineKeys.end(), [](const MainlineKey* a, const MainlineKey* b) {
+        return a && (!b || a->currentTime() < b->currentTime());
+    });
+
+    for (MainlineKey* key : mainlineKeys) {
+        if (!key)
+            continue;
+        for (int i = 0; i < key->refCount(); ++i) {
+            ObjectRef* reference = key->ref(i);
+            Timeline* line = reference && reference->loadTimelineIndex() >= 0
+                ? timeline(reference->loadTimelineIndex())
+                : nullptr;
+            if (line)
+                reference->setObjectId(line->objectId());
+        }
+        for (int i = 0; i < key->refCount(); ++i) {
+            if (ObjectRef* reference = key->ref(i))
+                resolveReadParent(key, reference);
+        }
+    }
+
+    linkReadKeys();
+
+    for (MainlineKey* key : mainlineKeys) {
+        if (key)
+            key->sortRefsByLoadZIndex(false);
+    }
+}
+
+void Animation::resolveReadParent(MainlineKey* key, ObjectRef* reference)
+{
+    // The reader left the parent's row in the bone list in place of its id.
+    const int row = reference->parentId();
+    reference->setParentIdValue(-1);
+    BoneRef* parent = row >= 0 ? key->boneRef(row) : nullptr;
+    if (!parent)
+        return;
+    const int objectId = reference->objectId();
+    // Only the reference a child entry resolves to may take a parent, and
+    // never under itself or one of its descendants: the hierarchy stays a
+    // forest that the writers and the posing walk can finish.
+    if (objectId < 0 || key->refFromId(objectId, reference->segmentIndex()) != reference)
+        return;
+    int steps = key->boneRefCount() + 1;
+    for (ObjectRef* above = parent; above && steps-- > 0;
+         above = above->parentId() >= 0 ? key->boneRefFromId(above->parentId()) : nullptr) {
+        if (above->objectId() == objectId)
+            return;
+    }
+    reference->setParentIdValue(parent->objectId());
+    parent->appendBoneChild(objectId, reference->segmentIndex());
+}
+
+void Animation::linkReadKeys()
+{
+    // Every timeline key standing exactly at a mainline key's time belongs to
+    // that key when the key references its object, and is dropped otherwise.
+    // Sound and event keys keep their own times.
+    Entity* entity = parentEntity();
+    KelxData* document = model();
+    for (Timeline* line : QVector<Timeline*>(timelines)) {
+        if (!line || line->isSound() || line->isEvent())
+            continue;
+        QHash<int, QVector<TimelineKey*> > byTime;
+        for (int i = 0; i < line->keyCount(); ++i) {
+            if (TimelineKey* key = line->key(i))
+                byTime[key->storedTime()].append(key);
+        }
+        QHash<TimelineKey*, MainlineKey*> owners;
+        QVector<TimelineKey*> dropped;
+        for (MainlineKey* mainKey : mainlineKeys) {
+            auto atTime = mainKey ? byTime.find(mainKey->currentTime()) : byTime.end();
+            if (atTime == byTime.end() || atTime->isEmpty())
+                continue;
+            TimelineKey* key = atTime->first();
+            if (mainKey->refFromId(line->objectId(), -1)) {
+                owners.insert(key, mainKey);
+            } else {
+                atTime->removeFirst();
+                owners.remove(key);
+                dropped.append(key);
+            }
+        }
+        for (TimelineKey* key : dropped)
+            line->removeKey(key, true);
+        // Rows are known here, so no key has to look for its own.
+        for (int row = 0; row < line->keyCount() && !owners.isEmpty(); ++row) {
+            TimelineKey* key = line->key(row);
+            MainlineKey* owner = owners.take(key);
+            if (!owner)
+                continue;
+            const Address keyAddress = entity
+                ? Address(document, {entity->id(), animationId, line->objectId(), row}, key)
+                : key->address();
+            owner->linkReadTimelineKey(key, keyAddress);
+        }
+    }
+}
