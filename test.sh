@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds with AddressSanitizer and UndefinedBehaviorSanitizer
-# into build-test/ and runs the whole test suite headless. Exits with ctest's code.
+# into build-test/, builds every target of a Release tree in build-release/ and runs the
+# whole test suite headless. Exits with ctest's code.
 set -eu
 cd "$(dirname "$0")"
 root=$(pwd)
@@ -8,6 +9,9 @@ root=$(pwd)
 jobs=$(nproc)
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKELVANE_SANITIZE=ON -DKELVANE_BENCHMARKS=ON >/dev/null
 cmake --build build-test -j "$jobs"
+# A Release tree of every target (program, tests, benchmarks) catches what only that configuration breaks.
+cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DKELVANE_BENCHMARKS=ON >/dev/null
+cmake --build build-release -j "$jobs"
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT

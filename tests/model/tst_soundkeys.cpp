@@ -9,6 +9,8 @@
 #include "document/commands/payloads/timelinekeysoundinfochangecommand.h"
 #include "support/modelfixture.h"
 
+Q_DECLARE_METATYPE(SoundInfo)
+
 namespace {
 
 void pressOk(SoundChangeDialog& dialog)
@@ -151,8 +153,6 @@ private slots:
         QCOMPARE(fixture.timelineOf(sound)->keyCount(), 0);
     }
 };
-
-Q_DECLARE_METATYPE(SoundInfo)
 
 QTEST_MAIN(TestSoundKeys)
 #include "tst_soundkeys.moc"
