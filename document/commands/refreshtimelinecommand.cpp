@@ -1,7 +1,7 @@
 #include "document/commands/refreshtimelinecommand.h"
 
-#include "canvas/kelvanecanvasscene.h"
 #include "document/kelxdata.h"
+#include "model/address.h"
 
 RefreshTimelineCommand::RefreshTimelineCommand(KelxData* document, bool refreshOnRedo)
     : document(document), refreshOnRedo(refreshOnRedo)
@@ -10,9 +10,7 @@ RefreshTimelineCommand::RefreshTimelineCommand(KelxData* document, bool refreshO
 
 void RefreshTimelineCommand::refresh()
 {
-    KelvaneCanvasScene* scene = document ? document->scene() : nullptr;
-    if (scene)
-        scene->emitRefreshAll();
+    Address(document.data()).emitSceneRefreshAll();
 }
 
 void RefreshTimelineCommand::redo()

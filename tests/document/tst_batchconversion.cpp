@@ -46,7 +46,7 @@ class TestBatchConversion : public QObject
 private slots:
     void initTestCase()
     {
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
+        TestSupport::isolateSettings();
         KelvaneSettings::showMessageAboutMissingImages = false;
         KelvaneSettings::pixelArtMode = false;
     }
@@ -181,7 +181,6 @@ private slots:
     }
 
 private:
-    QTemporaryDir settingsDir;
     QScopedPointer<QTemporaryDir> tree;
 };
 

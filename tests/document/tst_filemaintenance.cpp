@@ -11,6 +11,7 @@
 #include "model/timeline.h"
 #include "model/timelinekey.h"
 #include "support/scriptedprompts.h"
+#include "support/testsupport.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ class TestFileMaintenance : public QObject
 private slots:
     void initTestCase()
     {
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
+        TestSupport::isolateSettings();
     }
 
     void removeUnusedFilesKeepsWhatIsPresentOrUsed()
@@ -247,9 +248,6 @@ private slots:
         QCOMPARE(QVector<int>({a->flattenedSort(), b->flattenedSort(), c->flattenedSort(), s->flattenedSort()}),
                  QVector<int>({0, 1, 2, 3}));
     }
-
-private:
-    QTemporaryDir settingsDir;
 };
 
 QTEST_MAIN(TestFileMaintenance)

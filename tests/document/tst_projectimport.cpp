@@ -68,7 +68,6 @@ class TestProjectImport : public QObject
 
 private:
     QTemporaryDir root;
-    QTemporaryDir settingsDir;
     KelvaneWindow* window = nullptr;
     QUndoStack* undoStack = nullptr;
     KelxData* document = nullptr;
@@ -101,7 +100,7 @@ private:
 private slots:
     void initTestCase()
     {
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
+        TestSupport::isolateSettings();
         KelvaneSettings::showMessageAboutMissingImages = false;
     }
 

@@ -3,7 +3,6 @@
 #include <QAction>
 
 #include "document/file.h"
-#include "document/fixtureproject.h"
 #include "document/folder.h"
 #include "document/json.h"
 #include "document/kelxdata.h"
@@ -18,11 +17,9 @@
 #include "support/scriptedprompts.h"
 #include "support/testsupport.h"
 
-// The JSON project file: the fixture project against its golden, conversions
-// to and from the XML form, and what reading must leave alone.
+// The JSON project file: conversions to and from the XML form, and what
+// reading must leave alone. Its goldens are checked with the XML ones.
 namespace {
-
-const bool regenerate = qEnvironmentVariableIsSet("KELVANE_REGENERATE_FIXTURES");
 
 // Compact JSON with every object's members in descending key order.
 QString reversedJson(const QVariant& value)
@@ -69,7 +66,7 @@ class TestProjectJson : public QObject
 private slots:
     void initTestCase()
     {
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
+        TestSupport::isolateSettings();
         KelvaneSettings::showMessageAboutMissingImages = false;
         KelvaneSettings::pixelArtMode = false;
     }
@@ -78,34 +75,6 @@ private slots:
     {
         KelvaneSettings::prettifyJson = true;
         KelvaneSettings::pixelArtMode = false;
-    }
-
-    void savingTheFixtureGivesTheGolden_data()
-    {
-        QTest::addColumn<bool>("pretty");
-        QTest::addColumn<QString>("golden");
-        QTest::newRow("indented") << true << "hero.kelj";
-        QTest::newRow("compact") << false << "hero_compact.kelj";
-    }
-    void savingTheFixtureGivesTheGolden()
-    {
-        QFETCH(bool, pretty);
-        QFETCH(QString, golden);
-        ProjectFolderFixture project;
-        copyTree(TestSupport::fixturePath("project"), project.document.filePath());
-        QFile::remove(project.path(golden));
-        FixtureProject::build(project.document);
-        KelvaneSettings::prettifyJson = pretty;
-
-        const QString target = project.path(golden);
-        QVERIFY(project.document.saveFile(project.document.filePath(), target, false, false));
-        const QByteArray written = fileBytes(target);
-        if (regenerate)
-            QVERIFY(putBytes(TestSupport::fixturePath("project/" + golden), written));
-        const QByteArray expected = fileBytes(TestSupport::fixturePath("project/" + golden));
-        QVERIFY(!expected.isEmpty());
-        QVERIFY2(written == expected, qPrintable(firstDifference(written, expected)));
-        QCOMPARE(project.undoStack.count(), 0);
     }
 
     // Opening one golden and saving it under another name gives that golden:
@@ -248,9 +217,6 @@ private slots:
         QCOMPARE(action->isChecked(), withWindow ? pixels : before);
         bare.clear();
     }
-
-private:
-    QTemporaryDir settingsDir;
 };
 
 QTEST_MAIN(TestProjectJson)

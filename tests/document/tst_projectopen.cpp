@@ -50,7 +50,7 @@ class TestProjectOpen : public QObject
 private slots:
     void initTestCase()
     {
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
+        TestSupport::isolateSettings();
         KelvaneSettings::showMessageAboutMissingImages = false;
     }
 
@@ -297,9 +297,6 @@ private slots:
         QCOMPARE(names, timelines);
         QCOMPARE(project.undoStack.count(), 0);
     }
-
-private:
-    QTemporaryDir settingsDir;
 };
 
 QTEST_MAIN(TestProjectOpen)

@@ -18,6 +18,7 @@
 #include "model/timeline.h"
 #include "model/timelinekey.h"
 #include "support/scriptedprompts.h"
+#include "support/testsupport.h"
 
 namespace {
 
@@ -85,7 +86,7 @@ class TestProjectSave : public QObject
 private slots:
     void initTestCase()
     {
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
+        TestSupport::isolateSettings();
         KelvaneSettings::prettifyXML = true;
         KelvaneSettings::showMessageAboutSavingToTheWrongDirectory = true;
     }
@@ -448,9 +449,6 @@ private slots:
         // The document keeps its own table.
         QCOMPARE(document.folder(0)->name(false), QStringLiteral("."));
     }
-
-private:
-    QTemporaryDir settingsDir;
 };
 
 QTEST_MAIN(TestProjectSave)

@@ -263,7 +263,7 @@ class TestUndoProperty : public QObject
 private slots:
     void initTestCase()
     {
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
+        TestSupport::isolateSettings();
         KelvaneSettings::showMessageAboutMissingImages = false;
         KelvaneSettings::pixelArtMode = false;
     }
@@ -317,7 +317,6 @@ private:
         return fileBytes(target);
     }
 
-    QTemporaryDir settingsDir;
 };
 
 QTEST_MAIN(TestUndoProperty)

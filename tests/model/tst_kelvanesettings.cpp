@@ -3,6 +3,7 @@
 #include "app/kelvanewindow.h"
 #include "document/kelxdata.h"
 #include "model/kelvanesettings.h"
+#include "support/testsupport.h"
 
 namespace {
 
@@ -25,6 +26,8 @@ class TestKelvaneSettings : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { TestSupport::isolateSettings(); }
+
     void cleanup()
     {
         KelvaneSettings::mainWindow = nullptr;

@@ -2,63 +2,53 @@
 
 #include "model/animation.h"
 
-ChangeAnimationProperyCommand::ChangeAnimationProperyCommand(Animation* animation, int code, const QVariant& value)
-    : code(code), newValue(value)
+namespace {
+
+QVariant propertyValue(Animation* animation, int code)
 {
     if (!animation)
-        return;
-    animationAddress = animation->address();
+        return QVariant();
     switch (code) {
     case 0:
-        oldValue = animation->name();
-        break;
+        return animation->name();
     case 1:
-        oldValue = animation->length();
-        break;
+        return animation->length();
     case 2:
-        oldValue = animation->loopingType();
-        break;
+        return animation->loopingType();
     case 3:
-        oldValue = animation->loopTo();
-        break;
+        return animation->loopTo();
     default:
-        break;
+        return QVariant();
     }
 }
 
-void ChangeAnimationProperyCommand::apply(const QVariant& value)
+}
+
+ChangeAnimationProperyCommand::ChangeAnimationProperyCommand(Animation* animation, int code, const QVariant& value)
+    : SetValueCommand(addressOf(animation), propertyValue(animation, code), value), code(code)
 {
-    Animation* animation = animationAddress.isEmpty() ? nullptr : animationAddress->animation();
-    if (!animation)
-        return;
+}
+
+void ChangeAnimationProperyCommand::apply(Animation& animation, const QVariant& value)
+{
     switch (code) {
     case 0:
-        animation->setName(value.toString());
+        animation.setName(value.toString());
         break;
     case 1:
-        animation->setLength(value.toInt());
+        animation.setLength(value.toInt());
         break;
     case 2:
-        animation->setLoopingType(value.toInt());
+        animation.setLoopingType(value.toInt());
         break;
     case 3:
-        animation->setLoopTo(value.toInt());
+        animation.setLoopTo(value.toInt());
         break;
     default:
         break;
     }
-    Address& address = *animationAddress;
+    Address& address = *nodeAddress;
     address.refreshScene();
     address.emitEntityAnimationStructureChanged();
     address.emitSceneRefreshAll();
-}
-
-void ChangeAnimationProperyCommand::redo()
-{
-    apply(newValue);
-}
-
-void ChangeAnimationProperyCommand::undo()
-{
-    apply(oldValue);
 }

@@ -4,29 +4,15 @@
 
 ChangeAnimationSnappingIntervalCommand::ChangeAnimationSnappingIntervalCommand(Animation* animation, int before,
                                                                                int after)
+    : SetValueCommand(addressOf(animation), before > 0 ? before : 1, after > 0 ? after : 1)
 {
     if (!animation)
         return;
-    oldInterval = before > 0 ? before : 1;
-    newInterval = after > 0 ? after : 1;
-    animationAddress = animation->address();
     setText(QStringLiteral("Changed ") + animation->name() + QStringLiteral(" interval from ")
-            + QString::number(oldInterval, 'g', 6) + QStringLiteral(" to ") + QString::number(newInterval, 'g', 6));
+            + QString::number(oldValue, 'g', 6) + QStringLiteral(" to ") + QString::number(newValue, 'g', 6));
 }
 
-void ChangeAnimationSnappingIntervalCommand::apply(double interval)
+void ChangeAnimationSnappingIntervalCommand::apply(Animation& animation, const double& interval)
 {
-    Animation* animation = animationAddress.isEmpty() ? nullptr : animationAddress->animation();
-    if (animation)
-        animation->setSnappingInterval(int(interval));
-}
-
-void ChangeAnimationSnappingIntervalCommand::redo()
-{
-    apply(newInterval);
-}
-
-void ChangeAnimationSnappingIntervalCommand::undo()
-{
-    apply(oldInterval);
+    animation.setSnappingInterval(int(interval));
 }

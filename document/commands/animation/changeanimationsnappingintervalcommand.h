@@ -1,27 +1,16 @@
 #ifndef CHANGEANIMATIONSNAPPINGINTERVALCOMMAND_H
 #define CHANGEANIMATIONSNAPPINGINTERVALCOMMAND_H
 
-#include <QUndoCommand>
-
-#include "model/address.h"
-
-class Animation;
+#include "document/commands/setvaluecommand.h"
 
 // Sets an animation's snapping interval; intervals of 0 or less count as 1.
-class ChangeAnimationSnappingIntervalCommand : public QUndoCommand
+class ChangeAnimationSnappingIntervalCommand : public SetValueCommand<Animation, double>
 {
 public:
     ChangeAnimationSnappingIntervalCommand(Animation* animation, int oldInterval, int newInterval);
 
-    void undo() override;
-    void redo() override;
-
 private:
-    void apply(double interval);
-
-    double oldInterval = 1.0;
-    double newInterval = 1.0;
-    AddressWrapper animationAddress;
+    void apply(Animation& animation, const double& interval) override;
 };
 
 #endif

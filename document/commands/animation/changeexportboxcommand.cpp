@@ -2,28 +2,13 @@
 
 #include "model/animation.h"
 
-ChangeExportBoxCommand::ChangeExportBoxCommand(Animation* animation, const QRect& box) : newBox(box)
+ChangeExportBoxCommand::ChangeExportBoxCommand(Animation* animation, const QRect& box)
+    : SetValueCommand(addressOf(animation), animation ? animation->exportBox() : QRect(), box,
+                      QStringLiteral("change export box size"))
 {
-    setText(QStringLiteral("change export box size"));
-    if (!animation)
-        return;
-    animationAddress = animation->address();
-    oldBox = animation->exportBox();
 }
 
-void ChangeExportBoxCommand::apply(const QRect& box)
+void ChangeExportBoxCommand::apply(Animation& animation, const QRect& box)
 {
-    Animation* animation = animationAddress.isEmpty() ? nullptr : animationAddress->animation();
-    if (animation)
-        animation->setExportBox(box);
-}
-
-void ChangeExportBoxCommand::redo()
-{
-    apply(newBox);
-}
-
-void ChangeExportBoxCommand::undo()
-{
-    apply(oldBox);
+    animation.setExportBox(box);
 }

@@ -2,27 +2,17 @@
 #define CHANGEEXPORTBOXCOMMAND_H
 
 #include <QRect>
-#include <QUndoCommand>
 
-#include "model/address.h"
-
-class Animation;
+#include "document/commands/setvaluecommand.h"
 
 // Sets an animation's export box.
-class ChangeExportBoxCommand : public QUndoCommand
+class ChangeExportBoxCommand : public SetValueCommand<Animation, QRect>
 {
 public:
     ChangeExportBoxCommand(Animation* animation, const QRect& box);
 
-    void undo() override;
-    void redo() override;
-
 private:
-    void apply(const QRect& box);
-
-    AddressWrapper animationAddress;
-    QRect oldBox;
-    QRect newBox;
+    void apply(Animation& animation, const QRect& box) override;
 };
 
 #endif

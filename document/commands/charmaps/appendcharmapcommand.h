@@ -1,30 +1,14 @@
 #ifndef APPENDCHARMAPCOMMAND_H
 #define APPENDCHARMAPCOMMAND_H
 
-#include <QPointer>
-#include <QUndoCommand>
-
-#include "charmaps/charactermap.h"
-
-class Entity;
-class KelxData;
+#include "document/commands/charmaps/charmapaddremovecommand.h"
 
 // Adds a character map at the end of an entity's list; undo removes it by
 // the name it was given.
-class AppendCharMapCommand : public QUndoCommand
+class AppendCharMapCommand : public CharMapAddRemoveCommand
 {
 public:
     AppendCharMapCommand(Entity* entity, CharacterMap map);
-
-    void undo() override;
-    void redo() override;
-
-private:
-    Entity* target() const;
-
-    QPointer<KelxData> document;
-    int entityRow;
-    CharacterMap map;
 };
 
 #endif

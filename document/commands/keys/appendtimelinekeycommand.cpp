@@ -2,32 +2,19 @@
 
 #include "model/timeline.h"
 
-AppendTimelineKeyCommand::AppendTimelineKeyCommand(TimelineKey& key, Timeline* timeline, bool) : copy(key)
+AppendTimelineKeyCommand::AppendTimelineKeyCommand(TimelineKey& key, Timeline* timeline, bool)
+    : TimelineKeyAddRemoveCommand(InsertOnRedo, timeline ? timeline->address() : Address(), key)
 {
-    if (timeline)
-        timelineAddress = timeline->address();
 }
 
-void AppendTimelineKeyCommand::redo()
+TimelineKey* AppendTimelineKeyCommand::keyToTakeOut(Timeline& timeline)
 {
-    Timeline* timeline = timelineAddress.isEmpty() ? nullptr : timelineAddress->timeline();
-    if (timeline)
-        timeline->appendTimelineKey(new TimelineKey(copy), true, true);
-}
-
-void AppendTimelineKeyCommand::undo()
-{
-    Timeline* timeline = timelineAddress.isEmpty() ? nullptr : timelineAddress->timeline();
-    if (!timeline)
-        return;
     // The key this command added carries the copy's id; another key at that time stays.
     const int time = copy.timeConst(true);
-    TimelineKey* added = nullptr;
-    for (int i = 0; i < timeline->keyCount() && !added; ++i) {
-        TimelineKey* key = timeline->key(i);
+    for (int i = 0; i < timeline.keyCount(); ++i) {
+        TimelineKey* key = timeline.key(i);
         if (key && key->id() == copy.id() && key->time(true) == time)
-            added = key;
+            return key;
     }
-    if (added)
-        timeline->removeKey(added, true);
+    return nullptr;
 }

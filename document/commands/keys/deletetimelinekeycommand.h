@@ -1,24 +1,18 @@
 #ifndef DELETETIMELINEKEYCOMMAND_H
 #define DELETETIMELINEKEYCOMMAND_H
 
-#include <QUndoCommand>
-
-#include "model/address.h"
-#include "model/timelinekey.h"
+#include "document/commands/keys/timelinekeyaddremovecommand.h"
 
 // Deletes a timeline key: by the id of the mainline key it is linked to, or
 // by its time when it has none. Undo puts a copy back and links it again.
-class DeleteTimelineKeyCommand : public QUndoCommand
+class DeleteTimelineKeyCommand : public TimelineKeyAddRemoveCommand
 {
 public:
     explicit DeleteTimelineKeyCommand(TimelineKey* key);
 
-    void undo() override;
-    void redo() override;
-
 private:
-    AddressWrapper keyAddress;
-    TimelineKey copy;
+    TimelineKey* keyToTakeOut(Timeline& timeline) override;
+
     int mainKeyId = -1;
     int time = -1;
 };

@@ -3,18 +3,11 @@
 #include "model/mainlinekey.h"
 
 SetMainlineKeyTimeCommand::SetMainlineKeyTimeCommand(MainlineKey& key, int oldTime, int newTime, bool, bool force)
-    : key(key.address()), force(force), oldTime(oldTime), newTime(newTime)
+    : SetValueCommand(key.address(), oldTime, newTime), force(force)
 {
 }
 
-void SetMainlineKeyTimeCommand::redo()
+void SetMainlineKeyTimeCommand::apply(MainlineKey& key, const int& time)
 {
-    if (MainlineKey* target = key->mainlineKey())
-        target->setCurrentTime(newTime, force, true);
-}
-
-void SetMainlineKeyTimeCommand::undo()
-{
-    if (MainlineKey* target = key->mainlineKey())
-        target->setCurrentTime(oldTime, force, true);
+    key.setCurrentTime(time, force, true);
 }

@@ -1,27 +1,19 @@
 #ifndef SETMAINLINEKEYTIMECOMMAND_H
 #define SETMAINLINEKEYTIMECOMMAND_H
 
-#include <QUndoCommand>
-
-#include "model/address.h"
-
-class MainlineKey;
+#include "document/commands/setvaluecommand.h"
 
 // Moves a mainline key, with the timeline keys linked to it, to another time.
 // Neither direction sorts keys or refreshes views.
-class SetMainlineKeyTimeCommand : public QUndoCommand
+class SetMainlineKeyTimeCommand : public SetValueCommand<MainlineKey, int>
 {
 public:
     SetMainlineKeyTimeCommand(MainlineKey& key, int oldTime, int newTime, bool, bool force);
 
-    void undo() override;
-    void redo() override;
-
 private:
-    AddressWrapper key;
+    void apply(MainlineKey& key, const int& time) override;
+
     bool force;
-    int oldTime;
-    int newTime;
 };
 
 #endif

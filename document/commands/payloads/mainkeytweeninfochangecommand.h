@@ -1,29 +1,19 @@
 #ifndef MAINKEYTWEENINFOCHANGECOMMAND_H
 #define MAINKEYTWEENINFOCHANGECOMMAND_H
 
-#include <QUndoCommand>
-
-#include "model/address.h"
+#include "document/commands/setvaluecommand.h"
 #include "model/tweeninfo.h"
 
-class MainlineKey;
-
-// Sets the curve of one mainline key; the key is found again by its address on every step.
-class MainKeyTweenInfoChangeCommand : public QUndoCommand
+// Sets the curve of one mainline key.
+class MainKeyTweenInfoChangeCommand : public SetValueCommand<MainlineKey, TweenInfo>
 {
 public:
     MainKeyTweenInfoChangeCommand(MainlineKey& key, const TweenInfo& newCurve);
 
-    void undo() override;
-    void redo() override;
     void findAndRefresh();
 
 private:
-    void apply(const TweenInfo& curve);
-
-    TweenInfo oldCurve;
-    TweenInfo newCurve;
-    AddressWrapper keyAddress;
+    void apply(MainlineKey& key, const TweenInfo& curve) override;
 };
 
 #endif

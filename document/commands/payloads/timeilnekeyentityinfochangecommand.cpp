@@ -4,31 +4,18 @@
 
 TimelineKeyEntityInfoChangeCommand::TimelineKeyEntityInfoChangeCommand(TimelineKey& key, const EntityInfo& info,
                                                                        bool shown)
-    : oldInfo(key.entityInfo()), newInfo(info), keyAddress(key.address()), alreadyShown(shown)
+    : SetValueCommand(key.address(), key.entityInfo(), info), alreadyShown(shown)
 {
 }
 
-void TimelineKeyEntityInfoChangeCommand::redo()
+void TimelineKeyEntityInfoChangeCommand::apply(TimelineKey& key, const EntityInfo& info)
 {
-    TimelineKey* key = keyAddress->key();
-    if (!key)
-        return;
-    key->entityInfo() = newInfo;
-    if (redone || !alreadyShown)
+    key.entityInfo() = info;
+    if (!(alreadyShown && isFirstRedo()))
         findAndRefresh();
-    redone = true;
-}
-
-void TimelineKeyEntityInfoChangeCommand::undo()
-{
-    TimelineKey* key = keyAddress->key();
-    if (!key)
-        return;
-    key->entityInfo() = oldInfo;
-    findAndRefresh();
 }
 
 void TimelineKeyEntityInfoChangeCommand::findAndRefresh()
 {
-    keyAddress->refreshTimelineGraphicsProxy();
+    nodeAddress->refreshTimelineGraphicsProxy();
 }

@@ -1,30 +1,22 @@
 #ifndef TIMEKEYDISPLAYINFOCHANGECOMMAND_H
 #define TIMEKEYDISPLAYINFOCHANGECOMMAND_H
 
-#include <QUndoCommand>
-
-#include "model/address.h"
+#include "document/commands/setvaluecommand.h"
 #include "model/displayinfo.h"
-
-class TimelineKey;
 
 // Sets the transform of one timeline key. Both transforms are kept
 // normalised (a double mirror becomes a half turn). With refreshItem the
 // key's canvas item is re-posed after every step but the first redo.
-class TimeKeyDisplayInfoChangeCommand : public QUndoCommand
+class TimeKeyDisplayInfoChangeCommand : public SetValueCommand<TimelineKey, DisplayInfo>
 {
 public:
     TimeKeyDisplayInfoChangeCommand(TimelineKey& key, const DisplayInfo& newInfo, bool refreshItem);
 
-    void undo() override;
-    void redo() override;
     void findAndRefresh();
 
 private:
-    DisplayInfo oldInfo;
-    DisplayInfo newInfo;
-    AddressWrapper keyAddress;
-    bool redone = false;
+    void apply(TimelineKey& key, const DisplayInfo& info) override;
+
     bool refreshItem;
 };
 

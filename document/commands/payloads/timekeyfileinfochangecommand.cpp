@@ -3,33 +3,20 @@
 #include "model/timelinekey.h"
 
 TimeKeyFileInfoChangeCommand::TimeKeyFileInfoChangeCommand(TimelineKey& key, const FileInfo& file)
-    : oldFile(key.fileInfo()), newFile(file), keyAddress(key.address())
+    : SetValueCommand(key.address(), key.fileInfo(), file)
 {
 }
 
-void TimeKeyFileInfoChangeCommand::apply(const FileInfo& file)
+void TimeKeyFileInfoChangeCommand::apply(TimelineKey& key, const FileInfo& file)
 {
-    TimelineKey* key = keyAddress->key();
-    if (!key)
-        return;
-    key->fileInfo() = file;
-    DisplayInfo& info = key->displayInfo();
+    key.fileInfo() = file;
+    DisplayInfo& info = key.displayInfo();
     if (info.file(false) && info.defaultPivotFlag())
-        info.setPivotFile(key->fileInfo().file(false));
+        info.setPivotFile(key.fileInfo().file(false));
     findAndRefresh();
-}
-
-void TimeKeyFileInfoChangeCommand::redo()
-{
-    apply(newFile);
-}
-
-void TimeKeyFileInfoChangeCommand::undo()
-{
-    apply(oldFile);
 }
 
 void TimeKeyFileInfoChangeCommand::findAndRefresh()
 {
-    keyAddress->refreshTimelineGraphicsProxy();
+    nodeAddress->refreshTimelineGraphicsProxy();
 }

@@ -1,30 +1,20 @@
 #ifndef TIMEKEYFILEINFOCHANGECOMMAND_H
 #define TIMEKEYFILEINFOCHANGECOMMAND_H
 
-#include <QUndoCommand>
-
-#include "model/address.h"
+#include "document/commands/setvaluecommand.h"
 #include "model/fileinfo.h"
-
-class TimelineKey;
 
 // Sets the image of one timeline key. A key whose pivot follows its image's
 // default pivot follows the new image's default pivot.
-class TimeKeyFileInfoChangeCommand : public QUndoCommand
+class TimeKeyFileInfoChangeCommand : public SetValueCommand<TimelineKey, FileInfo>
 {
 public:
     TimeKeyFileInfoChangeCommand(TimelineKey& key, const FileInfo& newFile);
 
-    void undo() override;
-    void redo() override;
     void findAndRefresh();
 
 private:
-    void apply(const FileInfo& file);
-
-    FileInfo oldFile;
-    FileInfo newFile;
-    AddressWrapper keyAddress;
+    void apply(TimelineKey& key, const FileInfo& file) override;
 };
 
 #endif

@@ -3,32 +3,19 @@
 #include "model/timelinekey.h"
 
 TimeKeyTweenInfoChangeCommand::TimeKeyTweenInfoChangeCommand(TimelineKey& key, const TweenInfo& curve)
-    : oldCurve(key.tweenInfo()), newCurve(curve), keyAddress(key.address())
+    : SetValueCommand(key.address(), key.tweenInfo(), curve)
 {
-    setText(QStringLiteral("Key speed curve changed from ") + oldCurve.curveTypeString() + QStringLiteral(" to ")
-            + newCurve.curveTypeString());
+    setText(QStringLiteral("Key speed curve changed from ") + oldValue.curveTypeString() + QStringLiteral(" to ")
+            + newValue.curveTypeString());
 }
 
-void TimeKeyTweenInfoChangeCommand::apply(const TweenInfo& curve)
+void TimeKeyTweenInfoChangeCommand::apply(TimelineKey& key, const TweenInfo& curve)
 {
-    TimelineKey* key = keyAddress->key();
-    if (!key)
-        return;
-    key->tweenInfo() = curve;
+    key.tweenInfo() = curve;
     findAndRefresh();
-}
-
-void TimeKeyTweenInfoChangeCommand::redo()
-{
-    apply(newCurve);
-}
-
-void TimeKeyTweenInfoChangeCommand::undo()
-{
-    apply(oldCurve);
 }
 
 void TimeKeyTweenInfoChangeCommand::findAndRefresh()
 {
-    keyAddress->refreshTimelineGraphicsProxy();
+    nodeAddress->refreshTimelineGraphicsProxy();
 }

@@ -4,34 +4,20 @@
 
 TimelineKeySkinInfoChangeCommand::TimelineKeySkinInfoChangeCommand(TimelineKey& key, const SkinInfo& skin,
                                                                    bool skipFirst)
-    : oldSkin(key.skinInfo()), newSkin(skin), keyAddress(key.address()), skipFirstRefresh(skipFirst),
-      savedStatus(key.statusFlag())
+    : SetValueCommand(key.address(), qMakePair(key.skinInfo(), key.statusFlag()), qMakePair(skin, false)),
+      skipFirstRefresh(skipFirst)
 {
 }
 
-void TimelineKeySkinInfoChangeCommand::redo()
+void TimelineKeySkinInfoChangeCommand::apply(TimelineKey& key, const QPair<SkinInfo, bool>& skinAndStatus)
 {
-    TimelineKey* key = keyAddress->key();
-    if (!key)
-        return;
-    key->skinInfo() = newSkin;
-    key->setStatusFlag(false);
-    if (!(skipFirstRefresh && !redoneOnce))
+    key.skinInfo() = skinAndStatus.first;
+    key.setStatusFlag(skinAndStatus.second);
+    if (!(skipFirstRefresh && isFirstRedo()))
         findAndRefresh();
-    redoneOnce = true;
-}
-
-void TimelineKeySkinInfoChangeCommand::undo()
-{
-    TimelineKey* key = keyAddress->key();
-    if (!key)
-        return;
-    key->skinInfo() = oldSkin;
-    key->setStatusFlag(savedStatus);
-    findAndRefresh();
 }
 
 void TimelineKeySkinInfoChangeCommand::findAndRefresh()
 {
-    keyAddress->refreshTimelineGraphicsProxy();
+    nodeAddress->refreshTimelineGraphicsProxy();
 }

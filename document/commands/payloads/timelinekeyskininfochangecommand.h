@@ -1,30 +1,24 @@
 #ifndef TIMELINEKEYSKININFOCHANGECOMMAND_H
 #define TIMELINEKEYSKININFOCHANGECOMMAND_H
 
-#include <QUndoCommand>
+#include <QPair>
 
+#include "document/commands/setvaluecommand.h"
 #include "mesh/skininfo.h"
-#include "model/address.h"
 
-class TimelineKey;
-
-// Swaps the mesh of one timeline key; the key is found again by its address on every step.
-class TimelineKeySkinInfoChangeCommand : public QUndoCommand
+// Swaps the mesh of one timeline key together with its status flag: redo
+// clears the flag, undo gives back the one the key had.
+class TimelineKeySkinInfoChangeCommand : public SetValueCommand<TimelineKey, QPair<SkinInfo, bool>>
 {
 public:
     TimelineKeySkinInfoChangeCommand(TimelineKey& key, const SkinInfo& newSkin, bool skipFirstRefresh);
 
-    void redo() override;
-    void undo() override;
     void findAndRefresh();
 
 private:
-    SkinInfo oldSkin;
-    SkinInfo newSkin;
-    AddressWrapper keyAddress;
-    bool redoneOnce = false;
+    void apply(TimelineKey& key, const QPair<SkinInfo, bool>& skinAndStatus) override;
+
     bool skipFirstRefresh;
-    bool savedStatus;
 };
 
 #endif

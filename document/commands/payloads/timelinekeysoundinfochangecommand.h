@@ -1,28 +1,17 @@
 #ifndef TIMELINEKEYSOUNDINFOCHANGECOMMAND_H
 #define TIMELINEKEYSOUNDINFOCHANGECOMMAND_H
 
-#include <QUndoCommand>
-
-#include "model/address.h"
+#include "document/commands/setvaluecommand.h"
 #include "model/soundinfo.h"
 
-class TimelineKey;
-
 // Sets the sound payload (volume, panning, trigger) of one timeline key.
-class TimelineKeySoundInfoChangeCommand : public QUndoCommand
+class TimelineKeySoundInfoChangeCommand : public SetValueCommand<TimelineKey, SoundInfo>
 {
 public:
     TimelineKeySoundInfoChangeCommand(TimelineKey& key, const SoundInfo& newInfo, const QString& text);
 
-    void undo() override;
-    void redo() override;
-
 private:
-    void apply(const SoundInfo& info);
-
-    SoundInfo oldInfo;
-    SoundInfo newInfo;
-    AddressWrapper keyAddress;
+    void apply(TimelineKey& key, const SoundInfo& info) override;
 };
 
 #endif

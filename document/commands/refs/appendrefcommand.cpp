@@ -1,6 +1,5 @@
 #include "document/commands/refs/appendrefcommand.h"
 
-#include "canvas/kelvanecanvasscene.h"
 #include "document/kelxdata.h"
 #include "model/boneref.h"
 #include "model/kelvanesettings.h"
@@ -39,8 +38,7 @@ ObjectRef* AppendRefCommand::trackedRef() const
 
 void AppendRefCommand::refreshScene()
 {
-    if (KelvaneCanvasScene* canvas = scene())
-        canvas->refresh(true, false, false, false);
+    KelvaneSettings::refreshScene(true, false, false, false);
 }
 
 void AppendRefCommand::redo()

@@ -1,6 +1,5 @@
 #include "document/commands/refs/changeparentingcommand.h"
 
-#include "canvas/kelvanecanvasscene.h"
 #include "document/kelxdata.h"
 #include "model/animation.h"
 #include "model/kelvanesettings.h"
@@ -42,8 +41,7 @@ ObjectRef* ChangeParentingCommand::findRef(MainlineKey* key) const
 
 void ChangeParentingCommand::refreshScene()
 {
-    if (KelvaneCanvasScene* canvas = scene())
-        canvas->refresh(false, false, false, false);
+    KelvaneSettings::refreshScene(false, false, false, false);
 }
 
 void ChangeParentingCommand::zeroMeshAngle(ObjectRef* ref)

@@ -1,6 +1,5 @@
 #include "document/commands/refs/deleterefcommand.h"
 
-#include "canvas/kelvanecanvasscene.h"
 #include "model/kelvanesettings.h"
 #include "model/mainlinekey.h"
 
@@ -64,6 +63,5 @@ void DeleteRefCommand::undo()
 
 void DeleteRefCommand::refreshScene()
 {
-    if (KelvaneCanvasScene* scene = KelvaneSettings::mainScene)
-        scene->refresh(true, false, false, false);
+    KelvaneSettings::refreshScene(true, false, false, false);
 }

@@ -2,28 +2,13 @@
 
 #include "document/file.h"
 
-ChangeDefaultPivotPointCommand::ChangeDefaultPivotPointCommand(File* file, double x, double y) : newX(x), newY(y)
+ChangeDefaultPivotPointCommand::ChangeDefaultPivotPointCommand(File* file, double x, double y)
+    : SetValueCommand(addressOf(file), file ? QPointF(file->defaultPivotX(), file->defaultPivotY()) : QPointF(),
+                      QPointF(x, y))
 {
-    if (!file)
-        return;
-    fileAddress = file->address();
-    oldX = file->defaultPivotX();
-    oldY = file->defaultPivotY();
 }
 
-void ChangeDefaultPivotPointCommand::apply(double x, double y)
+void ChangeDefaultPivotPointCommand::apply(File& file, const QPointF& pivot)
 {
-    File* file = fileAddress.isEmpty() ? nullptr : fileAddress->file(false);
-    if (file)
-        file->setPivotPoint(x, y);
-}
-
-void ChangeDefaultPivotPointCommand::redo()
-{
-    apply(newX, newY);
-}
-
-void ChangeDefaultPivotPointCommand::undo()
-{
-    apply(oldX, oldY);
+    file.setPivotPoint(pivot.x(), pivot.y());
 }

@@ -1,29 +1,18 @@
 #ifndef CHANGEDEFAULTPIVOTPOINTCOMMAND_H
 #define CHANGEDEFAULTPIVOTPOINTCOMMAND_H
 
-#include <QUndoCommand>
+#include <QPointF>
 
-#include "model/address.h"
-
-class File;
+#include "document/commands/setvaluecommand.h"
 
 // Sets an image file's default pivot.
-class ChangeDefaultPivotPointCommand : public QUndoCommand
+class ChangeDefaultPivotPointCommand : public SetValueCommand<File, QPointF>
 {
 public:
     ChangeDefaultPivotPointCommand(File* file, double x, double y);
 
-    void undo() override;
-    void redo() override;
-
 private:
-    void apply(double x, double y);
-
-    AddressWrapper fileAddress;
-    double oldX = 0.0;
-    double oldY = 0.0;
-    double newX;
-    double newY;
+    void apply(File& file, const QPointF& pivot) override;
 };
 
 #endif

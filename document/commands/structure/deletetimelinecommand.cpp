@@ -1,6 +1,5 @@
 #include "document/commands/structure/deletetimelinecommand.h"
 
-#include "canvas/kelvanecanvasscene.h"
 #include "model/animation.h"
 #include "model/kelvanesettings.h"
 #include "model/mainlinekey.h"
@@ -72,6 +71,5 @@ void DeleteTimelineCommand::undo()
 
 void DeleteTimelineCommand::refreshTimelineCommand()
 {
-    if (KelvaneCanvasScene* scene = KelvaneSettings::mainScene)
-        scene->refresh(true, false, false, false);
+    KelvaneSettings::refreshScene(true, false, false, false);
 }

@@ -1,28 +1,19 @@
 #include "document/commands/structure/editobjectcommand.h"
 
 EditObjectCommand::EditObjectCommand(Object* object, const Object& state, const QString& text)
-    : newState(state)
+    : SetValueCommand(addressOf(object), text)
 {
-    setText(text);
-    if (!object)
-        return;
-    objectAddress = object->address();
-    oldState = *object;
+    newValue = state;
+    if (object)
+        oldValue = *object;
 }
 
 Object* EditObjectCommand::object()
 {
-    return objectAddress->object();
+    return target();
 }
 
-void EditObjectCommand::redo()
+void EditObjectCommand::apply(Object& object, const Object& state)
 {
-    if (Object* target = object())
-        *target = newState;
-}
-
-void EditObjectCommand::undo()
-{
-    if (Object* target = object())
-        *target = oldState;
+    object = state;
 }

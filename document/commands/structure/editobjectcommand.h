@@ -1,25 +1,19 @@
 #ifndef EDITOBJECTCOMMAND_H
 #define EDITOBJECTCOMMAND_H
 
-#include <QUndoCommand>
-
-#include "model/address.h"
+#include "document/commands/setvaluecommand.h"
 #include "model/object.h"
 
 // Replaces an object definition's settings with a new state; undo restores the old one.
-class EditObjectCommand : public QUndoCommand
+class EditObjectCommand : public SetValueCommand<Object, Object>
 {
 public:
     EditObjectCommand(Object* object, const Object& newState, const QString& text);
 
-    void redo() override;
-    void undo() override;
     Object* object();
 
 private:
-    AddressWrapper objectAddress;
-    Object oldState;
-    Object newState;
+    void apply(Object& object, const Object& state) override;
 };
 
 #endif

@@ -7,43 +7,30 @@
 #include "variables/valuelineholder.h"
 
 ReassignTimelineToObjectCommand::ReassignTimelineToObjectCommand(Timeline* timeline, Object* object)
+    : SetValueCommand(addressOf(timeline), AddressWrapper(), AddressWrapper())
 {
-    if (timeline) {
-        timelineAddress = timeline->address();
-        if (Object* current = timeline->object())
-            oldObject = current->address();
-    }
+    if (Object* current = timeline ? timeline->object() : nullptr)
+        oldValue = current->address();
     if (object)
-        newObject = object->address();
+        newValue = object->address();
 }
 
-void ReassignTimelineToObjectCommand::assign(Address& object)
+void ReassignTimelineToObjectCommand::apply(Timeline& timeline, const AddressWrapper& object)
 {
-    Timeline* timeline = timelineAddress->timeline();
-    Object* definition = object.object();
-    if (!timeline || !definition)
+    Object* definition = object->object();
+    if (!definition)
         return;
-    const int oldId = timeline->objectId();
+    const int oldId = timeline.objectId();
     const int newId = definition->id();
     if (oldId == newId)
         return;
-    timeline->setObjectId(newId);
+    timeline.setObjectId(newId);
     // The mainline keys show the timeline through references by object id: they move with it.
-    if (Animation* animation = timeline->parentAnimation()) {
+    if (Animation* animation = timeline.parentAnimation()) {
         for (int k = 0; k < animation->mainlineKeyCount(); ++k) {
             if (MainlineKey* key = animation->mainlineKey(k))
                 key->renameObjectId(oldId, newId);
         }
     }
-    ValueLineHolder::setValsToOwnerDefinitions(timeline);
-}
-
-void ReassignTimelineToObjectCommand::redo()
-{
-    assign(*newObject);
-}
-
-void ReassignTimelineToObjectCommand::undo()
-{
-    assign(*oldObject);
+    ValueLineHolder::setValsToOwnerDefinitions(&timeline);
 }

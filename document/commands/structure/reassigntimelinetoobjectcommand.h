@@ -1,28 +1,16 @@
 #ifndef REASSIGNTIMELINETOOBJECTCOMMAND_H
 #define REASSIGNTIMELINETOOBJECTCOMMAND_H
 
-#include <QUndoCommand>
-
-#include "model/address.h"
-
-class Object;
-class Timeline;
+#include "document/commands/setvaluecommand.h"
 
 // Points a timeline at another object definition of its entity.
-class ReassignTimelineToObjectCommand : public QUndoCommand
+class ReassignTimelineToObjectCommand : public SetValueCommand<Timeline, AddressWrapper>
 {
 public:
     ReassignTimelineToObjectCommand(Timeline* timeline, Object* object);
 
-    void redo() override;
-    void undo() override;
-
 private:
-    void assign(Address& object);
-
-    AddressWrapper timelineAddress;
-    AddressWrapper newObject;
-    AddressWrapper oldObject;
+    void apply(Timeline& timeline, const AddressWrapper& object) override;
 };
 
 #endif

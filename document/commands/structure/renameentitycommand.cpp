@@ -4,30 +4,21 @@
 #include "model/entity.h"
 
 RenameEntityCommand::RenameEntityCommand(Entity* entity, const QString& name)
+    : SetValueCommand(Address(), entity ? entity->name() : QString(), entity ? name : QString())
 {
     if (!entity)
         return;
     document = entity->model();
     row = entity->row();
-    oldName = entity->name();
-    newName = name;
 }
 
-void RenameEntityCommand::rename(const QString& name)
+Entity* RenameEntityCommand::target()
 {
-    Entity* entity = document && row >= 0 ? document->entity(row) : nullptr;
-    if (!entity)
-        return;
-    entity->setName(name);
+    return document && row >= 0 ? document->entity(row) : nullptr;
+}
+
+void RenameEntityCommand::apply(Entity& entity, const QString& name)
+{
+    entity.setName(name);
     document->emitEntityAnimationStructureChanged();
-}
-
-void RenameEntityCommand::redo()
-{
-    rename(newName);
-}
-
-void RenameEntityCommand::undo()
-{
-    rename(oldName);
 }

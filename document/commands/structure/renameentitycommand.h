@@ -2,27 +2,22 @@
 #define RENAMEENTITYCOMMAND_H
 
 #include <QPointer>
-#include <QUndoCommand>
 
-class Entity;
-class KelxData;
+#include "document/commands/setvaluecommand.h"
 
 // Renames the entity at a row of the document.
-class RenameEntityCommand : public QUndoCommand
+class RenameEntityCommand : public SetValueCommand<Entity, QString>
 {
 public:
     RenameEntityCommand(Entity* entity, const QString& newName);
 
-    void undo() override;
-    void redo() override;
-
 private:
-    void rename(const QString& name);
+    // By row: a copy made again by a redo has new ids.
+    Entity* target() override;
+    void apply(Entity& entity, const QString& name) override;
 
     QPointer<KelxData> document;
     int row = -2;
-    QString oldName;
-    QString newName;
 };
 
 #endif

@@ -4,30 +4,14 @@
 #include "model/object.h"
 
 RenameObjectCommand::RenameObjectCommand(Object* object, QString& name)
+    : SetValueCommand(addressOf(object), object ? object->name() : QString(), object ? name : QString())
 {
-    if (!object)
-        return;
-    objectAddress = object->address();
-    oldName = object->name();
-    newName = name;
-    setText(QStringLiteral("Object renamed from ") + oldName + QStringLiteral(" to ") + newName);
+    if (object)
+        setText(QStringLiteral("Object renamed from ") + oldValue + QStringLiteral(" to ") + newValue);
 }
 
-void RenameObjectCommand::rename(const QString& name)
+void RenameObjectCommand::apply(Object& object, const QString& name)
 {
-    Object* object = objectAddress.isEmpty() ? nullptr : objectAddress->object();
-    if (!object)
-        return;
-    object->setName(name);
+    object.setName(name);
     KelvaneSettings::emitObjectNamesChanged();
-}
-
-void RenameObjectCommand::redo()
-{
-    rename(newName);
-}
-
-void RenameObjectCommand::undo()
-{
-    rename(oldName);
 }

@@ -1,27 +1,16 @@
 #ifndef RENAMEOBJECTCOMMAND_H
 #define RENAMEOBJECTCOMMAND_H
 
-#include <QUndoCommand>
-
-#include "model/address.h"
-
-class Object;
+#include "document/commands/setvaluecommand.h"
 
 // Renames an object definition as asked; uniqueness is the caller's affair.
-class RenameObjectCommand : public QUndoCommand
+class RenameObjectCommand : public SetValueCommand<Object, QString>
 {
 public:
     RenameObjectCommand(Object* object, QString& newName);
 
-    void undo() override;
-    void redo() override;
-
 private:
-    void rename(const QString& name);
-
-    AddressWrapper objectAddress;
-    QString oldName;
-    QString newName;
+    void apply(Object& object, const QString& name) override;
 };
 
 #endif

@@ -1,64 +1,31 @@
 #include "document/commands/variables/editvaluelineholdercommand.h"
 
 #include "document/kelxdata.h"
-#include "model/animation.h"
 #include "model/kelvanesettings.h"
-#include "model/timeline.h"
 
+// The addresses lead to the owner's value lines.
 EditValueLineHolderCommand::EditValueLineHolderCommand(const ValueLineHolder& oldHolder,
                                                        const ValueLineHolder& newHolder, Timeline* timeline,
                                                        const QString& text, bool emitRefresh)
-    : QUndoCommand(text)
+    : SetValueCommand(Address(timeline, LineId()), oldHolder, newHolder, text), emitRefresh(emitRefresh)
 {
-    if (timeline)
-        setupUndo(oldHolder, newHolder, timeline->address(), true, emitRefresh);
 }
 
 EditValueLineHolderCommand::EditValueLineHolderCommand(const ValueLineHolder& oldHolder,
                                                        const ValueLineHolder& newHolder, Animation* animation,
                                                        const QString& text, bool emitRefresh)
-    : QUndoCommand(text)
+    : SetValueCommand(Address(animation, LineId()), oldHolder, newHolder, text), emitRefresh(emitRefresh)
 {
-    if (animation)
-        setupUndo(oldHolder, newHolder, animation->address(), false, emitRefresh);
-}
-
-void EditValueLineHolderCommand::setupUndo(const ValueLineHolder& oldHolder, const ValueLineHolder& newHolder,
-                                           const Address& address, bool isTimeline, bool emitRefresh)
-{
-    this->oldHolder = oldHolder;
-    this->newHolder = newHolder;
-    target = address;
-    this->isTimeline = isTimeline;
-    this->emitRefresh = emitRefresh;
 }
 
 ValueLineHolder* EditValueLineHolderCommand::getHolder()
 {
-    if (isTimeline) {
-        Timeline* timeline = target->timeline();
-        return timeline ? timeline->valueLines() : nullptr;
-    }
-    Animation* animation = target->animation();
-    return animation ? animation->valueLines() : nullptr;
+    return target();
 }
 
-void EditValueLineHolderCommand::undo()
+void EditValueLineHolderCommand::apply(ValueLineHolder& live, const ValueLineHolder& holder)
 {
-    apply(oldHolder);
-}
-
-void EditValueLineHolderCommand::redo()
-{
-    apply(newHolder);
-}
-
-void EditValueLineHolderCommand::apply(const ValueLineHolder& holder)
-{
-    ValueLineHolder* live = getHolder();
-    if (!live)
-        return;
-    *live = holder;
+    live = holder;
     KelxData* document = KelvaneSettings::mainKelx();
     if (document && emitRefresh)
         document->emitRefreshVariables();

@@ -3,24 +3,12 @@
 #include "document/kelxdata.h"
 
 TagChangeCommand::TagChangeCommand(KelxData* document, const TagManager& oldTags, const TagManager& newTags)
-    : QUndoCommand(QStringLiteral("tag list changed")), document(document), oldTags(oldTags), newTags(newTags)
+    : SetValueCommand(Address(document), oldTags, newTags, QStringLiteral("tag list changed"))
 {
 }
 
-void TagChangeCommand::undo()
+void TagChangeCommand::apply(KelxData& document, const TagManager& tags)
 {
-    apply(oldTags);
-}
-
-void TagChangeCommand::redo()
-{
-    apply(newTags);
-}
-
-void TagChangeCommand::apply(const TagManager& tags)
-{
-    if (document.isNull())
-        return;
-    document->tagManager()->overwriteTags(this, tags);
-    document->emitRefreshVariables();
+    document.tagManager()->overwriteTags(this, tags);
+    document.emitRefreshVariables();
 }
