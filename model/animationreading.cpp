@@ -9,22 +9,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/kelvanewindow.h"
 #include "document/sharedfunctions.h"
 
 #include <QSet>
-#include <QUndoStack>
 
-#include "document/commands/keys/appendmainlinekeycommand.h"
-#include "document/commands/animation/changeanimationcommand.h"
-#include "document/commands/animation/changeanimationsnappingintervalcommand.h"
-#include "document/commands/animation/changeexportboxcommand.h"
-#include "document/commands/refs/changeparentingcommand.h"
-#include "document/commands/structure/deleteobjectcommand.h"
-#include "document/commands/refs/deleterefcommand.h"
-#include "document/commands/structure/deletetimelinecommand.h"
 #include "document/kelxdata.h"
-#include "document/commands/payloads/timelinekeyskininfochangecommand.h"
 #include "model/entity.h"
 #include "model/kelvanesettings.h"
 #include "model/mainlinekey.h"
@@ -34,10 +23,7 @@
 #include "model/boneref.h"
 #include "model/objectref.h"
 #include "model/zorderref.h"
-#include "canvas/entityinstance.h"
-#include "canvas/kelvanecanvasscene.h"
 #include "model/timeline.h"
-#include "document/commands/payloads/timekeydisplayinfochangecommand.h"
 #include "model/timelinekey.h"
 #include "variables/keytimechangeinstructionset.h"
 
@@ -46,8 +32,7 @@ namespace {
 // While the main window's repair action is checked, the timeline readers mark damaged timelines.
 bool repairMode()
 {
-    KelvaneWindow* window = KelvaneSettings::mainWindow;
-    QAction* action = window ? window->findChild<QAction*>(QStringLiteral("actionLoad_and_Fix_Corrupt_File")) : nullptr;
+    QAction* action = KelvaneSettings::windowAction(QStringLiteral("actionLoad_and_Fix_Corrupt_File"));
     return action && action->isChecked();
 }
 
@@ -86,7 +71,7 @@ void Animation::loadFromStream(QXmlStreamReader* reader, QMap<QPair<int, int>, Q
                                QMap<int, int> tagMap)
 {
     if (reader) {
-        if (QProgressDialog* progress = KelvaneWindow::progDiag)
+        if (QProgressDialog* progress = KelvaneSettings::progressDialog())
             progress->setValue(int(qMin(reader->lineNumber(), qint64(progress->maximum()))));
         const QXmlStreamAttributes attributes = reader->attributes();
         auto text = [&attributes](const char* name) { return attributeText(attributes, QLatin1String(name)); };

@@ -1,12 +1,9 @@
 #include "model/displayinfo.h"
 
-#include <QGraphicsItem>
 #include <QPixmap>
-#include <QTransform>
 
 #include <cmath>
 
-#include "canvas/objectgraphicsproxy.h"
 #include "document/file.h"
 #include "model/anglemath.h"
 
@@ -287,39 +284,4 @@ bool DisplayInfo::isIdentityInfo() const
 {
     return posX == 0.0 && posY == 0.0 && pivotX(false) == 0.0 && pivotY(false) == 1.0 && rotation == 0.0
            && scaleXValue == 1.0 && scaleYValue == 1.0 && alphaValue == 1.0 && tintColor == QColor(Qt::white);
-}
-
-void DisplayInfo::setToGraphicsItem(QGraphicsItem* item, double scaleX, double scaleY)
-{
-    if (!item)
-        return;
-    setPos(item->scenePos());
-    rotation = item->rotation();
-    scaleXValue = scaleX;
-    scaleYValue = scaleY;
-    if (const ObjectGraphicsProxy* proxy = qgraphicsitem_cast<ObjectGraphicsProxy*>(item))
-        alphaValue = proxy->spriteAlpha();
-    else
-        alphaValue = item->opacity();
-}
-
-void DisplayInfo::setToSpriteGraphicsProxy(ObjectGraphicsProxy* proxy, double scaleX, double scaleY)
-{
-    setToGraphicsItem(proxy, scaleX, scaleY);
-}
-
-void DisplayInfo::applyToSpriteGraphicsProxy(ObjectGraphicsProxy& item, double alphaFactor)
-{
-    item.setPos(posX, posY);
-    if (std::isnan(scaleXValue))
-        scaleXValue = 0.0;
-    if (std::isnan(scaleYValue))
-        scaleYValue = 0.0;
-    QTransform transform;
-    transform.rotate(rotation);
-    transform.scale(scaleXValue, scaleYValue);
-    item.setTransform(transform);
-    item.setSpriteAlpha(alphaFactor * alphaValue);
-    const QPixmap pixmap = item.pixmap();
-    item.setOffset(-pixmap.width() * pivotX(true), -pixmap.height() * pivotY(true));
 }

@@ -1,19 +1,12 @@
 #include "model/object.h"
 
 #include <QFileInfo>
-#include <QUndoStack>
 #include <QXmlStreamReader>
 
 #include <cmath>
 
-#include <cmath>
-
-#include "canvas/kelvanecanvasscene.h"
-#include "canvas/transformcontrolitemgroup.h"
-#include "document/commands/structure/editobjectcommand.h"
 #include "document/file.h"
 #include "document/kelxdata.h"
-#include "model/animation.h"
 #include "model/entity.h"
 #include "model/readnumbers.h"
 #include "model/soundplayer.h"
@@ -158,36 +151,6 @@ void Object::setAnchor(bool anchoredFlag, double x, double y, bool reversed)
     anchorReversal = reversed;
 }
 
-void Object::setDefaultState(const TimelineKey& key, bool overwrite, bool undoable)
-{
-    KelxData* document = model();
-    if (undoable && !document)
-        return;
-    if (!overwrite && defaultsSet)
-        return;
-    if (!undoable) {
-        defaults = key;
-        defaultsSet = true;
-        return;
-    }
-
-    Object modified(*this);
-    modified.defaults = key;
-    modified.defaultsSet = true;
-    const QPointF factor = resizeFactor(defaults.displayInfo(), key.displayInfo());
-    QUndoStack* stack = document->undoStack();
-    if (stack)
-        stack->beginMacro(objectName + " default state set");
-    document->pushUndo(new EditObjectCommand(this, modified, QString()));
-    resizeInAnimations(factor);
-    if (stack)
-        stack->endMacro();
-
-    KelvaneCanvasScene* scene = document->scene();
-    if (scene && scene->transformBox())
-        scene->transformBox()->refreshObjectForm();
-}
-
 void Object::applyInfo(const QString& name, ObjectType objectType,
                        const std::function<bool(const char*, double*)>& number)
 {
@@ -305,7 +268,7 @@ void Object::loadSound(const QString& path, bool force)
     if (path != lastSoundFile || force)
         player->load(QUrl::fromLocalFile(fullPath));
     lastSoundFile = path;
-    wav.setFile(fullPath, force);
+    loadWaveform(fullPath, force);
 }
 
 void Object::checkSound(bool force)
@@ -339,17 +302,4 @@ QPointF Object::resizeFactor(const DisplayInfo& oldState, const DisplayInfo& new
     if (!usable(oldWidth) || !usable(oldHeight) || !usable(newWidth) || !usable(newHeight))
         return QPointF(1.0, 1.0);
     return QPointF(oldWidth / newWidth, oldHeight / newHeight);
-}
-
-void Object::resizeInAnimations(QPointF factor)
-{
-    Entity* entity = parentEntity();
-    if (!entity || (factor.x() == 1.0 && factor.y() == 1.0))
-        return;
-    if (!std::isfinite(factor.x()) || !std::isfinite(factor.y()))
-        return;
-    for (int i = 0; i < entity->animationCount(); ++i) {
-        if (Animation* animation = entity->animation(i))
-            animation->resizeObjectAndMaintainUnmappedSize(objectId, factor, true);
-    }
 }

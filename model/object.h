@@ -2,6 +2,7 @@
 #define OBJECT_H
 
 #include <functional>
+#include <memory>
 
 #include <QMap>
 #include <QSizeF>
@@ -13,12 +14,12 @@
 #include "model/kelvanemodelitem.h"
 #include "model/objecttype.h"
 #include "model/timelinekey.h"
-#include "timeline/wavvisualizer.h"
 #include "variables/valinfocollection.h"
 
 class Entity;
 class QXmlStreamReader;
 class SoundPlayer;
+class WavVisualizer;
 
 // An object definition of an entity: what it is, its default state and how
 // it inherits from its parent bone. Animations refer to it by id.
@@ -119,7 +120,8 @@ public:
     // volume 0 ... 1, truncated to whole percent.
     void setVolume(double volume);
     SoundPlayer* soundPlayer() const { return player; }
-    const WavVisualizer& waveform() const { return wav; }
+    // The samples of the sound file; empty until a sound is loaded.
+    const WavVisualizer& waveform() const;
 
 private:
     // The name, type and default state of an "obj_info" part; number(key, &value)
@@ -127,6 +129,8 @@ private:
     void applyInfo(const QString& name, ObjectType objectType,
                    const std::function<bool(const char*, double*)>& number);
     void readImage(Entity* entity, int folderPosition, int filePosition);
+    // Points the waveform at the file (made on first use).
+    void loadWaveform(const QString& fullPath, bool force);
 
     QString objectName;
     ObjectType type;
@@ -147,7 +151,9 @@ private:
 
 private:
     SoundPlayer* player = nullptr;
-    WavVisualizer wav;
+    // Made by loadWaveform, where the type is complete (a shared_ptr deletes it anywhere);
+    // a copy of the object reads its own.
+    std::shared_ptr<WavVisualizer> wav;
 };
 
 #endif

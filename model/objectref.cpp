@@ -1,29 +1,17 @@
 #include "model/objectref.h"
 
-#include "model/boneref.h"
-#include "model/zorderref.h"
-
-#include <QSet>
 #include <QVarLengthArray>
-#include <QXmlStreamReader>
-#include <QXmlStreamWriter>
 
 #include <cmath>
 
-#include <QIcon>
-#include <QStandardItem>
-
-#include "canvas/kelvanecanvasscene.h"
-#include "canvas/objectgraphicsproxy.h"
 #include "document/file.h"
-#include "document/kelxdata.h"
 #include "model/animation.h"
+#include "model/boneref.h"
 #include "model/entity.h"
 #include "model/kelvanesettings.h"
 #include "model/mainlinekey.h"
 #include "model/object.h"
 #include "model/objecttype.h"
-#include "model/readnumbers.h"
 #include "model/timeline.h"
 #include "model/timelinekey.h"
 
@@ -184,19 +172,6 @@ KelvaneCanvasScene* ObjectRef::scene() const
     return KelvaneSettings::mainScene;
 }
 
-ObjectGraphicsProxy* ObjectRef::sceneProxy() const
-{
-    KelvaneCanvasScene* canvas = scene();
-    return canvas ? canvas->objectIdProxy(objectIdentifier, nullptr) : nullptr;
-}
-
-bool ObjectRef::isSelected() const
-{
-    KelvaneCanvasScene* canvas = scene();
-    ObjectGraphicsProxy* proxy = canvas ? canvas->refProxy(const_cast<ObjectRef*>(this), nullptr) : nullptr;
-    return proxy && proxy->isSelected();
-}
-
 TimelineKey* ObjectRef::timelineKey(bool exactOnly, bool byName, bool storedTimes) const
 {
     Timeline* own = timeline();
@@ -218,30 +193,6 @@ void ObjectRef::tweenedKey(TimelineKey* out) const
     MainlineKey* key = parentMainlineKey();
     if (own && key)
         own->keyFromTime(out, key->currentTime(), false, nullptr);
-}
-
-ObjectRef* ObjectRef::parentBoneRef()
-{
-    if (parentIdentifier < 0)
-        return nullptr;
-    MainlineKey* key = parentMainlineKey();
-    if (ObjectRef* cached = parentCache->ref()) {
-        if (cached->objectId() == parentIdentifier && cached->parentMainlineKey() == key && cached != this)
-            return cached;
-        parentCache->invalidate();
-    }
-    KelvaneCanvasScene* canvas = scene();
-    if (canvas && canvas->parentOverrideRef == this) {
-        ObjectRef* overrideBone = canvas->parentOverrideBone;
-        if (overrideBone && overrideBone != this)
-            *parentCache = overrideBone->address();
-        return overrideBone == this ? nullptr : overrideBone;
-    }
-    BoneRef* found = key ? key->boneRefFromId(parentIdentifier) : nullptr;
-    if (!found || found == this)
-        return nullptr;
-    *parentCache = found->address();
-    return found;
 }
 
 Object* ObjectRef::parentBoneObj() const
@@ -670,17 +621,6 @@ void collectMandatoryRefs(ObjectRef* ref, ObjectRef* stopAt, ObjectRef* excluded
     }
 }
 
-void createUndosDownwards(ObjectRef* ref, int depth, int limit)
-{
-    ref->createUndo(-1);
-    if (depth >= limit)
-        return;
-    for (int c = 0; c < ref->boneChildCount(); ++c) {
-        if (ObjectRef* child = ref->boneChild(c))
-            createUndosDownwards(child, depth + 1, limit);
-    }
-}
-
 }
 
 ObjectRef* ObjectRef::previousCounterpart() const
@@ -733,140 +673,4 @@ QVector<ObjectRef*> ObjectRef::mandatoryRefsForSelfAndDescendants(bool, ObjectRe
     QVector<ObjectRef*> refs;
     collectMandatoryRefs(this, stopAt, excluded, skipSelected, 0, hierarchyLimit(), refs);
     return refs;
-}
-
-void ObjectRef::createUndo(int time)
-{
-    MainlineKey* key = parentMainlineKey();
-    if (time == -1 && key)
-        time = key->currentTime();
-    TimelineKey* exactKey = timelineKey(true, false, false);
-    if (!exactKey)
-        return;
-    DisplayInfo info = current;
-    if (ObjectRef* parentRef = parentBoneRef())
-        info = info.mapToParentInfo(parentRef->currentInfo());
-    Timeline* own = timeline();
-    KelxData* document = model();
-    if (!own || !document)
-        return;
-    // The key keeps its mesh: an empty one would wipe a skin's mesh at this key.
-    TimelineKey rekeyed(exactKey->fileInfo(), info, exactKey->tweenInfo(), time, exactKey->entityInfo(),
-                        ValKey_DEPRECATED(), exactKey->skinInfo());
-    own->createUndoFromKey(rekeyed, document->scene(), false, false, false);
-}
-
-void ObjectRef::createUndosForSelfAndDescendants()
-{
-    createUndosDownwards(this, 0, hierarchyLimit());
-}
-
-namespace {
-
-// One pixmap, also for the selected mode.
-QIcon viewIcon(const QPixmap& pixmap)
-{
-    QIcon icon;
-    icon.addPixmap(pixmap);
-    icon.addPixmap(pixmap, QIcon::Selected, QIcon::Off);
-    return icon;
-}
-
-}
-
-QStandardItem* ObjectRef::boneViewProxy(bool showDrawables, QStandardItem* item)
-{
-    const bool drawable = isSprite() || isBox() || isPoint();
-    if (!showDrawables && (drawable || isSkin()))
-        return nullptr;
-    bool created = false;
-    if (!item) {
-        item = new QStandardItem;
-        created = true;
-    }
-    const QString objectName = name();
-    item->setData(objectName, Qt::DisplayRole);
-    item->setData(objectName, Qt::UserRole + 3);
-    if (isBone()) {
-        item->setIcon(viewIcon(boneIcon()));
-        item->setData(QStringLiteral("bone"), Qt::UserRole + 1);
-        item->setDragEnabled(true);
-        item->setDropEnabled(true);
-    } else if (drawable) {
-        if (isSprite())
-            item->setIcon(viewIcon(pixmap(false)));
-        else
-            item->setIcon(viewIcon(QPixmap(isBox() ? QStringLiteral(":/images/boxicon.png")
-                                                   : QStringLiteral(":images/dotIcon.png"))));
-        item->setData(QStringLiteral("sprite"), Qt::UserRole + 1);
-        item->setDragEnabled(true);
-        item->setDropEnabled(false);
-    }
-
-    // Drawable children first, then bones; skins under a bone are not shown.
-    int row = 0;
-    auto fillRow = [&](ObjectRef* child, bool showChildDrawables) {
-        QStandardItem* existing = item->child(row, 0);
-        if (!existing)
-            created = true;
-        QStandardItem* filled = child->boneViewProxy(showChildDrawables, existing);
-        if (!filled)
-            return;
-        if (filled != existing)
-            item->setChild(row, 0, filled);
-        ++row;
-    };
-    // Child lists from a damaged file may loop; no real tree is deeper than the bone list.
-    static int depth = 0;
-    struct DepthGuard
-    {
-        DepthGuard() { ++depth; }
-        ~DepthGuard() { --depth; }
-    } guard;
-    const bool descend = depth <= hierarchyLimit();
-    if (showDrawables && descend) {
-        for (int i = 0; i < children.size(); ++i) {
-            ObjectRef* child = boneChild(i);
-            if (child && (child->isSprite() || child->isBox() || child->isPoint()))
-                fillRow(child, true);
-        }
-    }
-    for (int i = 0; descend && i < children.size(); ++i) {
-        ObjectRef* child = boneChild(i);
-        if (child && child != this && child->isBone())
-            fillRow(child, showDrawables);
-    }
-    while (item->rowCount() > row)
-        item->removeRow(item->rowCount() - 1);
-    if (created)
-        item->setData(true, Qt::UserRole + 2);
-    return item;
-}
-
-QStandardItem* ObjectRef::getZListProxy()
-{
-    QStandardItem* item = new QStandardItem;
-    Animation* animation = parentAnimation();
-    Timeline* line = animation ? animation->timelineFromObjectId(objectIdentifier) : nullptr;
-    Entity* entity = line ? line->parentEntity() : nullptr;
-    if (Object* found = entity ? entity->objectFromId(objectIdentifier) : nullptr)
-        item->setText(found->name());
-    if (parentMainlineKey()) {
-        QPixmap picture;
-        TimelineKey* key = isSprite() ? timelineKey(false, false, false) : nullptr;
-        if (key)
-            picture = key->fileInfo().pixmap(false);
-        else if (isBox())
-            picture = QPixmap(QStringLiteral(":/images/boxicon.png"));
-        else if (isPoint())
-            picture = QPixmap(QStringLiteral(":images/dotIcon.png"));
-        item->setIcon(viewIcon(picture));
-    }
-    item->setDropEnabled(false);
-    return item;
-}
-
-QPixmap ObjectRef::boneIcon()
-{
-    return QPixmap(QStringLiteral(":/images/bone.png"));
 }

@@ -14,8 +14,6 @@
 #include <QIcon>
 #include <QStandardItem>
 
-#include "canvas/kelvanecanvasscene.h"
-#include "canvas/objectgraphicsproxy.h"
 #include "document/file.h"
 #include "document/kelxdata.h"
 #include "model/animation.h"

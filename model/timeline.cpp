@@ -1,13 +1,7 @@
 #include "model/timeline.h"
 
-#include "canvas/kelvanecanvasscene.h"
-#include "canvas/objectgraphicsproxy.h"
 #include "document/file.h"
-#include "document/commands/keys/appendmainlinekeycommand.h"
-#include "document/commands/keys/appendtimelinekeycommand.h"
-#include "document/commands/keys/assignchildkeytomainlinekeycommand.h"
 #include "document/kelxdata.h"
-#include "document/commands/payloads/timelinekeyskininfochangecommand.h"
 #include "model/animation.h"
 #include "model/entity.h"
 #include "model/mainlinekey.h"
@@ -15,11 +9,7 @@
 #include "model/object.h"
 #include "model/objecttype.h"
 #include "model/soundplayer.h"
-#include "document/commands/payloads/timeilnekeyentityinfochangecommand.h"
-#include "document/commands/payloads/timekeydisplayinfochangecommand.h"
 #include "model/timelinekey.h"
-
-#include <QUndoCommand>
 
 Timeline::Timeline() = default;
 
@@ -132,14 +122,6 @@ Address Timeline::address()
     QVector<int> path = animationAddress.path();
     path.push_back(objectIdentifier);
     return Address(animationAddress.document(), path, this);
-}
-
-bool Timeline::isSelectedInScene()
-{
-    KelxData* document = model();
-    KelvaneCanvasScene* scene = document ? document->scene() : nullptr;
-    ObjectGraphicsProxy* proxy = scene ? scene->timelineProxy(this, nullptr) : nullptr;
-    return proxy && proxy->isSelected();
 }
 
 bool Timeline::isBone() const { return objectType() == BoneObjectType; }
@@ -453,102 +435,4 @@ void Timeline::scrubSound(int time, int tolerance)
         player->setPosition(wanted);
     if (player->state() != SoundPlayer::PlayingState)
         player->play();
-}
-
-namespace {
-
-// Links a key that stands unlinked at a mainline key's time to that mainline key;
-// undo takes the link away again.
-class LinkTimelineKeyCommand : public QUndoCommand
-{
-public:
-    LinkTimelineKeyCommand(TimelineKey& key, MainlineKey& mainlineKey)
-        : keyAddress(key.address()), mainKeyId(mainlineKey.id())
-    {
-    }
-
-    void redo() override
-    {
-        linked = false;
-        TimelineKey* key = keyAddress.isEmpty() ? nullptr : keyAddress->key();
-        Animation* animation = key ? key->parentAnimation() : nullptr;
-        MainlineKey* target = animation ? animation->mainlineKeyFromId(mainKeyId) : nullptr;
-        if (!target || key->mainKey() || key->time(true) != target->currentTime())
-            return;
-        target->addChildTimelineKey(key);
-        linked = true;
-    }
-
-    void undo() override
-    {
-        TimelineKey* key = linked && !keyAddress.isEmpty() ? keyAddress->key() : nullptr;
-        linked = false;
-        if (!key)
-            return;
-        const int time = key->time(true);
-        key->removeLink();
-        key->setStoredTime(time);
-    }
-
-private:
-    AddressWrapper keyAddress;
-    int mainKeyId;
-    bool linked = false;
-};
-
-}
-
-void Timeline::createUndoFromKey(TimelineKey key, KelvaneCanvasScene* scene, bool refresh, bool appendFlag,
-                                 bool noMainlineKey)
-{
-    KelxData* document = model();
-    Animation* animation = parentAnimation();
-    const int time = key.time(true);
-    // A key without a time has no place on the timeline.
-    if (!scene || !document || !animation || time == TimelineKey::NO_TIME)
-        return;
-    const bool unlinkedLine = isSound() || isEvent();
-    auto mainlineKeyAt = [&]() {
-        MainlineKey* found = animation->mainlineKeyFromTime(time, true);
-        return found && found->currentTime() == time ? found : nullptr;
-    };
-
-    // A key at the time that lost its mainline link is still the one shown there: change it
-    // rather than add a second key at the same time.
-    TimelineKey* existing = actualKeyFromTime(time, true, false);
-    if (!existing)
-        existing = actualKeyFromTime(time, true, true);
-    if (existing) {
-        document->pushUndo(new TimeKeyDisplayInfoChangeCommand(*existing, key.displayInfo(), refresh));
-        Object* owner = object();
-        if (owner && owner->isSubEntity())
-            document->pushUndo(new TimelineKeyEntityInfoChangeCommand(*existing, key.entityInfo(), refresh));
-        else if (owner && owner->isSkin())
-            document->pushUndo(new TimelineKeySkinInfoChangeCommand(*existing, key.skinInfo(), refresh));
-        if (!noMainlineKey && !unlinkedLine && !existing->mainKey()) {
-            if (MainlineKey* atTime = mainlineKeyAt())
-                document->pushUndo(new LinkTimelineKeyCommand(*existing, *atTime));
-        }
-        return;
-    }
-
-    if (!noMainlineKey && !unlinkedLine && !mainlineKeyAt())
-        document->pushUndo(new AppendMainlineKeyCommand(animation, time));
-
-    TimelineKey copy(key);
-    Object* owner = object();
-    if (owner && (owner->isBone() || owner->isSubEntity())) {
-        copy.displayInfo().setPivotX(0.5, false);
-    } else if ((isSprite() || isSkin()) && (!key.fileInfo().folder() || !key.fileInfo().file(false))) {
-        if (TimelineKey* inForce = actualKeyFromTime(time, false, false))
-            copy.fileInfo() = inForce->fileInfo();
-    }
-
-    MainlineKey* mainlineKey = noMainlineKey ? nullptr : mainlineKeyAt();
-    document->pushUndo(new AppendTimelineKeyCommand(copy, this, appendFlag));
-    if (noMainlineKey)
-        return;
-    TimelineKey* added = actualKeyFromTime(time, true, true);
-    if (added && mainlineKey)
-        document->pushUndo(new AssignChildKeyToMainlineKeyCommand(added, mainlineKey));
 }

@@ -3,7 +3,7 @@
 #include <QUndoStack>
 
 #include "model/object.h"
-#include "model/soundchangedialog.h"
+#include "model/ui/soundchangedialog.h"
 #include "model/timeline.h"
 #include "model/timelinekey.h"
 #include "document/commands/payloads/timelinekeysoundinfochangecommand.h"

@@ -1,4 +1,4 @@
-#include "model/soundchangedialog.h"
+#include "model/ui/soundchangedialog.h"
 
 #include <QUndoStack>
 
