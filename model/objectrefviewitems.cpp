@@ -10,7 +10,21 @@
 #include "model/timeline.h"
 #include "model/timelinekey.h"
 
+// The library is static: naming the resource's initializer keeps it in every program.
+static QPixmap resourceIcon(const QString& path)
+{
+    static const bool registered = [] {
+        Q_INIT_RESOURCE(kelvane);
+        return true;
+    }();
+    Q_UNUSED(registered);
+    return QPixmap(path);
+}
+
 namespace {
+
+const QString BOX_ICON = QStringLiteral(":/images/boxicon.png");
+const QString POINT_ICON = QStringLiteral(":/images/dotIcon.png");
 
 // One pixmap, also for the selected mode.
 QIcon viewIcon(const QPixmap& pixmap)
@@ -45,8 +59,7 @@ QStandardItem* ObjectRef::boneViewProxy(bool showDrawables, QStandardItem* item)
         if (isSprite())
             item->setIcon(viewIcon(pixmap(false)));
         else
-            item->setIcon(viewIcon(QPixmap(isBox() ? QStringLiteral(":/images/boxicon.png")
-                                                   : QStringLiteral(":images/dotIcon.png"))));
+            item->setIcon(viewIcon(resourceIcon(isBox() ? BOX_ICON : POINT_ICON)));
         item->setData(QStringLiteral("sprite"), Qt::UserRole + 1);
         item->setDragEnabled(true);
         item->setDropEnabled(false);
@@ -106,9 +119,9 @@ QStandardItem* ObjectRef::getZListProxy()
         if (key)
             picture = key->fileInfo().pixmap(false);
         else if (isBox())
-            picture = QPixmap(QStringLiteral(":/images/boxicon.png"));
+            picture = resourceIcon(BOX_ICON);
         else if (isPoint())
-            picture = QPixmap(QStringLiteral(":images/dotIcon.png"));
+            picture = resourceIcon(POINT_ICON);
         item->setIcon(viewIcon(picture));
     }
     item->setDropEnabled(false);
@@ -117,5 +130,5 @@ QStandardItem* ObjectRef::getZListProxy()
 
 QPixmap ObjectRef::boneIcon()
 {
-    return QPixmap(QStringLiteral(":/images/bone.png"));
+    return resourceIcon(QStringLiteral(":/images/bone.png"));
 }

@@ -209,6 +209,32 @@ private slots:
         QVERIFY(bareItem->icon().availableSizes().isEmpty());
         QCOMPARE(bareItem->text(), QString("bare"));
     }
+
+    // Bones, boxes and points show the drawn icons of their kind in both views.
+    void kindIconsAreDrawn()
+    {
+        ModelFixture fixture;
+        Object* bone = fixture.addObject("bone", BoneObjectType);
+        Object* box = fixture.addObject("box", BoxObjectType);
+        Object* point = fixture.addObject("point", PointObjectType);
+        MainlineKey* key = fixture.addMainlineKey(0);
+        ObjectRef* boneRef = fixture.addRef(key, bone);
+        ObjectRef* boxRef = fixture.addRef(key, box);
+        ObjectRef* pointRef = fixture.addRef(key, point);
+
+        QVERIFY(!ObjectRef::boneIcon().isNull());
+        QScopedPointer<QStandardItem> boneItem(boneRef->boneViewProxy(true, nullptr));
+        QVERIFY(!boneItem->icon().isNull());
+        QImage boxImage, pointImage;
+        for (ObjectRef* ref : {boxRef, pointRef}) {
+            QScopedPointer<QStandardItem> treeItem(ref->boneViewProxy(true, nullptr));
+            QScopedPointer<QStandardItem> zItem(ref->getZListProxy());
+            QVERIFY(!treeItem->icon().isNull());
+            QVERIFY(!zItem->icon().isNull());
+            (ref == boxRef ? boxImage : pointImage) = zItem->icon().pixmap(16).toImage();
+        }
+        QVERIFY(boxImage != pointImage);
+    }
 };
 
 QTEST_MAIN(TestReferenceViewItems)
