@@ -248,14 +248,24 @@ private slots:
         QVERIFY(prompts.homeWarnings.isEmpty());
     }
 
+    // Without prompts installed (no window) the file choice answers as a
+    // cancel at once.
+    void cancelledDialogSavesNothing_data()
+    {
+        QTest::addColumn<bool>("scripted");
+        QTest::newRow("cancelled") << true;
+        QTest::newRow("no prompts installed") << false;
+    }
     void cancelledDialogSavesNothing()
     {
+        QFETCH(bool, scripted);
         ProjectFolderFixture project;
         fillProject(project);
-        ScriptedPrompts prompts;
+        QScopedPointer<ScriptedPrompts> prompts(scripted ? new ScriptedPrompts : nullptr);
         project.document.projectFileName = QStringLiteral("before.kelx");
         QVERIFY(!project.document.saveFile(project.document.filePath(), QString(), false, false));
-        QCOMPARE(prompts.saveDialogs.size(), 1);
+        if (scripted)
+            QCOMPARE(prompts->saveDialogs.size(), 1);
         QCOMPARE(project.document.projectFileName, QStringLiteral("before.kelx"));
         QCOMPARE(QDir(project.document.filePath()).entryList({"*.kelx"}, QDir::Files), QStringList());
     }
