@@ -2,6 +2,8 @@
 #include <QDir>
 #include <QMainWindow>
 
+#include "app/qtprompts.h"
+
 int main(int argc, char* argv[])
 {
     QCoreApplication::addLibraryPath(QDir::currentPath() + "/plugins");
@@ -11,10 +13,16 @@ int main(int argc, char* argv[])
     QApplication::setOrganizationName("Ostrovane");
     QApplication::setOrganizationDomain("ostrovane.com");
 
+    // Questions, warnings and file choosers are Qt dialogs for the whole run.
+    QtPrompts prompts;
+    Prompts::setInstance(&prompts);
+
     // Placeholder window until the editor's main window exists.
     QMainWindow window;
     window.setWindowTitle("Kelvane");
     window.resize(1280, 800);
     window.show();
-    return app.exec();
+    const int result = app.exec();
+    Prompts::setInstance(nullptr);
+    return result;
 }

@@ -24,6 +24,7 @@
 class QIODevice;
 class QUndoCommand;
 class QUndoStack;
+class QWidget;
 class QXmlStreamReader;
 class FolderFileReplacemer;
 class PNGPacker;
@@ -151,13 +152,22 @@ public:
     // only by a complete write; false when nothing was saved (cancelled,
     // unknown extension, write error, or an autosave that was abandoned).
     // An autosave leaves the document and projectFileName as they are.
+    // With alsoSaveKelxWithKelj a JSON save writes the XML form beside it as
+    // well; the result is the JSON file's, and a twin that cannot be written
+    // is a warning through the prompts.
     bool saveFile(QString directory, QString fileName, bool legacy, bool autoSave,
                   FolderFileReplacemer* replacer = nullptr, PNGPacker* packer = nullptr,
                   QVector<QVector<QSize>>* sizes = nullptr);
-    // The JSON form into an open device.
+    // The JSON form into an open device; false when the device took less than all of it.
     bool saveFileAsJson(QIODevice* file, FolderFileReplacemer* replacer, PNGPacker* packer,
                         QVector<QVector<QSize>>* sizes);
     void updateAutoSaveStatus(int& dots, int percent);
+    // Asks through the prompts for the project file to save, starting in
+    // directory: a name without ".kelx" or ".kelj" gets the extension of the
+    // chosen filter, and a folder other than the project folder is warned
+    // about (going back asks again in the project folder). Empty when
+    // cancelled. parent is not used: the prompts place their own dialogs.
+    QString getKelxKeljFileSaveWithWarningAboutDirectory(QWidget* parent, QString directory);
     // Sets the snapshot keys and save numbers of an animation's timelines,
     // keys and bone references for the writer that follows.
     void prepareDynamicSaves(Animation* animation);
@@ -252,12 +262,13 @@ private:
     // Turns the sub-entity keys' (entity, animation) positions into addresses.
     void resolveSubEntityAddresses();
     void sortReadKeys();
-    QString askProjectFileName(QString directory);
-    bool writeKelxFile(const QString& fileName, FolderFileReplacemer* replacer, PNGPacker* packer,
-                       QVector<QVector<QSize>>* sizes);
+    // Writes one form to fileName through the save wrapper; on failure the
+    // error line goes to the standard error stream and error gets its reason.
+    bool writeProjectFile(const QString& fileName, bool json, FolderFileReplacemer* replacer, PNGPacker* packer,
+                          QVector<QVector<QSize>>* sizes, QString* error);
     bool autoSaveKelxFile(const QString& fileName);
-    bool writeKeljFile(const QString& fileName, FolderFileReplacemer* replacer, PNGPacker* packer,
-                       QVector<QVector<QSize>>* sizes);
+    // The program's pixel-art mode and the window's menu check.
+    static void applyPixelArtMode(bool pixels);
 
     // Files that a timeline key or a character map names.
     QSet<File*> usedFiles();

@@ -1,3 +1,4 @@
+// KelxData's default pivots: keeping sprites in place when their file's default pivot changes.
 #include "document/kelxdata.h"
 
 #include "model/animation.h"
@@ -59,7 +60,7 @@ void KelxData::createUndosForDefaultPivotPoints(File* file)
                     // The stored pivot is still the file's old one.
                     shifted.displayInfo().setDefaultPivotFlag(true);
                     shifted.defaultPivotWithLockedPosition(true, parent);
-                    timeline->createUndoFromKey(shifted, scene(), false, false, false);
+                    timeline->createUndoFromKey(shifted, KelvaneSettings::mainScene, false, false, false);
                 }
             }
         }

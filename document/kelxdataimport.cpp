@@ -1,12 +1,11 @@
+// KelxData's import: merging another project file into the open one.
 #include "document/kelxdata.h"
 
-#include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QUndoStack>
 
-#include "app/kelvanewindow.h"
 #include "document/file.h"
 #include "document/folder.h"
 #include "document/prompts.h"
@@ -64,16 +63,6 @@ void pointSubEntityKeysAtCopies(const QVector<Entity*>& copies, const QHash<Anim
     }
 }
 
-void restorePixelArtMode(bool pixels)
-{
-    KelvaneSettings::pixelArtMode = pixels;
-    if (KelvaneWindow* window = KelvaneSettings::mainWindow) {
-        QAction* action = window->findChild<QAction*>(QStringLiteral("actionPixel_Art_Mode"));
-        if (action && action->isChecked() != pixels)
-            action->setChecked(pixels);
-    }
-}
-
 }
 
 void KelxData::importFileIntoCurrentProject(QString fileName, int mode)
@@ -103,7 +92,7 @@ void KelxData::importFileIntoCurrentProject(QString fileName, int mode)
     otherUndo->setParent(other);
     other->openFile(fileName);
     otherUndo->clear();
-    restorePixelArtMode(pixels);
+    applyPixelArtMode(pixels);
 
     const QFileInfo chosen(fileName);
     const QString base = chosen.baseName();

@@ -1,11 +1,10 @@
+// KelxData's JSON form: writing it into a device and reading a decoded tree.
 #include "document/kelxdata.h"
 
-#include <QAction>
 #include <QIODevice>
 
 #include <cmath>
 
-#include "app/kelvanewindow.h"
 #include "document/folder.h"
 #include "document/json.h"
 #include "document/projectwriter.h"
@@ -20,8 +19,7 @@ bool KelxData::saveFileAsJson(QIODevice* file, FolderFileReplacemer* replacer, P
     KelvaneSettings::AutoSaveSuppressor suppression;
     ProjectWriter writer(this, replacer, packer, sizes);
     const QByteArray text = Json::encode(writer.buildJson()).toUtf8();
-    file->write(text.constData(), text.size());
-    return true;
+    return file->write(text) == text.size();
 }
 
 bool KelxData::readDataFromKelj(QMap<QString, QVariant> root)
@@ -30,12 +28,8 @@ bool KelxData::readDataFromKelj(QMap<QString, QVariant> root)
     bool ok = false;
     const double value = mode != root.constEnd() && mode->isValid() ? mode->toDouble(&ok) : 0.0;
     readPixelArtMode = ok && value == 1.0;
-    if (window) {
-        const bool pixels = readPixelArtMode;
-        if (QAction* action = window->findChild<QAction*>(QStringLiteral("actionPixel_Art_Mode")))
-            action->setChecked(pixels);
-        KelvaneSettings::pixelArtMode = pixels;
-    }
+    if (window)
+        applyPixelArtMode(readPixelArtMode);
 
     QVector<QString> sheets;
     for (const QVariant& entry : root.value(QStringLiteral("atlas")).toList())

@@ -1,8 +1,21 @@
 #include "document/prompts.h"
 
-#include "app/qtprompts.h"
-
 namespace {
+
+// Answers every prompt as a user who cancels would, and shows nothing: the
+// seam's answer until the application installs its dialogs.
+class NeutralPrompts final : public Prompts
+{
+public:
+    void warning(const QString&, const QString&) override {}
+    bool missingImages(const QVector<QString>&, bool showAgain) override { return showAgain; }
+    QString saveFileName(const QString&, const QString&, const QString&, QString*) override { return QString(); }
+    HomeDirectoryChoice navigatingAwayFromHome(const QString&, bool*) override { return HomeWarningClosed; }
+    bool okCancelWarning(const QString&, const QString&) override { return false; }
+    QString existingDirectory(const QString&, const QString&) override { return QString(); }
+    QStringList openFileNames(const QString&, const QString&, const QString&) override { return QStringList(); }
+    bool confirm(const QString&, const QString&) override { return false; }
+};
 
 Prompts* installed = nullptr;
 
@@ -10,8 +23,8 @@ Prompts* installed = nullptr;
 
 Prompts* Prompts::instance()
 {
-    static QtPrompts standard;
-    return installed ? installed : &standard;
+    static NeutralPrompts neutral;
+    return installed ? installed : &neutral;
 }
 
 void Prompts::setInstance(Prompts* prompts)

@@ -6,7 +6,8 @@
 #include <QVector>
 
 // Modal questions, warnings and file choosers go through here, so tests can
-// answer them without a modal loop. The default shows Qt dialogs.
+// answer them without a modal loop. Until the application installs its
+// dialogs, every prompt shows nothing and answers as a cancel would.
 class Prompts
 {
 public:
@@ -37,7 +38,7 @@ public:
     virtual bool confirm(const QString& title, const QString& text) = 0;
 
     static Prompts* instance();
-    // Not owned; null restores the default.
+    // Not owned; null restores the silent default.
     static void setInstance(Prompts* prompts);
 };
 

@@ -4,7 +4,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 
-#include "document/doubleprogressdialog.h"
+#include "document/ui/doubleprogressdialog.h"
 
 class TestDoubleProgressDialog : public QObject
 {

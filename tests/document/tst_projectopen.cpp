@@ -29,6 +29,19 @@ struct FolderState
     }
 };
 
+// What this process has read from files and pipes so far; -1 when unknown.
+qint64 bytesReadSoFar()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : io.readAll().split('\n')) {
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    }
+    return -1;
+}
+
 FolderState folderState(const QString& path)
 {
     FolderState state;
@@ -166,6 +179,39 @@ private slots:
         QCOMPARE(project.undoStack.count(), 0);
         QCOMPARE(document.entityCount(), 1);
         QCOMPARE(document.entity(0)->name(), QStringLiteral("hero"));
+    }
+
+    // Opening reads the project file once, however many lines the progress counts.
+    void projectFileIsReadOnce_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<QByteArray>("tail");
+        QTest::newRow("xml") << "big.kelx" << QByteArray("<kelvane_data><notes>")
+                             << QByteArray("</notes><entity id=\"0\" name=\"hero\"/></kelvane_data>\n");
+        QTest::newRow("json") << "big.kelj" << QByteArray("{\"notes\": [")
+                              << QByteArray("0], \"entity\": [{\"name\": \"hero\"}]}\n");
+    }
+    void projectFileIsReadOnce()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, head);
+        QFETCH(QByteArray, tail);
+        ProjectFolderFixture project;
+        const QString path = project.path(name);
+        QByteArray bytes = head;
+        for (int line = 0; line < 20000; ++line)
+            bytes += "0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14,\n";
+        bytes += tail;
+        QVERIFY(putBytes(path, bytes));
+        project.document.clear();
+
+        const qint64 before = bytesReadSoFar();
+        QVERIFY(project.document.openFile(path));
+        const qint64 read = bytesReadSoFar() - before;
+        QCOMPARE(project.document.entity(0)->name(), QStringLiteral("hero"));
+        QVERIFY2(before >= 0 && read >= bytes.size() && read < bytes.size() * 3 / 2,
+                 qPrintable(QStringLiteral("%1 bytes read for a file of %2").arg(read).arg(bytes.size())));
     }
 
     // pixel_mode is exactly "1" or off, whatever the mode was before.

@@ -6,6 +6,7 @@
 #include <QXmlStreamReader>
 
 #include "document/file.h"
+#include "document/filesizelimit.h"
 #include "document/folder.h"
 #include "document/kelxdata.h"
 #include "document/projectfolderfixture.h"
@@ -57,6 +58,17 @@ void fillProject(ProjectFolderFixture& project)
     key->fileInfo().setFile(document.file(QStringLiteral("a.png"), true));
     timeline->appendTimelineKey(key, true, true);
     document.file(QStringLiteral("sounds/step.wav"), true);
+}
+
+// Keys enough for each form of the project to pass 64 KiB.
+void growProject(KelxData& document)
+{
+    Timeline* timeline = document.entity(0)->animation(0)->timeline(0);
+    for (int k = 1; k < 600; ++k) {
+        DisplayInfo info;
+        info.setX(k);
+        timeline->appendTimelineKey(new TimelineKey(info, k), true, true);
+    }
 }
 
 QStringList rootChildren(const QByteArray& xml)
@@ -138,6 +150,76 @@ private slots:
         QCOMPARE(KelvaneSettings::autoSaveSuppressionQueue.size(), 0);
     }
 
+    // On a full disk no form replaces the file: the save answers false with
+    // the system's reason and leaves no temporary file behind.
+    void fullDiskKeepsTheOldFile_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("autoSave");
+        QTest::newRow("xml") << "hero.kelx" << false;
+        QTest::newRow("json") << "hero.kelj" << false;
+        QTest::newRow("autosave") << "hero.autosave.kelx" << true;
+    }
+    void fullDiskKeepsTheOldFile()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, autoSave);
+        ProjectFolderFixture project;
+        fillProject(project);
+        growProject(project.document);
+        const QString target = project.path(name);
+        const QByteArray old("<kelvane_data generator=\"the project as it was\"/>\n");
+        QVERIFY(putBytes(target, old));
+        const QDir folder(project.document.filePath());
+        const QStringList before = folder.entryList(QDir::Files | QDir::Hidden);
+
+        const QString answer = withFileSizeLimit(12345, [&]() {
+            StderrCapture errors;
+            const bool saved = project.document.saveFile(project.document.filePath(), target, false, autoSave);
+            return QStringLiteral("%1|%2").arg(saved).arg(errors.text());
+        });
+        QCOMPARE(answer, "0|Error: Cannot write file " + target + ": " + qt_error_string(EFBIG) + "\n");
+        QCOMPARE(fileBytes(target), old);
+        QCOMPARE(folder.entryList(QDir::Files | QDir::Hidden), before);
+        // Without the limit the same save goes through.
+        QVERIFY(project.document.saveFile(project.document.filePath(), target, false, autoSave));
+        QVERIFY2(fileBytes(target).size() > 65536, qPrintable(QString::number(fileBytes(target).size())));
+    }
+
+    // The XML twin of a JSON save is a copy: the save answers for the
+    // project file, and a twin that cannot be written is reported apart.
+    void jsonSaveWithTwin_data()
+    {
+        QTest::addColumn<bool>("twinBlocked");
+        QTest::newRow("twin written") << false;
+        QTest::newRow("twin blocked") << true;
+    }
+    void jsonSaveWithTwin()
+    {
+        QFETCH(bool, twinBlocked);
+        ProjectFolderFixture project;
+        fillProject(project);
+        const QString projectFile = project.path("hero.kelj");
+        const QString twin = project.path("hero.kelx");
+        if (twinBlocked)
+            QVERIFY(QDir(project.document.filePath()).mkdir("hero.kelx"));
+        ScriptedPrompts prompts;
+        KelvaneSettings::alsoSaveKelxWithKelj = true;
+        StderrCapture errors;
+        const bool saved = project.document.saveFile(project.document.filePath(), projectFile, false, false);
+        KelvaneSettings::alsoSaveKelxWithKelj = false;
+
+        QVERIFY(saved);
+        QCOMPARE(project.document.projectFileName, projectFile);
+        QCOMPARE(Json::decodeBytes(fileBytes(projectFile)).value("entity").toList().size(), 1);
+        QCOMPARE(QFileInfo(twin).isFile(), !twinBlocked);
+        QCOMPARE(prompts.warnings.size(), twinBlocked ? 1 : 0);
+        if (twinBlocked) {
+            QVERIFY2(prompts.warnings.first().contains(twin), qPrintable(prompts.warnings.first()));
+            QVERIFY2(errors.text().startsWith("Error: Cannot write file " + twin + ": "), qPrintable(errors.text()));
+        }
+    }
+
     // The dialog's name gets the extension of the chosen filter unless it ends
     // in one already (with exact case).
     void saveDialogNames_data()
@@ -167,14 +249,24 @@ private slots:
         QVERIFY(prompts.homeWarnings.isEmpty());
     }
 
+    // Without prompts installed (no window) the file choice answers as a
+    // cancel at once.
+    void cancelledDialogSavesNothing_data()
+    {
+        QTest::addColumn<bool>("scripted");
+        QTest::newRow("cancelled") << true;
+        QTest::newRow("no prompts installed") << false;
+    }
     void cancelledDialogSavesNothing()
     {
+        QFETCH(bool, scripted);
         ProjectFolderFixture project;
         fillProject(project);
-        ScriptedPrompts prompts;
+        QScopedPointer<ScriptedPrompts> prompts(scripted ? new ScriptedPrompts : nullptr);
         project.document.projectFileName = QStringLiteral("before.kelx");
         QVERIFY(!project.document.saveFile(project.document.filePath(), QString(), false, false));
-        QCOMPARE(prompts.saveDialogs.size(), 1);
+        if (scripted)
+            QCOMPARE(prompts->saveDialogs.size(), 1);
         QCOMPARE(project.document.projectFileName, QStringLiteral("before.kelx"));
         QCOMPARE(QDir(project.document.filePath()).entryList({"*.kelx"}, QDir::Files), QStringList());
     }
@@ -219,6 +311,53 @@ private slots:
         QCOMPARE(QFileInfo::exists(project.path("hero.kelx")), written == "hero.kelx");
         if (saved)
             QCOMPARE(project.document.projectFileName, project.path(written));
+    }
+
+    // Choosing a project file to save: the save dialog through the prompts,
+    // and a warning only for a folder other than the project folder.
+    void fileChoiceWarnsAboutOtherFolders_data()
+    {
+        QTest::addColumn<bool>("warningOn");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QList<int>>("choices");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<int>("warnings");
+        QTest::newRow("project folder") << true << QStringList{"hero"} << QList<int>{} << "hero.kelx" << 0;
+        QTest::newRow("warning off") << false << QStringList{"elsewhere/hero"} << QList<int>{} << "elsewhere/hero.kelx"
+                                     << 0;
+        QTest::newRow("saved there") << true << QStringList{"elsewhere/hero.kelj"} << QList<int>{1}
+                                     << "elsewhere/hero.kelj" << 1;
+        QTest::newRow("warning closed") << true << QStringList{"elsewhere/hero"} << QList<int>{0} << "" << 1;
+        QTest::newRow("back home") << true << QStringList{"elsewhere/hero", "hero"} << QList<int>{2} << "hero.kelx"
+                                   << 1;
+        QTest::newRow("cancelled") << true << QStringList{} << QList<int>{} << "" << 0;
+    }
+    void fileChoiceWarnsAboutOtherFolders()
+    {
+        QFETCH(bool, warningOn);
+        QFETCH(QStringList, names);
+        QFETCH(QList<int>, choices);
+        QFETCH(QString, answer);
+        QFETCH(int, warnings);
+        ProjectFolderFixture project;
+        KelxData& document = project.document;
+        ScriptedPrompts prompts;
+        for (const QString& name : names)
+            prompts.saveFileNames << project.path(name);
+        for (int choice : choices)
+            prompts.homeChoices << Prompts::HomeDirectoryChoice(choice);
+        KelvaneSettings::showMessageAboutSavingToTheWrongDirectory = warningOn;
+
+        const QString chosen = document.getKelxKeljFileSaveWithWarningAboutDirectory(nullptr, "/tmp/start");
+        KelvaneSettings::showMessageAboutSavingToTheWrongDirectory = true;
+        QCOMPARE(chosen, answer.isEmpty() ? QString() : project.path(answer));
+        QCOMPARE(prompts.homeWarnings, QVector<QString>(warnings, project.path("elsewhere/")).toList());
+        QStringList dialogs{"Save Kelvane Project|/tmp/start"};
+        if (names.size() > 1)
+            dialogs << "Save Kelvane Project|" + document.filePath();
+        QCOMPARE(prompts.saveDialogs, dialogs);
+        // Choosing writes nothing.
+        QCOMPARE(QDir(document.filePath()).entryList(QDir::Files), QStringList());
     }
 
     void folderWarningCheckBoxIsRemembered()

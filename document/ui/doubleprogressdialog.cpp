@@ -1,4 +1,4 @@
-#include "document/doubleprogressdialog.h"
+#include "document/ui/doubleprogressdialog.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>

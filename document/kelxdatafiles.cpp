@@ -1,0 +1,242 @@
+// KelxData's project files: unused, missing and reloaded images, character maps and palette swaps.
+#include "document/kelxdata.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QPointer>
+#include <QProgressDialog>
+#include <QSettings>
+
+#include "charmaps/charactermap.h"
+#include "document/file.h"
+#include "document/folder.h"
+#include "document/prompts.h"
+#include "model/animation.h"
+#include "model/entity.h"
+#include "model/kelvanesettings.h"
+#include "model/object.h"
+#include "model/timeline.h"
+#include "model/timelinekey.h"
+
+namespace {
+
+bool isSheetFrame(File* file)
+{
+    Folder* folder = file->parentFolder();
+    return (folder && !folder->spriteSheetName().isEmpty()) || file->fileName(false).contains(QLatin1Char('<'));
+}
+
+bool filePresent(File* file)
+{
+    if (file->isSound())
+        return QFileInfo(file->fullPath()).isFile();
+    return file->fileStillValid();
+}
+
+}
+
+QSet<File*> KelxData::usedFiles()
+{
+    QSet<File*> used;
+    for (Entity* entity : entities) {
+        if (!entity)
+            continue;
+        entity->forEachTimelineKey([&used](TimelineKey* key) {
+            if (File* file = key->fileInfo().file(false))
+                used.insert(file);
+        });
+        for (const CharacterMap& map : entity->charMaps()) {
+            for (const MapInstruction& instruction : map.instructions) {
+                if (File* original = instruction.original->file(false))
+                    used.insert(original);
+                if (File* replacement = instruction.replacement->file(false))
+                    used.insert(replacement);
+            }
+        }
+    }
+    return used;
+}
+
+void KelxData::removeUnusedFiles()
+{
+    QSet<File*> used;
+    bool usedKnown = false;
+    bool reloaded = false;
+    for (int f = 0; f < folders.size();) {
+        Folder* folder = folders.at(f);
+        if (!folder) {
+            ++f;
+            continue;
+        }
+        bool removedAny = false;
+        for (int i = 0; i < folder->fileCount();) {
+            File* file = folder->file(i);
+            if (!file || filePresent(file)) {
+                ++i;
+                continue;
+            }
+            if (!usedKnown) {
+                used = usedFiles();
+                usedKnown = true;
+            }
+            if (used.contains(file)) {
+                file->refreshPixmapToFile(QString());
+                reloaded = true;
+                ++i;
+                continue;
+            }
+            if (KelvaneSettings::hasMissingImages) {
+                const int missing = KelvaneSettings::missingImageFullPaths.indexOf(file->fullPath());
+                if (missing >= 0) {
+                    KelvaneSettings::missingImageFullPaths.remove(missing);
+                    if (KelvaneSettings::missingImageFullPaths.isEmpty())
+                        KelvaneSettings::hasMissingImages = false;
+                }
+            }
+            folder->deleteFile(i);
+            removedAny = true;
+        }
+        if (removedAny && folder->fileCount() == 0) {
+            deleteFolder(f);
+            continue;
+        }
+        ++f;
+    }
+    // One redraw for all the used files reloaded above.
+    if (reloaded)
+        KelvaneSettings::refreshScene(true, false, true, false);
+}
+
+void KelxData::attemptMissingImageResolution()
+{
+    if (!KelvaneSettings::hasMissingImages || !KelvaneSettings::showMessageAboutMissingImages
+        || KelvaneSettings::shownMissingImagesOnceForThisFile)
+        return;
+    KelvaneSettings::shownMissingImagesOnceForThisFile = true;
+    const bool showAgain = Prompts::instance()->missingImages(KelvaneSettings::missingImageFullPaths,
+                                                              KelvaneSettings::showMessageAboutMissingImages);
+    KelvaneSettings::showMessageAboutMissingImages = showAgain;
+    QSettings settings;
+    settings.setValue(QStringLiteral("showMessageAboutMissingImages"), showAgain);
+}
+
+void KelxData::refreshAllPixmaps()
+{
+    if (refreshingPixmaps)
+        return;
+    refreshingPixmaps = true;
+    const QPointer<KelxData> self(this);
+    const int generation = clearGeneration;
+    // Folders are fetched by position after every pass: the event loop runs
+    // inside each folder's reload and may change the list.
+    for (int f = 0; f < folders.size();) {
+        Folder* current = folders.at(f);
+        if (!current) {
+            ++f;
+            continue;
+        }
+        const Address guard = current->address();
+        current->refreshAllPixmaps();
+        if (!self)
+            return;
+        if (clearGeneration != generation)
+            break;
+        // A folder deleted meanwhile leaves its successor at the same position.
+        if (guard.cachedNode())
+            ++f;
+    }
+    refreshingPixmaps = false;
+    KelvaneSettings::refreshScene(true, false, true, false);
+}
+
+void KelxData::setFileFlattenedSorts()
+{
+    int counter = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+        const bool sounds = pass == 1;
+        for (Folder* folder : folders) {
+            for (int i = 0; folder && i < folder->fileCount(); ++i) {
+                File* file = folder->file(i);
+                if (file && file->isSound() == sounds)
+                    file->setFlattenedSort(counter++);
+            }
+        }
+    }
+}
+
+void KelxData::clearActiveCharMaps()
+{
+    for (Folder* folder : folders) {
+        for (int i = 0; folder && i < folder->fileCount(); ++i) {
+            if (File* file = folder->file(i))
+                *file->charMapTarget() = file->address();
+        }
+    }
+}
+
+void KelxData::applyCharMap(CharacterMap& map)
+{
+    for (MapInstruction& instruction : map.instructions) {
+        if (File* original = instruction.original->file(false))
+            *original->charMapTarget() = instruction.replacement;
+    }
+}
+
+void KelxData::applyPaletteSwaps(QStringList* paletteNames, bool onlyCanvasSprites)
+{
+    if (onlyCanvasSprites) {
+        KelvaneSettings::refreshScene(true, false, true, false);
+        return;
+    }
+    int total = 0;
+    for (Folder* folder : folders)
+        total += folder ? folder->fileCount() : 0;
+    QProgressDialog progress(tr("Applying Palette Changes"), QString(), 0, total, QApplication::activeWindow());
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(2);
+    progress.setCancelButton(nullptr);
+    progress.setValue(0);
+
+    const QPointer<KelxData> self(this);
+    const int generation = clearGeneration;
+    int done = 0;
+    // The progress dialog runs the event loop, so files are fetched by position each time.
+    for (int f = 0; f < folders.size(); ++f) {
+        for (int i = 0; folders.at(f) && i < folders.at(f)->fileCount(); ++i) {
+            File* file = folders.at(f)->file(i);
+            // Sheet frames, sounds, missing images and true-colour images keep their pictures.
+            if (file && file->isImage() && !isSheetFrame(file) && File::checkFileIndexed(file->fullPath()))
+                file->setPixmap(paletteChanges.applyPaletteChanges(file->fullPath(), paletteNames));
+            progress.setValue(qMin(++done, total));
+            if (!self || clearGeneration != generation)
+                return;
+        }
+    }
+    progress.setValue(total);
+    KelvaneSettings::refreshScene(true, false, true, false);
+}
+
+QVector<File*> KelxData::objectFrameFiles(Entity* entity, Object* object)
+{
+    QVector<File*> shown;
+    for (int a = 0; a < entity->animationCount(); ++a) {
+        Animation* animation = entity->animation(a);
+        Timeline* timeline = animation ? animation->timelineFromObjectId(object->id()) : nullptr;
+        for (int k = 0; timeline && k < timeline->keyCount(); ++k) {
+            TimelineKey* key = timeline->key(k);
+            File* file = key ? key->fileInfo().file(false) : nullptr;
+            if (file && !shown.contains(file))
+                shown.append(file);
+        }
+    }
+    QVector<File*> replacements;
+    for (File* file : qAsConst(shown)) {
+        for (CharacterMap& map : entity->charMaps()) {
+            MapInstruction* instruction = map.mapFromOriginal(file->id());
+            File* replacement = instruction ? instruction->replacement->file(false) : nullptr;
+            if (replacement && !shown.contains(replacement) && !replacements.contains(replacement))
+                replacements.append(replacement);
+        }
+    }
+    return shown + replacements;
+}

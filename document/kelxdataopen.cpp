@@ -1,0 +1,295 @@
+// KelxData's opening: reading a project file in either form, and the XML form's root.
+#include "document/kelxdata.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QProgressDialog>
+#include <QUndoStack>
+#include <QXmlStreamReader>
+
+#include <iostream>
+
+#include "document/file.h"
+#include "document/folder.h"
+#include "document/json.h"
+#include "document/sharedfunctions.h"
+#include "model/animation.h"
+#include "model/entity.h"
+#include "model/kelvanesettings.h"
+#include "model/mainlinekey.h"
+#include "model/timeline.h"
+#include "model/timelinekey.h"
+
+namespace {
+
+void reportReadError(const char* prefix, const QString& fileName, const char* separator, const QString& error)
+{
+    std::cerr << prefix << fileName.toLocal8Bit().constData() << separator << error.toLocal8Bit().constData()
+              << std::endl;
+}
+
+int countLines(const QByteArray& bytes)
+{
+    return bytes.count('\n') + (bytes.isEmpty() || bytes.endsWith('\n') ? 0 : 1);
+}
+
+// A child reader that leaves the stream where it found it would make the
+// reading loop spin; such an element is skipped instead.
+void stepPastIfStuck(QXmlStreamReader* stream, qint64 offset, QXmlStreamReader::TokenType token)
+{
+    if (!stream->atEnd() && stream->characterOffset() == offset && stream->tokenType() == token)
+        skipUnknownElement(stream);
+}
+
+}
+
+void KelxData::applyPixelArtMode(bool pixels)
+{
+    if (QAction* action = KelvaneSettings::windowAction(QStringLiteral("actionPixel_Art_Mode")))
+        action->setChecked(pixels);
+    KelvaneSettings::pixelArtMode = pixels;
+}
+
+Folder* KelxData::folderForReading(QString* name, int atlas, const QVector<QString>& sheets)
+{
+    if (!projectFolder.isEmpty())
+        name->remove(projectFolder);
+    *name = File::removeLeadingSlashes(*name);
+    if (name->isEmpty())
+        *name = QStringLiteral(".");
+    if (atlas >= 0 && atlas < sheets.size() && !sheets.at(atlas).isEmpty()) {
+        const QString sheet = QLatin1Char('<') + sheets.at(atlas) + QLatin1Char('>');
+        // The sheet's top frames live in the folder named by the sheet alone.
+        *name = *name == QLatin1String(".") ? sheet : sheet + QLatin1Char('/') + *name;
+    }
+    Folder* target = folder(*name);
+    if (!target) {
+        appendFolder(new Folder(QString(), false));
+        target = folder(-1);
+    }
+    return target;
+}
+
+void KelxData::readDataFromKelx(QXmlStreamReader* stream)
+{
+    if (!stream)
+        return;
+    readPixelArtMode = false;
+    if (stream->isStartElement() && stream->name() == QLatin1String("kelvane_data")) {
+        const QXmlStreamAttributes root = stream->attributes();
+        bool ok = false;
+        const int mode = root.value(QLatin1String("pixel_mode")).toString().toInt(&ok, 10);
+        const bool pixels = root.hasAttribute(QLatin1String("pixel_mode")) && ok && mode == 1;
+        readPixelArtMode = pixels;
+    }
+    if (window && stream->isStartElement() && stream->name() == QLatin1String("kelvane_data"))
+        applyPixelArtMode(readPixelArtMode);
+    stream->readNext();
+
+    QVector<QString> sheets;
+    FileIdMap fileIdMap;
+    QMap<int, int> tagIdMap;
+    int folderNumber = 0;
+    while (!stream->atEnd()) {
+        if (stream->isEndElement() && stream->name() == QLatin1String("kelvane_data")) {
+            stream->readNext();
+            break;
+        }
+        if (!stream->isStartElement()) {
+            stream->readNext();
+            continue;
+        }
+        const qint64 offset = stream->characterOffset();
+        const QString element = stream->name().toString();
+        if (element == QLatin1String("atlas")) {
+            stream->readNextStartElement();
+            while (!stream->atEnd() && stream->isStartElement() && stream->name() == QLatin1String("i")) {
+                sheets.append(stream->attributes().value(QLatin1String("name")).toString());
+                stream->skipCurrentElement();
+                stream->readNext();
+                if (!stream->atEnd() && !stream->isStartElement())
+                    stream->readNext();
+            }
+        } else if (element == QLatin1String("folder")) {
+            const QXmlStreamAttributes attributes = stream->attributes();
+            stream->readNext();
+            QString name = attributes.value(QLatin1String("name")).toString();
+            int atlas = -1;
+            if (attributes.hasAttribute(QLatin1String("atlas"))) {
+                bool ok = false;
+                atlas = attributes.value(QLatin1String("atlas")).toString().toInt(&ok, 10);
+                if (!ok)
+                    atlas = 0;
+            }
+            Folder* target = folderForReading(&name, atlas, sheets);
+            target->loadFromStream(stream, name, fileIdMap, folderNumber);
+            ++folderNumber;
+        } else if (element == QLatin1String("tag_list")) {
+            stream->readNext();
+            tags.loadFromStream(stream, true, &tagIdMap);
+        } else if (element == QLatin1String("entity")) {
+            appendEntity(new Entity(false), -1);
+            entity(-1)->loadFromStream(stream, fileIdMap, tagIdMap);
+            stepPastIfStuck(stream, offset, QXmlStreamReader::StartElement);
+        } else {
+            skipUnknownElement(stream);
+        }
+    }
+    deleteCorruptTimelines();
+}
+
+void KelxData::deleteCorruptTimelines()
+{
+    for (Entity* entity : QVector<Entity*>(entities)) {
+        for (int a = 0; entity && a < entity->animationCount(); ++a) {
+            Animation* animation = entity->animation(a);
+            for (int t = 0; animation && t < animation->timelineCount();) {
+                Timeline* timeline = animation->timeline(t);
+                const int before = animation->timelineCount();
+                if (timeline && timeline->isCorrupt())
+                    animation->deleteTimelineCommand(t);
+                // The next timeline has moved into this row only when one went.
+                if (animation->timelineCount() == before)
+                    ++t;
+            }
+        }
+    }
+}
+
+void KelxData::resolveSubEntityAddresses()
+{
+    for (Entity* entity : qAsConst(entities)) {
+        if (!entity)
+            continue;
+        entity->forEachTimelineKey([this](TimelineKey* key) {
+            Timeline* timeline = key->parentTimeline();
+            if (timeline && timeline->isSubEntity() && key->entityInfo().hasLoadPositions()) {
+                // Positions that name nothing leave the key playing nothing.
+                key->entityInfo().animationAddress() = Address();
+                key->entityInfo().resolve(this);
+            }
+        });
+    }
+}
+
+void KelxData::sortReadKeys()
+{
+    for (Entity* entity : qAsConst(entities)) {
+        for (int a = 0; entity && a < entity->animationCount(); ++a) {
+            Animation* animation = entity->animation(a);
+            if (!animation)
+                continue;
+            bool sorted = true;
+            for (int m = 1; sorted && m < animation->mainlineKeyCount(); ++m) {
+                MainlineKey* previous = animation->mainlineKey(m - 1);
+                MainlineKey* current = animation->mainlineKey(m);
+                sorted = !previous || !current || previous->currentTime() <= current->currentTime();
+            }
+            if (!sorted)
+                animation->sortMainlineKeysByTime(-1);
+            for (int t = 0; t < animation->timelineCount(); ++t) {
+                Timeline* timeline = animation->timeline(t);
+                bool keysSorted = true;
+                for (int k = 1; timeline && keysSorted && k < timeline->keyCount(); ++k) {
+                    TimelineKey* previous = timeline->key(k - 1);
+                    TimelineKey* current = timeline->key(k);
+                    keysSorted = !previous || !current || previous->time(true) <= current->time(true);
+                }
+                if (!keysSorted)
+                    timeline->sortKeysByTime(-1);
+            }
+        }
+    }
+}
+
+bool KelxData::openFile(QString fileName)
+{
+    KelvaneSettings::hasMissingImages = false;
+    KelvaneSettings::missingImageFullPaths.clear();
+    KelvaneSettings::AutoSaveSuppressor suppression;
+    projectFileName = fileName;
+
+    auto fail = [this]() {
+        clear();
+        projectFileName.clear();
+        setFilePath(QString());
+        return false;
+    };
+
+    const QString extension = fileName.right(4).toLower();
+    const bool xml = extension == QLatin1String("kelx");
+    if (!xml && extension != QLatin1String("kelj")) {
+        reportReadError("Error: Cannot read file-", fileName, ": ", tr("not a .kelx or .kelj project"));
+        return fail();
+    }
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        reportReadError("Error: Cannot read file-", fileName, ": ", file.errorString());
+        return fail();
+    }
+    // One read: the lines the progress counts come from the same bytes.
+    const QByteArray bytes = file.readAll();
+    // Closing clears the error.
+    if (file.error() != QFileDevice::NoError) {
+        reportReadError("Error: Cannot read file", fileName, ":", file.errorString());
+        return fail();
+    }
+    file.close();
+
+    QProgressDialog* panel = nullptr;
+    if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        panel = new QProgressDialog(tr("Loading ") + fileName, QString(), 0, countLines(bytes),
+                                    QApplication::activeWindow());
+        panel->setWindowModality(Qt::WindowModal);
+        panel->setWindowFlags(Qt::FramelessWindowHint);
+        panel->raise();
+        panel->setMinimumDuration(2000);
+        KelvaneSettings::setProgressDialog(panel);
+    }
+    setFilePath(QFileInfo(fileName).path());
+
+    QString parseError;
+    if (xml) {
+        QXmlStreamReader reader(bytes);
+        while (!reader.atEnd() && !reader.isStartElement())
+            reader.readNext();
+        if (reader.isStartElement()) {
+            if (reader.name() == QLatin1String("kelvane_data")) {
+                readDataFromKelx(&reader);
+                dropEmptyTimelines(false);
+            } else {
+                reader.raiseError(tr("Not a Kelvane file"));
+            }
+        }
+        while (!reader.atEnd())
+            reader.readNext();
+        if (reader.hasError())
+            parseError = reader.errorString();
+    } else {
+        const QMap<QString, QVariant> root = Json::decodeBytes(bytes);
+        if (!Json::lastError().isEmpty())
+            parseError = Json::lastError();
+        else if (!readDataFromKelj(root))
+            parseError = tr("Not a Kelvane file");
+    }
+
+    if (panel) {
+        KelvaneSettings::setProgressDialog(nullptr);
+        delete panel;
+    }
+    if (!parseError.isEmpty()) {
+        reportReadError("Error: Failed to parse file", fileName, ":", parseError);
+        return fail();
+    }
+    resolveSubEntityAddresses();
+    sortReadKeys();
+    removeUnusedFiles();
+    updateRefCurrentInfo(true);
+    KelvaneSettings::shownMissingImagesOnceForThisFile = false;
+    attemptMissingImageResolution();
+    if (undo)
+        undo->clear();
+    return true;
+}
