@@ -4,6 +4,7 @@
 
 #include "charmaps/palettechangeentry.h"
 #include "document/file.h"
+#include "document/imagelimits.h"
 #include "model/kelvanesettings.h"
 
 PaletteChangeCollection::~PaletteChangeCollection()
@@ -51,7 +52,7 @@ PaletteChangeCollection::Entries::iterator PaletteChangeCollection::addPaletteCh
 
 QImage PaletteChangeCollection::applyPaletteChangesToImage(const QString& fullPath, const QStringList* paletteNames)
 {
-    QImage image(fullPath);
+    QImage image = ImageLimits::readImage(fullPath);
     if (File::checkFileIndexed(fullPath))
         recolour(&image, paletteNames);
     return image;
@@ -60,8 +61,8 @@ QImage PaletteChangeCollection::applyPaletteChangesToImage(const QString& fullPa
 QPixmap PaletteChangeCollection::applyPaletteChanges(const QString& fullPath, const QStringList* paletteNames)
 {
     if (!File::checkFileIndexed(fullPath))
-        return QPixmap(fullPath);
-    QImage image(fullPath);
+        return ImageLimits::readPixmap(fullPath);
+    QImage image = ImageLimits::readImage(fullPath);
     recolour(&image, paletteNames);
     return QPixmap::fromImage(image);
 }

@@ -3,6 +3,7 @@
 #include <QImage>
 
 #include "document/file.h"
+#include "document/imagelimits.h"
 
 unsigned int PaletteChangeEntry::magicMagenta = 0xFFFF00FFu;
 
@@ -17,7 +18,7 @@ void PaletteChangeEntry::setFile(const QString& path)
     valid = false;
     if (!File::checkFileIndexed(path))
         return;
-    const QImage palette(path);
+    const QImage palette = ImageLimits::readImage(path);
     for (int index = 1; index < palette.colorCount(); ++index) {
         const unsigned int color = palette.color(index);
         if (color != magicMagenta)

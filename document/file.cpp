@@ -1,5 +1,7 @@
 #include "document/file.h"
 
+#include <QCache>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileIconProvider>
 #include <QFileInfo>
@@ -9,6 +11,7 @@
 #include <cmath>
 
 #include "document/folder.h"
+#include "document/imagelimits.h"
 #include "document/kelxdata.h"
 #include "document/sharedfunctions.h"
 #include "model/kelvanesettings.h"
@@ -19,6 +22,46 @@ namespace {
 
 // Placeholders larger than this are not scaled up to a recorded size.
 const qint64 PLACEHOLDER_MAX_PIXELS = 4096 * 4096;
+// The scaled placeholders kept, in pixels: one of the largest size.
+const int PLACEHOLDER_CACHE_PIXELS = 4096 * 4096;
+
+// The one placeholder picture, and its copies at the sizes asked for lately;
+// a missing image holds none of them. Dropped with the application.
+struct Placeholders
+{
+    QPixmap picture;
+    QCache<QPair<int, int>, QPixmap> scaled{PLACEHOLDER_CACHE_PIXELS};
+};
+
+Placeholders* placeholders()
+{
+    static Placeholders* shared = nullptr;
+    if (!shared) {
+        shared = new Placeholders;
+        qAddPostRoutine([] {
+            delete shared;
+            shared = nullptr;
+        });
+    }
+    return shared;
+}
+
+QPixmap drawPlaceholder()
+{
+    QImage picture(123, 128, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(QColor(235, 235, 235));
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPen border(QColor(200, 40, 40));
+    border.setWidth(4);
+    painter.setPen(border);
+    painter.drawRect(QRectF(2, 2, 119, 124));
+    painter.drawLine(QPointF(20, 22), QPointF(103, 106));
+    painter.drawLine(QPointF(103, 22), QPointF(20, 106));
+    painter.end();
+    return QPixmap::fromImage(picture);
+}
+
 // Largest width or height taken from a project file.
 const int MAX_RECORDED_SIDE = 16384;
 
@@ -116,7 +159,10 @@ void File::setFileName(QString newName)
         if (startsWithProject(newName))
             newName.remove(0, project.size());
     }
+    const QString oldName = name;
     name = removeLeadingSlashes(newName);
+    if (Folder* folder = parentFolder(); folder && name != oldName)
+        folder->fileRenamed(this, oldName);
 }
 
 QString File::fileName(bool withDirectory) const
@@ -160,8 +206,23 @@ QPointF File::pivot(bool viaRedirect)
     return QPointF(pivotX, pivotY);
 }
 
+QPixmap File::pixmap() const
+{
+    if (placeholderSize.isEmpty())
+        return loadedPixmap;
+    const QPair<int, int> key(placeholderSize.width(), placeholderSize.height());
+    Placeholders* shared = placeholders();
+    if (QPixmap* found = shared->scaled.object(key))
+        return *found;
+    const QPixmap scaled =
+        missingImagePixmap().scaled(placeholderSize, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    shared->scaled.insert(key, new QPixmap(scaled), placeholderSize.width() * placeholderSize.height());
+    return scaled;
+}
+
 void File::setPixmap(const QPixmap& pixmap)
 {
+    placeholderSize = QSize();
     loadedPixmap = pixmap;
     if (!pixmap.isNull())
         fileSize = pixmap.size();
@@ -187,11 +248,12 @@ void File::refreshPixmapToFile(QString sheetName)
         return;
     }
     const QString path = fileName(true);
-    setPixmap(QPixmap(path));
+    setPixmap(ImageLimits::readPixmap(path));
     if (!loadedPixmap.isNull())
         return;
     KelvaneSettings::hasMissingImages = true;
     KelvaneSettings::missingImageFullPaths.append(path);
+    // The placeholder takes the recorded size; it is shared, and scaled when asked for.
     const QSize recorded = fileSize;
     if (recorded.isEmpty())
         return;
@@ -200,12 +262,13 @@ void File::refreshPixmapToFile(QString sheetName)
         fileSize = recorded;
         return;
     }
-    setPixmap(missingImagePixmap().scaled(recorded, Qt::IgnoreAspectRatio, Qt::FastTransformation));
+    setPixmap(QPixmap());
+    placeholderSize = recorded;
 }
 
 bool File::fileStillValid() const
 {
-    return !QPixmap(fileName(true)).isNull();
+    return ImageLimits::readable(fileName(true));
 }
 
 QIcon File::icon() const
@@ -230,18 +293,10 @@ bool File::checkFileIndexed(QString path)
 
 QPixmap File::missingImagePixmap()
 {
-    QImage picture(123, 128, QImage::Format_ARGB32_Premultiplied);
-    picture.fill(QColor(235, 235, 235));
-    QPainter painter(&picture);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPen border(QColor(200, 40, 40));
-    border.setWidth(4);
-    painter.setPen(border);
-    painter.drawRect(QRectF(2, 2, 119, 124));
-    painter.drawLine(QPointF(20, 22), QPointF(103, 106));
-    painter.drawLine(QPointF(103, 22), QPointF(20, 106));
-    painter.end();
-    return QPixmap::fromImage(picture);
+    Placeholders* shared = placeholders();
+    if (shared->picture.isNull())
+        shared->picture = drawPlaceholder();
+    return shared->picture;
 }
 
 void File::loadFromStream(QXmlStreamReader* reader)

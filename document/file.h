@@ -69,18 +69,22 @@ public:
     int flattenedSort() const { return flattenedIndex; }
     void setFlattenedSort(int index) { flattenedIndex = index; }
 
-    QPixmap pixmap() const { return loadedPixmap; }
+    // A missing image's placeholder comes at the size recorded when it was
+    // found missing, made from the one shared picture.
+    QPixmap pixmap() const;
     // A null pixmap keeps the recorded size.
     void setPixmap(const QPixmap& pixmap);
     // Reloads the image: a sheet frame from its sheet, else from disk, with
-    // the missing-image picture (recorded as missing) when it does not load.
+    // the missing-image picture (recorded as missing) when it does not load
+    // or is too large to load.
     void refreshPixmapToFile(QString sheetName);
+    // Whether the image would load; reads its header only.
     bool fileStillValid() const;
     QIcon icon() const;
 
     // Whether the PNG header says palette-indexed colour.
     static bool checkFileIndexed(QString path);
-    // The picture drawn for an image that does not load: 123 x 128.
+    // The picture drawn for an image that does not load: 123 x 128, shared.
     static QPixmap missingImagePixmap();
 
     // Attributes of an XML "file" element; the reader moves one token on.
@@ -101,6 +105,8 @@ private:
     int fileId;
     int flattenedIndex = -1;
     QPixmap loadedPixmap;
+    // Not empty while the picture is the placeholder at this size.
+    QSize placeholderSize;
     QString name;
 };
 

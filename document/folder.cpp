@@ -23,16 +23,42 @@ Folder::~Folder()
 
 void Folder::clearAllLinksAndChildren()
 {
-    // Taken out first, so the file's destructor finds nothing to remove.
-    while (!files.isEmpty())
-        delete files.takeFirst();
+    // Taken out first, all at once, so each file's destructor finds nothing to remove.
+    QVector<File*> taken;
+    taken.swap(files);
+    filesByName.clear();
+    qDeleteAll(taken);
 }
 
 void Folder::removeChildItem(KelvaneModelItem* child)
 {
+    // The name index answers whether the file is listed, without a scan.
     File* file = child ? child->toFile() : nullptr;
-    if (file && files.removeOne(file))
-        child->setNewParentItem(nullptr);
+    if (!file || !forgetName(file, file->fileName(false)))
+        return;
+    files.removeOne(file);
+    child->setNewParentItem(nullptr);
+}
+
+bool Folder::forgetName(File* file, const QString& name)
+{
+    for (auto it = filesByName.find(name); it != filesByName.end() && it.key() == name; ++it) {
+        if (it.value() == file) {
+            filesByName.erase(it);
+            return true;
+        }
+    }
+    return false;
+}
+
+void Folder::fileRenamed(File* file, const QString& oldName)
+{
+    // Each entry of the file in the folder moves to the new name.
+    int entries = 0;
+    while (file && forgetName(file, oldName))
+        ++entries;
+    for (int i = 0; i < entries; ++i)
+        filesByName.insert(file->fileName(false), file);
 }
 
 int Folder::indexOfChild(const KelvaneModelItem* child) const
@@ -82,11 +108,23 @@ File* Folder::file(QString path) const
 {
     path = validatePath(path);
     KelxData::cleanRelativePath(&path);
-    for (File* candidate : files) {
-        if (candidate && candidate->fileName(false) == path)
-            return candidate;
+    File* first = nullptr;
+    int firstIndex = -1;
+    for (auto it = filesByName.constFind(path); it != filesByName.constEnd() && it.key() == path; ++it) {
+        // Files of the same name: the first in the folder's order.
+        if (!first) {
+            first = it.value();
+            continue;
+        }
+        if (firstIndex < 0)
+            firstIndex = files.indexOf(first);
+        const int index = files.indexOf(it.value());
+        if (index < firstIndex) {
+            first = it.value();
+            firstIndex = index;
+        }
     }
-    return nullptr;
+    return first;
 }
 
 File* Folder::fileFromId(int id) const
@@ -108,6 +146,7 @@ void Folder::appendFile(File* file)
     if (!file)
         return;
     files.append(file);
+    filesByName.insert(file->fileName(false), file);
     file->setNewParentItem(this);
     if (file->charMapTarget()->address()->cachedNode() == file)
         *file->charMapTarget() = file->address();
@@ -119,8 +158,10 @@ File* Folder::removeFile(File* file)
     if (index < 0)
         return nullptr;
     files.remove(index);
-    if (file)
+    if (file) {
+        forgetName(file, file->fileName(false));
         file->setNewParentItem(nullptr);
+    }
     return file;
 }
 

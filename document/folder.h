@@ -2,6 +2,7 @@
 #define FOLDER_H
 
 #include <QMap>
+#include <QMultiHash>
 #include <QPair>
 #include <QString>
 #include <QVariant>
@@ -55,6 +56,9 @@ public:
     // Takes the file out without deleting it; null when it is not here.
     File* removeFile(File* file);
     void deleteFile(int index);
+    // Keeps the look-up by name in step with a file of this folder that
+    // took a new name (File::setFileName calls it).
+    void fileRenamed(File* file, const QString& oldName);
 
     // Reloads every image, running the event loop before each; stops when
     // the folder is deleted meanwhile.
@@ -71,9 +75,14 @@ private:
     bool takeReadName(const QString& name);
     File* fileForReading(const QString& path);
 
+    // Drops one entry of the file under the name; false when there is none.
+    bool forgetName(File* file, const QString& name);
+
     int folderId;
     QString folderName;
     QVector<File*> files;
+    // The files by relative name, for look-ups by name.
+    QMultiHash<QString, File*> filesByName;
 };
 
 #endif

@@ -88,6 +88,14 @@ QString paddedNumber(int number, int width, QString prefix)
 
 QString uniqueName(QString name, QVector<QString> names)
 {
+    if (!names.contains(name)) {
+        return name;
+    }
+    return uniqueName(name, QSet<QString>(names.constBegin(), names.constEnd()));
+}
+
+QString uniqueName(QString name, const QSet<QString>& names)
+{
     // Only "_" and exactly three ASCII digits count as a counter; a free name,
     // numbered or not, comes back as it is.
     if (!names.contains(name)) {
@@ -110,12 +118,11 @@ QString uniqueName(QString name, QVector<QString> names)
         }
     }
 
-    const QSet<QString> taken(names.constBegin(), names.constEnd());
     QString candidate;
     do {
         ++counter;
         candidate = base + paddedNumber(counter, COUNTER_DIGITS, QStringLiteral("_"));
-    } while (taken.contains(candidate));
+    } while (names.contains(candidate));
     return candidate;
 }
 

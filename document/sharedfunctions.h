@@ -2,6 +2,7 @@
 #define SHAREDFUNCTIONS_H
 
 #include <QColor>
+#include <QSet>
 #include <QString>
 #include <QVector>
 
@@ -30,6 +31,7 @@ QString paddedNumber(int number, int width, QString prefix);
 
 // name, or name counted on with "_000", "_001", ... so that no entry of names equals it.
 QString uniqueName(QString name, QVector<QString> names);
+QString uniqueName(QString name, const QSet<QString>& names);
 
 // Whether the shorter turn from angle from to angle to (degrees) goes towards larger angles.
 bool clockwise(double from, double to);

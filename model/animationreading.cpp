@@ -55,6 +55,72 @@ int timelineTypeFromString(const QString& name, bool withEvents)
     return SpriteObjectType;
 }
 
+// The object names of an entity while one of its animations is read: a
+// timeline read without a name takes the name uniqueName gives
+// "object_000" without a scan of every object. While reading, objects are
+// only appended; the names of those appended since the last look-up are
+// added then, and anything else starts the names over.
+class ReadingObjectNames
+{
+public:
+    explicit ReadingObjectNames(Entity* entity) : entity(entity), outer(current) { current = this; }
+    ~ReadingObjectNames() { current = outer; }
+    ReadingObjectNames(const ReadingObjectNames&) = delete;
+    ReadingObjectNames& operator=(const ReadingObjectNames&) = delete;
+
+    // The names being kept for the entity; null outside its reading.
+    static ReadingObjectNames* of(const Entity* entity)
+    {
+        return current && entity && current->entity == entity ? current : nullptr;
+    }
+
+    // uniqueName("object_000", the entity's object names).
+    QString freshName()
+    {
+        catchUp();
+        // Names are only added, so every counter below the last one found stays taken.
+        QString candidate = numbered(next);
+        while (taken.contains(candidate))
+            candidate = numbered(++next);
+        return candidate;
+    }
+
+    // uniqueName(name, the entity's object names).
+    QString uniqueName(const QString& name)
+    {
+        catchUp();
+        return ::uniqueName(name, taken);
+    }
+
+private:
+    static QString numbered(int counter) { return paddedNumber(counter, 3, QStringLiteral("object_")); }
+
+    void catchUp()
+    {
+        const int count = entity->objectCount();
+        if (count < synced || (synced > 0 && entity->object(synced - 1) != lastSynced)) {
+            taken.clear();
+            synced = 0;
+            next = 0;
+        }
+        for (; synced < count; ++synced) {
+            if (const Object* object = entity->object(synced))
+                taken.insert(object->name());
+        }
+        lastSynced = count > 0 ? entity->object(count - 1) : nullptr;
+    }
+
+    static ReadingObjectNames* current;
+    Entity* entity;
+    ReadingObjectNames* outer;
+    QSet<QString> taken;
+    int synced = 0;
+    const Object* lastSynced = nullptr;
+    int next = 0;
+};
+
+ReadingObjectNames* ReadingObjectNames::current = nullptr;
+
 // Hands the element at the reader to read; skips it when read leaves the reader where it was.
 template <typename Read>
 void readChild(QXmlStreamReader* reader, Read read)
@@ -87,6 +153,7 @@ void Animation::loadFromStream(QXmlStreamReader* reader, QMap<QPair<int, int>, Q
 
         int mainlineCount = 0;
         int timelineElements = 0;
+        ReadingObjectNames objectNames(parentEntity());
         reader->readNext();
         while (!reader->atEnd()) {
             if (reader->isEndElement() && reader->name() == QLatin1String("animation")) {
@@ -147,6 +214,7 @@ void Animation::loadFromJson(QMap<QString, QVariant> map, QMap<QPair<int, int>, 
     int mainlineCount = 0;
     readMainlineFromJson(map.value(QStringLiteral("mainline")).toMap(), mainlineCount, fileMap);
     int index = 0;
+    ReadingObjectNames objectNames(parentEntity());
     const struct
     {
         const char* list;
@@ -238,15 +306,18 @@ Timeline* Animation::timelineForReading(const QString& name, bool named, int typ
         qDebug("error on load no entity!");
         return index >= 0 ? timeline(index) : nullptr;
     }
+    ReadingObjectNames* names = ReadingObjectNames::of(entity);
     QString objectName = name;
     if (!named) {
-        objectName = uniqueName(QStringLiteral("object_000"), entity->objectNames(-1));
+        objectName =
+            names ? names->freshName() : uniqueName(QStringLiteral("object_000"), entity->objectNames(-1));
         if (repairMode())
             *corrupt = true;
     }
     Object* object = entity->objectFromName(objectName);
     if (!object) {
-        object = new Object(uniqueName(objectName, entity->objectNames(-1)), ObjectType(type));
+        object = new Object(names ? names->uniqueName(objectName) : uniqueName(objectName, entity->objectNames(-1)),
+                            ObjectType(type));
         if (entity->appendObject(object, -1, true) < 0) {
             delete object;
             return nullptr;

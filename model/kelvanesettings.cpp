@@ -10,6 +10,7 @@
 #include "canvas/kelvanecanvasscene.h"
 #include "canvas/objectgraphicsproxy.h"
 #include "canvas/transformcontrolitemgroup.h"
+#include "document/imagelimits.h"
 #include "document/kelxdata.h"
 #include "document/sharedfunctions.h"
 #include "model/address.h"
@@ -366,10 +367,10 @@ QPixmap KelvaneSettings::pixmapFromFileName(QString fileName, KelxData* document
         const bool holdsProjectFolder = !projectFolder.isEmpty()
             && (fileName.contains(projectFolder) || fileName.toLower().contains(projectFolder.toLower()));
         if (holdsProjectFolder)
-            return QPixmap(fileName);
+            return ImageLimits::readPixmap(fileName);
         if (fileName.contains('<'))
             return QPixmap();
-        return QPixmap(projectFolder + fileName);
+        return ImageLimits::readPixmap(projectFolder + fileName);
     }
     if (!projectFolder.isEmpty())
         fileName.remove(projectFolder);

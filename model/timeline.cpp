@@ -33,7 +33,10 @@ Timeline::~Timeline()
 
 void Timeline::clearAllLinksAndChildren()
 {
-    deleteEach(keys);
+    // Taken out all at once: each key's destructor then finds no row to leave.
+    QVector<TimelineKey*> taken;
+    taken.swap(keys);
+    qDeleteAll(taken);
 }
 
 void Timeline::removeChildItem(KelvaneModelItem* item)

@@ -2,19 +2,22 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QPainter>
+#include <QSize>
 #include <QTransform>
 
 #include <cmath>
 
+#include "document/imagelimits.h"
 #include "document/json.h"
 
 namespace {
 
-// Frame and source sizes beyond these are refused rather than allocated.
+// Frame sizes beyond this are refused.
 const int MAX_SIDE = 16384;
-const qint64 MAX_PIXELS = qint64(8192) * 8192;
+// A source side may be this many times the sheet's side, or this long at least.
+const int SOURCE_SHEET_FACTOR = 4;
+const int SOURCE_SIDE_FLOOR = 1024;
 
 int intValue(const QVariant& value)
 {
@@ -41,10 +44,18 @@ bool boolValue(const QVariant& value)
     }
 }
 
-bool sizeAllowed(int width, int height)
+bool frameSizeAllowed(int width, int height)
 {
-    return width > 0 && height > 0 && width <= MAX_SIDE && height <= MAX_SIDE
-        && qint64(width) * height <= MAX_PIXELS;
+    return width > 0 && height > 0 && width <= MAX_SIDE && height <= MAX_SIDE;
+}
+
+bool sourceSizeAllowed(int width, int height, const QSize& sheet)
+{
+    auto sideAllowed = [](int side, int sheetSide) {
+        return side <= qMax(SOURCE_SIDE_FLOOR, SOURCE_SHEET_FACTOR * sheetSide);
+    };
+    return ImageLimits::sizeAllowed(QSize(width, height)) && sideAllowed(width, sheet.width())
+        && sideAllowed(height, sheet.height());
 }
 
 }
@@ -59,12 +70,13 @@ void JsonSpriteSheet::clear()
     sheet = QImage();
     sheetImageFileName.clear();
     sheetFileName.clear();
+    frames.clear();
     framePixmaps.clear();
 }
 
 bool JsonSpriteSheet::isEmpty() const
 {
-    return framePixmaps.isEmpty() || sheet.isNull();
+    return frames.isEmpty() || sheet.isNull();
 }
 
 void JsonSpriteSheet::setSpriteSheetFile(QString fileName)
@@ -90,20 +102,17 @@ void JsonSpriteSheet::setSpriteSheetFile(QString fileName)
     sheetFileName = fileName;
     sheetImageFileName = imagePath;
 
-    QImageReader reader(imagePath);
-    reader.setDecideFormatFromContent(true);
-    sheet = reader.read();
+    sheet = ImageLimits::readImage(imagePath, true);
     if (sheet.isNull())
         return;
 
     if (!frameObject.isEmpty()) {
         for (auto it = frameObject.constBegin(); it != frameObject.constEnd(); ++it)
-            framePixmaps.insert(it.key(), pixmapFromJsonFrame(frameFromJson(it.value().toMap())));
+            frames.insert(it.key(), frameFromJson(it.value().toMap()));
     } else {
         for (const QVariant& value : frameList) {
             const QVariantMap entry = value.toMap();
-            framePixmaps.insert(entry.value(QStringLiteral("filename")).toString(),
-                                pixmapFromJsonFrame(frameFromJson(entry)));
+            frames.insert(entry.value(QStringLiteral("filename")).toString(), frameFromJson(entry));
         }
     }
 }
@@ -129,27 +138,39 @@ JsonFrame JsonSpriteSheet::frameFromJson(QMap<QString, QVariant> entry) const
 
 QPixmap JsonSpriteSheet::pixmapFromJsonFrame(JsonFrame frame) const
 {
-    if (sheet.isNull() || !sizeAllowed(frame.frameWidth, frame.frameHeight)
-        || !sizeAllowed(frame.sourceWidth, frame.sourceHeight))
+    if (sheet.isNull() || !frameSizeAllowed(frame.frameWidth, frame.frameHeight)
+        || !sourceSizeAllowed(frame.sourceWidth, frame.sourceHeight, sheet.size()))
         return QPixmap();
     QImage canvas(frame.sourceWidth, frame.sourceHeight, QImage::Format_ARGB32);
     canvas.fill(Qt::transparent);
 
-    QImage cut;
-    if (frame.rotated) {
-        // Stored a quarter turn clockwise: turn it back.
-        cut = sheet.copy(frame.frameX, frame.frameY, frame.frameHeight, frame.frameWidth)
-                  .transformed(QTransform().rotate(-90), Qt::FastTransformation);
-    } else {
-        cut = sheet.copy(frame.frameX, frame.frameY, frame.frameWidth, frame.frameHeight);
-    }
+    // Drawn straight from the sheet: only the canvas is allocated, and the
+    // parts of the frame outside the sheet stay transparent.
     QPainter painter(&canvas);
-    painter.drawImage(QPoint(frame.spriteSourceX, frame.spriteSourceY), cut);
+    painter.translate(frame.spriteSourceX, frame.spriteSourceY);
+    if (frame.rotated) {
+        // Stored a quarter turn clockwise: sheet (u, v) of the stored
+        // rectangle is upright (v, frame height - u).
+        painter.setTransform(QTransform(0, -1, 1, 0, 0, frame.frameHeight), true);
+        painter.drawImage(QRectF(0, 0, frame.frameHeight, frame.frameWidth), sheet,
+                          QRectF(frame.frameX, frame.frameY, frame.frameHeight, frame.frameWidth));
+    } else {
+        painter.drawImage(QRectF(0, 0, frame.frameWidth, frame.frameHeight), sheet,
+                          QRectF(frame.frameX, frame.frameY, frame.frameWidth, frame.frameHeight));
+    }
     painter.end();
     return QPixmap::fromImage(canvas);
 }
 
 QPixmap JsonSpriteSheet::pixmapFromFileName(const QString& frameName) const
 {
-    return framePixmaps.value(frameName);
+    const auto drawn = framePixmaps.constFind(frameName);
+    if (drawn != framePixmaps.constEnd())
+        return drawn.value();
+    const auto frame = frames.constFind(frameName);
+    if (frame == frames.constEnd())
+        return QPixmap();
+    const QPixmap picture = pixmapFromJsonFrame(frame.value());
+    framePixmaps.insert(frameName, picture);
+    return picture;
 }

@@ -5,6 +5,7 @@
 #include <QMap>
 #include <QPixmap>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 // One frame of a texture atlas as read.
@@ -22,8 +23,9 @@ struct JsonFrame
     int sourceHeight = -1;
 };
 
-// A JSON texture atlas whose frames serve as project images. Every frame is
-// cut out of the sheet image when the atlas loads.
+// A JSON texture atlas whose frames serve as project images. A frame is
+// drawn from the sheet image the first time it is asked for and kept; a
+// frame whose source size lies far beyond the sheet has no picture.
 class JsonSpriteSheet
 {
 public:
@@ -35,19 +37,24 @@ public:
     bool isEmpty() const;
 
     JsonFrame frameFromJson(QMap<QString, QVariant> entry) const;
-    // The upright source image of a frame; null when a size is not positive
-    // or too large.
+    // The upright source image of a frame; null when a size is not positive,
+    // or the source size is far beyond the sheet's or too large to decode.
     QPixmap pixmapFromJsonFrame(JsonFrame frame) const;
     // The picture of exactly that frame name; null when the atlas has none.
     QPixmap pixmapFromFileName(const QString& frameName) const;
+
+    // Every frame name, in ascending order; frames without a picture too.
+    QStringList frameNames() const { return frames.keys(); }
+    bool hasFrame(const QString& frameName) const { return frames.contains(frameName); }
 
     QImage sheetImage() const { return sheet; }
     QString imageFileName() const { return sheetImageFileName; }
     QString fileName() const { return sheetFileName; }
 
-    QMap<QString, QPixmap> framePixmaps;
-
 private:
+    QMap<QString, JsonFrame> frames;
+    // The frames drawn so far.
+    mutable QMap<QString, QPixmap> framePixmaps;
     QImage sheet;
     QString sheetImageFileName;
     QString sheetFileName;

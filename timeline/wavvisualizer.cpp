@@ -4,31 +4,34 @@
 #include <QFile>
 #include <QLine>
 #include <QPainter>
+#include <QtEndian>
 
 #include <limits>
 
 namespace {
 
-// One sample of the given width, or false at the end of the data.
-bool readSample(QDataStream& in, int bits, double* value)
+// Bytes read from the file at a time.
+const int CHUNK_BYTES = 1 << 16;
+
+// The sample of the given width at data, scaled to 0 ... 1, and twice its
+// distance from the middle of the sample range (exact, for comparing).
+double sampleValue(const uchar* data, int bits, qint64* distance)
 {
     if (bits == 8) {
-        quint8 sample = 0;
-        in >> sample;
-        *value = sample / 255.0;
-    } else if (bits == 16) {
-        qint16 sample = 0;
-        in >> sample;
-        *value = (double(sample) + 32768.0) / 65535.0;
-    } else {
-        qint32 sample = 0;
-        in >> sample;
-        *value = (double(sample) + 2147483648.0) / 4294967295.0;
+        *distance = qAbs(2 * qint64(data[0]) - 255);
+        return data[0] / 255.0;
     }
-    return in.status() == QDataStream::Ok;
+    const qint64 sample =
+        bits == 16 ? qint64(qFromLittleEndian<qint16>(data)) : qint64(qFromLittleEndian<qint32>(data));
+    *distance = qAbs(2 * sample + 1);
+    if (bits == 16)
+        return (double(sample) + 32768.0) / 65535.0;
+    return (double(sample) + 2147483648.0) / 4294967295.0;
 }
 
 }
+
+WavVisualizer::WavVisualizer(int maxPeaks) : peakLimit(qMax(1, maxPeaks)) {}
 
 void WavVisualizer::setFile(const QString& fileName, bool force)
 {
@@ -36,6 +39,7 @@ void WavVisualizer::setFile(const QString& fileName, bool force)
         return;
     name = fileName;
     length = 0;
+    readSamples = 0;
     sampleValues.clear();
 
     QFile file(fileName);
@@ -55,25 +59,58 @@ void WavVisualizer::setFile(const QString& fileName, bool force)
     in.skipRawData(6);
     in >> bits;
     in.skipRawData(4);
+    // The data size is not trusted: the samples run to the end of the file.
     in >> dataSize;
     if (in.status() != QDataStream::Ok || QByteArray(tag, 4) != "WAVE")
         return;
     if ((channels != 1 && channels != 2) || (bits != 8 && bits != 16 && bits != 32))
         return;
 
-    const qint64 frameBytes = qint64(channels) * (bits / 8);
-    sampleValues.reserve(int(qMin<qint64>((file.size() - 44) / frameBytes + 1, std::numeric_limits<int>::max() / 16)));
-    double value = 0.0;
-    double ignored = 0.0;
-    while (!in.atEnd()) {
-        if (!readSample(in, bits, &value))
+    // Every frame counts whose first-channel sample is complete.
+    const int sampleBytes = bits / 8;
+    const int frameBytes = channels * sampleBytes;
+    const qint64 dataBytes = qMax<qint64>(0, file.size() - file.pos());
+    const qint64 frames = dataBytes / frameBytes + (dataBytes % frameBytes >= sampleBytes ? 1 : 0);
+    // Runs of equally many samples, so that at most peakLimit values are kept.
+    const qint64 run = qMax<qint64>(1, (frames + peakLimit - 1) / peakLimit);
+    sampleValues.reserve(int(qMin<qint64>((frames + run - 1) / run, peakLimit)));
+
+    QByteArray buffer(CHUNK_BYTES - CHUNK_BYTES % frameBytes, Qt::Uninitialized);
+    qint64 inRun = 0;
+    double peak = 0.5;
+    qint64 peakDistance = 0;
+    while (readSamples < frames) {
+        // Whole frames per chunk: a short read is topped up.
+        qint64 got = 0;
+        while (got < buffer.size()) {
+            const qint64 part = file.read(buffer.data() + got, buffer.size() - got);
+            if (part <= 0)
+                break;
+            got += part;
+        }
+        if (got <= 0)
             break;
-        sampleValues.append(value);
-        if (channels == 2 && !readSample(in, bits, &ignored))
-            break;
+        const uchar* data = reinterpret_cast<const uchar*>(buffer.constData());
+        for (qint64 offset = 0; offset + sampleBytes <= got && readSamples < frames; offset += frameBytes) {
+            qint64 distance = 0;
+            const double value = sampleValue(data + offset, bits, &distance);
+            if (inRun == 0 || distance > peakDistance) {
+                peak = value;
+                peakDistance = distance;
+            }
+            ++readSamples;
+            if (++inRun == run) {
+                sampleValues.append(peak);
+                inRun = 0;
+            }
+        }
     }
-    if (sampleRate > 0)
-        length = int(double(sampleValues.size()) / sampleRate * 1000.0);
+    if (inRun > 0)
+        sampleValues.append(peak);
+    if (sampleRate > 0) {
+        const double ms = double(readSamples) / sampleRate * 1000.0;
+        length = ms < 9.0e18 ? qint64(ms) : std::numeric_limits<qint64>::max();
+    }
 }
 
 QVector<double> WavVisualizer::truncatedSamples(int count) const

@@ -9,10 +9,14 @@ class QPainter;
 
 // The waveform of a WAV file: the first channel's samples scaled to 0 ... 1.
 // Only the plain 44-byte header layout is read; anything else stays empty.
+// The file is streamed, so memory stays bounded however long the sound is.
 class WavVisualizer
 {
 public:
-    WavVisualizer() = default;
+    // The most values kept for one sound (8 MB).
+    static const int MaxPeaks = 1 << 20;
+
+    explicit WavVisualizer(int maxPeaks = MaxPeaks);
 
     // Does nothing for the stored name unless forced; otherwise rereads.
     void setFile(const QString& fileName, bool force);
@@ -21,13 +25,21 @@ public:
     // Draws from x 0 with the painter's pen; waveRect gives top, width and height.
     void paintWav(QPainter& painter, const QRectF& visibleRect, const QRectF& waveRect) const;
 
+    // One value per sample of the first channel; for a sound of more
+    // samples than the most kept, one value per run of equally many
+    // samples: the run's sample farthest from silence (0.5), the first of
+    // equals.
     const QVector<double>& samples() const { return sampleValues; }
-    int lengthMs() const { return length; }
+    // The samples read from the first channel, and how long they play.
+    qint64 sampleCount() const { return readSamples; }
+    qint64 lengthMs() const { return length; }
     QString fileName() const { return name; }
 
 private:
+    int peakLimit;
     QVector<double> sampleValues;
-    int length = 0;
+    qint64 readSamples = 0;
+    qint64 length = 0;
     QString name;
 };
 

@@ -165,6 +165,78 @@ private slots:
         QCOMPARE(document.folder(QStringLiteral("images")), nullptr);
     }
 
+    // The look-up by name agrees with a scan of the folder's files in order
+    // after every change: renames, removals, deletions, moves, and names
+    // held twice.
+    void folderLookUpFollowsChanges()
+    {
+        KelxData document;
+        document.setFilePath(QStringLiteral("/p"));
+        Folder* folder = new Folder(QStringLiteral("f"));
+        Folder* other = new Folder(QStringLiteral("g"));
+        document.appendFolder(folder);
+        document.appendFolder(other);
+        const QStringList names{"a.png", "b.png", "c.png", "d.png", "x.png"};
+        auto scan = [](Folder* in, const QString& name) -> File* {
+            for (int i = 0; i < in->fileCount(); ++i) {
+                if (in->file(i) && in->file(i)->fileName(false) == name)
+                    return in->file(i);
+            }
+            return nullptr;
+        };
+        auto agree = [&](const char* step) {
+            for (Folder* in : {folder, other}) {
+                for (const QString& name : names) {
+                    if (in->file(name) != scan(in, name))
+                        return QString("%1: %2 in %3").arg(step, name, in->name(false));
+                }
+            }
+            return QString();
+        };
+        QVector<File*> files;
+        for (const char* name : {"a.png", "b.png", "c.png"}) {
+            files.append(new File(QString::fromLatin1(name)));
+            folder->appendFile(files.last());
+        }
+        File* a = files.at(0);
+        File* b = files.at(1);
+        File* c = files.at(2);
+        QVERIFY(folder->file(QStringLiteral("b.png")) == b);
+        QCOMPARE(agree("appended"), QString());
+
+        b->setFileName(QStringLiteral("d.png"));
+        QCOMPARE(agree("renamed"), QString());
+        b->setFileName(QStringLiteral("/p/x.png"));
+        QCOMPARE(folder->file(QStringLiteral("x.png")), b);
+        QCOMPARE(agree("renamed with the project folder"), QString());
+
+        c->setFileName(QStringLiteral("a.png"));
+        QCOMPARE(folder->file(QStringLiteral("a.png")), a);
+        QCOMPARE(agree("renamed onto a taken name"), QString());
+        folder->removeFile(a);
+        QCOMPARE(folder->file(QStringLiteral("a.png")), c);
+        QCOMPARE(agree("first of a name removed"), QString());
+        folder->appendFile(a);
+        QCOMPARE(folder->file(QStringLiteral("a.png")), c);
+        QCOMPARE(agree("appended again, last"), QString());
+
+        other->appendFile(b);
+        QCOMPARE(folder->file(QStringLiteral("x.png")), nullptr);
+        QCOMPARE(other->file(QStringLiteral("x.png")), b);
+        QCOMPARE(agree("moved to another folder"), QString());
+        b->setFileName(QStringLiteral("b.png"));
+        QCOMPARE(agree("renamed in the other folder"), QString());
+
+        folder->deleteFile(folder->indexOfFile(c));
+        QCOMPARE(agree("deleted"), QString());
+        delete a;
+        QCOMPARE(folder->fileCount(), 0);
+        QCOMPARE(agree("destroyed"), QString());
+        other->clearAllLinksAndChildren();
+        QCOMPARE(other->fileCount(), 0);
+        QCOMPARE(agree("cleared"), QString());
+    }
+
     void fileNames_data()
     {
         QTest::addColumn<bool>("folderEntries");

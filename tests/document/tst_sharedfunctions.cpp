@@ -242,6 +242,7 @@ void TestSharedFunctions::uniqueName()
     const QString result = ::uniqueName(name, names.toVector());
     QCOMPARE(result, expected);
     QVERIFY(!names.contains(result));
+    QCOMPARE(::uniqueName(name, QSet<QString>(names.constBegin(), names.constEnd())), expected);
 }
 
 void TestSharedFunctions::clockwise_data()

@@ -36,7 +36,7 @@ private slots:
         project.writeAtlas(listForm);
         const JsonSpriteSheet sheet(project.path("sheets/hero.json"));
         QVERIFY(!sheet.isEmpty());
-        QCOMPARE(sheet.framePixmaps.keys(), QStringList({"arm.png", "leg.png"}));
+        QCOMPARE(sheet.frameNames(), QStringList({"arm.png", "leg.png"}));
         QCOMPARE(sheet.imageFileName(), project.path("sheets/hero.png"));
 
         const QImage arm = sheet.pixmapFromFileName(QStringLiteral("arm.png")).toImage();
@@ -117,22 +117,116 @@ private slots:
         project.writeImage(QStringLiteral("outside.png"), ProjectFolderFixture::solid(4, 4, 0xff00ff00));
         project.writeJson(QStringLiteral("sheets/hero.json"), root);
         const JsonSpriteSheet sheet(project.path("sheets/hero.json"));
-        QCOMPARE(sheet.framePixmaps.keys(), frames);
+        QCOMPARE(sheet.frameNames(), frames);
         QCOMPARE(sheet.isEmpty(), frames.isEmpty());
         for (const QString& name : frames)
             QCOMPARE(sheet.pixmapFromFileName(name).isNull(), name != "d.png");
     }
 
+    // Only the source size is allocated; what the frame names outside the
+    // sheet is transparent, however far it reaches.
+    void frameBeyondTheSheetIsTransparentThere_data()
+    {
+        QTest::addColumn<QVariantMap>("frame");
+        QTest::addColumn<bool>("rotated");
+        QTest::addColumn<QString>("expected");
+        // The expected picture, row by row: "#" the sheet's colour, "." transparent.
+        QTest::newRow("over the corner") << rect(2, 2, 4, 4) << false << "##..|##..|....|....";
+        QTest::newRow("before the corner") << rect(-2, -1, 4, 4) << false << "....|..##|..##|..##";
+        QTest::newRow("huge") << rect(0, 0, 16000, 16000) << false << "####|####|####|####";
+        QTest::newRow("rotated, over the corner") << rect(2, 1, 4, 4) << true << "....|....|###.|###.";
+        QTest::newRow("rotated, huge") << rect(0, 0, 16000, 16000) << true << "....|....|....|....";
+    }
     void frameBeyondTheSheetIsTransparentThere()
     {
+        QFETCH(QVariantMap, frame);
+        QFETCH(bool, rotated);
+        QFETCH(QString, expected);
         ProjectFolderFixture project;
         project.writeImage(QStringLiteral("s.png"), ProjectFolderFixture::solid(4, 4, 0xff00ff00));
+        QVariantMap entry = frameEntry(frame, 4, 4);
+        entry.insert("rotated", rotated ? "true" : "false");
         project.writeJson(QStringLiteral("s.json"),
-                          {{"frames", QVariantMap{{"edge", frameEntry(rect(2, 2, 4, 4), 4, 4)}}},
-                           {"meta", QVariantMap{{"image", "s.png"}}}});
+                          {{"frames", QVariantMap{{"edge", entry}}}, {"meta", QVariantMap{{"image", "s.png"}}}});
         const QImage edge = JsonSpriteSheet(project.path("s.json")).pixmapFromFileName("edge").toImage();
-        QCOMPARE(edge.pixel(1, 1), 0xff00ff00u);
-        QCOMPARE(qAlpha(edge.pixel(3, 3)), 0);
+        QCOMPARE(edge.size(), QSize(4, 4));
+        QStringList rows;
+        for (int y = 0; y < 4; ++y) {
+            QString row;
+            for (int x = 0; x < 4; ++x)
+                row += edge.pixel(x, y) == 0xff00ff00u ? '#' : qAlpha(edge.pixel(x, y)) == 0 ? '.' : '?';
+            rows << row;
+        }
+        QCOMPARE(rows.join('|'), expected);
+    }
+
+    // A source size is refused far beyond the sheet (four times its side,
+    // at least 1024) or beyond what an image may decode to.
+    void sourceSizeTiedToTheSheet_data()
+    {
+        QTest::addColumn<QSize>("sheet");
+        QTest::addColumn<QSize>("source");
+        QTest::addColumn<bool>("drawn");
+        QTest::newRow("four times the sheet") << QSize(300, 260) << QSize(1200, 1040) << true;
+        QTest::newRow("wider") << QSize(300, 260) << QSize(1201, 1040) << false;
+        QTest::newRow("taller") << QSize(300, 260) << QSize(1200, 1041) << false;
+        QTest::newRow("small sheet, 1024") << QSize(4, 4) << QSize(1024, 1024) << true;
+        QTest::newRow("small sheet, 1025") << QSize(4, 4) << QSize(1025, 8) << false;
+        QTest::newRow("side too long to decode") << QSize(4100, 4) << QSize(16400, 10) << false;
+        QTest::newRow("too many bytes to decode") << QSize(4096, 1025) << QSize(16384, 4097) << false;
+    }
+    void sourceSizeTiedToTheSheet()
+    {
+        QFETCH(QSize, sheet);
+        QFETCH(QSize, source);
+        QFETCH(bool, drawn);
+        ProjectFolderFixture project;
+        project.writeImage(QStringLiteral("s.png"),
+                           ProjectFolderFixture::solid(sheet.width(), sheet.height(), 0xff0000ff));
+        project.writeJson(QStringLiteral("s.json"),
+                          {{"frames", QVariantMap{{"f", frameEntry(rect(0, 0, 2, 2), source.width(), source.height())},
+                                                  {"small", frameEntry(rect(0, 0, 2, 2), 2, 2)}}},
+                           {"meta", QVariantMap{{"image", "s.png"}}}});
+        const JsonSpriteSheet atlas(project.path("s.json"));
+        QCOMPARE(atlas.frameNames(), (QStringList{"f", "small"}));
+        const QPixmap picture = atlas.pixmapFromFileName("f");
+        QCOMPARE(picture.isNull(), !drawn);
+        if (drawn)
+            QCOMPARE(picture.size(), source);
+        QCOMPARE(atlas.pixmapFromFileName("small").size(), QSize(2, 2));
+    }
+
+    // A small atlas whose frames name sources thousands of times the sheet:
+    // loading it draws no frame, and those frames get no picture.
+    void frameBombIsRefused()
+    {
+        ProjectFolderFixture project;
+        project.writeImage(QStringLiteral("s.png"), ProjectFolderFixture::solid(4, 4, 0xff0000ff));
+        QVariantMap frames;
+        for (int i = 0; i < 4; ++i)
+            frames.insert(QStringLiteral("big_%1").arg(i), frameEntry(rect(0, 0, 4, 4), 8000, 8000));
+        frames.insert("fine", frameEntry(rect(0, 0, 4, 4), 4, 4));
+        project.writeJson(QStringLiteral("s.json"), {{"frames", frames}, {"meta", QVariantMap{{"image", "s.png"}}}});
+        const JsonSpriteSheet atlas(project.path("s.json"));
+        QCOMPARE(atlas.frameNames().size(), 5);
+        QVERIFY(!atlas.isEmpty());
+        QVERIFY(atlas.pixmapFromFileName("big_0").isNull());
+        QVERIFY(atlas.pixmapFromFileName("big_3").isNull());
+        QCOMPARE(atlas.pixmapFromFileName("fine").toImage().pixel(3, 3), 0xff0000ffu);
+        // Drawn once and kept.
+        QCOMPARE(atlas.pixmapFromFileName("fine").cacheKey(), atlas.pixmapFromFileName("fine").cacheKey());
+    }
+
+    // A sheet image beyond the decoding limits leaves the atlas empty.
+    void oversizedSheetImageIsRefused()
+    {
+        ProjectFolderFixture project;
+        project.writeImage(QStringLiteral("s.png"), ProjectFolderFixture::solid(16385, 1, 0xff0000ff));
+        project.writeJson(QStringLiteral("s.json"),
+                          {{"frames", QVariantMap{{"f", frameEntry(rect(0, 0, 2, 1), 2, 1)}}},
+                           {"meta", QVariantMap{{"image", "s.png"}}}});
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Image refused, too large.*s\\.png"));
+        QVERIFY(JsonSpriteSheet(project.path("s.json")).isEmpty());
     }
 
     void collectionKeysAndLoading()
@@ -153,9 +247,9 @@ private slots:
         project.writeJson(QStringLiteral("sheets/hero.json"),
                           {{"frames", QVariantMap{{"new.png", frameEntry(rect(0, 0, 2, 2), 2, 2)}}},
                            {"meta", QVariantMap{{"image", "hero.png"}}}});
-        QVERIFY(sheets->spriteSheet(QStringLiteral("sheets/hero.json"), true)->framePixmaps.contains("arm.png"));
+        QVERIFY(sheets->spriteSheet(QStringLiteral("sheets/hero.json"), true)->hasFrame("arm.png"));
         KelvaneSettings::appendSpriteSheet(QStringLiteral("sheets/hero.json"), true);
-        QCOMPARE(sheets->spriteSheet(QStringLiteral("sheets/hero.json"), false)->framePixmaps.keys(),
+        QCOMPARE(sheets->spriteSheet(QStringLiteral("sheets/hero.json"), false)->frameNames(),
                  QStringList{"new.png"});
         QFile::remove(project.path("sheets/hero.json"));
         sheets->appendSpriteSheet(QStringLiteral("sheets/hero.json"), true);

@@ -1,0 +1,69 @@
+#include "document/imagelimits.h"
+
+#include <QImageReader>
+
+namespace {
+
+enum class Header { Unreadable, Allowed, Unknown, TooLarge };
+
+Header readHeader(QImageReader& reader, QSize* size)
+{
+    if (!reader.canRead())
+        return Header::Unreadable;
+    *size = reader.size();
+    if (!size->isValid())
+        return Header::Unknown;
+    return ImageLimits::sizeAllowed(*size) ? Header::Allowed : Header::TooLarge;
+}
+
+void reportRefusal(const QString& path, const QSize& size)
+{
+    qWarning("Image refused, too large to load (%dx%d, at most %d pixels a side and %lld MB): %s", size.width(),
+             size.height(), ImageLimits::MaxSide, ImageLimits::MaxBytes / (1024 * 1024), qUtf8Printable(path));
+}
+
+}
+
+bool ImageLimits::sizeAllowed(const QSize& size)
+{
+    return size.width() > 0 && size.height() > 0 && size.width() <= MaxSide && size.height() <= MaxSide
+        && qint64(size.width()) * size.height() * 4 <= MaxBytes;
+}
+
+bool ImageLimits::readable(const QString& path)
+{
+    QImageReader reader(path);
+    QSize size;
+    const Header header = readHeader(reader, &size);
+    // A format that cannot tell its size without decoding is taken as it is.
+    return header == Header::Allowed || header == Header::Unknown;
+}
+
+QImage ImageLimits::readImage(const QString& path, bool formatFromContent)
+{
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(formatFromContent);
+    QSize size;
+    switch (readHeader(reader, &size)) {
+    case Header::Unreadable:
+        return QImage();
+    case Header::TooLarge:
+        reportRefusal(path, size);
+        return QImage();
+    case Header::Allowed:
+    case Header::Unknown:
+        break;
+    }
+    QImage image = reader.read();
+    if (!image.isNull() && !sizeAllowed(image.size())) {
+        reportRefusal(path, image.size());
+        return QImage();
+    }
+    return image;
+}
+
+QPixmap ImageLimits::readPixmap(const QString& path)
+{
+    const QImage image = readImage(path);
+    return image.isNull() ? QPixmap() : QPixmap::fromImage(image);
+}

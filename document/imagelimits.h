@@ -1,0 +1,28 @@
+#ifndef IMAGELIMITS_H
+#define IMAGELIMITS_H
+
+#include <QImage>
+#include <QPixmap>
+#include <QSize>
+#include <QString>
+
+// The one gate for decoding images named by a project: the size is read
+// from the header first, and an image with a side over 16384 pixels or
+// over 256 MB decoded (four bytes a pixel) is refused.
+class ImageLimits
+{
+public:
+    static const int MaxSide = 16384;
+    static const qint64 MaxBytes = qint64(256) * 1024 * 1024;
+
+    static bool sizeAllowed(const QSize& size);
+    // Reads the header only: whether the file is an image of an allowed
+    // size. Decodes nothing.
+    static bool readable(const QString& path);
+    // The decoded image; null when the file is missing, unreadable or too
+    // large. A refusal for size is written on stderr.
+    static QImage readImage(const QString& path, bool formatFromContent = false);
+    static QPixmap readPixmap(const QString& path);
+};
+
+#endif

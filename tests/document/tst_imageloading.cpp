@@ -1,0 +1,160 @@
+#include <QtTest>
+
+#include <QtEndian>
+
+#include "document/file.h"
+#include "document/folder.h"
+#include "document/imagelimits.h"
+#include "document/projectfolderfixture.h"
+
+namespace {
+
+// A BMP header of the given size and no pixels: its size reads, its pixels do not.
+QByteArray bmpHeader(int width, int height)
+{
+    QByteArray bytes(54, '\0');
+    uchar* data = reinterpret_cast<uchar*>(bytes.data());
+    memcpy(data, "BM", 2);
+    qToLittleEndian<quint32>(54, data + 2);
+    qToLittleEndian<quint32>(54, data + 10);
+    qToLittleEndian<quint32>(40, data + 14);
+    qToLittleEndian<qint32>(width, data + 18);
+    qToLittleEndian<qint32>(height, data + 22);
+    qToLittleEndian<quint16>(1, data + 26);
+    qToLittleEndian<quint16>(32, data + 28);
+    return bytes;
+}
+
+QByteArray png(int width, int height)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    ProjectFolderFixture::solid(width, height, 0xff102030).save(&buffer, "PNG");
+    return bytes;
+}
+
+const char* const REFUSAL = "Image refused, too large to load";
+
+}
+
+class TestImageLoading : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void sizeAllowed_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("small") << QSize(8, 8) << true;
+        QTest::newRow("longest side") << QSize(16384, 1) << true;
+        QTest::newRow("side too long") << QSize(16385, 1) << false;
+        QTest::newRow("height too long") << QSize(1, 16385) << false;
+        QTest::newRow("256 MB exactly") << QSize(16384, 4096) << true;
+        QTest::newRow("a row over 256 MB") << QSize(16384, 4097) << false;
+        QTest::newRow("square over 256 MB") << QSize(8193, 8192) << false;
+        QTest::newRow("empty") << QSize(0, 5) << false;
+        QTest::newRow("negative") << QSize(-4, -4) << false;
+    }
+    void sizeAllowed()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, allowed);
+        QCOMPARE(ImageLimits::sizeAllowed(size), allowed);
+    }
+
+    // Every way a project image loads: the file's reload, the picture
+    // look-up, and the header-only check. An image over the limits loads as
+    // missing, with a message; a check never decodes the pixels.
+    void limitsOnEveryLoad_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("loads");
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("longest side") << png(16384, 1) << true << true << false;
+        QTest::newRow("side too long") << png(16385, 1) << false << false << true;
+        QTest::newRow("too many bytes") << bmpHeader(16384, 4097) << false << false << true;
+        // The end of the pixel data and the end chunk cut off.
+        QTest::newRow("pixels cut off") << png(6, 4).chopped(20) << false << true << false;
+        QTest::newRow("no image") << QByteArray("not an image") << false << false << false;
+    }
+    void limitsOnEveryLoad()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, loads);
+        QFETCH(bool, valid);
+        QFETCH(bool, refused);
+        ProjectFolderFixture project;
+        project.writeBytes(QStringLiteral("images/x.png"), content);
+
+        File* file = new File(QStringLiteral("images/x.png"));
+        Folder* folder = new Folder(QStringLiteral("images"));
+        project.document.appendFolder(folder);
+        folder->appendFile(file);
+        file->setSize(QSize(10, 20));
+        QCOMPARE(file->fileStillValid(), valid);
+
+        if (refused)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QString(REFUSAL) + ".*images/x\\.png"));
+        file->refreshPixmapToFile(QString());
+        QCOMPARE(KelvaneSettings::missingImageFullPaths.contains(project.path("images/x.png")), !loads);
+        QCOMPARE(file->pixmap().size(), loads ? QSize(16384, 1) : QSize(10, 20));
+
+        if (refused)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(REFUSAL));
+        QCOMPARE(KelvaneSettings::pixmapFromFileName(QStringLiteral("images/x.png")).isNull(), !loads);
+    }
+
+    // Missing images hold no picture of their own: all of one recorded size
+    // show the one shared placeholder, scaled once.
+    void missingImagesSharePlaceholders_data()
+    {
+        QTest::addColumn<QVector<QSize>>("recorded");
+        QTest::addColumn<QVector<QSize>>("shown");
+        QTest::addColumn<QVector<int>>("sameAsFirst");
+        const QSize large(2048, 1024);
+        QTest::newRow("one size") << QVector<QSize>(6, large) << QVector<QSize>(6, large)
+                                  << QVector<int>{1, 1, 1, 1, 1, 1};
+        QTest::newRow("two sizes") << QVector<QSize>{large, QSize(3, 4), large}
+                                   << QVector<QSize>{large, QSize(3, 4), large} << QVector<int>{1, 0, 1};
+        // Too large to scale: the placeholder as drawn, the size as recorded.
+        QTest::newRow("too large to scale") << QVector<QSize>{QSize(4097, 4096), QSize(5000, 5000)}
+                                            << QVector<QSize>{QSize(123, 128), QSize(123, 128)}
+                                            << QVector<int>{1, 1};
+    }
+    void missingImagesSharePlaceholders()
+    {
+        QFETCH(QVector<QSize>, recorded);
+        QFETCH(QVector<QSize>, shown);
+        QFETCH(QVector<int>, sameAsFirst);
+        ProjectFolderFixture project;
+        Folder* folder = new Folder(QStringLiteral("gone"));
+        project.document.appendFolder(folder);
+        QVector<File*> files;
+        for (int i = 0; i < recorded.size(); ++i) {
+            File* file = new File(QStringLiteral("gone/%1.png").arg(i));
+            folder->appendFile(file);
+            file->setSize(recorded.at(i));
+            file->refreshPixmapToFile(QString());
+            files.append(file);
+        }
+        const qint64 first = files.first()->pixmap().cacheKey();
+        for (int i = 0; i < files.size(); ++i) {
+            QCOMPARE(files.at(i)->pixmap().size(), shown.at(i));
+            QCOMPARE(files.at(i)->size(), recorded.at(i));
+            QCOMPARE(files.at(i)->pixmap().cacheKey() == first, bool(sameAsFirst.at(i)));
+        }
+        QCOMPARE(KelvaneSettings::missingImageFullPaths.size(), recorded.size());
+
+        // A picture that loads replaces the placeholder.
+        project.writeImage(QStringLiteral("gone/0.png"), ProjectFolderFixture::solid(5, 7, 0xff00ff00));
+        files.first()->refreshPixmapToFile(QString());
+        QCOMPARE(files.first()->pixmap().size(), QSize(5, 7));
+        QCOMPARE(files.first()->size(), QSize(5, 7));
+    }
+};
+
+QTEST_MAIN(TestImageLoading)
+#include "tst_imageloading.moc"
