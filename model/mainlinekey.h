@@ -122,6 +122,9 @@ public:
     // Called by references whose object id or segment changed.
     void refIdentityChanged() { indexValid = false; }
 
+    // Pushes a curve change when the key is in a document with an undo stack and the curve differs.
+    void changeTweenInfoCommand(TweenInfo curve);
+
     // The references whose timeline keys at this key are mandatory, walked from every root reference.
     QVector<ObjectRef*> mandatoryRefs(bool, ObjectRef* excluded, bool skipSelected);
 

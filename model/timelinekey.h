@@ -107,6 +107,11 @@ public:
     bool isEased() const { return curve.is1D() || curve.isBezier(); }
     double trueT(double t) const { return curve.trueT(t); }
 
+    // Both push onto the document's undo stack; nothing without a document. The
+    // curve change is pushed only when the curve differs from the key's.
+    void changeFileInfoCommand(FileInfo fileInfo);
+    void changeTweenInfoCommand(TweenInfo curve);
+
     void defaultPivotWithLockedPosition(bool useStoredPivot, const DisplayInfo& parent);
     Address address();
 

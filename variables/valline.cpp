@@ -2,6 +2,8 @@
 
 #include <QXmlStreamWriter>
 
+#include <memory>
+
 int ValLine::indexFromId(int uid) const
 {
     const int count = keyCount();
@@ -52,6 +54,17 @@ void ValLine::setKey(const ValKey* key, ValueLineHolder* holder, int length)
     const int index = insertionPointFromTime(key->time(), length);
     if (index >= 0)
         insertKey(key, index, holder);
+}
+
+void ValLine::setKeyTime(LineTimeId id, int time, int length, ValueLineHolder* holder)
+{
+    const ValKey* key = keyFromExactTime(id.time);
+    if (!key || !holder)
+        return;
+    // The copy keeps the uid, so setKey drops the key from its old place.
+    std::unique_ptr<ValKey> moved(key->clone(false));
+    placeKey(moved.get(), time);
+    setKey(moved.get(), holder, length);
 }
 
 const ValKey* ValLine::currentKeyFromTime(int time, bool looping) const

@@ -7,6 +7,7 @@
 #include <QVector>
 
 #include "variables/lineid.h"
+#include "variables/linetimeid.h"
 #include "variables/valkey.h"
 
 class QXmlStreamWriter;
@@ -44,6 +45,10 @@ public:
     // Stores a copy of the key (time within 0 ... length, both ends included),
     // replacing the key at its time and the key with its uid.
     void setKey(const ValKey* key, ValueLineHolder* holder, int length);
+    // Moves the key at exactly the id's time to the time, through setKey: a key
+    // already there is replaced; nothing when no key stands at the id's time or
+    // the time is outside 0 ... length.
+    virtual void setKeyTime(LineTimeId id, int time, int length, ValueLineHolder* holder);
     // The key in force: before the first key, the last when looping, else the first.
     const ValKey* currentKeyFromTime(int time, bool looping) const;
     void offsetAllKeys(int offset);

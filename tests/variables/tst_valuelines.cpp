@@ -344,6 +344,53 @@ private slots:
         QCOMPARE(line.currentKeyFromTime(50, false)->time(), 100);
         QVERIFY(!IntLine().currentKeyFromTime(50, true));
     }
+
+    void movingAKey_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::addColumn<bool>("withHolder");
+        QTest::addColumn<QVector<KeySpec> >("expected");
+
+        const QVector<KeySpec> unchanged{{100, 1}, {500, 5}, {900, 9}};
+        QTest::newRow("later, past a key") << 100 << 700 << true << QVector<KeySpec>{{500, 5}, {700, 1}, {900, 9}};
+        QTest::newRow("earlier, before all") << 900 << 0 << true << QVector<KeySpec>{{0, 9}, {100, 1}, {500, 5}};
+        QTest::newRow("onto another key") << 100 << 500 << true << QVector<KeySpec>{{500, 1}, {900, 9}};
+        QTest::newRow("to the length") << 500 << 1000 << true << QVector<KeySpec>{{100, 1}, {900, 9}, {1000, 5}};
+        QTest::newRow("to its own time") << 500 << 500 << true << unchanged;
+        QTest::newRow("past the length") << 100 << 1001 << true << unchanged;
+        QTest::newRow("below zero") << 100 << -1 << true << unchanged;
+        QTest::newRow("no key at the time") << 300 << 700 << true << unchanged;
+        QTest::newRow("no holder") << 100 << 700 << false << unchanged;
+    }
+
+    // The moved key is the same key: uid, value and curve go with it.
+    void movingAKey()
+    {
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(bool, withHolder);
+        QFETCH(QVector<KeySpec>, expected);
+        ValueLineHolder holder;
+        IntLine line = intLine({{100, 1}, {500, 5}, {900, 9}}, TweenInfo::instantInfo());
+        const ValKey* moving = line.keyFromExactTime(from);
+        const int movedUid = moving ? moving->uid() : -1;
+        const QVariant movedValue = moving ? moving->valAsVariant() : QVariant();
+        const int counter = ValKey::currentUniqueId;
+
+        line.setKeyTime(LineTimeId(LineId(line), from), to, 1000, withHolder ? &holder : nullptr);
+        QCOMPARE(line.keyCount(), expected.size());
+        for (int i = 0; i < expected.size(); ++i) {
+            const IntKey* key = static_cast<const IntKey*>(line.valKey(i));
+            QCOMPARE(key->time(), expected.at(i).time);
+            QCOMPARE(key->value(), int(expected.at(i).value));
+            QCOMPARE(key->curve().isInstant(), key->value() == 1);
+        }
+        QCOMPARE(ValKey::currentUniqueId, counter);
+        const ValKey* atTarget = line.keyFromExactTime(to);
+        if (atTarget && atTarget->valAsVariant() == movedValue)
+            QCOMPARE(atTarget->uid(), movedUid);
+    }
 };
 
 QTEST_MAIN(TestValueLines)
