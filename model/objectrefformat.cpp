@@ -189,19 +189,18 @@ void ObjectRef::writeSkinToStream(QList<QVariant>* list, ObjectRef* parent)
     QMap<QString, QVariant> entry;
     entry.insert(QStringLiteral("id"), saveSortId);
     writeTimelineAndKey(nullptr, &entry);
-    if (timelineKey(false, true, false)) {
-        entry.insert(QStringLiteral("skin_type"), 0);
-        // A root skin has no list: the reader would make its first segment's bone its parent.
-        if (parent) {
-            QList<QVariant> parents;
-            for (const QPair<int, int>& change : segmentParentChanges()) {
-                QMap<QString, QVariant> item;
-                item.insert(QStringLiteral("s"), change.first);
-                item.insert(QStringLiteral("p"), change.second);
-                parents.append(item);
-            }
-            entry.insert(QStringLiteral("parent"), parents);
+    // "skin_type" goes only with the list, and a root skin has no list: the
+    // reader would make its first segment's bone its parent.
+    if (parent && timelineKey(false, true, false)) {
+        QList<QVariant> parents;
+        for (const QPair<int, int>& change : segmentParentChanges()) {
+            QMap<QString, QVariant> item;
+            item.insert(QStringLiteral("s"), change.first);
+            item.insert(QStringLiteral("p"), change.second);
+            parents.append(item);
         }
+        entry.insert(QStringLiteral("skin_type"), 0);
+        entry.insert(QStringLiteral("parent"), parents);
     }
     list->append(entry);
 }

@@ -204,8 +204,9 @@ void TestReferenceFormat::rootSkinHasNoParentList()
     f.fragment(skin, 0, bone);
 
     QVERIFY(f.xmlBones().endsWith("<bone_ref id=\"1\" skin_type=\"0\" timeline=\"1\" key=\"11\"/>"));
+    // In JSON "skin_type" only goes with a "parent" list, so a root skin has neither.
     const QVariantMap entry = f.jsonBones().last().toMap();
-    QCOMPARE(entry, (QVariantMap{{"id", 1}, {"timeline", 1}, {"key", 11}, {"skin_type", 0}}));
+    QCOMPARE(entry, (QVariantMap{{"id", 1}, {"timeline", 1}, {"key", 11}}));
 
     // Read back, the skin stays a root in both forms.
     Reading r;
