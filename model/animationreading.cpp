@@ -70,6 +70,27 @@ int timelineTypeFromString(const QString& name, bool withEvents)
     return SpriteObjectType;
 }
 
+// A reference shows an object of the animation when that object has a timeline here.
+bool hasTimeline(const Animation* animation, int objectId)
+{
+    return objectId >= 0 && animation->timelineFromObjectId(objectId);
+}
+
+// Drops the references read without a timeline of the animation (none named,
+// a number past the timelines read, a fragment of an unknown skin). No other
+// reference took one of them as its parent.
+void dropUnresolvedRefs(const Animation* animation, MainlineKey* key)
+{
+    QVector<ObjectRef*> unresolved;
+    for (int i = 0; i < key->refCount(); ++i) {
+        ObjectRef* reference = key->ref(i);
+        if (reference && !hasTimeline(animation, reference->objectId()))
+            unresolved.append(reference);
+    }
+    for (ObjectRef* reference : unresolved)
+        key->deleteRef(reference, false, true);
+}
+
 // Hands the element at the reader to read; skips it when read leaves the reader where it was.
 template <typename Read>
 void readChild(QXmlStreamReader* reader, Read read)
@@ -393,6 +414,7 @@ void Animation::finishLoading()
             if (ObjectRef* reference = key->ref(i))
                 resolveReadParent(key, reference);
         }
+        dropUnresolvedRefs(this, key);
     }
 
     linkReadKeys();
@@ -409,7 +431,7 @@ void Animation::resolveReadParent(MainlineKey* key, ObjectRef* reference)
     const int row = reference->parentId();
     reference->setParentIdValue(-1);
     BoneRef* parent = row >= 0 ? key->boneRef(row) : nullptr;
-    if (!parent)
+    if (!parent || !hasTimeline(this, parent->objectId()))
         return;
     const int objectId = reference->objectId();
     // Only the reference a child entry resolves to may take a parent, and

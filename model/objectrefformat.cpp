@@ -9,6 +9,7 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
+#include <climits>
 #include <cmath>
 
 #include <QIcon>
@@ -27,14 +28,6 @@
 #include "model/readnumbers.h"
 #include "model/timeline.h"
 #include "model/timelinekey.h"
-
-namespace {
-
-// A "timeline" number read from a file grows the animation's timeline list up
-// to it; beyond this the reference is left unresolved.
-const qint64 MAX_LOAD_TIMELINES = 10000;
-
-}
 
 void ObjectRef::saveOrder(QVector<SaveStep>* steps)
 {
@@ -213,13 +206,10 @@ void ObjectRef::readIdentity(const QString& timelineText, bool isFragment, const
     if (!key || !animation)
         return;
     if (!isFragment) {
-        const qint64 index = qint64(timelineText.toInt()) + timelineBase;
-        if (index >= 0 && index < MAX_LOAD_TIMELINES) {
-            animation->setTimelineCount(int(index) + 1);
-            loadTimeline = int(index);
-        } else {
-            loadTimeline = -1;
-        }
+        // Only a number: the animation reader resolves it against the timelines
+        // it read and drops the reference when there is none (none for a missing number).
+        const qint64 index = timelineText.isEmpty() ? -1 : qint64(timelineText.toInt()) + timelineBase;
+        loadTimeline = index >= 0 && index <= INT_MAX ? int(index) : -1;
     } else {
         BoneRef* skin = key->boneRefFromSortId(skinText.toInt());
         if (skin)

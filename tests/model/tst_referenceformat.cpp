@@ -123,7 +123,8 @@ private slots:
     void writtenBonesReadBack();
     void parentsThatWouldFormACycleAreRefused_data();
     void parentsThatWouldFormACycleAreRefused();
-    void timelineNumbersAreBounded();
+    void unresolvedReferencesAreDropped_data();
+    void unresolvedReferencesAreDropped();
     void fragmentsTakeTheirSegmentParent();
     void zIndexDefaults();
 };
@@ -338,22 +339,53 @@ void TestReferenceFormat::parentsThatWouldFormACycleAreRefused()
     key->updateCurrentInfo(true);
 }
 
-void TestReferenceFormat::timelineNumbersAreBounded()
+// The middle entry of each list names no timeline of the animation: in the
+// bone list it sits between b0 (its parent) and b1 (its child).
+void TestReferenceFormat::unresolvedReferencesAreDropped_data()
 {
-    Reading r;
-    // A number past the timelines read so far grows the list with empty ones.
-    MainlineKey* key = r.readXml("<object_ref id=\"0\" timeline=\"40\" key=\"0\" z_index=\"0\"/>");
-    QCOMPARE(r.animation->timelineCount(), 41);
-    QCOMPARE(key->zRef(0)->loadTimelineIndex(), 40);
+    QTest::addColumn<QString>("xml");
+    QTest::addColumn<QVariantMap>("json");
 
-    // Numbers that would allocate without bound, or lie before the list, resolve to nothing.
-    for (const char* number : {"2147483647", "-5", "99999999"}) {
-        key = r.readXml(QStringLiteral("<object_ref id=\"0\" timeline=\"%1\" z_index=\"0\"/>").arg(number));
-        QCOMPARE(r.animation->timelineCount(), 41);
-        QCOMPARE(key->zRef(0)->objectId(), -1);
+    QTest::newRow("no timeline") << QString() << QVariantMap();
+    QTest::newRow("past the timelines") << "timeline=\"4\"" << QVariantMap{{"timeline", 4}};
+    QTest::newRow("far past the timelines") << "timeline=\"9999\"" << QVariantMap{{"timeline", "9999"}};
+    QTest::newRow("past int") << "timeline=\"2147483647\"" << QVariantMap{{"timeline", "2147483647"}};
+    QTest::newRow("negative") << "timeline=\"-1\"" << QVariantMap{{"timeline", -1}};
+    QTest::newRow("fragment of an unknown skin") << "skin=\"6\" s=\"0\"" << QVariantMap{{"skin", 6}, {"s", 0}};
+}
+
+void TestReferenceFormat::unresolvedReferencesAreDropped()
+{
+    QFETCH(QString, xml);
+    QFETCH(QVariantMap, json);
+
+    for (bool fromJson : {false, true}) {
+        Reading r;
+        MainlineKey* key = nullptr;
+        if (fromJson) {
+            QVariantMap bone = json;
+            bone.insert("id", 1);
+            bone.insert("parent", 0);
+            const QVariantList bones{QVariantMap{{"id", 0}, {"timeline", 0}}, bone,
+                                     QVariantMap{{"id", 2}, {"parent", 1}, {"timeline", 1}}};
+            json.insert("z_index", 0);
+            key = r.readJson(QVariantMap{{"bone_ref", bones}, {"object_ref", QVariantList{json}}});
+        } else {
+            key = r.readXml("<bone_ref id=\"0\" timeline=\"0\"/><bone_ref id=\"1\" parent=\"0\" " + xml
+                            + "/><bone_ref id=\"2\" parent=\"1\" timeline=\"1\"/><object_ref id=\"0\" " + xml
+                            + " z_index=\"0\"/>");
+        }
+        // Nothing grows the timeline list, nothing points at the dropped entries.
+        QCOMPARE(r.animation->timelineCount(), 4);
+        QCOMPARE(key->zRefCount(), 0);
+        QCOMPARE(key->boneRefCount(), 2);
+        QCOMPARE(key->boneRef(0)->objectId(), r.b0->id());
+        QCOMPARE(key->boneRef(1)->objectId(), r.b1->id());
+        for (int i = 0; i < key->boneRefCount(); ++i) {
+            QCOMPARE(key->boneRef(i)->parentId(), -1);
+            QCOMPARE(key->boneRef(i)->boneChildCount(), 0);
+        }
     }
-    r.readJson(QVariantMap{{"object_ref", QVariantList{QVariantMap{{"timeline", "2147483647"}}}}});
-    QCOMPARE(r.animation->timelineCount(), 41);
 }
 
 void TestReferenceFormat::fragmentsTakeTheirSegmentParent()
@@ -371,8 +403,8 @@ void TestReferenceFormat::fragmentsTakeTheirSegmentParent()
     QCOMPARE(key->refFromId(r.s->id(), -1)->segmentParents().size(), 2);
     QCOMPARE(r.parentName(key->refFromId(r.s->id(), 3)), QStringLiteral("b1"));
     QCOMPARE(r.parentName(key->refFromId(r.s->id(), 1)), QStringLiteral("b0"));
-    // A fragment of an unknown skin resolves to no object.
-    QCOMPARE(key->zRef(2)->objectId(), -1);
+    // A fragment of an unknown skin is dropped.
+    QCOMPARE(key->zRefCount(), 2);
 
     const QVariantMap json{
         {"bone_ref", QVariantList{QVariantMap{{"id", 7}, {"timeline", 0}}, QVariantMap{{"id", "9"}, {"timeline", "1"}},
