@@ -329,8 +329,9 @@ void Animation::readTimeline(QXmlStreamReader* reader, int index, QMap<QPair<int
         ? forcedType
         : timelineTypeFromString(attributeText(attributes, QStringLiteral("object_type")), true);
     bool corrupt = false;
+    // An empty name counts as none: a save writes an unnamed object's timeline without a name.
     Timeline* line = timelineForReading(attributeText(attributes, QStringLiteral("name")),
-                                        attributes.hasAttribute(QStringLiteral("name")), type, index, &corrupt, true);
+                                        hasText(attributes, QStringLiteral("name")), type, index, &corrupt, true);
     bool* keyFlag = line && repairMode() && line->isSprite() ? &corrupt : nullptr;
     bool lastKeyHeldBone = false;
 
@@ -372,8 +373,8 @@ void Animation::readTimelineFromJson(QMap<QString, QVariant> map, int index,
         ? forcedType
         : timelineTypeFromString(map.value(QStringLiteral("object_type")).toString(), false);
     bool corrupt = false;
-    Timeline* line = timelineForReading(map.value(QStringLiteral("name")).toString(),
-                                        map.contains(QStringLiteral("name")), type, index, &corrupt, false);
+    const QString name = map.value(QStringLiteral("name")).toString();
+    Timeline* line = timelineForReading(name, !name.isEmpty(), type, index, &corrupt, false);
     bool* keyFlag = line && repairMode() && line->isSprite() ? &corrupt : nullptr;
     bool lastKeyHeldBone = false;
     if (line) {

@@ -109,6 +109,7 @@ private slots:
     void soundKeys();
     void groupsByType_data();
     void groupsByType();
+    void keyWithoutObjectWritesNothing();
     void compactSpriteRecord();
     void jsonRecord();
     void jsonKeyWithObjectAndBone();
@@ -418,6 +419,26 @@ void TestKeyRecordFormat::groupsByType()
     key.writeJsonInfo(map, type, nullptr);
     QCOMPARE(map.keys(), QStringList{element});
     QCOMPARE(map.value(element).toMap().size(), jsonMembers);
+}
+
+// The writers that take the type from the key's own object write nothing at
+// all without one: no element, no map member.
+void TestKeyRecordFormat::keyWithoutObjectWritesNothing()
+{
+    Images f;
+    Timeline* orphan = f.animation->appendTimeline(new Timeline(), -1, true);
+    TimelineKey* inOrphan = new TimelineKey(transform(5, 6), 0);
+    orphan->appendTimelineKey(inOrphan, true, false);
+    TimelineKey loose(transform(5, 6), 0);
+    for (TimelineKey* key : {inOrphan, &loose}) {
+        QString xml;
+        QXmlStreamWriter writer(&xml);
+        key->writeInfo(&writer, nullptr);
+        QCOMPARE(xml, QString());
+        QVariantMap map;
+        key->writeJsonInfo(map, nullptr);
+        QCOMPARE(map, QVariantMap());
+    }
 }
 
 void TestKeyRecordFormat::compactSpriteRecord()
