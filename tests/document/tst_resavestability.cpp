@@ -109,7 +109,8 @@ private slots:
         QVERIFY(document.saveFile(document.filePath(), first, false, false));
         QVERIFY(!fileBytes(first).contains("z_index"));
         QVERIFY(openAndSave(document, first, second));
-        QVERIFY2(fileBytes(second) == fileBytes(first), qPrintable(firstDifference(fileBytes(second), fileBytes(first))));
+        const QByteArray written = fileBytes(second);
+        QVERIFY2(written == fileBytes(first), qPrintable(firstDifference(written, fileBytes(first))));
     }
 
 private:

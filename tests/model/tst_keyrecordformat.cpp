@@ -300,6 +300,13 @@ void TestKeyRecordFormat::imageReferenceAndPivot()
     QCOMPARE(back->displayInfo().pivotX(false), 0.2);
     QVERIFY(std::fabs(back->displayInfo().pivotY(false) - 0.9) < 1e-9);
     QVERIFY(!back->displayInfo().defaultPivotFlag());
+    // Either pivot alone is the key's own pivot too, in both forms.
+    for (const QString name : {"pivot_x", "pivot_y"}) {
+        back = f.read(sprite, keyElement(QStringLiteral("<object %1=\"0.5\"/>").arg(name)));
+        QVERIFY2(!back->displayInfo().defaultPivotFlag(), qPrintable(name));
+        back = f.readJson(sprite, QVariantMap{{"object", QVariantMap{{name, 0.5}}}});
+        QVERIFY2(!back->displayInfo().defaultPivotFlag(), qPrintable(name));
+    }
 
     // Numbers the file map does not know are taken as ids.
     const QString byId = QStringLiteral("<object folder=\"%1\" file=\"%2\"/>").arg(f.folder->id() + 7).arg(f.leg->id());

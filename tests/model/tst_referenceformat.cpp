@@ -327,8 +327,12 @@ void TestReferenceFormat::parentsThatWouldFormACycleAreRefused()
     Reading r;
     MainlineKey* key = r.readXml(content);
     QStringList got;
-    for (int i = 0; i < key->boneRefCount(); ++i)
+    for (int i = 0; i < key->boneRefCount(); ++i) {
         got << r.parentName(key->boneRef(i));
+        // A refused parent leaves no id behind (a look-up may hide one naming the bone itself).
+        if (parents.value(i) == QLatin1String("<root>"))
+            QCOMPARE(key->boneRef(i)->parentId(), -1);
+    }
     QCOMPARE(got, parents);
 
     // Numbering, writing and posing all finish.
@@ -397,25 +401,30 @@ void TestReferenceFormat::fragmentsTakeTheirSegmentParent()
         "<parent><i s=\"0\" p=\"7\"/><i s=\"2\" p=\"9\"/><i s=\"-1\" p=\"9\"/><i p=\"9\"/></parent></bone_ref>");
     MainlineKey* key = r.readXml(bones + "<object_ref id=\"0\" skin=\"5\" s=\"3\" z_index=\"0\"/>"
                                          "<object_ref id=\"1\" skin=\"5\" s=\"1\" z_index=\"1\"/>"
-                                         "<object_ref id=\"2\" skin=\"6\" s=\"0\" z_index=\"2\"/>");
+                                         "<object_ref id=\"2\" skin=\"6\" s=\"0\" z_index=\"2\"/>"
+                                         "<object_ref id=\"3\" skin=\"5\" s=\"2\" z_index=\"3\"/>");
     // The skin takes its first segment's bone, whatever its "parent" said.
     QCOMPARE(r.parentName(key->refFromId(r.s->id(), -1)), QStringLiteral("b0"));
     QCOMPARE(key->refFromId(r.s->id(), -1)->segmentParents().size(), 2);
     QCOMPARE(r.parentName(key->refFromId(r.s->id(), 3)), QStringLiteral("b1"));
     QCOMPARE(r.parentName(key->refFromId(r.s->id(), 1)), QStringLiteral("b0"));
+    // Exactly at a change the segment takes the new bone.
+    QCOMPARE(r.parentName(key->refFromId(r.s->id(), 2)), QStringLiteral("b1"));
     // A fragment of an unknown skin is dropped.
-    QCOMPARE(key->zRefCount(), 2);
+    QCOMPARE(key->zRefCount(), 3);
 
     const QVariantMap json{
         {"bone_ref", QVariantList{QVariantMap{{"id", 7}, {"timeline", 0}}, QVariantMap{{"id", "9"}, {"timeline", "1"}},
                                   QVariantMap{{"id", 5}, {"timeline", 3}, {"skin_type", 0},
                                               {"parent", QVariantList{QVariantMap{{"s", 0}, {"p", 7}},
                                                                       QVariantMap{{"s", 2}, {"p", "9"}}}}}}},
-        {"object_ref", QVariantList{QVariantMap{{"skin", 5}, {"s", 3}}, QVariantMap{{"skin", "5"}, {"s", 1}}}}};
+        {"object_ref", QVariantList{QVariantMap{{"skin", 5}, {"s", 3}}, QVariantMap{{"skin", "5"}, {"s", 1}},
+                                    QVariantMap{{"skin", 5}, {"s", 2}}}}};
     key = r.readJson(json);
     QCOMPARE(r.parentName(key->refFromId(r.s->id(), -1)), QStringLiteral("b0"));
     QCOMPARE(r.parentName(key->refFromId(r.s->id(), 3)), QStringLiteral("b1"));
     QCOMPARE(r.parentName(key->refFromId(r.s->id(), 1)), QStringLiteral("b0"));
+    QCOMPARE(r.parentName(key->refFromId(r.s->id(), 2)), QStringLiteral("b1"));
 }
 
 void TestReferenceFormat::zIndexDefaults()
