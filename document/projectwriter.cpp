@@ -574,9 +574,12 @@ void ProjectWriter::writeMainlineKey(MainlineKey* key, int index)
         out->json()->insert(QStringLiteral("bone_ref"), bones);
     }
     out->list(QStringLiteral("object_ref"));
+    // A reference left without a timeline (one deleted) is not written: it could not be read back.
+    int position = 0;
     for (int j = 0; j < key->zRefCount(); ++j) {
-        if (ObjectRef* ref = key->zRef(j))
-            writeObjectRef(key, ref, j, index == 0);
+        ObjectRef* ref = key->zRef(j);
+        if (ref && ref->timeline())
+            writeObjectRef(key, ref, position++, index == 0);
     }
     out->end();
 }
@@ -586,11 +589,6 @@ void ProjectWriter::writeObjectRef(MainlineKey* key, ObjectRef* ref, int positio
     const QString number = QString::number(position);
     out->begin(QStringLiteral("object_ref"));
     Timeline* timeline = ref->timeline();
-    if (!timeline) {
-        out->text(QStringLiteral("z_index"), number);
-        out->end();
-        return;
-    }
     out->integer(QStringLiteral("id"), position);
     if (ref->objectType() == SkinObjectType) {
         ObjectRef* own = key->refFromId(ref->objectId(), -1);

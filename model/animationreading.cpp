@@ -121,6 +121,27 @@ private:
 
 ReadingObjectNames* ReadingObjectNames::current = nullptr;
 
+// A reference shows an object of the animation when that object has a timeline here.
+bool hasTimeline(const Animation* animation, int objectId)
+{
+    return objectId >= 0 && animation->timelineFromObjectId(objectId);
+}
+
+// Drops the references read without a timeline of the animation (none named,
+// a number past the timelines read, a fragment of an unknown skin). No other
+// reference took one of them as its parent.
+void dropUnresolvedRefs(const Animation* animation, MainlineKey* key)
+{
+    QVector<ObjectRef*> unresolved;
+    for (int i = 0; i < key->refCount(); ++i) {
+        ObjectRef* reference = key->ref(i);
+        if (reference && !hasTimeline(animation, reference->objectId()))
+            unresolved.append(reference);
+    }
+    for (ObjectRef* reference : unresolved)
+        key->deleteRef(reference, false, true);
+}
+
 // Hands the element at the reader to read; skips it when read leaves the reader where it was.
 template <typename Read>
 void readChild(QXmlStreamReader* reader, Read read)
@@ -364,8 +385,9 @@ void Animation::readTimeline(QXmlStreamReader* reader, int index, QMap<QPair<int
         ? forcedType
         : timelineTypeFromString(attributeText(attributes, QStringLiteral("object_type")), true);
     bool corrupt = false;
+    // An empty name counts as none: a save writes an unnamed object's timeline without a name.
     Timeline* line = timelineForReading(attributeText(attributes, QStringLiteral("name")),
-                                        attributes.hasAttribute(QStringLiteral("name")), type, index, &corrupt, true);
+                                        hasText(attributes, QStringLiteral("name")), type, index, &corrupt, true);
     bool* keyFlag = line && repairMode() && line->isSprite() ? &corrupt : nullptr;
     bool lastKeyHeldBone = false;
 
@@ -407,8 +429,8 @@ void Animation::readTimelineFromJson(QMap<QString, QVariant> map, int index,
         ? forcedType
         : timelineTypeFromString(map.value(QStringLiteral("object_type")).toString(), false);
     bool corrupt = false;
-    Timeline* line = timelineForReading(map.value(QStringLiteral("name")).toString(),
-                                        map.contains(QStringLiteral("name")), type, index, &corrupt, false);
+    const QString name = map.value(QStringLiteral("name")).toString();
+    Timeline* line = timelineForReading(name, !name.isEmpty(), type, index, &corrupt, false);
     bool* keyFlag = line && repairMode() && line->isSprite() ? &corrupt : nullptr;
     bool lastKeyHeldBone = false;
     if (line) {
@@ -449,6 +471,7 @@ void Animation::finishLoading()
             if (ObjectRef* reference = key->ref(i))
                 resolveReadParent(key, reference);
         }
+        dropUnresolvedRefs(this, key);
     }
 
     linkReadKeys();
@@ -465,7 +488,7 @@ void Animation::resolveReadParent(MainlineKey* key, ObjectRef* reference)
     const int row = reference->parentId();
     reference->setParentIdValue(-1);
     BoneRef* parent = row >= 0 ? key->boneRef(row) : nullptr;
-    if (!parent)
+    if (!parent || !hasTimeline(this, parent->objectId()))
         return;
     const int objectId = reference->objectId();
     // Only the reference a child entry resolves to may take a parent, and

@@ -9,6 +9,7 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
+#include <climits>
 #include <cmath>
 
 #include <QIcon>
@@ -25,14 +26,6 @@
 #include "model/readnumbers.h"
 #include "model/timeline.h"
 #include "model/timelinekey.h"
-
-namespace {
-
-// A "timeline" number read from a file grows the animation's timeline list up
-// to it; beyond this the reference is left unresolved.
-const qint64 MAX_LOAD_TIMELINES = 10000;
-
-}
 
 void ObjectRef::saveOrder(QVector<SaveStep>* steps)
 {
@@ -187,19 +180,18 @@ void ObjectRef::writeSkinToStream(QList<QVariant>* list, ObjectRef* parent)
     QMap<QString, QVariant> entry;
     entry.insert(QStringLiteral("id"), saveSortId);
     writeTimelineAndKey(nullptr, &entry);
-    if (timelineKey(false, true, false)) {
-        entry.insert(QStringLiteral("skin_type"), 0);
-        // A root skin has no list: the reader would make its first segment's bone its parent.
-        if (parent) {
-            QList<QVariant> parents;
-            for (const QPair<int, int>& change : segmentParentChanges()) {
-                QMap<QString, QVariant> item;
-                item.insert(QStringLiteral("s"), change.first);
-                item.insert(QStringLiteral("p"), change.second);
-                parents.append(item);
-            }
-            entry.insert(QStringLiteral("parent"), parents);
+    // "skin_type" goes only with the list, and a root skin has no list: the
+    // reader would make its first segment's bone its parent.
+    if (parent && timelineKey(false, true, false)) {
+        QList<QVariant> parents;
+        for (const QPair<int, int>& change : segmentParentChanges()) {
+            QMap<QString, QVariant> item;
+            item.insert(QStringLiteral("s"), change.first);
+            item.insert(QStringLiteral("p"), change.second);
+            parents.append(item);
         }
+        entry.insert(QStringLiteral("skin_type"), 0);
+        entry.insert(QStringLiteral("parent"), parents);
     }
     list->append(entry);
 }
@@ -212,13 +204,10 @@ void ObjectRef::readIdentity(const QString& timelineText, bool isFragment, const
     if (!key || !animation)
         return;
     if (!isFragment) {
-        const qint64 index = qint64(timelineText.toInt()) + timelineBase;
-        if (index >= 0 && index < MAX_LOAD_TIMELINES) {
-            animation->setTimelineCount(int(index) + 1);
-            loadTimeline = int(index);
-        } else {
-            loadTimeline = -1;
-        }
+        // Only a number: the animation reader resolves it against the timelines
+        // it read and drops the reference when there is none (none for a missing number).
+        const qint64 index = timelineText.isEmpty() ? -1 : qint64(timelineText.toInt()) + timelineBase;
+        loadTimeline = index >= 0 && index <= INT_MAX ? int(index) : -1;
     } else {
         BoneRef* skin = key->boneRefFromSortId(skinText.toInt());
         if (skin)

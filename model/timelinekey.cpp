@@ -472,10 +472,10 @@ void TimelineKey::writeRecord(KeyRecordSink& sink, int type, const QString& name
         sink.real(pick("pivot_y", "pivY"), written(1.0 - info.pivotY(false)));
     }
     if (info.angle() != 0.0) {
+        // Wrapped into 0 ... 360 both ends included; a whole turn is written as "0"
+        // (a missing attribute also reads as a whole turn, but an empty JSON record is skipped).
         info.setAngle(wrapAngle360(info.angle()));
-        // Whole turns read back from a missing attribute, so saving a read file changes nothing.
-        if (info.angle() != 0.0 && info.angle() != 360.0)
-            sink.real(pick("angle", "ang"), 360.0 - info.angle());
+        sink.real(pick("angle", "ang"), 360.0 - info.angle());
     }
     if (type == BoneObjectType || type == SpriteObjectType || type == BoxObjectType || type == SubEntityObjectType) {
         if (info.scaleX() != 1.0)

@@ -85,7 +85,8 @@ inline TimelineKey* addKey(Animation* animation, Object* object, int time, const
     return key;
 }
 
-inline DisplayInfo at(double x, double y, double angle = 0.0)
+// A whole turn by default: what a key read from a record without an angle holds.
+inline DisplayInfo at(double x, double y, double angle = 360.0)
 {
     DisplayInfo info;
     info.setX(x);

@@ -114,6 +114,43 @@ private slots:
         QVERIFY2(fileBytes(back) == expected, qPrintable(firstDifference(fileBytes(back), expected)));
     }
 
+    // A small project once saved converts to the other form and back to the
+    // same bytes, both ways: kelx -> kelj -> kelx -> kelj.
+    void smallProjectsConvertBack_data()
+    {
+        QTest::addColumn<QByteArray>("animation");
+        // The first key's record is empty: a whole turn, with spins against the second key.
+        QTest::newRow("whole turn read from a missing angle")
+            << QByteArray("<mainline><key id=\"0\"><bone_ref id=\"0\" timeline=\"0\" key=\"0\"/></key>"
+                          "<key id=\"1\" time=\"500\"><bone_ref id=\"0\" timeline=\"0\" key=\"1\"/></key></mainline>"
+                          "<timeline id=\"0\" name=\"root\" object_type=\"bone\">"
+                          "<key id=\"0\"><bone/></key><key id=\"1\" time=\"500\"><bone x=\"5\"/></key></timeline>");
+    }
+    void smallProjectsConvertBack()
+    {
+        QFETCH(QByteArray, animation);
+        ProjectFolderFixture project;
+        project.writeBytes("small.kelx", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><kelvane_data kelx_version=\"1.0\">"
+                                         "<entity id=\"0\" name=\"hero\"><obj_info name=\"root\" type=\"bone\"/>"
+                                         "<animation id=\"0\" name=\"idle\" length=\"1000\">"
+                               + animation + "</animation></entity></kelvane_data>");
+        KelxData& document = project.document;
+        ScriptedPrompts prompts;
+        QString from = QStringLiteral("small.kelx");
+        for (const QString to : {"first.kelx", "first.kelj", "second.kelx", "second.kelj"}) {
+            document.clear();
+            QVERIFY(document.openFile(project.path(from)));
+            QVERIFY(document.saveFile(document.filePath(), project.path(to), false, false));
+            from = to;
+        }
+        for (const QString form : {"kelx", "kelj"}) {
+            const QByteArray first = fileBytes(project.path("first." + form));
+            const QByteArray second = fileBytes(project.path("second." + form));
+            QVERIFY(!first.isEmpty());
+            QVERIFY2(second == first, qPrintable(form + ": " + firstDifference(second, first)));
+        }
+    }
+
     // Sheet frames read from JSON carry their sheet's name, as from XML, so
     // look-ups by full name find them and nothing is read twice.
     void bothFormsReadTheSameFiles()

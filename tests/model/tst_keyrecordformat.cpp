@@ -109,6 +109,7 @@ private slots:
     void soundKeys();
     void groupsByType_data();
     void groupsByType();
+    void keyWithoutObjectWritesNothing();
     void compactSpriteRecord();
     void jsonRecord();
     void jsonKeyWithObjectAndBone();
@@ -129,15 +130,17 @@ void TestKeyRecordFormat::anglesAreWrappedAndMirrored_data()
     QTest::addColumn<double>("angle");
     QTest::addColumn<QString>("attribute");
     QTest::addColumn<double>("wrapped");
+    // The attribute written again after reading the record back.
+    QTest::addColumn<QString>("again");
 
-    QTest::newRow("0") << 0.0 << "<none>" << 0.0;
-    QTest::newRow("-90") << -90.0 << "90" << 270.0;
-    QTest::newRow("450") << 450.0 << "270" << 90.0;
-    // Whole turns are what a missing attribute reads as, so they are left out.
-    QTest::newRow("360") << 360.0 << "<none>" << 360.0;
-    QTest::newRow("-360") << -360.0 << "<none>" << 0.0;
-    QTest::newRow("-720.25") << -720.25 << "0.25" << 359.75;
-    QTest::newRow("10.5") << 10.5 << "349.5" << 10.5;
+    QTest::newRow("0") << 0.0 << "<none>" << 0.0 << "0";
+    QTest::newRow("-90") << -90.0 << "90" << 270.0 << "90";
+    QTest::newRow("450") << 450.0 << "270" << 90.0 << "270";
+    // A whole turn is written, so it survives a form that skips empty records.
+    QTest::newRow("360") << 360.0 << "0" << 360.0 << "0";
+    QTest::newRow("-360") << -360.0 << "360" << 0.0 << "<none>";
+    QTest::newRow("-720.25") << -720.25 << "0.25" << 359.75 << "0.25";
+    QTest::newRow("10.5") << 10.5 << "349.5" << 10.5 << "349.5";
 }
 
 void TestKeyRecordFormat::anglesAreWrappedAndMirrored()
@@ -145,6 +148,7 @@ void TestKeyRecordFormat::anglesAreWrappedAndMirrored()
     QFETCH(double, angle);
     QFETCH(QString, attribute);
     QFETCH(double, wrapped);
+    QFETCH(QString, again);
 
     Images f;
     Object* bone = f.addObject("bone", BoneObjectType);
@@ -156,8 +160,7 @@ void TestKeyRecordFormat::anglesAreWrappedAndMirrored()
     // Read back: 360 minus the attribute, a full turn without one.
     TimelineKey* back = f.read(bone, keyElement(record.xml));
     QCOMPARE(back->displayInfo().angle(), attribute == "<none>" ? 360.0 : 360.0 - attribute.toDouble());
-    // Saving what was read changes nothing.
-    QCOMPARE(written(*back, BoneObjectType).xml, record.xml);
+    QCOMPARE(value(written(*back, BoneObjectType), "angle"), again);
 }
 
 void TestKeyRecordFormat::axesAndDefaultsRoundTrip()
@@ -297,6 +300,13 @@ void TestKeyRecordFormat::imageReferenceAndPivot()
     QCOMPARE(back->displayInfo().pivotX(false), 0.2);
     QVERIFY(std::fabs(back->displayInfo().pivotY(false) - 0.9) < 1e-9);
     QVERIFY(!back->displayInfo().defaultPivotFlag());
+    // Either pivot alone is the key's own pivot too, in both forms.
+    for (const QString name : {"pivot_x", "pivot_y"}) {
+        back = f.read(sprite, keyElement(QStringLiteral("<object %1=\"0.5\"/>").arg(name)));
+        QVERIFY2(!back->displayInfo().defaultPivotFlag(), qPrintable(name));
+        back = f.readJson(sprite, QVariantMap{{"object", QVariantMap{{name, 0.5}}}});
+        QVERIFY2(!back->displayInfo().defaultPivotFlag(), qPrintable(name));
+    }
 
     // Numbers the file map does not know are taken as ids.
     const QString byId = QStringLiteral("<object folder=\"%1\" file=\"%2\"/>").arg(f.folder->id() + 7).arg(f.leg->id());
@@ -416,6 +426,26 @@ void TestKeyRecordFormat::groupsByType()
     key.writeJsonInfo(map, type, nullptr);
     QCOMPARE(map.keys(), QStringList{element});
     QCOMPARE(map.value(element).toMap().size(), jsonMembers);
+}
+
+// The writers that take the type from the key's own object write nothing at
+// all without one: no element, no map member.
+void TestKeyRecordFormat::keyWithoutObjectWritesNothing()
+{
+    Images f;
+    Timeline* orphan = f.animation->appendTimeline(new Timeline(), -1, true);
+    TimelineKey* inOrphan = new TimelineKey(transform(5, 6), 0);
+    orphan->appendTimelineKey(inOrphan, true, false);
+    TimelineKey loose(transform(5, 6), 0);
+    for (TimelineKey* key : {inOrphan, &loose}) {
+        QString xml;
+        QXmlStreamWriter writer(&xml);
+        key->writeInfo(&writer, nullptr);
+        QCOMPARE(xml, QString());
+        QVariantMap map;
+        key->writeJsonInfo(map, nullptr);
+        QCOMPARE(map, QVariantMap());
+    }
 }
 
 void TestKeyRecordFormat::compactSpriteRecord()

@@ -85,6 +85,8 @@ private slots:
         QTest::newRow("same bone, not looping") << "aaa" << false << "101";
         QTest::newRow("same bone, looping") << "aaa" << true << "000";
         QTest::newRow("other bone in the middle") << "aba" << true << "111";
+        // The first key differs only from the last one, across the loop seam.
+        QTest::newRow("change across the loop seam") << "aab" << true << "111";
         QTest::newRow("root in the middle") << "ara" << false << "111";
         QTest::newRow("missing in the middle") << "a-a" << true << "1-1";
         QTest::newRow("roots throughout, looping") << "rrr" << true << "000";

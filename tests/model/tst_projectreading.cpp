@@ -345,9 +345,11 @@ void TestProjectReading::timelinesFindOrMakeTheirObjects()
         "<timeline name=\"odd\" object_type=\"Bone\"/>"
         "<timeline name=\"arm\"><key time=\"100\"><bone/></key><meta/><extra><key/></extra></timeline>"
         "<soundline name=\"beep\"/><eventline name=\"hit\" object_type=\"box\"/>"
-        "<timeline object_type=\"point\"/>"));
-    QCOMPARE(objectNames(r.entity), (QStringList{"arm", "crate", "dot", "odd", "beep", "hit", "object_000"}));
-    QCOMPARE(animation->timelineCount(), 7);
+        "<timeline object_type=\"point\"/><timeline name=\"\" object_type=\"box\"/>"));
+    // An empty name is no name: a later save could not name that object again.
+    QCOMPARE(objectNames(r.entity),
+             (QStringList{"arm", "crate", "dot", "odd", "beep", "hit", "object_000", "object_001"}));
+    QCOMPARE(animation->timelineCount(), 8);
     // Both "arm" elements fill one timeline; its last key held a bone, so the object becomes one.
     QCOMPARE(animation->timelineFromObjectName("arm")->keyCount(), 2);
     QCOMPARE(defined->objectType(), BoneObjectType);
@@ -357,6 +359,7 @@ void TestProjectReading::timelinesFindOrMakeTheirObjects()
     QCOMPARE(r.entity->object(4)->objectType(), SoundObjectType);
     QCOMPARE(r.entity->object(5)->objectType(), EventObjectType);
     QCOMPARE(r.entity->object(6)->objectType(), PointObjectType);
+    QCOMPARE(r.entity->object(7)->objectType(), BoxObjectType);
 
     // Of two keys at one time the later one stays.
     animation = r.animation(animationElement(

@@ -123,7 +123,8 @@ private slots:
     void writtenBonesReadBack();
     void parentsThatWouldFormACycleAreRefused_data();
     void parentsThatWouldFormACycleAreRefused();
-    void timelineNumbersAreBounded();
+    void unresolvedReferencesAreDropped_data();
+    void unresolvedReferencesAreDropped();
     void fragmentsTakeTheirSegmentParent();
     void zIndexDefaults();
 };
@@ -204,8 +205,9 @@ void TestReferenceFormat::rootSkinHasNoParentList()
     f.fragment(skin, 0, bone);
 
     QVERIFY(f.xmlBones().endsWith("<bone_ref id=\"1\" skin_type=\"0\" timeline=\"1\" key=\"11\"/>"));
+    // In JSON "skin_type" only goes with a "parent" list, so a root skin has neither.
     const QVariantMap entry = f.jsonBones().last().toMap();
-    QCOMPARE(entry, (QVariantMap{{"id", 1}, {"timeline", 1}, {"key", 11}, {"skin_type", 0}}));
+    QCOMPARE(entry, (QVariantMap{{"id", 1}, {"timeline", 1}, {"key", 11}}));
 
     // Read back, the skin stays a root in both forms.
     Reading r;
@@ -325,8 +327,12 @@ void TestReferenceFormat::parentsThatWouldFormACycleAreRefused()
     Reading r;
     MainlineKey* key = r.readXml(content);
     QStringList got;
-    for (int i = 0; i < key->boneRefCount(); ++i)
+    for (int i = 0; i < key->boneRefCount(); ++i) {
         got << r.parentName(key->boneRef(i));
+        // A refused parent leaves no id behind (a look-up may hide one naming the bone itself).
+        if (parents.value(i) == QLatin1String("<root>"))
+            QCOMPARE(key->boneRef(i)->parentId(), -1);
+    }
     QCOMPARE(got, parents);
 
     // Numbering, writing and posing all finish.
@@ -337,22 +343,53 @@ void TestReferenceFormat::parentsThatWouldFormACycleAreRefused()
     key->updateCurrentInfo(true);
 }
 
-void TestReferenceFormat::timelineNumbersAreBounded()
+// The middle entry of each list names no timeline of the animation: in the
+// bone list it sits between b0 (its parent) and b1 (its child).
+void TestReferenceFormat::unresolvedReferencesAreDropped_data()
 {
-    Reading r;
-    // A number past the timelines read so far grows the list with empty ones.
-    MainlineKey* key = r.readXml("<object_ref id=\"0\" timeline=\"40\" key=\"0\" z_index=\"0\"/>");
-    QCOMPARE(r.animation->timelineCount(), 41);
-    QCOMPARE(key->zRef(0)->loadTimelineIndex(), 40);
+    QTest::addColumn<QString>("xml");
+    QTest::addColumn<QVariantMap>("json");
 
-    // Numbers that would allocate without bound, or lie before the list, resolve to nothing.
-    for (const char* number : {"2147483647", "-5", "99999999"}) {
-        key = r.readXml(QStringLiteral("<object_ref id=\"0\" timeline=\"%1\" z_index=\"0\"/>").arg(number));
-        QCOMPARE(r.animation->timelineCount(), 41);
-        QCOMPARE(key->zRef(0)->objectId(), -1);
+    QTest::newRow("no timeline") << QString() << QVariantMap();
+    QTest::newRow("past the timelines") << "timeline=\"4\"" << QVariantMap{{"timeline", 4}};
+    QTest::newRow("far past the timelines") << "timeline=\"9999\"" << QVariantMap{{"timeline", "9999"}};
+    QTest::newRow("past int") << "timeline=\"2147483647\"" << QVariantMap{{"timeline", "2147483647"}};
+    QTest::newRow("negative") << "timeline=\"-1\"" << QVariantMap{{"timeline", -1}};
+    QTest::newRow("fragment of an unknown skin") << "skin=\"6\" s=\"0\"" << QVariantMap{{"skin", 6}, {"s", 0}};
+}
+
+void TestReferenceFormat::unresolvedReferencesAreDropped()
+{
+    QFETCH(QString, xml);
+    QFETCH(QVariantMap, json);
+
+    for (bool fromJson : {false, true}) {
+        Reading r;
+        MainlineKey* key = nullptr;
+        if (fromJson) {
+            QVariantMap bone = json;
+            bone.insert("id", 1);
+            bone.insert("parent", 0);
+            const QVariantList bones{QVariantMap{{"id", 0}, {"timeline", 0}}, bone,
+                                     QVariantMap{{"id", 2}, {"parent", 1}, {"timeline", 1}}};
+            json.insert("z_index", 0);
+            key = r.readJson(QVariantMap{{"bone_ref", bones}, {"object_ref", QVariantList{json}}});
+        } else {
+            key = r.readXml("<bone_ref id=\"0\" timeline=\"0\"/><bone_ref id=\"1\" parent=\"0\" " + xml
+                            + "/><bone_ref id=\"2\" parent=\"1\" timeline=\"1\"/><object_ref id=\"0\" " + xml
+                            + " z_index=\"0\"/>");
+        }
+        // Nothing grows the timeline list, nothing points at the dropped entries.
+        QCOMPARE(r.animation->timelineCount(), 4);
+        QCOMPARE(key->zRefCount(), 0);
+        QCOMPARE(key->boneRefCount(), 2);
+        QCOMPARE(key->boneRef(0)->objectId(), r.b0->id());
+        QCOMPARE(key->boneRef(1)->objectId(), r.b1->id());
+        for (int i = 0; i < key->boneRefCount(); ++i) {
+            QCOMPARE(key->boneRef(i)->parentId(), -1);
+            QCOMPARE(key->boneRef(i)->boneChildCount(), 0);
+        }
     }
-    r.readJson(QVariantMap{{"object_ref", QVariantList{QVariantMap{{"timeline", "2147483647"}}}}});
-    QCOMPARE(r.animation->timelineCount(), 41);
 }
 
 void TestReferenceFormat::fragmentsTakeTheirSegmentParent()
@@ -364,25 +401,30 @@ void TestReferenceFormat::fragmentsTakeTheirSegmentParent()
         "<parent><i s=\"0\" p=\"7\"/><i s=\"2\" p=\"9\"/><i s=\"-1\" p=\"9\"/><i p=\"9\"/></parent></bone_ref>");
     MainlineKey* key = r.readXml(bones + "<object_ref id=\"0\" skin=\"5\" s=\"3\" z_index=\"0\"/>"
                                          "<object_ref id=\"1\" skin=\"5\" s=\"1\" z_index=\"1\"/>"
-                                         "<object_ref id=\"2\" skin=\"6\" s=\"0\" z_index=\"2\"/>");
+                                         "<object_ref id=\"2\" skin=\"6\" s=\"0\" z_index=\"2\"/>"
+                                         "<object_ref id=\"3\" skin=\"5\" s=\"2\" z_index=\"3\"/>");
     // The skin takes its first segment's bone, whatever its "parent" said.
     QCOMPARE(r.parentName(key->refFromId(r.s->id(), -1)), QStringLiteral("b0"));
     QCOMPARE(key->refFromId(r.s->id(), -1)->segmentParents().size(), 2);
     QCOMPARE(r.parentName(key->refFromId(r.s->id(), 3)), QStringLiteral("b1"));
     QCOMPARE(r.parentName(key->refFromId(r.s->id(), 1)), QStringLiteral("b0"));
-    // A fragment of an unknown skin resolves to no object.
-    QCOMPARE(key->zRef(2)->objectId(), -1);
+    // Exactly at a change the segment takes the new bone.
+    QCOMPARE(r.parentName(key->refFromId(r.s->id(), 2)), QStringLiteral("b1"));
+    // A fragment of an unknown skin is dropped.
+    QCOMPARE(key->zRefCount(), 3);
 
     const QVariantMap json{
         {"bone_ref", QVariantList{QVariantMap{{"id", 7}, {"timeline", 0}}, QVariantMap{{"id", "9"}, {"timeline", "1"}},
                                   QVariantMap{{"id", 5}, {"timeline", 3}, {"skin_type", 0},
                                               {"parent", QVariantList{QVariantMap{{"s", 0}, {"p", 7}},
                                                                       QVariantMap{{"s", 2}, {"p", "9"}}}}}}},
-        {"object_ref", QVariantList{QVariantMap{{"skin", 5}, {"s", 3}}, QVariantMap{{"skin", "5"}, {"s", 1}}}}};
+        {"object_ref", QVariantList{QVariantMap{{"skin", 5}, {"s", 3}}, QVariantMap{{"skin", "5"}, {"s", 1}},
+                                    QVariantMap{{"skin", 5}, {"s", 2}}}}};
     key = r.readJson(json);
     QCOMPARE(r.parentName(key->refFromId(r.s->id(), -1)), QStringLiteral("b0"));
     QCOMPARE(r.parentName(key->refFromId(r.s->id(), 3)), QStringLiteral("b1"));
     QCOMPARE(r.parentName(key->refFromId(r.s->id(), 1)), QStringLiteral("b0"));
+    QCOMPARE(r.parentName(key->refFromId(r.s->id(), 2)), QStringLiteral("b1"));
 }
 
 void TestReferenceFormat::zIndexDefaults()

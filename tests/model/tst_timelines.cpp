@@ -281,20 +281,26 @@ void TestTimelines::keyAtTime_data()
     QTest::addColumn<int>("firstTime");
     QTest::addColumn<int>("secondTime");
     QTest::addColumn<int>("time");
+    // The first key's curve.
+    QTest::addColumn<TweenInfo>("curve");
     QTest::addColumn<double>("x");
     // 0 and 1: the stored key at that index is shown as it is; -1: a blended key.
     QTest::addColumn<int>("shown");
 
-    QTest::newRow("on the first key") << false << 1000 << 0 << 1000 << 0 << 0.0 << 0;
-    QTest::newRow("a quarter of the way") << false << 1000 << 0 << 1000 << 250 << 25.0 << -1;
-    QTest::newRow("after the last, no loop") << false << 1000 << 0 << 1000 << 1500 << 100.0 << 1;
-    QTest::newRow("before the first, no loop") << false << 1000 << 200 << 1000 << 100 << 0.0 << 0;
-    QTest::newRow("negative time") << false << 1000 << 0 << 1000 << -100 << 0.0 << 0;
-    QTest::newRow("ping-pong holds the last") << false << 2000 << 0 << 1000 << 1500 << 100.0 << 1;
-    QTest::newRow("across the loop end") << true << 2000 << 0 << 1000 << 1500 << 50.0 << -1;
-    QTest::newRow("before the first, looping") << true << 2000 << 200 << 1000 << 100 << 100.0 * 100 / 1200 << -1;
-    QTest::newRow("on the last key, looping") << true << 2000 << 200 << 1000 << 1000 << 100.0 << 1;
-    QTest::newRow("looping between the keys") << true << 2000 << 200 << 1000 << 600 << 50.0 << -1;
+    QTest::newRow("on the first key") << false << 1000 << 0 << 1000 << 0 << TweenInfo() << 0.0 << 0;
+    QTest::newRow("a quarter of the way") << false << 1000 << 0 << 1000 << 250 << TweenInfo() << 25.0 << -1;
+    QTest::newRow("after the last, no loop") << false << 1000 << 0 << 1000 << 1500 << TweenInfo() << 100.0 << 1;
+    QTest::newRow("before the first, no loop") << false << 1000 << 200 << 1000 << 100 << TweenInfo() << 0.0 << 0;
+    QTest::newRow("negative time") << false << 1000 << 0 << 1000 << -100 << TweenInfo() << 0.0 << 0;
+    QTest::newRow("ping-pong holds the last") << false << 2000 << 0 << 1000 << 1500 << TweenInfo() << 100.0 << 1;
+    QTest::newRow("across the loop end") << true << 2000 << 0 << 1000 << 1500 << TweenInfo() << 50.0 << -1;
+    QTest::newRow("before the first, looping")
+        << true << 2000 << 200 << 1000 << 100 << TweenInfo() << 100.0 * 100 / 1200 << -1;
+    QTest::newRow("on the last key, looping") << true << 2000 << 200 << 1000 << 1000 << TweenInfo() << 100.0 << 1;
+    const TweenInfo eased(0.1, 0.9);
+    QTest::newRow("eased a quarter of the way")
+        << false << 1000 << 0 << 1000 << 250 << eased << 100.0 * eased.trueT(0.25) << -1;
+    QTest::newRow("looping between the keys") << true << 2000 << 200 << 1000 << 600 << TweenInfo() << 50.0 << -1;
 }
 
 void TestTimelines::keyAtTime()
@@ -304,9 +310,11 @@ void TestTimelines::keyAtTime()
     QFETCH(int, firstTime);
     QFETCH(int, secondTime);
     QFETCH(int, time);
+    QFETCH(TweenInfo, curve);
     QFETCH(double, x);
     QFETCH(int, shown);
     SpriteTrack f({firstTime, secondTime}, length, looping);
+    f.keys[0]->tweenInfo() = curve;
     if (QByteArray(QTest::currentDataTag()).startsWith("ping-pong"))
         f.animation->setLoopingType(Animation::PingPong);
 
