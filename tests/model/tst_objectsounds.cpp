@@ -126,6 +126,26 @@ private slots:
         sound.setVolume(0.5);
         QCOMPARE(players.created, 0);
         QVERIFY(!sound.soundPlayer());
+        QVERIFY(sound.waveform().samples().isEmpty());
+    }
+
+    // A copy reads the file for itself: reloading the original leaves the copy's samples alone.
+    void copyHasAWaveformOfItsOwn()
+    {
+        FakeSoundPlayers players;
+        QTemporaryDir dir;
+        const QString path = dir.filePath("beep.wav");
+        writeWav(path, 1, 1000, 16, {0, 100, 200});
+        Object sound("beep", SoundObjectType);
+        sound.loadSound(path, false);
+        Object copy(sound);
+        QCOMPARE(copy.waveform().samples().size(), 3);
+
+        writeWav(path, 1, 1000, 16, {0, 100, 200, 300, 400});
+        sound.loadSound(path, true);
+        QCOMPARE(sound.waveform().samples().size(), 5);
+        QCOMPARE(copy.waveform().samples().size(), 3);
+        QVERIFY(&copy.waveform() != &sound.waveform());
     }
 
     void playRestartsFromTheBeginning()
