@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QUndoStack>
 
+#include <iostream>
+
 #include "document/file.h"
 #include "document/folder.h"
 #include "document/prompts.h"
@@ -31,21 +33,39 @@ bool isUnder(const QString& path, const QString& folder)
 // "/../" nor a link hides that the file is inside the folder.
 bool fileInsideFolder(const QString& fileName, const QString& folder)
 {
-    if (isUnder(cleanedAbsolute(fileName), cleanedAbsolute(folder)))
-        return true;
-    const QString canonicalFile = QFileInfo(fileName).canonicalFilePath();
-    const QString canonicalFolder = QFileInfo(folder).canonicalFilePath();
-    return !canonicalFile.isEmpty() && !canonicalFolder.isEmpty() && isUnder(canonicalFile, canonicalFolder);
+    return isUnder(cleanedAbsolute(fileName), cleanedAbsolute(folder)) || resolvesInsideFolder(fileName, folder);
 }
 
 // Cleans a name taken from the imported project into a path relative to the
-// project folder; false when it would land outside that folder.
+// project folder; false when it would land outside that folder, by its text
+// or through a link on the way.
 bool cleanDestination(QString* relative, const QString& projectFolder)
 {
     if (relative->isEmpty() || relative->startsWith(QLatin1Char('<')) || !KelxData::cleanRelativePath(relative))
         return false;
     const QString absolute = QDir::cleanPath(projectFolder + QLatin1Char('/') + *relative);
-    return absolute == projectFolder || isUnder(absolute, projectFolder);
+    return (absolute == projectFolder || isUnder(absolute, projectFolder))
+        && resolvesInsideFolder(absolute, projectFolder);
+}
+
+// Whether source may be copied from the imported project: a regular file that,
+// with its links resolved, is inside that project's folder. A missing file is
+// left to the copy, which fails quietly; anything else is reported.
+bool copyableSource(const QString& source, const QString& otherFolder)
+{
+    const QFileInfo info(source);
+    if (!info.exists() && !info.isSymLink())
+        return true;
+    QString reason;
+    if (!resolvesInsideFolder(source, otherFolder))
+        reason = QStringLiteral("it leads outside the imported project's folder");
+    else if (!info.isFile())
+        reason = QStringLiteral("it is not a regular file");
+    else
+        return true;
+    std::cerr << "Error: Cannot import file " << source.toLocal8Bit().constData() << ": "
+              << reason.toLocal8Bit().constData() << std::endl;
+    return false;
 }
 
 // The copies' sub-entity keys still name animations of the imported
@@ -113,6 +133,8 @@ void KelxData::importFileIntoCurrentProject(QString fileName, int mode)
         QString created = base;
         if (cleanDestination(&created, home))
             QDir().mkpath(home + QLatin1Char('/') + created);
+        else if (!base.isEmpty())
+            refused << base;
     }
 
     for (int f = 0; f < other->folderCount(); ++f) {
@@ -150,9 +172,12 @@ void KelxData::importFileIntoCurrentProject(QString fileName, int mode)
                 continue;
             }
             const QString target = home + QLatin1Char('/') + destination;
-            QDir().mkpath(QFileInfo(target).path());
+            const QString source = otherFolder + relative;
             // An existing file is never overwritten; a failed copy leaves the entry missing.
-            QFile::copy(otherFolder + relative, target);
+            if (copyableSource(source, otherFolder)) {
+                QDir().mkpath(QFileInfo(target).path());
+                QFile::copy(source, target);
+            }
 
             File* entry = file(destination, true);
             if (!entry)

@@ -10,6 +10,7 @@
 #include "document/projectwriter.h"
 #include "document/prompts.h"
 #include "document/safefilewriter.h"
+#include "document/sharedfunctions.h"
 #include "model/animation.h"
 #include "model/entity.h"
 #include "model/kelvanesettings.h"
@@ -30,11 +31,15 @@ bool isProjectExtension(const QString& fileName)
     return extension == QLatin1String("kelx") || extension == QLatin1String("kelj");
 }
 
+// Compares the paths with their links resolved, so a link to the file is the
+// file. A path that cannot be resolved is taken for the same file.
 bool sameFile(const QString& a, const QString& b)
 {
     if (a.isEmpty() || b.isEmpty())
         return false;
-    return QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath();
+    const QString resolvedA = resolvedFilePath(a);
+    const QString resolvedB = resolvedFilePath(b);
+    return resolvedA.isEmpty() || resolvedB.isEmpty() || resolvedA == resolvedB;
 }
 
 void reportWriteError(const QString& fileName, const QString& error)

@@ -1,6 +1,8 @@
 #include "document/sharedfunctions.h"
 
+#include <QFileInfo>
 #include <QSet>
+#include <QStringList>
 #include <QXmlStreamReader>
 
 #include <cmath>
@@ -12,6 +14,8 @@ const QColor COLOR_HOVERED(213, 158, 93);
 namespace {
 
 const int COUNTER_DIGITS = 3;
+// Links followed before a path counts as unresolvable.
+const int MAX_LINK_HOPS = 40;
 
 bool isAsciiDigit(QChar c)
 {
@@ -124,6 +128,61 @@ QString uniqueName(QString name, const QSet<QString>& names)
         candidate = base + paddedNumber(counter, COUNTER_DIGITS, QStringLiteral("_"));
     } while (names.contains(candidate));
     return candidate;
+}
+
+QString resolvedFilePath(const QString& path)
+{
+    if (path.isEmpty())
+        return QString();
+    QString current = path;
+    QStringList missing;
+    int hops = 0;
+    for (;;) {
+        const QFileInfo info(current);
+        if (info.exists()) {
+            QString resolved = info.canonicalFilePath();
+            if (resolved.isEmpty())
+                return QString();
+            for (const QString& name : qAsConst(missing)) {
+                if (!resolved.endsWith(QLatin1Char('/')))
+                    resolved += QLatin1Char('/');
+                resolved += name;
+            }
+            return resolved;
+        }
+        if (info.isSymLink()) {
+            // A dangling link: a write goes to its target.
+            if (++hops > MAX_LINK_HOPS)
+                return QString();
+            current = info.symLinkTarget();
+            continue;
+        }
+        const int slash = current.lastIndexOf(QLatin1Char('/'));
+        const QString name = current.mid(slash + 1);
+        if (name == QLatin1String(".."))
+            return QString();
+        if (!name.isEmpty() && name != QLatin1String("."))
+            missing.prepend(name);
+        const QString parent =
+            slash < 0 ? QStringLiteral(".") : slash == 0 ? QStringLiteral("/") : current.left(slash);
+        // Even the top of the path is missing.
+        if (parent == current)
+            return QString();
+        current = parent;
+    }
+}
+
+bool resolvesInsideFolder(const QString& path, const QString& folder)
+{
+    const QString resolvedFolder = QFileInfo(folder).canonicalFilePath();
+    const QString resolved = resolvedFilePath(path);
+    if (resolvedFolder.isEmpty() || resolved.isEmpty())
+        return false;
+    if (resolved == resolvedFolder)
+        return true;
+    const QString prefix =
+        resolvedFolder.endsWith(QLatin1Char('/')) ? resolvedFolder : resolvedFolder + QLatin1Char('/');
+    return resolved.startsWith(prefix);
 }
 
 bool clockwise(double from, double to)

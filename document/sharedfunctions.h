@@ -33,6 +33,14 @@ QString paddedNumber(int number, int width, QString prefix);
 QString uniqueName(QString name, QVector<QString> names);
 QString uniqueName(QString name, const QSet<QString>& names);
 
+// path with every link resolved, the way a write to it would go; a part that
+// does not exist yet is kept by name below its resolved parent. Empty when it
+// cannot be resolved (a link loop, ".." below a missing folder).
+QString resolvedFilePath(const QString& path);
+
+// Whether path, with its links resolved, is folder itself or lies below it.
+bool resolvesInsideFolder(const QString& path, const QString& folder);
+
 // Whether the shorter turn from angle from to angle to (degrees) goes towards larger angles.
 bool clockwise(double from, double to);
 

@@ -280,6 +280,68 @@ private slots:
         QCOMPARE(fileTree(projectDir()).contains(mode == 1 ? "hero/b.png" : mode == 2 ? "hero_b.png" : "b.png"), true);
     }
 
+    // A link is followed only while it stays inside its own project: nothing
+    // is written through a folder of the open project that leads elsewhere,
+    // and nothing outside the imported project is copied in.
+    void symlinksStayInside_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<QString>("linkTarget");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QStringList>("tree");
+        QTest::addColumn<QString>("warned");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("open project's folder leads out")
+            << "project/arms" << "outside/drop" << 0 << QStringList{"arms", "b.png"} << "arms" << "";
+        QTest::newRow("open project's subfolder leads out")
+            << "project/hero" << "outside/drop" << 1 << QStringList{"hero"} << "hero" << "";
+        QTest::newRow("open project's prefixed folder leads out")
+            << "project/hero_arms" << "outside/drop" << 2 << QStringList{"hero_arms", "hero_b.png"} << "arms" << "";
+        QTest::newRow("imported file leads out")
+            << "other/arms/a.png" << "outside/a.png" << 0 << QStringList{"arms", "b.png"} << "" << "arms/a.png";
+        QTest::newRow("imported folder leads out")
+            << "other/arms" << "outside" << 1 << QStringList{"hero", "hero/arms", "hero/b.png"} << "" << "arms/a.png";
+        QTest::newRow("imported file stays inside")
+            << "other/arms/a.png" << "other/b.png" << 0 << QStringList{"arms", "arms/a.png", "b.png"} << "" << "";
+    }
+    void symlinksStayInside()
+    {
+        QFETCH(QString, link);
+        QFETCH(QString, linkTarget);
+        QFETCH(int, mode);
+        QFETCH(QStringList, tree);
+        QFETCH(QString, warned);
+        QFETCH(QString, error);
+        const QString outside = root.path() + "/outside";
+        const QByteArray secret = "secret, not an image";
+        // A secret file and an empty folder outside both projects.
+        QDir().mkpath(outside + "/drop");
+        QVERIFY(putBytes(outside + "/a.png", secret));
+        const QString path = writeOther("hero.kelx", projectXml(standardFolders, entityXml("walker")));
+        QDir(root.path() + "/" + link).removeRecursively();
+        QFile::remove(root.path() + "/" + link);
+        QVERIFY(QFile::link(root.path() + "/" + linkTarget, root.path() + "/" + link));
+        prompts->okCancelAnswers << true;
+
+        StderrCapture errors;
+        document->importFileIntoCurrentProject(path, mode);
+
+        QCOMPARE(fileTree(projectDir()), tree);
+        QCOMPARE(fileTree(outside), (QStringList{"a.png", "drop"}));
+        QCOMPARE(fileBytes(outside + "/a.png"), secret);
+        if (tree.contains("arms/a.png"))
+            QCOMPARE(fileBytes(projectDir() + "/arms/a.png"), fileBytes(otherDir() + "/b.png"));
+        QCOMPARE(prompts->warnings.size(), warned.isEmpty() ? 0 : 1);
+        QVERIFY2(prompts->warnings.value(0).contains(warned), qPrintable(prompts->warnings.value(0)));
+        if (error.isEmpty())
+            QVERIFY2(!errors.text().contains("Cannot import"), qPrintable(errors.text()));
+        else
+            QVERIFY2(errors.text().contains("Cannot import file " + otherDir() + "/" + error),
+                     qPrintable(errors.text()));
+        // The entities arrive whatever happened to the files.
+        QCOMPARE(document->entityCount(), 1);
+    }
+
     // Only a file really inside the project folder is refused; a folder whose
     // path merely contains the project folder's text is not inside it.
     void chosenFileInsideProject_data()
