@@ -41,6 +41,7 @@ class ObjectRef;
 class Folder;
 class File;
 class CharacterMap;
+class TwoLevelProgress;
 
 // The project document and root of the item tree: folders of files, entities,
 // tags, palette swaps and sprite sheets.
@@ -136,8 +137,8 @@ public:
     // left empty); reloads used files that are gone.
     void removeUnusedFiles();
     void attemptMissingImageResolution();
-    // Reloads every image; safe against re-entry and against the document
-    // changing while the event loop runs.
+    // Reloads every image and the sound objects' sounds; safe against
+    // re-entry and against the document changing while the event loop runs.
     void refreshAllPixmaps();
     void replaceFileReferences(Address oldFile, Address newFile, bool undoable);
     void setFileFlattenedSorts();
@@ -212,6 +213,9 @@ public:
     // macro, a transform change for every sprite key that follows that
     // pivot, so that its image stays where it was.
     void createUndosForDefaultPivotPoints(File* file);
+    // The same, showing its progress entity by entity and animation by
+    // animation on progress when that is not null.
+    void createUndosForDefaultPivotPoints(File* file, TwoLevelProgress* progress);
 
     // Pixel-art mode named by the last project read, set with or without a
     // window; a document without a window leaves the program's mode alone.
@@ -272,6 +276,8 @@ private:
 
     // Files that a timeline key or a character map names.
     QSet<File*> usedFiles();
+    // Reloads the sound of every sound object that plays a file of the folder.
+    void reloadSounds(Folder* folder);
 
     QUndoStack* undo;
     TagManager tags;

@@ -142,11 +142,32 @@ void KelxData::refreshAllPixmaps()
         if (clearGeneration != generation)
             break;
         // A folder deleted meanwhile leaves its successor at the same position.
-        if (guard.cachedNode())
+        if (guard.cachedNode()) {
+            reloadSounds(current);
             ++f;
+        }
     }
     refreshingPixmaps = false;
     KelvaneSettings::refreshScene(true, false, true, false);
+}
+
+void KelxData::reloadSounds(Folder* folder)
+{
+    // Sound objects name their file by its full path or by its project name.
+    QSet<QString> names;
+    for (int i = 0; i < folder->fileCount(); ++i) {
+        if (File* file = folder->file(i)) {
+            names.insert(file->fullPath());
+            names.insert(file->fileName(false));
+        }
+    }
+    for (Entity* entity : qAsConst(entities)) {
+        for (int o = 0; entity && o < entity->objectCount(); ++o) {
+            Object* object = entity->object(o);
+            if (object && object->isSound() && !object->soundFile().isEmpty() && names.contains(object->soundFile()))
+                object->loadSound(object->soundFile(), true);
+        }
+    }
 }
 
 void KelxData::setFileFlattenedSorts()

@@ -207,6 +207,8 @@ bool KelxData::saveFile(QString directory, QString fileName, bool legacy, bool a
     }
 
     dropEmptyTimelines(true);
+    // The project file and its twin are one save: the unused files go once.
+    const ProjectWriter::PruneOnce pruneOnce(this);
     const bool json = fileName.right(4).toLower() == QLatin1String("kelj");
     const bool written = writeProjectFile(fileName, json, replacer, packer, sizes, nullptr);
     if (json && KelvaneSettings::alsoSaveKelxWithKelj) {

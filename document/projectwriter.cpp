@@ -1,6 +1,7 @@
 #include "document/projectwriter.h"
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QPixmap>
 #include <QUndoStack>
 #include <QXmlStreamWriter>
@@ -182,6 +183,22 @@ bool qualifiesForObjectInfo(Object* object)
     return KelvaneSettings::saveSpriteFrameData && (object->isSprite() || object->isSubEntity());
 }
 
+// The documents inside a PruneOnce, and whether they were pruned since.
+QHash<const KelxData*, bool> pruneOnceDocuments;
+
+}
+
+ProjectWriter::PruneOnce::PruneOnce(KelxData* document)
+    : document(document), owner(!pruneOnceDocuments.contains(document))
+{
+    if (owner)
+        pruneOnceDocuments.insert(document, false);
+}
+
+ProjectWriter::PruneOnce::~PruneOnce()
+{
+    if (owner)
+        pruneOnceDocuments.remove(document);
 }
 
 ProjectWriter::ProjectWriter(KelxData* document, FolderFileReplacemer* replacer, PNGPacker* packer,
@@ -250,8 +267,14 @@ ProjectWriter::Outcome ProjectWriter::write()
         out->integer(QStringLiteral("pixel_mode"), 1);
 
     // An autosave only reads the document.
-    if (!autoSave)
-        doc->removeUnusedFiles();
+    if (!autoSave) {
+        const auto once = pruneOnceDocuments.find(doc.data());
+        const bool prunedAlready = once != pruneOnceDocuments.end() && once.value();
+        if (once != pruneOnceDocuments.end())
+            once.value() = true;
+        if (!prunedAlready)
+            doc->removeUnusedFiles();
+    }
 
     if (replacer) {
         if (QXmlStreamWriter* xml = out->xml())

@@ -31,6 +31,21 @@ class ProjectWriter
 public:
     enum Outcome { Written, Restart, Abandon };
 
+    // While one lives, only the first write of its document removes the
+    // unused files: a save that writes the project in both forms prunes once.
+    class PruneOnce
+    {
+    public:
+        explicit PruneOnce(KelxData* document);
+        ~PruneOnce();
+        PruneOnce(const PruneOnce&) = delete;
+        PruneOnce& operator=(const PruneOnce&) = delete;
+
+    private:
+        KelxData* document;
+        bool owner;
+    };
+
     ProjectWriter(KelxData* document, FolderFileReplacemer* replacer, PNGPacker* packer,
                   QVector<QVector<QSize>>* sizes);
 

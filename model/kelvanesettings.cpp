@@ -1,6 +1,7 @@
 #include "model/kelvanesettings.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QSettings>
 #include <QStatusBar>
 #include <QUndoStack>
@@ -13,6 +14,7 @@
 #include "document/imagelimits.h"
 #include "document/kelxdata.h"
 #include "document/sharedfunctions.h"
+#include "document/ui/doubleprogressdialog.h"
 #include "model/address.h"
 #include "model/animation.h"
 #include "model/entity.h"
@@ -270,6 +272,14 @@ QProgressDialog* KelvaneSettings::progressDialog()
 void KelvaneSettings::setProgressDialog(QProgressDialog* dialog)
 {
     KelvaneWindow::progDiag = dialog;
+}
+
+TwoLevelProgress* KelvaneSettings::createTwoLevelProgress(const QString& overallText, const QString& subText,
+                                                         int overallMaximum)
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return nullptr;
+    return new DoubleProgressDialog(mainWindow, overallText, subText, overallMaximum);
 }
 
 void KelvaneSettings::showStatusMessage(const QString& text, int milliseconds)

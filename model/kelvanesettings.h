@@ -29,6 +29,7 @@ class QUndoCommand;
 class QAction;
 class QProgressDialog;
 class Address;
+class TwoLevelProgress;
 
 // Application-wide state: the preferences, the single instances the editor
 // is built of and a few nesting counters. Every accessor answers a neutral
@@ -122,6 +123,10 @@ public:
     static QAction* windowAction(const QString& objectName);
     static QProgressDialog* progressDialog();
     static void setProgressDialog(QProgressDialog* dialog);
+    // A two-level progress dialog over the main window, not shown yet and
+    // owned by the caller; null without a widget application.
+    static TwoLevelProgress* createTwoLevelProgress(const QString& overallText, const QString& subText,
+                                                    int overallMaximum);
     static void showStatusMessage(const QString& text, int milliseconds);
     static QString currentStatusMessage();
 

@@ -62,7 +62,7 @@ void FolderFileReplacemer::appendReplacement(Address oldAddress, FoldFileAdd rep
     OldToNewFoldFileAdd entry;
     entry.oldAddress = oldAddress;
     entry.newAddress = replacement;
-    replacements.append(entry);
+    record(entry);
     newFileByName.insert(file->fileName(false), replacement);
     if (replacement.folderIndex >= 0 && replacement.folderIndex < folderFiles.size())
         folderFiles[replacement.folderIndex].append(entry);
@@ -113,7 +113,7 @@ void FolderFileReplacemer::autoAppendReplacementFile2(Address oldAddress)
         OldToNewFoldFileAdd entry;
         entry.oldAddress = oldAddress;
         entry.newAddress = known.value();
-        replacements.append(entry);
+        record(entry);
         return;
     }
     const int slash = name.lastIndexOf(QLatin1Char('/'));
@@ -127,13 +127,17 @@ void FolderFileReplacemer::autoAppendReplacementFile2(Address oldAddress)
     appendReplacement(oldAddress, folder, folderFiles.at(folder).size(), -1);
 }
 
+void FolderFileReplacemer::record(const OldToNewFoldFileAdd& entry)
+{
+    replacements.append(entry);
+    const AddressKey key = keyOf(entry.oldAddress);
+    if (!firstByAddress.contains(key))
+        firstByAddress.insert(key, entry.newAddress);
+}
+
 FoldFileAdd FolderFileReplacemer::getNewFile(Address oldAddress) const
 {
-    for (const OldToNewFoldFileAdd& entry : replacements) {
-        if (entry.oldAddress == oldAddress)
-            return entry.newAddress;
-    }
-    return FoldFileAdd();
+    return firstByAddress.value(keyOf(oldAddress));
 }
 
 void FolderFileReplacemer::saveToFile(QXmlStreamWriter& writer, PNGPacker* packer)

@@ -1,13 +1,16 @@
 #ifndef FOLDERFILEREPLACEMER_H
 #define FOLDERFILEREPLACEMER_H
 
+#include <QHash>
 #include <QMap>
+#include <QPair>
 #include <QString>
 #include <QVariant>
 #include <QVector>
 
 #include "model/address.h"
 
+class KelxData;
 class PNGPacker;
 class QXmlStreamWriter;
 
@@ -62,12 +65,19 @@ public:
     static QString writtenFileName(QString name);
 
 private:
+    // An address's identity: its document and its path.
+    using AddressKey = QPair<const KelxData*, QVector<int>>;
+    static AddressKey keyOf(const Address& address) { return AddressKey(address.document(), address.path()); }
+    // Appends the entry to replacements; the first entry of an address answers for it.
+    void record(const OldToNewFoldFileAdd& entry);
+
     int firstAtlasFolder = -1;
     QVector<OldToNewFoldFileAdd> replacements;
     QVector<QVector<OldToNewFoldFileAdd>> folderFiles;
     QVector<QString> folderNames;
     QMap<QString, FoldFileAdd> newFileByName;
     QVector<QString> atlasNames;
+    QHash<AddressKey, FoldFileAdd> firstByAddress;
 };
 
 #endif

@@ -4,28 +4,32 @@
 #include <QDialog>
 #include <QString>
 
+#include "document/twolevelprogress.h"
+
 namespace Ui {
 class DoubleProgressDialog;
 }
 
 // A modal progress dialog with an overall bar, a sub bar and an abort
 // button; every progress update runs the event loop once.
-class DoubleProgressDialog : public QDialog
+class DoubleProgressDialog : public QDialog, public TwoLevelProgress
 {
     Q_OBJECT
 public:
     DoubleProgressDialog(QWidget* parent, QString overall, QString sub, int overallMaximum);
     ~DoubleProgressDialog() override;
 
-    void setOverallProgress(int value);
-    void setSubProgress(int value);
-    void setOverallMaximum(int maximum);
-    void setSubMaximum(int maximum);
+    void setOverallProgress(int value) override;
+    void setSubProgress(int value) override;
+    void setOverallMaximum(int maximum) override;
+    void setSubMaximum(int maximum) override;
     // Shown from the next progress value on.
-    void setOverallText(QString text);
-    void setSubText(QString text);
-    void setAbortButtonVisible(bool visible);
-    bool wasCanceled() const { return canceled; }
+    void setOverallText(QString text) override;
+    void setSubText(QString text) override;
+    void setAbortButtonVisible(bool visible) override;
+    bool wasCanceled() const override { return canceled; }
+    // Shows the dialog without waiting.
+    void showProgress() override { show(); }
 
 public slots:
     void on_abortButton_pressed();

@@ -5,6 +5,8 @@
 #include "document/commands/structure/changedefaultpivotpointcommand.h"
 #include "document/file.h"
 #include "document/folder.h"
+#include "document/twolevelprogress.h"
+#include "model/entity.h"
 #include "model/animation.h"
 #include "model/kelvanesettings.h"
 #include "model/mainlinekey.h"
@@ -31,6 +33,26 @@ bool near(const QPointF& a, const QPointF& b)
 {
     return qAbs(a.x() - b.x()) < 1e-9 && qAbs(a.y() - b.y()) < 1e-9;
 }
+
+// Records, in order, what an operation asks of its progress.
+class RecordingProgress : public TwoLevelProgress
+{
+public:
+    void setOverallProgress(int value) override { calls << QStringLiteral("overall %1").arg(value); }
+    void setSubProgress(int value) override { calls << QStringLiteral("sub %1").arg(value); }
+    void setOverallMaximum(int maximum) override { calls << QStringLiteral("overall maximum %1").arg(maximum); }
+    void setSubMaximum(int maximum) override { calls << QStringLiteral("sub maximum %1").arg(maximum); }
+    void setOverallText(QString text) override { calls << QStringLiteral("overall text ") + text; }
+    void setSubText(QString text) override { calls << QStringLiteral("sub text ") + text; }
+    void setAbortButtonVisible(bool visible) override
+    {
+        calls << (visible ? QStringLiteral("abort shown") : QStringLiteral("abort hidden"));
+    }
+    bool wasCanceled() const override { return false; }
+    void showProgress() override { calls << QStringLiteral("shown"); }
+
+    QStringList calls;
+};
 
 // A rotated, scaled bone holding sprites that show one image file.
 struct Scene
@@ -79,6 +101,14 @@ struct Scene
         stack.beginMacro(QStringLiteral("changed default pivot point for file: a.png"));
         stack.push(new ChangeDefaultPivotPointCommand(file, x, y));
         fixture.document.createUndosForDefaultPivotPoints(file);
+        stack.endMacro();
+    }
+
+    void changePivot(double x, double y, TwoLevelProgress* progress)
+    {
+        stack.beginMacro(QStringLiteral("changed default pivot point for file: a.png"));
+        stack.push(new ChangeDefaultPivotPointCommand(file, x, y));
+        fixture.document.createUndosForDefaultPivotPoints(file, progress);
         stack.endMacro();
     }
 
@@ -149,6 +179,38 @@ private slots:
         // The macro holds only the pivot change.
         QCOMPARE(scene.stack.count(), 1);
         QCOMPARE(scene.stack.command(0)->childCount(), 1);
+    }
+
+    // Entity by entity, counted from 0, and animation by animation within it;
+    // without a progress the shift is the same.
+    void progressShowsEntitiesAndAnimations()
+    {
+        Scene scene;
+        TimelineKey* sprite = scene.addSprite("hand", true, true);
+        Entity* hero = scene.fixture.entity;
+        hero->setName(QStringLiteral("hero"));
+        scene.fixture.animation->setName(QStringLiteral("idle"));
+        hero->appendAnimation(new Animation(QStringLiteral("walk")));
+        Entity* crate = new Entity(true);
+        scene.fixture.document.appendEntity(crate, -1);
+        crate->setName(QStringLiteral("crate"));
+        crate->animation(0)->setName(QStringLiteral("still"));
+        const QString shifting =
+            QStringLiteral("overall text Shifting existing sprites to retain position with the new point in entity");
+
+        RecordingProgress progress;
+        scene.changePivot(0.5, 1.0, &progress);
+        QCOMPARE(progress.calls, QStringList({"overall maximum 2", "abort hidden", "shown", shifting + "hero",
+                                              "overall 0", "sub maximum 2", "sub text animation: idle", "sub 0",
+                                              "sub text animation: walk", "sub 1", shifting + "crate", "overall 1",
+                                              "sub maximum 1", "sub text animation: still", "sub 0"}));
+        const DisplayInfo shifted = sprite->displayInfo();
+        QCOMPARE(shifted.pivXConst(), 0.5);
+
+        scene.stack.undo();
+        scene.changePivot(0.5, 1.0, nullptr);
+        COMPARE_TRANSFORM(sprite->displayInfo(), shifted);
+        QCOMPARE(sprite->displayInfo().pivXConst(), 0.5);
     }
 
     void withoutACanvasOnlyThePivotChanges()

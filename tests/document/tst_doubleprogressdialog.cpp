@@ -5,6 +5,9 @@
 #include <QPushButton>
 
 #include "document/ui/doubleprogressdialog.h"
+#include "model/kelvanesettings.h"
+
+#include <memory>
 
 class TestDoubleProgressDialog : public QObject
 {
@@ -35,6 +38,29 @@ private slots:
         dialog.setSubProgress(2);
         QCOMPARE(sub->text(), QStringLiteral("Frames of walk (2/4)"));
         QVERIFY(!dialog.wasCanceled());
+    }
+
+    // The settings make the dialog for code that knows only the two-level interface.
+    void madeAndDrivenThroughTheInterface()
+    {
+        const std::unique_ptr<TwoLevelProgress> progress(
+            KelvaneSettings::createTwoLevelProgress(QStringLiteral("Entities"), QString(), 4));
+        auto* dialog = dynamic_cast<DoubleProgressDialog*>(progress.get());
+        QVERIFY(dialog);
+        QVERIFY(!dialog->isVisible());
+        progress->setAbortButtonVisible(false);
+        progress->showProgress();
+        QVERIFY(dialog->isVisible());
+        QVERIFY(!dialog->findChild<QPushButton*>(QStringLiteral("abortButton"))->isVisible());
+        progress->setOverallProgress(1);
+        progress->setSubMaximum(3);
+        progress->setSubText(QStringLiteral("animation: walk"));
+        progress->setSubProgress(2);
+        QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("overallLabel"))->text(), QStringLiteral("Entities (1/4)"));
+        QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("subLabel"))->text(),
+                 QStringLiteral("animation: walk (2/3)"));
+        dialog->close();
+        QVERIFY(progress->wasCanceled());
     }
 
     void abortAndClose_data()

@@ -46,6 +46,35 @@ QStringList projectFileNames(KelxData& document)
     return document.fileNames(false, false, false);
 }
 
+QString fileName(File* file)
+{
+    return file ? file->fileName(false) : QStringLiteral("-");
+}
+
+// Every key's image and transform, and every character map, of an entity.
+QStringList documentState(Entity* entity)
+{
+    QStringList state;
+    entity->forEachTimelineKey([&state](TimelineKey* key) {
+        const DisplayInfo& info = key->displayInfo();
+        state << QStringLiteral("key %1: image %2, link %3, pivot %4 %5, flag %6, at %7 %8")
+                     .arg(state.size())
+                     .arg(fileName(key->fileInfo().file(false)), fileName(info.file(false)))
+                     .arg(info.pivXConst())
+                     .arg(info.pivYConst())
+                     .arg(info.defaultPivotFlag())
+                     .arg(info.x())
+                     .arg(info.y());
+    });
+    for (const CharacterMap& map : entity->charMaps()) {
+        for (const MapInstruction& instruction : map.instructions)
+            state << QStringLiteral("map %1: %2 -> %3")
+                         .arg(map.name, fileName(instruction.original->file(false)),
+                              fileName(instruction.replacement->file(false)));
+    }
+    return state;
+}
+
 }
 
 class TestFileMaintenance : public QObject
@@ -187,7 +216,7 @@ private slots:
     {
         QTest::addColumn<bool>("withStack");
         QTest::newRow("no undo stack: changed directly") << false;
-        QTest::newRow("undo stack: map edit undoable") << true;
+        QTest::newRow("undo stack: one undoable step") << true;
     }
     void replaceFileReferences()
     {
@@ -201,32 +230,110 @@ private slots:
         File* other = new File(QStringLiteral("other.png"));
         for (File* file : {oldFile, newFile, other})
             folder->appendFile(file);
+        oldFile->setPivotPoint(0.25, 0.5);
+        newFile->setPivotPoint(0.75, 1.0);
+        other->setPivotPoint(0.5, 0.5);
         KeyedEntity keyed(document);
-        TimelineKey* both = keyed.key(oldFile, oldFile);
-        TimelineKey* linkOnly = keyed.key(other, oldFile);
-        TimelineKey* untouched = keyed.key(other, other);
+        // Image, pivot link, use-file-pivot flag; then the image and link expected.
+        struct KeyCase
+        {
+            File* image;
+            File* link;
+            bool flag;
+            File* expectedImage;
+            File* expectedLink;
+        };
+        // A transform with a pivot link follows the linked file's pivot.
+        const QVector<KeyCase> cases{
+            {oldFile, oldFile, true, newFile, newFile},
+            {other, oldFile, true, other, newFile},
+            {other, other, true, other, other},
+            {oldFile, nullptr, true, newFile, nullptr},
+            {oldFile, nullptr, false, newFile, nullptr},
+            // Through the image command a key that follows its image's pivot follows the new image.
+            {oldFile, other, true, newFile, withStack ? newFile : other},
+        };
+        QVector<TimelineKey*> keys;
+        for (const KeyCase& row : cases) {
+            TimelineKey* key = keyed.key(row.image);
+            if (row.link)
+                key->displayInfo().setPivotFile(row.link);
+            key->displayInfo().setDefaultPivotFlag(row.flag);
+            keys.append(key);
+        }
         CharacterMap map;
         map.name = QStringLiteral("swap");
         map.addMap(oldFile->address(), other->address());
         map.addMap(other->address(), oldFile->address());
         keyed.entity->appendCharMap(map, -1);
+        CharacterMap untouchedMap;
+        untouchedMap.name = QStringLiteral("plain");
+        untouchedMap.addMap(other->address(), newFile->address());
+        keyed.entity->appendCharMap(untouchedMap, -1);
+        const QStringList before = documentState(keyed.entity);
 
         document.replaceFileReferences(oldFile->address(), newFile->address(), true);
 
-        QCOMPARE(both->fileInfo().file(false), newFile);
-        QCOMPARE(both->displayInfo().file(false), newFile);
-        QCOMPARE(linkOnly->fileInfo().file(false), other);
-        QCOMPARE(linkOnly->displayInfo().file(false), newFile);
-        QCOMPARE(untouched->displayInfo().file(false), other);
+        for (int i = 0; i < cases.size(); ++i) {
+            QCOMPARE(keys.at(i)->fileInfo().file(false), cases.at(i).expectedImage);
+            QCOMPARE(keys.at(i)->displayInfo().file(false), cases.at(i).expectedLink);
+        }
         const CharacterMap& edited = keyed.entity->charMaps().at(0);
         QCOMPARE(edited.instructions.at(0).original->file(false), newFile);
+        QCOMPARE(edited.instructions.at(0).replacement->file(false), other);
+        QCOMPARE(edited.instructions.at(1).original->file(false), other);
         QCOMPARE(edited.instructions.at(1).replacement->file(false), newFile);
         QCOMPARE(edited.id, map.id);
         QCOMPARE(stack.count(), withStack ? 1 : 0);
-        if (withStack) {
-            stack.undo();
-            QCOMPARE(keyed.entity->charMaps().at(0).instructions.at(0).original->file(false), oldFile);
-        }
+        if (!withStack)
+            return;
+
+        // One undo puts back every key, every link and every map as it was.
+        const QStringList after = documentState(keyed.entity);
+        stack.undo();
+        QCOMPARE(documentState(keyed.entity), before);
+        stack.redo();
+        QCOMPARE(documentState(keyed.entity), after);
+
+        // Nothing to replace: no step at all.
+        document.replaceFileReferences(oldFile->address(), newFile->address(), true);
+        QCOMPARE(stack.count(), 1);
+    }
+
+    // A save prunes once, whether it writes one form or the JSON form with
+    // its XML twin: a used image that is gone is reported missing once.
+    void saveRemovesUnusedFilesOnce_data()
+    {
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<bool>("twin");
+        QTest::newRow("xml") << "project.kelx" << false;
+        QTest::newRow("json") << "project.kelj" << false;
+        QTest::newRow("json with its xml twin") << "project.kelj" << true;
+    }
+    void saveRemovesUnusedFilesOnce()
+    {
+        QFETCH(QString, fileName);
+        QFETCH(bool, twin);
+        ProjectFolderFixture project;
+        project.writeStandardProject();
+        project.writeImage(QStringLiteral("images/used.png"), ProjectFolderFixture::solid(2, 2, 0xff0000ff));
+        project.writeImage(QStringLiteral("images/unused.png"), ProjectFolderFixture::solid(2, 2, 0xff0000ff));
+        KelxData& document = project.document;
+        File* used = document.file(QStringLiteral("images/used.png"), true);
+        QVERIFY(document.file(QStringLiteral("images/unused.png"), true));
+        QVERIFY(document.file(QStringLiteral("a.png"), true));
+        KeyedEntity keyed(document);
+        keyed.key(used);
+        QVERIFY(QFile::remove(project.path("images/used.png")));
+        QVERIFY(QFile::remove(project.path("images/unused.png")));
+        KelvaneSettings::alsoSaveKelxWithKelj = twin;
+
+        const bool saved = document.saveFile(document.filePath(), project.path(fileName), false, false);
+        KelvaneSettings::alsoSaveKelxWithKelj = false;
+        QVERIFY(saved);
+        QCOMPARE(QFileInfo::exists(project.path("project.kelx")), fileName.endsWith("kelx") || twin);
+        QCOMPARE(projectFileNames(document), QStringList({"images/used.png", "a.png"}));
+        QCOMPARE(KelvaneSettings::missingImageFullPaths, QVector<QString>{project.path("images/used.png")});
     }
 
     void flattenedSortsPutSoundsLast()

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "document/kelxdata.h"
 #include "model/animation.h"
 #include "model/entity.h"
 #include "model/object.h"
@@ -115,6 +116,46 @@ private slots:
         QCOMPARE(fakePlayer(sound)->loads.value(0).toLocalFile(), dir.filePath("sfx/step.wav"));
         QCOMPARE(sound->waveform().samples().size(), 2);
         QCOMPARE(sound->soundFile(), QString("sfx/step.wav"));
+    }
+
+    // Reloading the project's files reloads every sound object that plays
+    // one of them, named by its full path or by its project name.
+    void reloadingTheProjectFilesReloadsTheirSounds()
+    {
+        FakeSoundPlayers players;
+        QTemporaryDir dir;
+        QDir(dir.path()).mkpath("sfx");
+        writeWav(dir.filePath("sfx/step.wav"), 1, 1000, 16, {0, 100, 200});
+        writeWav(dir.filePath("outside.wav"), 1, 1000, 16, {0, 100});
+        ModelFixture fixture;
+        fixture.document.setFilePath(dir.path());
+        QVERIFY(fixture.document.file("sfx/step.wav", true));
+        Object* byFullPath = fixture.addObject("full", SoundObjectType);
+        Object* byProjectName = fixture.addObject("relative", SoundObjectType);
+        Object* elsewhere = fixture.addObject("elsewhere", SoundObjectType);
+        Object* silent = fixture.addObject("silent", SoundObjectType);
+        Entity* second = new Entity(true);
+        fixture.document.appendEntity(second, -1);
+        Object* inSecondEntity = new Object("step", SoundObjectType);
+        second->appendObject(inSecondEntity, -1, true);
+        byFullPath->loadSound(dir.filePath("sfx/step.wav"), false);
+        byProjectName->loadSound("sfx/step.wav", false);
+        elsewhere->loadSound(dir.filePath("outside.wav"), false);
+        inSecondEntity->loadSound(dir.filePath("sfx/step.wav"), false);
+
+        writeWav(dir.filePath("sfx/step.wav"), 1, 1000, 16, {0, 100, 200, 300, 400});
+        writeWav(dir.filePath("outside.wav"), 1, 1000, 16, {0, 100, 200, 300});
+        fixture.document.refreshAllPixmaps();
+
+        for (Object* reloaded : {byFullPath, byProjectName, inSecondEntity}) {
+            QCOMPARE(fakePlayer(reloaded)->loads.size(), 2);
+            QCOMPARE(fakePlayer(reloaded)->loads.last().toLocalFile(), dir.filePath("sfx/step.wav"));
+            QCOMPARE(reloaded->waveform().samples().size(), 5);
+        }
+        QCOMPARE(byProjectName->soundFile(), QString("sfx/step.wav"));
+        QCOMPARE(fakePlayer(elsewhere)->loads.size(), 1);
+        QCOMPARE(elsewhere->waveform().samples().size(), 2);
+        QVERIFY(!silent->soundPlayer());
     }
 
     void nothingHappensWithoutAPlayer()

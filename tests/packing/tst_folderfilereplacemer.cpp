@@ -146,7 +146,37 @@ private slots:
         QCOMPARE(sounds.value("file").toList().first().toMap().value("type").toString(), QStringLiteral("sound"));
     }
 
-private:
+    // A file answers by its own document and path: the same ids in another
+    // document name another file. The first recording of an address answers.
+    void addressesAnswerByDocumentAndPath()
+    {
+        ProjectFolderFixture project;
+        project.writeStandardProject();
+        File* a = project.document.file(QStringLiteral("a.png"), true);
+        File* b = project.document.file(QStringLiteral("images/b.png"), true);
+        File* indexed = project.document.file(QStringLiteral("images/indexed.png"), true);
+        KelxData other;
+        Folder* otherFolder = new Folder(QStringLiteral("."));
+        otherFolder->setId(a->parentFolder()->id());
+        other.appendFolder(otherFolder);
+        File* otherA = new File(QStringLiteral("a.png"));
+        otherA->setId(a->id());
+        otherFolder->appendFile(otherA);
+        QCOMPARE(a->address().path(), otherA->address().path());
+
+        FolderFileReplacemer table;
+        table.appendFolder(QStringLiteral("x"));
+        table.appendReplacement(a->address(), 0, 0, -1);
+        QCOMPARE(answer(table, otherA), QStringLiteral("-1,-1,-1"));
+        table.appendReplacement(otherA->address(), 0, 1, -1);
+        table.appendReplacement(indexed->address(), 0, 2, -1);
+        table.appendReplacement(a->address(), 0, 3, -1);
+        QCOMPARE(answer(table, a), QStringLiteral("0,0,-1"));
+        QCOMPARE(answer(table, otherA), QStringLiteral("0,1,-1"));
+        QCOMPARE(answer(table, indexed), QStringLiteral("0,2,-1"));
+        QCOMPARE(answer(table, b), QStringLiteral("-1,-1,-1"));
+        QCOMPARE(table.replacementCount(), 4);
+    }
 };
 
 QTEST_MAIN(TestFolderFileReplacemer)

@@ -1,8 +1,12 @@
 // KelxData's members that push undo commands: pointing every reference of one file at another.
 #include "document/kelxdata.h"
 
+#include <QUndoStack>
+
 #include "charmaps/charactermap.h"
 #include "document/commands/charmaps/editcharmapcommand.h"
+#include "document/commands/payloads/timekeydisplayinfochangecommand.h"
+#include "document/commands/payloads/timekeyfileinfochangecommand.h"
 #include "document/file.h"
 #include "model/entity.h"
 #include "model/timelinekey.h"
@@ -10,6 +14,17 @@
 void KelxData::replaceFileReferences(Address oldFile, Address newFile, bool undoable)
 {
     const bool withUndo = undoable && undo;
+    // All the commands go into one macro, opened with the first of them.
+    bool macroOpen = false;
+    auto push = [&](QUndoCommand* command) {
+        if (!macroOpen) {
+            undo->beginMacro(tr("file references replaced"));
+            macroOpen = true;
+        }
+        undo->push(command);
+    };
+
+    File* replacement = newFile.file(false);
     for (int e = 0; e < entities.size(); ++e) {
         Entity* entity = entities.at(e);
         if (!entity)
@@ -30,17 +45,35 @@ void KelxData::replaceFileReferences(Address oldFile, Address newFile, bool undo
             if (!changed)
                 continue;
             if (withUndo)
-                pushUndo(new EditCharMapCommand(entity, edited.name, edited));
+                push(new EditCharMapCommand(entity, edited.name, edited));
             else
                 entity->charMaps()[m] = edited;
         }
-        File* replacement = newFile.file(false);
         entity->forEachTimelineKey([&](TimelineKey* key) {
             File* image = key->fileInfo().file(false);
-            if (image && image->address() == oldFile)
-                key->fileInfo().setFile(replacement);
-            if (*key->displayInfo().pivotLink() == oldFile)
-                key->displayInfo().pivotLink() = newFile;
+            const bool reimage = image && image->address() == oldFile;
+            const bool relink = *key->displayInfo().pivotLink() == oldFile;
+            if (!withUndo) {
+                if (reimage)
+                    key->fileInfo().setFile(replacement);
+                if (relink)
+                    key->displayInfo().pivotLink() = newFile;
+                return;
+            }
+            // Undoing the image change links a key that follows its image's
+            // pivot to the old image; the transform command goes first so
+            // that undoing it afterwards puts back the transform as it was.
+            const DisplayInfo& info = key->displayInfo();
+            if (relink || (reimage && info.defaultPivotFlag() && info.file(false))) {
+                DisplayInfo relinked(info);
+                if (relink)
+                    relinked.pivotLink() = newFile;
+                push(new TimeKeyDisplayInfoChangeCommand(*key, relinked, true));
+            }
+            if (reimage)
+                push(new TimeKeyFileInfoChangeCommand(*key, FileInfo(replacement)));
         });
     }
+    if (macroOpen)
+        undo->endMacro();
 }
