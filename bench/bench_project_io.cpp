@@ -3,18 +3,24 @@
 // of the same elements and attributes. The counters give the open's memory
 // growth as a multiple of the file size. The JSON form of the same project is
 // opened and saved next to a bare QJsonDocument parse and toJson of that file.
+// The peak-memory benchmarks open each form in a new process of this program
+// and report its peak resident growth during the open, per byte of the file.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QUndoStack>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
 #include <malloc.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include "app/kelvanewindow.h"
 #include "document/file.h"
@@ -40,6 +46,9 @@ QTemporaryDir* folder = nullptr;
 QString projectPath;
 qint64 projectBytes = 0;
 QString jsonPath;
+// A one-animation project in each form, opened first by each measuring process.
+QString smallPath;
+QString smallJsonPath;
 
 // One element of the file: its name, its attributes and how deep it stands.
 struct Element
@@ -56,7 +65,76 @@ size_t heapInUse()
     return info.uordblks + info.hblkhd;
 }
 
-void buildProject(KelxData& document)
+qint64 residentBytes()
+{
+    long pages = 0;
+    long resident = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(statm);
+    }
+    return qint64(resident) * sysconf(_SC_PAGESIZE);
+}
+
+// The process's resident peak (not getrusage's, which also counts the
+// process this one was started from).
+qint64 peakResidentBytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    return -1;
+}
+
+// Run in a process of its own (see main): opens a small file of the same
+// form first, so that the code, fonts and caches any first open brings into
+// memory are there already, hands the free heap back, then opens the file and
+// prints the peak resident growth over that open.
+int measureOpenInThisProcess(const QString& warmUpPath, const QString& path)
+{
+    QUndoStack undo;
+    KelxData document(&undo, QStringLiteral("r10"));
+    KelvaneWindow::kelx = &document;
+    qint64 growth = -1;
+    if (document.openFile(warmUpPath)) {
+        document.clear();
+        malloc_trim(0);
+        // Restart the peak from the present size where the kernel allows it.
+        if (FILE* clear = std::fopen("/proc/self/clear_refs", "w")) {
+            std::fputs("5", clear);
+            std::fclose(clear);
+        }
+        const qint64 before = residentBytes();
+        if (document.openFile(path))
+            growth = peakResidentBytes() - before;
+    }
+    KelvaneWindow::kelx = nullptr;
+    if (growth < 0)
+        return 1;
+    std::printf("%lld\n", growth);
+    return 0;
+}
+
+// The peak growth of an open in a new process of this program, which starts
+// with a heap that earlier benchmarks have not shaped; -1 when it fails.
+qint64 peakOpenGrowth(const QString& path, const QString& warmUpPath)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--peak-open"), warmUpPath, path});
+    if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        return -1;
+    bool ok = false;
+    const qint64 growth = child.readAllStandardOutput().trimmed().toLongLong(&ok);
+    return ok ? growth : -1;
+}
+
+void buildProject(KelxData& document, int animations)
 {
     // Each sprite shows an image of its own, as in a cut-out character.
     QVector<File*> parts;
@@ -82,7 +160,7 @@ void buildProject(KelxData& document)
         sprites.append(new Object(QStringLiteral("sprite_%1").arg(i), SpriteObjectType));
         entity->appendObject(sprites.last(), -1, true);
     }
-    for (int a = 0; a < ANIMATIONS; ++a) {
+    for (int a = 0; a < animations; ++a) {
         Animation* animation = new Animation(QStringLiteral("anim_%1").arg(a), false);
         animation->setLength(MAINLINE_KEYS * 40);
         entity->appendAnimation(animation);
@@ -142,7 +220,7 @@ void setUp()
     KelxData document(&undo, QStringLiteral("r10"));
     KelvaneWindow::kelx = &document;
     document.setFilePath(folder->path());
-    buildProject(document);
+    buildProject(document, ANIMATIONS);
     projectPath = folder->path() + "/crowd.kelx";
     document.saveFile(document.filePath(), projectPath, false, false);
     jsonPath = folder->path() + "/crowd.kelj";
@@ -150,6 +228,17 @@ void setUp()
     KelvaneWindow::kelx = nullptr;
     projectBytes = QFileInfo(projectPath).size();
     readElements();
+
+    QUndoStack smallUndo;
+    KelxData small(&smallUndo, QStringLiteral("r10"));
+    KelvaneWindow::kelx = &small;
+    small.setFilePath(folder->path());
+    buildProject(small, 1);
+    smallPath = folder->path() + "/small.kelx";
+    small.saveFile(small.filePath(), smallPath, false, false);
+    smallJsonPath = folder->path() + "/small.kelj";
+    small.saveFile(small.filePath(), smallJsonPath, false, false);
+    KelvaneWindow::kelx = nullptr;
 }
 
 void BM_OpenProject(benchmark::State& state)
@@ -247,6 +336,32 @@ void BM_OpenJsonProject(benchmark::State& state)
     KelvaneWindow::kelx = nullptr;
 }
 
+void openPeakMemory(benchmark::State& state, const QString& path, const QString& warmUpPath)
+{
+    const double size = double(QFileInfo(path).size());
+    double worst = 0;
+    for (auto _ : state) {
+        const qint64 growth = peakOpenGrowth(path, warmUpPath);
+        if (growth < 0) {
+            state.SkipWithError("open failed");
+            break;
+        }
+        worst = qMax(worst, double(growth) / size);
+    }
+    state.counters["file_MB"] = size / 1e6;
+    state.counters["peak_bytes_per_file_byte"] = worst;
+}
+
+void BM_OpenPeakMemory(benchmark::State& state)
+{
+    openPeakMemory(state, projectPath, smallPath);
+}
+
+void BM_OpenJsonPeakMemory(benchmark::State& state)
+{
+    openPeakMemory(state, jsonPath, smallJsonPath);
+}
+
 void BM_BareJsonParse(benchmark::State& state)
 {
     for (auto _ : state) {
@@ -299,21 +414,31 @@ void BM_BareJsonWrite(benchmark::State& state)
 
 BENCHMARK(BM_BareRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenProject)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenPeakMemory)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_BareWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveProject)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareJsonParse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JsonDecodeOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenJsonProject)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenJsonPeakMemory)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_BareJsonWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveJsonProject)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
+    const bool peakOpen = argc == 4 && qstrcmp(argv[1], "--peak-open") == 0;
+    const QString warmUpPath = peakOpen ? QString::fromLocal8Bit(argv[2]) : QString();
+    const QString peakPath = peakOpen ? QString::fromLocal8Bit(argv[3]) : QString();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     KelvaneWindow window;
     KelvaneSettings::mainWindow = &window;
     KelvaneSettings::showMessageAboutMissingImages = false;
+    if (peakOpen) {
+        const int status = measureOpenInThisProcess(warmUpPath, peakPath);
+        KelvaneSettings::mainWindow = nullptr;
+        return status;
+    }
     setUp();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -11,6 +11,18 @@
 #include "model/entity.h"
 #include "model/kelvanesettings.h"
 
+namespace {
+
+// The map a value holds, leaving the value empty so the map is the only owner.
+QVariantMap takeMap(QVariant& value)
+{
+    QVariantMap map = value.toMap();
+    value.clear();
+    return map;
+}
+
+}
+
 bool KelxData::saveFileAsJson(QIODevice* file, FolderFileReplacemer* replacer, PNGPacker* packer,
                               QVector<QVector<QSize>>* sizes)
 {
@@ -35,10 +47,12 @@ bool KelxData::readDataFromKelj(QMap<QString, QVariant> root)
     for (const QVariant& entry : root.value(QStringLiteral("atlas")).toList())
         sheets.append(entry.toMap().value(QStringLiteral("name")).toString());
 
+    // Every part of the tree is taken out before it is read, so it goes as
+    // soon as the model holds it.
     FileIdMap fileIdMap;
-    const QVariantList folders = root.value(QStringLiteral("folder")).toList();
+    QVariantList folders = root.take(QStringLiteral("folder")).toList();
     for (int i = 0; i < folders.size(); ++i) {
-        const QVariantMap object = folders.at(i).toMap();
+        const QVariantMap object = takeMap(folders[i]);
         QString name = object.value(QStringLiteral("name")).toString();
         int atlas = -1;
         const auto entry = object.constFind(QStringLiteral("atlas"));
@@ -50,13 +64,16 @@ bool KelxData::readDataFromKelj(QMap<QString, QVariant> root)
         Folder* target = folderForReading(&name, atlas, sheets);
         target->loadFromJsonMap(object, name, fileIdMap, i);
     }
+    folders.clear();
 
     QMap<int, int> tagIdMap;
-    tags.loadFromJson(root.value(QStringLiteral("tag_list")).toList(), true, &tagIdMap);
+    tags.loadFromJson(root.take(QStringLiteral("tag_list")).toList(), true, &tagIdMap);
 
-    for (const QVariant& entry : root.value(QStringLiteral("entity")).toList()) {
+    QVariantList entities = root.take(QStringLiteral("entity")).toList();
+    root.clear();
+    for (QVariant& entry : entities) {
         appendEntity(new Entity(false), -1);
-        entity(-1)->loadFromJson(entry.toMap(), fileIdMap, tagIdMap);
+        entity(-1)->loadFromJson(takeMap(entry), fileIdMap, tagIdMap);
     }
     deleteCorruptTimelines();
     return true;

@@ -9,6 +9,7 @@
 #include <QUndoStack>
 #include <QXmlStreamReader>
 
+#include <cstring>
 #include <iostream>
 
 #include "document/file.h"
@@ -34,6 +35,65 @@ int countLines(const QByteArray& bytes)
 {
     return bytes.count('\n') + (bytes.isEmpty() || bytes.endsWith('\n') ? 0 : 1);
 }
+
+// A file's bytes read whole in pieces, handed on to one reader; each piece
+// goes as soon as the reader has taken it.
+class PieceDevice : public QIODevice
+{
+public:
+    PieceDevice() { open(QIODevice::ReadOnly | QIODevice::Unbuffered); }
+
+    // Reads the device to its end and answers the lines it holds, counted as
+    // countLines() counts them.
+    int fill(QIODevice* source)
+    {
+        int lines = 0;
+        char last = '\n';
+        while (true) {
+            QByteArray piece = source->read(PIECE_SIZE);
+            if (piece.isEmpty())
+                break;
+            lines += piece.count('\n');
+            last = piece.back();
+            pieces.append(piece);
+        }
+        return lines + (last == '\n' ? 0 : 1);
+    }
+
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override
+    {
+        qint64 left = QIODevice::bytesAvailable() - offset;
+        for (int i = next; i < pieces.size(); ++i)
+            left += pieces.at(i).size();
+        return left;
+    }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        qint64 done = 0;
+        while (done < maxSize && next < pieces.size()) {
+            const QByteArray& piece = pieces.at(next);
+            const qint64 count = qMin(maxSize - done, qint64(piece.size()) - offset);
+            std::memcpy(data + done, piece.constData() + offset, size_t(count));
+            done += count;
+            offset += count;
+            if (offset == piece.size()) {
+                pieces[next++] = QByteArray();
+                offset = 0;
+            }
+        }
+        return done;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    static constexpr qint64 PIECE_SIZE = 1 << 20;
+    QVector<QByteArray> pieces;
+    int next = 0;
+    qint64 offset = 0;
+};
 
 // A child reader that leaves the stream where it found it would make the
 // reading loop spin; such an element is skipped instead.
@@ -229,8 +289,18 @@ bool KelxData::openFile(QString fileName)
         reportReadError("Error: Cannot read file-", fileName, ": ", file.errorString());
         return fail();
     }
-    // One read: the lines the progress counts come from the same bytes.
-    const QByteArray bytes = file.readAll();
+    // One read: the lines the progress counts come from the same bytes. The
+    // XML form is kept in pieces that go as the reader takes them, the JSON
+    // form in one block that goes once decoded.
+    QByteArray bytes;
+    PieceDevice pieces;
+    int lines = 0;
+    if (xml) {
+        lines = pieces.fill(&file);
+    } else {
+        bytes = file.readAll();
+        lines = countLines(bytes);
+    }
     // Closing clears the error.
     if (file.error() != QFileDevice::NoError) {
         reportReadError("Error: Cannot read file", fileName, ":", file.errorString());
@@ -240,8 +310,7 @@ bool KelxData::openFile(QString fileName)
 
     QProgressDialog* panel = nullptr;
     if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        panel = new QProgressDialog(tr("Loading ") + fileName, QString(), 0, countLines(bytes),
-                                    QApplication::activeWindow());
+        panel = new QProgressDialog(tr("Loading ") + fileName, QString(), 0, lines, QApplication::activeWindow());
         panel->setWindowModality(Qt::WindowModal);
         panel->setWindowFlags(Qt::FramelessWindowHint);
         panel->raise();
@@ -252,7 +321,7 @@ bool KelxData::openFile(QString fileName)
 
     QString parseError;
     if (xml) {
-        QXmlStreamReader reader(bytes);
+        QXmlStreamReader reader(&pieces);
         while (!reader.atEnd() && !reader.isStartElement())
             reader.readNext();
         if (reader.isStartElement()) {
@@ -268,10 +337,12 @@ bool KelxData::openFile(QString fileName)
         if (reader.hasError())
             parseError = reader.errorString();
     } else {
-        const QMap<QString, QVariant> root = Json::decodeBytes(bytes);
+        // The decoded tree goes piece by piece as the model is read from it.
+        QMap<QString, QVariant> root = Json::decodeBytes(bytes);
+        bytes = QByteArray();
         if (!Json::lastError().isEmpty())
             parseError = Json::lastError();
-        else if (!readDataFromKelj(root))
+        else if (!readDataFromKelj(std::move(root)))
             parseError = tr("Not a Kelvane file");
     }
 

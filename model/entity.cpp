@@ -544,10 +544,14 @@ void Entity::loadFromJson(QMap<QString, QVariant> map, QMap<QPair<int, int>, QPa
     }
     if (map.value(QStringLiteral("var_defs")).isValid())
         varDefs.loadFromJson(map.value(QStringLiteral("var_defs")).toList());
-    for (const QVariant& entry : map.value(QStringLiteral("animation")).toList()) {
+    // Each animation's tree goes once it is read.
+    QVariantList animations = map.take(QStringLiteral("animation")).toList();
+    for (QVariant& entry : animations) {
         Animation* animation = new Animation(QStringLiteral("NewAnimation"), false);
         appendAnimation(animation);
-        animation->loadFromJson(entry.toMap(), fileMap, tagMap);
+        QVariantMap animationMap = entry.toMap();
+        entry.clear();
+        animation->loadFromJson(std::move(animationMap), fileMap, tagMap);
     }
     for (const QVariant& entry : map.value(QStringLiteral("character_map")).toList()) {
         CharacterMap characterMap;

@@ -214,6 +214,34 @@ private slots:
                  qPrintable(QStringLiteral("%1 bytes read for a file of %2").arg(read).arg(bytes.size())));
     }
 
+    // The XML form reaches its reader in pieces of 1 MiB: an element, and a
+    // character within it, split where two pieces meet read as a whole.
+    void xmlSplitBetweenPiecesReadsWhole()
+    {
+        ProjectFolderFixture project;
+        const QString path = project.path("large.kelx");
+        QByteArray bytes = "<kelvane_data>";
+        for (int piece = 1; piece <= 3; ++piece) {
+            const QByteArray head = "<entity id=\"" + QByteArray::number(piece - 1) + "\" name=\"h";
+            // Notes fill the file up to where the two bytes of the name's "é" straddle the seam.
+            const int end = piece * (1 << 20) - 1 - head.size();
+            bytes += "<notes>";
+            while (bytes.size() + 64 + 8 <= end)
+                bytes += QByteArray(63, 'n') + '\n';
+            bytes += QByteArray(end - 8 - bytes.size(), ' ') + "</notes>";
+            QCOMPARE(bytes.size(), end);
+            bytes += head + "\xc3\xa9ro" + QByteArray::number(piece) + "\"/>";
+        }
+        bytes += "</kelvane_data>\n";
+        QVERIFY(putBytes(path, bytes));
+        project.document.clear();
+
+        QVERIFY(project.document.openFile(path));
+        QCOMPARE(project.document.entityCount(), 3);
+        for (int e = 0; e < 3; ++e)
+            QCOMPARE(project.document.entity(e)->name(), QString::fromUtf8("h\xc3\xa9ro") + QString::number(e + 1));
+    }
+
     // pixel_mode is exactly "1" or off, whatever the mode was before.
     void pixelMode_data()
     {
