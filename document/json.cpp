@@ -14,9 +14,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <string_view>
-#include <unordered_map>
 
 namespace {
 
@@ -67,374 +64,11 @@ QVariant variantFromJson(const QJsonValue& value)
     return QVariant();
 }
 
-// A reader for the common case, straight from the bytes to the tree with no
-// intermediate document. Short strings and keys are shared between equal
-// occurrences, which keeps a large project's tree small. It answers false on
-// anything outside plain JSON (lenient numbers, raw control characters,
-// malformed UTF-8, deep nesting, garbage); Qt's parser then decides, so both
-// paths agree on every text.
-class DirectReader
-{
-public:
-    DirectReader(const char* begin, const char* end)
-        : m_p(begin)
-        , m_end(end)
-    {
-    }
-
-    bool readDocument(QVariantMap* map)
-    {
-        skipSpace();
-        if (m_p == m_end || *m_p != '{' || !readObject(map))
-            return false;
-        skipSpace();
-        return m_p == m_end;
-    }
-
-private:
-    static constexpr int MAX_DEPTH = 512;
-    static constexpr int MAX_SHARED_LENGTH = 32;
-    static constexpr size_t MAX_SHARED_STRINGS = 1 << 16;
-
-    void skipSpace()
-    {
-        while (m_p < m_end && (*m_p == ' ' || *m_p == '\n' || *m_p == '\t' || *m_p == '\r'))
-            ++m_p;
-    }
-
-    bool readValue(QVariant* value)
-    {
-        if (m_p == m_end)
-            return false;
-        switch (*m_p) {
-        case '{': {
-            QVariantMap map;
-            if (!readObject(&map))
-                return false;
-            *value = map;
-            return true;
-        }
-        case '[': {
-            QVariantList list;
-            if (!readList(&list))
-                return false;
-            *value = list;
-            return true;
-        }
-        case '"': {
-            QString text;
-            if (!readString(&text))
-                return false;
-            *value = text;
-            return true;
-        }
-        case 't':
-            return readWord("true", QVariant(true), value);
-        case 'f':
-            return readWord("false", QVariant(false), value);
-        case 'n':
-            return readWord("null", QVariant(), value);
-        default: {
-            double number = 0;
-            if (!readNumber(&number))
-                return false;
-            *value = number;
-            return true;
-        }
-        }
-    }
-
-    bool readWord(const char* word, const QVariant& meaning, QVariant* value)
-    {
-        const size_t length = std::strlen(word);
-        if (size_t(m_end - m_p) < length || std::memcmp(m_p, word, length) != 0)
-            return false;
-        m_p += length;
-        *value = meaning;
-        return true;
-    }
-
-    // At '{'.
-    bool readObject(QVariantMap* map)
-    {
-        if (++m_depth > MAX_DEPTH)
-            return false;
-        ++m_p;
-        skipSpace();
-        if (m_p < m_end && *m_p == '}') {
-            ++m_p;
-            --m_depth;
-            return true;
-        }
-        while (true) {
-            if (m_p == m_end || *m_p != '"')
-                return false;
-            QString key;
-            if (!readString(&key))
-                return false;
-            skipSpace();
-            if (m_p == m_end || *m_p != ':')
-                return false;
-            ++m_p;
-            skipSpace();
-            QVariant value;
-            if (!readValue(&value))
-                return false;
-            // A repeated key keeps its last value, as with Qt's parser.
-            map->insert(key, value);
-            skipSpace();
-            if (m_p == m_end)
-                return false;
-            if (*m_p == '}')
-                break;
-            if (*m_p != ',')
-                return false;
-            ++m_p;
-            skipSpace();
-        }
-        ++m_p;
-        --m_depth;
-        return true;
-    }
-
-    // At '['.
-    bool readList(QVariantList* list)
-    {
-        if (++m_depth > MAX_DEPTH)
-            return false;
-        ++m_p;
-        skipSpace();
-        if (m_p < m_end && *m_p == ']') {
-            ++m_p;
-            --m_depth;
-            return true;
-        }
-        while (true) {
-            QVariant value;
-            if (!readValue(&value))
-                return false;
-            list->append(value);
-            skipSpace();
-            if (m_p == m_end)
-                return false;
-            if (*m_p == ']')
-                break;
-            if (*m_p != ',')
-                return false;
-            ++m_p;
-            skipSpace();
-        }
-        ++m_p;
-        --m_depth;
-        return true;
-    }
-
-    // At '"'.
-    bool readString(QString* text)
-    {
-        const char* begin = ++m_p;
-        bool plain = true;
-        const char* close = begin;
-        for (; close < m_end && *close != '"'; ++close) {
-            const uchar c = uchar(*close);
-            if (c < 0x20)
-                return false;
-            if (c == '\\') {
-                plain = false;
-                if (++close == m_end)
-                    return false;
-            } else if (c >= 0x80) {
-                plain = false;
-            }
-        }
-        if (close == m_end)
-            return false;
-        m_p = close + 1;
-
-        const size_t length = size_t(close - begin);
-        const bool shared = length <= MAX_SHARED_LENGTH;
-        if (shared) {
-            const auto found = m_strings.find(std::string_view(begin, length));
-            if (found != m_strings.end()) {
-                *text = found->second;
-                return true;
-            }
-        }
-        if (plain)
-            *text = QString::fromLatin1(begin, int(length));
-        else if (!decodeString(begin, close, text))
-            return false;
-        if (shared && m_strings.size() < MAX_SHARED_STRINGS)
-            m_strings.emplace(std::string_view(begin, length), *text);
-        return true;
-    }
-
-    // The text between the quotes, with escapes and UTF-8.
-    static bool decodeString(const char* p, const char* end, QString* text)
-    {
-        text->reserve(int(end - p));
-        while (p < end) {
-            const char* run = p;
-            while (p < end && *p != '\\') {
-                const int size = utf8SequenceLength(p, end);
-                if (size == 0)
-                    return false;
-                p += size;
-            }
-            text->append(QString::fromUtf8(run, int(p - run)));
-            if (p == end)
-                break;
-            // A backslash is never the last byte here.
-            ++p;
-            switch (*p++) {
-            case '"': text->append(QLatin1Char('"')); break;
-            case '\\': text->append(QLatin1Char('\\')); break;
-            case '/': text->append(QLatin1Char('/')); break;
-            case 'b': text->append(QLatin1Char('\b')); break;
-            case 'f': text->append(QLatin1Char('\f')); break;
-            case 'n': text->append(QLatin1Char('\n')); break;
-            case 'r': text->append(QLatin1Char('\r')); break;
-            case 't': text->append(QLatin1Char('\t')); break;
-            case 'u': {
-                if (end - p < 4)
-                    return false;
-                ushort unit = 0;
-                for (int i = 0; i < 4; ++i) {
-                    const char c = *p++;
-                    unit <<= 4;
-                    if (c >= '0' && c <= '9')
-                        unit |= ushort(c - '0');
-                    else if (c >= 'a' && c <= 'f')
-                        unit |= ushort(c - 'a' + 10);
-                    else if (c >= 'A' && c <= 'F')
-                        unit |= ushort(c - 'A' + 10);
-                    else
-                        return false;
-                }
-                // Lone surrogates stay as they are, as with Qt's parser.
-                text->append(QChar(unit));
-                break;
-            }
-            default:
-                return false;
-            }
-        }
-        text->squeeze();
-        return true;
-    }
-
-    // The length of the well-formed UTF-8 sequence at p, 0 for a malformed one.
-    static int utf8SequenceLength(const char* p, const char* end)
-    {
-        const uchar first = uchar(p[0]);
-        if (first < 0x80)
-            return 1;
-        int size = 0;
-        uchar low = 0x80;
-        uchar high = 0xbf;
-        if (first >= 0xc2 && first <= 0xdf) {
-            size = 2;
-        } else if (first >= 0xe0 && first <= 0xef) {
-            size = 3;
-            if (first == 0xe0)
-                low = 0xa0;
-            else if (first == 0xed)
-                high = 0x9f;
-        } else if (first >= 0xf0 && first <= 0xf4) {
-            size = 4;
-            if (first == 0xf0)
-                low = 0x90;
-            else if (first == 0xf4)
-                high = 0x8f;
-        } else {
-            return 0;
-        }
-        if (end - p < size)
-            return 0;
-        const uchar second = uchar(p[1]);
-        if (second < low || second > high)
-            return 0;
-        for (int i = 2; i < size; ++i) {
-            if ((uchar(p[i]) & 0xc0) != 0x80)
-                return 0;
-        }
-        return size;
-    }
-
-    // Strict JSON numbers, valued as Qt's parser values them: a whole number
-    // that fits 64 bits through the integer, and no negative zero.
-    bool readNumber(double* number)
-    {
-        const char* begin = m_p;
-        const char* p = m_p;
-        if (p < m_end && *p == '-')
-            ++p;
-        if (p == m_end || !isDigit(*p))
-            return false;
-        if (*p == '0')
-            ++p;
-        else
-            while (p < m_end && isDigit(*p))
-                ++p;
-        bool whole = true;
-        if (p < m_end && *p == '.') {
-            ++p;
-            if (p == m_end || !isDigit(*p))
-                return false;
-            for (; p < m_end && isDigit(*p); ++p)
-                whole = whole && *p == '0';
-        }
-        if (p < m_end && (*p == 'e' || *p == 'E')) {
-            whole = false;
-            ++p;
-            if (p < m_end && (*p == '+' || *p == '-'))
-                ++p;
-            if (p == m_end || !isDigit(*p))
-                return false;
-            while (p < m_end && isDigit(*p))
-                ++p;
-        }
-        m_p = p;
-
-        const QByteArray digits = QByteArray::fromRawData(begin, int(p - begin));
-        bool ok = false;
-        if (whole) {
-            const qlonglong integer = digits.toLongLong(&ok);
-            if (ok) {
-                *number = double(integer);
-                return true;
-            }
-        }
-        const double value = digits.toDouble(&ok);
-        if (!ok)
-            return false;
-        *number = value == 0 ? 0.0 : value;
-        return true;
-    }
-
-    static bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-    const char* m_p;
-    const char* m_end;
-    int m_depth = 0;
-    std::unordered_map<std::string_view, QString> m_strings;
-};
-
-QVariantMap decodeUtf8(const QByteArray& bytes, QJsonParseError::ParseError* failure = nullptr)
+QJsonObject parseUtf8(const QByteArray& bytes, QJsonParseError::ParseError* failure = nullptr)
 {
     QByteArray text = bytes;
     if (bytes.startsWith("\xEF\xBB\xBF")) {
         text = QByteArray::fromRawData(bytes.constData() + 3, bytes.size() - 3);
-    }
-
-    {
-        QVariantMap map;
-        if (DirectReader(text.constData(), text.constData() + text.size()).readDocument(&map)) {
-            if (failure)
-                *failure = QJsonParseError::NoError;
-            t_lastError.clear();
-            return map;
-        }
     }
 
     QJsonParseError error;
@@ -443,14 +77,19 @@ QVariantMap decodeUtf8(const QByteArray& bytes, QJsonParseError::ParseError* fai
         *failure = error.error;
     if (error.error != QJsonParseError::NoError) {
         t_lastError = QStringLiteral("%1 at byte %2").arg(error.errorString()).arg(error.offset);
-        return QVariantMap();
+        return QJsonObject();
     }
     if (!document.isObject()) {
         t_lastError = QStringLiteral("the top-level value is not an object");
-        return QVariantMap();
+        return QJsonObject();
     }
     t_lastError.clear();
-    return mapFromJson(document.object());
+    return document.object();
+}
+
+QVariantMap decodeUtf8(const QByteArray& bytes)
+{
+    return mapFromJson(parseUtf8(bytes));
 }
 
 // Number.prototype.toString: shortest round-trip digits, fixed notation
@@ -730,13 +369,23 @@ QString Json::text(const QVariant& value)
 
 QMap<QString, QVariant> Json::decodeBytes(const QByteArray& bytes)
 {
+    return mapFromJson(decodeObject(bytes));
+}
+
+QJsonObject Json::decodeObject(const QByteArray& bytes)
+{
     QJsonParseError::ParseError failure = QJsonParseError::NoError;
-    QVariantMap map = decodeUtf8(bytes, &failure);
+    QJsonObject object = parseUtf8(bytes, &failure);
     // Qt's parser refuses malformed UTF-8 in strings, which a QString would
     // have carried as replacement characters.
     if (failure == QJsonParseError::IllegalUTF8String)
-        map = decodeUtf8(QString::fromUtf8(bytes).toUtf8());
-    return map;
+        object = parseUtf8(QString::fromUtf8(bytes).toUtf8());
+    return object;
+}
+
+QVariant Json::toVariant(const QJsonValue& value)
+{
+    return variantFromJson(value);
 }
 
 QMap<QString, QVariant> Json::fromFile(QString filePath)

@@ -1,6 +1,7 @@
 #ifndef JSON_H
 #define JSON_H
 
+#include <QJsonObject>
 #include <QMap>
 #include <QString>
 #include <QVariant>
@@ -16,6 +17,12 @@ public:
     // The same for UTF-8 bytes (a byte-order mark is skipped), without a
     // detour through QString; invalid UTF-8 is read with replacement characters.
     static QMap<QString, QVariant> decodeBytes(const QByteArray& bytes);
+    // The same bytes parsed into Qt's compact document, for readers that
+    // convert a large tree a part at a time (toVariant) and let each part go;
+    // an empty object and lastError() on failure.
+    static QJsonObject decodeObject(const QByteArray& bytes);
+    // One part of such a document as decode() would have given it.
+    static QVariant toVariant(const QJsonValue& value);
     // Reads a UTF-8 file (a byte-order mark is skipped) and decodes it.
     static QMap<QString, QVariant> fromFile(QString filePath);
     // Writes members of a map only for String, Int, Double, Map and List

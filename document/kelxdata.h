@@ -22,6 +22,7 @@
 #include "variables/valuelineholder.h"
 
 class QIODevice;
+class QJsonObject;
 class QUndoCommand;
 class QUndoStack;
 class QWidget;
@@ -179,7 +180,7 @@ public:
     bool openFile(QString fileName);
     // The content of a "kelvane_data" root element, the reader standing on it.
     void readDataFromKelx(QXmlStreamReader* stream);
-    bool readDataFromKelj(QMap<QString, QVariant> root);
+    bool readDataFromKelj(QJsonObject root);
     // Grows whenever the document is cleared.
     int generation() const { return clearGeneration; }
 

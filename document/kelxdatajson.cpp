@@ -1,6 +1,9 @@
 // KelxData's JSON form: writing it into a device and reading a decoded tree.
 #include "document/kelxdata.h"
 
+#include <QJsonArray>
+#include <QJsonObject>
+
 #include <QIODevice>
 
 #include <cmath>
@@ -13,11 +16,12 @@
 
 namespace {
 
-// The map a value holds, leaving the value empty so the map is the only owner.
-QVariantMap takeMap(QVariant& value)
+// The map of one element of a parsed array, leaving the element empty so
+// that its part of the document goes once the map is read.
+QVariantMap takeMap(QJsonArray& array, int index)
 {
-    QVariantMap map = value.toMap();
-    value.clear();
+    const QVariantMap map = Json::toVariant(array.at(index)).toMap();
+    array.replace(index, QJsonValue());
     return map;
 }
 
@@ -34,25 +38,25 @@ bool KelxData::saveFileAsJson(QIODevice* file, FolderFileReplacemer* replacer, P
     return file->write(text) == text.size();
 }
 
-bool KelxData::readDataFromKelj(QMap<QString, QVariant> root)
+bool KelxData::readDataFromKelj(QJsonObject root)
 {
-    const auto mode = root.constFind(QStringLiteral("pixel_mode"));
+    const QVariant mode = Json::toVariant(root.value(QStringLiteral("pixel_mode")));
     bool ok = false;
-    const double value = mode != root.constEnd() && mode->isValid() ? mode->toDouble(&ok) : 0.0;
+    const double value = mode.isValid() ? mode.toDouble(&ok) : 0.0;
     readPixelArtMode = ok && value == 1.0;
     if (window)
         applyPixelArtMode(readPixelArtMode);
 
     QVector<QString> sheets;
-    for (const QVariant& entry : root.value(QStringLiteral("atlas")).toList())
+    for (const QVariant& entry : Json::toVariant(root.value(QStringLiteral("atlas"))).toList())
         sheets.append(entry.toMap().value(QStringLiteral("name")).toString());
 
-    // Every part of the tree is taken out before it is read, so it goes as
-    // soon as the model holds it.
+    // Every part of the document is converted only when it is read, and let
+    // go as soon as the model holds it.
     FileIdMap fileIdMap;
-    QVariantList folders = root.take(QStringLiteral("folder")).toList();
+    QJsonArray folders = root.take(QStringLiteral("folder")).toArray();
     for (int i = 0; i < folders.size(); ++i) {
-        const QVariantMap object = takeMap(folders[i]);
+        const QVariantMap object = takeMap(folders, i);
         QString name = object.value(QStringLiteral("name")).toString();
         int atlas = -1;
         const auto entry = object.constFind(QStringLiteral("atlas"));
@@ -64,16 +68,18 @@ bool KelxData::readDataFromKelj(QMap<QString, QVariant> root)
         Folder* target = folderForReading(&name, atlas, sheets);
         target->loadFromJsonMap(object, name, fileIdMap, i);
     }
-    folders.clear();
+    folders = QJsonArray();
 
     QMap<int, int> tagIdMap;
-    tags.loadFromJson(root.take(QStringLiteral("tag_list")).toList(), true, &tagIdMap);
+    tags.loadFromJson(Json::toVariant(root.take(QStringLiteral("tag_list"))).toList(), true, &tagIdMap);
 
-    QVariantList entities = root.take(QStringLiteral("entity")).toList();
-    root.clear();
-    for (QVariant& entry : entities) {
+    QJsonArray entities = root.take(QStringLiteral("entity")).toArray();
+    root = QJsonObject();
+    for (int i = 0; i < entities.size(); ++i) {
         appendEntity(new Entity(false), -1);
-        entity(-1)->loadFromJson(takeMap(entry), fileIdMap, tagIdMap);
+        QJsonObject object = entities.at(i).toObject();
+        entities.replace(i, QJsonValue());
+        entity(-1)->loadFromJson(std::move(object), fileIdMap, tagIdMap);
     }
     deleteCorruptTimelines();
     return true;

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QProgressDialog>
 #include <QUndoStack>
+#include <QJsonObject>
 #include <QXmlStreamReader>
 
 #include <cstring>
@@ -337,8 +338,8 @@ bool KelxData::openFile(QString fileName)
         if (reader.hasError())
             parseError = reader.errorString();
     } else {
-        // The decoded tree goes piece by piece as the model is read from it.
-        QMap<QString, QVariant> root = Json::decodeBytes(bytes);
+        // The parsed document goes piece by piece as the model is read from it.
+        QJsonObject root = Json::decodeObject(bytes);
         bytes = QByteArray();
         if (!Json::lastError().isEmpty())
             parseError = Json::lastError();

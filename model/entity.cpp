@@ -1,5 +1,8 @@
 #include "model/entity.h"
 
+#include <QJsonArray>
+#include <QJsonObject>
+
 #include "document/json.h"
 #include "document/kelxdata.h"
 #include "document/sharedfunctions.h"
@@ -533,6 +536,34 @@ void Entity::loadFromStream(QXmlStreamReader* reader, QMap<QPair<int, int>, QPai
 void Entity::loadFromJson(QMap<QString, QVariant> map, QMap<QPair<int, int>, QPair<int, int> >& fileMap,
                           QMap<int, int> tagMap)
 {
+    QVariantList animations = map.take(QStringLiteral("animation")).toList();
+    readJsonDefinitions(map);
+    // Each animation's tree goes once it is read.
+    for (QVariant& entry : animations) {
+        QVariantMap animationMap = entry.toMap();
+        entry.clear();
+        readJsonAnimation(std::move(animationMap), fileMap, tagMap);
+    }
+    readJsonCharacterMaps(map);
+}
+
+void Entity::loadFromJson(QJsonObject object, QMap<QPair<int, int>, QPair<int, int> >& fileMap, QMap<int, int> tagMap)
+{
+    QJsonArray animations = object.take(QStringLiteral("animation")).toArray();
+    const QVariantMap map = Json::toVariant(object).toMap();
+    object = QJsonObject();
+    readJsonDefinitions(map);
+    // Each animation is converted when it is read, and its part of the document goes then.
+    for (int i = 0; i < animations.size(); ++i) {
+        QVariantMap animationMap = Json::toVariant(animations.at(i)).toMap();
+        animations.replace(i, QJsonValue());
+        readJsonAnimation(std::move(animationMap), fileMap, tagMap);
+    }
+    readJsonCharacterMaps(map);
+}
+
+void Entity::readJsonDefinitions(const QVariantMap& map)
+{
     readName(map.value(QStringLiteral("name")).toString());
     for (const QVariant& entry : map.value(QStringLiteral("obj_info")).toList()) {
         const QMap<QString, QVariant> info = entry.toMap();
@@ -544,15 +575,18 @@ void Entity::loadFromJson(QMap<QString, QVariant> map, QMap<QPair<int, int>, QPa
     }
     if (map.value(QStringLiteral("var_defs")).isValid())
         varDefs.loadFromJson(map.value(QStringLiteral("var_defs")).toList());
-    // Each animation's tree goes once it is read.
-    QVariantList animations = map.take(QStringLiteral("animation")).toList();
-    for (QVariant& entry : animations) {
-        Animation* animation = new Animation(QStringLiteral("NewAnimation"), false);
-        appendAnimation(animation);
-        QVariantMap animationMap = entry.toMap();
-        entry.clear();
-        animation->loadFromJson(std::move(animationMap), fileMap, tagMap);
-    }
+}
+
+void Entity::readJsonAnimation(QVariantMap&& map, QMap<QPair<int, int>, QPair<int, int> >& fileMap,
+                               const QMap<int, int>& tagMap)
+{
+    Animation* animation = new Animation(QStringLiteral("NewAnimation"), false);
+    appendAnimation(animation);
+    animation->loadFromJson(std::move(map), fileMap, tagMap);
+}
+
+void Entity::readJsonCharacterMaps(const QVariantMap& map)
+{
     for (const QVariant& entry : map.value(QStringLiteral("character_map")).toList()) {
         CharacterMap characterMap;
         characterMap.loadFromJson(entry.toMap(), this);

@@ -17,6 +17,7 @@
 #include "model/kelvanemodelitem.h"
 #include "variables/valinfocollection.h"
 
+class QJsonObject;
 class Animation;
 class Object;
 class TimelineKey;
@@ -116,6 +117,8 @@ public:
                         QMap<int, int> tagMap);
     void loadFromJson(QMap<QString, QVariant> map, QMap<QPair<int, int>, QPair<int, int> >& fileMap,
                       QMap<int, int> tagMap);
+    // The same from a parsed document, converting one animation at a time.
+    void loadFromJson(QJsonObject object, QMap<QPair<int, int>, QPair<int, int> >& fileMap, QMap<int, int> tagMap);
 
     // Palette names in force on the entity, relative to "_palettes/", in order.
     QStringList paletteSwaps;
@@ -125,6 +128,11 @@ public:
     void deleteEmptyObjectsCommand();
 
 private:
+    void readJsonDefinitions(const QVariantMap& map);
+    void readJsonAnimation(QVariantMap&& map, QMap<QPair<int, int>, QPair<int, int> >& fileMap,
+                           const QMap<int, int>& tagMap);
+    void readJsonCharacterMaps(const QVariantMap& map);
+
     void readName(const QString& name);
     // A new object for an "obj_info" part; null when the name is taken.
     Object* appendReadObject(const QString& name);

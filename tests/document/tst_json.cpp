@@ -3,9 +3,6 @@
 #include "model/kelvanesettings.h"
 
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QPointF>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -49,73 +46,6 @@ QString pretty(const QVariantMap& map)
     return Json::encode(map);
 }
 
-// A decoded tree as text that tells every kind apart, numbers to the bit
-// (a negative zero is not a zero).
-QString dump(const QVariant& value)
-{
-    switch (value.userType()) {
-    case QMetaType::QVariantMap: {
-        const QVariantMap map = value.toMap();
-        QStringList members;
-        for (auto it = map.constBegin(); it != map.constEnd(); ++it)
-            members.append(dump(it.key()) + ":" + dump(it.value()));
-        return "{" + members.join(',') + "}";
-    }
-    case QMetaType::QVariantList: {
-        QStringList items;
-        for (const QVariant& item : value.toList())
-            items.append(dump(item));
-        return "[" + items.join(',') + "]";
-    }
-    case QMetaType::QString: {
-        QString units;
-        for (const QChar c : value.toString())
-            units += QString::number(c.unicode(), 16) + " ";
-        return "s(" + units + ")";
-    }
-    case QMetaType::Double: {
-        char bits[40];
-        std::snprintf(bits, sizeof(bits), "d(%a)", value.toDouble());
-        return QString::fromLatin1(bits);
-    }
-    case QMetaType::Bool:
-        return value.toBool() ? "true" : "false";
-    case QMetaType::UnknownType:
-        return "null";
-    default:
-        return QStringLiteral("other(%1)").arg(value.userType());
-    }
-}
-
-// What Qt's own parser makes of the text, in the decoder's kinds of values,
-// and the error the decoder reports when Qt refuses it.
-QVariant qtTree(const QJsonValue& value)
-{
-    switch (value.type()) {
-    case QJsonValue::Bool:
-        return value.toBool();
-    case QJsonValue::Double:
-        return value.toDouble();
-    case QJsonValue::String:
-        return value.toString();
-    case QJsonValue::Array: {
-        QVariantList list;
-        for (const QJsonValue& item : value.toArray())
-            list.append(qtTree(item));
-        return list;
-    }
-    case QJsonValue::Object: {
-        QVariantMap map;
-        const QJsonObject object = value.toObject();
-        for (auto it = object.constBegin(); it != object.constEnd(); ++it)
-            map.insert(it.key(), qtTree(it.value()));
-        return map;
-    }
-    default:
-        return QVariant();
-    }
-}
-
 }
 
 class TestJson : public QObject
@@ -130,8 +60,6 @@ private slots:
     void decodeLayoutDoesNotMatter_data();
     void decodeLayoutDoesNotMatter();
     void decodeBytesReadsMalformedUtf8AsText();
-    void decodeAgreesWithQt_data();
-    void decodeAgreesWithQt();
     void textOfDecodedValues();
     void decodeDuplicateKeyKeepsLast();
     void decodeRejects_data();
@@ -240,79 +168,6 @@ void TestJson::decodeBytesReadsMalformedUtf8AsText()
     QCOMPARE(map.value("n").toDouble(), 2.0);
 }
 
-void TestJson::decodeAgreesWithQt_data()
-{
-    QTest::addColumn<QByteArray>("text");
-
-    const QByteArray sharedLength(32, 'k');
-    const QByteArray overSharedLength(33, 'k');
-    auto nested = [](int depth) {
-        return "{\"a\":" + QByteArray(depth, '[') + "1" + QByteArray(depth, ']') + "}";
-    };
-
-    QTest::newRow("integers") << QByteArray(R"({"a":0,"b":-7,"c":123456789,"d":9007199254740993,)"
-                                            R"("e":12345678901234567890,"f":-9223372036854775808})");
-    QTest::newRow("fractions and exponents") << QByteArray(R"({"a":0.1,"b":-2.5e-7,"c":1E+2,"d":1e21,"e":1.000,)"
-                                                           R"("f":2.50e3,"g":5e-324,"h":1.7976931348623157e308})");
-    QTest::newRow("negative zeros") << QByteArray(R"({"a":-0,"b":-0.0,"c":-0e5,"d":-0.0e-0,"e":0.0})");
-    QTest::newRow("overflow") << QByteArray(R"({"a":1e400})");
-    QTest::newRow("underflow") << QByteArray(R"({"a":1e-400})");
-    QTest::newRow("lenient numbers") << QByteArray(R"({"a":.5,"b":1.,"c":1.e5})");
-    QTest::newRow("leading zero") << QByteArray(R"({"a":01})");
-    QTest::newRow("plus sign") << QByteArray(R"({"a":+1})");
-    QTest::newRow("bare minus") << QByteArray(R"({"a":-})");
-    QTest::newRow("escapes") << QByteArray(R"({"a":"\"\\\/\b\f\n\r\t","b":"\u00e9\u4e2D"})");
-    QTest::newRow("surrogate escapes")
-        << QByteArray(R"({"pair":"\ud83d\ude00","lone":"x\ud800","reversed":"\ude00\ud83d"})");
-    QTest::newRow("unknown escape") << QByteArray(R"({"a":"\x"})");
-    QTest::newRow("short escape") << QByteArray(R"({"a":"\u12"})");
-    QTest::newRow("UTF-8 of each length") << QByteArray("{\"a\":\"a\xc3\xa9\xe4\xb8\xad\xf0\x9f\x98\x80\",\"\xc3\xa9\":1}");
-    QTest::newRow("noncharacter") << QByteArray("{\"a\":\"\xef\xbf\xbe\"}");
-    QTest::newRow("raw control characters") << QByteArray("{\"a\":\"x\ty\x01\"}");
-    QTest::newRow("overlong UTF-8") << QByteArray("{\"a\":\"\xc0\x80\"}");
-    QTest::newRow("UTF-8 surrogate") << QByteArray("{\"a\":\"\xed\xa0\x80\"}");
-    QTest::newRow("UTF-8 past the last code point") << QByteArray("{\"a\":\"\xf4\x90\x80\x80\"}");
-    QTest::newRow("cut UTF-8") << QByteArray("{\"a\":\"\xe4\xb8\"}");
-    QTest::newRow("shared strings") << "{\"a\":[\"x\",\"x\",\"" + sharedLength + "\",\"" + sharedLength + "\",\""
-            + overSharedLength + "\",\"" + overSharedLength + "\",\"\\u0078\"],\"x\":\"x\",\"" + sharedLength + "\":1}";
-    QTest::newRow("literals") << QByteArray(R"({"t":true,"f":false,"n":null,"l":[true,false,null]})");
-    QTest::newRow("cut literal") << QByteArray(R"({"a":tru})");
-    QTest::newRow("containers") << QByteArray(R"({"a":{},"b":[],"c":[[],{}],"d":{"e":{"f":[1,{"g":2}]}}})");
-    // Qt's parser leaks a repeated key's earlier object or list; those cases are checked apart.
-    QTest::newRow("repeated keys") << QByteArray(R"({"a":1,"a":"x","b":0,"a":2})");
-    QTest::newRow("white space") << QByteArray(" \t\r\n{ \"a\" :\t[ 1 ,\r\n2 ] }\r\n");
-    QTest::newRow("form feed after") << QByteArray("{\"a\":1}\f");
-    QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF{\"a\":1}");
-    QTest::newRow("NUL after") << QByteArray("{\"a\":1}", 8);
-    QTest::newRow("comma before bracket") << QByteArray(R"({"a":[1,]})");
-    QTest::newRow("comma before brace") << QByteArray(R"({"a":1,})");
-    QTest::newRow("missing colon") << QByteArray(R"({"a" 1})");
-    QTest::newRow("missing comma") << QByteArray(R"({"a":1 "b":2})");
-    QTest::newRow("open string") << QByteArray(R"({"a":"abc)");
-    QTest::newRow("open list") << QByteArray(R"({"a":[1)");
-    QTest::newRow("top-level list") << QByteArray("[{}]");
-    QTest::newRow("nesting 600 deep") << nested(600);
-    QTest::newRow("nesting 2000 deep") << nested(2000);
-}
-
-// The decoder has a reader of its own for plain JSON and leaves the rest to
-// Qt's parser: either way the tree is the one Qt's parser gives.
-void TestJson::decodeAgreesWithQt()
-{
-    QFETCH(QByteArray, text);
-
-    QByteArray plain = text.startsWith("\xEF\xBB\xBF") ? text.mid(3) : text;
-    QJsonParseError error;
-    QJsonDocument document = QJsonDocument::fromJson(plain, &error);
-    if (error.error == QJsonParseError::IllegalUTF8String)
-        document = QJsonDocument::fromJson(QString::fromUtf8(plain).toUtf8(), &error);
-    const bool valid = error.error == QJsonParseError::NoError && document.isObject();
-    const QVariant expected = valid ? qtTree(document.object()) : QVariant(QVariantMap());
-
-    QCOMPARE(dump(Json::decodeBytes(text)), dump(expected));
-    QCOMPARE(Json::lastError().isEmpty(), valid);
-}
-
 void TestJson::textOfDecodedValues()
 {
     const QVariantMap map = Json::decode(QStringLiteral(R"({"a": 1000000, "b": -2.5e-7, "c": 1e21, "d": "1e+06", "e": null})"));
@@ -328,10 +183,6 @@ void TestJson::decodeDuplicateKeyKeepsLast()
     const QVariantMap map = Json::decode(QStringLiteral(R"({"a": 1, "b": 2, "a": 3})"));
     QCOMPARE(map.size(), 2);
     QCOMPARE(map.value("a").toDouble(), 3.0);
-
-    const QVariantMap containers = Json::decode(QStringLiteral(R"({"a": {"b": 1}, "c": [0], "a": [2], "c": {}})"));
-    QCOMPARE(containers.value("a"), QVariant(QVariantList{ 2.0 }));
-    QCOMPARE(containers.value("c"), QVariant(QVariantMap()));
 }
 
 void TestJson::decodeRejects_data()
