@@ -447,7 +447,7 @@ void EntityInstance::refresh(bool noRefreshedSignal, bool newAnimation, bool qui
         KelvaneSettings::reportRefreshEnd();
         return;
     }
-    while (wanted >= -1 && wanted < onionSkins.size() && !isOnionSkin() && (!quiet || updateOnions)) {
+    while (wanted >= -1 && onionSkins.size() > std::max(0, wanted) && !isOnionSkin() && (!quiet || updateOnions)) {
         deleteOnion(-1);
         QCoreApplication::processEvents();
     }
