@@ -1,39 +1,601 @@
 #include "canvas/entityinstance.h"
 
-#include "model/animation.h"
+#include <QCoreApplication>
+#include <QGraphicsScene>
 
-int EntityInstance::currentTime(bool curved) const
+#include <cmath>
+
+#include "canvas/entityinstancecollection.h"
+#include "canvas/kelvanecanvasscene.h"
+#include "canvas/objectgraphicsproxy.h"
+#include "canvas/onionskinentityinstance.h"
+#include "canvas/skinsatellite.h"
+#include "canvas/subentityinstance.h"
+#include "canvas/transformcontrolitemgroup.h"
+#include "document/kelxdata.h"
+#include "model/animation.h"
+#include "model/entity.h"
+#include "model/kelvanesettings.h"
+#include "model/mainlinekey.h"
+#include "model/object.h"
+#include "model/objectref.h"
+#include "model/timeline.h"
+#include "model/timelinekey.h"
+#include "model/boneref.h"
+#include "model/zorderref.h"
+
+EntityInstance::EntityInstance(Entity* entity, Animation* animation, EntityInstance* onionParent)
+    : onionParentInstance(onionParent)
 {
-    Q_UNUSED(curved);
-    return time;
+    busy = true;
+    if (entity) {
+        entityAddress = entity->address();
+        if (!animation && entity->animationCount() > 0)
+            animation = entity->animation(0);
+    }
+    setCurrentAnimation(animation, QTime::currentTime());
+    setCurrentTime(0, false, false, false, false, QTime::currentTime(), identityInfo(), nullptr, 0.0);
+    busy = false;
 }
 
-ObjectGraphicsProxy* EntityInstance::proxyFromObjectId(int objectId) const
+EntityInstance::~EntityInstance()
 {
-    Q_UNUSED(objectId);
+    clearAllLinksAndChildren();
+    if (parent())
+        setNewParentItem(nullptr);
+}
+
+DisplayInfo EntityInstance::identityInfo()
+{
+    return DisplayInfo(0, 0, 0, 1, 1, 0, 0, 1, QColor(Qt::white), 200, 200);
+}
+
+void EntityInstance::clearAllLinksAndChildren()
+{
+    while (!proxies.isEmpty()) {
+        ObjectGraphicsProxy* item = proxies.first();
+        if (!item) {
+            proxies.removeFirst();
+            proxyIds.removeFirst();
+            continue;
+        }
+        if (QGraphicsScene* own = item->QGraphicsItem::scene())
+            own->removeItem(item);
+        delete item;
+        if (!proxies.isEmpty() && proxies.first() == item) {
+            proxies.removeFirst();
+            proxyIds.removeFirst();
+        }
+    }
+    while (!onionSkins.isEmpty()) {
+        OnionSkinEntityInstance* onion = onionSkins.last();
+        if (!onion) {
+            onionSkins.removeLast();
+            continue;
+        }
+        delete onion;
+        if (!onionSkins.isEmpty() && onionSkins.last() == onion)
+            onionSkins.removeLast();
+    }
+    while (!subEntities.isEmpty()) {
+        SubEntityInstance* sub = subEntities.last();
+        if (!sub) {
+            subEntities.removeLast();
+            continue;
+        }
+        delete sub;
+        if (!subEntities.isEmpty() && subEntities.last() == sub)
+            subEntities.removeLast();
+    }
+}
+
+void EntityInstance::removeChildItem(KelvaneModelItem* item)
+{
+    if (!item)
+        return;
+    switch (item->kelvaneItemType()) {
+    case SubEntityInstanceItem:
+        removeSubProx(static_cast<SubEntityInstance*>(item));
+        break;
+    case OnionSkinEntityInstanceItem:
+        removeOnion(static_cast<OnionSkinEntityInstance*>(item));
+        break;
+    case ObjectGraphicsProxyItem:
+        removeProxy(static_cast<ObjectGraphicsProxy*>(item));
+        break;
+    default:
+        break;
+    }
+}
+
+int EntityInstance::indexOfChild(const KelvaneModelItem* item) const
+{
+    if (!item)
+        return -1;
+    switch (item->kelvaneItemType()) {
+    case SubEntityInstanceItem:
+        return subEntities.indexOf(static_cast<SubEntityInstance*>(const_cast<KelvaneModelItem*>(item)));
+    case OnionSkinEntityInstanceItem:
+        return onionSkins.indexOf(static_cast<OnionSkinEntityInstance*>(const_cast<KelvaneModelItem*>(item)));
+    case ObjectGraphicsProxyItem:
+        return proxies.indexOf(static_cast<ObjectGraphicsProxy*>(const_cast<KelvaneModelItem*>(item)));
+    default:
+        return -1;
+    }
+}
+
+// Binding
+
+void EntityInstance::setup(Entity* entity, Animation* animation, EntityInstance* onionParent)
+{
+    if (!entity)
+        return;
+    onionParentInstance = onionParent;
+    if (KelvaneCanvasScene* canvas = scene()) {
+        if (canvas->transformBox())
+            canvas->transformBox()->clearChildren();
+    }
+    entityAddress = entity->address();
+    if (!animation && entity->animationCount() > 0)
+        animation = entity->animation(0);
+    setCurrentAnimation(animation, QTime::currentTime());
+    if (onionParent)
+        setCurrentTime(0, false, false, false, false, QTime::currentTime(), identityInfo(), nullptr, 0.0);
+}
+
+Entity* EntityInstance::entity()
+{
+    if (!entityAddress.isEmpty()) {
+        if (Entity* found = entityAddress->entity())
+            return found;
+    }
+    KelxData* document = kelxData();
+    if (!document || document->entityCount() == 0)
+        return nullptr;
+    Entity* first = document->entity(0);
+    if (!first)
+        return nullptr;
+    entityAddress = first->address();
+    if (first->animationCount() > 0)
+        setCurrentAnimation(first->animation(0), QTime::currentTime());
+    return first;
+}
+
+Animation* EntityInstance::animation()
+{
+    if (!animationAddress.isEmpty()) {
+        if (Animation* found = animationAddress->animation())
+            return found;
+    }
+    Entity* owner = entity();
+    if (!owner)
+        return nullptr;
+    if (!animationAddress.isEmpty() || owner->animationCount() > 0) {
+        Animation* first = owner->animationCount() > 0 ? owner->animation(0) : nullptr;
+        if (!first)
+            return nullptr;
+        setCurrentAnimation(first, QTime::currentTime());
+        return animationAddress.isEmpty() ? nullptr : animationAddress->animation();
+    }
     return nullptr;
 }
 
-void EntityInstance::setCurrentTime(int newTime)
+Entity* EntityInstance::entityIndex() const
 {
-    time = newTime;
+    return entityAddress.isEmpty() ? nullptr : entityAddress->entity();
 }
 
-Animation* EntityInstance::animation() const
+Animation* EntityInstance::currentAnimationIndex() const
 {
     return animationAddress.isEmpty() ? nullptr : animationAddress->animation();
 }
 
-void EntityInstance::setAnimation(Animation* posed)
+KelvaneCanvasScene* EntityInstance::scene() const
 {
-    animationAddress = posed ? posed->address() : Address();
+    return KelvaneSettings::mainScene;
 }
 
-MainlineKey* EntityInstance::mainlineKey(bool curved) const
+KelxData* EntityInstance::kelxData() const
 {
-    Q_UNUSED(curved);
-    Animation* posed = animation();
-    return posed ? posed->mainlineKeyFromTime(time, false) : nullptr;
+    KelvaneCanvasScene* canvas = scene();
+    return canvas ? canvas->model() : nullptr;
+}
+
+Object* EntityInstance::subEntityObject() const
+{
+    return subEntityObjectAddress.isEmpty() ? nullptr : subEntityObjectAddress->object();
+}
+
+void EntityInstance::setSubEntityObject(Object* object)
+{
+    subEntityObjectAddress = object ? AddressWrapper(object->address()) : AddressWrapper();
+}
+
+MainlineKey* EntityInstance::mainlineKey(bool exact)
+{
+    Animation* shown = animation();
+    return shown ? shown->mainlineKeyFromTime(time, exact) : nullptr;
+}
+
+int EntityInstance::currentTime(bool curved)
+{
+    if (!curved)
+        return time;
+    MainlineKey* key = mainlineKey(false);
+    if (!key)
+        return time;
+    const double eased = key->curvedTime(time);
+    return std::isfinite(eased) ? static_cast<int>(std::trunc(eased)) : time;
+}
+
+QString EntityInstance::currentAnimationName()
+{
+    Animation* shown = animation();
+    return shown ? shown->name() : QString();
+}
+
+void EntityInstance::stopSounds()
+{
+    if (Animation* shown = animation())
+        shown->stopSounds();
+}
+
+bool EntityInstance::hasAncestorPlaying(Animation* played) const
+{
+    if (!played)
+        return false;
+    int guard = 0;
+    for (const KelvaneModelItem* walk = this; walk && guard < 10000; walk = walk->parent(), ++guard) {
+        const EntityInstance* instance = walk->toEntityInstance(false);
+        if (!instance)
+            break;
+        if (instance->currentAnimationIndex() == played)
+            return true;
+    }
+    return false;
+}
+
+// Switching the animation
+
+void EntityInstance::setCurrentAnimation(Animation* newAnimation, QTime stamp)
+{
+    if (!newAnimation) {
+        animationAddress = AddressWrapper();
+        return;
+    }
+    animationAddress = newAnimation->address();
+    QVector<unsigned int> unclaimedIds = proxyIds;
+    Animation* shown = currentAnimationIndex();
+    KelvaneCanvasScene* canvas = scene();
+    if (shown) {
+        if (Entity* owner = shown->parentEntity())
+            entityAddress = owner->address();
+        const bool qualifies = playsSubEntity() && shown->qualifiesForBoneAngleSetup();
+        for (int i = 0; canvas && i < shown->timelineCount(); ++i) {
+            Timeline* line = shown->timeline(i);
+            if (!line)
+                continue;
+            ObjectGraphicsProxy* item = proxyFromObjectId(line->objectId());
+            if (item) {
+                item->setToTimeline(line, nullptr);
+                unclaimedIds.removeAll(item->uniqueId());
+            } else {
+                item = addTimelineSprite(line, -1);
+                if (!item)
+                    continue;
+            }
+            item->savedLine = line->address();
+            if (playsSubEntity()) {
+                item->inSubEntity = true;
+                const QString objectName = item->name();
+                if (qualifies && objectName == QLatin1String("bone_000"))
+                    item->subEntityRootBone = true;
+                else if (qualifies && objectName == QLatin1String("bone_001"))
+                    item->subEntityTimeBone = true;
+                else
+                    item->setFlag(QGraphicsItem::ItemIsSelectable, false);
+            }
+        }
+    }
+    for (unsigned int id : unclaimedIds) {
+        const int index = proxyIds.indexOf(id);
+        ObjectGraphicsProxy* item = index >= 0 ? proxies.at(index) : nullptr;
+        if (item && item->QGraphicsItem::scene())
+            deleteTimelineSprite(item);
+    }
+    setCurrentTime(time, true, false, false, false, QTime::currentTime(), identityInfo(), nullptr, 0.0);
+    if (isOnionSkin() || playsSubEntity())
+        return;
+    if (canvas && canvas->entityInstance(-1) == this && canvas->transformBox()) {
+        TransformControlItemGroup* box = canvas->transformBox();
+        box->setIdentityState(box->primaryChild(), true);
+        box->setBoxToChildren(true);
+    }
+    const int wanted = setOnionSkinToAnimation(stamp, false);
+    if (wanted >= 0) {
+        while (onionSkins.size() > wanted) {
+            deleteOnion(-1);
+            QCoreApplication::processEvents();
+        }
+    }
+    if (shown) {
+        for (int i = 0; i < subEntities.size(); ++i) {
+            SubEntityInstance* sub = subEntities.at(i);
+            Object* played = sub ? sub->subEntityObject() : nullptr;
+            if (!played || !shown->timelineFromObjectId(played->id())) {
+                deleteSubEnt(i);
+                --i;
+            }
+        }
+    }
+    if (canvas && parent() && parent()->kelvaneItemType() == EntityInstanceCollectionItem)
+        canvas->clearUnusedProxys();
+}
+
+void EntityInstance::setCurrentAnimation(const QString& name)
+{
+    Entity* owner = entity();
+    for (int i = 0; owner && i < owner->animationCount(); ++i) {
+        if (owner->animation(i) && owner->animation(i)->name() == name) {
+            setCurrentAnimation(owner->animation(i), QTime::currentTime());
+            return;
+        }
+    }
+}
+
+// Posing
+
+void EntityInstance::setCurrentTime(int newTime, bool newAnimation, bool quiet, bool updateOnions, bool anchorIk,
+                                    QTime stamp, DisplayInfo parentInfo, Animation* ignoredAnimation,
+                                    double ignoredNumber)
+{
+    Animation* shown = animation();
+    KelvaneCanvasScene* canvas = scene();
+    if (!shown) {
+        time = 0;
+    } else {
+        time = qBound(0, newTime, std::max(0, shown->length()));
+        refresh(false, newAnimation, quiet, updateOnions, stamp, false, parentInfo, ignoredAnimation, ignoredNumber,
+                false, mainlineKey(false));
+        if (!quiet && canvas && canvas->entityInstance(-1) == this && canvas->transformBox()) {
+            TransformControlItemGroup* box = canvas->transformBox();
+            if (box->childCount() == 1) {
+                box->setIdentityState(box->primaryChild(), true);
+            } else {
+                box->setIdentityState(nullptr, true);
+                box->setBoxToChildren(true);
+                box->setIdentityState(nullptr, false);
+            }
+            box->setBoxToChildren(true);
+            box->refreshChildrenLocalCoords();
+            if (anchorIk)
+                refreshIkAnchors();
+        }
+    }
+    if (canvas && canvas->transformBox())
+        canvas->transformBox()->refreshObjectForm();
+}
+
+void EntityInstance::refresh(bool noRefreshedSignal, bool newAnimation, bool quiet, bool updateOnions, QTime stamp,
+                             bool proxyFlag, DisplayInfo parentInfo, Animation* ignoredAnimation,
+                             double ignoredNumber, bool ignoredFlag, MainlineKey* key)
+{
+    Q_UNUSED(ignoredAnimation);
+    Q_UNUSED(ignoredNumber);
+    Q_UNUSED(ignoredFlag);
+    KelvaneSettings::reportRefreshStart();
+    if (busy) {
+        KelvaneSettings::reportRefreshEnd();
+        return;
+    }
+    busy = true;
+    Animation* shown = animation();
+    if (!shown) {
+        busy = false;
+        KelvaneSettings::reportRefreshEnd();
+        return;
+    }
+    if (!key)
+        key = shown->mainlineKeyFromTime(time, false);
+    refreshZToMainlineKey(key, true, false);
+    if (time != previousTime)
+        playSoundKeys(quiet);
+
+    const bool subOrOnion = isOnionSkin() || playsSubEntity();
+    for (int i = 0; i < proxies.size(); ++i) {
+        ObjectGraphicsProxy* item = proxies.at(i);
+        if (!item)
+            continue;
+        if (item->parentObjectId == -1) {
+            if (!quiet)
+                item->setVisible(true);
+            item->refresh(&parentInfo, nullptr, newAnimation, true, proxyFlag, nullptr, 0.0, playsSubEntity(), key);
+        }
+        if (!key || i >= proxies.size() || proxies.at(i) != item)
+            continue;
+        if (quiet && (!subOrOnion || item->isBone()))
+            continue;
+        const bool shownNow = key->refFromTimeline(item->timeline(), -1) != nullptr;
+        item->setVisible(shownNow);
+        if (!shownNow && item->isSubEntity()) {
+            if (SubEntityInstance* inner = subEntity(item, false))
+                inner->deleteAllProxys();
+        }
+    }
+    previousTime = time;
+    KelvaneCanvasScene* canvas = scene();
+    if (!noRefreshedSignal && key && !quiet && !isOnionSkin() && canvas)
+        canvas->emitRefreshedInstances(this);
+    for (int i = 0; i < subEntities.size(); ++i) {
+        SubEntityInstance* sub = subEntities.at(i);
+        ObjectGraphicsProxy* carrier = sub ? sub->subEntityProx() : nullptr;
+        if (carrier)
+            sub->refresh(noRefreshedSignal, newAnimation, true, false, QTime::currentTime(), false,
+                         carrier->currentInfo, nullptr, 0.0, false, nullptr);
+    }
+    int wanted = -2;
+    if (!isOnionSkin() && !(quiet && !updateOnions)) {
+        wanted = setOnionSkinToAnimation(stamp, updateOnions);
+        if (canvas)
+            canvas->clearUnusedProxys();
+    }
+    busy = false;
+    if (KelvaneSettings::lastUpdateTime.isValid() && stamp < KelvaneSettings::lastUpdateTime) {
+        // A newer request came while events ran: pose once more, by the key in force now.
+        refresh(noRefreshedSignal, newAnimation, quiet, updateOnions, KelvaneSettings::lastUpdateTime, false,
+                identityInfo(), nullptr, 0.0, false, nullptr);
+        KelvaneSettings::reportRefreshEnd();
+        return;
+    }
+    while (wanted >= -1 && onionSkins.size() > std::max(0, wanted) && !isOnionSkin() && (!quiet || updateOnions)) {
+        deleteOnion(-1);
+        QCoreApplication::processEvents();
+    }
+    KelvaneSettings::reportRefreshEnd();
+}
+
+void EntityInstance::playSoundKeys(bool quiet)
+{
+    Animation* shown = animation();
+    if (!shown)
+        return;
+    const double c = time, p = previousTime, length = shown->length();
+    for (int t = 0; t < shown->timelineCount(); ++t) {
+        Timeline* line = shown->timeline(t);
+        Object* sound = line ? line->object() : nullptr;
+        if (!sound || !line->isSound())
+            continue;
+        for (int k = 0; k < line->keyCount(); ++k) {
+            TimelineKey* key = line->key(k);
+            if (!key)
+                continue;
+            const double at = key->time(true);
+            if (KelvaneSettings::playSound == 1 || KelvaneSettings::playSound == 2) {
+                if (at == c) {
+                    sound->playSound();
+                    break;
+                }
+                const double d = c - p;
+                double s = p, e = c;
+                if (d > 0 && !(d < length - c + p))
+                    e = c - length;
+                else if (d < 0 && c - p + length < p - c)
+                    s = p - length;
+                if (!quiet && s != e) {
+                    const double r = (at - s) / (e - s);
+                    if (r > 0.0 && r < 1.0)
+                        sound->playSound();
+                }
+            }
+            sound->setVolume(key->soundInfo().volume);
+        }
+    }
+}
+
+void EntityInstance::incCurrentKey()
+{
+    Animation* shown = animation();
+    MainlineKey* key = mainlineKey(false);
+    if (!shown || !key)
+        return;
+    const int index = shown->indexOfMainlineKey(key);
+    MainlineKey* next = shown->mainlineKey(index + 1);
+    setCurrentTime(next ? next->currentTime() : 0, false, false, true, false, QTime::currentTime());
+    KelvaneSettings::lastUpdateTime = QTime::currentTime();
+    refresh(false, false, false, true, KelvaneSettings::lastUpdateTime, false, identityInfo(), nullptr, 0.0, false,
+            nullptr);
+}
+
+void EntityInstance::decCurrentKey()
+{
+    Animation* shown = animation();
+    MainlineKey* key = mainlineKey(false);
+    if (!shown || !key)
+        return;
+    int target = key->currentTime();
+    if (key->currentTime() == time) {
+        const int index = shown->indexOfMainlineKey(key);
+        MainlineKey* previous = index > 0 ? shown->mainlineKey(index - 1)
+                                          : shown->mainlineKey(shown->mainlineKeyCount() - 1);
+        target = previous ? previous->currentTime() : 0;
+    }
+    setCurrentTime(target, false, false, true, false, QTime::currentTime());
+    KelvaneSettings::lastUpdateTime = QTime::currentTime();
+    refresh(false, false, true, true, KelvaneSettings::lastUpdateTime, false, identityInfo(), nullptr, 0.0, false,
+            nullptr);
+}
+
+void EntityInstance::refreshIkAnchors()
+{
+    for (ObjectGraphicsProxy* item : proxies) {
+        Object* found = item ? item->object() : nullptr;
+        if (!found || !found->anchored())
+            continue;
+        const QPointF tip = item->sceneBoneTip();
+        bool bend = false;
+        if (ObjectGraphicsProxy* parentItem = item->parentProxy(nullptr, true)) {
+            const double q = parentItem->currentInfo.scaleX() * item->currentInfo.scaleX();
+            const double a = item->currentInfo.mapToParentInfo(parentItem->currentInfo).angle();
+            bend = q < 0 ? a > 180 : a <= 180;
+        }
+        found->setAnchor(true, tip.x(), tip.y(), bend);
+    }
+}
+
+// Items
+
+ObjectGraphicsProxy* EntityInstance::addTimelineSprite(Timeline* timeline, int z)
+{
+    KelvaneCanvasScene* canvas = scene();
+    if (!timeline || !canvas)
+        return nullptr;
+    if (ObjectGraphicsProxy* existing = timelineProxy(timeline))
+        return existing;
+    const unsigned int id = canvas->nextProxyId();
+    ObjectGraphicsProxy* item = new ObjectGraphicsProxy(static_cast<int>(id), this, timeline, z);
+    proxyIds.append(id);
+    proxies.append(item);
+    canvas->addItem(item);
+    item->savedLine = timeline->address();
+    item->currentInfo.connectToScene(item);
+    item->setZValue(0);
+    item->setVisible(true);
+    if (item->isPoint())
+        item->setScale(1.0 / canvas->zoom());
+    return timelineProxy(timeline);
+}
+
+ObjectGraphicsProxy* EntityInstance::timelineProxy(Timeline* timeline) const
+{
+    return timeline ? proxyFromObjectId(timeline->objectId()) : nullptr;
+}
+
+ObjectGraphicsProxy* EntityInstance::timelineProxy(ObjectRef* ref) const
+{
+    return ref ? proxyFromObjectId(ref->objectId()) : nullptr;
+}
+
+ObjectGraphicsProxy* EntityInstance::timelineProxy(Object* object) const
+{
+    return object ? proxyFromObjectId(object->id()) : nullptr;
+}
+
+ObjectGraphicsProxy* EntityInstance::timelineProxy(const QString& name) const
+{
+    for (ObjectGraphicsProxy* item : proxies) {
+        if (item && item->name() == name)
+            return item;
+    }
+    return nullptr;
+}
+
+ObjectGraphicsProxy* EntityInstance::proxyFromObjectId(int objectId) const
+{
+    for (ObjectGraphicsProxy* item : proxies) {
+        if (item && item->objectId == objectId)
+            return item;
+    }
+    return nullptr;
 }
 
 ObjectGraphicsProxy* EntityInstance::timelineProxyFromIndex(int index) const
@@ -41,8 +603,585 @@ ObjectGraphicsProxy* EntityInstance::timelineProxyFromIndex(int index) const
     return index >= 0 && index < proxies.size() ? proxies.at(index) : nullptr;
 }
 
-void EntityInstance::appendTimelineProxy(ObjectGraphicsProxy* proxy)
+int EntityInstance::findTimelineProxyIndex(Timeline* timeline) const
 {
-    if (proxy)
-        proxies.append(proxy);
+    for (int i = 0; timeline && i < proxies.size(); ++i) {
+        if (proxies.at(i) && proxies.at(i)->objectId == timeline->objectId())
+            return i;
+    }
+    return -1;
+}
+
+int EntityInstance::findTimelineProxyIndex(ObjectGraphicsProxy* item) const
+{
+    return item ? proxies.indexOf(item) : -1;
+}
+
+SkinSatellite* EntityInstance::skinSatellite(Timeline* timeline, int segment) const
+{
+    if (segment < 0 || !timeline)
+        return nullptr;
+    ObjectGraphicsProxy* item = timelineProxy(timeline);
+    return item && item->isSkinFragment() ? item->skinSat(segment) : nullptr;
+}
+
+int EntityInstance::removeTimelineSprite(Timeline* timeline)
+{
+    const int index = findTimelineProxyIndex(timeline);
+    if (index < 0)
+        return -1;
+    ObjectGraphicsProxy* item = proxies.at(index);
+    proxies.remove(index);
+    proxyIds.remove(index);
+    if (SubEntityInstance* inner = subEntity(item, false))
+        removeSubProx(inner);
+    return index;
+}
+
+void EntityInstance::removeProxy(ObjectGraphicsProxy* item)
+{
+    const int index = proxies.indexOf(item);
+    if (index < 0)
+        return;
+    proxies.remove(index);
+    proxyIds.remove(index);
+    if (item && item->parent() == this)
+        item->setNewParentItem(nullptr);
+}
+
+int EntityInstance::deleteTimelineSprite(ObjectGraphicsProxy* item)
+{
+    const int index = findTimelineProxyIndex(item);
+    if (index >= 0)
+        deleteSprite(item, index);
+    return index;
+}
+
+void EntityInstance::deleteSprite(ObjectGraphicsProxy* item, int index)
+{
+    if (!item)
+        return;
+    if (KelvaneCanvasScene* canvas = scene()) {
+        if (canvas->skinModeProxy == item)
+            canvas->setSkinMode(nullptr);
+        if (TransformControlItemGroup* box = canvas->transformBox()) {
+            if (box->primaryChild() == item)
+                box->setPrimaryChild(nullptr);
+            if (box->hasChild(item))
+                box->removeChild(item);
+        }
+        if (canvas->boneHandleProxy == item)
+            canvas->boneHandleProxy = nullptr;
+    }
+    SubEntityInstance* inner = subEntity(item, false);
+    if (index >= 0 && index < proxies.size() && proxies.at(index) == item) {
+        proxies.remove(index);
+        proxyIds.remove(index);
+    }
+    if (inner)
+        delete inner;
+    if (QGraphicsScene* own = item->QGraphicsItem::scene())
+        own->removeItem(item);
+    delete item;
+}
+
+void EntityInstance::deleteAllProxys()
+{
+    const QVector<ObjectGraphicsProxy*> items = proxies;
+    for (ObjectGraphicsProxy* item : items) {
+        if (item && item->QGraphicsItem::scene() && proxies.contains(item))
+            deleteTimelineSprite(item);
+    }
+    for (int i = 0; i < subEntities.size(); ++i) {
+        if (subEntities.at(i))
+            subEntities.at(i)->deleteAllProxys();
+    }
+}
+
+void EntityInstance::clearUnusedProxys()
+{
+    for (ObjectGraphicsProxy* item : proxies) {
+        if (item)
+            item->unclaimed = false;
+    }
+    if (!isOnionSkin()) {
+        for (OnionSkinEntityInstance* onion : onionSkins) {
+            if (onion)
+                onion->clearUnusedProxys();
+        }
+    }
+    for (SubEntityInstance* sub : subEntities) {
+        ObjectGraphicsProxy* carrier = sub ? sub->subEntityProx() : nullptr;
+        if (carrier && !carrier->unclaimed)
+            sub->clearUnusedProxys();
+    }
+    KelvaneCanvasScene* canvas = scene();
+    for (int i = 0; i < proxies.size(); ++i) {
+        ObjectGraphicsProxy* item = proxies.at(i);
+        const bool inScene = item && item->QGraphicsItem::scene() == canvas && canvas;
+        const bool preview = item && canvas && (item == canvas->spawnPreview || item == canvas->dragPreview);
+        if (!inScene && !preview) {
+            proxies.remove(i);
+            proxyIds.remove(i);
+            --i;
+        }
+    }
+}
+
+// Z order and appearance
+
+double EntityInstance::band() const
+{
+    return (isOnionSkin() ? 0.0 : 1000000.0) + 500.0 * std::max(0, row());
+}
+
+void EntityInstance::refreshZToMainlineKey(MainlineKey* key, bool, bool keepParentZ)
+{
+    if (!key)
+        return;
+    const double base = band();
+    ObjectGraphicsProxy* carrier = playsSubEntity() ? subEntityProx() : nullptr;
+    ObjectRef* carrierRef = carrier ? carrier->ref(false) : nullptr;
+    for (int i = 0; i < key->zRefCount(); ++i) {
+        ZRef* zref = key->zRef(i);
+        Timeline* line = zref ? zref->timeline() : nullptr;
+        if (!line)
+            continue;
+        if (line->isSkin()) {
+            if (SkinSatellite* satellite = skinSatellite(line, zref->segmentIndex()))
+                satellite->setZValue(base + i);
+            continue;
+        }
+        ObjectGraphicsProxy* item = timelineProxy(line);
+        if (!item)
+            continue;
+        item->savedRef = zref->address();
+        item->parentObjectId = zref->parentId();
+        if (carrierRef) {
+            double z;
+            if (keepParentZ) {
+                z = std::trunc(carrier->zValue());
+            } else {
+                EntityInstance* carrierOwner = carrier->entityInstance();
+                const bool onion = isOnionSkin() || (carrierOwner && carrierOwner->isOnionSkin());
+                MainlineKey* outer = carrierRef->parentMainlineKey();
+                ZRef* outerZ = carrierRef->toZRef();
+                const int refRow = outer && outerZ ? outer->zOrderFromRef(outerZ) : std::max(0, carrierRef->row());
+                z = (onion ? 0.0 : 1000000.0) + 500.0 * std::max(0, carrierOwner ? carrierOwner->row() : 0) + refRow;
+            }
+            item->setZValue(z + i / 100.0);
+        } else if (item->isSubEntity()) {
+            item->setZValue(base + 499);
+            if (SubEntityInstance* inner = subEntity(item, true))
+                inner->refreshZToMainlineKey(inner->mainlineKey(false), true, false);
+        } else {
+            item->setZValue(base + i);
+        }
+    }
+    for (int i = 0; i < key->boneRefCount(); ++i) {
+        ObjectRef* bone = key->boneRef(i);
+        Timeline* line = bone ? bone->timeline() : nullptr;
+        ObjectGraphicsProxy* item = line ? timelineProxy(line) : nullptr;
+        if (!item)
+            continue;
+        item->savedRef = bone->address();
+        item->parentObjectId = bone->parentId();
+        const double z = base + (line->isSkin() ? 399 : 499);
+        if (std::fabs(item->zValue() - z) >= 0.00001)
+            item->setZValue(z);
+    }
+}
+
+void EntityInstance::previewZ(const QString& name, int row)
+{
+    MainlineKey* key = mainlineKey(false);
+    if (!key)
+        return;
+    const double base = band();
+    ObjectGraphicsProxy* carrier = playsSubEntity() ? subEntityProx() : nullptr;
+    ObjectRef* carrierRef = carrier ? carrier->ref(false) : nullptr;
+    for (int i = 0; i < key->zRefCount(); ++i) {
+        ZRef* zref = key->zRef(i);
+        Timeline* line = zref ? zref->timeline() : nullptr;
+        if (!line)
+            continue;
+        Object* object = line->object();
+        const bool moved = object && object->name() == name;
+        const int p = moved ? row : i;
+        if (line->isSkin()) {
+            if (SkinSatellite* satellite = skinSatellite(line, zref->segmentIndex()))
+                satellite->setZValue(base + p);
+            continue;
+        }
+        ObjectGraphicsProxy* item = timelineProxy(line);
+        if (!item)
+            continue;
+        if (carrierRef) {
+            EntityInstance* carrierOwner = carrier->entityInstance();
+            MainlineKey* outer = carrierRef->parentMainlineKey();
+            ZRef* outerZ = carrierRef->toZRef();
+            const int refRow = outer && outerZ ? outer->zOrderFromRef(outerZ) : std::max(0, carrierRef->row());
+            item->setZValue((isOnionSkin() ? 0.0 : 1000000.0)
+                            + 500.0 * std::max(0, carrierOwner ? carrierOwner->row() : 0) + refRow + p / 100.0);
+        } else if (item->isSubEntity()) {
+            item->setZValue(base + p - 1 - (moved && i > row ? 1 : 0));
+            if (SubEntityInstance* inner = subEntity(item, true))
+                inner->refreshZToMainlineKey(inner->mainlineKey(false), true, true);
+        } else {
+            item->setZValue(base + p - (moved && i > row ? 1 : 0));
+        }
+    }
+}
+
+void EntityInstance::setColorEffect(const QColor& color)
+{
+    for (ObjectGraphicsProxy* item : proxies) {
+        if (item)
+            item->setEffectColor(color, false);
+    }
+}
+
+void EntityInstance::refreshOpacity(double opacity)
+{
+    MainlineKey* key = mainlineKey(false);
+    for (ObjectGraphicsProxy* item : proxies) {
+        if (!item)
+            continue;
+        ObjectRef* own = key ? key->refFromTimeline(item->timeline(), -1) : nullptr;
+        if (!own || own->parentId() < 0 || !proxyFromObjectId(own->parentId()))
+            item->refreshOpacity(opacity, true);
+    }
+}
+
+void EntityInstance::setInteractive(bool interactive)
+{
+    for (ObjectGraphicsProxy* item : proxies) {
+        if (!item)
+            continue;
+        item->setFlag(QGraphicsItem::ItemIsSelectable, interactive);
+        item->setFlag(QGraphicsItem::ItemIsMovable, interactive);
+    }
+}
+
+void EntityInstance::hideBones(bool hide)
+{
+    for (ObjectGraphicsProxy* item : proxies) {
+        if (item && item->isBone())
+            item->setVisible(!hide);
+    }
+}
+
+void EntityInstance::reindexSavedLines()
+{
+    if (!animation())
+        return;
+    for (ObjectGraphicsProxy* item : proxies) {
+        if (item)
+            item->reindexSavedLine();
+    }
+}
+
+QList<QGraphicsItem*> EntityInstance::recursiveKelvaneItemList(bool framedSpritesOnly)
+{
+    QList<QGraphicsItem*> list;
+    MainlineKey* key = mainlineKey(false);
+    for (ObjectGraphicsProxy* item : proxies) {
+        if (!item || !(item->spriteAlpha() > 0.0))
+            continue;
+        if (!framedSpritesOnly) {
+            list.append(item);
+        } else if (item->isSprite()) {
+            if (key && key->refFromId(item->objectId, -1))
+                list.append(item);
+        } else if (item->isSkinFragment()) {
+            for (int s = 0; s < item->skinSatCount(); ++s) {
+                if (SkinSatellite* satellite = item->skinSat(s))
+                    list.append(satellite);
+            }
+        }
+    }
+    for (SubEntityInstance* sub : subEntities) {
+        if (sub)
+            list += sub->recursiveKelvaneItemList(framedSpritesOnly);
+    }
+    return list;
+}
+
+// Onion skins
+
+OnionSkinEntityInstance* EntityInstance::onionSkin(int index) const
+{
+    if (index == -1)
+        return onionSkins.isEmpty() ? nullptr : onionSkins.last();
+    return index >= 0 && index < onionSkins.size() ? onionSkins.at(index) : nullptr;
+}
+
+OnionSkinEntityInstance* EntityInstance::appendOnion(int, int index)
+{
+    OnionSkinEntityInstance* onion = new OnionSkinEntityInstance(this);
+    if (index >= 0 && index <= onionSkins.size())
+        onionSkins.insert(index, onion);
+    else
+        onionSkins.append(onion);
+    onion->setNewParentItem(this);
+    onion->setup(entity(), animation(), this);
+    onion->hideBones(true);
+    onion->setInteractive(false);
+    onion->refreshOpacity(0.0);
+    return onion;
+}
+
+void EntityInstance::deleteOnion(int index)
+{
+    if (index == -1)
+        index = onionSkins.size() - 1;
+    if (index < 0 || index >= onionSkins.size())
+        return;
+    OnionSkinEntityInstance* onion = onionSkins.at(index);
+    if (!onion) {
+        onionSkins.remove(index);
+        return;
+    }
+    delete onion;
+}
+
+void EntityInstance::removeOnion(OnionSkinEntityInstance* onion)
+{
+    const int index = onionSkins.indexOf(onion);
+    if (index < 0)
+        return;
+    onionSkins.remove(index);
+    if (onion->parent() == this)
+        onion->setNewParentItem(nullptr);
+}
+
+int EntityInstance::setOnionSkinToAnimation(QTime stamp, bool force)
+{
+    Animation* shown = animation();
+    if (!shown)
+        return -2;
+    if (stamp != KelvaneSettings::lastUpdateTime && !force)
+        return -2;
+    const int c = currentTime(false);
+    const int lo = c - onionBefore;
+    const int hi = c + onionAfter;
+    int first = -1;
+    int index = 0;
+    if (onionBefore != 0) {
+        for (; index < shown->mainlineKeyCount(); ++index) {
+            MainlineKey* key = shown->mainlineKey(index);
+            if (!key)
+                continue;
+            const int t = key->currentTime();
+            if (t > c)
+                break;
+            if (t < c && t >= lo) {
+                first = index;
+                break;
+            }
+        }
+    }
+    if (first < 0 && onionAfter != 0) {
+        for (; index < shown->mainlineKeyCount(); ++index) {
+            MainlineKey* key = shown->mainlineKey(index);
+            if (!key || key->currentTime() <= c)
+                continue;
+            if (key->currentTime() <= hi)
+                first = index;
+            break;
+        }
+    }
+    if (first < 0)
+        return stamp != KelvaneSettings::lastUpdateTime ? -2 : -1;
+    if (stamp != KelvaneSettings::lastUpdateTime)
+        return -2;
+    int n = 0;
+    for (int k = first; k < shown->mainlineKeyCount() && stamp == KelvaneSettings::lastUpdateTime; ++k) {
+        MainlineKey* key = shown->mainlineKey(k);
+        if (!key)
+            break;
+        const int t = key->currentTime();
+        if (t < lo || t > hi)
+            break;
+        if (t == c)
+            continue;
+        while (onionSkins.size() <= n) {
+            appendOnion(t, -1);
+            QCoreApplication::processEvents();
+        }
+        if (animation() != shown)
+            return -2;
+        OnionSkinEntityInstance* onion = onionSkins.at(n);
+        if (onion->currentAnimationIndex() != shown)
+            onion->setCurrentAnimation(shown, QTime::currentTime());
+        if (onion->currentTime(false) != t) {
+            int found = -1;
+            for (int later = n + 1; later < onionSkins.size(); ++later) {
+                if (onionSkins.at(later) && onionSkins.at(later)->currentTime(false) == t) {
+                    found = later;
+                    break;
+                }
+            }
+            if (found >= 0)
+                onionSkins.move(found, n);
+            else
+                appendOnion(t, n);
+            onion = onionSkins.at(n);
+        }
+        const double range = t < c ? c - lo : hi - c;
+        const double opacity = range > 0 ? 0.6 * (1.0 - std::abs(t - c) / range) : 0.0;
+        const QColor colour = t < c ? QColor(Qt::red) : QColor(Qt::green);
+        onion->refresher()->doIt(onion, t, colour, opacity, stamp);
+        QCoreApplication::processEvents();
+        ++n;
+        if (animation() != shown)
+            return -2;
+    }
+    return n;
+}
+
+// Sub-entities
+
+SubEntityInstance* EntityInstance::subEntity(int index) const
+{
+    if (index == -1)
+        return subEntities.isEmpty() ? nullptr : subEntities.last();
+    return index >= 0 && index < subEntities.size() ? subEntities.at(index) : nullptr;
+}
+
+SubEntityInstance* EntityInstance::subEntity(ObjectGraphicsProxy* item, bool create)
+{
+    if (!item)
+        return nullptr;
+    const bool showsSub = item->isSubEntity();
+    if (showsSub) {
+        for (SubEntityInstance* sub : subEntities) {
+            Object* played = sub ? sub->subEntityObject() : nullptr;
+            if (played && played->id() == item->objectId)
+                return sub;
+        }
+    }
+    if (!create || !showsSub)
+        return nullptr;
+    Animation* played = item->currentKey().entityInfo().animation();
+    if (!played || !played->parentEntity())
+        return nullptr;
+    // An animation already playing around this one would nest itself without end.
+    if (hasAncestorPlaying(played))
+        return nullptr;
+    appendSubEntity(item->object(), played->parentEntity(), played);
+    SubEntityInstance* added = subEntity(-1);
+    if (added)
+        added->setInteractive(false);
+    return added;
+}
+
+SubEntityInstance* EntityInstance::appendSubEntity(Object* object, Entity* entity, Animation* animation)
+{
+    if (!object)
+        return nullptr;
+    for (SubEntityInstance* sub : subEntities) {
+        Object* played = sub ? sub->subEntityObject() : nullptr;
+        if (played && played->id() == object->id())
+            return sub;
+    }
+    if (hasAncestorPlaying(animation))
+        return nullptr;
+    SubEntityInstance* added = new SubEntityInstance(nullptr, nullptr, nullptr);
+    subEntities.append(added);
+    added->setSubEntityObject(object);
+    added->setNewParentItem(this);
+    if (ObjectGraphicsProxy* item = proxyFromObjectId(object->id())) {
+        Animation* played = item->currentKey().entityInfo().animation();
+        if (!played)
+            played = animation;
+        added->setup(played ? played->parentEntity() : entity, played, nullptr);
+    } else if (entity) {
+        added->setup(entity, animation, nullptr);
+    }
+    return added;
+}
+
+void EntityInstance::deleteSubEnt(int index)
+{
+    if (index == -1)
+        index = subEntities.size() - 1;
+    if (index < 0 || index >= subEntities.size())
+        return;
+    SubEntityInstance* sub = subEntities.at(index);
+    if (!sub) {
+        subEntities.remove(index);
+        return;
+    }
+    delete sub;
+}
+
+void EntityInstance::removeSubProx(SubEntityInstance* instance)
+{
+    const int index = subEntities.indexOf(instance);
+    if (index < 0)
+        return;
+    subEntities.remove(index);
+    if (instance->parent() == this)
+        instance->setNewParentItem(nullptr);
+}
+
+ObjectGraphicsProxy* EntityInstance::subEntityProx()
+{
+    Object* played = subEntityObject();
+    if (!played)
+        return nullptr;
+    if (EntityInstance* owner = parent() ? parent()->toEntityInstance(false) : nullptr)
+        return owner->proxyFromObjectId(played->id());
+    KelvaneCanvasScene* canvas = scene();
+    return canvas ? canvas->objectIdProxy(played->id(), nullptr) : nullptr;
+}
+
+void EntityInstance::refreshSubEntities(bool speedOnly)
+{
+    for (int i = 0; i < subEntities.size(); ++i) {
+        SubEntityInstance* sub = subEntities.at(i);
+        ObjectGraphicsProxy* carrier = sub ? sub->subEntityProx() : nullptr;
+        if (!carrier)
+            continue;
+        if (speedOnly && !carrier->currentEntityInfo.isUsingSpeed()) {
+            sub->refreshSubEntities(true);
+            continue;
+        }
+        sub->refresh(false, false, true, false, QTime::currentTime(), false, carrier->currentInfo, nullptr, 0.0,
+                     false, nullptr);
+    }
+}
+
+void EntityInstance::advanceTime(int ms)
+{
+    if (ms == 0)
+        return;
+    for (int i = 0; i < subEntities.size(); ++i) {
+        if (subEntities.at(i))
+            subEntities.at(i)->advanceTime(static_cast<double>(ms));
+    }
+    refreshSubEntities(true);
+}
+
+void EntityInstance::stepTime(double step)
+{
+    Animation* shown = currentAnimationIndex();
+    const double length = shown ? shown->length() : 0.0;
+    if (!(length > 0.0) || !std::isfinite(step)) {
+        time = 0;
+        return;
+    }
+    double next = std::trunc(time + step);
+    // The length itself stays; anything past it wraps, however far.
+    if (next > length) {
+        next = std::fmod(next, length);
+        if (next == 0.0)
+            next = length;
+    } else if (next < 0.0) {
+        next = std::fmod(next, length);
+        if (next < 0.0)
+            next += length;
+    }
+    time = static_cast<int>(next);
 }

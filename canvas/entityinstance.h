@@ -1,60 +1,154 @@
 #ifndef ENTITYINSTANCE_H
 #define ENTITYINSTANCE_H
 
+#include <QColor>
+#include <QTime>
 #include <QVector>
 
+#include "canvas/instancerefresher.h"
 #include "model/address.h"
+#include "model/displayinfo.h"
 #include "model/kelvanemodelitem.h"
 
 class Animation;
 class Entity;
+class KelvaneCanvasScene;
+class KelxData;
 class MainlineKey;
+class Object;
 class ObjectGraphicsProxy;
+class ObjectRef;
+class OnionSkinEntityInstance;
+class SkinSatellite;
+class SubEntityInstance;
+class Timeline;
+class QGraphicsItem;
 
-// One entity's animation posed at a time.
+// One entity's animation posed at a time: one canvas item per timeline, with
+// onion skins and the instances its sub-entity objects play.
 class EntityInstance : public KelvaneModelItem
 {
 public:
-    EntityInstance() = default;
+    explicit EntityInstance(Entity* entity = nullptr, Animation* animation = nullptr,
+                            EntityInstance* onionParent = nullptr);
+    ~EntityInstance() override;
 
     int kelvaneItemType() const override { return EntityInstanceItem; }
-    void clearAllLinksAndChildren() override {}
-    void removeChildItem(KelvaneModelItem*) override {}
-    int indexOfChild(const KelvaneModelItem*) const override { return -1; }
+    void clearAllLinksAndChildren() override;
+    void removeChildItem(KelvaneModelItem* item) override;
+    int indexOfChild(const KelvaneModelItem* item) const override;
     void removeLink(KelvaneModelItem*) override {}
     void addLink(KelvaneModelItem*) override {}
 
-    Entity* entity() const { return nullptr; }
-    int currentTime(bool curved) const;
-    void setCurrentTime(int time);
-    ObjectGraphicsProxy* proxyFromObjectId(int objectId) const;
+    // The top-level transform: position 0, 0, no turn, scale 1, white, 200 by 200.
+    static DisplayInfo identityInfo();
 
-    // The animation posed, its mainline key in force and the items of its timelines (not owned).
-    Animation* animation() const;
-    void setAnimation(Animation* animation);
-    MainlineKey* mainlineKey(bool curved) const;
+    void setup(Entity* entity, Animation* animation, EntityInstance* onionParent);
+    Entity* entity();
+    Animation* animation();
+    Entity* entityIndex() const;
+    Animation* currentAnimationIndex() const;
+    KelvaneCanvasScene* scene() const;
+    KelxData* kelxData() const;
+    EntityInstance* onionParent() const { return onionParentInstance; }
+    bool isOnionSkin() const { return kelvaneItemType() == OnionSkinEntityInstanceItem; }
+    bool playsSubEntity() const { return !subEntityObjectAddress.isEmpty(); }
+    Object* subEntityObject() const;
+    void setSubEntityObject(Object* object);
+
+    MainlineKey* mainlineKey(bool exact);
+    int currentTime(bool curved);
+    QString currentAnimationName();
+    void stopSounds();
+
+    void setCurrentAnimation(Animation* animation, QTime stamp);
+    void setCurrentAnimation(const QString& name);
+    void setCurrentTime(int time, bool newAnimation = false, bool quiet = false, bool updateOnions = false,
+                        bool anchorIk = false, QTime stamp = QTime::currentTime(),
+                        DisplayInfo parentInfo = identityInfo(), Animation* ignoredAnimation = nullptr,
+                        double ignoredNumber = 0.0);
+    void refresh(bool noRefreshedSignal, bool newAnimation, bool quiet, bool updateOnions, QTime stamp,
+                 bool proxyFlag, DisplayInfo parentInfo, Animation* ignoredAnimation, double ignoredNumber,
+                 bool ignoredFlag, MainlineKey* key);
+    void incCurrentKey();
+    void decCurrentKey();
+    void refreshIkAnchors();
+
+    // Items.
+    ObjectGraphicsProxy* addTimelineSprite(Timeline* timeline, int z);
+    ObjectGraphicsProxy* timelineProxy(Timeline* timeline) const;
+    ObjectGraphicsProxy* timelineProxy(ObjectRef* ref) const;
+    ObjectGraphicsProxy* timelineProxy(Object* object) const;
+    ObjectGraphicsProxy* timelineProxy(const QString& name) const;
+    ObjectGraphicsProxy* proxyFromObjectId(int objectId) const;
     int timelineProxyCount() const { return proxies.size(); }
     ObjectGraphicsProxy* timelineProxyFromIndex(int index) const;
-    void appendTimelineProxy(ObjectGraphicsProxy* proxy);
+    int findTimelineProxyIndex(Timeline* timeline) const;
+    int findTimelineProxyIndex(ObjectGraphicsProxy* item) const;
+    SkinSatellite* skinSatellite(Timeline* timeline, int segment) const;
+    bool ownsProxyId(unsigned int id) const { return proxyIds.contains(id); }
+    int removeTimelineSprite(Timeline* timeline);
+    void removeProxy(ObjectGraphicsProxy* item);
+    int deleteTimelineSprite(ObjectGraphicsProxy* item);
+    void deleteSprite(ObjectGraphicsProxy* item, int index);
+    void deleteAllProxys();
+    void clearUnusedProxys();
+
+    // Z order and appearance.
+    double band() const;
+    void refreshZToMainlineKey(MainlineKey* key, bool leaveVisibility, bool keepParentZ);
+    void previewZ(const QString& name, int row);
+    void setColorEffect(const QColor& color);
+    void refreshOpacity(double opacity);
+    void setInteractive(bool interactive);
+    void hideBones(bool hide);
+    void reindexSavedLines();
+    QList<QGraphicsItem*> recursiveKelvaneItemList(bool framedSpritesOnly);
+
+    // Onion skins.
+    int onionBefore = 0;
+    int onionAfter = 0;
+    int onionSkinCount() const { return onionSkins.size(); }
+    OnionSkinEntityInstance* onionSkin(int index) const;
+    OnionSkinEntityInstance* appendOnion(int time, int index);
+    void deleteOnion(int index);
+    void removeOnion(OnionSkinEntityInstance* onion);
+    int setOnionSkinToAnimation(QTime stamp, bool force);
+    InstanceRefresher* refresher() { return &instanceRefresher; }
+
+    // Sub-entities.
+    int subEntityCount() const { return subEntities.size(); }
+    SubEntityInstance* subEntity(int index) const;
+    SubEntityInstance* subEntity(ObjectGraphicsProxy* item, bool create);
+    SubEntityInstance* appendSubEntity(Object* object, Entity* entity, Animation* animation);
+    void deleteSubEnt(int index);
+    void removeSubProx(SubEntityInstance* instance);
+    ObjectGraphicsProxy* subEntityProx();
+    void refreshSubEntities(bool speedOnly);
+    void advanceTime(int ms);
+    // True when this instance, or an instance it is nested in, plays the animation.
+    bool hasAncestorPlaying(Animation* animation) const;
+
+    bool busy = true;
+    int previousTime = 0;
+
+protected:
+    // Time wrapped into 0 .. length, or 0 for an animation without length.
+    void stepTime(double step);
 
 private:
-    AddressWrapper animationAddress;
+    void playSoundKeys(bool quiet);
+
+    InstanceRefresher instanceRefresher;
+    AddressWrapper subEntityObjectAddress;
+    EntityInstance* onionParentInstance = nullptr;
     int time = 0;
+    AddressWrapper entityAddress;
+    AddressWrapper animationAddress;
+    QVector<unsigned int> proxyIds;
     QVector<ObjectGraphicsProxy*> proxies;
-};
-
-// An instance drawn faintly before or after the current time.
-class OnionSkinEntityInstance : public EntityInstance
-{
-public:
-    int kelvaneItemType() const override { return OnionSkinEntityInstanceItem; }
-};
-
-// An instance that a sub-entity object of another instance shows.
-class SubEntityInstance : public EntityInstance
-{
-public:
-    int kelvaneItemType() const override { return SubEntityInstanceItem; }
+    QVector<OnionSkinEntityInstance*> onionSkins;
+    QVector<SubEntityInstance*> subEntities;
 };
 
 #endif

@@ -1,38 +1,53 @@
 #include "canvas/kelvanecanvasscene.h"
 
-KelvaneCanvasScene::KelvaneCanvasScene(QObject* parent) : QGraphicsScene(parent) {}
+#include <QAction>
+
+#include "canvas/entityinstance.h"
+#include "canvas/objectgraphicsproxy.h"
+#include "canvas/transformcontrolitemgroup.h"
+#include "model/kelvanesettings.h"
+#include "model/objectref.h"
+#include "model/timeline.h"
+
+KelvaneCanvasScene::KelvaneCanvasScene(QObject* parent)
+    : QGraphicsScene(parent), transformControl(new TransformControlItemGroup)
+{
+}
+
+KelvaneCanvasScene::~KelvaneCanvasScene()
+{
+    // The instances delete their items while the scene still knows them.
+    instanceCollection.clearAllLinksAndChildren();
+    for (ObjectGraphicsProxy* item : objectProxies()) {
+        removeItem(item);
+        delete item;
+    }
+    delete transformControl;
+    transformControl = nullptr;
+}
+
+KelxData* KelvaneCanvasScene::model() const
+{
+    return kelx ? kelx : KelvaneSettings::mainKelx();
+}
 
 EntityInstance* KelvaneCanvasScene::entityInstance(int index) const
 {
-    if (index == -1)
-        return instances.isEmpty() ? nullptr : instances.last();
-    return index >= 0 && index < instances.size() ? instances.at(index) : nullptr;
+    return instanceCollection.entityInstance(index);
+}
+
+EntityInstance* KelvaneCanvasScene::appendEntityInstance(EntityInstance* instance)
+{
+    return instanceCollection.appendEntityInstance(instance);
 }
 
 void KelvaneCanvasScene::refresh(bool refreshTransformBox, bool, bool, bool)
 {
     Q_UNUSED(refreshTransformBox);
-}
-
-ObjectGraphicsProxy* KelvaneCanvasScene::timelineProxy(Timeline* timeline, EntityInstance* instance) const
-{
-    Q_UNUSED(timeline);
-    Q_UNUSED(instance);
-    return nullptr;
-}
-
-ObjectGraphicsProxy* KelvaneCanvasScene::objectIdProxy(int objectId, EntityInstance* instance) const
-{
-    Q_UNUSED(objectId);
-    Q_UNUSED(instance);
-    return nullptr;
-}
-
-ObjectGraphicsProxy* KelvaneCanvasScene::refProxy(ObjectRef* ref, EntityInstance* instance) const
-{
-    Q_UNUSED(ref);
-    Q_UNUSED(instance);
-    return nullptr;
+    if (EntityInstance* current = entityInstance(-1)) {
+        KelvaneSettings::lastUpdateTime = QTime::currentTime();
+        current->setCurrentTime(current->currentTime(false), false, false, true, false, KelvaneSettings::lastUpdateTime);
+    }
 }
 
 void KelvaneCanvasScene::emitRefreshAll()
@@ -40,8 +55,109 @@ void KelvaneCanvasScene::emitRefreshAll()
     emit refreshAll();
 }
 
-void KelvaneCanvasScene::appendEntityInstance(EntityInstance* instance)
+void KelvaneCanvasScene::emitRefreshedInstances(EntityInstance* instance)
 {
-    if (instance)
-        instances.append(instance);
+    emit refreshedEntityInstance(instance);
+}
+
+QList<ObjectGraphicsProxy*> KelvaneCanvasScene::objectProxies() const
+{
+    QList<ObjectGraphicsProxy*> found;
+    const QList<QGraphicsItem*> all = items(Qt::AscendingOrder);
+    for (QGraphicsItem* item : all) {
+        if (item->type() == ObjectGraphicsProxy::Type)
+            found.append(static_cast<ObjectGraphicsProxy*>(item));
+    }
+    return found;
+}
+
+ObjectGraphicsProxy* KelvaneCanvasScene::timelineProxy(Timeline* timeline, EntityInstance* instance) const
+{
+    if (!timeline)
+        return nullptr;
+    EntityInstance* owner = instance ? instance : entityInstance(-1);
+    return owner ? owner->timelineProxy(timeline) : nullptr;
+}
+
+ObjectGraphicsProxy* KelvaneCanvasScene::objectIdProxy(int objectId, EntityInstance* instance) const
+{
+    EntityInstance* owner = instance ? instance : entityInstance(-1);
+    return owner ? owner->proxyFromObjectId(objectId) : nullptr;
+}
+
+ObjectGraphicsProxy* KelvaneCanvasScene::refProxy(ObjectRef* ref, EntityInstance* instance) const
+{
+    return ref ? objectIdProxy(ref->objectId(), instance) : nullptr;
+}
+
+ObjectGraphicsProxy* KelvaneCanvasScene::idProxy(unsigned int id) const
+{
+    for (ObjectGraphicsProxy* item : objectProxies()) {
+        if (item->uniqueId() == id)
+            return item;
+    }
+    return nullptr;
+}
+
+void KelvaneCanvasScene::clearUnusedProxys()
+{
+    const QList<ObjectGraphicsProxy*> all = objectProxies();
+    for (ObjectGraphicsProxy* item : all)
+        item->unclaimed = true;
+    for (int i = 0; i < instanceCollection.entityInstanceCount(); ++i) {
+        if (EntityInstance* instance = instanceCollection.entityInstance(i))
+            instance->clearUnusedProxys();
+    }
+    for (ObjectGraphicsProxy* item : all) {
+        if (!item->unclaimed || item == spawnPreview || item == dragPreview)
+            continue;
+        if (EntityInstance* owner = item->entityInstance())
+            owner->deleteTimelineSprite(item);
+        else {
+            removeItem(item);
+            delete item;
+        }
+    }
+}
+
+void KelvaneCanvasScene::forgetProxy(ObjectGraphicsProxy* item)
+{
+    if (!item)
+        return;
+    ObjectGraphicsProxy** pointers[] = {&spawnPreview, &dragPreview, &hoveredProxy, &boneParentingProxy,
+                                        &popupProxy, &subEntityFormTarget, &skinModeProxy, &boneHandleProxy};
+    for (ObjectGraphicsProxy** pointer : pointers) {
+        if (*pointer == item)
+            *pointer = nullptr;
+    }
+    ikChain.removeAll(item);
+    if (transformControl)
+        transformControl->removeChild(item);
+    for (ObjectGraphicsProxy* other : objectProxies()) {
+        if (other->forwardProxy == item)
+            other->forwardProxy = nullptr;
+    }
+}
+
+void KelvaneCanvasScene::setZoom(double zoom)
+{
+    if (!(zoom > 0.0) || !std::isfinite(zoom))
+        return;
+    zoomFactor = zoom;
+    for (ObjectGraphicsProxy* item : objectProxies()) {
+        if (item->isPoint())
+            item->setScale(1.0 / zoom);
+    }
+}
+
+bool KelvaneCanvasScene::showBones() const
+{
+    QAction* action = KelvaneSettings::windowAction(QStringLiteral("actionShow_Bones"));
+    return !action || action->isChecked();
+}
+
+bool KelvaneCanvasScene::showSprites() const
+{
+    QAction* action = KelvaneSettings::windowAction(QStringLiteral("actionShow_Sprites"));
+    return !action || action->isChecked();
 }

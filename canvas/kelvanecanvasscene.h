@@ -4,7 +4,10 @@
 #include <QGraphicsScene>
 #include <QVector>
 
+#include "canvas/entityinstancecollection.h"
+
 class EntityInstance;
+class KelxData;
 class ObjectGraphicsProxy;
 class ObjectRef;
 class Timeline;
@@ -16,28 +19,72 @@ class KelvaneCanvasScene : public QGraphicsScene
     Q_OBJECT
 public:
     explicit KelvaneCanvasScene(QObject* parent = nullptr);
+    ~KelvaneCanvasScene() override;
+
+    KelxData* model() const;
+    void setModel(KelxData* document) { kelx = document; }
 
     EntityInstance* entityInstance(int index) const;
+    EntityInstanceCollection* instances() { return &instanceCollection; }
+    // Appends an instance to the collection, which owns it from then on.
+    EntityInstance* appendEntityInstance(EntityInstance* instance);
     TransformControlItemGroup* transformBox() const { return transformControl; }
     void refresh(bool refreshTransformBox, bool, bool, bool);
     void emitRefreshAll();
+    void emitRefreshedInstances(EntityInstance* instance);
+
+    // Object items of the scene, by timeline, object id, reference or scene-wide id; a null
+    // instance means the current one.
     ObjectGraphicsProxy* timelineProxy(Timeline* timeline, EntityInstance* instance) const;
     ObjectGraphicsProxy* objectIdProxy(int objectId, EntityInstance* instance) const;
     ObjectGraphicsProxy* refProxy(ObjectRef* ref, EntityInstance* instance) const;
+    ObjectGraphicsProxy* idProxy(unsigned int id) const;
+    QList<ObjectGraphicsProxy*> objectProxies() const;
+
+    // Ids handed to new object items; never reused.
+    unsigned int nextProxyId() { return ++proxyCounter; }
+
+    // Deletes every object item that no instance claims.
+    void clearUnusedProxys();
+    // Forgets every pointer to an item about to die.
+    void forgetProxy(ObjectGraphicsProxy* item);
+
+    double zoom() const { return zoomFactor; }
+    void setZoom(double zoom);
+
+    // View flags read while painting.
+    bool showBones() const;
+    bool showSprites() const;
+    bool renderingImage = false;
+    bool objectMoved = false;
 
     // Set only while keys for mandatory references are created: the parent that reference answers.
     ObjectRef* parentOverrideRef = nullptr;
     ObjectRef* parentOverrideBone = nullptr;
 
-    // The instances shown, the last one current; not owned.
-    void appendEntityInstance(EntityInstance* instance);
+    // Transient items the scene points at; each is cleared when its item dies.
+    ObjectGraphicsProxy* spawnPreview = nullptr;
+    ObjectGraphicsProxy* dragPreview = nullptr;
+    ObjectGraphicsProxy* hoveredProxy = nullptr;
+    ObjectGraphicsProxy* boneParentingProxy = nullptr;
+    ObjectGraphicsProxy* popupProxy = nullptr;
+    ObjectGraphicsProxy* subEntityFormTarget = nullptr;
+    ObjectGraphicsProxy* skinModeProxy = nullptr;
+    ObjectGraphicsProxy* boneHandleProxy = nullptr;
+    QVector<ObjectGraphicsProxy*> ikChain;
+
+    void setSkinMode(ObjectGraphicsProxy* item) { skinModeProxy = item; }
 
 signals:
     void refreshAll();
+    void refreshedEntityInstance(EntityInstance* instance);
 
 private:
+    KelxData* kelx = nullptr;
     TransformControlItemGroup* transformControl = nullptr;
-    QVector<EntityInstance*> instances;
+    EntityInstanceCollection instanceCollection;
+    unsigned int proxyCounter = 0;
+    double zoomFactor = 1.0;
 };
 
 #endif

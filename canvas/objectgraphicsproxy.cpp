@@ -1,55 +1,1120 @@
 #include "canvas/objectgraphicsproxy.h"
 
+#include <QGraphicsSceneHoverEvent>
+#include <QPainter>
+#include <QStyleOptionGraphicsItem>
+#include <QTimer>
+
+#include <cmath>
+
 #include "canvas/entityinstance.h"
+#include "canvas/kelvanecanvasscene.h"
+#include "canvas/skinsatellite.h"
+#include "canvas/subentityinstance.h"
+#include "canvas/transformcontrolitemgroup.h"
+#include "document/file.h"
+#include "mesh/segment.h"
+#include "model/animation.h"
+#include "model/entity.h"
+#include "model/kelvanesettings.h"
 #include "model/mainlinekey.h"
+#include "model/object.h"
+#include "model/objectref.h"
 #include "model/timeline.h"
 
-ObjectGraphicsProxy::ObjectGraphicsProxy(QGraphicsItem* parent) : QGraphicsPixmapItem(parent) {}
+QMap<QString, bool> ObjectGraphicsProxy::fetchedOnce;
 
-void ObjectGraphicsProxy::refresh(DisplayInfo* info, File* file, bool, bool, bool, Timeline* timeline, double, bool,
-                                  MainlineKey* mainKey)
+namespace {
+
+const QColor selectionColor("#ffa02f");
+
+void fixScale(DisplayInfo& info)
 {
-    Q_UNUSED(info);
-    Q_UNUSED(file);
-    Q_UNUSED(timeline);
-    Q_UNUSED(mainKey);
-    update();
+    if (!(info.scaleX() != 0.0) || std::isnan(info.scaleX()))
+        info.setScaleX(+0.0);
+    if (!(info.scaleY() != 0.0) || std::isnan(info.scaleY()))
+        info.setScaleY(+0.0);
 }
 
-void ObjectGraphicsProxy::setSpriteAlpha(double value)
+QPixmap filled(int width, int height, const QColor& color)
 {
-    alpha = value;
-    update();
+    QPixmap pixmap(width, height);
+    pixmap.fill(color);
+    return pixmap;
 }
 
-void ObjectGraphicsProxy::setTimeline(Timeline* shown, EntityInstance* instance)
+}
+
+ObjectGraphicsProxy::ObjectGraphicsProxy(QGraphicsItem* parent) : QGraphicsPixmapItem(parent)
 {
-    timelineAddress = shown ? shown->address() : Address();
-    owner = instance;
+    init();
+}
+
+ObjectGraphicsProxy::ObjectGraphicsProxy(int uniqueId, EntityInstance* instance, Timeline* timeline, int)
+{
+    if (timeline)
+        savedLine = timeline->address();
+    idNumber = uniqueId;
+    setNewParentItem(instance);
+    setToTimeline(timeline, nullptr);
+    init();
+}
+
+void ObjectGraphicsProxy::init()
+{
+    setFlags(flags() | ItemIsMovable | ItemIsSelectable | ItemSendsGeometryChanges);
+    setAcceptHoverEvents(true);
+    if (!KelvaneSettings::pixelArtMode && KelvaneSettings::canvasSmoothSampling)
+        setTransformationMode(Qt::SmoothTransformation);
+    // The opaque pixels of the image are its hit shape.
+    setShapeMode(QGraphicsPixmapItem::MaskShape);
+}
+
+ObjectGraphicsProxy::~ObjectGraphicsProxy()
+{
+    for (SkinSatellite* satellite : skinSatellites) {
+        if (satellite && satellite->scene()) {
+            satellite->scene()->removeItem(satellite);
+            delete satellite;
+        }
+    }
+    skinSatellites.clear();
+    // Every pointer of the scene that can still reach this item forgets it.
+    KelvaneCanvasScene* own = canvasScene();
+    if (own)
+        own->forgetProxy(this);
+    if (KelvaneSettings::mainScene && KelvaneSettings::mainScene != own)
+        KelvaneSettings::mainScene->forgetProxy(this);
+    clearAllLinksAndChildren();
+    if (EntityInstance* owner = entityInstance())
+        owner->removeProxy(this);
+}
+
+// Binding
+
+void ObjectGraphicsProxy::setToTimeline(Timeline* shown, EntityInstance* instance)
+{
+    EntityInstance* oldOwner = entityInstance();
+    if (instance)
+        setNewParentItem(instance);
+    if (!shown)
+        return;
+    if (instance && oldOwner && oldOwner != instance) {
+        if (Timeline* old = timeline())
+            oldOwner->removeTimelineSprite(old);
+        else
+            oldOwner->removeProxy(this);
+        setNewParentItem(instance);
+    }
+    objectId = shown->objectId();
+    savedLine = shown->address();
+    applyObjectType(false);
+    if (Object* found = object()) {
+        hidden = found->isHidden();
+        locked = found->isLocked();
+    }
+}
+
+void ObjectGraphicsProxy::applyObjectType(bool force)
+{
+    makeBone(force);
+    makeBox(force);
+    makePoint(force);
+    makeSubEntity(force);
+    makeSkin(force);
+}
+
+void ObjectGraphicsProxy::makeBone(bool force)
+{
+    Object* found = object();
+    if (!force && (!found || !found->isBone()))
+        return;
+    setPixmap(filled(200, 10, Qt::black));
+    heldObjectType = BoneObjectType;
+}
+
+void ObjectGraphicsProxy::makeBox(bool force)
+{
+    Object* found = object();
+    if (!force && (!found || !found->isBox()))
+        return;
+    currentInfo.setToSpriteGraphicsProxy(this, 1.0, 1.0);
+    setPixmap(filled(100, 100, Qt::white));
+    heldObjectType = BoxObjectType;
+    setTransformOriginPoint(50, 50);
+}
+
+void ObjectGraphicsProxy::makePoint(bool force)
+{
+    Object* found = object();
+    if (!force && (!found || !found->isPoint()))
+        return;
+    currentInfo.setToSpriteGraphicsProxy(this, 1.0, 1.0);
+    setPixmap(filled(5, 5, Qt::white));
+    heldObjectType = PointObjectType;
+    if (KelvaneCanvasScene* canvas = canvasScene())
+        setScale(1.0 / canvas->zoom());
+}
+
+void ObjectGraphicsProxy::makeSubEntity(bool force)
+{
+    Object* found = object();
+    if (!force && (!found || !found->isSubEntity()))
+        return;
+    setPixmap(filled(100, 50, Qt::black));
+    heldObjectType = SubEntityObjectType;
+    setTransformOriginPoint(50, 25);
+}
+
+void ObjectGraphicsProxy::makeSkin(bool force)
+{
+    Object* found = object();
+    if (!force && (!found || !found->isSkin()))
+        return;
+    heldObjectType = SkinObjectType;
+}
+
+// Look-ups
+
+EntityInstance* ObjectGraphicsProxy::entityInstance() const
+{
+    return parent() ? parent()->toEntityInstance(false) : nullptr;
+}
+
+Entity* ObjectGraphicsProxy::entity() const
+{
+    EntityInstance* owner = entityInstance();
+    return owner ? owner->entity() : nullptr;
+}
+
+Animation* ObjectGraphicsProxy::animation() const
+{
+    EntityInstance* owner = entityInstance();
+    return owner ? owner->animation() : nullptr;
+}
+
+KelvaneCanvasScene* ObjectGraphicsProxy::canvasScene() const
+{
+    return qobject_cast<KelvaneCanvasScene*>(QGraphicsItem::scene());
+}
+
+Timeline* ObjectGraphicsProxy::savedLineConst() const
+{
+    return savedLine.isEmpty() ? nullptr : savedLine->timelineConst();
 }
 
 Timeline* ObjectGraphicsProxy::timeline() const
 {
-    return timelineAddress.isEmpty() ? nullptr : timelineAddress->timeline();
+    if (!savedLine.isEmpty()) {
+        if (Timeline* cached = const_cast<AddressWrapper&>(savedLine)->timeline())
+            return cached;
+    }
+    Animation* shown = animation();
+    return shown ? shown->timelineFromObjectId(objectId) : nullptr;
 }
 
-Object* ObjectGraphicsProxy::object() const
+void ObjectGraphicsProxy::reindexSavedLine()
 {
-    Timeline* shown = timeline();
-    return shown ? shown->object() : nullptr;
+    Animation* shown = animation();
+    if (!shown)
+        return;
+    Timeline* found = shown->timelineFromObjectId(objectId);
+    savedLine = found ? AddressWrapper(found->address()) : AddressWrapper();
 }
 
-ObjectRef* ObjectGraphicsProxy::ref() const
+Object* ObjectGraphicsProxy::objectConst() const
 {
-    Timeline* shown = timeline();
-    MainlineKey* key = owner ? owner->mainlineKey(false) : nullptr;
-    return shown && key ? key->refFromTimeline(shown, -1) : nullptr;
+    if (!savedObject.isEmpty()) {
+        Object* cached = savedObject->object();
+        if (cached && cached->id() == objectId)
+            return cached;
+    }
+    if (Entity* owner = entity())
+        return owner->objectFromId(objectId);
+    KelvaneCanvasScene* canvas = canvasScene();
+    if (!canvas || (canvas->spawnPreview != this && canvas->dragPreview != this))
+        return nullptr;
+    EntityInstance* current = canvas->entityInstance(-1);
+    Entity* currentEntity = current ? current->entity() : nullptr;
+    return currentEntity ? currentEntity->objectFromId(objectId) : nullptr;
+}
+
+Object* ObjectGraphicsProxy::object()
+{
+    Object* found = objectConst();
+    if (!found) {
+        savedObject = AddressWrapper();
+        return nullptr;
+    }
+    if (savedObject.isEmpty() || savedObject->object() != found)
+        savedObject = found->address();
+    return found;
+}
+
+ObjectType ObjectGraphicsProxy::objectType() const
+{
+    Object* found = objectConst();
+    return found ? found->objectType() : heldObjectType;
+}
+
+bool ObjectGraphicsProxy::isSprite(ObjectRef* reference) const
+{
+    if (Object* found = objectConst())
+        return found->isSprite();
+    ObjectRef* r = reference ? reference : ref(false);
+    return r ? r->isSprite() : false;
+}
+
+bool ObjectGraphicsProxy::isSubEntity(ObjectRef* reference) const
+{
+    if (Object* found = objectConst())
+        return found->isSubEntity();
+    ObjectRef* r = reference ? reference : ref(false);
+    return r ? r->isSubEntity() : false;
+}
+
+bool ObjectGraphicsProxy::isSkinFragment(ObjectRef* reference) const
+{
+    Object* found = objectConst();
+    if (found && !found->isSkin())
+        return false;
+    if (found && found->isSkin())
+        return true;
+    ObjectRef* r = reference ? reference : ref(false);
+    return r && (r->isSkin() || r->isSkinFragment());
+}
+
+QString ObjectGraphicsProxy::objectTypeName() const
+{
+    switch (objectType()) {
+    case BoneObjectType:
+        return QStringLiteral("bone");
+    case SpriteObjectType:
+        return QStringLiteral("sprite");
+    case BoxObjectType:
+        return QStringLiteral("box");
+    case PointObjectType:
+        return QStringLiteral("point");
+    default:
+        return QStringLiteral("invalid object");
+    }
+}
+
+QString ObjectGraphicsProxy::name() const
+{
+    Object* found = objectConst();
+    return found ? found->name() : QString();
+}
+
+bool ObjectGraphicsProxy::defaultStateSet() const
+{
+    Object* found = objectConst();
+    return found && found->defaultStateSet();
+}
+
+TimelineKey ObjectGraphicsProxy::defaultState() const
+{
+    if (Object* found = objectConst())
+        return found->defaultState();
+    TimelineKey key;
+    if (isBone()) {
+        key.displayInfo().setWidth(200);
+        key.displayInfo().setHeight(10);
+    } else if (isBox()) {
+        key.displayInfo().setWidth(100);
+        key.displayInfo().setHeight(100);
+    }
+    return key;
 }
 
 TimelineKey ObjectGraphicsProxy::currentKey() const
 {
     TimelineKey key;
-    if (Timeline* shown = timeline())
-        shown->keyFromTime(&key, owner ? owner->currentTime(false) : 0, false, nullptr);
+    Timeline* shown = timeline();
+    EntityInstance* owner = entityInstance();
+    if (shown && owner)
+        shown->keyFromTime(&key, owner->currentTime(false), false, nullptr);
     return key;
+}
+
+TimelineKey* ObjectGraphicsProxy::actualCurrentKey(bool exact) const
+{
+    Timeline* shown = timeline();
+    EntityInstance* owner = entityInstance();
+    return shown && owner ? shown->actualKeyFromTime(owner->currentTime(false), exact, false) : nullptr;
+}
+
+EntityInstance* ObjectGraphicsProxy::subEntityInstance() const
+{
+    EntityInstance* owner = entityInstance();
+    return owner && isSubEntity() ? owner->subEntity(const_cast<ObjectGraphicsProxy*>(this), false) : nullptr;
+}
+
+void ObjectGraphicsProxy::setSpriteAlpha(double value)
+{
+    if (alpha == value)
+        return;
+    alpha = value;
+    update();
+}
+
+bool ObjectGraphicsProxy::isAnchored() const
+{
+    Object* found = objectConst();
+    return isBone() && found && found->anchored();
+}
+
+// Hierarchy
+
+ObjectRef* ObjectGraphicsProxy::ref(bool exactKey) const
+{
+    return ref(-1, exactKey);
+}
+
+ObjectRef* ObjectGraphicsProxy::ref(int segment, bool exactKey) const
+{
+    if (!savedRef.isEmpty()) {
+        ObjectRef* cached = savedRef->ref();
+        if (cached && cached->objectId() == objectId && cached->segmentIndex() == segment)
+            return cached;
+        savedRef = AddressWrapper();
+    }
+    EntityInstance* owner = entityInstance();
+    Animation* shown = owner ? owner->animation() : nullptr;
+    MainlineKey* key = shown ? shown->mainlineKeyFromTime(owner->currentTime(false), exactKey) : nullptr;
+    ObjectRef* found = key ? key->refFromId(objectId, segment) : nullptr;
+    if (found)
+        savedRef = found->address();
+    return found;
+}
+
+ObjectRef* ObjectGraphicsProxy::refConst() const
+{
+    return savedRef.isEmpty() ? nullptr : savedRef->refConst();
+}
+
+ObjectGraphicsProxy* ObjectGraphicsProxy::parentProxy(MainlineKey* key, bool useCache) const
+{
+    EntityInstance* owner = entityInstance();
+    if (useCache && owner) {
+        ObjectGraphicsProxy* cached = owner->timelineProxyFromIndex(savedParentProxy);
+        if (cached && cached->objectId == parentObjectId && cached != this)
+            return cached;
+        savedParentProxy = -1;
+    }
+    Timeline* shown = timeline();
+    if (!shown || !owner)
+        return nullptr;
+    if (!useCache) {
+        MainlineKey* inForce = key;
+        if (!inForce) {
+            Animation* animation = owner->animation();
+            inForce = animation ? animation->mainlineKeyFromTime(owner->currentTime(false), false) : nullptr;
+        }
+        Timeline* parentLine = inForce ? inForce->parentTimelineFromTimeline(shown) : nullptr;
+        return parentLine ? owner->timelineProxy(parentLine) : nullptr;
+    }
+    if (parentObjectId < 0)
+        return nullptr;
+    ObjectGraphicsProxy* found = owner->proxyFromObjectId(parentObjectId);
+    if (found == this)
+        return nullptr;
+    if (found)
+        savedParentProxy = owner->findTimelineProxyIndex(found);
+    return found;
+}
+
+DisplayInfo ObjectGraphicsProxy::parentCurrentInfo() const
+{
+    ObjectGraphicsProxy* parentItem = parentProxy(nullptr, true);
+    return parentItem ? parentItem->currentInfo : EntityInstance::identityInfo();
+}
+
+QList<ObjectGraphicsProxy*> ObjectGraphicsProxy::childrenProxys(MainlineKey* key) const
+{
+    QList<ObjectGraphicsProxy*> children;
+    EntityInstance* owner = entityInstance();
+    Animation* shown = owner ? owner->animation() : nullptr;
+    if (!timeline() || !shown)
+        return children;
+    if (!key && !shown->mainlineKeyFromTime(owner->currentTime(false), false))
+        return children;
+    ObjectRef* own = ref(false);
+    if (!own)
+        return children;
+    for (const auto& child : own->boneChildren()) {
+        ObjectGraphicsProxy* item = owner->proxyFromObjectId(child.first);
+        if (item && item != this && !children.contains(item))
+            children.append(item);
+    }
+    return children;
+}
+
+bool ObjectGraphicsProxy::isBoneAncestorOf(ObjectGraphicsProxy* other) const
+{
+    int guard = 0;
+    for (ObjectGraphicsProxy* walk = other ? other->parentProxy(nullptr, true) : nullptr; walk && guard < 10000;
+         walk = walk->parentProxy(nullptr, true), ++guard) {
+        if (walk == this)
+            return true;
+    }
+    return false;
+}
+
+void ObjectGraphicsProxy::selectAnscestry()
+{
+    setSelected(true);
+    int guard = 0;
+    for (ObjectGraphicsProxy* walk = parentProxy(nullptr, true); walk && guard < 10000;
+         walk = walk->parentProxy(nullptr, true), ++guard)
+        walk->setSelected(true);
+}
+
+void ObjectGraphicsProxy::selectChildren(bool recursive)
+{
+    for (ObjectGraphicsProxy* child : childrenProxys(nullptr)) {
+        const bool already = child->isSelected();
+        child->setSelected(true);
+        if (recursive && !already)
+            child->selectChildren(true);
+    }
+}
+
+bool ObjectGraphicsProxy::hasAnscestorsInSelection() const
+{
+    QGraphicsScene* own = QGraphicsItem::scene();
+    if (!own)
+        return false;
+    for (QGraphicsItem* selected : own->selectedItems()) {
+        if (selected->type() != Type || selected == this)
+            continue;
+        if (static_cast<ObjectGraphicsProxy*>(selected)->isBoneAncestorOf(const_cast<ObjectGraphicsProxy*>(this)))
+            return true;
+    }
+    return false;
+}
+
+ObjectGraphicsProxy* ObjectGraphicsProxy::granularParentProxy(int segment, bool exactIndex) const
+{
+    const int index = segment != 0 && !exactIndex ? segment - 1 : segment;
+    EntityInstance* owner = entityInstance();
+    KelvaneCanvasScene* canvas = canvasScene();
+    MainlineKey* key = owner ? owner->mainlineKey(false) : nullptr;
+    ObjectRef* found = key ? key->refFromTimeline(timeline(), index) : nullptr;
+    return canvas && found ? canvas->objectIdProxy(found->parentId(), nullptr) : nullptr;
+}
+
+QPointF ObjectGraphicsProxy::boneTip() const
+{
+    const QRectF r = boundingRect();
+    return QPointF(r.left() + r.width(), 0.0);
+}
+
+QPointF ObjectGraphicsProxy::sceneBoneTip() const
+{
+    return mapToScene(boneTip());
+}
+
+// Posing
+
+void ObjectGraphicsProxy::refresh(DisplayInfo* parentInfo, File* pivotFile, bool, bool fromKeys, bool reloadImage,
+                                  Timeline* timelineSource, double value, bool inSubEntityInstance, MainlineKey* key)
+{
+    inSubEntity = inSubEntityInstance;
+    if (refreshing) {
+        refreshing = false;
+        return;
+    }
+    refreshing = true;
+    Timeline* shown = timeline();
+    EntityInstance* owner = entityInstance();
+    if (!shown || !owner) {
+        refreshing = false;
+        return;
+    }
+    const DisplayInfo oldInfo = currentInfo;
+    TimelineKey key0;
+    shown->keyFromTime(&key0, owner->currentTime(true), true, nullptr);
+    currentInfo = key0.displayInfo();
+    currentEntityInfo = key0.entityInfo();
+    currentSkin = key0.skinInfo();
+    resizeSatellites();
+    fixScale(currentInfo);
+
+    if (File* named = currentInfo.file(false)) {
+        if (pivotFile)
+            named = pivotFile;
+        if (File* redirected = named->charMapTarget()->isEmpty() ? nullptr : (*named->charMapTarget())->file(false))
+            named = redirected;
+        pivotFile = named;
+    }
+
+    if (parentInfo) {
+        currentInfo = currentInfo.unmapFromParentInfo(*parentInfo);
+    } else if (ObjectGraphicsProxy* parentItem = parentProxy(key, true)) {
+        if (parentItem->timeline())
+            currentInfo = currentInfo.unmapFromParentInfo(parentItem->currentInfo);
+    }
+    fixScale(currentInfo);
+    finishRefresh(currentInfo, fromKeys, oldInfo, pivotFile, false, reloadImage, timelineSource, value, key);
+    refreshing = false;
+}
+
+void ObjectGraphicsProxy::finishRefresh(DisplayInfo info, bool fromKeys, DisplayInfo oldInfo, File* pivotFile, bool,
+                                        bool reloadImage, Timeline* timelineSource, double value, MainlineKey* key)
+{
+    currentInfo = info;
+    fixScale(currentInfo);
+    if (ObjectRef* own = ref(true))
+        own->setCurrentInfo(currentInfo);
+    KelvaneCanvasScene* canvas = canvasScene();
+    if (!fromKeys) {
+        if (Object* found = object()) {
+            if (!found->inhAngle() || angleDragging)
+                currentInfo.setAngle(oldInfo.angle());
+            if (!found->inhPos() || (isSelected() && canvas && canvas->objectMoved)) {
+                currentInfo.setX(oldInfo.x());
+                currentInfo.setY(oldInfo.y());
+            }
+            if (!found->inhScale()) {
+                currentInfo.setScaleX(oldInfo.scaleX());
+                currentInfo.setScaleY(oldInfo.scaleY());
+            }
+        }
+    }
+    fixScale(currentInfo);
+    Animation* source = timelineSource ? timelineSource->parentAnimation() : nullptr;
+    for (ObjectGraphicsProxy* child : childrenProxys(key)) {
+        Timeline* childTimeline = source ? source->timelineFromObjectId(child->objectId) : nullptr;
+        child->refresh(&currentInfo, nullptr, false, fromKeys, reloadImage, childTimeline, value, inSubEntity, key);
+    }
+    refreshToDisplayInfo(currentInfo, false, pivotFile, true, reloadImage, nullptr, nullptr);
+    TransformControlItemGroup* box = canvas ? canvas->transformBox() : nullptr;
+    if (box && box->primaryChild() == this && canvas->objectMoved) {
+        box->setIdentityState(nullptr, false);
+        box->setBoxToChildren(true);
+        box->refreshChildrenLocalCoords();
+    }
+    checkFetchMore();
+}
+
+void ObjectGraphicsProxy::refreshToDisplayInfo(DisplayInfo info, bool refreshChildItems, File* pivotFile,
+                                               bool childFromKeys, bool reloadImage, MainlineKey* key,
+                                               ObjectGraphicsProxy* skipChild)
+{
+    currentInfo = info;
+    fixScale(currentInfo);
+    if (isBone())
+        currentInfo.setPivot(0.0, 0.5, false);
+    else if (isPoint() || isSubEntity())
+        currentInfo.setPivot(0.5, 0.5, false);
+
+    EntityInstance* owner = entityInstance();
+    Timeline* shown = timeline();
+    if ((isSprite() || isSkinFragment()) && owner && shown) {
+        if (TimelineKey* stored = shown->actualKeyFromTime(owner->currentTime(false), false, false)) {
+            FileInfo reference = stored->fileInfo();
+            if (pivotFile)
+                reference.setFolderFile(pivotFile);
+            QPixmap image = reference.pixmap(true);
+            // A hidden image (mapped to nothing) draws nothing; a file that cannot be
+            // loaded draws the placeholder. Either way the transform is still applied.
+            const bool hiddenByMap = reference.isValid() && !reference.file(true);
+            const bool missing = image.isNull() && !hiddenByMap && reference.isValid();
+            const bool changed = reloadImage || reference.file(false) != currentFileInfo.file(false)
+                || missing != imageMissing || image.isNull() != !imageLoaded;
+            if (image.isNull())
+                image = missing ? missingImagePixmap() : QPixmap();
+            if (changed) {
+                setPixmap(image);
+                imageLoaded = !image.isNull() && !missing;
+                imageMissing = missing;
+                if (effectColor != QColor(Qt::white))
+                    setEffectColor(effectColor, true);
+            }
+            currentFileInfo = reference;
+        }
+    }
+    if (currentInfo.file(false) && currentFileInfo.file(true))
+        currentInfo.setPivotFile(currentFileInfo.file(true));
+
+    KelvaneCanvasScene* canvas = canvasScene();
+    double factor = 1.0;
+    if (canvas && canvas->boneParentingProxy) {
+        ObjectGraphicsProxy* chosen = canvas->boneParentingProxy;
+        if (chosen != this && parentProxy(nullptr, true) != chosen)
+            factor = 0.5;
+    }
+    currentInfo.applyToSpriteGraphicsProxy(*this, factor);
+    if (imageMissing && currentFileInfo.file(false)) {
+        // The placeholder sits at the pivot the image would have had.
+        setOffset(-pixmap().width() * currentInfo.pivotX(true), -pixmap().height() * currentInfo.pivotY(true));
+    }
+    if (refreshChildItems) {
+        for (ObjectGraphicsProxy* child : childrenProxys(key)) {
+            if (child != skipChild)
+                child->refresh(&currentInfo, nullptr, false, childFromKeys, false, nullptr, 0.0, false, key);
+        }
+    }
+    TransformControlItemGroup* box = canvas ? canvas->transformBox() : nullptr;
+    if (box && box->primaryChild() == this && canvas->objectMoved) {
+        box->setIdentityState(nullptr, false);
+        box->setBoxToChildren(true);
+    }
+    if (isVisible())
+        refreshSubEntity(nullptr);
+}
+
+void ObjectGraphicsProxy::refreshChildren(bool fromKeys)
+{
+    for (ObjectGraphicsProxy* child : childrenProxys(nullptr))
+        child->refresh(&currentInfo, nullptr, false, fromKeys, false, nullptr, 0.0, false, nullptr);
+}
+
+void ObjectGraphicsProxy::refreshToFileInfo(FileInfo fileInfo)
+{
+    const QPixmap image = fileInfo.pixmap(true);
+    if (!image.isNull() && currentFileInfo.file(true) != fileInfo.file(false)) {
+        setPixmap(image);
+        imageLoaded = true;
+        imageMissing = false;
+        if (effectColor != QColor(Qt::white))
+            setEffectColor(effectColor, true);
+    }
+    currentFileInfo = fileInfo;
+}
+
+bool ObjectGraphicsProxy::setEffectColor(QColor color, bool force)
+{
+    if (isBone())
+        return true;
+    const bool transparent = color == QColor(Qt::transparent);
+    if (color == effectColor && !force)
+        return transparent;
+    effectColor = color.isValid() ? color : QColor(Qt::white);
+    // Only a loaded image is tinted: figures and the placeholder keep their pixmap.
+    if (imageLoaded && !imageMissing) {
+        QPixmap image = currentFileInfo.pixmap(true);
+        if (!image.isNull()) {
+            if (effectColor != QColor(Qt::white)) {
+                QPixmap tinted(image.size());
+                tinted.fill(Qt::transparent);
+                QPainter painter(&tinted);
+                painter.drawPixmap(0, 0, image);
+                painter.setCompositionMode(QPainter::CompositionMode_Overlay);
+                painter.fillRect(tinted.rect(), effectColor);
+                painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+                painter.drawPixmap(0, 0, image);
+                painter.end();
+                image = tinted;
+            }
+            setPixmap(image);
+        }
+    }
+    if (EntityInstance* inner = subEntityInstance())
+        inner->setColorEffect(color);
+    return transparent;
+}
+
+void ObjectGraphicsProxy::refreshOpacity(double inherited, bool recurse)
+{
+    const TimelineKey key = currentKey();
+    const double keyAlpha = key.displayInfo().alpha();
+    if (timeline() && entityInstance())
+        setSpriteAlpha(inherited * keyAlpha);
+    if (recurse) {
+        for (ObjectGraphicsProxy* child : childrenProxys(nullptr))
+            child->refreshOpacity(inherited * keyAlpha, true);
+    }
+    if (EntityInstance* inner = subEntityInstance())
+        inner->refreshOpacity(inherited);
+}
+
+void ObjectGraphicsProxy::refreshSubEntity(EntityInfo* info)
+{
+    EntityInstance* owner = entityInstance();
+    if (!owner || !isSubEntity())
+        return;
+    SubEntityInstance* inner = owner->subEntity(this, true);
+    if (!inner)
+        return;
+    EntityInfo payload;
+    if (info) {
+        payload = *info;
+    } else if (ObjectGraphicsProxy* carrier = inner->subEntityProx()) {
+        payload = carrier->currentEntityInfo;
+    } else {
+        payload = currentKey().entityInfo();
+    }
+    Animation* played = payload.animation();
+    if (played && owner->hasAncestorPlaying(played)) {
+        // An animation that plays itself, directly or through others, is not nested again.
+        inner->deleteAllProxys();
+        return;
+    }
+    if (played && inner->animation() != played)
+        inner->setCurrentAnimation(played, QTime::currentTime());
+    inner->busy = false;
+    int time;
+    if (!payload.isUsingSpeed()) {
+        Animation* shown = inner->animation();
+        const double length = shown ? shown->length() : 1000.0;
+        const double ratio = std::isfinite(payload.timeRatio()) ? payload.timeRatio() : 0.0;
+        time = static_cast<int>(std::trunc(qBound(-1e9, ratio * length, 1e9)));
+    } else {
+        time = inner->currentTime(false);
+    }
+    inner->setCurrentTime(time, false, false, false, false, QTime::currentTime(), currentInfo, nullptr, 0.0);
+}
+
+DisplayInfo ObjectGraphicsProxy::mappedInfo(DisplayInfo info) const
+{
+    ObjectGraphicsProxy* parentItem = parentProxy(nullptr, true);
+    return parentItem ? info.mapToParentInfo(parentItem->currentInfo) : info;
+}
+
+void ObjectGraphicsProxy::setDefaultSkinState(bool overwrite, bool undoable)
+{
+    Object* found = object();
+    if (!found)
+        return;
+    TimelineKey key = defaultState();
+    key.skinInfo() = currentSkin;
+    found->setDefaultState(key, overwrite, undoable);
+}
+
+void ObjectGraphicsProxy::checkFetchMore()
+{
+    // The project's file browser fetches folders itself until it exists on this floor.
+    File* shown = isSprite() ? currentFileInfo.file(false) : nullptr;
+    if (!shown)
+        return;
+    const QString name = shown->fileName(false);
+    const QString folder = name.left(name.lastIndexOf('/') + 1);
+    fetchedOnce.insert(folder, true);
+}
+
+void ObjectGraphicsProxy::resizeSatellites()
+{
+    const int wanted = currentSkin.segments.size();
+    while (skinSatellites.size() > wanted) {
+        SkinSatellite* last = skinSatellites.takeLast();
+        if (last && last->scene())
+            last->scene()->removeItem(last);
+        delete last;
+    }
+    while (skinSatellites.size() < wanted) {
+        SkinSatellite* added = new SkinSatellite(this, skinSatellites.size());
+        if (QGraphicsScene* own = QGraphicsItem::scene())
+            own->addItem(added);
+        added->setVisible(true);
+        skinSatellites.append(added);
+    }
+}
+
+QPixmap ObjectGraphicsProxy::missingImagePixmap()
+{
+    static QPixmap picture;
+    if (picture.isNull()) {
+        picture = QPixmap(64, 64);
+        picture.fill(QColor(255, 0, 255));
+        QPainter painter(&picture);
+        painter.setPen(QPen(Qt::black, 4));
+        painter.drawRect(2, 2, 60, 60);
+        painter.drawLine(4, 4, 60, 60);
+        painter.drawLine(60, 4, 4, 60);
+    }
+    return picture;
+}
+
+// Painting and hit shapes
+
+QRectF ObjectGraphicsProxy::boundingRect() const
+{
+    if (isSkinFragment() && !currentSkin.segments.isEmpty())
+        return shape().boundingRect();
+    if ((isBone() || isBox()) && defaultStateSet()) {
+        const DisplayInfo defaults = defaultState().displayInfo();
+        return QRectF(-currentInfo.pivotX(true) * defaults.width(), -currentInfo.pivotY(true) * defaults.height(),
+                      defaults.width(), defaults.height());
+    }
+    return QGraphicsPixmapItem::boundingRect();
+}
+
+QPainterPath ObjectGraphicsProxy::shape() const
+{
+    if (!currentSkin.segments.isEmpty()) {
+        QPainterPath path;
+        for (int i = 0; i < currentSkin.segments.size(); ++i)
+            path = path.united(segShape(i, true));
+        return path;
+    }
+    if (isBone()) {
+        QPainterPath path;
+        path.addRect(boneRect());
+        return path;
+    }
+    if (isBox()) {
+        QPainterPath path;
+        path.addRect(boundingRect());
+        return path;
+    }
+    return QGraphicsPixmapItem::shape();
+}
+
+bool ObjectGraphicsProxy::contains(const QPointF& point) const
+{
+    return shape().contains(point);
+}
+
+QRectF ObjectGraphicsProxy::boneRect() const
+{
+    const QRectF r = boundingRect();
+    KelvaneCanvasScene* canvas = canvasScene();
+    const double z = canvas ? canvas->zoom() : 1.0;
+    const double sy = currentInfo.scaleY();
+    const double top = std::max(sy * r.top(), sy * r.top() / z);
+    const double bottom = std::min(sy * r.bottom(), sy * r.bottom() / z);
+    return QRectF(0.0, top, r.left() + r.width(), bottom - top);
+}
+
+QList<QPointF> ObjectGraphicsProxy::bonePolygon() const
+{
+    const QRectF r = boundingRect();
+    KelvaneCanvasScene* canvas = canvasScene();
+    const double z = canvas ? canvas->zoom() : 1.0;
+    const double sx = currentInfo.scaleX();
+    const double sy = currentInfo.scaleY();
+    const double m = std::min(10.0, 10.0 / z);
+    const double length = sx * r.width();
+    double a = std::min(m, std::fabs(std::trunc(length)) * 0.25);
+    if (!(length > 0.0))
+        a = -a;
+    const double top = std::max(sy * r.top(), sy * r.top() / z);
+    const double bottom = std::min(sy * r.bottom(), sy * r.bottom() / z);
+    return {QPointF(0, 0), QPointF(a, top), QPointF(sx * (r.left() + r.width()), 0), QPointF(a, bottom),
+            QPointF(0, 0)};
+}
+
+QPainterPath ObjectGraphicsProxy::segShape(int index, bool inItemCoordinates) const
+{
+    QPainterPath path;
+    const int count = currentSkin.segments.size();
+    if (index == -1)
+        index = count - 1;
+    if (index < 0 || index >= count)
+        return path;
+    // Without bones the outline is the raw patch on the canvas.
+    const QPolygonF outline = currentSkin.segments.at(index).canvasOutline(8, nullptr, nullptr);
+    path.addPolygon(inItemCoordinates ? mapFromScene(outline) : outline);
+    path.closeSubpath();
+    return path;
+}
+
+SkinSatellite* ObjectGraphicsProxy::skinSat(int index) const
+{
+    return index >= 0 && index < skinSatellites.size() ? skinSatellites.at(index) : nullptr;
+}
+
+void ObjectGraphicsProxy::hoverEnterEvent(QGraphicsSceneHoverEvent* event)
+{
+    underMouse = true;
+    QGraphicsPixmapItem::hoverEnterEvent(event);
+}
+
+void ObjectGraphicsProxy::hoverLeaveEvent(QGraphicsSceneHoverEvent* event)
+{
+    underMouse = false;
+    QGraphicsPixmapItem::hoverLeaveEvent(event);
+}
+
+void ObjectGraphicsProxy::basePaint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget)
+{
+    painter->setOpacity(0.0);
+    QGraphicsPixmapItem::paint(painter, option, widget);
+}
+
+void ObjectGraphicsProxy::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget)
+{
+    if (hidden || isSkinFragment())
+        return;
+    KelvaneCanvasScene* canvas = canvasScene();
+    const double z = canvas ? canvas->zoom() : 1.0;
+    const bool bone = isBone(), box = isBox(), point = isPoint(), sub = isSubEntity();
+    if (!bone && !box && !point && !sub) {
+        if (canvas && !canvas->showSprites())
+            return;
+        painter->setOpacity(alpha == 0.0 && underMouse ? 0.1 : alpha);
+        QGraphicsPixmapItem::paint(painter, option, widget);
+        return;
+    }
+    if (bone) {
+        if (inSubEntity && !subEntityRootBone && !subEntityTimeBone)
+            return;
+        if (canvas && !canvas->showBones() && canvas->boneHandleProxy != this)
+            return;
+        if (canvas && canvas->renderingImage)
+            return;
+    }
+    const double sx = currentInfo.scaleX(), sy = currentInfo.scaleY();
+    if (sx == 0.0 || sy == 0.0)
+        return;
+    painter->save();
+    painter->setTransform(QTransform::fromScale(1.0 / sx, 1.0 / sy), true);
+    if (!point) {
+        QPen pen(Qt::black, 1.0 / z, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
+        painter->setPen(pen);
+    }
+    QColor fill(225, 225, 225, 255);
+    if (isSelected())
+        fill = selectionColor;
+    ObjectGraphicsProxy* chosen = canvas ? canvas->boneParentingProxy : nullptr;
+    if (chosen == this) {
+        fill = Qt::red;
+        fill.setAlphaF(canvas->showBones() ? 0.3 : 0.05);
+    } else if (chosen && parentProxy(nullptr, true) != chosen) {
+        fill.setAlphaF(0.1);
+    } else {
+        fill.setAlphaF(0.5);
+    }
+    painter->setBrush(fill);
+    painter->setOpacity(alpha == 0.0 && underMouse ? 0.1 : alpha);
+
+    if (box) {
+        const DisplayInfo defaults = defaultState().displayInfo();
+        const double w = std::trunc(defaults.width() * sx), h = std::trunc(defaults.height() * sy);
+        painter->drawRect(QRectF(std::trunc(-currentInfo.pivotX(true) * w), std::trunc(-currentInfo.pivotY(true) * h),
+                                 w, h));
+    } else if (point) {
+        ObjectGraphicsProxy* parentItem = parentProxy(nullptr, true);
+        if (parentItem && parentItem->currentInfo.scaleX() < 0)
+            painter->rotate(180);
+        painter->drawEllipse(QRectF(-5, -5, 10, 10));
+        if (currentInfo.angle() != 0.0)
+            painter->drawLine(QPointF(0, 0), QPointF(5, 0));
+    } else if (bone) {
+        const QList<QPointF> points = bonePolygon();
+        painter->drawPolygon(QPolygonF(points.toVector()), Qt::OddEvenFill);
+        if (isAnchored()) {
+            const QRectF r = boundingRect();
+            painter->setBrush(Qt::red);
+            painter->drawEllipse(QPointF(sx * (r.left() + r.width()), 0.0), 5.0 / z, 5.0 / z);
+        }
+    } else {
+        const QRectF r = boundingRect();
+        const QPointF centre = r.center();
+        QColor c = painter->brush().color();
+        c.setBlue(255);
+        QColor brushColor = c;
+        brushColor.setAlpha(150);
+        painter->setPen(QPen(c, 1));
+        painter->setBrush(brushColor);
+        painter->drawEllipse(centre, 10.0, 10.0);
+        if (currentInfo.angle() != 0.0)
+            painter->drawLine(centre, centre + QPointF(10, 0));
+        if (!isSelected()) {
+            painter->setPen(QPen(brushColor, 2));
+            painter->setBrush(Qt::NoBrush);
+            painter->drawRect(QRectF(centre - QPointF(10, 10), QSizeF(20, 20)));
+        } else {
+            QColor outline = c;
+            outline.setAlpha(255);
+            painter->setPen(QPen(outline, 2));
+            painter->setBrush(Qt::NoBrush);
+            painter->drawRect(r);
+            const double x0 = std::trunc(r.left() / z), x1 = std::trunc(r.right() / z);
+            double height = std::min({10.0, 10.0 / z, std::fabs(std::trunc(sx * r.width())) / 4.0});
+            if (!(sx * r.width() > 0.0))
+                height = -height;
+            const double y = std::trunc(r.bottom());
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(QColor(100, 100, 100, 150));
+            painter->drawRect(QRectF(x0, y, x1 - x0, std::trunc(height)));
+            painter->setPen(QPen(Qt::black, 2.0 / z));
+            painter->drawLine(QPointF(x0, y), QPointF(x0, y + std::trunc(height)));
+            painter->drawLine(QPointF(x1, y), QPointF(x1, y + std::trunc(height)));
+            const double ratio = std::isfinite(currentEntityInfo.timeRatio()) ? currentEntityInfo.timeRatio() : 0.0;
+            const double xr = std::trunc(x0 + (x1 - x0) * ratio);
+            painter->setPen(QPen(Qt::white, 3.0 / z));
+            painter->drawLine(QPointF(xr, y), QPointF(xr, y + std::trunc(height)));
+        }
+    }
+    painter->restore();
+}
+
+void ObjectGraphicsProxy::drawLineToParent(QPainter* painter, QColor color, double opacity)
+{
+    KelvaneCanvasScene* canvas = canvasScene();
+    const double z = canvas ? canvas->zoom() : 1.0;
+    int guard = 0;
+    for (ObjectGraphicsProxy* item = this; item && guard < 10000; ++guard) {
+        if (!item->isBone() || (canvas && !canvas->showBones()))
+            return;
+        color.setAlphaF(0.4);
+        painter->setRenderHint(QPainter::Antialiasing, true);
+        painter->setOpacity(opacity);
+        ObjectGraphicsProxy* parentItem = item->parentProxy(nullptr, true);
+        if (!parentItem)
+            return;
+        const QPointF p1 = item->scenePos();
+        const QPointF p2 = parentItem->sceneBoneTip();
+        if (QLineF(p1, p2).length() * z < 10.0) {
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(color);
+            painter->drawEllipse((p1 + p2) / 2.0, 4.0 / z, 4.0 / z);
+        } else {
+            painter->setPen(QPen(color, 2.0 / z));
+            painter->drawLine(p1, p2);
+        }
+        item = parentItem;
+        opacity = 0.4;
+    }
+}
+
+void ObjectGraphicsProxy::drawLinesToChildren(QPainter* painter, QColor color, double opacity)
+{
+    KelvaneCanvasScene* canvas = canvasScene();
+    const double z = canvas ? canvas->zoom() : 1.0;
+    color.setAlphaF(0.4);
+    if (canvas && !canvas->showBones())
+        return;
+    painter->setRenderHint(QPainter::Antialiasing, true);
+    EntityInstance* owner = entityInstance();
+    if (!timeline() && owner) {
+        // Never re-pose inside a paint: the reset runs on the next pass of the event loop.
+        if (!childrenResetPending && canvas) {
+            childrenResetPending = true;
+            QPointer<KelvaneCanvasScene> guarded(canvas);
+            QTimer::singleShot(0, canvas, [guarded]() {
+                if (!guarded)
+                    return;
+                EntityInstance* current = guarded->entityInstance(-1);
+                if (current && current->animation())
+                    current->setCurrentAnimation(current->animation(), QTime::currentTime());
+                for (ObjectGraphicsProxy* item : guarded->objectProxies())
+                    item->childrenResetPending = false;
+            });
+        }
+        return;
+    }
+    const QList<ObjectGraphicsProxy*> children = childrenProxys(nullptr);
+    if (children.isEmpty())
+        return;
+    const QPointF tip = sceneBoneTip();
+    painter->setOpacity(opacity);
+    for (ObjectGraphicsProxy* child : children) {
+        if (!child->isBone())
+            continue;
+        const QPointF c = child->scenePos();
+        if (QLineF(tip, c).length() * z < 10.0) {
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(color);
+            painter->drawEllipse((tip + c) / 2.0, 4.0 / z, 4.0 / z);
+        } else {
+            painter->setPen(QPen(color, 2.0 / z));
+            painter->drawLine(c, tip);
+        }
+        if (!child->isBoneAncestorOf(this))
+            child->drawLinesToChildren(painter, color, 0.4);
+    }
 }

@@ -2,14 +2,27 @@
 #define OBJECTGRAPHICSPROXY_H
 
 #include <QGraphicsPixmapItem>
+#include <QMap>
+#include <QTime>
 
+#include "mesh/skininfo.h"
 #include "model/address.h"
+#include "model/displayinfo.h"
+#include "model/entityinfo.h"
+#include "model/fileinfo.h"
 #include "model/kelvanemodelitem.h"
+#include "model/objecttype.h"
 #include "model/timelinekey.h"
 
-class DisplayInfo;
+class Animation;
+class Entity;
+class EntityInstance;
 class File;
+class KelvaneCanvasScene;
 class MainlineKey;
+class Object;
+class ObjectRef;
+class SkinSatellite;
 class Timeline;
 
 // The canvas item of one timeline object.
@@ -18,7 +31,10 @@ class ObjectGraphicsProxy : public KelvaneModelItem, public QGraphicsPixmapItem
 public:
     enum { Type = QGraphicsItem::UserType + 2 };
 
+    // A free item with no instance and no timeline.
     explicit ObjectGraphicsProxy(QGraphicsItem* parent = nullptr);
+    ObjectGraphicsProxy(int uniqueId, EntityInstance* instance, Timeline* timeline, int);
+    ~ObjectGraphicsProxy() override;
 
     int kelvaneItemType() const override { return ObjectGraphicsProxyItem; }
     void clearAllLinksAndChildren() override {}
@@ -26,27 +42,149 @@ public:
     int indexOfChild(const KelvaneModelItem*) const override { return -1; }
     void removeLink(KelvaneModelItem*) override {}
     void addLink(KelvaneModelItem*) override {}
-
     int type() const override { return Type; }
 
-    double spriteAlpha() const { return alpha; }
-    // Re-poses the item from its timeline's key at the instance's current time.
-    void refresh(DisplayInfo* info, File* file, bool, bool, bool, Timeline* timeline, double, bool,
-                 MainlineKey* mainKey);
-    void setSpriteAlpha(double value);
+    // Binding.
+    void setToTimeline(Timeline* timeline, EntityInstance* instance);
+    void applyObjectType(bool force);
+    void makeBone(bool force);
+    void makeBox(bool force);
+    void makePoint(bool force);
+    void makeSubEntity(bool force);
+    void makeSkin(bool force);
 
-    // The timeline the item shows, posed by its instance.
-    void setTimeline(Timeline* timeline, EntityInstance* instance);
+    // Look-ups.
+    unsigned int uniqueId() const { return static_cast<unsigned int>(idNumber); }
+    EntityInstance* entityInstance() const;
+    Entity* entity() const;
+    Animation* animation() const;
+    KelvaneCanvasScene* canvasScene() const;
+    Timeline* savedLineConst() const;
     Timeline* timeline() const;
-    Object* object() const;
-    ObjectRef* ref() const;
-    // The key shown at the instance's time.
+    void reindexSavedLine();
+    Object* objectConst() const;
+    Object* object();
+    Object* object() const { return objectConst(); }
+    ObjectType objectType() const;
+    bool isBone() const { return objectType() == BoneObjectType; }
+    bool isBox() const { return objectType() == BoxObjectType; }
+    bool isPoint() const { return objectType() == PointObjectType; }
+    bool isSprite(ObjectRef* reference = nullptr) const;
+    bool isSubEntity(ObjectRef* reference = nullptr) const;
+    bool isSkinFragment(ObjectRef* reference = nullptr) const;
+    QString objectTypeName() const;
+    QString name() const;
+    bool defaultStateSet() const;
+    TimelineKey defaultState() const;
     TimelineKey currentKey() const;
+    TimelineKey* actualCurrentKey(bool exact) const;
+    DisplayInfo displayInfo() const { return currentKey().displayInfo(); }
+    EntityInstance* subEntityInstance() const;
+    double spriteAlpha() const { return alpha; }
+    void setSpriteAlpha(double value);
+    bool isOnion() const { return effectColor != QColor(Qt::white); }
+    bool isAnchored() const;
+
+    // Hierarchy.
+    ObjectRef* ref(bool exactKey) const;
+    ObjectRef* ref(int segment, bool exactKey) const;
+    ObjectRef* ref() const { return ref(false); }
+    ObjectRef* refConst() const;
+    ObjectGraphicsProxy* parentProxy(MainlineKey* key, bool useCache) const;
+    DisplayInfo parentCurrentInfo() const;
+    QList<ObjectGraphicsProxy*> childrenProxys(MainlineKey* key) const;
+    bool isBoneAncestorOf(ObjectGraphicsProxy* other) const;
+    void selectAnscestry();
+    void selectChildren(bool recursive);
+    bool hasAnscestorsInSelection() const;
+    ObjectGraphicsProxy* granularParentProxy(int segment, bool exactIndex) const;
+    QPointF boneTip() const;
+    QPointF sceneBoneTip() const;
+
+    // Posing.
+    void refresh(DisplayInfo* parentInfo, File* pivotFile, bool, bool fromKeys, bool reloadImage,
+                 Timeline* timelineSource, double value, bool inSubEntityInstance, MainlineKey* key);
+    void finishRefresh(DisplayInfo info, bool fromKeys, DisplayInfo oldInfo, File* pivotFile, bool, bool reloadImage,
+                       Timeline* timelineSource, double value, MainlineKey* key);
+    void refreshToDisplayInfo(DisplayInfo info, bool refreshChildren, File* pivotFile, bool childFromKeys,
+                              bool reloadImage, MainlineKey* key, ObjectGraphicsProxy* skipChild);
+    void refreshChildren(bool fromKeys);
+    void refreshToFileInfo(FileInfo fileInfo);
+    bool setEffectColor(QColor color, bool force);
+    void refreshOpacity(double inherited, bool recurse);
+    void refreshSubEntity(EntityInfo* info);
+    DisplayInfo mappedInfo(DisplayInfo info) const;
+    DisplayInfo mappedCurrentInfo() const { return mappedInfo(currentInfo); }
+    void setDefaultSkinState(bool overwrite, bool undoable);
+
+    // Painting and hit shapes.
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+    void basePaint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget);
+    QRectF boundingRect() const override;
+    QPainterPath shape() const override;
+    bool contains(const QPointF& point) const override;
+    QRectF boneRect() const;
+    QList<QPointF> bonePolygon() const;
+    QPainterPath segShape(int index, bool inItemCoordinates) const;
+    SkinSatellite* skinSat(int index) const;
+    int skinSatCount() const { return skinSatellites.size(); }
+    void drawLineToParent(QPainter* painter, QColor color, double opacity);
+    void drawLinesToChildren(QPainter* painter, QColor color, double opacity);
+
+    // A picture for an image file that cannot be loaded.
+    static QPixmap missingImagePixmap();
+
+    AddressWrapper savedLine;
+    mutable AddressWrapper savedRef;
+    mutable AddressWrapper savedObject;
+    bool refreshing = false;
+    bool selectedByPress = false;
+    bool angleDragging = false;
+    bool ikReversed = false;
+    bool ikChanged = false;
+    bool ikMoved = false;
+    bool hidden = false;
+    bool locked = false;
+    ObjectType heldObjectType = NoObjectType;
+    QTime pressTime;
+    QColor effectColor = QColor(Qt::white);
+    int objectId = -1;
+    ObjectGraphicsProxy* forwardProxy = nullptr;
+    bool inSubEntity = false;
+    bool subEntityRootBone = false;
+    bool subEntityTimeBone = false;
+    int parentObjectId = -1;
+    QString previewFilePath;
+    DisplayInfo currentInfo;
+    FileInfo currentFileInfo;
+    EntityInfo currentEntityInfo;
+    SkinInfo currentSkin;
+    bool pressStarted = false;
+    SkinInfo skinAtPress;
+    bool unclaimed = false;
+    // True while the shown image file cannot be loaded.
+    bool imageMissing = false;
+
+    static QMap<QString, bool> fetchedOnce;
+
+protected:
+    void hoverEnterEvent(QGraphicsSceneHoverEvent* event) override;
+    void hoverLeaveEvent(QGraphicsSceneHoverEvent* event) override;
 
 private:
+    void init();
+    void checkFetchMore();
+    void resizeSatellites();
+    bool hasOpaquePixmap() const { return imageLoaded; }
+
+    QList<SkinSatellite*> skinSatellites;
+    int idNumber = 0;
     double alpha = 1.0;
-    AddressWrapper timelineAddress;
-    EntityInstance* owner = nullptr;
+    bool underMouse = false;
+    bool imageLoaded = false;
+    // Index of the parent item in the instance's list; checked by object id before use.
+    mutable int savedParentProxy = -1;
+    bool childrenResetPending = false;
 };
 
 #endif

@@ -2,7 +2,25 @@
 
 void TransformControlItemGroup::setIdentityState(ObjectGraphicsProxy* item, bool)
 {
-    current = item;
+    if (item)
+        current = item;
 }
 
-void TransformControlItemGroup::setBoxToChildren(bool) {}
+void TransformControlItemGroup::addChild(ObjectGraphicsProxy* item)
+{
+    if (item && !childItems.contains(item))
+        childItems.append(item);
+}
+
+void TransformControlItemGroup::removeChild(ObjectGraphicsProxy* item)
+{
+    childItems.removeAll(item);
+    if (current == item)
+        current = nullptr;
+}
+
+void TransformControlItemGroup::clearChildren()
+{
+    childItems.clear();
+    current = nullptr;
+}

@@ -1,6 +1,8 @@
 #include "model/kelvanemodelitem.h"
 
 #include "canvas/entityinstance.h"
+#include "canvas/onionskinentityinstance.h"
+#include "canvas/subentityinstance.h"
 #include "canvas/objectgraphicsproxy.h"
 #include "document/file.h"
 #include "document/folder.h"

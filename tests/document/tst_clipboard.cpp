@@ -23,19 +23,17 @@ struct Canvas
     Canvas() : fixture(&stack, 1000, false)
     {
         KelvaneSettings::mainScene = &scene;
-        instance.setAnimation(fixture.animation);
-        scene.appendEntityInstance(&instance);
+        scene.setModel(&fixture.document);
+        instance = scene.appendEntityInstance(new EntityInstance);
+        instance->setup(fixture.entity, fixture.animation, nullptr);
     }
     ~Canvas() { KelvaneSettings::mainScene = nullptr; }
 
     ObjectGraphicsProxy* addItem(Object* object)
     {
-        ObjectGraphicsProxy* item = new ObjectGraphicsProxy;
-        item->setFlag(QGraphicsItem::ItemIsSelectable);
-        item->setTimeline(fixture.timelineOf(object), &instance);
-        scene.addItem(item);
-        instance.appendTimelineProxy(item);
-        return item;
+        fixture.timelineOf(object);
+        instance->setCurrentAnimation(fixture.animation, QTime::currentTime());
+        return instance->timelineProxy(object);
     }
 
     Copy* clipboard() { return dynamic_cast<Copy*>(fixture.document.clipboard); }
@@ -43,7 +41,7 @@ struct Canvas
     QUndoStack stack;
     ModelFixture fixture;
     KelvaneCanvasScene scene;
-    EntityInstance instance;
+    EntityInstance* instance = nullptr;
 };
 
 QStringList copiedNames(MainlineKey* key)
@@ -113,7 +111,7 @@ private slots:
             item->setSelected(object->name() == "b" || object->name() == "d");
             objects << object;
         }
-        canvas.instance.setCurrentTime(300);
+        canvas.instance->setCurrentTime(300);
 
         Copy* clipboard = canvas.clipboard();
         clipboard->copySceneFrame(selectedOnly);
@@ -153,7 +151,7 @@ private slots:
         canvas.fixture.addKey(leg, 0);
         canvas.addItem(arm);
         canvas.addItem(leg);
-        canvas.instance.setCurrentTime(100);
+        canvas.instance->setCurrentTime(100);
 
         canvas.fixture.document.copyKeys({}, {armKeys.at(1), armKeys.at(2)}, {});
         Animation* rel = canvas.clipboard()->copiedRelAnimation();
@@ -165,7 +163,7 @@ private slots:
         Timeline* copiedArm = rel->timelineFromObjectId(arm->id());
         QCOMPARE(keyTimes(copiedArm), (QVector<int>{0, 300}));
         COMPARE_TRANSFORM(copiedArm->key(1)->displayInfo(), transform(700, 1));
-        QCOMPARE(canvas.instance.currentTime(false), 100);
+        QCOMPARE(canvas.instance->currentTime(false), 100);
     }
 
     void anEarlierValueKeySetsTheStart()

@@ -2,6 +2,8 @@
 
 #include "app/kelvanewindow.h"
 #include "canvas/entityinstance.h"
+#include "canvas/onionskinentityinstance.h"
+#include "canvas/subentityinstance.h"
 #include "document/file.h"
 #include "document/folder.h"
 #include "document/kelxdata.h"

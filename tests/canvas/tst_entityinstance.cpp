@@ -1,0 +1,193 @@
+#include <QtTest>
+
+#include "canvas/entityinstance.h"
+#include "canvas/kelvanecanvasscene.h"
+#include "canvas/objectgraphicsproxy.h"
+#include "canvas/onionskinentityinstance.h"
+#include "canvas/subentityinstance.h"
+#include "model/animation.h"
+#include "model/entity.h"
+#include "model/entityinfo.h"
+#include "model/objectref.h"
+#include "model/kelvanesettings.h"
+#include "model/mainlinekey.h"
+#include "model/object.h"
+#include "model/timelinekey.h"
+#include "support/modelfixture.h"
+
+namespace {
+
+// A document on the main canvas with its one animation posed by the current instance.
+struct Canvas
+{
+    Canvas()
+    {
+        KelvaneSettings::mainScene = &scene;
+        scene.setModel(&fixture.document);
+    }
+    ~Canvas() { KelvaneSettings::mainScene = nullptr; }
+
+    EntityInstance* show()
+    {
+        instance = scene.appendEntityInstance(new EntityInstance);
+        instance->setup(fixture.entity, fixture.animation, nullptr);
+        return instance;
+    }
+    void poseAt(int time, bool updateOnions = false)
+    {
+        KelvaneSettings::lastUpdateTime = QTime::currentTime().addMSecs(++stampOffset);
+        instance->setCurrentTime(time, false, false, updateOnions, false, KelvaneSettings::lastUpdateTime);
+    }
+    ObjectGraphicsProxy* item(Object* object) const { return instance->timelineProxy(object); }
+
+    ModelFixture fixture;
+    KelvaneCanvasScene scene;
+    EntityInstance* instance = nullptr;
+    int stampOffset = 0;
+};
+
+}
+
+class TestEntityInstance : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void chainComposesWorldTransforms()
+    {
+        Canvas canvas;
+        ModelFixture& f = canvas.fixture;
+        Object* upper = f.addObject("upper", BoneObjectType);
+        Object* lower = f.addObject("lower", BoneObjectType);
+        Object* hand = f.addObject("hand", SpriteObjectType);
+        MainlineKey* key = f.addMainlineKey(0);
+        f.addRef(key, upper);
+        f.addRef(key, lower, upper);
+        f.addRef(key, hand, lower);
+        f.addKey(upper, 0, transform(100, 0, 90));
+        f.addKey(lower, 0, transform(50, 0));
+        f.addKey(hand, 0, transform(10, 0));
+        canvas.show();
+        canvas.poseAt(500);
+
+        COMPARE_TRANSFORM(canvas.item(upper)->currentInfo, transform(100, 0, 90));
+        COMPARE_TRANSFORM(canvas.item(lower)->currentInfo, transform(100, 50, 90));
+        COMPARE_TRANSFORM(canvas.item(hand)->currentInfo, transform(100, 60, 90));
+        QCOMPARE(canvas.item(hand)->pos(), QPointF(100, 60));
+        QVERIFY(canvas.item(hand)->isVisible());
+        // The key's reference carries the pose as well.
+        COMPARE_TRANSFORM(key->refFromId(hand->id(), -1)->currentInfo(), transform(100, 60, 90));
+    }
+
+    void zBands()
+    {
+        Canvas canvas;
+        ModelFixture& f = canvas.fixture;
+        Object* bone = f.addObject("bone", BoneObjectType);
+        QVector<Object*> sprites;
+        for (int t : {0, 200, 400, 600}) {
+            MainlineKey* key = f.addMainlineKey(t);
+            f.addRef(key, bone);
+            for (const char* name : {"a", "b", "c"}) {
+                Object* sprite = f.entity->objectFromName(name);
+                if (!sprite) {
+                    sprite = f.addObject(name, SpriteObjectType);
+                    sprites << sprite;
+                }
+                f.addRef(key, sprite, bone);
+                f.addKey(sprite, t, transform(t, 0));
+            }
+            f.addKey(bone, t, transform(0, 0));
+        }
+        EntityInstance* instance = canvas.show();
+        instance->onionBefore = 300;
+        instance->onionAfter = 300;
+        canvas.poseAt(400, true);
+        QCoreApplication::processEvents();
+
+        for (int i = 0; i < sprites.size(); ++i)
+            QCOMPARE(canvas.item(sprites[i])->zValue(), 1000000.0 + i);
+        QCOMPARE(canvas.item(bone)->zValue(), 1000000.0 + 499);
+
+        QCOMPARE(instance->onionSkinCount(), 2);
+        const int times[] = {200, 600};
+        for (int o = 0; o < 2; ++o) {
+            OnionSkinEntityInstance* onion = instance->onionSkin(o);
+            QCOMPARE(onion->currentTime(false), times[o]);
+            for (int i = 0; i < sprites.size(); ++i) {
+                ObjectGraphicsProxy* copy = onion->timelineProxy(sprites[i]);
+                QCOMPARE(copy->zValue(), 500.0 * o + i);
+                QVERIFY(qAbs(copy->spriteAlpha() - 0.2) < 1e-9);
+                QCOMPARE(copy->pos(), QPointF(times[o], 0));
+                QVERIFY(copy->isOnion());
+            }
+            QVERIFY(!onion->timelineProxy(bone)->isVisible());
+        }
+
+        // Both ranges 0: every onion skin goes.
+        instance->onionBefore = 0;
+        instance->onionAfter = 0;
+        canvas.poseAt(200, true);
+        QCOMPARE(instance->onionSkinCount(), 0);
+    }
+
+    void subEntityCycleIsRefused()
+    {
+        Canvas canvas;
+        ModelFixture& f = canvas.fixture;
+        Object* sub = f.addObject("self", SubEntityObjectType);
+        MainlineKey* key = f.addMainlineKey(0);
+        f.addRef(key, sub);
+        TimelineKey* own = f.addKey(sub, 0, transform(5, 5));
+        own->entityInfo().animationAddress() = f.animation->address();
+        EntityInstance* instance = canvas.show();
+        canvas.poseAt(500);
+        QCOMPARE(instance->subEntityCount(), 0);
+        QVERIFY(canvas.item(sub)->isVisible());
+    }
+
+    void speedDrivenTimeWraps_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::addColumn<double>("speed");
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("step");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("half speed") << 1000 << 0.5 << 0 << 100 << 50;
+        QTest::newRow("wraps past the end") << 300 << 0.5 << 280 << 100 << 30;
+        QTest::newRow("the length stays") << 300 << 1.0 << 200 << 100 << 300;
+        QTest::newRow("zero length ends") << 0 << 1.0 << 0 << 100 << 0;
+        QTest::newRow("backward wraps") << 300 << -1.0 << 10 << 40 << 270;
+    }
+
+    void speedDrivenTimeWraps()
+    {
+        QFETCH(int, length);
+        QFETCH(double, speed);
+        QFETCH(int, start);
+        QFETCH(int, step);
+        QFETCH(int, expected);
+        Canvas canvas;
+        ModelFixture& f = canvas.fixture;
+        Animation* inner = new Animation("inner", false);
+        inner->setLength(length);
+        f.entity->appendAnimation(inner);
+        Object* sub = f.addObject("sub", SubEntityObjectType);
+        MainlineKey* key = f.addMainlineKey(0);
+        f.addRef(key, sub);
+        TimelineKey* own = f.addKey(sub, 0, transform(0, 0));
+        own->entityInfo().animationAddress() = inner->address();
+        own->entityInfo().setRatioControlMethod(EntityInfo::Speed);
+        own->entityInfo().setSpeedRatio(speed);
+        EntityInstance* instance = canvas.show();
+        canvas.poseAt(0);
+        SubEntityInstance* played = instance->subEntity(canvas.item(sub), false);
+        QVERIFY(played);
+        played->setCurrentTime(start, false, true);
+        played->advanceTime(double(step));
+        QCOMPARE(played->currentTime(false), expected);
+    }
+};
+
+QTEST_MAIN(TestEntityInstance)
+#include "tst_entityinstance.moc"
