@@ -14,7 +14,7 @@
 #include "document/file.h"
 #include "document/folder.h"
 #include "document/json.h"
-#include "document/sharedfunctions.h"
+#include "document/xmlchildren.h"
 #include "model/animation.h"
 #include "model/entity.h"
 #include "model/kelvanesettings.h"
@@ -33,14 +33,6 @@ void reportReadError(const char* prefix, const QString& fileName, const char* se
 int countLines(const QByteArray& bytes)
 {
     return bytes.count('\n') + (bytes.isEmpty() || bytes.endsWith('\n') ? 0 : 1);
-}
-
-// A child reader that leaves the stream where it found it would make the
-// reading loop spin; such an element is skipped instead.
-void stepPastIfStuck(QXmlStreamReader* stream, qint64 offset, QXmlStreamReader::TokenType token)
-{
-    if (!stream->atEnd() && stream->characterOffset() == offset && stream->tokenType() == token)
-        skipUnknownElement(stream);
 }
 
 }
@@ -92,17 +84,7 @@ void KelxData::readDataFromKelx(QXmlStreamReader* stream)
     FileIdMap fileIdMap;
     QMap<int, int> tagIdMap;
     int folderNumber = 0;
-    while (!stream->atEnd()) {
-        if (stream->isEndElement() && stream->name() == QLatin1String("kelvane_data")) {
-            stream->readNext();
-            break;
-        }
-        if (!stream->isStartElement()) {
-            stream->readNext();
-            continue;
-        }
-        const qint64 offset = stream->characterOffset();
-        const QString element = stream->name().toString();
+    readChildElementsInside(stream, QStringLiteral("kelvane_data"), [&](const QStringRef& element) {
         if (element == QLatin1String("atlas")) {
             stream->readNextStartElement();
             while (!stream->atEnd() && stream->isStartElement() && stream->name() == QLatin1String("i")) {
@@ -132,11 +114,11 @@ void KelxData::readDataFromKelx(QXmlStreamReader* stream)
         } else if (element == QLatin1String("entity")) {
             appendEntity(new Entity(false), -1);
             entity(-1)->loadFromStream(stream, fileIdMap, tagIdMap);
-            stepPastIfStuck(stream, offset, QXmlStreamReader::StartElement);
         } else {
-            skipUnknownElement(stream);
+            return XmlChild::Skip;
         }
-    }
+        return XmlChild::Read;
+    });
     deleteCorruptTimelines();
 }
 
