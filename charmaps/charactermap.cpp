@@ -5,7 +5,7 @@
 #include "document/file.h"
 #include "document/json.h"
 #include "document/kelxdata.h"
-#include "document/sharedfunctions.h"
+#include "document/xmlchildren.h"
 #include "model/entity.h"
 
 int CharacterMap::nextUniqueId = 0;
@@ -90,28 +90,19 @@ void CharacterMap::loadFromStream(QXmlStreamReader* reader, Entity* entity)
     if (!reader || !document)
         return;
     name = reader->attributes().value(QLatin1String("name")).toString();
-    reader->readNext();
-    while (!reader->atEnd()) {
-        if (reader->isEndElement() && reader->name() == QLatin1String("character_map")) {
-            reader->readNext();
-            return;
-        }
-        if (reader->isStartElement() && reader->name() == QLatin1String("map")) {
-            const QXmlStreamAttributes attributes = reader->attributes();
-            const bool hasTarget = attributes.hasAttribute(QLatin1String("target_folder"))
-                && attributes.hasAttribute(QLatin1String("target_file"));
-            instructions.append(instructionFromIndexes(
-                document, attributes.value(QLatin1String("folder")).toString(),
-                attributes.value(QLatin1String("file")).toString(), hasTarget,
-                attributes.value(QLatin1String("target_folder")).toString(),
-                attributes.value(QLatin1String("target_file")).toString()));
-            reader->readNext();
-        } else if (reader->isStartElement()) {
-            skipUnknownElement(reader);
-        } else {
-            reader->readNext();
-        }
-    }
+    // What a "map" holds is read as part of the character map.
+    readChildElements(reader, [&](const QStringRef& child) {
+        if (child != QLatin1String("map"))
+            return XmlChild::Skip;
+        const QXmlStreamAttributes attributes = reader->attributes();
+        const bool hasTarget = attributes.hasAttribute(QLatin1String("target_folder"))
+            && attributes.hasAttribute(QLatin1String("target_file"));
+        instructions.append(instructionFromIndexes(document, attributes.value(QLatin1String("folder")).toString(),
+                                                   attributes.value(QLatin1String("file")).toString(), hasTarget,
+                                                   attributes.value(QLatin1String("target_folder")).toString(),
+                                                   attributes.value(QLatin1String("target_file")).toString()));
+        return XmlChild::Enter;
+    });
 }
 
 void CharacterMap::loadFromJson(QMap<QString, QVariant> map, Entity* entity)

@@ -6,6 +6,7 @@
 #include "document/file.h"
 #include "document/kelxdata.h"
 #include "document/sharedfunctions.h"
+#include "document/xmlchildren.h"
 #include "model/entity.h"
 #include "model/modellists.h"
 #include "packing/spritesheetcollection.h"
@@ -209,28 +210,18 @@ void Folder::loadFromStream(QXmlStreamReader* reader, QString name, FileIdMap& f
         return;
     const bool inside = takeReadName(name);
     int fileNumber = 0;
-    while (!reader->atEnd()) {
-        if (reader->isEndElement() && reader->name() == QLatin1String("folder")) {
-            reader->readNext();
-            return;
-        }
-        if (reader->isStartElement() && reader->name() == QLatin1String("file")) {
-            QString path = validatePath(reader->attributes().value(QLatin1String("name")).toString());
-            if (!inside || !KelxData::cleanRelativePath(&path)) {
-                skipUnknownElement(reader);
-                ++fileNumber;
-                continue;
-            }
-            File* read = fileForReading(path);
-            read->loadFromStream(reader);
-            fileIdMap.insert(qMakePair(folderNumber, fileNumber), qMakePair(folderId, read->id()));
-            ++fileNumber;
-        } else if (reader->isStartElement()) {
-            skipUnknownElement(reader);
-        } else {
-            reader->readNext();
-        }
-    }
+    readChildElementsInside(reader, QStringLiteral("folder"), [&](const QStringRef& child) {
+        if (child != QLatin1String("file"))
+            return XmlChild::Skip;
+        const int number = fileNumber++;
+        QString path = validatePath(reader->attributes().value(QLatin1String("name")).toString());
+        if (!inside || !KelxData::cleanRelativePath(&path))
+            return XmlChild::Skip;
+        File* read = fileForReading(path);
+        read->loadFromStream(reader);
+        fileIdMap.insert(qMakePair(folderNumber, number), qMakePair(folderId, read->id()));
+        return XmlChild::Read;
+    });
 }
 
 void Folder::loadFromJsonMap(QMap<QString, QVariant> folderObject, QString name, FileIdMap& fileIdMap,

@@ -16,7 +16,7 @@
 #include "document/file.h"
 #include "document/folder.h"
 #include "document/json.h"
-#include "document/sharedfunctions.h"
+#include "document/xmlchildren.h"
 #include "model/animation.h"
 #include "model/entity.h"
 #include "model/kelvanesettings.h"
@@ -96,14 +96,6 @@ private:
     qint64 offset = 0;
 };
 
-// A child reader that leaves the stream where it found it would make the
-// reading loop spin; such an element is skipped instead.
-void stepPastIfStuck(QXmlStreamReader* stream, qint64 offset, QXmlStreamReader::TokenType token)
-{
-    if (!stream->atEnd() && stream->characterOffset() == offset && stream->tokenType() == token)
-        skipUnknownElement(stream);
-}
-
 }
 
 void KelxData::applyPixelArtMode(bool pixels)
@@ -153,17 +145,7 @@ void KelxData::readDataFromKelx(QXmlStreamReader* stream)
     FileIdMap fileIdMap;
     QMap<int, int> tagIdMap;
     int folderNumber = 0;
-    while (!stream->atEnd()) {
-        if (stream->isEndElement() && stream->name() == QLatin1String("kelvane_data")) {
-            stream->readNext();
-            break;
-        }
-        if (!stream->isStartElement()) {
-            stream->readNext();
-            continue;
-        }
-        const qint64 offset = stream->characterOffset();
-        const QString element = stream->name().toString();
+    readChildElementsInside(stream, QStringLiteral("kelvane_data"), [&](const QStringRef& element) {
         if (element == QLatin1String("atlas")) {
             stream->readNextStartElement();
             while (!stream->atEnd() && stream->isStartElement() && stream->name() == QLatin1String("i")) {
@@ -193,11 +175,11 @@ void KelxData::readDataFromKelx(QXmlStreamReader* stream)
         } else if (element == QLatin1String("entity")) {
             appendEntity(new Entity(false), -1);
             entity(-1)->loadFromStream(stream, fileIdMap, tagIdMap);
-            stepPastIfStuck(stream, offset, QXmlStreamReader::StartElement);
         } else {
-            skipUnknownElement(stream);
+            return XmlChild::Skip;
         }
-    }
+        return XmlChild::Read;
+    });
     deleteCorruptTimelines();
 }
 

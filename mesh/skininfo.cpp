@@ -6,6 +6,8 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
+#include "document/xmlchildren.h"
+
 SkinInfo::SkinInfo() {}
 
 SkinInfo::SkinInfo(const SkinInfo& a, const SkinInfo& b, double t)
@@ -712,38 +714,23 @@ Vert vertFromMap(const QMap<QString, QVariant>& fields)
 void readColumn(QXmlStreamReader* reader, MeshAppender& mesh)
 {
     mesh.startColumn();
-    int depth = 0;
-    while (!reader->atEnd()) {
-        if (reader->isStartElement()) {
-            ++depth;
-            if (depth > 1 && reader->name() == QLatin1String("y"))
-                mesh.addVert(vertFromAttributes(reader->attributes()));
-        } else if (reader->isEndElement() && --depth == 0) {
-            reader->readNext();
-            return;
-        }
-        reader->readNext();
-    }
+    readChildElements(reader, [&](const QStringRef& name) {
+        if (name == QLatin1String("y"))
+            mesh.addVert(vertFromAttributes(reader->attributes()));
+        return XmlChild::Enter;
+    });
 }
 
 // From an "s" start element to the token after its end element.
 void readSegment(QXmlStreamReader* reader, MeshAppender& mesh)
 {
     mesh.startSegment();
-    int depth = 0;
-    while (!reader->atEnd()) {
-        if (reader->isStartElement()) {
-            if (depth > 0 && reader->name() == QLatin1String("x")) {
-                readColumn(reader, mesh);
-                continue;
-            }
-            ++depth;
-        } else if (reader->isEndElement() && --depth == 0) {
-            reader->readNext();
-            return;
-        }
-        reader->readNext();
-    }
+    readChildElements(reader, [&](const QStringRef& name) {
+        if (name != QLatin1String("x"))
+            return XmlChild::Enter;
+        readColumn(reader, mesh);
+        return XmlChild::Read;
+    });
 }
 
 }
@@ -807,22 +794,14 @@ void SkinInfo::readSkin(QXmlStreamReader* reader)
     if (!reader)
         return;
     MeshAppender mesh(segments);
-    // Ends at the end element that closes the one started on; "s" counts at
-    // any depth below it.
-    int depth = reader->isStartElement() ? 0 : 1;
-    while (!reader->atEnd()) {
-        if (reader->isStartElement()) {
-            if (depth > 0 && reader->name() == QLatin1String("s")) {
-                readSegment(reader, mesh);
-                continue;
-            }
-            ++depth;
-        } else if (reader->isEndElement() && --depth <= 0) {
-            reader->readNext();
-            break;
-        }
-        reader->readNext();
-    }
+    // Ends past the end element that closes the one started on; "s" counts
+    // at any depth below it.
+    readChildElements(reader, [&](const QStringRef& name) {
+        if (name != QLatin1String("s"))
+            return XmlChild::Enter;
+        readSegment(reader, mesh);
+        return XmlChild::Read;
+    });
 }
 
 void SkinInfo::readSkinFromJson(const QMap<QString, QVariant>& skin)

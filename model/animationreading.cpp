@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "document/sharedfunctions.h"
+#include "document/xmlchildren.h"
 
 #include <QSet>
 
@@ -175,40 +176,33 @@ void Animation::loadFromStream(QXmlStreamReader* reader, QMap<QPair<int, int>, Q
         int mainlineCount = 0;
         int timelineElements = 0;
         ReadingObjectNames objectNames(parentEntity());
-        reader->readNext();
-        while (!reader->atEnd()) {
-            if (reader->isEndElement() && reader->name() == QLatin1String("animation")) {
-                reader->readNext();
-                break;
-            }
-            if (!reader->isStartElement()) {
-                reader->readNext();
-                continue;
-            }
-            const QString name = reader->name().toString();
+        readChildElements(reader, [&](const QStringRef& name) {
             if (name == QLatin1String("gline")) {
                 readGuideline(reader);
-                skipUnknownElement(reader);
-            } else if (name == QLatin1String("mainline")) {
+                return XmlChild::Skip;
+            }
+            if (name == QLatin1String("mainline")) {
                 readMainline(reader, mainlineCount, fileMap);
-            } else if (name == QLatin1String("timeline") || name == QLatin1String("soundline")
-                       || name == QLatin1String("eventline")) {
+                return XmlChild::Read;
+            }
+            if (name == QLatin1String("timeline") || name == QLatin1String("soundline")
+                || name == QLatin1String("eventline")) {
                 const int forced = name == QLatin1String("soundline") ? int(SoundObjectType)
                     : name == QLatin1String("eventline")              ? int(EventObjectType)
                                                                       : -1;
                 readTimeline(reader, timelineElements++ + mainlineCount, fileMap, tagMap, forced);
-            } else if (name == QLatin1String("meta")) {
-                if (Entity* entity = parentEntity()) {
-                    readChild(reader, [&] {
-                        lines.loadFromStream(reader, *entity->variableDefinitions(), isLooping(), length(), tagMap);
-                    });
-                } else {
-                    reader->readNext();
-                }
-            } else {
-                skipUnknownElement(reader);
+                return XmlChild::Read;
             }
-        }
+            if (name == QLatin1String("meta")) {
+                // Outside an entity, what it holds is read as the animation's own.
+                if (Entity* entity = parentEntity())
+                    lines.loadFromStream(reader, *entity->variableDefinitions(), isLooping(), length(), tagMap);
+                else
+                    reader->readNext();
+                return XmlChild::Read;
+            }
+            return XmlChild::Skip;
+        });
     }
     finishLoading();
 }
@@ -291,22 +285,14 @@ void Animation::readMainline(QXmlStreamReader* reader, int& mainlineCount,
 {
     if (!reader)
         return;
-    reader->readNext();
-    while (!reader->atEnd()) {
-        if (reader->isEndElement() && reader->name() == QLatin1String("mainline")) {
-            reader->readNext();
-            return;
-        }
-        if (!reader->isStartElement()) {
-            reader->readNext();
-        } else if (reader->name() == QLatin1String("key")) {
-            MainlineKey* key = new MainlineKey;
-            appendReadMainlineKey(key);
-            key->loadFromStream(reader, mainlineCount, fileMap);
-        } else {
-            skipUnknownElement(reader);
-        }
-    }
+    readChildElements(reader, [&](const QStringRef& name) {
+        if (name != QLatin1String("key"))
+            return XmlChild::Skip;
+        MainlineKey* key = new MainlineKey;
+        appendReadMainlineKey(key);
+        key->loadFromStream(reader, mainlineCount, fileMap);
+        return XmlChild::Read;
+    });
 }
 
 void Animation::readMainlineFromJson(QMap<QString, QVariant> map, int& mainlineCount,

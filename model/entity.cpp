@@ -6,6 +6,7 @@
 #include "document/json.h"
 #include "document/kelxdata.h"
 #include "document/sharedfunctions.h"
+#include "document/xmlchildren.h"
 #include "model/animation.h"
 #include "model/kelvanesettings.h"
 #include "model/modellists.h"
@@ -494,20 +495,7 @@ void Entity::loadFromStream(QXmlStreamReader* reader, QMap<QPair<int, int>, QPai
 {
     if (reader) {
         readName(reader->attributes().value(QStringLiteral("name")).toString());
-        reader->readNext();
-        while (!reader->atEnd()) {
-            if (reader->isEndElement() && reader->name() == QLatin1String("entity")) {
-                reader->readNext();
-                break;
-            }
-            if (!reader->isStartElement()) {
-                reader->readNext();
-                continue;
-            }
-            // Every child reader leaves the stream after its element; one that
-            // cannot read it leaves it in place, and the element is skipped.
-            const qint64 offset = reader->characterOffset();
-            const QString name = reader->name().toString();
+        readChildElements(reader, [&](const QStringRef& name) {
             if (name == QLatin1String("animation")) {
                 Animation* animation = new Animation(QStringLiteral("NewAnimation"), false);
                 appendAnimation(animation);
@@ -525,10 +513,11 @@ void Entity::loadFromStream(QXmlStreamReader* reader, QMap<QPair<int, int>, QPai
                     object->loadFromInfo(reader, this);
             } else if (name == QLatin1String("var_defs")) {
                 varDefs.loadFromStream(reader);
+            } else {
+                return XmlChild::Skip;
             }
-            if (!reader->atEnd() && reader->characterOffset() == offset)
-                skipUnknownElement(reader);
-        }
+            return XmlChild::Read;
+        });
     }
     renameDoubleUnderscoredObjects();
 }

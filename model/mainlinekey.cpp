@@ -10,6 +10,7 @@
 #include "model/boneref.h"
 #include "model/entity.h"
 #include "document/sharedfunctions.h"
+#include "document/xmlchildren.h"
 #include "model/modellists.h"
 #include "model/object.h"
 #include "model/objecttype.h"
@@ -526,28 +527,17 @@ void MainlineKey::loadFromStream(QXmlStreamReader* reader, int& mainlineCount,
         }
     }
 
-    reader->readNext();
-    while (!reader->atEnd()) {
-        if (reader->isEndElement() && reader->name() == QLatin1String("key")) {
-            reader->readNext();
-            return;
-        }
-        if (!reader->isStartElement()) {
-            reader->readNext();
-            continue;
-        }
-        // Each child reader leaves the stream on the token after its element.
-        const QStringRef name = reader->name();
-        if (name == QLatin1String("bone_ref")) {
+    readChildElements(reader, [&](const QStringRef& name) {
+        if (name == QLatin1String("bone_ref"))
             appendBoneRef(new BoneRef, -1)->loadFromStream(reader, mainlineCount);
-        } else if (name == QLatin1String("object_ref")) {
+        else if (name == QLatin1String("object_ref"))
             appendZRef(new ZRef, -1)->loadFromStream(reader, mainlineCount);
-        } else if (name == QLatin1String("object") || name == QLatin1String("bone")) {
+        else if (name == QLatin1String("object") || name == QLatin1String("bone"))
             readObject(reader, mainlineCount, fileMap);
-        } else {
-            skipUnknownElement(reader);
-        }
-    }
+        else
+            return XmlChild::Skip;
+        return XmlChild::Read;
+    });
 }
 
 void MainlineKey::loadFromJson(QMap<QString, QVariant> key, int& mainlineCount,

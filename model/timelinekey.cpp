@@ -9,6 +9,7 @@
 #include "document/folder.h"
 #include "document/kelxdata.h"
 #include "document/sharedfunctions.h"
+#include "document/xmlchildren.h"
 #include "model/anglemath.h"
 #include "model/kelvanesettings.h"
 #include "model/readnumbers.h"
@@ -593,23 +594,13 @@ bool TimelineKey::loadFromStream(QXmlStreamReader* reader, QMap<QPair<int, int>,
                      });
 
     bool boneRead = false;
-    reader->readNext();
-    while (!reader->atEnd()) {
-        if (reader->isEndElement() && reader->name() == QLatin1String("key")) {
-            reader->readNext();
-            break;
-        }
-        if (reader->isStartElement()) {
-            if (reader->name() == QLatin1String("object") || reader->name() == QLatin1String("bone")) {
-                boneRead = boneRead || reader->name() == QLatin1String("bone");
-                readObject(reader, fileMap, corrupt);
-            } else {
-                skipUnknownElement(reader);
-            }
-            continue;
-        }
-        reader->readNext();
-    }
+    readChildElements(reader, [&](const QStringRef& name) {
+        if (name != QLatin1String("object") && name != QLatin1String("bone"))
+            return XmlChild::Skip;
+        boneRead = boneRead || name == QLatin1String("bone");
+        readObject(reader, fileMap, corrupt);
+        return XmlChild::Read;
+    });
     return boneRead;
 }
 

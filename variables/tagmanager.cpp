@@ -4,7 +4,7 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
-#include "document/sharedfunctions.h"
+#include "document/xmlchildren.h"
 #include "variables/filenumbers.h"
 
 Tag TagManager::tagFromName(const QString& name) const
@@ -102,24 +102,15 @@ void TagManager::loadFromStream(QXmlStreamReader* reader, bool clear, QMap<int, 
     if (reader->isStartElement() && reader->name() == QLatin1String("tag_list"))
         reader->readNext();
     QHash<QString, int> indexes = nameIndexes();
-    while (!reader->atEnd()) {
-        if (reader->isEndElement() && reader->name() == QLatin1String("tag_list")) {
-            reader->readNext();
-            return;
-        }
-        if (reader->isStartElement()) {
-            if (reader->name() == QLatin1String("i")) {
-                const QXmlStreamAttributes attributes = reader->attributes();
-                mergeReadTag(attributes.value(QLatin1String("name")).toString(),
-                             attributes.value(QLatin1String("id")).toString(), indexes, idMap);
-                reader->readNext();
-            } else {
-                skipUnknownElement(reader);
-            }
-            continue;
-        }
-        reader->readNext();
-    }
+    // What an "i" holds is read as part of the list.
+    readChildElementsInside(reader, QStringLiteral("tag_list"), [&](const QStringRef& name) {
+        if (name != QLatin1String("i"))
+            return XmlChild::Skip;
+        const QXmlStreamAttributes attributes = reader->attributes();
+        mergeReadTag(attributes.value(QLatin1String("name")).toString(),
+                     attributes.value(QLatin1String("id")).toString(), indexes, idMap);
+        return XmlChild::Enter;
+    });
 }
 
 void TagManager::loadFromJson(const QList<QVariant>& list, bool clear, QMap<int, int>* idMap)

@@ -3,6 +3,7 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
+#include "document/xmlchildren.h"
 #include "variables/filenumbers.h"
 
 QString ValInfoCollection::nameFromId(int uid) const
@@ -178,26 +179,20 @@ void ValInfoCollection::loadFromStream(QXmlStreamReader* reader)
 {
     if (!reader)
         return;
-    // Ends at the end element that closes the one started on.
-    int depth = reader->isStartElement() ? 0 : 1;
-    while (!reader->atEnd()) {
-        if (reader->isStartElement()) {
-            ++depth;
-            if (depth > 1 && reader->name() == QLatin1String("i")) {
-                const QXmlStreamAttributes attributes = reader->attributes();
-                readDefinition(attributes.value(QLatin1String("name")).toString(),
-                               attributes.value(QLatin1String("default")).toString(),
-                               varTypeFromString(attributes.value(QLatin1String("type")).toString()),
-                               attributes.hasAttribute(QLatin1String("id"))
-                                   ? QVariant(attributes.value(QLatin1String("id")).toString())
-                                   : QVariant());
-            }
-        } else if (reader->isEndElement() && --depth <= 0) {
-            reader->readNext();
-            return;
+    // Ends past the end element that closes the one started on; an "i"
+    // counts at any depth below it.
+    readChildElements(reader, [&](const QStringRef& name) {
+        if (name == QLatin1String("i")) {
+            const QXmlStreamAttributes attributes = reader->attributes();
+            readDefinition(attributes.value(QLatin1String("name")).toString(),
+                           attributes.value(QLatin1String("default")).toString(),
+                           varTypeFromString(attributes.value(QLatin1String("type")).toString()),
+                           attributes.hasAttribute(QLatin1String("id"))
+                               ? QVariant(attributes.value(QLatin1String("id")).toString())
+                               : QVariant());
         }
-        reader->readNext();
-    }
+        return XmlChild::Enter;
+    });
 }
 
 void ValInfoCollection::loadFromJson(const QList<QVariant>& list)

@@ -11,6 +11,7 @@
 
 #include "document/json.h"
 #include "document/kelxdata.h"
+#include "document/xmlchildren.h"
 #include "model/animation.h"
 #include "model/entity.h"
 #include "model/object.h"
@@ -282,18 +283,11 @@ void readVarLine(QXmlStreamReader* reader, ValueLineHolder& holder, const KeyRea
 {
     LineId id(VAR_ANY, fileInt(attributeMap(reader->attributes()).value(QStringLiteral("def")), LineId::NO_ID));
     ValLine* target = holder.line(id);
-    int depth = 0;
-    while (!reader->atEnd()) {
-        if (reader->isStartElement()) {
-            ++depth;
-            if (target && depth > 1 && reader->name() == QLatin1String("key"))
-                readValueKey(*target, attributeMap(reader->attributes()), context);
-        } else if (reader->isEndElement() && --depth == 0) {
-            reader->readNext();
-            return;
-        }
-        reader->readNext();
-    }
+    readChildElements(reader, [&](const QStringRef& name) {
+        if (target && name == QLatin1String("key"))
+            readValueKey(*target, attributeMap(reader->attributes()), context);
+        return XmlChild::Enter;
+    });
 }
 
 // From a tag key's "key" start element to the token after its end element.
@@ -301,38 +295,23 @@ void readTagKeyElement(QXmlStreamReader* reader, ValueLineHolder& holder, const 
 {
     const QVariant time = attributeMap(reader->attributes()).value(QStringLiteral("time"));
     QList<QVariant> tagIds;
-    int depth = 0;
-    while (!reader->atEnd()) {
-        if (reader->isStartElement()) {
-            ++depth;
-            if (depth > 1 && reader->name() == QLatin1String("tag"))
-                tagIds.append(attributeMap(reader->attributes()).value(QStringLiteral("t")));
-        } else if (reader->isEndElement() && --depth == 0) {
-            reader->readNext();
-            break;
-        }
-        reader->readNext();
-    }
+    readChildElements(reader, [&](const QStringRef& name) {
+        if (name == QLatin1String("tag"))
+            tagIds.append(attributeMap(reader->attributes()).value(QStringLiteral("t")));
+        return XmlChild::Enter;
+    });
     readTagKey(holder, time, tagIds, context);
 }
 
 // From the "tagline" start element to the token after its end element.
 void readTagLine(QXmlStreamReader* reader, ValueLineHolder& holder, const KeyReadContext& context)
 {
-    int depth = 0;
-    while (!reader->atEnd()) {
-        if (reader->isStartElement()) {
-            if (depth > 0 && reader->name() == QLatin1String("key")) {
-                readTagKeyElement(reader, holder, context);
-                continue;
-            }
-            ++depth;
-        } else if (reader->isEndElement() && --depth == 0) {
-            reader->readNext();
-            return;
-        }
-        reader->readNext();
-    }
+    readChildElements(reader, [&](const QStringRef& name) {
+        if (name != QLatin1String("key"))
+            return XmlChild::Enter;
+        readTagKeyElement(reader, holder, context);
+        return XmlChild::Read;
+    });
 }
 
 }
@@ -591,26 +570,17 @@ void ValueLineHolder::loadFromStream(QXmlStreamReader* reader, const ValInfoColl
         return;
     ReadKeys keys;
     const KeyReadContext context{looping, length, tagMap, keys};
-    // Ends at the end element that closes the one started on, so the caller's
-    // next sibling is the current token whatever the indentation.
-    int depth = reader->isStartElement() ? 0 : 1;
-    while (!reader->atEnd()) {
-        if (reader->isStartElement()) {
-            if (depth > 0 && reader->name() == QLatin1String("varline")) {
-                readVarLine(reader, *this, context);
-                continue;
-            }
-            if (depth > 0 && reader->name() == QLatin1String("tagline")) {
-                readTagLine(reader, *this, context);
-                continue;
-            }
-            ++depth;
-        } else if (reader->isEndElement() && --depth <= 0) {
-            reader->readNext();
-            break;
-        }
-        reader->readNext();
-    }
+    // Ends past the end element that closes the one started on, so the
+    // caller's next sibling is the current token whatever the indentation.
+    readChildElements(reader, [&](const QStringRef& name) {
+        if (name == QLatin1String("varline"))
+            readVarLine(reader, *this, context);
+        else if (name == QLatin1String("tagline"))
+            readTagLine(reader, *this, context);
+        else
+            return XmlChild::Enter;
+        return XmlChild::Read;
+    });
     keys.setInto(*this, length);
 }
 

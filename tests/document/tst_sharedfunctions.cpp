@@ -1,4 +1,5 @@
 #include "document/sharedfunctions.h"
+#include "document/xmlchildren.h"
 
 #include <QStringList>
 #include <QXmlStreamReader>
@@ -21,6 +22,9 @@ private slots:
     void skipUnknownElement_data();
     void skipUnknownElement();
     void skipUnknownElementDeepNesting();
+
+    void readChildElements_data();
+    void readChildElements();
 
     void qrealToString_data();
     void qrealToString();
@@ -155,6 +159,105 @@ void TestSharedFunctions::skipUnknownElementDeepNesting()
 
     QVERIFY(reader.isStartElement());
     QCOMPARE(reader.name().toString(), QStringLiteral("next"));
+}
+
+void TestSharedFunctions::readChildElements_data()
+{
+    QTest::addColumn<QString>("xml");
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QStringList>("handed");
+    QTest::addColumn<QString>("after");
+
+    // The walk is over the children of the first child of <root>. The first
+    // letter of a name says what the child reader does: r reads the child
+    // whole, s skips it, e enters it, k leaves the reader where it was, i
+    // steps past its start tag only; anything else is skipped.
+    const QString start = QStringLiteral("start tag");
+    const QString named = QStringLiteral("inside, named");
+    const QString unnamed = QStringLiteral("inside");
+    QTest::newRow("in order, past the end tag")
+        << "<root><p><r1/><s1><r2/></s1>text<!--c--><?pi x?><r3>t</r3></p><after/></root>" << start
+        << QStringList{"r1", "s1", "r3"} << "after";
+    QTest::newRow("child reader that does not move")
+        << "<root><p><k1><r9/></k1><k2/><r1/></p><after/></root>" << start << QStringList{"k1", "k2", "r1"}
+        << "after";
+    QTest::newRow("entered children, same names inside")
+        << "<root><e><e1><e/><r1/><e2><e></e><p/></e2></e1><r2/></e><after/></root>" << start
+        << QStringList{"e1", "e", "r1", "e2", "e", "p", "r2"} << "after";
+    QTest::newRow("stepped past the start tag")
+        << "<root><p><i1><r1/><i2/></i1><r2/></p><after/></root>" << start << QStringList{"i1", "r1", "i2", "r2"}
+        << "after";
+    QTest::newRow("mismatched end tag") << "<root><p><r1/><e1><r2/></p><after/></root>" << start
+                                        << QStringList{"r1", "e1", "r2"} << "error";
+    QTest::newRow("cut off") << "<root><p><r1/><e1><s1>" << start << QStringList{"r1", "e1", "s1"} << "error";
+    QTest::newRow("inside, named") << "<root><p><e1><r1/></e1><i1/><r2/></p><after/></root>" << named
+                                   << QStringList{"e1", "r1", "i1", "r2"} << "after";
+    QTest::newRow("inside, unnamed") << "<root><p> <e1><r1/></e1><s1/></p><after/></root>" << unnamed
+                                     << QStringList{"e1", "r1", "s1"} << "after";
+    QTest::newRow("inside, on the end tag") << "<root><p></p><after/></root>" << unnamed << QStringList()
+                                            << "after";
+    QTest::newRow("no children") << "<root><p/><after/></root>" << start << QStringList() << "after";
+
+    // Far deeper than a call per level could take on the stack.
+    const int depth = 100000;
+    QString deep = QStringLiteral("<root><p>");
+    for (int i = 0; i < depth; ++i)
+        deep += QLatin1String("<e>");
+    deep += QLatin1String("<r/>");
+    for (int i = 0; i < depth; ++i)
+        deep += QLatin1String("</e>");
+    deep += QLatin1String("</p><after/></root>");
+    QStringList deepHanded = QVector<QString>(depth, QStringLiteral("e")).toList();
+    deepHanded << QStringLiteral("r");
+    QTest::newRow("deeply entered") << deep << start << deepHanded << "after";
+}
+
+void TestSharedFunctions::readChildElements()
+{
+    QFETCH(QString, xml);
+    QFETCH(QString, entry);
+    QFETCH(QStringList, handed);
+    QFETCH(QString, after);
+
+    QXmlStreamReader reader(xml);
+    reader.readNextStartElement();
+    reader.readNextStartElement();
+    const QString walked = reader.name().toString();
+    QStringList seen;
+    auto read = [&](const QStringRef& name) {
+        seen.append(name.toString());
+        if (seen.size() > handed.size())
+            return XmlChild::Skip; // a walk that stalls fails instead of spinning
+        switch (name.isEmpty() ? 0 : name.at(0).unicode()) {
+        case 'r':
+            reader.skipCurrentElement();
+            reader.readNext();
+            return XmlChild::Read;
+        case 'e':
+            return XmlChild::Enter;
+        case 'k':
+            return XmlChild::Read;
+        case 'i':
+            reader.readNext();
+            return XmlChild::Read;
+        default:
+            return XmlChild::Skip;
+        }
+    };
+    if (entry == QLatin1String("start tag")) {
+        ::readChildElements(&reader, read);
+    } else {
+        reader.readNext();
+        if (entry == QLatin1String("inside, named"))
+            readChildElementsInside(&reader, walked, read);
+        else
+            ::readChildElements(&reader, read);
+    }
+
+    QCOMPARE(seen, handed);
+    while (reader.isWhitespace())
+        reader.readNext();
+    QCOMPARE(reader.hasError() ? QStringLiteral("error") : reader.name().toString(), after);
 }
 
 void TestSharedFunctions::qrealToString_data()
