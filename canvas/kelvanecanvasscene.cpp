@@ -5,6 +5,7 @@
 #include "canvas/entityinstance.h"
 #include "canvas/objectgraphicsproxy.h"
 #include "canvas/transformcontrolitemgroup.h"
+#include "model/entity.h"
 #include "model/kelvanesettings.h"
 #include "model/objectref.h"
 #include "model/timeline.h"
@@ -41,12 +42,44 @@ EntityInstance* KelvaneCanvasScene::appendEntityInstance(EntityInstance* instanc
     return instanceCollection.appendEntityInstance(instance);
 }
 
-void KelvaneCanvasScene::refresh(bool refreshTransformBox, bool, bool, bool)
+void KelvaneCanvasScene::refresh(bool refreshTransformBox, bool chooseAnimation, bool proxyFlag, bool quiet)
 {
     Q_UNUSED(refreshTransformBox);
-    if (EntityInstance* current = entityInstance(-1)) {
-        KelvaneSettings::lastUpdateTime = QTime::currentTime();
-        current->setCurrentTime(current->currentTime(false), false, false, true, false, KelvaneSettings::lastUpdateTime);
+    EntityInstance* current = entityInstance(-1);
+    if (!current)
+        return;
+    if (chooseAnimation && !current->animation()) {
+        if (Entity* owner = current->entity())
+            current->setCurrentAnimation(owner->animation(-1), QTime::currentTime());
+    }
+    KelvaneSettings::lastUpdateTime = QTime::currentTime();
+    current->refresh(false, false, quiet, true, KelvaneSettings::lastUpdateTime, proxyFlag,
+                     EntityInstance::identityInfo(), nullptr, 0.0, false, nullptr);
+}
+
+void KelvaneCanvasScene::clearEntityInstances()
+{
+    instanceCollection.clearAllLinksAndChildren();
+    // The instances delete their own items; whatever a current one would still hold goes too.
+    while (EntityInstance* current = entityInstance(-1)) {
+        ObjectGraphicsProxy* first = current->timelineProxyFromIndex(0);
+        if (!first)
+            break;
+        current->deleteTimelineSprite(first);
+    }
+}
+
+void KelvaneCanvasScene::reset()
+{
+    instanceCollection.clearAllLinksAndChildren();
+    clearUnusedProxys();
+}
+
+void KelvaneCanvasScene::reindexTimelinesForProxys()
+{
+    for (int i = 0; i < instanceCollection.entityInstanceCount(); ++i) {
+        if (EntityInstance* instance = instanceCollection.entityInstance(i))
+            instance->reindexSavedLines();
     }
 }
 
@@ -111,9 +144,9 @@ void KelvaneCanvasScene::clearUnusedProxys()
     for (ObjectGraphicsProxy* item : all) {
         if (!item->unclaimed || item == spawnPreview || item == dragPreview)
             continue;
-        if (EntityInstance* owner = item->entityInstance())
-            owner->deleteTimelineSprite(item);
-        else {
+        // An item its instance let go of (removeTimelineSprite) is deleted here.
+        EntityInstance* owner = item->entityInstance();
+        if (!owner || owner->deleteTimelineSprite(item) < 0) {
             removeItem(item);
             delete item;
         }

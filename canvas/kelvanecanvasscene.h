@@ -29,7 +29,15 @@ public:
     // Appends an instance to the collection, which owns it from then on.
     EntityInstance* appendEntityInstance(EntityInstance* instance);
     TransformControlItemGroup* transformBox() const { return transformControl; }
-    void refresh(bool refreshTransformBox, bool, bool, bool);
+    // Re-poses the current instance at its time; with chooseAnimation an instance without
+    // an animation is first given its entity's last one.
+    void refresh(bool refreshTransformBox, bool chooseAnimation, bool proxyFlag, bool quiet);
+    // Destroys every instance, then deletes what items the current one still left.
+    void clearEntityInstances();
+    // Destroys every instance and sweeps their items.
+    void reset();
+    // Points every instance's items at their timelines' present rows.
+    void reindexTimelinesForProxys();
     void emitRefreshAll();
     void emitRefreshedInstances(EntityInstance* instance);
 

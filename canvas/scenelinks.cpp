@@ -10,6 +10,8 @@
 #include "canvas/kelvanecanvasscene.h"
 #include "canvas/objectgraphicsproxy.h"
 #include "document/copy.h"
+#include "mesh/segment.h"
+#include "mesh/skininfo.h"
 #include "model/animation.h"
 #include "model/boneref.h"
 #include "model/displayinfo.h"
@@ -57,6 +59,40 @@ void DisplayInfo::applyToSpriteGraphicsProxy(ObjectGraphicsProxy& item, double a
     item.setSpriteAlpha(alphaFactor * alphaValue);
     const QPixmap pixmap = item.pixmap();
     item.setOffset(-pixmap.width() * pivotX(true), -pixmap.height() * pivotY(true));
+}
+
+// SkinInfo
+
+SkinInfo::SkinInfo(ObjectGraphicsProxy* item, int columns, int rows) : SkinInfo()
+{
+    if (!item)
+        return;
+    QPolygonF corners = item->mapToScene(item->boundingRect());
+    if (ObjectGraphicsProxy* bone = item->parentProxy(nullptr, true))
+        corners = bone->mapFromScene(corners);
+    *this = SkinInfo(corners, columns, rows);
+}
+
+// Segment
+
+QPolygonF Segment::outline(ObjectRef* ref, int segment, int level) const
+{
+    MainlineKey* key = ref ? ref->parentMainlineKey() : nullptr;
+    if (!key)
+        return QPolygonF();
+    ObjectRef* bone = key->refFromId(ref->segmentParentBoneId(segment), -1);
+    if (!bone)
+        return canvasOutline(level, nullptr, nullptr);
+    ObjectRef* boneBefore = key->refFromId(ref->segmentParentBoneId(segment - 1), -1);
+    DisplayInfo own = EntityInstance::identityInfo();
+    if (const ObjectGraphicsProxy* item = bone->sceneProxy())
+        own = item->currentInfo;
+    if (!boneBefore || boneBefore == bone)
+        return canvasOutline(level, &own, nullptr);
+    DisplayInfo before = own;
+    if (const ObjectGraphicsProxy* item = boneBefore->sceneProxy())
+        before = item->currentInfo;
+    return canvasOutline(level, &own, &before);
 }
 
 // Object

@@ -112,8 +112,7 @@ void KelxData::refreshScene(bool first, bool second)
 
 void KelxData::fullRefresh()
 {
-    if (KelvaneSettings::mainInstance())
-        KelvaneSettings::refreshScene(true, false, true, false);
+    KelvaneSettings::resetMainInstanceAnimation();
 }
 
 int KelxData::copyType() const
@@ -131,6 +130,8 @@ void KelxData::updateRefCurrentInfo(bool flag)
 
 void KelxData::clear()
 {
+    // The canvas lets go of its instances before the entities they show go.
+    KelvaneSettings::clearEntityInstances(this);
     clearEntities();
     clearFiles();
     if (undo) {

@@ -26,6 +26,12 @@ bool isSheetFrame(File* file)
     return (folder && !folder->spriteSheetName().isEmpty()) || file->fileName(false).contains(QLatin1Char('<'));
 }
 
+// Sheet frames, sounds, missing images and true-colour images keep their pictures.
+bool takesPaletteSwaps(File* file)
+{
+    return file && file->isImage() && !isSheetFrame(file) && File::checkFileIndexed(file->fullPath());
+}
+
 bool filePresent(File* file)
 {
     if (file->isSound())
@@ -206,6 +212,13 @@ void KelxData::applyCharMap(CharacterMap& map)
 void KelxData::applyPaletteSwaps(QStringList* paletteNames, bool onlyCanvasSprites)
 {
     if (onlyCanvasSprites) {
+        // A live preview: only the images the canvas sprites show are recoloured.
+        if (!KelvaneSettings::hasScene())
+            return;
+        for (File* file : KelvaneSettings::shownSpriteFiles()) {
+            if (takesPaletteSwaps(file))
+                file->setPixmap(paletteChanges.applyPaletteChanges(file->fullPath(), paletteNames));
+        }
         KelvaneSettings::refreshScene(true, false, true, false);
         return;
     }
@@ -225,8 +238,7 @@ void KelxData::applyPaletteSwaps(QStringList* paletteNames, bool onlyCanvasSprit
     for (int f = 0; f < folders.size(); ++f) {
         for (int i = 0; folders.at(f) && i < folders.at(f)->fileCount(); ++i) {
             File* file = folders.at(f)->file(i);
-            // Sheet frames, sounds, missing images and true-colour images keep their pictures.
-            if (file && file->isImage() && !isSheetFrame(file) && File::checkFileIndexed(file->fullPath()))
+            if (takesPaletteSwaps(file))
                 file->setPixmap(paletteChanges.applyPaletteChanges(file->fullPath(), paletteNames));
             progress.setValue(qMin(++done, total));
             if (!self || clearGeneration != generation)

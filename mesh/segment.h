@@ -8,6 +8,7 @@
 #include "mesh/vert.h"
 
 class DisplayInfo;
+class ObjectRef;
 
 // One segment of a mesh: a grid of Bezier control points that follows one
 // bone. The outer index of columns runs along the bone chain, the inner one
@@ -54,6 +55,10 @@ public:
     // The closed border of a grid: down the first points of its entries, along
     // the last entry, back up the last points and back along the first entry.
     static QPolygonF gridOutline(const QVector<QVector<Vert> >& grid);
+    // The canvas outline of this segment of the skin reference, bent by the
+    // canvas items of its bone and the bone before; empty for a null
+    // reference or one outside a mainline key.
+    QPolygonF outline(ObjectRef* ref, int segment, int level) const;
 
     bool operator==(const Segment& other) const { return kind == other.kind && columns == other.columns; }
     bool operator!=(const Segment& other) const { return !(*this == other); }

@@ -259,6 +259,66 @@ void KelvaneSettings::refreshTimelineItem(Timeline* timeline)
         item->refresh(nullptr, nullptr, false, true, false, nullptr, 0.0, false, nullptr);
 }
 
+void KelvaneSettings::resetMainInstanceAnimation()
+{
+    if (EntityInstance* instance = mainInstance())
+        instance->setCurrentAnimation(instance->animation(), QTime::currentTime());
+}
+
+void KelvaneSettings::clearEntityInstances(KelxData* document)
+{
+    if (mainScene && document && mainScene->model() == document)
+        mainScene->clearEntityInstances();
+}
+
+void KelvaneSettings::reindexTimelineItems()
+{
+    if (mainScene)
+        mainScene->reindexTimelinesForProxys();
+}
+
+void KelvaneSettings::addLastTimelineItem(Animation* animation)
+{
+    EntityInstance* instance = mainInstance();
+    if (!animation || !instance || instance->animation() != animation)
+        return;
+    Timeline* last = animation->timeline(-1);
+    Object* object = last ? last->object() : nullptr;
+    if (!last || (object && object->isSound()))
+        return;
+    instance->addTimelineSprite(last, -1);
+    if (ObjectGraphicsProxy* item = instance->timelineProxy(last))
+        item->refresh(nullptr, nullptr, false, true, false, nullptr, 0.0, false, nullptr);
+}
+
+void KelvaneSettings::deleteTimelineWithItem(Animation* animation, Timeline* timeline)
+{
+    const int row = animation && timeline ? animation->indexOfChild(timeline) : -1;
+    if (row < 0)
+        return;
+    EntityInstance* instance = mainInstance();
+    if (instance && instance->animation() == animation)
+        instance->removeTimelineSprite(timeline);
+    animation->deleteTimeline(row);
+    if (instance && mainScene)
+        mainScene->clearUnusedProxys();
+}
+
+QVector<File*> KelvaneSettings::shownSpriteFiles()
+{
+    QVector<File*> files;
+    EntityInstance* instance = mainInstance();
+    for (int i = 0; instance && i < instance->timelineProxyCount(); ++i) {
+        ObjectGraphicsProxy* item = instance->timelineProxyFromIndex(i);
+        if (!item || !item->isSprite(nullptr))
+            continue;
+        File* file = item->currentKey().fileInfo().file(true);
+        if (file && !files.contains(file))
+            files.append(file);
+    }
+    return files;
+}
+
 QAction* KelvaneSettings::windowAction(const QString& objectName)
 {
     return mainWindow ? mainWindow->findChild<QAction*>(objectName) : nullptr;

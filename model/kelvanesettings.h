@@ -17,6 +17,7 @@ class EntityInstance;
 class Entity;
 class Animation;
 class Timeline;
+class File;
 class MainlineKey;
 class TimelineKey;
 class TimelineView;
@@ -120,6 +121,21 @@ public:
     static void refreshObjectForm();
     // Re-poses the current instance's item of this timeline.
     static void refreshTimelineItem(Timeline* timeline);
+    static bool hasScene() { return mainScene != nullptr; }
+    // Sets the current instance to its own animation again, which rebuilds its items.
+    static void resetMainInstanceAnimation();
+    // The scene drops every instance and its items, when it shows this document.
+    static void clearEntityInstances(KelxData* document);
+    // Points the instances' items at their timelines' present rows.
+    static void reindexTimelineItems();
+    // When the current instance shows the animation: gives its last timeline an item
+    // (sound timelines have none) and poses it.
+    static void addLastTimelineItem(Animation* animation);
+    // Deletes a timeline of the animation; when the current instance shows it, its item
+    // goes first and the scene's unclaimed items are swept after.
+    static void deleteTimelineWithItem(Animation* animation, Timeline* timeline);
+    // The image files the current instance's sprites show, after character-map redirection.
+    static QVector<File*> shownSpriteFiles();
     static QAction* windowAction(const QString& objectName);
     static QProgressDialog* progressDialog();
     static void setProgressDialog(QProgressDialog* dialog);

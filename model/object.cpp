@@ -49,9 +49,23 @@ const TypeName READ_NAMES[] = {
 
 Object::Object(const QString& name, ObjectType objectType) : objectName(name), type(objectType)
 {
+    applyTypeDefaults();
     const QSizeF size = defaultSize(type);
     defaults.displayInfo().setWidth(size.width());
     defaults.displayInfo().setHeight(size.height());
+}
+
+void Object::setObjectType(ObjectType objectType)
+{
+    type = objectType;
+    applyTypeDefaults();
+}
+
+// Bones, sub-entities and skins start out not scaling with their parent bone; the choice is
+// the object's own from then on.
+void Object::applyTypeDefaults()
+{
+    inheritScale = !(type == BoneObjectType || type == SubEntityObjectType || type == SkinObjectType);
 }
 
 QSizeF Object::defaultSize(ObjectType objectType)
@@ -155,7 +169,7 @@ void Object::applyInfo(const QString& name, ObjectType objectType,
                        const std::function<bool(const char*, double*)>& number)
 {
     objectName = name;
-    type = objectType;
+    setObjectType(objectType);
     DisplayInfo& info = defaults.displayInfo();
     // The size this type starts with, for a part that leaves it out.
     info.setWidth(defaultSize(objectType).width());

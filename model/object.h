@@ -43,7 +43,7 @@ public:
     QString name() const { return objectName; }
     void setName(const QString& name) { objectName = name; }
     ObjectType objectType() const { return type; }
-    void setObjectType(ObjectType objectType) { type = objectType; }
+    void setObjectType(ObjectType objectType);
     int id() const { return objectId; }
     void setId(int id) { objectId = id; }
 
@@ -128,6 +128,7 @@ private:
     // gives a value the part holds.
     void applyInfo(const QString& name, ObjectType objectType,
                    const std::function<bool(const char*, double*)>& number);
+    void applyTypeDefaults();
     void readImage(Entity* entity, int folderPosition, int filePosition);
     // Points the waveform at the file (made on first use).
     void loadWaveform(const QString& fullPath, bool force);

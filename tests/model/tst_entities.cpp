@@ -469,10 +469,11 @@ void TestEntities::newObjects_data()
     QTest::addColumn<int>("type");
     QTest::addColumn<double>("width");
     QTest::addColumn<double>("height");
-    QTest::newRow("bone") << int(BoneObjectType) << 200.0 << 10.0;
-    QTest::newRow("box") << int(BoxObjectType) << 100.0 << 100.0;
-    QTest::newRow("sprite") << int(SpriteObjectType) << 200.0 << 200.0;
-    QTest::newRow("point") << int(PointObjectType) << 200.0 << 200.0;
+    QTest::addColumn<bool>("inheritsScale");
+    QTest::newRow("bone") << int(BoneObjectType) << 200.0 << 10.0 << false;
+    QTest::newRow("box") << int(BoxObjectType) << 100.0 << 100.0 << true;
+    QTest::newRow("sprite") << int(SpriteObjectType) << 200.0 << 200.0 << true;
+    QTest::newRow("point") << int(PointObjectType) << 200.0 << 200.0 << true;
 }
 
 void TestEntities::newObjects()
@@ -480,6 +481,7 @@ void TestEntities::newObjects()
     QFETCH(int, type);
     QFETCH(double, width);
     QFETCH(double, height);
+    QFETCH(bool, inheritsScale);
     Object object("o", ObjectType(type));
     QCOMPARE(object.defaultState().displayInfo().width(), width);
     QCOMPARE(object.defaultState().displayInfo().height(), height);
@@ -488,7 +490,7 @@ void TestEntities::newObjects()
     QCOMPARE(object.id(), int(Object::NO_ID));
     QVERIFY(object.inhAngle());
     QVERIFY(object.inhPos());
-    QVERIFY(object.inhScale());
+    QCOMPARE(object.inhScale(), inheritsScale);
     QVERIFY(!object.anchored());
     QVERIFY(!object.isLocked());
     QVERIFY(!object.isHidden());

@@ -63,5 +63,7 @@ void DeleteRefCommand::undo()
 
 void DeleteRefCommand::refreshScene()
 {
+    // Setting the animation again rebuilds the items from the references now in the keys.
+    KelvaneSettings::resetMainInstanceAnimation();
     KelvaneSettings::refreshScene(true, false, false, false);
 }

@@ -3,6 +3,7 @@
 #include "document/kelxdata.h"
 #include "model/animation.h"
 #include "model/entity.h"
+#include "model/kelvanesettings.h"
 #include "model/object.h"
 #include "model/timeline.h"
 
@@ -30,6 +31,8 @@ void AppendObjectAsTimelineCommand::redo()
     if (!animation || !object)
         return;
     added = animation->appendObjectAsTimeline(object) != nullptr;
+    if (added)
+        KelvaneSettings::addLastTimelineItem(animation);
 }
 
 void AppendObjectAsTimelineCommand::undo()
@@ -37,8 +40,6 @@ void AppendObjectAsTimelineCommand::undo()
     Animation* animation = animationAddress.isEmpty() ? nullptr : animationAddress->animation();
     if (!animation || !added)
         return;
-    Timeline* timeline = animation->timelineFromObjectId(objectId);
-    if (timeline)
-        animation->deleteTimeline(timeline->row());
+    KelvaneSettings::deleteTimelineWithItem(animation, animation->timelineFromObjectId(objectId));
     added = false;
 }

@@ -71,5 +71,9 @@ void DeleteTimelineCommand::undo()
 
 void DeleteTimelineCommand::refreshTimelineCommand()
 {
+    // The items follow their timelines' new rows; setting the animation again drops the
+    // item of a timeline that went and makes one for a timeline that came back.
+    KelvaneSettings::reindexTimelineItems();
+    KelvaneSettings::resetMainInstanceAnimation();
     KelvaneSettings::refreshScene(true, false, false, false);
 }
