@@ -12,6 +12,7 @@
 #include "model/kelvanesettings.h"
 #include "model/mainlinekey.h"
 #include "model/object.h"
+#include "model/timeline.h"
 #include "model/timelinekey.h"
 #include "support/modelfixture.h"
 
@@ -53,6 +54,9 @@ class TestEntityInstance : public QObject
     Q_OBJECT
 
 private slots:
+    // Keys at 0 and 1000 with mainline keys at both: at 500 each object is interpolated, then
+    // composed with its already posed parent. (With a single mainline key the items hold the
+    // key's own time: its span is empty.)
     void chainComposesWorldTransforms()
     {
         Canvas canvas;
@@ -60,23 +64,35 @@ private slots:
         Object* upper = f.addObject("upper", BoneObjectType);
         Object* lower = f.addObject("lower", BoneObjectType);
         Object* hand = f.addObject("hand", SpriteObjectType);
-        MainlineKey* key = f.addMainlineKey(0);
-        f.addRef(key, upper);
-        f.addRef(key, lower, upper);
-        f.addRef(key, hand, lower);
-        f.addKey(upper, 0, transform(100, 0, 90));
-        f.addKey(lower, 0, transform(50, 0));
+        MainlineKey* first = nullptr;
+        for (int t : {0, 1000}) {
+            MainlineKey* key = f.addMainlineKey(t);
+            first = first ? first : key;
+            f.addRef(key, upper);
+            f.addRef(key, lower, upper);
+            f.addRef(key, hand, lower);
+        }
+        f.addKey(upper, 0, transform(100, 0, 0));
+        f.addKey(upper, 1000, transform(0, 0, 90));
+        f.addKey(lower, 0, transform(50, 0, 0, 1, 1));
+        f.addKey(lower, 1000, transform(50, 0, 0, 3, 1));
         f.addKey(hand, 0, transform(10, 0));
+        f.addKey(hand, 1000, transform(10, 20));
         canvas.show();
         canvas.poseAt(500);
 
-        COMPARE_TRANSFORM(canvas.item(upper)->currentInfo, transform(100, 0, 90));
-        COMPARE_TRANSFORM(canvas.item(lower)->currentInfo, transform(100, 50, 90));
-        COMPARE_TRANSFORM(canvas.item(hand)->currentInfo, transform(100, 60, 90));
-        QCOMPARE(canvas.item(hand)->pos(), QPointF(100, 60));
+        // upper (50, 0) turned 45; lower 50 along it, scale x 2; hand (10, 10) in lower's frame.
+        const double r = std::sqrt(0.5);
+        const DisplayInfo lowerWorld = transform(50 + 50 * r, 50 * r, 45, 2, 1);
+        const DisplayInfo handWorld = transform(lowerWorld.x() + 20 * r - 10 * r, lowerWorld.y() + 20 * r + 10 * r,
+                                                45, 2, 1);
+        COMPARE_TRANSFORM(canvas.item(upper)->currentInfo, transform(50, 0, 45));
+        COMPARE_TRANSFORM(canvas.item(lower)->currentInfo, lowerWorld);
+        COMPARE_TRANSFORM(canvas.item(hand)->currentInfo, handWorld);
+        QVERIFY(QLineF(canvas.item(hand)->pos(), QPointF(handWorld.x(), handWorld.y())).length() < 1e-9);
         QVERIFY(canvas.item(hand)->isVisible());
         // The key's reference carries the pose as well.
-        COMPARE_TRANSFORM(key->refFromId(hand->id(), -1)->currentInfo(), transform(100, 60, 90));
+        COMPARE_TRANSFORM(first->refFromId(hand->id(), -1)->currentInfo(), handWorld);
     }
 
     void zBands()
@@ -129,6 +145,36 @@ private slots:
         instance->onionAfter = 0;
         canvas.poseAt(200, true);
         QCOMPARE(instance->onionSkinCount(), 0);
+    }
+
+    // A newer request during the onion work is posed by the key in force then, not the one
+    // the running pose started with (deleted meanwhile here).
+    void overlappingRequestLooksTheKeyUpAgain()
+    {
+        Canvas canvas;
+        ModelFixture& f = canvas.fixture;
+        Object* sprite = f.addObject("sprite", SpriteObjectType);
+        QVector<MainlineKey*> keys;
+        for (int t : {0, 200, 400}) {
+            keys << f.addMainlineKey(t);
+            f.addRef(keys.last(), sprite);
+            f.addKey(sprite, t, transform(t, 0));
+        }
+        EntityInstance* instance = canvas.show();
+        instance->onionBefore = 300;
+        bool ran = false;
+        QTimer::singleShot(0, [&]() {
+            ran = true;
+            f.animation->deleteMainlineKey(keys.last(), true);
+            KelvaneSettings::lastUpdateTime = KelvaneSettings::lastUpdateTime.addMSecs(1000);
+            instance->setCurrentTime(400, false, false, true, false, KelvaneSettings::lastUpdateTime);
+        });
+        canvas.poseAt(400, true);
+        QVERIFY(ran);
+        QCOMPARE(instance->currentTime(false), 400);
+        // The key at 200 is in force now and holds the sprite there.
+        QCOMPARE(canvas.item(sprite)->pos(), QPointF(200, 0));
+        QVERIFY(canvas.item(sprite)->isVisible());
     }
 
     void subEntityCycleIsRefused()

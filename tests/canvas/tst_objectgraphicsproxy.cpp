@@ -16,6 +16,7 @@
 #include "model/kelvanesettings.h"
 #include "model/mainlinekey.h"
 #include "model/object.h"
+#include "model/objectref.h"
 #include "model/timeline.h"
 #include "model/timelinekey.h"
 #include "support/modelfixture.h"
@@ -370,6 +371,99 @@ private slots:
         QCoreApplication::processEvents();
         QVERIFY(!canvas.instance->proxyFromObjectId(upper->id()));
         QVERIFY(canvas.item(lower));
+    }
+
+    // Items deleted with their onion skin or sub-entity instance leave no pointer behind.
+    void deletedItemsLeaveNoPointers_data()
+    {
+        QTest::addColumn<bool>("onion");
+        QTest::newRow("onion skin") << true;
+        QTest::newRow("sub-entity instance") << false;
+    }
+
+    void deletedItemsLeaveNoPointers()
+    {
+        QFETCH(bool, onion);
+        Canvas canvas;
+        ModelFixture& f = canvas.fixture;
+        Object* bone = f.addObject("bone", BoneObjectType);
+        Object* sprite = f.addObject("sprite", SpriteObjectType);
+        Object* sub = f.addObject("sub", SubEntityObjectType);
+        Animation* inner = new Animation("inner", false);
+        inner->setLength(1000);
+        f.entity->appendAnimation(inner);
+        File* file = canvas.image("two.png", twoTone());
+        for (int t : {0, 200}) {
+            MainlineKey* key = f.addMainlineKey(t);
+            f.addRef(key, bone);
+            f.addRef(key, sprite, bone);
+            f.addKey(bone, t, transform(20, 20));
+            canvas.key(sprite, t, transform(40, 40), file);
+            if (!onion) {
+                f.addRef(key, sub);
+                f.addKey(sub, t, transform(100, 100))->entityInfo().animationAddress() = inner->address();
+            }
+        }
+        // The inner animation shows the same bone and sprite.
+        MainlineKey* innerKey = new MainlineKey;
+        inner->appendMainlineKey(innerKey, 0, true, true, false);
+        for (Object* object : {bone, sprite}) {
+            Timeline* line = inner->appendObjectAsTimeline(object);
+            ObjectRef* ref = innerKey->appendRef(line, -1);
+            if (object == sprite)
+                ref->setParentId(bone->id(), DisplayInfo(), DisplayInfo(), false, false, nullptr);
+            TimelineKey* key = new TimelineKey(transform(5, 5), 0);
+            key->fileInfo().setFile(file);
+            line->appendTimelineKey(key, true, true);
+        }
+        EntityInstance* instance = canvas.show();
+        instance->onionBefore = onion ? 300 : 0;
+        canvas.poseAt(200, true);
+        QCoreApplication::processEvents();
+        EntityInstance* owner = onion ? static_cast<EntityInstance*>(instance->onionSkin(0))
+                                      : static_cast<EntityInstance*>(instance->subEntity(0));
+        QVERIFY(owner);
+        ObjectGraphicsProxy* doomedBone = owner->timelineProxy(bone);
+        ObjectGraphicsProxy* doomedSprite = owner->timelineProxy(sprite);
+        QVERIFY(doomedBone && doomedSprite);
+
+        KelvaneCanvasScene& scene = canvas.scene;
+        scene.hoveredProxy = doomedBone;
+        scene.boneParentingProxy = doomedBone;
+        scene.popupProxy = doomedSprite;
+        scene.subEntityFormTarget = doomedSprite;
+        scene.boneHandleProxy = doomedBone;
+        scene.ikChain = {canvas.item(bone), doomedBone};
+        scene.transformBox()->addChild(canvas.item(sprite));
+        scene.transformBox()->addChild(doomedSprite);
+        scene.transformBox()->setPrimaryChild(doomedSprite);
+        canvas.item(sprite)->forwardProxy = doomedSprite;
+
+        if (onion)
+            instance->deleteOnion(0);
+        else
+            instance->deleteSubEnt(0);
+
+        QVERIFY(!scene.hoveredProxy);
+        QVERIFY(!scene.boneParentingProxy);
+        QVERIFY(!scene.popupProxy);
+        QVERIFY(!scene.subEntityFormTarget);
+        QVERIFY(!scene.boneHandleProxy);
+        QCOMPARE(scene.ikChain, QVector<ObjectGraphicsProxy*>{canvas.item(bone)});
+        QCOMPARE(scene.transformBox()->childCount(), 1);
+        QVERIFY(scene.transformBox()->hasChild(canvas.item(sprite)));
+        QVERIFY(!scene.transformBox()->primaryChild());
+        QVERIFY(!canvas.item(sprite)->forwardProxy);
+
+        // What the foreground pass and a repaint would reach.
+        QImage picture = canvas.render();
+        QPainter painter(&picture);
+        for (ObjectGraphicsProxy* item : {scene.hoveredProxy, scene.boneParentingProxy, scene.boneHandleProxy})
+            if (item)
+                item->drawLineToParent(&painter, Qt::blue, 1.0);
+        for (ObjectGraphicsProxy* item : scene.ikChain)
+            item->drawLinesToChildren(&painter, Qt::blue, 1.0);
+        canvas.poseAt(0);
     }
 };
 
