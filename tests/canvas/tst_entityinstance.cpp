@@ -14,6 +14,8 @@
 #include "model/object.h"
 #include "model/timeline.h"
 #include "model/timelinekey.h"
+#include "model/soundinfo.h"
+#include "support/fakesoundplayer.h"
 #include "support/modelfixture.h"
 
 namespace {
@@ -175,6 +177,62 @@ private slots:
         // The key at 200 is in force now and holds the sprite there.
         QCOMPARE(canvas.item(sprite)->pos(), QPointF(200, 0));
         QVERIFY(canvas.item(sprite)->isVisible());
+    }
+
+    // A sound key plays when the time change crosses it, the shorter way round the loop.
+    void soundKeysCrossed_data()
+    {
+        QTest::addColumn<int>("keyTime");
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::addColumn<bool>("quiet");
+        QTest::addColumn<int>("playSound");
+        QTest::addColumn<int>("plays");
+        QTest::newRow("forward over the key") << 500 << 400 << 600 << false << 1 << 1;
+        QTest::newRow("backward over the key") << 500 << 600 << 400 << false << 1 << 1;
+        QTest::newRow("leaving the key") << 500 << 500 << 600 << false << 1 << 0;
+        QTest::newRow("onto the key, quiet") << 500 << 400 << 500 << true << 2 << 1;
+        QTest::newRow("over the key, quiet") << 500 << 400 << 600 << true << 1 << 0;
+        QTest::newRow("not moving") << 500 << 500 << 500 << false << 1 << 0;
+        QTest::newRow("muted") << 500 << 400 << 600 << false << 0 << 0;
+        QTest::newRow("forward across the end") << 3 << 990 << 6 << false << 1 << 1;
+        QTest::newRow("forward across the end, late key") << 995 << 990 << 6 << false << 1 << 0;
+        QTest::newRow("backward across the start") << 3 << 6 << 990 << false << 1 << 1;
+        QTest::newRow("backward across the start, late key") << 995 << 6 << 990 << false << 1 << 0;
+    }
+
+    void soundKeysCrossed()
+    {
+        QFETCH(int, keyTime);
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(bool, quiet);
+        QFETCH(int, playSound);
+        QFETCH(int, plays);
+        FakeSoundPlayers players;
+        Canvas canvas;
+        ModelFixture& f = canvas.fixture;
+        Object* sound = f.addObject("beep", SoundObjectType);
+        sound->loadSound(QStringLiteral("beep.wav"), false);
+        auto* player = static_cast<FakeSoundPlayer*>(sound->soundPlayer());
+        QVERIFY(player);
+        f.addMainlineKey(0);
+        f.addKey(sound, keyTime)->soundInfo().volume = 0.3;
+        EntityInstance* instance = canvas.show();
+        canvas.poseAt(from);
+        player->plays = 0;
+        player->volume = 100;
+
+        const int saved = KelvaneSettings::playSound;
+        KelvaneSettings::playSound = playSound;
+        KelvaneSettings::lastUpdateTime = QTime::currentTime().addMSecs(++canvas.stampOffset);
+        instance->setCurrentTime(to, false, quiet, false, false, KelvaneSettings::lastUpdateTime);
+        KelvaneSettings::playSound = saved;
+
+        QCOMPARE(player->plays, plays);
+        // The volume follows the key, also when muted; a key played where it lies stops there.
+        const bool stoppedAtKey = keyTime == to && from != to && playSound != 0;
+        QCOMPARE(player->volume, stoppedAtKey || from == to ? 100 : 30);
     }
 
     void subEntityCycleIsRefused()
