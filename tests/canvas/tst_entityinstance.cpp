@@ -15,6 +15,7 @@
 #include "model/timeline.h"
 #include "model/timelinekey.h"
 #include "model/soundinfo.h"
+#include "model/zorderref.h"
 #include "support/fakesoundplayer.h"
 #include "support/modelfixture.h"
 
@@ -233,6 +234,45 @@ private slots:
         // The volume follows the key, also when muted; a key played where it lies stops there.
         const bool stoppedAtKey = keyTime == to && from != to && playSound != 0;
         QCOMPARE(player->volume, stoppedAtKey || from == to ? 100 : 30);
+    }
+
+    // Dragging a name in the z list shows its new place without touching the key.
+    void previewZ_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QVector<double>>("offsets");
+        QTest::newRow("down: just below the one at the row") << "f" << 2 << QVector<double>{0, 1, 2, 3, 4, 1};
+        QTest::newRow("up: level with the one at the row") << "c" << 5 << QVector<double>{0, 1, 5, 3, 4, 5};
+        QTest::newRow("in place") << "a" << 0 << QVector<double>{0, 1, 2, 3, 4, 5};
+        QTest::newRow("unknown name") << "x" << 1 << QVector<double>{0, 1, 2, 3, 4, 5};
+    }
+
+    void previewZ()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, row);
+        QFETCH(QVector<double>, offsets);
+        Canvas canvas;
+        ModelFixture& f = canvas.fixture;
+        MainlineKey* key = f.addMainlineKey(0);
+        QVector<Object*> sprites;
+        for (const char* letter : {"a", "b", "c", "d", "e", "f"}) {
+            sprites << f.addObject(letter, SpriteObjectType);
+            f.addRef(key, sprites.last());
+            f.addKey(sprites.last(), 0, transform(0, 0));
+        }
+        EntityInstance* instance = canvas.show();
+        canvas.poseAt(0);
+        instance->previewZ(name, row);
+        for (int i = 0; i < sprites.size(); ++i) {
+            QCOMPARE(canvas.item(sprites[i])->zValue(), 1000000.0 + offsets[i]);
+            QCOMPARE(key->zRef(i)->objectId(), sprites[i]->id());
+        }
+        // The next pose goes back to the key's own order.
+        canvas.poseAt(0);
+        for (int i = 0; i < sprites.size(); ++i)
+            QCOMPARE(canvas.item(sprites[i])->zValue(), 1000000.0 + i);
     }
 
     void subEntityCycleIsRefused()
