@@ -12,7 +12,11 @@
 #include "model/kelvanesettings.h"
 #include "model/mainlinekey.h"
 #include "model/object.h"
+#include "model/timeline.h"
 #include "model/timelinekey.h"
+#include "model/soundinfo.h"
+#include "model/zorderref.h"
+#include "support/fakesoundplayer.h"
 #include "support/modelfixture.h"
 
 namespace {
@@ -53,6 +57,9 @@ class TestEntityInstance : public QObject
     Q_OBJECT
 
 private slots:
+    // Keys at 0 and 1000 with mainline keys at both: at 500 each object is interpolated, then
+    // composed with its already posed parent. (With a single mainline key the items hold the
+    // key's own time: its span is empty.)
     void chainComposesWorldTransforms()
     {
         Canvas canvas;
@@ -60,23 +67,35 @@ private slots:
         Object* upper = f.addObject("upper", BoneObjectType);
         Object* lower = f.addObject("lower", BoneObjectType);
         Object* hand = f.addObject("hand", SpriteObjectType);
-        MainlineKey* key = f.addMainlineKey(0);
-        f.addRef(key, upper);
-        f.addRef(key, lower, upper);
-        f.addRef(key, hand, lower);
-        f.addKey(upper, 0, transform(100, 0, 90));
-        f.addKey(lower, 0, transform(50, 0));
+        MainlineKey* first = nullptr;
+        for (int t : {0, 1000}) {
+            MainlineKey* key = f.addMainlineKey(t);
+            first = first ? first : key;
+            f.addRef(key, upper);
+            f.addRef(key, lower, upper);
+            f.addRef(key, hand, lower);
+        }
+        f.addKey(upper, 0, transform(100, 0, 0));
+        f.addKey(upper, 1000, transform(0, 0, 90));
+        f.addKey(lower, 0, transform(50, 0, 0, 1, 1));
+        f.addKey(lower, 1000, transform(50, 0, 0, 3, 1));
         f.addKey(hand, 0, transform(10, 0));
+        f.addKey(hand, 1000, transform(10, 20));
         canvas.show();
         canvas.poseAt(500);
 
-        COMPARE_TRANSFORM(canvas.item(upper)->currentInfo, transform(100, 0, 90));
-        COMPARE_TRANSFORM(canvas.item(lower)->currentInfo, transform(100, 50, 90));
-        COMPARE_TRANSFORM(canvas.item(hand)->currentInfo, transform(100, 60, 90));
-        QCOMPARE(canvas.item(hand)->pos(), QPointF(100, 60));
+        // upper (50, 0) turned 45; lower 50 along it, scale x 2; hand (10, 10) in lower's frame.
+        const double r = std::sqrt(0.5);
+        const DisplayInfo lowerWorld = transform(50 + 50 * r, 50 * r, 45, 2, 1);
+        const DisplayInfo handWorld = transform(lowerWorld.x() + 20 * r - 10 * r, lowerWorld.y() + 20 * r + 10 * r,
+                                                45, 2, 1);
+        COMPARE_TRANSFORM(canvas.item(upper)->currentInfo, transform(50, 0, 45));
+        COMPARE_TRANSFORM(canvas.item(lower)->currentInfo, lowerWorld);
+        COMPARE_TRANSFORM(canvas.item(hand)->currentInfo, handWorld);
+        QVERIFY(QLineF(canvas.item(hand)->pos(), QPointF(handWorld.x(), handWorld.y())).length() < 1e-9);
         QVERIFY(canvas.item(hand)->isVisible());
         // The key's reference carries the pose as well.
-        COMPARE_TRANSFORM(key->refFromId(hand->id(), -1)->currentInfo(), transform(100, 60, 90));
+        COMPARE_TRANSFORM(first->refFromId(hand->id(), -1)->currentInfo(), handWorld);
     }
 
     void zBands()
@@ -129,6 +148,131 @@ private slots:
         instance->onionAfter = 0;
         canvas.poseAt(200, true);
         QCOMPARE(instance->onionSkinCount(), 0);
+    }
+
+    // A newer request during the onion work is posed by the key in force then, not the one
+    // the running pose started with (deleted meanwhile here).
+    void overlappingRequestLooksTheKeyUpAgain()
+    {
+        Canvas canvas;
+        ModelFixture& f = canvas.fixture;
+        Object* sprite = f.addObject("sprite", SpriteObjectType);
+        QVector<MainlineKey*> keys;
+        for (int t : {0, 200, 400}) {
+            keys << f.addMainlineKey(t);
+            f.addRef(keys.last(), sprite);
+            f.addKey(sprite, t, transform(t, 0));
+        }
+        EntityInstance* instance = canvas.show();
+        instance->onionBefore = 300;
+        bool ran = false;
+        QTimer::singleShot(0, [&]() {
+            ran = true;
+            f.animation->deleteMainlineKey(keys.last(), true);
+            KelvaneSettings::lastUpdateTime = KelvaneSettings::lastUpdateTime.addMSecs(1000);
+            instance->setCurrentTime(400, false, false, true, false, KelvaneSettings::lastUpdateTime);
+        });
+        canvas.poseAt(400, true);
+        QVERIFY(ran);
+        QCOMPARE(instance->currentTime(false), 400);
+        // The key at 200 is in force now and holds the sprite there.
+        QCOMPARE(canvas.item(sprite)->pos(), QPointF(200, 0));
+        QVERIFY(canvas.item(sprite)->isVisible());
+    }
+
+    // A sound key plays when the time change crosses it, the shorter way round the loop.
+    void soundKeysCrossed_data()
+    {
+        QTest::addColumn<int>("keyTime");
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::addColumn<bool>("quiet");
+        QTest::addColumn<int>("playSound");
+        QTest::addColumn<int>("plays");
+        QTest::newRow("forward over the key") << 500 << 400 << 600 << false << 1 << 1;
+        QTest::newRow("backward over the key") << 500 << 600 << 400 << false << 1 << 1;
+        QTest::newRow("leaving the key") << 500 << 500 << 600 << false << 1 << 0;
+        QTest::newRow("onto the key, quiet") << 500 << 400 << 500 << true << 2 << 1;
+        QTest::newRow("over the key, quiet") << 500 << 400 << 600 << true << 1 << 0;
+        QTest::newRow("not moving") << 500 << 500 << 500 << false << 1 << 0;
+        QTest::newRow("muted") << 500 << 400 << 600 << false << 0 << 0;
+        QTest::newRow("forward across the end") << 3 << 990 << 6 << false << 1 << 1;
+        QTest::newRow("forward across the end, late key") << 995 << 990 << 6 << false << 1 << 0;
+        QTest::newRow("backward across the start") << 3 << 6 << 990 << false << 1 << 1;
+        QTest::newRow("backward across the start, late key") << 995 << 6 << 990 << false << 1 << 0;
+    }
+
+    void soundKeysCrossed()
+    {
+        QFETCH(int, keyTime);
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(bool, quiet);
+        QFETCH(int, playSound);
+        QFETCH(int, plays);
+        FakeSoundPlayers players;
+        Canvas canvas;
+        ModelFixture& f = canvas.fixture;
+        Object* sound = f.addObject("beep", SoundObjectType);
+        sound->loadSound(QStringLiteral("beep.wav"), false);
+        auto* player = static_cast<FakeSoundPlayer*>(sound->soundPlayer());
+        QVERIFY(player);
+        f.addMainlineKey(0);
+        f.addKey(sound, keyTime)->soundInfo().volume = 0.3;
+        EntityInstance* instance = canvas.show();
+        canvas.poseAt(from);
+        player->plays = 0;
+        player->volume = 100;
+
+        const int saved = KelvaneSettings::playSound;
+        KelvaneSettings::playSound = playSound;
+        KelvaneSettings::lastUpdateTime = QTime::currentTime().addMSecs(++canvas.stampOffset);
+        instance->setCurrentTime(to, false, quiet, false, false, KelvaneSettings::lastUpdateTime);
+        KelvaneSettings::playSound = saved;
+
+        QCOMPARE(player->plays, plays);
+        // The volume follows the key, also when muted; a key played where it lies stops there.
+        const bool stoppedAtKey = keyTime == to && from != to && playSound != 0;
+        QCOMPARE(player->volume, stoppedAtKey || from == to ? 100 : 30);
+    }
+
+    // Dragging a name in the z list shows its new place without touching the key.
+    void previewZ_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QVector<double>>("offsets");
+        QTest::newRow("down: just below the one at the row") << "f" << 2 << QVector<double>{0, 1, 2, 3, 4, 1};
+        QTest::newRow("up: level with the one at the row") << "c" << 5 << QVector<double>{0, 1, 5, 3, 4, 5};
+        QTest::newRow("in place") << "a" << 0 << QVector<double>{0, 1, 2, 3, 4, 5};
+        QTest::newRow("unknown name") << "x" << 1 << QVector<double>{0, 1, 2, 3, 4, 5};
+    }
+
+    void previewZ()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, row);
+        QFETCH(QVector<double>, offsets);
+        Canvas canvas;
+        ModelFixture& f = canvas.fixture;
+        MainlineKey* key = f.addMainlineKey(0);
+        QVector<Object*> sprites;
+        for (const char* letter : {"a", "b", "c", "d", "e", "f"}) {
+            sprites << f.addObject(letter, SpriteObjectType);
+            f.addRef(key, sprites.last());
+            f.addKey(sprites.last(), 0, transform(0, 0));
+        }
+        EntityInstance* instance = canvas.show();
+        canvas.poseAt(0);
+        instance->previewZ(name, row);
+        for (int i = 0; i < sprites.size(); ++i) {
+            QCOMPARE(canvas.item(sprites[i])->zValue(), 1000000.0 + offsets[i]);
+            QCOMPARE(key->zRef(i)->objectId(), sprites[i]->id());
+        }
+        // The next pose goes back to the key's own order.
+        canvas.poseAt(0);
+        for (int i = 0; i < sprites.size(); ++i)
+            QCOMPARE(canvas.item(sprites[i])->zValue(), 1000000.0 + i);
     }
 
     void subEntityCycleIsRefused()
