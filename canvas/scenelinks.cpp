@@ -270,10 +270,10 @@ void Copy::copyKeys(QVector<MainlineKey*> mainlineKeys, QVector<TimelineKey*> ti
         for (MainlineKey* key : mainlineKeys) {
             if (!key)
                 continue;
-            instance->setCurrentTime(key->currentTime());
+            instance->setCurrentTime(key->currentTime(), false, true);
             appendSceneAsMainlineKey(2);
         }
-        instance->setCurrentTime(remembered);
+        instance->setCurrentTime(remembered, false, true);
     }
 
     // Keys at a copied mainline key's time came with that key.
