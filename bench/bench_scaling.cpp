@@ -3,7 +3,9 @@
 //  - FolderRead: a project whose one folder holds N files, opened;
 //  - UnnamedTimelines: a project whose one animation holds N timelines
 //    without a name, opened (each gets a fresh object name);
-//  - CloseTimeline: a timeline holding N keys, deleted.
+//  - CloseTimeline: a timeline holding N keys, deleted;
+//  - CloseUnnamedTimelines: the UnnamedTimelines project, closed (N objects
+//    and an animation of N timelines torn down).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -94,6 +96,22 @@ void BM_UnnamedTimelines(benchmark::State& state)
     setPerItem(state, count);
 }
 
+void BM_CloseUnnamedTimelines(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    const QString path = unnamedTimelineProject(count);
+    QUndoStack undo;
+    KelxData document(&undo, QStringLiteral("r10"));
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!document.openFile(path) || document.entityCount() != 1)
+            state.SkipWithError("open failed");
+        state.ResumeTiming();
+        document.clear();
+    }
+    setPerItem(state, count);
+}
+
 void BM_CloseTimeline(benchmark::State& state)
 {
     const int count = int(state.range(0));
@@ -118,6 +136,7 @@ void BM_CloseTimeline(benchmark::State& state)
 
 BENCHMARK(BM_FolderRead)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_UnnamedTimelines)->Arg(2500)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CloseUnnamedTimelines)->Arg(2500)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_CloseTimeline)->Arg(20000)->Arg(80000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv)

@@ -13,6 +13,15 @@
 #include "model/timeline.h"
 #include "model/timelinekey.h"
 
+namespace {
+
+int objectIdOf(const Timeline* timeline)
+{
+    return timeline->objectId();
+}
+
+}
+
 int Animation::currentAnimationId = 0;
 int Animation::currentMainKeyId = 0;
 int Animation::currentTimeKeyId = 0;
@@ -53,24 +62,37 @@ void Animation::init()
 
 void Animation::clearAllLinksAndChildren()
 {
-    deleteEach(mainlineKeys);
-    deleteEach(timelines);
-    timelineIndexValid = false;
+    // Taken out whole, keys first: each child's destructor then finds no row to leave.
+    QVector<MainlineKey*> takenKeys;
+    takenKeys.swap(mainlineKeys);
+    qDeleteAll(takenKeys);
+    QVector<Timeline*> takenLines;
+    takenLines.swap(timelines);
+    timelinesByObjectId.clear();
+    qDeleteAll(takenLines);
 }
 
 void Animation::removeChildItem(KelvaneModelItem* item)
 {
-    if (!item)
+    // Leaving its parent asks the parent again: no second search then.
+    if (!item || item == leavingChild)
         return;
+    bool removed = false;
     if (MainlineKey* key = item->toMainlineKey()) {
-        if (mainlineKeys.removeOne(key))
-            key->setNewParentItem(nullptr);
+        removed = mainlineKeys.removeOne(key);
     } else if (Timeline* line = item->toTimeline()) {
-        if (timelines.removeOne(line)) {
-            timelineIndexValid = false;
-            line->setNewParentItem(nullptr);
+        const int index = indexOfTimeline(line);
+        removed = index >= 0;
+        if (removed) {
+            timelines.remove(index);
+            timelinesByObjectId.remove(line->objectId(), line, timelines, objectIdOf);
         }
     }
+    if (!removed)
+        return;
+    leavingChild = item;
+    item->setNewParentItem(nullptr);
+    leavingChild = nullptr;
 }
 
 int Animation::indexOfChild(const KelvaneModelItem* item) const
@@ -80,8 +102,16 @@ int Animation::indexOfChild(const KelvaneModelItem* item) const
     if (MainlineKey* key = item->toMainlineKey())
         return mainlineKeys.indexOf(key);
     if (Timeline* line = item->toTimeline())
-        return timelines.indexOf(line);
+        return indexOfTimeline(line);
     return -1;
+}
+
+int Animation::indexOfTimeline(const Timeline* line) const
+{
+    // A timeline being read asks right after it was appended.
+    if (!timelines.isEmpty() && timelines.last() == line)
+        return timelines.size() - 1;
+    return timelines.indexOf(const_cast<Timeline*>(line));
 }
 
 void Animation::setTo(const Animation& other, bool copyName, bool copyId)
@@ -183,19 +213,28 @@ int Animation::indexOfMainlineKey(const MainlineKey* key) const
 
 Timeline* Animation::timelineFromObjectId(int objectId) const
 {
-    if (!timelineIndexValid) {
-        timelinesByObjectId.clear();
-        for (Timeline* line : timelines) {
-            if (line && !timelinesByObjectId.contains(line->objectId()))
-                timelinesByObjectId.insert(line->objectId(), line);
-        }
-        timelineIndexValid = true;
-    }
-    return timelinesByObjectId.value(objectId, nullptr);
+    return timelinesByObjectId.first(objectId);
+}
+
+void Animation::timelineObjectIdChanged(Timeline* timeline, int oldId)
+{
+    if (!timeline || timeline->parent() != this)
+        return;
+    timelinesByObjectId.remove(oldId, timeline, timelines, objectIdOf);
+    timelinesByObjectId.add(timeline->objectId(), timeline, timelines);
 }
 
 Timeline* Animation::timelineFromObjectName(const QString& name) const
 {
+    Entity* entity = parentEntity();
+    const int named = entity ? entity->objectCountWithName(name) : 0;
+    if (named == 0)
+        return nullptr;
+    if (named == 1) {
+        // Only the timelines of its id that find it as their object.
+        Object* object = entity->objectFromName(name);
+        return entity->objectFromId(object->id()) == object ? timelineFromObjectId(object->id()) : nullptr;
+    }
     for (Timeline* line : timelines) {
         if (!line)
             continue;
@@ -370,13 +409,13 @@ Timeline* Animation::appendTimeline(Timeline* timeline, int index, bool allowDup
     if (!timeline) {
         Timeline* empty = new Timeline;
         timelines.append(empty);
-        timelineIndexValid = false;
+        timelinesByObjectId.add(empty->objectId(), empty, timelines);
         empty->setNewParentItem(this);
         ValueLineHolder::setValsToOwnerDefinitions(empty);
         return empty;
     }
     // A timeline already listed here keeps its place; listing it twice would own it twice.
-    const bool listed = timelines.contains(timeline);
+    const bool listed = timeline->parent() == this && indexOfTimeline(timeline) >= 0;
     Timeline* existing = allowDuplicates || listed ? nullptr : timelineFromObjectId(timeline->objectId());
     if (existing) {
         const int row = timelines.indexOf(existing);
@@ -385,7 +424,8 @@ Timeline* Animation::appendTimeline(Timeline* timeline, int index, bool allowDup
     } else if (!listed) {
         insertAt(timelines, timeline, index);
     }
-    timelineIndexValid = false;
+    if (!listed)
+        timelinesByObjectId.add(timeline->objectId(), timeline, timelines);
     timeline->setNewParentItem(this);
     for (int i = 0; i < timeline->keyCount(); ++i) {
         TimelineKey* key = timeline->key(i);
@@ -433,7 +473,6 @@ void Animation::deleteTimeline(int index)
     Timeline* line = timelines.at(index);
     if (!line) {
         timelines.remove(index);
-        timelineIndexValid = false;
         return;
     }
     const int objectId = line->objectId();
@@ -451,10 +490,8 @@ void Animation::deleteTimeline(int index)
 
 void Animation::clearKeys()
 {
-    while (!mainlineKeys.isEmpty())
-        deleteMainlineKey(0, false);
-    while (!timelines.isEmpty())
-        deleteTimeline(0);
+    // With the mainline keys gone first, no reference is left to detach.
+    clearAllLinksAndChildren();
 }
 
 int Animation::sortMainlineKeysByTime(int tracked)

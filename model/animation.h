@@ -1,7 +1,6 @@
 #ifndef ANIMATION_H
 #define ANIMATION_H
 
-#include <QHash>
 #include <QMap>
 #include <QPair>
 #include <QVariant>
@@ -12,6 +11,7 @@
 #include "model/address.h"
 #include "model/guideline.h"
 #include "model/kelvanemodelitem.h"
+#include "model/orderedkeyindex.h"
 #include "variables/valuelineholder.h"
 
 class Entity;
@@ -80,7 +80,9 @@ public:
     MainlineKey* mainlineKeyFromId(int id) const;
     MainlineKey* mainlineKeyFromTime(int time, bool exactOnly) const;
     int indexOfMainlineKey(const MainlineKey* key) const;
+    // The first timeline of the object id, in list order.
     Timeline* timelineFromObjectId(int objectId) const;
+    // The first timeline whose object has the name.
     Timeline* timelineFromObjectName(const QString& name) const;
     Object* objectFromId(int id) const;
     TimelineKey* timelineKey(int timelineIndex, int keyIndex) const;
@@ -133,8 +135,8 @@ public:
                               int forcedType);
     void readGuideline(QXmlStreamReader* reader);
 
-    // Called by timelines whose object id changed.
-    void timelineObjectIdChanged() { timelineIndexValid = false; }
+    // Called by a listed timeline whose object id changed.
+    void timelineObjectIdChanged(Timeline* timeline, int oldId);
 
     // Guide lines, in creation order; no undo.
     int guidelineCount() const { return guides.size(); }
@@ -186,6 +188,7 @@ private:
     void finishLoading();
     void resolveReadParent(MainlineKey* key, ObjectRef* reference);
     void linkReadKeys();
+    int indexOfTimeline(const Timeline* line) const;
     QVector<Timeline*> filteredTimelines(bool sprites, bool bones, bool skins, bool boxes, bool points,
                                          bool sounds, bool events, bool subEntities, bool selectedOnly);
 
@@ -201,9 +204,9 @@ private:
     int snapping = 100;
     QRect box;
 
-    // Timelines by object id (the first of each id); rebuilt on demand.
-    mutable QHash<int, Timeline*> timelinesByObjectId;
-    mutable bool timelineIndexValid = false;
+    OrderedKeyIndex<int, Timeline> timelinesByObjectId;
+    // The child removeChildItem is taking out.
+    KelvaneModelItem* leavingChild = nullptr;
 };
 
 #endif

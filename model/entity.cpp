@@ -39,21 +39,31 @@ Entity::~Entity()
 
 void Entity::clearAllLinksAndChildren()
 {
-    deleteEach(objects);
-    deleteEach(animations);
+    clearObjects();
+    // Taken out whole, as the objects: each animation's destructor then finds no row to leave.
+    QVector<Animation*> taken;
+    taken.swap(animations);
+    qDeleteAll(taken);
 }
 
 void Entity::removeChildItem(KelvaneModelItem* item)
 {
-    if (!item)
+    // Leaving its parent asks the parent again: no second search then.
+    if (!item || item == leavingChild)
         return;
+    bool removed = false;
     if (Animation* animation = item->toAnimation()) {
-        if (animations.removeOne(animation))
-            animation->setNewParentItem(nullptr);
+        removed = animations.removeOne(animation);
     } else if (Object* object = item->toObject()) {
-        if (objects.removeOne(object))
-            object->setNewParentItem(nullptr);
+        removed = objects.removeOne(object);
+        if (removed)
+            unindexObject(object);
     }
+    if (!removed)
+        return;
+    leavingChild = item;
+    item->setNewParentItem(nullptr);
+    leavingChild = nullptr;
 }
 
 int Entity::indexOfChild(const KelvaneModelItem* item) const
@@ -102,29 +112,12 @@ Object* Entity::object(int index) const
 
 Object* Entity::objectFromName(const QString& name) const
 {
-    for (Object* object : objects) {
-        if (object && object->name() == name)
-            return object;
-    }
-    return nullptr;
+    return objectsByName.first(name);
 }
 
 Object* Entity::objectFromId(int id) const
 {
-    const auto cached = objectIndexCache.constFind(id);
-    if (cached != objectIndexCache.constEnd()) {
-        const int index = cached.value();
-        if (index >= 0 && index < objects.size() && objects.at(index) && objects.at(index)->id() == id)
-            return objects.at(index);
-    }
-    for (int i = 0; i < objects.size(); ++i) {
-        Object* object = objects.at(i);
-        if (object && object->id() == id) {
-            objectIndexCache.insert(id, i);
-            return object;
-        }
-    }
-    return nullptr;
+    return objectsById.first(id);
 }
 
 Object* Entity::objectFromLastSoundFile(const QString& path) const
@@ -143,6 +136,7 @@ int Entity::appendObject(Object* object, int index, bool newId)
     if (newId)
         object->setId(currentObjectId++);
     insertAt(objects, object, index);
+    indexObject(object);
     object->setNewParentItem(this);
     return object->id();
 }
@@ -159,7 +153,40 @@ void Entity::removeObject(Object* object)
 
 void Entity::clearObjects()
 {
-    deleteEach(objects);
+    // Taken out whole: each object's destructor then finds no row to leave.
+    QVector<Object*> taken;
+    taken.swap(objects);
+    objectsById.clear();
+    objectsByName.clear();
+    qDeleteAll(taken);
+}
+
+void Entity::indexObject(Object* object)
+{
+    objectsById.add(object->id(), object, objects);
+    objectsByName.add(object->name(), object, objects);
+}
+
+void Entity::unindexObject(Object* object)
+{
+    objectsById.remove(object->id(), object, objects, [](const Object* listed) { return listed->id(); });
+    objectsByName.remove(object->name(), object, objects, [](const Object* listed) { return listed->name(); });
+}
+
+void Entity::objectRenamed(Object* object, const QString& oldName)
+{
+    if (!object || object->name() == oldName)
+        return;
+    objectsByName.remove(oldName, object, objects, [](const Object* listed) { return listed->name(); });
+    objectsByName.add(object->name(), object, objects);
+}
+
+void Entity::objectIdChanged(Object* object, int oldId)
+{
+    if (!object || object->id() == oldId)
+        return;
+    objectsById.remove(oldId, object, objects, [](const Object* listed) { return listed->id(); });
+    objectsById.add(object->id(), object, objects);
 }
 
 QVector<QString> Entity::objectNames(int except) const

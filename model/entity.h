@@ -1,7 +1,6 @@
 #ifndef ENTITY_H
 #define ENTITY_H
 
-#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QPair>
@@ -15,6 +14,7 @@
 #include "charmaps/charactermap.h"
 #include "model/address.h"
 #include "model/kelvanemodelitem.h"
+#include "model/orderedkeyindex.h"
 #include "variables/valinfocollection.h"
 
 class QJsonObject;
@@ -53,8 +53,10 @@ public:
 
     int objectCount() const { return objects.size(); }
     Object* object(int index) const;
+    // The first object of the name or id, in list order.
     Object* objectFromName(const QString& name) const;
     Object* objectFromId(int id) const;
+    int objectCountWithName(const QString& name) const { return objectsByName.count(name); }
     Object* objectFromLastSoundFile(const QString& path) const;
     // Returns the object's id, or -1 when it is null or its name is taken (the caller keeps it).
     int appendObject(Object* object, int index, bool newId);
@@ -64,6 +66,9 @@ public:
     QVector<QString> objectNames(int except) const;
     QString uniqueObjectName(const QString& name) const;
     bool objectInUse(int objectId) const;
+    // Called by a listed object whose name or id changed.
+    void objectRenamed(Object* object, const QString& oldName);
+    void objectIdChanged(Object* object, int oldId);
 
     int animationCount() const { return animations.size(); }
     // Every key of every timeline of every animation, in order.
@@ -139,12 +144,18 @@ private:
     // Reads a stack file's map and palette names; false when it cannot be read or parsed.
     static bool readKelm(const QString& path, QStringList* mapNames, QStringList* paletteNames);
 
+    void indexObject(Object* object);
+    void unindexObject(Object* object);
+
     int entityId;
     QString entityName;
-    mutable QHash<int, int> objectIndexCache;
     QVector<Animation*> animations;
     ValInfoCollection varDefs;
     QVector<Object*> objects;
+    OrderedKeyIndex<int, Object> objectsById;
+    OrderedKeyIndex<QString, Object> objectsByName;
+    // The child removeChildItem is taking out.
+    KelvaneModelItem* leavingChild = nullptr;
     QVector<CharacterMap> characterMaps;
     QVector<int> activeCharacterMaps;
 };

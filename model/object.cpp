@@ -88,9 +88,9 @@ Object& Object::operator=(const Object& other)
         return *this;
     defaults = other.defaults;
     defaultsSet = other.defaultsSet;
-    objectName = other.objectName;
+    setName(other.objectName);
     type = other.type;
-    objectId = other.objectId;
+    setId(other.objectId);
     inheritAngle = other.inheritAngle;
     inheritPosition = other.inheritPosition;
     inheritScale = other.inheritScale;
@@ -108,6 +108,22 @@ Object::~Object()
     delete player;
     if (Entity* entity = parentEntity())
         entity->removeObject(this);
+}
+
+void Object::setName(const QString& name)
+{
+    const QString oldName = objectName;
+    objectName = name;
+    if (Entity* entity = parentEntity())
+        entity->objectRenamed(this, oldName);
+}
+
+void Object::setId(int id)
+{
+    const int oldId = objectId;
+    objectId = id;
+    if (Entity* entity = parentEntity())
+        entity->objectIdChanged(this, oldId);
 }
 
 QString Object::objectTypeString(bool shortName) const
@@ -168,7 +184,7 @@ void Object::setAnchor(bool anchoredFlag, double x, double y, bool reversed)
 void Object::applyInfo(const QString& name, ObjectType objectType,
                        const std::function<bool(const char*, double*)>& number)
 {
-    objectName = name;
+    setName(name);
     setObjectType(objectType);
     DisplayInfo& info = defaults.displayInfo();
     // The size this type starts with, for a part that leaves it out.

@@ -41,11 +41,12 @@ public:
     void addLink(KelvaneModelItem*) override {}
 
     QString name() const { return objectName; }
-    void setName(const QString& name) { objectName = name; }
+    // Both tell the entity that lists the object.
+    void setName(const QString& name);
     ObjectType objectType() const { return type; }
     void setObjectType(ObjectType objectType);
     int id() const { return objectId; }
-    void setId(int id) { objectId = id; }
+    void setId(int id);
 
     bool isBone() const { return type == BoneObjectType; }
     bool isSprite() const { return type == SpriteObjectType; }

@@ -59,11 +59,12 @@ void Timeline::setObjectId(int id)
 {
     if (objectIdentifier == id)
         return;
+    const int oldId = objectIdentifier;
     objectIdentifier = id;
     // The cached object is another one now; objectConst() must not answer it.
     objectCache->invalidate();
     if (Animation* animation = parentAnimation())
-        animation->timelineObjectIdChanged();
+        animation->timelineObjectIdChanged(this, oldId);
 }
 
 Animation* Timeline::parentAnimation() const

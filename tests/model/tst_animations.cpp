@@ -1,7 +1,11 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <functional>
 
+#include <QUndoStack>
+
+#include "document/commands/structure/deletetimelinecommand.h"
 #include "model/animation.h"
 #include "model/boneref.h"
 #include "model/entity.h"
@@ -56,7 +60,83 @@ struct Walk : ModelFixture
     }
 };
 
+// Objects a, b, c with a timeline each in the fixture's animation, in that
+// order, and a second animation "other" with a timeline for c.
+struct Animated : ModelFixture
+{
+    Object* a = addObject("a", SpriteObjectType);
+    Object* b = addObject("b", SpriteObjectType);
+    Object* c = addObject("c", SpriteObjectType);
+    Timeline* ta = timelineOf(a);
+    Timeline* tb = timelineOf(b);
+    Timeline* tc = timelineOf(c);
+    Animation* other = new Animation("other", false);
+    Timeline* oc = nullptr;
+    QSet<int> ids{-1, 999};
+
+    explicit Animated(QUndoStack* stack) : ModelFixture(stack)
+    {
+        entity->appendAnimation(other);
+        oc = other->appendObjectAsTimeline(c);
+        remember();
+    }
+
+    Timeline* append(int objectId, int index, bool allowDuplicates)
+    {
+        return animation->appendTimeline(new Timeline(objectId), index, allowDuplicates);
+    }
+
+    void remember()
+    {
+        for (int i = 0; i < entity->objectCount(); ++i)
+            ids.insert(entity->object(i)->id());
+        for (int n = 0; n < entity->animationCount(); ++n) {
+            for (int i = 0; i < entity->animation(n)->timelineCount(); ++i)
+                ids.insert(entity->animation(n)->timeline(i)->objectId());
+        }
+    }
+};
+
+// The first mismatch between the animation's look-ups and a scan of its
+// timelines and its entity's objects in order.
+QString timelineLookUpMismatch(const Animation& animation, const QSet<int>& ids)
+{
+    const Entity* entity = animation.parentEntity();
+    auto objectOf = [entity](int id) -> Object* {
+        for (int i = 0; entity && i < entity->objectCount(); ++i) {
+            if (entity->object(i)->id() == id)
+                return entity->object(i);
+        }
+        return nullptr;
+    };
+    for (int id : ids) {
+        Timeline* first = nullptr;
+        for (int i = 0; i < animation.timelineCount() && !first; ++i)
+            first = animation.timeline(i)->objectId() == id ? animation.timeline(i) : nullptr;
+        if (animation.timelineFromObjectId(id) != first)
+            return QStringLiteral("object id %1").arg(id);
+    }
+    for (const QString& name : QStringList{"a", "b", "c", "zz", ""}) {
+        Timeline* first = nullptr;
+        for (int i = 0; i < animation.timelineCount() && !first; ++i) {
+            Object* object = objectOf(animation.timeline(i)->objectId());
+            first = object && object->name() == name ? animation.timeline(i) : nullptr;
+        }
+        if (animation.timelineFromObjectName(name) != first)
+            return QStringLiteral("object name \"%1\"").arg(name);
+    }
+    for (int i = 0; i < animation.timelineCount(); ++i) {
+        if (animation.timeline(i)->row() != i)
+            return QStringLiteral("row %1").arg(i);
+    }
+    return QString();
 }
+
+using AnimatedSteps = QVector<std::function<void(Animated&)>>;
+
+}
+
+Q_DECLARE_METATYPE(AnimatedSteps)
 
 class TestAnimations : public QObject
 {
@@ -75,6 +155,8 @@ private slots:
     void deletingMainlineKeys();
     void appendingTimelines();
     void timelinesForObjects();
+    void timelineLookUpsFollowEveryChange_data();
+    void timelineLookUpsFollowEveryChange();
     void deletingATimelineDetachesItsReferences();
     void copyIsDeepAndVerbatim();
     void orphanTimelineKeysGetMainlineKeys();
@@ -400,6 +482,76 @@ void TestAnimations::timelinesForObjects()
     QCOMPARE(f.animation->timeline(1)->object(), arm);
     f.animation->setTimelineToObject(0, nullptr, true);
     QCOMPARE(f.animation->timeline(0)->object(), leg);
+}
+
+void TestAnimations::timelineLookUpsFollowEveryChange_data()
+{
+    QTest::addColumn<AnimatedSteps>("steps");
+    QTest::newRow("appended, inserted and replaced") << AnimatedSteps{
+        [](Animated& f) { f.append(f.a->id(), 0, true); },
+        [](Animated& f) { f.append(f.b->id(), -1, true); },
+        [](Animated& f) { f.append(f.c->id(), -1, false); },
+        [](Animated& f) { f.append(f.a->id(), 2, false); },
+        [](Animated& f) { f.animation->appendTimeline(f.tb, 0, false); },
+    };
+    QTest::newRow("empty timelines and reassigned ones") << AnimatedSteps{
+        [](Animated& f) { f.animation->setTimelineCount(5); },
+        [](Animated& f) { f.animation->setTimelineToObject(3, f.a, false); },
+        [](Animated& f) { f.animation->setTimelineToObject(5, f.c, true); },
+        [](Animated& f) { f.ta->setObjectId(f.c->id()); },
+        [](Animated& f) { f.tc->setObjectId(-1); },
+        [](Animated& f) { f.ta->setObjectId(f.a->id()); },
+    };
+    QTest::newRow("removed and deleted") << AnimatedSteps{
+        [](Animated& f) { f.append(f.b->id(), -1, true); },
+        [](Animated& f) {
+            f.animation->removeTimeline(f.tb);
+            delete f.tb;
+        },
+        [](Animated& f) { f.animation->deleteTimeline(0); },
+        [](Animated& f) { delete f.animation->timeline(-1); },
+        [](Animated& f) { f.animation->clearKeys(); },
+        [](Animated& f) { f.append(f.c->id(), -1, false); },
+    };
+    QTest::newRow("deletion undone and redone") << AnimatedSteps{
+        [](Animated& f) { f.append(f.b->id(), -1, true); },
+        [](Animated& f) { f.document.undoStack()->push(new DeleteTimelineCommand(f.tb)); },
+        [](Animated& f) { f.document.undoStack()->undo(); },
+        [](Animated& f) { f.document.undoStack()->redo(); },
+        [](Animated& f) { f.document.undoStack()->undo(); },
+    };
+    QTest::newRow("moved from another animation") << AnimatedSteps{
+        [](Animated& f) { f.animation->appendTimeline(f.oc, 0, true); },
+        [](Animated& f) { f.other->appendTimeline(f.ta, -1, false); },
+    };
+    QTest::newRow("objects renamed and reassigned") << AnimatedSteps{
+        [](Animated& f) { f.b->setName("a"); },
+        [](Animated& f) { f.a->setName("zz"); },
+        [](Animated& f) { f.b->setId(f.c->id()); },
+        [](Animated& f) { f.c->setName("b"); },
+        [](Animated& f) { f.entity->deleteObject("a"); },
+        [](Animated& f) { *f.a = *f.c; },
+    };
+    QTest::newRow("copied into the entity") << AnimatedSteps{
+        [](Animated& f) { f.append(f.a->id(), 1, true); },
+        [](Animated& f) { f.entity->appendAnimation(new Animation(*f.animation, false)); },
+    };
+}
+
+void TestAnimations::timelineLookUpsFollowEveryChange()
+{
+    QFETCH(AnimatedSteps, steps);
+    QUndoStack stack;
+    Animated f(&stack);
+    for (int step = 0; step < steps.size(); ++step) {
+        steps.at(step)(f);
+        f.remember();
+        for (int n = 0; n < f.entity->animationCount(); ++n) {
+            const QString mismatch = timelineLookUpMismatch(*f.entity->animation(n), f.ids);
+            QVERIFY2(mismatch.isEmpty(),
+                     qPrintable(QStringLiteral("after step %1, animation %2: %3").arg(step).arg(n).arg(mismatch)));
+        }
+    }
 }
 
 void TestAnimations::deletingATimelineDetachesItsReferences()

@@ -1,6 +1,9 @@
 #include <QtTest>
 
 #include <QUndoStack>
+#include <QXmlStreamReader>
+
+#include <functional>
 
 #include "document/commands/structure/deleteobjectcommand.h"
 #include "document/commands/structure/editobjectcommand.h"
@@ -67,7 +70,77 @@ struct Combine : ModelFixture
     }
 };
 
+// Objects a, b, c, d in the fixture's entity and nothing in a second entity
+// of the document; every name and id they have had is remembered.
+struct Indexed : ModelFixture
+{
+    Object* a = addObject("a", SpriteObjectType);
+    Object* b = addObject("b", SpriteObjectType);
+    Object* c = addObject("c", BoneObjectType);
+    Object* d = addObject("d", PointObjectType);
+    Entity* other = new Entity;
+    QSet<QString> names{"", "zz"};
+    QSet<int> ids{-1, Object::NO_ID};
+
+    explicit Indexed(QUndoStack* stack) : ModelFixture(stack)
+    {
+        document.appendEntity(other, -1);
+        remember();
+    }
+
+    Object* append(const QString& name, int id, int index)
+    {
+        Object* object = new Object(name, SpriteObjectType);
+        object->setId(id);
+        entity->appendObject(object, index, false);
+        return object;
+    }
+
+    void remember()
+    {
+        for (const Entity* owner : {static_cast<const Entity*>(entity), static_cast<const Entity*>(other)}) {
+            for (int i = 0; i < owner->objectCount(); ++i) {
+                names.insert(owner->object(i)->name());
+                ids.insert(owner->object(i)->id());
+            }
+        }
+    }
+};
+
+// The first mismatch between the entity's look-ups and a scan of its objects in order.
+QString objectLookUpMismatch(const Entity& entity, const QSet<QString>& names, const QSet<int>& ids)
+{
+    for (const QString& name : names) {
+        Object* first = nullptr;
+        int count = 0;
+        for (int i = 0; i < entity.objectCount(); ++i) {
+            if (entity.object(i)->name() == name) {
+                first = first ? first : entity.object(i);
+                ++count;
+            }
+        }
+        if (entity.objectFromName(name) != first || entity.objectCountWithName(name) != count)
+            return QStringLiteral("name \"%1\"").arg(name);
+    }
+    for (int id : ids) {
+        Object* first = nullptr;
+        for (int i = 0; i < entity.objectCount() && !first; ++i)
+            first = entity.object(i)->id() == id ? entity.object(i) : nullptr;
+        if (entity.objectFromId(id) != first)
+            return QStringLiteral("id %1").arg(id);
+    }
+    for (int i = 0; i < entity.objectCount(); ++i) {
+        if (entity.object(i)->row() != i)
+            return QStringLiteral("row %1").arg(i);
+    }
+    return QString();
 }
+
+using IndexedSteps = QVector<std::function<void(Indexed&)>>;
+
+}
+
+Q_DECLARE_METATYPE(IndexedSteps)
 
 class TestEntities : public QObject
 {
@@ -77,6 +150,8 @@ private slots:
     void idsFromTheCounters();
     void appendingObjects();
     void objectLookUps();
+    void objectLookUpsFollowEveryChange_data();
+    void objectLookUpsFollowEveryChange();
     void uniqueObjectNames_data();
     void uniqueObjectNames();
     void animationsGetUniqueNames();
@@ -203,6 +278,92 @@ void TestEntities::objectLookUps()
     QVERIFY(!f.entity->objectInUse(bone->id()));
     f.timelineOf(bone);
     QVERIFY(f.entity->objectInUse(bone->id()));
+}
+
+void TestEntities::objectLookUpsFollowEveryChange_data()
+{
+    QTest::addColumn<IndexedSteps>("steps");
+    QTest::newRow("append and insert") << IndexedSteps{
+        [](Indexed& f) { f.addObject("e", SpriteObjectType); },
+        [](Indexed& f) { f.entity->appendObject(new Object("f", SpriteObjectType), 0, true); },
+        [](Indexed& f) { f.entity->appendObject(new Object("g", SpriteObjectType), 2, true); },
+    };
+    QTest::newRow("taken id kept, in front and behind") << IndexedSteps{
+        [](Indexed& f) { f.append("x", f.b->id(), 0); },
+        [](Indexed& f) { f.append("y", f.c->id(), -1); },
+        [](Indexed& f) { f.append("w", f.c->id(), 1); },
+        [](Indexed& f) { delete f.entity->objectFromName("x"); },
+        [](Indexed& f) { delete f.entity->objectFromName("w"); },
+    };
+    QTest::newRow("renamed onto a taken name") << IndexedSteps{
+        [](Indexed& f) { f.d->setName("a"); },
+        [](Indexed& f) { f.c->setName("a"); },
+        [](Indexed& f) { f.a->setName("zz"); },
+        [](Indexed& f) { f.d->setName("d"); },
+        [](Indexed& f) { f.d->setName("b"); },
+        [](Indexed& f) { f.b->setName("b"); },
+    };
+    QTest::newRow("ids reassigned") << IndexedSteps{
+        [](Indexed& f) { f.c->setId(f.a->id()); },
+        [](Indexed& f) { f.a->setId(f.d->id()); },
+        [](Indexed& f) { f.d->setId(Entity::currentObjectId++); },
+        [](Indexed& f) { f.c->setId(f.c->id()); },
+    };
+    QTest::newRow("whole object assigned") << IndexedSteps{
+        [](Indexed& f) { *f.d = *f.b; },
+        [](Indexed& f) { *f.a = *f.d; },
+        [](Indexed& f) { delete f.b; },
+    };
+    QTest::newRow("removed and deleted") << IndexedSteps{
+        [](Indexed& f) { f.c->setName("a"); },
+        [](Indexed& f) {
+            f.entity->removeObject(f.a);
+            delete f.a;
+        },
+        [](Indexed& f) { f.entity->deleteObject("b"); },
+        [](Indexed& f) { delete f.entity->object(-1); },
+        [](Indexed& f) { f.entity->clearObjects(); },
+        [](Indexed& f) { f.addObject("a", SpriteObjectType); },
+    };
+    QTest::newRow("deletion undone and redone") << IndexedSteps{
+        [](Indexed& f) { f.d->setId(f.b->id()); },
+        [](Indexed& f) { f.document.undoStack()->push(new DeleteObjectCommand(f.b)); },
+        [](Indexed& f) { f.document.undoStack()->undo(); },
+        [](Indexed& f) { f.document.undoStack()->redo(); },
+        [](Indexed& f) { f.document.undoStack()->undo(); },
+    };
+    QTest::newRow("moved to another entity") << IndexedSteps{
+        [](Indexed& f) { f.other->appendObject(f.b, 0, false); },
+        [](Indexed& f) { f.other->appendObject(f.c, 0, false); },
+        [](Indexed& f) { f.entity->appendObject(f.b, 0, false); },
+    };
+    QTest::newRow("definition read over a listed object") << IndexedSteps{
+        [](Indexed& f) {
+            QXmlStreamReader reader(QStringLiteral("<obj_info name=\"q\" realname=\"a\" type=\"bone\"/>"));
+            reader.readNextStartElement();
+            f.c->loadFromStream(&reader, f.entity);
+        },
+    };
+    QTest::newRow("legacy prefixes stripped") << IndexedSteps{
+        [](Indexed& f) { f.addObject("__a", SpriteObjectType); },
+        [](Indexed& f) { f.addObject("__e", SpriteObjectType); },
+        [](Indexed& f) { f.entity->renameDoubleUnderscoredObjects(); },
+    };
+}
+
+void TestEntities::objectLookUpsFollowEveryChange()
+{
+    QFETCH(IndexedSteps, steps);
+    QUndoStack stack;
+    Indexed f(&stack);
+    for (int step = 0; step < steps.size(); ++step) {
+        steps.at(step)(f);
+        f.remember();
+        for (const Entity* owner : {static_cast<const Entity*>(f.entity), static_cast<const Entity*>(f.other)}) {
+            const QString mismatch = objectLookUpMismatch(*owner, f.names, f.ids);
+            QVERIFY2(mismatch.isEmpty(), qPrintable(QStringLiteral("after step %1: %2").arg(step).arg(mismatch)));
+        }
+    }
 }
 
 void TestEntities::uniqueObjectNames_data()
