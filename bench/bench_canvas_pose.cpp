@@ -1,0 +1,294 @@
+// The posing benchmarks' animation shown on the canvas scene, with no view.
+//  - canvasPose: the current instance posed at random times (every item moved)
+//    and the item work Qt leaves for the event loop handled, against the model
+//    pose alone at the same times. Counters: nanoseconds per object of each,
+//    their ratio, the event loop's share of the canvas time, the canvas cost
+//    per object against that at 10 objects (once that run has been made), and
+//    the cost of plain pixmap items moved to the same transforms (with the
+//    ratio canvas_over_model would have if the canvas cost no more than that).
+//  - paintScene: the posed scene rendered into a 1920x1080 image against the
+//    same pixmaps drawn at the same transforms by a bare QPainter loop.
+//    Counters: milliseconds per frame of each and their ratio.
+// Each first checks that its two sides agree (world transforms, then every
+// pixel) and stops with an error when they do not.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QGraphicsPixmapItem>
+#include <QImage>
+#include <QPainter>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <map>
+#include <random>
+
+#include "canvas/entityinstance.h"
+#include "canvas/kelvanecanvasscene.h"
+#include "canvas/objectgraphicsproxy.h"
+#include "model/kelvanesettings.h"
+#include "posefixture.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const int IMAGES = 12;
+// Poses of each side in a row: the model's run alone, not right after the
+// canvas has filled the caches with its own data.
+const int BLOCK = 8;
+
+double secondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The animation shown by the current instance of a scene the editor would use.
+struct PosedCanvas
+{
+    explicit PosedCanvas(int objectCount) : project(objectCount, IMAGES)
+    {
+        KelvaneSettings::mainScene = &scene;
+        scene.setModel(&project.document);
+        // With no view and nothing listening, Qt keeps every update rect of the
+        // scene for good; a listener has them handed over and dropped each pass
+        // of the event loop, as a view would.
+        QObject::connect(&scene, &QGraphicsScene::changed, [](const QList<QRectF>&) {});
+        KelvaneSettings::lastUpdateTime = QTime::currentTime();
+        instance = scene.appendEntityInstance(new EntityInstance);
+        instance->setup(project.animation->parentEntity(), project.animation, nullptr);
+        poseAt(0);
+    }
+    ~PosedCanvas() { KelvaneSettings::mainScene = nullptr; }
+
+    // One frame: the pose, then the item work Qt leaves for the event loop.
+    void poseAt(int time)
+    {
+        pose(time);
+        QCoreApplication::processEvents();
+    }
+    // The stamp only tells a current request from a stale one, and there is
+    // one requester here. Reading the wall clock costs microseconds (the time
+    // zone file is checked on every read), so it is read once, up front.
+    void pose(int time)
+    {
+        instance->setCurrentTime(time, false, false, false, false, KelvaneSettings::lastUpdateTime);
+    }
+
+    // Empty when every item shows the model's world transform at the instance's (eased) time.
+    QString disagreement()
+    {
+        posefixture::ModelPose model(project.animation);
+        model.poseAt(instance->currentTime(true));
+        for (int i = 0; i < instance->timelineProxyCount(); ++i) {
+            ObjectGraphicsProxy* item = instance->timelineProxyFromIndex(i);
+            const DisplayInfo& expected = model.worldOf(item->objectId);
+            const DisplayInfo& shown = item->currentInfo;
+            const double angleGap = std::remainder(shown.angle() - expected.angle(), 360.0);
+            if (std::abs(shown.x() - expected.x()) > 1e-6 || std::abs(shown.y() - expected.y()) > 1e-6
+                || std::abs(angleGap) > 1e-6 || std::abs(shown.scaleX() - expected.scaleX()) > 1e-9
+                || std::abs(shown.scaleY() - expected.scaleY()) > 1e-9 || !item->isVisible())
+                return QStringLiteral("item of %1 differs from the model pose").arg(item->name());
+        }
+        return QString();
+    }
+
+    posefixture::PosedProject project;
+    KelvaneCanvasScene scene;
+    EntityInstance* instance = nullptr;
+};
+
+// Plain pixmap items on a scene of their own, one per object, moved to the
+// model's world transforms: what any canvas of items pays Qt for a frame.
+struct BareItems
+{
+    BareItems(const PosedCanvas& canvas, const posefixture::ModelPose& posed)
+    {
+        QObject::connect(&scene, &QGraphicsScene::changed, [](const QList<QRectF>&) {});
+        items.resize(posed.world.size());
+        for (int i = 0; i < canvas.instance->timelineProxyCount(); ++i) {
+            ObjectGraphicsProxy* shown = canvas.instance->timelineProxyFromIndex(i);
+            QGraphicsPixmapItem* item = scene.addPixmap(shown->pixmap());
+            item->setOffset(shown->offset());
+            items[posed.slotOfObject.value(shown->objectId)] = item;
+        }
+    }
+
+    void moveTo(const QVector<DisplayInfo>& world)
+    {
+        for (int r = 0; r < items.size(); ++r) {
+            const DisplayInfo& info = world.at(r);
+            items[r]->setPos(info.x(), info.y());
+            QTransform transform;
+            transform.rotate(info.angle());
+            transform.scale(info.scaleX(), info.scaleY());
+            items[r]->setTransform(transform);
+        }
+        QCoreApplication::processEvents();
+    }
+
+    QGraphicsScene scene;
+    QVector<QGraphicsPixmapItem*> items;
+};
+
+// Canvas cost per object by object count, for the growth figure.
+std::map<int, double> canvasNsPerObject;
+
+void canvasPose(benchmark::State& state)
+{
+    const int objectCount = int(state.range(0));
+    PosedCanvas canvas(objectCount);
+    posefixture::ModelPose model(canvas.project.animation);
+    canvas.poseAt(437);
+    const QString fault = canvas.disagreement();
+    if (!fault.isEmpty()) {
+        state.SkipWithError(qPrintable(fault));
+        return;
+    }
+
+    model.poseAt(437);
+    BareItems bare(canvas, model);
+
+    std::mt19937 random(12345);
+    std::uniform_int_distribution<int> times(0, posefixture::LENGTH);
+    double modelSeconds = 0.0, poseSeconds = 0.0, eventSeconds = 0.0, bareSeconds = 0.0;
+    QVector<int> block(BLOCK);
+    for (auto _ : state) {
+        for (int& time : block)
+            time = times(random);
+        Clock::time_point start = Clock::now();
+        for (int time : block) {
+            model.poseAt(time);
+            benchmark::DoNotOptimize(model.world);
+        }
+        modelSeconds += secondsSince(start);
+        for (int time : block) {
+            start = Clock::now();
+            canvas.pose(time);
+            poseSeconds += secondsSince(start);
+            start = Clock::now();
+            QCoreApplication::processEvents();
+            eventSeconds += secondsSince(start);
+        }
+        for (int time : block) {
+            model.poseAt(time);
+            start = Clock::now();
+            bare.moveTo(model.world);
+            bareSeconds += secondsSince(start);
+        }
+    }
+
+    const double objects = double(state.iterations()) * BLOCK * objectCount;
+    auto nsPerObject = [&](double seconds) { return objects > 0 ? 1e9 * seconds / objects : 0.0; };
+    const double modelNs = nsPerObject(modelSeconds);
+    const double canvasNs = nsPerObject(poseSeconds + eventSeconds);
+    state.counters["model_ns_per_object"] = modelNs;
+    state.counters["canvas_ns_per_object"] = canvasNs;
+    state.counters["canvas_events_share"] =
+        poseSeconds + eventSeconds > 0 ? eventSeconds / (poseSeconds + eventSeconds) : 0.0;
+    state.counters["canvas_over_model"] = modelNs > 0 ? canvasNs / modelNs : 0.0;
+    // The least canvas_over_model can be while the items are Qt items moved one by one.
+    const double bareNs = nsPerObject(bareSeconds);
+    state.counters["bare_items_ns_per_object"] = bareNs;
+    state.counters["bare_items_floor"] = modelNs > 0 ? (modelNs + bareNs) / modelNs : 0.0;
+    canvasNsPerObject[objectCount] = canvasNs;
+    const auto smallest = canvasNsPerObject.find(10);
+    if (objectCount > 10 && smallest != canvasNsPerObject.end() && smallest->second > 0)
+        state.counters["canvas_per_object_over_n10"] = canvasNs / smallest->second;
+}
+
+// One sprite as the bare loop draws it.
+struct Stroke
+{
+    QTransform transform;
+    QPointF offset;
+    QPixmap pixmap;
+    double opacity;
+    bool smooth;
+};
+
+void paintScene(benchmark::State& state)
+{
+    const int objectCount = int(state.range(0));
+    PosedCanvas canvas(objectCount);
+    canvas.poseAt(437);
+    canvas.scene.renderingImage = true;
+
+    // The shown sprites in the scene's stacking order: z, then the order they were added.
+    QVector<ObjectGraphicsProxy*> sprites;
+    for (int i = 0; i < canvas.instance->timelineProxyCount(); ++i) {
+        ObjectGraphicsProxy* item = canvas.instance->timelineProxyFromIndex(i);
+        if (item->isVisible() && item->isSprite() && !item->pixmap().isNull())
+            sprites.append(item);
+    }
+    std::stable_sort(sprites.begin(), sprites.end(),
+                     [](ObjectGraphicsProxy* a, ObjectGraphicsProxy* b) { return a->zValue() < b->zValue(); });
+    QVector<Stroke> strokes;
+    for (ObjectGraphicsProxy* item : sprites) {
+        strokes.append({item->sceneTransform(), item->offset(), item->pixmap(), item->spriteAlpha(),
+                        item->transformationMode() == Qt::SmoothTransformation});
+    }
+
+    const QRect target(0, 0, 1920, 1080);
+    const QPointF centre = canvas.scene.itemsBoundingRect().center();
+    const QRectF source(centre - QPointF(960, 540), QSizeF(1920, 1080));
+    const QTransform toImage = QTransform::fromTranslate(-source.left(), -source.top());
+    QImage sceneImage(target.size(), QImage::Format_ARGB32_Premultiplied);
+    QImage bareImage(target.size(), QImage::Format_ARGB32_Premultiplied);
+    auto renderScene = [&]() {
+        sceneImage.fill(Qt::white);
+        QPainter painter(&sceneImage);
+        canvas.scene.render(&painter, target, source);
+    };
+    auto renderBare = [&]() {
+        bareImage.fill(Qt::white);
+        QPainter painter(&bareImage);
+        for (const Stroke& stroke : strokes) {
+            painter.setWorldTransform(stroke.transform * toImage);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform, stroke.smooth);
+            painter.setOpacity(stroke.opacity);
+            painter.drawPixmap(stroke.offset, stroke.pixmap);
+        }
+    };
+
+    renderScene();
+    renderBare();
+    if (sceneImage != bareImage) {
+        state.SkipWithError("the scene and the bare loop painted different pixels");
+        return;
+    }
+
+    double sceneSeconds = 0.0, bareSeconds = 0.0;
+    for (auto _ : state) {
+        Clock::time_point start = Clock::now();
+        renderScene();
+        sceneSeconds += secondsSince(start);
+        start = Clock::now();
+        renderBare();
+        bareSeconds += secondsSince(start);
+        benchmark::DoNotOptimize(sceneImage.constBits());
+        benchmark::DoNotOptimize(bareImage.constBits());
+    }
+
+    const double frames = double(state.iterations());
+    state.counters["sprites"] = strokes.size();
+    state.counters["scene_ms"] = frames > 0 ? 1e3 * sceneSeconds / frames : 0.0;
+    state.counters["bare_ms"] = frames > 0 ? 1e3 * bareSeconds / frames : 0.0;
+    state.counters["scene_over_bare"] = bareSeconds > 0 ? sceneSeconds / bareSeconds : 0.0;
+}
+
+}
+
+BENCHMARK(canvasPose)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(paintScene)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}
