@@ -591,9 +591,20 @@ ObjectGraphicsProxy* EntityInstance::timelineProxy(const QString& name) const
 
 ObjectGraphicsProxy* EntityInstance::proxyFromObjectId(int objectId) const
 {
-    for (ObjectGraphicsProxy* item : proxies) {
+    // Posing asks for every object on every frame: the row an id was last
+    // found at is tried first, and checked, before the list is searched.
+    const auto hint = proxyRowHints.constFind(objectId);
+    if (hint != proxyRowHints.constEnd() && *hint < proxies.size()) {
+        ObjectGraphicsProxy* item = proxies.at(*hint);
         if (item && item->objectId == objectId)
             return item;
+    }
+    for (int row = 0; row < proxies.size(); ++row) {
+        ObjectGraphicsProxy* item = proxies.at(row);
+        if (item && item->objectId == objectId) {
+            proxyRowHints.insert(objectId, row);
+            return item;
+        }
     }
     return nullptr;
 }
@@ -755,7 +766,8 @@ void EntityInstance::refreshZToMainlineKey(MainlineKey* key, bool, bool keepPare
         ObjectGraphicsProxy* item = timelineProxy(line);
         if (!item)
             continue;
-        item->savedRef = zref->address();
+        if (item->refConst() != zref)
+            item->savedRef = zref->address();
         item->parentObjectId = zref->parentId();
         if (carrierRef) {
             double z;
@@ -784,7 +796,8 @@ void EntityInstance::refreshZToMainlineKey(MainlineKey* key, bool, bool keepPare
         ObjectGraphicsProxy* item = line ? timelineProxy(line) : nullptr;
         if (!item)
             continue;
-        item->savedRef = bone->address();
+        if (item->refConst() != bone)
+            item->savedRef = bone->address();
         item->parentObjectId = bone->parentId();
         const double z = base + (line->isSkin() ? 399 : 499);
         if (std::fabs(item->zValue() - z) >= 0.00001)

@@ -3,6 +3,7 @@
 
 #include <QColor>
 #include <QTime>
+#include <QHash>
 #include <QVector>
 
 #include "canvas/instancerefresher.h"
@@ -147,6 +148,8 @@ private:
     AddressWrapper animationAddress;
     QVector<unsigned int> proxyIds;
     QVector<ObjectGraphicsProxy*> proxies;
+    // Object id -> the row of proxies it was last found at; checked before use.
+    mutable QHash<int, int> proxyRowHints;
     QVector<OnionSkinEntityInstance*> onionSkins;
     QVector<SubEntityInstance*> subEntities;
 };
