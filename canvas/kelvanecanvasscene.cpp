@@ -1,11 +1,23 @@
 #include "canvas/kelvanecanvasscene.h"
 
 #include <QAction>
+#include <QFont>
+#include <QGraphicsRectItem>
+#include <QGraphicsSimpleTextItem>
+#include <QGraphicsView>
+#include <QTimer>
+#include <QUndoStack>
 
 #include "canvas/entityinstance.h"
 #include "canvas/objectgraphicsproxy.h"
+#include "canvas/objectselectioncommand.h"
 #include "canvas/transformcontrolitemgroup.h"
+#include "document/commands/refreshtimelinecommand.h"
+#include "document/kelxdata.h"
+#include "model/animation.h"
+#include "model/clock.h"
 #include "model/entity.h"
+#include "model/mainlinekey.h"
 #include "model/kelvanesettings.h"
 #include "model/objectref.h"
 #include "model/timeline.h"
@@ -13,6 +25,30 @@
 KelvaneCanvasScene::KelvaneCanvasScene(QObject* parent)
     : QGraphicsScene(parent), transformControl(new TransformControlItemGroup)
 {
+    setSceneRect(-100000, -100000, 200000, 200000);
+    setItemIndexMethod(QGraphicsScene::NoIndex);
+    connect(this, qOverload<>(&QGraphicsScene::selectionChanged), this, &KelvaneCanvasScene::on_selectionChanged);
+    savedSelection.setToSelection(this);
+
+    statusText = new QGraphicsSimpleTextItem;
+    QFont font = statusText->font();
+    font.setPointSize(20);
+    statusText->setFont(font);
+    statusText->setZValue(9999999);
+    statusText->setOpacity(0.0);
+    statusBackground = new QGraphicsRectItem;
+    statusBackground->setBrush(QBrush(Qt::white, Qt::SolidPattern));
+    statusBackground->setZValue(9999998);
+    statusBackground->setOpacity(0.0);
+    addItem(statusBackground);
+    addItem(statusText);
+    statusTimer = new QTimer(this);
+    statusTimer->setInterval(14);
+    connect(statusTimer, &QTimer::timeout, this, &KelvaneCanvasScene::on_fadingStatusTimer_timeout);
+
+    hoverTimer = new QTimer(this);
+    hoverTimer->setInterval(16);
+    connect(hoverTimer, &QTimer::timeout, this, &KelvaneCanvasScene::onFps);
 }
 
 KelvaneCanvasScene::~KelvaneCanvasScene()
@@ -44,7 +80,6 @@ EntityInstance* KelvaneCanvasScene::appendEntityInstance(EntityInstance* instanc
 
 void KelvaneCanvasScene::refresh(bool refreshTransformBox, bool chooseAnimation, bool proxyFlag, bool quiet)
 {
-    Q_UNUSED(refreshTransformBox);
     EntityInstance* current = entityInstance(-1);
     if (!current)
         return;
@@ -55,6 +90,27 @@ void KelvaneCanvasScene::refresh(bool refreshTransformBox, bool chooseAnimation,
     KelvaneSettings::lastUpdateTime = QTime::currentTime();
     current->refresh(false, false, quiet, true, KelvaneSettings::lastUpdateTime, proxyFlag,
                      EntityInstance::identityInfo(), nullptr, 0.0, false, nullptr);
+    Q_UNUSED(refreshTransformBox);
+}
+
+namespace {
+
+// Silences sound keys for one re-pose.
+struct SoundMute
+{
+    SoundMute() : saved(KelvaneSettings::playSound) { KelvaneSettings::playSound = 0; }
+    ~SoundMute() { KelvaneSettings::playSound = saved; }
+    SoundMute(const SoundMute&) = delete;
+    SoundMute& operator=(const SoundMute&) = delete;
+    const int saved;
+};
+
+}
+
+void KelvaneCanvasScene::refreshWithoutSound(bool refreshTransformBox)
+{
+    SoundMute mute;
+    refresh(refreshTransformBox, false, false, false);
 }
 
 void KelvaneCanvasScene::clearEntityInstances()
@@ -193,4 +249,323 @@ bool KelvaneCanvasScene::showSprites() const
 {
     QAction* action = KelvaneSettings::windowAction(QStringLiteral("actionShow_Sprites"));
     return !action || action->isChecked();
+}
+
+// Selection
+
+ObjectGraphicsProxy* KelvaneCanvasScene::selectedItem(int n) const
+{
+    const QList<QGraphicsItem*> selected = selectedItems();
+    if (n < 0 || n >= selected.size() || selected.at(n)->type() != ObjectGraphicsProxy::Type)
+        return nullptr;
+    return static_cast<ObjectGraphicsProxy*>(selected.at(n));
+}
+
+QList<ObjectGraphicsProxy*> KelvaneCanvasScene::timelineProxys(QList<QGraphicsItem*> items, bool flatten) const
+{
+    QList<QGraphicsItem*> objects;
+    for (QGraphicsItem* item : items) {
+        if (item && item->type() == ObjectGraphicsProxy::Type)
+            objects.append(item);
+    }
+    if (flatten)
+        sortItemsAsFlattenedHeirarchy(objects);
+    QList<ObjectGraphicsProxy*> found;
+    for (QGraphicsItem* item : objects)
+        found.append(static_cast<ObjectGraphicsProxy*>(item));
+    return found;
+}
+
+namespace {
+
+// 0 for none, 2 for every one, 1 for some of the selected items with the property.
+template <typename Test> int selectedShare(const QList<ObjectGraphicsProxy*>& selected, Test test)
+{
+    int count = 0;
+    for (ObjectGraphicsProxy* item : selected)
+        count += test(item) ? 1 : 0;
+    if (count == 0)
+        return 0;
+    return count == selected.size() ? 2 : 1;
+}
+
+}
+
+int KelvaneCanvasScene::selectedObjsHidden() const
+{
+    return selectedShare(timelineProxys(selectedItems(), false), [](ObjectGraphicsProxy* item) { return item->hidden; });
+}
+
+int KelvaneCanvasScene::selectedObjsLocked() const
+{
+    return selectedShare(timelineProxys(selectedItems(), false), [](ObjectGraphicsProxy* item) { return item->locked; });
+}
+
+void KelvaneCanvasScene::selectAll()
+{
+    EntityInstance* current = entityInstance(-1);
+    for (int i = 0; current && i < current->timelineProxyCount(); ++i) {
+        if (ObjectGraphicsProxy* item = current->timelineProxyFromIndex(i))
+            item->setSelected(true);
+    }
+}
+
+void KelvaneCanvasScene::sortItemsAsFlattenedHeirarchy(QList<QGraphicsItem*>& items)
+{
+    if (items.size() < 2)
+        return;
+    auto depth = [](QGraphicsItem* item) {
+        ObjectRef* ref = static_cast<ObjectGraphicsProxy*>(item)->ref(false);
+        return ref ? ref->stepsToAnscestor(nullptr) : 0;
+    };
+    int i = 0;
+    while (i < items.size() - 1) {
+        if (depth(items.at(i + 1)) < depth(items.at(i))) {
+            items.swapItemsAt(i, i + 1);
+            i = qMax(0, i - 1);
+        } else {
+            ++i;
+        }
+    }
+}
+
+QRectF KelvaneCanvasScene::certainItemsBoundingRect(const QList<QGraphicsItem*>& items)
+{
+    QRectF bounds;
+    bool first = true;
+    for (QGraphicsItem* item : items) {
+        if (!item)
+            continue;
+        const QRectF own = item->mapToScene(item->shape().boundingRect()).boundingRect();
+        bounds = first ? own : bounds.united(own);
+        first = false;
+    }
+    return first ? QRectF(0, 0, 0, 0) : bounds;
+}
+
+void KelvaneCanvasScene::on_selectionChanged()
+{
+    ikChain.clear();
+    if (ignoreSelectionChanges || skinModeProxy)
+        return;
+    const QList<QGraphicsItem*> selected = selectedItems();
+    if (transformControl) {
+        ObjectGraphicsProxy* reference = transformControl->primaryChild();
+        if (reference && !selected.contains(reference))
+            transformControl->setPrimaryChild(nullptr);
+        for (ObjectGraphicsProxy* item : objectProxies()) {
+            if (transformControl->hasChild(item) && !item->isSelected())
+                transformControl->removeChild(item);
+        }
+        for (ObjectGraphicsProxy* item : timelineProxys(selected, false)) {
+            if (!item->isSkinFragment(nullptr))
+                transformControl->addChild(item);
+        }
+        transformControl->setBoxToChildren(true);
+        transformControl->refreshObjectForm();
+    }
+    emit selectionChanged(selected);
+    emit repaintTimelineRects();
+}
+
+// Hover
+
+void KelvaneCanvasScene::startHoverFade(ObjectGraphicsProxy* item)
+{
+    if (!item || item->objectId == hoveredObjectId)
+        return;
+    hoverMark = Clock::now();
+    hoverRemaining = 1000;
+    hoverTimer->start();
+    hoveredObjectId = item->objectId;
+}
+
+void KelvaneCanvasScene::startHoverFade(const QString& objectName)
+{
+    EntityInstance* current = entityInstance(-1);
+    if (!current)
+        return;
+    if (objectName.isEmpty())
+        stopHoverFade();
+    for (int i = 0; i < current->timelineProxyCount(); ++i) {
+        ObjectGraphicsProxy* item = current->timelineProxyFromIndex(i);
+        if (item && item->name() == objectName && item->objectId != hoveredObjectId) {
+            startHoverFade(item);
+            return;
+        }
+    }
+}
+
+void KelvaneCanvasScene::onFps()
+{
+    const qint64 now = Clock::now();
+    hoverRemaining -= static_cast<int>(now - hoverMark);
+    if (hoverRemaining < 1) {
+        hoverTimer->stop();
+        hoveredObjectId = -1;
+        if (hoveredProxy)
+            hoveredProxy->update();
+        hoveredProxy = nullptr;
+        boneTipHovered = false;
+    }
+    refreshEntityInstanceOpacity(-1, false);
+    hoverMark = now;
+}
+
+void KelvaneCanvasScene::stopHoverFade()
+{
+    if (hoverTimer->isActive()) {
+        hoverRemaining = 0;
+        hoverTimer->stop();
+        hoveredObjectId = -1;
+        if (hoveredProxy)
+            hoveredProxy->update();
+        hoveredProxy = nullptr;
+        boneTipHovered = false;
+    }
+    refreshEntityInstanceOpacity(-1, true);
+}
+
+double KelvaneCanvasScene::fadedOpacity() const
+{
+    if (hoverRemaining < 0)
+        return 1.0;
+    if (hoverRemaining > 500)
+        return 0.5;
+    return 1.0 - hoverRemaining / 1000.0;
+}
+
+void KelvaneCanvasScene::refreshEntityInstanceOpacity(int index, bool rootsOnly)
+{
+    EntityInstance* instance = entityInstance(index);
+    for (int i = 0; instance && i < instance->timelineProxyCount(); ++i) {
+        ObjectGraphicsProxy* item = instance->timelineProxyFromIndex(i);
+        if (!item)
+            continue;
+        ObjectGraphicsProxy* parent = item->parentProxy(nullptr, true);
+        if (rootsOnly && parent)
+            continue;
+        const bool lit = item->objectId == hoveredObjectId
+            || (boneParentingProxy && (item == boneParentingProxy || parent == boneParentingProxy));
+        item->refreshOpacity(lit ? 1.0 : fadedOpacity(), rootsOnly);
+    }
+}
+
+// Status text
+
+void KelvaneCanvasScene::startStatusText(const QString& text)
+{
+    statusText->setText(text);
+    statusStart = Clock::now();
+    statusTimer->start();
+    on_fadingStatusTimer_timeout();
+}
+
+bool KelvaneCanvasScene::statusFading() const
+{
+    return statusTimer->isActive();
+}
+
+void KelvaneCanvasScene::on_fadingStatusTimer_timeout()
+{
+    const double opacity = qBound(0.0, 2.0 - (Clock::now() - statusStart) / 3000.0, 1.0);
+    statusText->setOpacity(opacity);
+    statusBackground->setOpacity(opacity);
+    const QList<QGraphicsView*> shown = views();
+    const QRectF r = shown.isEmpty() ? sceneRect()
+                                     : shown.first()->mapToScene(shown.first()->viewport()->rect()).boundingRect();
+    const double pad = 5.0 / zoomFactor;
+    statusText->setPos(r.x() + 2 * pad, r.y() + 2 * pad);
+    statusText->setScale(1.0 / zoomFactor);
+    statusBackground->setScale(1.0 / zoomFactor);
+    statusBackground->setRect(statusText->boundingRect().adjusted(0, 0, 10, 10));
+    statusBackground->setPos(r.x() + pad, r.y() + pad);
+    if (opacity <= 0.0)
+        statusTimer->stop();
+}
+
+// Modes and view options
+
+bool KelvaneCanvasScene::lockBones() const
+{
+    QAction* action = KelvaneSettings::windowAction(QStringLiteral("actionLock_Bones"));
+    return action && action->isChecked();
+}
+
+bool KelvaneCanvasScene::lockSprites() const
+{
+    QAction* action = KelvaneSettings::windowAction(QStringLiteral("actionLock_Sprites"));
+    return action && action->isChecked();
+}
+
+bool KelvaneCanvasScene::pickable(const ObjectGraphicsProxy* item) const
+{
+    if (!item || item->isOnion())
+        return false;
+    if (item->isBone())
+        return !lockBones();
+    return !((item->isSprite() && lockSprites()) || item->hidden || item->locked);
+}
+
+void KelvaneCanvasScene::refreshViewOptions()
+{
+    EntityInstance* current = entityInstance(-1);
+    for (int i = 0; current && i < current->timelineProxyCount(); ++i) {
+        if (ObjectGraphicsProxy* item = current->timelineProxyFromIndex(i))
+            item->setFlag(QGraphicsItem::ItemIsSelectable, pickable(item));
+    }
+    refresh(true, false, false, false);
+}
+
+void KelvaneCanvasScene::setBoneParentingMode(ObjectGraphicsProxy* bone)
+{
+    boneParentingProxy = bone;
+    stopHoverFade();
+    hoverRemaining = bone ? 500 : 0;
+    EntityInstance* current = entityInstance(-1);
+    for (int i = 0; current && i < current->timelineProxyCount(); ++i) {
+        ObjectGraphicsProxy* item = current->timelineProxyFromIndex(i);
+        if (!item)
+            continue;
+        // Leaving the mode gives back only what the view options allow.
+        const bool allowed = !bone && pickable(item);
+        item->setFlag(QGraphicsItem::ItemIsSelectable, allowed);
+        item->setFlag(QGraphicsItem::ItemIsMovable, allowed);
+    }
+    refreshEntityInstanceOpacity(-1, false);
+}
+
+// The undo bracket
+
+QUndoStack* KelvaneCanvasScene::undoStack() const
+{
+    if (undo)
+        return undo;
+    KelxData* document = model();
+    return document ? document->undoStack() : nullptr;
+}
+
+void KelvaneCanvasScene::startUndoWithSelection(const QString& text, bool skipFirstRefresh, bool resetAnimation)
+{
+    QUndoStack* stack = undoStack();
+    if (!stack)
+        return;
+    stack->beginMacro(text);
+    stack->push(new RefreshTimelineCommand(model(), false));
+    stack->push(new ObjectSelectionCommand(this, false, skipFirstRefresh, resetAnimation));
+}
+
+void KelvaneCanvasScene::endUndoWithSelection(bool skipFirstRefresh, bool resetAnimation, bool keyMandatoryRefs)
+{
+    QUndoStack* stack = undoStack();
+    if (!stack)
+        return;
+    stack->push(new ObjectSelectionCommand(this, true, skipFirstRefresh, resetAnimation));
+    if (keyMandatoryRefs) {
+        EntityInstance* current = entityInstance(-1);
+        if (MainlineKey* key = current ? current->mainlineKey(true) : nullptr)
+            createUndoKeysForMandatoryRefs(key);
+    }
+    stack->push(new RefreshTimelineCommand(model(), true));
+    stack->endMacro();
 }

@@ -5,8 +5,14 @@
 #include <QVector>
 
 #include "canvas/entityinstancecollection.h"
+#include "canvas/selectionsave.h"
 
 class EntityInstance;
+class MainlineKey;
+class QGraphicsRectItem;
+class QGraphicsSimpleTextItem;
+class QTimer;
+class QUndoStack;
 class KelxData;
 class ObjectGraphicsProxy;
 class ObjectRef;
@@ -32,6 +38,8 @@ public:
     // Re-poses the current instance at its time; with chooseAnimation an instance without
     // an animation is first given its entity's last one.
     void refresh(bool refreshTransformBox, bool chooseAnimation, bool proxyFlag, bool quiet);
+    // The same re-pose after an edit: it plays no sound, not even a key at the posed time.
+    void refreshWithoutSound(bool refreshTransformBox);
     // Destroys every instance, then deletes what items the current one still left.
     void clearEntityInstances();
     // Destroys every instance and sweeps their items.
@@ -83,11 +91,93 @@ public:
 
     void setSkinMode(ObjectGraphicsProxy* item) { skinModeProxy = item; }
 
+    // Selection queries. A null or missing item answers null; counts answer 0 for nothing,
+    // 1 for some and 2 for all of the selected object items.
+    ObjectGraphicsProxy* selectedItem(int n) const;
+    QList<ObjectGraphicsProxy*> timelineProxys(QList<QGraphicsItem*> items, bool flatten) const;
+    int selectedObjsHidden() const;
+    int selectedObjsLocked() const;
+    void selectAll();
+    // Roots first, then each deeper bone level; equal depths keep their order.
+    static void sortItemsAsFlattenedHeirarchy(QList<QGraphicsItem*>& items);
+    // The scene rectangle around the items' shapes; (0, 0, 0, 0) for none.
+    static QRectF certainItemsBoundingRect(const QList<QGraphicsItem*>& items);
+    bool ignoreSelectionChanges = false;
+    // The selection as it stood before the current gesture; undo brings it back.
+    SelectionSave savedSelection;
+
+    // Hover fade: the hovered object stays opaque, the others fade to half and back.
+    void startHoverFade(ObjectGraphicsProxy* item);
+    void startHoverFade(const QString& objectName);
+    void stopHoverFade();
+    void refreshEntityInstanceOpacity(int index, bool rootsOnly);
+    int hoveredObjectId = -1;
+    int hoverRemaining = 0;
+    bool boneTipHovered = false;
+
+    // The fading text in the view's corner: opaque for 3 s, gone at 6 s.
+    void startStatusText(const QString& text);
+    QGraphicsSimpleTextItem* statusTextItem() const { return statusText; }
+    bool statusFading() const;
+
+    // Bone parenting mode (null leaves it): the other objects are faded and cannot be picked.
+    void setBoneParentingMode(ObjectGraphicsProxy* bone);
+    // Selectable and movable flags of every item of the current instance by the view options.
+    void refreshViewOptions();
+    bool lockBones() const;
+    bool lockSprites() const;
+    // Whether the view options let the item be picked on the canvas.
+    bool pickable(const ObjectGraphicsProxy* item) const;
+
+    // The undo bracket around a canvas edit: one macro that refreshes the views once at
+    // each end and brings the selection back.
+    void setUndoStack(QUndoStack* stack) { undo = stack; }
+    QUndoStack* undoStack() const;
+    void startUndoWithSelection(const QString& text, bool skipFirstRefresh, bool resetAnimation);
+    void endUndoWithSelection(bool skipFirstRefresh, bool resetAnimation, bool keyMandatoryRefs);
+
+    // Keys the edited items' canvas state at the current time.
+    void createUndoForSprite(ObjectGraphicsProxy* proxy, bool evenIfParentSelected, bool appendFlag,
+                             bool angleChanged, bool positionChanged, bool scaleChanged);
+    void createUndosForSprites(QList<ObjectGraphicsProxy*> proxies, bool evenIfParentSelected, bool angleChanged,
+                               bool positionChanged, bool scaleChanged);
+    void createUndoForRefAndChildren(ObjectRef* ref, QVector<ObjectRef*> refs, bool evenIfParentSelected,
+                                     bool appendFlag, int time);
+    // Keys the references the mainline keys require (whose parent chain differs from a neighbour's).
+    void createUndoKeysForMandatoryRefs(ObjectRef* overrideChild, ObjectRef* overrideParent, ObjectRef* excluded,
+                                        bool leaveSelection, QVector<MainlineKey*> keys, bool skipSelected);
+    void createUndoKeysForMandatoryRefs(ObjectRef* overrideChild, ObjectRef* overrideParent, ObjectRef* excluded,
+                                        bool leaveSelection, bool skipSelected);
+    void createUndoKeysForMandatoryRefs(ObjectRef* overrideChild, ObjectRef* overrideParent, ObjectRef* excluded,
+                                        bool leaveSelection, MainlineKey* key, bool skipSelected);
+    void createUndoKeysForMandatoryRefs(MainlineKey* key);
+    static void removeDuplicateKeyPointers(QVector<MainlineKey*>& keys);
+    static void sortMainlineKeyPointers(QVector<MainlineKey*>& keys);
+
+public slots:
+    void on_selectionChanged();
+    void onFps();
+    void on_fadingStatusTimer_timeout();
+
 signals:
     void refreshAll();
     void refreshedEntityInstance(EntityInstance* instance);
+    void selectionChanged(QList<QGraphicsItem*> items);
+    void repaintTimelineRects();
 
 private:
+    double fadedOpacity() const;
+    // Poses the current instance at a time with no signals, onions or sounds.
+    void quietPose(EntityInstance* instance, int time);
+
+    QUndoStack* undo = nullptr;
+    QGraphicsSimpleTextItem* statusText = nullptr;
+    QGraphicsRectItem* statusBackground = nullptr;
+    QTimer* statusTimer = nullptr;
+    qint64 statusStart = 0;
+    QTimer* hoverTimer = nullptr;
+    qint64 hoverMark = 0;
+
     KelxData* kelx = nullptr;
     TransformControlItemGroup* transformControl = nullptr;
     EntityInstanceCollection instanceCollection;

@@ -117,6 +117,15 @@ public:
     DisplayInfo mappedCurrentInfo() const { return mappedInfo(currentInfo); }
     void setDefaultSkinState(bool overwrite, bool undoable);
 
+    // Undo keys: the item's canvas state written into its timeline at the current time.
+    void createUndo(bool changeFlag);
+    // Keys the item (unless skipSelf) and its descendants that do not follow a changed property.
+    void keyNonInheritingProxies(bool skipSelf, bool angleChanged, bool posChanged, bool scaleChanged);
+    void createUndosForSelfAndDescendants();
+    TimelineKey timeKeyFromCurrentInfo(bool worldSpace) const;
+    // The current state relative to the parent item, at time 0.
+    TimelineKey mappedCurrentKey() const;
+
     // Painting and hit shapes.
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
     void basePaint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget);

@@ -1,0 +1,58 @@
+#include "canvas/objectselectioncommand.h"
+
+#include "canvas/entityinstance.h"
+#include "canvas/kelvanecanvasscene.h"
+#include "model/kelvanesettings.h"
+
+ObjectSelectionCommand::ObjectSelectionCommand(KelvaneCanvasScene* scene, bool isEnd, bool skipFirstRefresh,
+                                               bool resetAnimation)
+    : isEnd(isEnd), skipFirstRefresh(skipFirstRefresh), resetAnimation(resetAnimation)
+{
+    if (KelvaneSettings::mainScene)
+        previousSelection = KelvaneSettings::mainScene->savedSelection;
+    selection.setToSelection(scene);
+}
+
+ObjectSelectionCommand::~ObjectSelectionCommand() = default;
+
+void ObjectSelectionCommand::reloadInstance(KelvaneCanvasScene* scene) const
+{
+    EntityInstance* current = scene->entityInstance(-1);
+    if (resetAnimation && current)
+        current->setCurrentAnimation(current->animation(), QTime::currentTime());
+    else
+        scene->reindexTimelinesForProxys();
+}
+
+void ObjectSelectionCommand::redo()
+{
+    KelvaneCanvasScene* scene = KelvaneSettings::mainScene;
+    if (!isEnd || !scene)
+        return;
+    if (!redoneOnce) {
+        if (!skipFirstRefresh) {
+            EntityInstance* current = scene->entityInstance(-1);
+            if (resetAnimation && current)
+                current->setCurrentAnimation(current->animation(), QTime::currentTime());
+            scene->emitRefreshAll();
+            scene->refreshWithoutSound(true);
+        }
+    } else {
+        reloadInstance(scene);
+        selection.restoreSelection();
+        scene->refreshWithoutSound(true);
+    }
+    redoneOnce = true;
+    scene->savedSelection = selection;
+}
+
+void ObjectSelectionCommand::undo()
+{
+    KelvaneCanvasScene* scene = KelvaneSettings::mainScene;
+    if (isEnd || !scene)
+        return;
+    scene->savedSelection = previousSelection;
+    reloadInstance(scene);
+    scene->refreshWithoutSound(true);
+    previousSelection.restoreSelection();
+}
