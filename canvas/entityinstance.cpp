@@ -24,6 +24,36 @@
 #include "model/boneref.h"
 #include "model/zorderref.h"
 
+namespace {
+
+// Deletes the instance at index (the last for -1); a null entry just leaves the list.
+template <typename Instance>
+void deleteInstanceAt(QVector<Instance*>& list, int index)
+{
+    if (index == -1)
+        index = list.size() - 1;
+    if (index < 0 || index >= list.size())
+        return;
+    if (Instance* instance = list.at(index))
+        delete instance;
+    else
+        list.remove(index);
+}
+
+// Takes the instance off the list and, when it hangs from owner, off owner.
+template <typename Instance>
+void removeInstance(QVector<Instance*>& list, Instance* instance, const EntityInstance* owner)
+{
+    const int index = list.indexOf(instance);
+    if (index < 0)
+        return;
+    list.remove(index);
+    if (instance->parent() == owner)
+        instance->setNewParentItem(nullptr);
+}
+
+}
+
 EntityInstance::EntityInstance(Entity* entity, Animation* animation, EntityInstance* onionParent)
     : onionParentInstance(onionParent)
 {
@@ -946,26 +976,12 @@ OnionSkinEntityInstance* EntityInstance::appendOnion(int, int index)
 
 void EntityInstance::deleteOnion(int index)
 {
-    if (index == -1)
-        index = onionSkins.size() - 1;
-    if (index < 0 || index >= onionSkins.size())
-        return;
-    OnionSkinEntityInstance* onion = onionSkins.at(index);
-    if (!onion) {
-        onionSkins.remove(index);
-        return;
-    }
-    delete onion;
+    deleteInstanceAt(onionSkins, index);
 }
 
 void EntityInstance::removeOnion(OnionSkinEntityInstance* onion)
 {
-    const int index = onionSkins.indexOf(onion);
-    if (index < 0)
-        return;
-    onionSkins.remove(index);
-    if (onion->parent() == this)
-        onion->setNewParentItem(nullptr);
+    removeInstance(onionSkins, onion, this);
 }
 
 int EntityInstance::setOnionSkinToAnimation(QTime stamp, bool force)
@@ -1117,26 +1133,12 @@ SubEntityInstance* EntityInstance::appendSubEntity(Object* object, Entity* entit
 
 void EntityInstance::deleteSubEnt(int index)
 {
-    if (index == -1)
-        index = subEntities.size() - 1;
-    if (index < 0 || index >= subEntities.size())
-        return;
-    SubEntityInstance* sub = subEntities.at(index);
-    if (!sub) {
-        subEntities.remove(index);
-        return;
-    }
-    delete sub;
+    deleteInstanceAt(subEntities, index);
 }
 
 void EntityInstance::removeSubProx(SubEntityInstance* instance)
 {
-    const int index = subEntities.indexOf(instance);
-    if (index < 0)
-        return;
-    subEntities.remove(index);
-    if (instance->parent() == this)
-        instance->setNewParentItem(nullptr);
+    removeInstance(subEntities, instance, this);
 }
 
 ObjectGraphicsProxy* EntityInstance::subEntityProx()
