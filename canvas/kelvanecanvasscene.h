@@ -183,6 +183,11 @@ private:
     EntityInstanceCollection instanceCollection;
     unsigned int proxyCounter = 0;
     double zoomFactor = 1.0;
+
+public:
+    // Set by the views around their pixel-art pass.
+    bool offscreen = false;
+    bool pixelPass = false;
 };
 
 #endif

@@ -1,0 +1,479 @@
+#include "canvas/kelvanegraphicsview.h"
+
+#include <QCoreApplication>
+#include <QGraphicsItem>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTimer>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+
+#include "canvas/entityinstance.h"
+#include "canvas/inputstate.h"
+#include "canvas/kelvanecanvasscene.h"
+#include "canvas/kelvanegraphicsviewwithrulers.h"
+#include "canvas/objectgraphicsproxy.h"
+#include "canvas/secondcanvasdockwidget.h"
+#include "canvas/secondview.h"
+#include "canvas/transformcontrolitemgroup.h"
+#include "model/animation.h"
+#include "model/guideline.h"
+#include "model/kelvanesettings.h"
+
+QGLWidget* KelvaneGraphicsView::glWidge = nullptr;
+
+namespace {
+// The pixel-art pass makes one image of the visible area; beyond this many pixels it is skipped.
+const qreal MaximumPixelPassPixels = 4096.0 * 4096.0;
+
+QColor brushColor(const QBrush& brush)
+{
+    return brush.style() == Qt::NoBrush ? QColor(Qt::lightGray) : brush.color();
+}
+}
+
+QMouseEvent asButton(const QMouseEvent& event, Qt::MouseButton button)
+{
+    return QMouseEvent(event.type(), QPointF(event.localPos().toPoint()), QPointF(event.windowPos().toPoint()),
+                       QPointF(event.screenPos().toPoint()), button, button, event.modifiers());
+}
+
+KelvaneGraphicsView::KelvaneGraphicsView(QWidget* parent) : QGraphicsView(parent)
+{
+    setSmoothing(KelvaneSettings::canvasSmoothSampling && !KelvaneSettings::pixelArtMode);
+    setCacheMode(CacheBackground);
+    setOptimizationFlag(IndirectPainting, true);
+    setScene(new KelvaneCanvasScene(this));
+    mouseMoveTimer = new QTimer(this);
+    mouseMoveTimer->setInterval(MouseMoveInterval);
+    mouseMoveTimer->setSingleShot(true);
+    connect(mouseMoveTimer, &QTimer::timeout, this, &KelvaneGraphicsView::onMouseMoveFps);
+    tintEffect = new TintEffect(this);
+    tintEffect->setColor(Qt::red);
+    setDragMode(RubberBandDrag);
+    // The window adopts the dock when there is one; otherwise the view keeps it.
+    secondCanvas = new SecondCanvasDockWidget(nullptr, this);
+    ownsSecondCanvas = true;
+    secondCanvas->hide();
+    secondCanvas->setFloating(true);
+    setBackgroundBrush(QBrush(Qt::lightGray, Qt::SolidPattern));
+}
+
+KelvaneGraphicsView::~KelvaneGraphicsView()
+{
+    delete pendingMouseMove;
+    pendingMouseMove = nullptr;
+    if (ownsSecondCanvas && secondCanvas && !secondCanvas->parent())
+        delete secondCanvas;
+    secondCanvas = nullptr;
+}
+
+KelvaneCanvasScene* KelvaneGraphicsView::scene() const
+{
+    return qobject_cast<KelvaneCanvasScene*>(QGraphicsView::scene());
+}
+
+void KelvaneGraphicsView::setUndoStack(QUndoStack* stack)
+{
+    // The scene pushes through the document's stack; kept for the window's canvas setup.
+    Q_UNUSED(stack);
+}
+
+EntityInstance* KelvaneGraphicsView::entityInstance(int i) const
+{
+    KelvaneCanvasScene* canvas = scene();
+    return canvas ? canvas->entityInstance(i) : nullptr;
+}
+
+void KelvaneGraphicsView::setZoom(int newZoom)
+{
+    zoom = std::clamp(newZoom, int(MinimumZoom), int(MaximumZoom));
+    setResizeAnchor(AnchorViewCenter);
+    setTransform(QTransform::fromScale(zoom / 100.0, zoom / 100.0));
+    emit zoomChanged(zoom / 100.0);
+    if (QGraphicsScene* canvas = QGraphicsView::scene())
+        canvas->invalidate(QRectF(), QGraphicsScene::AllLayers);
+    if (KelvaneCanvasScene* canvas = scene())
+        canvas->setZoom(zoom / 100.0);
+}
+
+void KelvaneGraphicsView::setZoom(QRectF rect)
+{
+    setZoom(zoomForRect(rect));
+}
+
+int KelvaneGraphicsView::zoomForRect(QRectF rect) const
+{
+    const double w = rect.width();
+    const double h = rect.height();
+    if (!(w > 0.0) || !(h > 0.0) || !std::isfinite(w) || !std::isfinite(h))
+        return zoom;
+    const double fit = 100.0 * std::min(viewport()->width() / w, viewport()->height() / h);
+    return int(std::clamp(fit, double(MinimumZoom), double(MaximumZoom)));
+}
+
+QRectF KelvaneGraphicsView::viewportRect(bool aligned) const
+{
+    const QRectF r = mapToScene(viewport()->rect()).boundingRect();
+    if (!aligned)
+        return r;
+    const double x0 = std::floor(r.left());
+    const double y0 = std::floor(r.top());
+    const double x1 = std::ceil(r.right());
+    const double y1 = std::ceil(r.bottom());
+    return QRectF(x0, y0, x1 - x0 + 1, y1 - y0 + 1);
+}
+
+void KelvaneGraphicsView::scrollBy(QPointF d)
+{
+    verticalScrollBar()->setValue(int(verticalScrollBar()->value() + d.y()));
+    horizontalScrollBar()->setValue(int(horizontalScrollBar()->value() + d.x()));
+}
+
+void KelvaneGraphicsView::setSmoothing(bool on)
+{
+    setRenderHints(on ? QPainter::Antialiasing | QPainter::SmoothPixmapTransform : QPainter::RenderHints());
+}
+
+void KelvaneGraphicsView::setBackgroundBrush(const QBrush& brush)
+{
+    QGraphicsView::setBackgroundBrush(brush);
+    if (secondCanvas && secondCanvas->view)
+        secondCanvas->view->setBackgroundBrush(brush);
+}
+
+int KelvaneGraphicsView::wheelZoom(int zoom, int delta, Qt::KeyboardModifiers modifiers)
+{
+    const double t = (zoom - 1) / 9999.0;
+    const double a = 0.001 + 399.999 * t;
+    double s = a + t * (400.0 - a);
+    if (modifiers == Qt::ControlModifier)
+        s *= 5.0;
+    const double step = std::max(s, 1.0);
+    const double next = delta < 0 ? zoom - step : zoom + step;
+    return int(std::clamp(next, double(MinimumZoom), double(MaximumZoom)));
+}
+
+bool KelvaneGraphicsView::pixelPassFits(QSizeF size)
+{
+    return size.width() >= 1.0 && size.height() >= 1.0
+           && size.width() * size.height() <= MaximumPixelPassPixels;
+}
+
+void KelvaneGraphicsView::invalidateBackground()
+{
+    resetCachedContent();
+    viewport()->update();
+}
+
+void KelvaneGraphicsView::refreshView()
+{
+    invalidateBackground();
+}
+
+void KelvaneGraphicsView::previewZ(QString objName, int row)
+{
+    if (EntityInstance* instance = entityInstance(-1))
+        instance->previewZ(objName, row);
+}
+
+void KelvaneGraphicsView::onSelectionChanged()
+{
+    KelvaneCanvasScene* canvas = scene();
+    if (!canvas || canvas->selectedItems().isEmpty())
+        return;
+    QRectF r;
+    for (QGraphicsItem* item : canvas->selectedItems())
+        r = r.united(item->sceneBoundingRect());
+    setZoom(std::min(zoomForRect(r), zoom));
+    ensureVisible(r, 0, 0);
+}
+
+void KelvaneGraphicsView::discardPendingMove()
+{
+    delete pendingMouseMove;
+    pendingMouseMove = nullptr;
+}
+
+bool KelvaneGraphicsView::guideDragActive() const
+{
+    return rulersFrame && rulersFrame->draggingGuide;
+}
+
+void KelvaneGraphicsView::invalidateSecondView()
+{
+    if (secondCanvas && secondCanvas->view && secondCanvas->view->scene()) {
+        secondCanvas->view->scene()->invalidate(QRectF(), QGraphicsScene::AllLayers);
+        secondCanvas->view->viewport()->update();
+    }
+}
+
+void KelvaneGraphicsView::onMouseMoveFps()
+{
+    if (!pendingMouseMove)
+        return;
+    if (KelvaneSettings::refreshActive(true)) {
+        mouseMoveTimer->start();
+        return;
+    }
+    QMouseEvent move(*pendingMouseMove);
+    discardPendingMove();
+    mouseMoveEvent(&move);
+}
+
+void KelvaneGraphicsView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!mouseMoveTimer->isActive() && !KelvaneSettings::refreshActive(true)) {
+        if (!ignoreInput) {
+            QGraphicsView::mouseMoveEvent(event);
+        } else {
+            if (event->buttons() & ~Qt::MouseButtons(Qt::MiddleButton))
+                return;
+            QMouseEvent copy = asButton(*event, Qt::LeftButton);
+            QGraphicsView::mouseMoveEvent(&copy);
+        }
+        discardPendingMove();
+        mouseMoveTimer->start();
+        return;
+    }
+    discardPendingMove();
+    if (event->buttons() == Qt::MiddleButton)
+        pendingMouseMove = new QMouseEvent(asButton(*event, Qt::LeftButton));
+    else
+        pendingMouseMove = new QMouseEvent(*event);
+    if (KelvaneSettings::refreshActive(true))
+        mouseMoveTimer->start();
+}
+
+void KelvaneGraphicsView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->buttons() == Qt::MiddleButton) {
+        setDragMode(ScrollHandDrag);
+        panning = true;
+        setInteractive(false);
+        QMouseEvent copy = asButton(*event, Qt::LeftButton);
+        QGraphicsView::mousePressEvent(&copy);
+        return;
+    }
+    if (ignoreInput)
+        return;
+    QGraphicsView::mousePressEvent(event);
+    setDragMode(guideDragActive() ? NoDrag : RubberBandDrag);
+}
+
+void KelvaneGraphicsView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (panning) {
+        panning = false;
+        setInteractive(true);
+        if (event->button() == Qt::MiddleButton) {
+            QMouseEvent copy = asButton(*event, Qt::LeftButton);
+            copy = QMouseEvent(copy.type(), copy.localPos(), copy.windowPos(), copy.screenPos(), Qt::LeftButton,
+                               Qt::NoButton, copy.modifiers());
+            QGraphicsView::mouseReleaseEvent(&copy);
+        } else {
+            QGraphicsView::mouseReleaseEvent(event);
+        }
+        setDragMode(RubberBandDrag);
+        return;
+    }
+    if (ignoreInput && event->button() != Qt::MiddleButton)
+        return;
+    discardPendingMove();
+    QGraphicsView::mouseReleaseEvent(event);
+}
+
+void KelvaneGraphicsView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    QGraphicsView::mouseDoubleClickEvent(event);
+}
+
+void KelvaneGraphicsView::wheelEvent(QWheelEvent* event)
+{
+    event->accept();
+    setZoom(wheelZoom(zoom, event->angleDelta().y(), event->modifiers()));
+    emit intZoomChanged(zoom);
+    invalidateSecondView();
+}
+
+void KelvaneGraphicsView::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Up:
+    case Qt::Key_Right:
+    case Qt::Key_Down:
+        if (QGraphicsScene* canvas = QGraphicsView::scene())
+            QCoreApplication::sendEvent(canvas, event);
+        return;
+    case Qt::Key_Space:
+        if (!event->isAutoRepeat()) {
+            setDragMode(ScrollHandDrag);
+            setInteractive(false);
+        }
+        break;
+    case Qt::Key_P:
+        if (KelvaneCanvasScene* canvas = scene()) {
+            const QPoint at = mapFromGlobal(InputState::cursorPos());
+            QGraphicsItem* item = itemAt(at);
+            if (item && item->isSelected() && item->type() == ObjectGraphicsProxy::Type && canvas->transformBox())
+                canvas->transformBox()->setIdentityState(static_cast<ObjectGraphicsProxy*>(item), true);
+        }
+        break;
+    default:
+        break;
+    }
+    QGraphicsView::keyPressEvent(event);
+}
+
+void KelvaneGraphicsView::keyReleaseEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Up:
+    case Qt::Key_Right:
+    case Qt::Key_Down:
+        if (QGraphicsScene* canvas = QGraphicsView::scene())
+            QCoreApplication::sendEvent(canvas, event);
+        return;
+    case Qt::Key_Space:
+        if (event->isAutoRepeat())
+            break;
+        if (!panning) {
+            setDragMode(RubberBandDrag);
+            setInteractive(true);
+        }
+        break;
+    default:
+        break;
+    }
+    QGraphicsView::keyReleaseEvent(event);
+}
+
+void KelvaneGraphicsView::enterEvent(QEvent* event)
+{
+    QGraphicsView::enterEvent(event);
+    emit entered();
+}
+
+void KelvaneGraphicsView::paintEvent(QPaintEvent* event)
+{
+    QGraphicsView::paintEvent(event);
+}
+
+void KelvaneGraphicsView::resizeEvent(QResizeEvent* event)
+{
+    QGraphicsView::resizeEvent(event);
+    if (QGraphicsScene* canvas = QGraphicsView::scene())
+        centerOn(canvas->sceneRect().center());
+}
+
+void KelvaneGraphicsView::scrollContentsBy(int dx, int dy)
+{
+    QGraphicsView::scrollContentsBy(dx, dy);
+    invalidateSecondView();
+}
+
+void KelvaneGraphicsView::drawBackground(QPainter* painter, const QRectF& rect)
+{
+    QGraphicsView::drawBackground(painter, rect);
+    const QColor back = brushColor(backgroundBrush());
+    painter->save();
+    painter->setPen(QPen(QBrush(QColor(255 - back.red(), 255 - back.green(), 255 - back.blue(), 255)),
+                         100.0 / zoom, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+    const QRectF area = QGraphicsView::scene() ? sceneRect() : rect;
+    const QPointF origin;  // the entity origin; the scene moves it while recentring
+    const int x = int(origin.x());
+    const int y = int(origin.y());
+    painter->drawLine(QLineF(x, int(area.top()), x, int(area.bottom())));
+    painter->drawLine(QLineF(int(area.left()), y, int(area.right()), y));
+    KelvaneCanvasScene* canvas = scene();
+    if (canvas && canvas->skinModeProxy) {
+        painter->resetTransform();
+        painter->setPen(QPen(QBrush(Qt::red), 8, Qt::SolidLine));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(QRect(0, 0, width() - 10, height() - 10));
+    }
+    painter->restore();
+}
+
+void KelvaneGraphicsView::drawForeground(QPainter* painter, const QRectF& rect)
+{
+    QGraphicsView::drawForeground(painter, rect);
+    KelvaneCanvasScene* canvas = scene();
+    if (canvas && canvas->skinModeProxy) {
+        painter->save();
+        painter->resetTransform();
+        QFont font(painter->font().family());
+        font.setPointSize(16);
+        painter->setFont(font);
+        painter->drawText(QRect(10, 10, width() - 20, height() - 20), Qt::AlignHCenter,
+                          QStringLiteral("Skin Mode - Double click the canvas to return to Normal Mode"));
+        painter->restore();
+    }
+    const QColor back = brushColor(backgroundBrush());
+    painter->save();
+    painter->setPen(QPen(QBrush(QColor(255 - back.red(), back.green(), back.blue(), 255)), 100.0 / zoom,
+                         Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+    int draggedIndex = -1;
+    if (guideDragActive()) {
+        draggedIndex = rulersFrame->draggedGuideIndex;
+        const QPointF p = mapToScene(mapFromGlobal(InputState::cursorPos()));
+        if (rulersFrame->draggedGuideVertical)
+            painter->drawLine(QLineF(int(p.x()), int(rect.top()), int(p.x()), int(rect.bottom())));
+        else
+            painter->drawLine(QLineF(int(rect.left()), int(p.y()), int(rect.right()), int(p.y())));
+    }
+    EntityInstance* instance = entityInstance(-1);
+    Animation* animation = instance ? instance->animation() : nullptr;
+    if (KelvaneSettings::drawGuidelines && animation) {
+        for (int i = 0; i < animation->guidelineCount(); ++i) {
+            if (i == draggedIndex)
+                continue;
+            const GuideLine* guide = animation->guideline(i);
+            const int at = guide->position();
+            if (guide->vertical())
+                painter->drawLine(QLineF(at, int(rect.top()), at, int(rect.bottom())));
+            else
+                painter->drawLine(QLineF(int(rect.left()), at, int(rect.right()), at));
+        }
+    }
+    painter->restore();
+}
+
+void KelvaneGraphicsView::drawItems(QPainter* painter, int numItems, QGraphicsItem* items[],
+                                    const QStyleOptionGraphicsItem options[])
+{
+    KelvaneCanvasScene* canvas = scene();
+    if (!canvas) {
+        QGraphicsView::drawItems(painter, numItems, items, options);
+        return;
+    }
+    canvas->offscreen = false;
+    canvas->pixelPass = false;
+    const QRectF r = viewportRect(true);
+    const QSize size(int(r.width()), int(r.height()));
+    if (KelvaneSettings::pixelArtMode && canvas->zoom() >= 1.0 && pixelPassFits(size)) {
+        canvas->pixelPass = true;
+        QImage image(size, QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        SecondView* second = secondCanvas ? secondCanvas->view : nullptr;
+        if (second)
+            second->suspended = true;
+        canvas->offscreen = true;
+        {
+            QPainter imagePainter(&image);
+            canvas->render(&imagePainter, QRectF(QPointF(), QSizeF(size)), r, Qt::KeepAspectRatio);
+        }
+        painter->drawImage(r, image);
+        if (second)
+            second->suspended = false;
+    }
+    canvas->offscreen = false;
+    canvas->pixelPass = false;
+    QGraphicsView::drawItems(painter, numItems, items, options);
+}

@@ -1,0 +1,127 @@
+#ifndef KELVANEGRAPHICSVIEW_H
+#define KELVANEGRAPHICSVIEW_H
+
+#include <QGraphicsColorizeEffect>
+#include <QGraphicsView>
+
+class EntityInstance;
+class KelvaneCanvasScene;
+class KelvaneGraphicsViewWithRulers;
+class QGLWidget;
+class QTimer;
+class QUndoStack;
+class RulerWidget;
+class SecondCanvasDockWidget;
+
+// Kept for the colour it carries; no item is given it.
+class TintEffect : public QGraphicsColorizeEffect
+{
+    Q_OBJECT
+public:
+    explicit TintEffect(QObject* parent = nullptr) : QGraphicsColorizeEffect(parent) {}
+    void setColor(QColor newColor) { color = newColor; }
+    void setGlowEnabled(bool enabled) { glowEnabled = enabled; }
+
+    QColor color;
+    bool glowEnabled = false;
+
+protected:
+    void draw(QPainter* painter) override { QGraphicsColorizeEffect::draw(painter); }
+};
+
+// The main editing canvas: zooms in whole per cent, pans like a drawing program and throttles
+// mouse moves to the scene.
+class KelvaneGraphicsView : public QGraphicsView
+{
+    Q_OBJECT
+public:
+    enum { MinimumZoom = 1, MaximumZoom = 10000, MouseMoveInterval = 16 };
+
+    explicit KelvaneGraphicsView(QWidget* parent = nullptr);
+    ~KelvaneGraphicsView() override;
+
+    KelvaneCanvasScene* scene() const;
+    void setUndoStack(QUndoStack* stack);
+    EntityInstance* entityInstance(int i) const;
+
+    int zoomPercent() const { return zoom; }
+    void setZoom(QRectF rect);
+    // The zoom at which rect fits the viewport, within the zoom range; the present zoom for
+    // an empty or non-finite rectangle.
+    int zoomForRect(QRectF rect) const;
+    QRectF viewportRect(bool aligned) const;
+    void scrollBy(QPointF d);
+    void setIgnoreInput(bool ignore) { ignoreInput = ignore; }
+    bool reparentMode() const { return false; }
+    void setSmoothing(bool on);
+    void setBackgroundBrush(const QBrush& brush);
+    SecondCanvasDockWidget* secondView() const { return secondCanvas; }
+
+    // The zoom after one wheel event at zoom with the given delta and modifiers.
+    static int wheelZoom(int zoom, int delta, Qt::KeyboardModifiers modifiers);
+    // Whether an image of the visible area for the pixel-art pass may be made at this size.
+    static bool pixelPassFits(QSizeF size);
+
+    static QGLWidget* glWidge;
+
+    KelvaneGraphicsViewWithRulers* rulersFrame = nullptr;
+    TintEffect* tintEffect = nullptr;
+    bool panning = false;
+    int zoom = 100;
+    QTimer* mouseMoveTimer = nullptr;
+    QMouseEvent* pendingMouseMove = nullptr;
+    RulerWidget* horizontalRuler = nullptr;
+    RulerWidget* verticalRuler = nullptr;
+    bool ignoreInput = false;
+    SecondCanvasDockWidget* secondCanvas = nullptr;
+
+signals:
+    void mouseOverView(int x, int y);
+    void entered();
+    void zoomChanged(double zoom);
+    void intZoomChanged(int zoom);
+
+public slots:
+    void setZoom(int newZoom);
+    void onSelectionChanged();
+    void previewZ(QString objName, int row);
+    void refreshView();
+    void invalidateBackground();
+    void onMouseMoveFps();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void enterEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void drawBackground(QPainter* painter, const QRectF& rect) override;
+    void drawForeground(QPainter* painter, const QRectF& rect) override;
+    void drawItems(QPainter* painter, int numItems, QGraphicsItem* items[],
+                   const QStyleOptionGraphicsItem options[]) override;
+
+private:
+    void discardPendingMove();
+    bool guideDragActive() const;
+    void invalidateSecondView();
+    bool ownsSecondCanvas = false;
+};
+
+// Never constructed.
+class sgui_KelvaneGraphicsView : public QGraphicsView
+{
+    Q_OBJECT
+public:
+    explicit sgui_KelvaneGraphicsView(QWidget* parent = nullptr) : QGraphicsView(parent) {}
+};
+
+// A mouse event with its button and buttons replaced and its positions rounded.
+QMouseEvent asButton(const QMouseEvent& event, Qt::MouseButton button);
+
+#endif

@@ -1,0 +1,95 @@
+#include "canvas/kelvanegraphicsviewwithrulers.h"
+
+#include <QCoreApplication>
+#include <QFrame>
+#include <QGridLayout>
+#include <QTimer>
+
+#include "canvas/entityinstance.h"
+#include "canvas/inputstate.h"
+#include "canvas/kelvanecanvasscene.h"
+#include "canvas/kelvanegraphicsview.h"
+#include "canvas/rulerwidget.h"
+#include "model/animation.h"
+
+namespace {
+void setUpRuler(RulerWidget* ruler)
+{
+    ruler->setFrameShape(QFrame::NoFrame);
+    ruler->setFrameShadow(QFrame::Plain);
+    ruler->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ruler->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+}
+}
+
+KelvaneGraphicsViewWithRulers::KelvaneGraphicsViewWithRulers(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("KelvaneGraphicsViewWithRulers"));
+    resize(501, 356);
+    gridLayout = new QGridLayout(this);
+    gridLayout->setObjectName(QStringLiteral("gridLayout"));
+    gridLayout->setSpacing(0);
+    gridLayout->setContentsMargins(0, 0, 0, 0);
+    horizontalRuler = new RulerWidget(this);
+    horizontalRuler->setObjectName(QStringLiteral("horizontalRuler"));
+    horizontalRuler->setMinimumSize(0, 20);
+    horizontalRuler->setMaximumSize(16777215, 20);
+    setUpRuler(horizontalRuler);
+    verticalRuler = new RulerWidget(this);
+    verticalRuler->setObjectName(QStringLiteral("verticalRuler"));
+    verticalRuler->setMinimumSize(20, 0);
+    verticalRuler->setMaximumSize(20, 16777215);
+    setUpRuler(verticalRuler);
+    verticalRuler->isVertical = true;
+    canvas = new KelvaneGraphicsView(this);
+    canvas->setObjectName(QStringLiteral("canvas"));
+    gridLayout->addWidget(horizontalRuler, 0, 1);
+    gridLayout->addWidget(verticalRuler, 1, 0);
+    gridLayout->addWidget(canvas, 1, 1);
+
+    pollTimer = new QTimer(this);
+    pollTimer->setInterval(16);
+    connect(pollTimer, &QTimer::timeout, this, &KelvaneGraphicsViewWithRulers::on_timeout);
+    pollTimer->start();
+    connect(horizontalRuler, &RulerWidget::dragStarted, this, &KelvaneGraphicsViewWithRulers::on_lineDragStarted);
+    connect(verticalRuler, &RulerWidget::dragStarted, this, &KelvaneGraphicsViewWithRulers::on_lineDragStarted);
+    canvas->rulersFrame = this;
+    canvas->horizontalRuler = horizontalRuler;
+    canvas->verticalRuler = verticalRuler;
+}
+
+void KelvaneGraphicsViewWithRulers::on_lineDragStarted(bool vertical)
+{
+    draggingGuide = true;
+    draggedGuideVertical = vertical;
+}
+
+void KelvaneGraphicsViewWithRulers::on_timeout()
+{
+    horizontalRuler->viewport()->update();
+    verticalRuler->viewport()->update();
+    if (!draggingGuide)
+        return;
+    if (InputState::mouseButtons() != Qt::LeftButton) {
+        draggingGuide = false;
+        const QPoint p = canvas->mapFromGlobal(InputState::cursorPos());
+        const bool inside = QRect(0, 0, canvas->width(), canvas->height()).contains(p);
+        EntityInstance* instance = canvas->entityInstance(-1);
+        if (Animation* animation = instance ? instance->animation() : nullptr) {
+            if (draggedGuideIndex == -1) {
+                if (inside)
+                    animation->appendGuidelineCommand(canvas->mapToScene(p), draggedGuideVertical);
+            } else if (!inside) {
+                animation->deleteGuidelineCommand(draggedGuideIndex);
+            } else {
+                animation->moveGuidelineCommand(canvas->mapToScene(p), draggedGuideIndex);
+            }
+        }
+        draggedGuideIndex = -1;
+        draggedGuideVertical = false;
+    }
+    if (KelvaneCanvasScene* scene = canvas->scene())
+        scene->invalidate(QRectF(), QGraphicsScene::AllLayers);
+    canvas->viewport()->update();
+    QCoreApplication::processEvents();
+}

@@ -1,0 +1,151 @@
+#include "canvas/secondview.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QWheelEvent>
+
+#include <cmath>
+
+#include "canvas/kelvanecanvasscene.h"
+#include "canvas/kelvanegraphicsview.h"
+#include "canvas/secondcanvasdockwidget.h"
+#include "model/kelvanesettings.h"
+
+SecondView::SecondView(QWidget* parent) : QGraphicsView(parent)
+{
+    setInteractive(false);
+    setOptimizationFlag(IndirectPainting, true);
+    centerOn(0, 0);
+}
+
+QRectF SecondView::viewportRect(bool aligned) const
+{
+    const QRectF r = mapToScene(viewport()->rect()).boundingRect();
+    if (!aligned)
+        return r;
+    const double x0 = std::floor(r.left());
+    const double y0 = std::floor(r.top());
+    const double x1 = std::ceil(r.right());
+    const double y1 = std::ceil(r.bottom());
+    return QRectF(x0, y0, x1 - x0 + 1, y1 - y0 + 1);
+}
+
+void SecondView::scrollBy(QPointF d)
+{
+    verticalScrollBar()->setValue(int(verticalScrollBar()->value() + d.y()));
+    horizontalScrollBar()->setValue(int(horizontalScrollBar()->value() + d.x()));
+}
+
+void SecondView::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Space)
+        spaceHeld = true;
+    event->accept();
+}
+
+void SecondView::keyReleaseEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Space && !event->isAutoRepeat())
+        spaceHeld = false;
+    event->accept();
+}
+
+void SecondView::wheelEvent(QWheelEvent* event)
+{
+    emit wheelRolled(event->angleDelta().y());
+    event->accept();
+}
+
+void SecondView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::MiddleButton) {
+        QMouseEvent copy = asButton(*event, Qt::LeftButton);
+        QGraphicsView::mousePressEvent(&copy);
+    } else if (event->button() == Qt::LeftButton) {
+        lastDragPos = event->localPos().toPoint();
+    }
+    event->accept();
+}
+
+void SecondView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (event->buttons() == Qt::MiddleButton) {
+        QMouseEvent copy = asButton(*event, Qt::LeftButton);
+        QGraphicsView::mouseMoveEvent(&copy);
+    } else if (event->buttons() == Qt::LeftButton) {
+        const QPoint pos = event->localPos().toPoint();
+        const QPointF d = pos - lastDragPos;
+        if (spaceHeld) {
+            scrollBy(d);
+        } else if (mainView) {
+            const KelvaneCanvasScene* canvas = mainView->scene();
+            const double own = transform().m11();
+            const double k = (canvas ? canvas->zoom() : 1.0) / (own > 0.0 ? own : 1.0);
+            mainView->scrollBy(QPointF(std::round(d.x() * k), std::round(d.y() * k)));
+        }
+        lastDragPos = pos;
+    }
+    event->accept();
+}
+
+void SecondView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::MiddleButton) {
+        QMouseEvent copy(event->type(), QPointF(event->localPos().toPoint()), QPointF(event->windowPos().toPoint()),
+                         QPointF(event->screenPos().toPoint()), Qt::LeftButton, Qt::NoButton, event->modifiers());
+        QGraphicsView::mouseReleaseEvent(&copy);
+    }
+    event->accept();
+}
+
+void SecondView::drawForeground(QPainter* painter, const QRectF& rect)
+{
+    if (suspended)
+        return;
+    QGraphicsView::drawForeground(painter, rect);
+    if (!mainView)
+        return;
+    const QRectF r = mainView->viewportRect(false);
+    painter->save();
+    painter->setPen(QPen(QBrush(QColor(100, 100, 255, 100)), 1, Qt::SolidLine));
+    const int left = int(r.left());
+    const int top = int(r.top());
+    const int right = int(r.right());
+    const int bottom = int(r.bottom());
+    painter->drawLine(left, top, right, top);
+    painter->drawLine(right, top, right, bottom);
+    painter->drawLine(right, bottom, left, bottom);
+    painter->drawLine(left, bottom, left, top);
+    painter->restore();
+}
+
+void SecondView::drawItems(QPainter* painter, int numItems, QGraphicsItem* items[],
+                           const QStyleOptionGraphicsItem options[])
+{
+    if (suspended)
+        return;
+    KelvaneCanvasScene* canvas = qobject_cast<KelvaneCanvasScene*>(scene());
+    if (!canvas) {
+        QGraphicsView::drawItems(painter, numItems, items, options);
+        return;
+    }
+    canvas->pixelPass = true;
+    canvas->offscreen = true;
+    const QRectF r = viewportRect(true);
+    const QSize size(int(r.width()), int(r.height()));
+    // Below 1x the image would hold more pixels than the screen shows: draw normally there.
+    if (KelvaneSettings::pixelArtMode && transform().m11() >= 1.0 && KelvaneGraphicsView::pixelPassFits(size)) {
+        QImage image(size, QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        {
+            QPainter imagePainter(&image);
+            canvas->render(&imagePainter, QRectF(QPointF(), QSizeF(size)), r, Qt::KeepAspectRatio);
+        }
+        painter->drawImage(r, image);
+    }
+    QGraphicsView::drawItems(painter, numItems, items, options);
+    canvas->pixelPass = false;
+    canvas->offscreen = false;
+}

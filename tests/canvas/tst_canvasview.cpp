@@ -1,0 +1,247 @@
+#include <QtTest>
+#include <QGraphicsSceneMouseEvent>
+#include <QScrollBar>
+#include <QUndoStack>
+
+#include "canvas/entityinstance.h"
+#include "canvas/kelvanecanvasscene.h"
+#include "canvas/kelvanegraphicsview.h"
+#include "model/animation.h"
+#include "model/kelvanesettings.h"
+#include "support/modelfixture.h"
+
+namespace {
+
+void wheel(QWidget* target, int delta, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    const QPointF at(target->width() / 2, target->height() / 2);
+    QWheelEvent event(at, target->mapToGlobal(at.toPoint()), QPoint(), QPoint(0, delta), Qt::NoButton, modifiers,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(target, &event);
+}
+
+void move(QWidget* target, QPoint at, Qt::MouseButtons buttons = Qt::NoButton)
+{
+    QMouseEvent event(QEvent::MouseMove, at, target->mapToGlobal(at), Qt::NoButton, buttons, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &event);
+}
+
+// Records the scene positions of the mouse moves that reach the scene.
+class MoveRecorder : public QObject
+{
+public:
+    QList<QPointF> moves;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::GraphicsSceneMouseMove)
+            moves.append(static_cast<QGraphicsSceneMouseEvent*>(event)->scenePos());
+        return false;
+    }
+};
+
+// The view showing one animation at 100 % over a 400 x 400 scene centred on the origin.
+struct ViewFixture
+{
+    ViewFixture() : fixture(&stack)
+    {
+        view.resize(200, 200);
+        view.setSmoothing(false);
+        KelvaneSettings::mainScene = view.scene();
+        view.scene()->setModel(&fixture.document);
+        view.scene()->setSceneRect(-200, -200, 400, 400);
+        EntityInstance* instance = view.scene()->appendEntityInstance(new EntityInstance);
+        instance->setup(fixture.entity, fixture.animation, nullptr);
+        view.show();
+        view.centerOn(0, 0);
+    }
+    ~ViewFixture() { KelvaneSettings::mainScene = nullptr; }
+
+    QColor pixelAt(QPointF scenePoint)
+    {
+        const QImage image = view.viewport()->grab().toImage();
+        return image.pixelColor(view.mapFromScene(scenePoint));
+    }
+
+    QUndoStack stack;
+    ModelFixture fixture;
+    KelvaneGraphicsView view;
+};
+
+}
+
+class TestCanvasView : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void wheelZoomSteps_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("delta");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<int>("expected");
+
+        QTest::newRow("in at 100") << 100 << 120 << int(Qt::NoModifier) << 107;
+        QTest::newRow("out at 100") << 100 << -120 << int(Qt::NoModifier) << 92;
+        QTest::newRow("control in at 100") << 100 << 120 << int(Qt::ControlModifier) << 139;
+        QTest::newRow("control with shift is plain") << 100 << 120 << int(Qt::ControlModifier | Qt::ShiftModifier)
+                                                     << 107;
+        QTest::newRow("zero delta zooms in") << 100 << 0 << int(Qt::NoModifier) << 107;
+        QTest::newRow("out at 1 stays") << 1 << -120 << int(Qt::NoModifier) << 1;
+        QTest::newRow("in at 1") << 1 << 120 << int(Qt::NoModifier) << 2;
+        QTest::newRow("control out at 2 stops at 1") << 2 << -120 << int(Qt::ControlModifier) << 1;
+        QTest::newRow("in at 10000 stays") << 10000 << 120 << int(Qt::NoModifier) << 10000;
+        QTest::newRow("out at 10000") << 10000 << -120 << int(Qt::NoModifier) << 9600;
+    }
+
+    void wheelZoomSteps()
+    {
+        QFETCH(int, from);
+        QFETCH(int, delta);
+        QFETCH(int, modifiers);
+        QFETCH(int, expected);
+        ViewFixture f;
+        f.view.setZoom(from);
+        QSignalSpy whole(&f.view, &KelvaneGraphicsView::intZoomChanged);
+        const int scroll = f.view.verticalScrollBar()->value();
+
+        wheel(f.view.viewport(), delta, Qt::KeyboardModifiers(modifiers));
+
+        QCOMPARE(f.view.zoomPercent(), expected);
+        QCOMPARE(whole.count(), 1);
+        QCOMPARE(whole.at(0).at(0).toInt(), expected);
+        QCOMPARE(f.view.transform().m11(), expected / 100.0);
+        QCOMPARE(f.view.scene()->zoom(), expected / 100.0);
+        if (from == expected)
+            QCOMPARE(f.view.verticalScrollBar()->value(), scroll);  // the wheel never scrolls
+    }
+
+    // Empty, degenerate and non-finite rectangles leave the zoom alone; fits stay in range.
+    void zoomForRectStaysInRange_data()
+    {
+        QTest::addColumn<QRectF>("rect");
+        QTest::addColumn<int>("expected");
+
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        QTest::newRow("fits twice") << QRectF(0, 0, 100, 50) << 200;
+        QTest::newRow("narrow side decides") << QRectF(-50, -50, 400, 100) << 50;
+        QTest::newRow("zero width") << QRectF(0, 0, 0, 80) << 130;
+        QTest::newRow("zero height") << QRectF(0, 0, 80, 0) << 130;
+        QTest::newRow("null") << QRectF() << 130;
+        QTest::newRow("not finite") << QRectF(0, 0, nan, 10) << 130;
+        QTest::newRow("tiny is clamped") << QRectF(0, 0, 0.001, 0.001) << 10000;
+        QTest::newRow("huge is clamped") << QRectF(0, 0, 1e9, 1e9) << 1;
+    }
+
+    void zoomForRectStaysInRange()
+    {
+        QFETCH(QRectF, rect);
+        QFETCH(int, expected);
+        ViewFixture f;
+        f.view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        f.view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        f.view.setFrameShape(QFrame::NoFrame);
+        f.view.setZoom(130);
+        QCOMPARE(f.view.viewport()->size(), QSize(200, 200));
+
+        f.view.setZoom(rect);
+
+        QCOMPARE(f.view.zoomPercent(), expected);
+        QVERIFY(f.view.transform().m11() > 0.0);
+    }
+
+    // A burst of drag moves: the first reaches the scene at once, the newest when the throttle
+    // fires, none in between; while a pose refresh runs nothing is handled.
+    void mouseMoveThrottleKeepsNewest()
+    {
+        ViewFixture f;
+        f.view.setDragMode(QGraphicsView::NoDrag);
+        MoveRecorder recorder;
+        f.view.scene()->installEventFilter(&recorder);
+        QWidget* viewport = f.view.viewport();
+
+        move(viewport, QPoint(10, 10), Qt::LeftButton);
+        move(viewport, QPoint(20, 20), Qt::LeftButton);
+        move(viewport, QPoint(30, 30), Qt::LeftButton);
+        QCOMPARE(recorder.moves.size(), 1);
+        QCOMPARE(recorder.moves.at(0), f.view.mapToScene(QPoint(10, 10)));
+        QTRY_COMPARE(recorder.moves.size(), 2);
+        QCOMPARE(recorder.moves.at(1), f.view.mapToScene(QPoint(30, 30)));
+
+        KelvaneSettings::refreshSuppressionQueue.append(true);
+        QTRY_VERIFY(!f.view.mouseMoveTimer->isActive());
+        move(viewport, QPoint(40, 40), Qt::LeftButton);
+        move(viewport, QPoint(50, 50), Qt::LeftButton);
+        QTest::qWait(60);
+        QCOMPARE(recorder.moves.size(), 2);
+        KelvaneSettings::refreshSuppressionQueue.clear();
+        QTRY_COMPARE(recorder.moves.size(), 3);
+        QCOMPARE(recorder.moves.at(2), f.view.mapToScene(QPoint(50, 50)));
+        f.view.scene()->removeEventFilter(&recorder);
+    }
+
+    // With input blocked a left drag reaches nothing, but a middle drag still pans.
+    void blockedInputStillPans()
+    {
+        ViewFixture f;
+        f.view.setZoom(400);
+        f.view.centerOn(0, 0);
+        f.view.setIgnoreInput(true);
+        MoveRecorder recorder;
+        f.view.scene()->installEventFilter(&recorder);
+        QWidget* viewport = f.view.viewport();
+
+        move(viewport, QPoint(50, 50), Qt::LeftButton);
+        QCOMPARE(recorder.moves.size(), 0);
+        QTRY_VERIFY(!f.view.mouseMoveTimer->isActive());
+
+        const int before = f.view.horizontalScrollBar()->value();
+        QTest::mousePress(viewport, Qt::MiddleButton, Qt::NoModifier, QPoint(100, 100));
+        QVERIFY(f.view.panning);
+        move(viewport, QPoint(60, 100), Qt::MiddleButton);
+        QTest::mouseRelease(viewport, Qt::MiddleButton, Qt::NoModifier, QPoint(60, 100));
+        QCOMPARE(f.view.horizontalScrollBar()->value(), before + 40);
+        QVERIFY(!f.view.panning);
+        QCOMPARE(f.view.dragMode(), QGraphicsView::RubberBandDrag);
+        f.view.scene()->removeEventFilter(&recorder);
+    }
+
+    // The origin cross takes the inverted background, guide lines only its red inverted.
+    void crossAndGuideColours_data()
+    {
+        QTest::addColumn<QColor>("background");
+        QTest::addColumn<QColor>("cross");
+        QTest::addColumn<QColor>("guide");
+
+        QTest::newRow("black") << QColor(Qt::black) << QColor(Qt::white) << QColor(Qt::red);
+        QTest::newRow("white") << QColor(Qt::white) << QColor(Qt::black) << QColor(Qt::cyan);
+    }
+
+    void crossAndGuideColours()
+    {
+        QFETCH(QColor, background);
+        QFETCH(QColor, cross);
+        QFETCH(QColor, guide);
+        ViewFixture f;
+        f.fixture.animation->appendGuideLine(30, true);
+        f.fixture.animation->appendGuideLine(-40, false);
+        f.view.setBackgroundBrush(QBrush(background));
+
+        QCOMPARE(f.pixelAt(QPointF(0, 50)), cross);
+        QCOMPARE(f.pixelAt(QPointF(50, 0)), cross);
+        QCOMPARE(f.pixelAt(QPointF(30, 50)), guide);
+        QCOMPARE(f.pixelAt(QPointF(50, -40)), guide);
+        QCOMPARE(f.pixelAt(QPointF(50, 50)), background);
+
+        KelvaneSettings::drawGuidelines = false;
+        f.view.invalidateBackground();
+        const QColor hidden = f.pixelAt(QPointF(30, 50));
+        KelvaneSettings::drawGuidelines = true;
+        QCOMPARE(hidden, background);
+    }
+};
+
+QTEST_MAIN(TestCanvasView)
+#include "tst_canvasview.moc"
