@@ -1,4 +1,5 @@
 #include "canvas/kelvanegraphicsview.h"
+#include "canvas/tinteffect.h"
 
 #include <QCoreApplication>
 #include <QGraphicsItem>

@@ -1,7 +1,6 @@
 #ifndef KELVANEGRAPHICSVIEW_H
 #define KELVANEGRAPHICSVIEW_H
 
-#include <QGraphicsColorizeEffect>
 #include <QGraphicsView>
 
 class EntityInstance;
@@ -12,22 +11,7 @@ class QTimer;
 class QUndoStack;
 class RulerWidget;
 class SecondCanvasDockWidget;
-
-// Kept for the colour it carries; no item is given it.
-class TintEffect : public QGraphicsColorizeEffect
-{
-    Q_OBJECT
-public:
-    explicit TintEffect(QObject* parent = nullptr) : QGraphicsColorizeEffect(parent) {}
-    void setColor(QColor newColor) { color = newColor; }
-    void setGlowEnabled(bool enabled) { glowEnabled = enabled; }
-
-    QColor color;
-    bool glowEnabled = false;
-
-protected:
-    void draw(QPainter* painter) override { QGraphicsColorizeEffect::draw(painter); }
-};
+class TintEffect;
 
 // The main editing canvas: zooms in whole per cent, pans like a drawing program and throttles
 // mouse moves to the scene.
@@ -111,14 +95,6 @@ private:
     bool guideDragActive() const;
     void invalidateSecondView();
     bool ownsSecondCanvas = false;
-};
-
-// Never constructed.
-class sgui_KelvaneGraphicsView : public QGraphicsView
-{
-    Q_OBJECT
-public:
-    explicit sgui_KelvaneGraphicsView(QWidget* parent = nullptr) : QGraphicsView(parent) {}
 };
 
 // A mouse event with its button and buttons replaced and its positions rounded.
