@@ -9,6 +9,7 @@
 #include <QUndoStack>
 
 #include "canvas/entityinstance.h"
+#include "canvas/kelvanegraphicsview.h"
 #include "canvas/objectgraphicsproxy.h"
 #include "canvas/objectselectioncommand.h"
 #include "canvas/transformcontrolitemgroup.h"
@@ -90,7 +91,8 @@ void KelvaneCanvasScene::refresh(bool refreshTransformBox, bool chooseAnimation,
     KelvaneSettings::lastUpdateTime = QTime::currentTime();
     current->refresh(false, false, quiet, true, KelvaneSettings::lastUpdateTime, proxyFlag,
                      EntityInstance::identityInfo(), nullptr, 0.0, false, nullptr);
-    Q_UNUSED(refreshTransformBox);
+    if (refreshTransformBox)
+        this->refreshTransformBox(false);
 }
 
 namespace {
@@ -239,16 +241,21 @@ void KelvaneCanvasScene::setZoom(double zoom)
     }
 }
 
-bool KelvaneCanvasScene::showBones() const
+void KelvaneCanvasScene::setRecenterOffset(QPointF offset)
 {
-    QAction* action = KelvaneSettings::windowAction(QStringLiteral("actionShow_Bones"));
-    return !action || action->isChecked();
+    if (offset == recenterOffset)
+        return;
+    recenterOffset = offset;
+    for (QGraphicsView* shown : views()) {
+        if (KelvaneGraphicsView* canvas = qobject_cast<KelvaneGraphicsView*>(shown))
+            canvas->invalidateBackground();
+    }
 }
 
-bool KelvaneCanvasScene::showSprites() const
+void KelvaneCanvasScene::refreshTransformBox(bool flag)
 {
-    QAction* action = KelvaneSettings::windowAction(QStringLiteral("actionShow_Sprites"));
-    return !action || action->isChecked();
+    if (transformControl)
+        transformControl->refresh(flag);
 }
 
 // Selection
@@ -486,29 +493,26 @@ void KelvaneCanvasScene::on_fadingStatusTimer_timeout()
 
 // Modes and view options
 
-bool KelvaneCanvasScene::lockBones() const
-{
-    QAction* action = KelvaneSettings::windowAction(QStringLiteral("actionLock_Bones"));
-    return action && action->isChecked();
-}
-
-bool KelvaneCanvasScene::lockSprites() const
-{
-    QAction* action = KelvaneSettings::windowAction(QStringLiteral("actionLock_Sprites"));
-    return action && action->isChecked();
-}
-
 bool KelvaneCanvasScene::pickable(const ObjectGraphicsProxy* item) const
 {
     if (!item || item->isOnion())
         return false;
     if (item->isBone())
-        return !lockBones();
-    return !((item->isSprite() && lockSprites()) || item->hidden || item->locked);
+        return !lockBones;
+    return !((item->isSprite() && lockSprites) || item->hidden || item->locked);
 }
 
 void KelvaneCanvasScene::refreshViewOptions()
 {
+    // Without a window (tests, batch work) the flags keep their values.
+    auto copy = [](const char* name, bool& flag) {
+        if (QAction* action = KelvaneSettings::windowAction(QString::fromLatin1(name)))
+            flag = action->isChecked();
+    };
+    copy("actionLock_Bones", lockBones);
+    copy("actionLock_Sprites", lockSprites);
+    copy("actionShow_Bones", showBones);
+    copy("actionShow_Sprites", showSprites);
     EntityInstance* current = entityInstance(-1);
     for (int i = 0; current && i < current->timelineProxyCount(); ++i) {
         if (ObjectGraphicsProxy* item = current->timelineProxyFromIndex(i))

@@ -35,6 +35,7 @@ public:
     // Appends an instance to the collection, which owns it from then on.
     EntityInstance* appendEntityInstance(EntityInstance* instance);
     TransformControlItemGroup* transformBox() const { return transformControl; }
+    void refreshTransformBox(bool flag);
     // Re-poses the current instance at its time; with chooseAnimation an instance without
     // an animation is first given its entity's last one.
     void refresh(bool refreshTransformBox, bool chooseAnimation, bool proxyFlag, bool quiet);
@@ -68,10 +69,21 @@ public:
     double zoom() const { return zoomFactor; }
     void setZoom(double zoom);
 
-    // View flags read while painting.
-    bool showBones() const;
-    bool showSprites() const;
+    // Copies of the window's view actions (refreshViewOptions); the views' pixel-art passes
+    // clear showSprites for their second drawing.
+    bool showBones = true;
+    bool showSprites = true;
+    bool lockBones = false;
+    bool lockSprites = false;
     bool renderingImage = false;
+    // Drawing flags of the views' pixel-art passes: with pixelPass set bones, boxes, points and
+    // sub-entity frames skip painting; with offscreen set handles are not drawn and objects
+    // paint without their selected state.
+    bool pixelPass = false;
+    bool offscreen = false;
+    // Where the origin cross sits; moves away from (0, 0) only while a recentre drag runs.
+    QPointF recenterOffset;
+    void setRecenterOffset(QPointF offset);
     bool objectMoved = false;
 
     // Set only while keys for mandatory references are created: the parent that reference answers.
@@ -122,10 +134,9 @@ public:
 
     // Bone parenting mode (null leaves it): the other objects are faded and cannot be picked.
     void setBoneParentingMode(ObjectGraphicsProxy* bone);
-    // Selectable and movable flags of every item of the current instance by the view options.
+    // Copies the window's view actions into the flags, then sets which items of the current
+    // instance can be picked.
     void refreshViewOptions();
-    bool lockBones() const;
-    bool lockSprites() const;
     // Whether the view options let the item be picked on the canvas.
     bool pickable(const ObjectGraphicsProxy* item) const;
 
@@ -183,11 +194,6 @@ private:
     EntityInstanceCollection instanceCollection;
     unsigned int proxyCounter = 0;
     double zoomFactor = 1.0;
-
-public:
-    // Set by the views around their pixel-art pass.
-    bool offscreen = false;
-    bool pixelPass = false;
 };
 
 #endif

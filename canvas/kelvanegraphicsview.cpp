@@ -187,9 +187,7 @@ void KelvaneGraphicsView::onSelectionChanged()
     KelvaneCanvasScene* canvas = scene();
     if (!canvas || canvas->selectedItems().isEmpty())
         return;
-    QRectF r;
-    for (QGraphicsItem* item : canvas->selectedItems())
-        r = r.united(item->sceneBoundingRect());
+    const QRectF r = KelvaneCanvasScene::certainItemsBoundingRect(canvas->selectedItems());
     setZoom(std::min(zoomForRect(r), zoom));
     ensureVisible(r, 0, 0);
 }
@@ -321,8 +319,10 @@ void KelvaneGraphicsView::keyPressEvent(QKeyEvent* event)
         if (KelvaneCanvasScene* canvas = scene()) {
             const QPoint at = mapFromGlobal(InputState::cursorPos());
             QGraphicsItem* item = itemAt(at);
-            if (item && item->isSelected() && item->type() == ObjectGraphicsProxy::Type && canvas->transformBox())
+            if (item && item->isSelected() && item->type() == ObjectGraphicsProxy::Type && canvas->transformBox()) {
                 canvas->transformBox()->setIdentityState(static_cast<ObjectGraphicsProxy*>(item), true);
+                canvas->refreshTransformBox(false);
+            }
         }
         break;
     default:
@@ -387,12 +387,13 @@ void KelvaneGraphicsView::drawBackground(QPainter* painter, const QRectF& rect)
     painter->setPen(QPen(QBrush(QColor(255 - back.red(), 255 - back.green(), 255 - back.blue(), 255)),
                          100.0 / zoom, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
     const QRectF area = QGraphicsView::scene() ? sceneRect() : rect;
-    const QPointF origin;  // the entity origin; the scene moves it while recentring
+    KelvaneCanvasScene* canvas = scene();
+    // The entity origin; a recentre drag moves it.
+    const QPointF origin = canvas ? canvas->recenterOffset : QPointF();
     const int x = int(origin.x());
     const int y = int(origin.y());
     painter->drawLine(QLineF(x, int(area.top()), x, int(area.bottom())));
     painter->drawLine(QLineF(int(area.left()), y, int(area.right()), y));
-    KelvaneCanvasScene* canvas = scene();
     if (canvas && canvas->skinModeProxy) {
         painter->resetTransform();
         painter->setPen(QPen(QBrush(Qt::red), 8, Qt::SolidLine));
@@ -456,6 +457,7 @@ void KelvaneGraphicsView::drawItems(QPainter* painter, int numItems, QGraphicsIt
     }
     canvas->offscreen = false;
     canvas->pixelPass = false;
+    const bool spritesShown = canvas->showSprites;
     const QRectF r = viewportRect(true);
     const QSize size(int(r.width()), int(r.height()));
     if (KelvaneSettings::pixelArtMode && canvas->zoom() >= 1.0 && pixelPassFits(size)) {
@@ -473,8 +475,11 @@ void KelvaneGraphicsView::drawItems(QPainter* painter, int numItems, QGraphicsIt
         painter->drawImage(r, image);
         if (second)
             second->suspended = false;
+        // The sprites are in the image; drawing them again would double semi-transparent ones.
+        canvas->showSprites = false;
     }
     canvas->offscreen = false;
     canvas->pixelPass = false;
     QGraphicsView::drawItems(painter, numItems, items, options);
+    canvas->showSprites = spritesShown;
 }

@@ -942,7 +942,7 @@ void ObjectGraphicsProxy::paint(QPainter* painter, const QStyleOptionGraphicsIte
     const double z = canvas ? canvas->zoom() : 1.0;
     const bool bone = isBone(), box = isBox(), point = isPoint(), sub = isSubEntity();
     if (!bone && !box && !point && !sub) {
-        if (canvas && !canvas->showSprites())
+        if (canvas && !canvas->showSprites)
             return;
         painter->setOpacity(alpha == 0.0 && underMouse ? 0.1 : alpha);
         QGraphicsPixmapItem::paint(painter, option, widget);
@@ -951,7 +951,7 @@ void ObjectGraphicsProxy::paint(QPainter* painter, const QStyleOptionGraphicsIte
     if (bone) {
         if (inSubEntity && !subEntityRootBone && !subEntityTimeBone)
             return;
-        if (canvas && !canvas->showBones() && canvas->boneHandleProxy != this)
+        if (canvas && !canvas->showBones && canvas->boneHandleProxy != this)
             return;
         if (canvas && canvas->renderingImage)
             return;
@@ -971,7 +971,7 @@ void ObjectGraphicsProxy::paint(QPainter* painter, const QStyleOptionGraphicsIte
     ObjectGraphicsProxy* chosen = canvas ? canvas->boneParentingProxy : nullptr;
     if (chosen == this) {
         fill = Qt::red;
-        fill.setAlphaF(canvas->showBones() ? 0.3 : 0.05);
+        fill.setAlphaF(canvas->showBones ? 0.3 : 0.05);
     } else if (chosen && parentProxy(nullptr, true) != chosen) {
         fill.setAlphaF(0.1);
     } else {
@@ -1048,7 +1048,7 @@ void ObjectGraphicsProxy::drawLineToParent(QPainter* painter, QColor color, doub
     const double z = canvas ? canvas->zoom() : 1.0;
     int guard = 0;
     for (ObjectGraphicsProxy* item = this; item && guard < 10000; ++guard) {
-        if (!item->isBone() || (canvas && !canvas->showBones()))
+        if (!item->isBone() || (canvas && !canvas->showBones))
             return;
         color.setAlphaF(0.4);
         painter->setRenderHint(QPainter::Antialiasing, true);
@@ -1076,7 +1076,7 @@ void ObjectGraphicsProxy::drawLinesToChildren(QPainter* painter, QColor color, d
     KelvaneCanvasScene* canvas = canvasScene();
     const double z = canvas ? canvas->zoom() : 1.0;
     color.setAlphaF(0.4);
-    if (canvas && !canvas->showBones())
+    if (canvas && !canvas->showBones)
         return;
     painter->setRenderHint(QPainter::Antialiasing, true);
     EntityInstance* owner = entityInstance();

@@ -133,6 +133,7 @@ void SecondView::drawItems(QPainter* painter, int numItems, QGraphicsItem* items
     }
     canvas->pixelPass = true;
     canvas->offscreen = true;
+    const bool spritesShown = canvas->showSprites;
     const QRectF r = viewportRect(true);
     const QSize size(int(r.width()), int(r.height()));
     // Below 1x the image would hold more pixels than the screen shows: draw normally there.
@@ -144,8 +145,11 @@ void SecondView::drawItems(QPainter* painter, int numItems, QGraphicsItem* items
             canvas->render(&imagePainter, QRectF(QPointF(), QSizeF(size)), r, Qt::KeepAspectRatio);
         }
         painter->drawImage(r, image);
+        // The sprites are in the image already.
+        canvas->showSprites = false;
     }
     QGraphicsView::drawItems(painter, numItems, items, options);
+    canvas->showSprites = spritesShown;
     canvas->pixelPass = false;
     canvas->offscreen = false;
 }

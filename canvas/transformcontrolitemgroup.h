@@ -16,6 +16,7 @@ public:
     void setBoxToChildren(bool) {}
     void refreshChildrenLocalCoords() {}
     void refreshObjectForm() {}
+    void refresh(bool) {}
 
     int childCount() const { return childItems.size(); }
     bool hasChild(ObjectGraphicsProxy* item) const { return childItems.contains(item); }

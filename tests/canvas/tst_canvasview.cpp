@@ -1,13 +1,23 @@
 #include <QtTest>
 #include <QGraphicsSceneMouseEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <QUndoStack>
 
+#include <functional>
+
 #include "canvas/entityinstance.h"
+#include "canvas/inputstate.h"
 #include "canvas/kelvanecanvasscene.h"
 #include "canvas/kelvanegraphicsview.h"
+#include "canvas/objectgraphicsproxy.h"
+#include "canvas/transformcontrolitemgroup.h"
+#include "document/file.h"
+#include "document/folder.h"
 #include "model/animation.h"
 #include "model/kelvanesettings.h"
+#include "model/object.h"
+#include "model/timelinekey.h"
 #include "support/modelfixture.h"
 
 namespace {
@@ -41,20 +51,44 @@ protected:
     }
 };
 
-// The view showing one animation at 100 % over a 400 x 400 scene centred on the origin.
+// The view showing one animation at 100 % over a 400 x 400 scene centred on the origin;
+// build adds to the document before the instance is made.
 struct ViewFixture
 {
-    ViewFixture() : fixture(&stack)
+    explicit ViewFixture(const std::function<void(ViewFixture&)>& build = {}) : fixture(&stack)
     {
         view.resize(200, 200);
         view.setSmoothing(false);
         KelvaneSettings::mainScene = view.scene();
         view.scene()->setModel(&fixture.document);
         view.scene()->setSceneRect(-200, -200, 400, 400);
-        EntityInstance* instance = view.scene()->appendEntityInstance(new EntityInstance);
+        if (build)
+            build(*this);
+        instance = view.scene()->appendEntityInstance(new EntityInstance);
         instance->setup(fixture.entity, fixture.animation, nullptr);
+        KelvaneSettings::lastUpdateTime = QTime::currentTime();
+        instance->setCurrentTime(0, false, false, false, false, KelvaneSettings::lastUpdateTime);
         view.show();
         view.centerOn(0, 0);
+    }
+
+    // A 40 x 20 sprite of one colour centred on (x, y) at the given opacity.
+    Object* addSprite(const QString& name, QPointF at, QColor colour, double alpha)
+    {
+        Folder* folder = new Folder(name);
+        fixture.document.appendFolder(folder);
+        File* file = new File(name + QStringLiteral("/picture.png"));
+        folder->appendFile(file);
+        QImage picture(40, 20, QImage::Format_ARGB32);
+        picture.fill(colour);
+        file->setPixmap(QPixmap::fromImage(picture));
+        Object* sprite = fixture.addObject(name, SpriteObjectType);
+        fixture.addRef(fixture.addMainlineKey(0), sprite);
+        DisplayInfo pose = transform(at.x(), at.y());
+        pose.setAlpha(alpha);
+        pose.setPivot(0.5, 0.5, false);
+        fixture.addKey(sprite, 0, pose)->fileInfo().setFile(file);
+        return sprite;
     }
     ~ViewFixture() { KelvaneSettings::mainScene = nullptr; }
 
@@ -67,7 +101,14 @@ struct ViewFixture
     QUndoStack stack;
     ModelFixture fixture;
     KelvaneGraphicsView view;
+    EntityInstance* instance = nullptr;
 };
+
+bool near(QColor a, QColor b)
+{
+    return qAbs(a.red() - b.red()) <= 3 && qAbs(a.green() - b.green()) <= 3 && qAbs(a.blue() - b.blue()) <= 3
+           && qAbs(a.alpha() - b.alpha()) <= 3;
+}
 
 }
 
@@ -240,6 +281,92 @@ private slots:
         const QColor hidden = f.pixelAt(QPointF(30, 50));
         KelvaneSettings::drawGuidelines = true;
         QCOMPARE(hidden, background);
+    }
+
+    // The cross marks the recentre offset, truncated to whole units, not the scene origin.
+    void crossFollowsRecenterOffset()
+    {
+        ViewFixture f;
+        f.view.setBackgroundBrush(QBrush(Qt::black));
+        QCOMPARE(f.pixelAt(QPointF(0, 50)), QColor(Qt::white));
+
+        f.view.scene()->setRecenterOffset(QPointF(30.8, -20.6));
+
+        QCOMPARE(f.pixelAt(QPointF(30, 50)), QColor(Qt::white));
+        QCOMPARE(f.pixelAt(QPointF(50, -20)), QColor(Qt::white));
+        QCOMPARE(f.pixelAt(QPointF(0, 50)), QColor(Qt::black));
+        QCOMPARE(f.pixelAt(QPointF(50, 0)), QColor(Qt::black));
+        QCOMPARE(f.pixelAt(QPointF(31, 50)), QColor(Qt::black));
+    }
+
+    // A half-transparent sprite looks the same with and without the pixel-art pass: drawn
+    // once, into the image only; the sprite flag is back afterwards.
+    void pixelArtDrawsSpritesOnce_data()
+    {
+        QTest::addColumn<QColor>("background");
+        QTest::newRow("opaque background") << QColor(Qt::white);
+        QTest::newRow("clear background") << QColor(Qt::transparent);
+    }
+
+    void pixelArtDrawsSpritesOnce()
+    {
+        QFETCH(QColor, background);
+        ViewFixture f([](ViewFixture& v) { v.addSprite(QStringLiteral("sprite"), QPointF(50, 50), Qt::red, 0.5); });
+        f.view.setBackgroundBrush(QBrush(background));
+        const QColor plain = f.pixelAt(QPointF(50, 50));
+        QVERIFY2(plain != background, "the sprite is drawn");
+
+        KelvaneSettings::pixelArtMode = true;
+        f.view.viewport()->update();
+        const QColor pixelArt = f.pixelAt(QPointF(50, 50));
+        KelvaneSettings::pixelArtMode = false;
+
+        QVERIFY2(near(pixelArt, plain), qPrintable(QStringLiteral("pixel art %1 alpha %2, plain %3 alpha %4")
+                                                       .arg(pixelArt.name())
+                                                       .arg(pixelArt.alpha())
+                                                       .arg(plain.name())
+                                                       .arg(plain.alpha())));
+        QVERIFY(f.view.scene()->showSprites);
+        QVERIFY(!f.view.scene()->pixelPass);
+        QVERIFY(!f.view.scene()->offscreen);
+    }
+
+    // Zooming to a selection measures the items' shapes and never zooms in.
+    void selectionFitUsesShapes()
+    {
+        Object* sprite = nullptr;
+        ViewFixture f([&sprite](ViewFixture& v) {
+            sprite = v.addSprite(QStringLiteral("sprite"), QPointF(-150, 120), Qt::blue, 1.0);
+        });
+        ObjectGraphicsProxy* item = f.instance->timelineProxy(sprite);
+        QVERIFY(item);
+        item->setSelected(true);
+        const QRectF r = KelvaneCanvasScene::certainItemsBoundingRect({item});
+        QCOMPARE(r, QRectF(-170, 110, 40, 20));
+
+        f.view.onSelectionChanged();
+
+        QCOMPARE(f.view.zoomPercent(), 100);
+        QVERIFY(f.view.viewportRect(false).contains(r));
+    }
+
+    // P over a selected item makes it the transform box's primary object.
+    void pKeyPicksPrimaryObject()
+    {
+        Object* sprite = nullptr;
+        ViewFixture f([&sprite](ViewFixture& v) {
+            sprite = v.addSprite(QStringLiteral("sprite"), QPointF(20, 20), Qt::blue, 1.0);
+        });
+        ObjectGraphicsProxy* item = f.instance->timelineProxy(sprite);
+        QVERIFY(item);
+        item->setSelected(true);
+        f.view.scene()->transformBox()->setPrimaryChild(nullptr);
+
+        InputState::setCursorPos(f.view.mapToGlobal(f.view.mapFromScene(QPointF(20, 20))));
+        QTest::keyClick(&f.view, Qt::Key_P);
+        InputState::clear();
+
+        QCOMPARE(f.view.scene()->transformBox()->primaryChild(), item);
     }
 };
 
