@@ -7,6 +7,7 @@
 #include "canvas/entityinstance.h"
 #include "canvas/kelvanecanvasscene.h"
 #include "canvas/objectgraphicsproxy.h"
+#include "document/commands/structure/deletetimelinecommand.h"
 #include "model/animation.h"
 #include "model/kelvanesettings.h"
 #include "model/mainlinekey.h"
@@ -61,6 +62,40 @@ struct Canvas
     KelvaneCanvasScene scene;
     EntityInstance* instance = nullptr;
     int stamp = 0;
+};
+
+// Bone "p" at (100, 0) over bone "c" at (20, 0) over sprite "g" at (5, 0), keyed at 0 only.
+struct Hierarchy
+{
+    Hierarchy()
+    {
+        ModelFixture& f = canvas.fixture;
+        p = f.addObject("p", BoneObjectType);
+        c = f.addObject("c", BoneObjectType);
+        g = f.addObject("g", SpriteObjectType);
+        MainlineKey* key = f.addMainlineKey(0);
+        f.addRef(key, p);
+        f.addRef(key, c, p);
+        f.addRef(key, g, c);
+        f.addKey(p, 0, transform(100, 0));
+        f.addKey(c, 0, transform(20, 0));
+        f.addKey(g, 0, transform(5, 0));
+    }
+    QStringList keyedAt500()
+    {
+        QStringList names;
+        for (Object* object : {p, c, g}) {
+            if (canvas.fixture.timelineOf(object)->actualKeyFromTime(500, true, true))
+                names << object->name();
+        }
+        names.sort();
+        return names;
+    }
+
+    Canvas canvas;
+    Object* p = nullptr;
+    Object* c = nullptr;
+    Object* g = nullptr;
 };
 
 }
@@ -165,33 +200,49 @@ private slots:
     }
 
     // Closing the bracket keys what the current key and its neighbours require; the keys
-    // are found again after undo and redo.
+    // are found again after undo and redo. The sprite has one key, at 0, and hangs under the
+    // bone at reparentedAt (-1: never). In a looping animation the neighbours wrap, so a
+    // sprite under the same parent in both keys of a two-key loop needs no second key.
     void mandatoryKeysOnNeighbours_data()
     {
         QTest::addColumn<bool>("looping");
+        QTest::addColumn<QVector<int>>("mainlineTimes");
+        QTest::addColumn<int>("reparentedAt");
         QTest::addColumn<int>("editedTime");
         QTest::addColumn<QVector<int>>("keyTimes");
-        QTest::newRow("last key, previous keyed") << false << 500 << QVector<int>{0, 500};
+        const QVector<int> two{0, 500};
+        const QVector<int> three{0, 300, 600};
+        QTest::newRow("last key, previous keyed") << false << two << -1 << 500 << QVector<int>{0, 500};
+        QTest::newRow("first key, next keyed") << false << two << -1 << 0 << QVector<int>{0, 500};
+        QTest::newRow("loop of two, same parent, last edited") << true << two << -1 << 500 << QVector<int>{0};
+        QTest::newRow("loop of two, same parent, first edited") << true << two << -1 << 0 << QVector<int>{0};
+        QTest::newRow("loop of two, re-parented, last edited") << true << two << 500 << 500 << two;
+        QTest::newRow("loop of two, re-parented, first edited") << true << two << 500 << 0 << two;
+        QTest::newRow("three keys, first edited, last untouched") << false << three << 600 << 0 << QVector<int>{0, 300};
+        QTest::newRow("loop of three, first edited, last reached") << true << three << 600 << 0 << three;
     }
 
     void mandatoryKeysOnNeighbours()
     {
         QFETCH(bool, looping);
+        QFETCH(QVector<int>, mainlineTimes);
+        QFETCH(int, reparentedAt);
         QFETCH(int, editedTime);
         QFETCH(QVector<int>, keyTimes);
         Canvas canvas(looping);
         ModelFixture& f = canvas.fixture;
+        Object* bone = f.addObject("b", BoneObjectType);
         Object* sprite = f.addObject("s", SpriteObjectType);
         Object* other = f.addObject("o", SpriteObjectType);
-        MainlineKey* first = f.addMainlineKey(0);
-        MainlineKey* second = f.addMainlineKey(500);
-        for (MainlineKey* key : {first, second}) {
-            f.addRef(key, sprite);
+        for (int time : mainlineTimes) {
+            MainlineKey* key = f.addMainlineKey(time);
+            f.addRef(key, bone);
+            f.addRef(key, sprite, time == reparentedAt ? bone : nullptr);
             f.addRef(key, other);
+            f.addKey(other, time, transform(60 + time / 100, 60));
         }
+        f.addKey(bone, 0, transform(0, 0));
         f.addKey(sprite, 0, transform(10, 10));
-        f.addKey(other, 0, transform(60, 60));
-        f.addKey(other, 500, transform(70, 70));
         canvas.show(editedTime);
         const QByteArray before = canvas.saved();
 
@@ -214,8 +265,9 @@ private slots:
         QCOMPARE(canvas.saved(), before);
         canvas.stack.redo();
         QCOMPARE(times(), keyTimes);
-        COMPARE_TRANSFORM(f.timelineOf(sprite)->actualKeyFromTime(editedTime, true, true)->displayInfo(),
-                          transform(10, 10));
+        for (int time : keyTimes)
+            COMPARE_TRANSFORM(f.timelineOf(sprite)->actualKeyFromTime(time, true, true)->displayInfo(),
+                              transform(10, 10));
     }
 
     // The re-posing after an edit plays no sound, not even one keyed at a posed time.
@@ -247,6 +299,180 @@ private slots:
         canvas.stack.redo();
         QCOMPARE(player->plays, 0);
         QCOMPARE(KelvaneSettings::playSound, 1);
+    }
+
+    // Keys of children that do not follow what changed on their parent. A bone "p" at
+    // (100, 0) carries a bone "c" at (20, 0) that carries a sprite "g" at (5, 0); all are
+    // keyed at 0 only and the canvas stands at 500, so a key at 500 means "keyed".
+    void keyNonInheritingChildren_data()
+    {
+        QTest::addColumn<QString>("childKeeps"); // what "c" does not inherit
+        QTest::addColumn<bool>("childAnchored");
+        QTest::addColumn<bool>("grandchildKeepsAngle");
+        QTest::addColumn<bool>("parentIk");
+        QTest::addColumn<bool>("angle");
+        QTest::addColumn<bool>("pos");
+        QTest::addColumn<bool>("scale");
+        QTest::addColumn<QStringList>("keyed");
+        QTest::newRow("moved, child keeps its angle") << "angle" << false << false << false << false << true << false
+                                                      << QStringList{};
+        QTest::newRow("turned, child keeps its angle") << "angle" << false << false << false << true << false << false
+                                                       << QStringList{"c"};
+        QTest::newRow("moved, child keeps its position") << "pos" << false << false << false << false << true << false
+                                                         << QStringList{"c"};
+        QTest::newRow("scaled, child keeps its scale") << "scale" << false << false << false << false << false << true
+                                                       << QStringList{"c"};
+        QTest::newRow("anchored child, nothing changed") << "" << true << false << false << false << false << false
+                                                         << QStringList{"c"};
+        QTest::newRow("turned, grandchild keeps its angle") << "" << false << true << false << true << false << false
+                                                            << QStringList{"g"};
+        QTest::newRow("ik turn reaches the grandchild") << "" << false << true << true << false << false << false
+                                                        << QStringList{"g"};
+        QTest::newRow("ik turn, child keeps its angle") << "angle" << false << false << true << false << true << false
+                                                        << QStringList{"c"};
+    }
+
+    void keyNonInheritingChildren()
+    {
+        QFETCH(QString, childKeeps);
+        QFETCH(bool, childAnchored);
+        QFETCH(bool, grandchildKeepsAngle);
+        QFETCH(bool, parentIk);
+        QFETCH(bool, angle);
+        QFETCH(bool, pos);
+        QFETCH(bool, scale);
+        QFETCH(QStringList, keyed);
+        Hierarchy h;
+        h.c->setInheritAngle(childKeeps != "angle");
+        h.c->setInheritPos(childKeeps != "pos");
+        h.c->setInheritScale(childKeeps != "scale");
+        if (childAnchored)
+            h.c->setAnchor(true, 0.0, 0.0, false);
+        h.g->setInheritAngle(!grandchildKeepsAngle);
+        h.canvas.show(500);
+        const QByteArray before = h.canvas.saved();
+
+        h.canvas.item(h.p)->ikMoved = parentIk;
+        h.canvas.item(h.p)->keyNonInheritingProxies(true, angle, pos, scale);
+        QCOMPARE(h.keyedAt500(), keyed);
+        while (h.canvas.stack.canUndo())
+            h.canvas.stack.undo();
+        QCOMPARE(h.canvas.saved(), before);
+    }
+
+    // An item and everything below it in the bone hierarchy, parents first.
+    void keySelfAndDescendants_data()
+    {
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QStringList>("keyed");
+        QTest::newRow("root") << "p" << QStringList{"c", "g", "p"};
+        QTest::newRow("middle") << "c" << QStringList{"c", "g"};
+        QTest::newRow("leaf") << "g" << QStringList{"g"};
+    }
+
+    void keySelfAndDescendants()
+    {
+        QFETCH(QString, start);
+        QFETCH(QStringList, keyed);
+        Hierarchy h;
+        h.canvas.show(500);
+        Object* first = start == "p" ? h.p : start == "c" ? h.c : h.g;
+        h.canvas.item(first)->createUndosForSelfAndDescendants();
+        QCOMPARE(h.keyedAt500(), keyed);
+        // Nothing moved: each new key holds the pose the canvas shows.
+        COMPARE_TRANSFORM(h.canvas.fixture.timelineOf(h.g)->actualKeyFromTime(500, true, true)->displayInfo(),
+                          transform(5, 0));
+    }
+
+    // The key copies of an item's current state: on the canvas, relative to a parent bone,
+    // and the parent-relative default state at time 0.
+    void currentStateKeys_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<double>("x");
+        QTest::addColumn<int>("time");
+        QTest::newRow("root, relative") << "p" << "relative" << 100.0 << 500;
+        QTest::newRow("child, canvas") << "c" << "canvas" << 120.0 << 500;
+        QTest::newRow("child, relative") << "c" << "relative" << 20.0 << 500;
+        QTest::newRow("grandchild, canvas") << "g" << "canvas" << 125.0 << 500;
+        QTest::newRow("grandchild, relative") << "g" << "relative" << 5.0 << 500;
+        QTest::newRow("grandchild, default state") << "g" << "mapped" << 5.0 << 0;
+    }
+
+    void currentStateKeys()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, form);
+        QFETCH(double, x);
+        QFETCH(int, time);
+        Hierarchy h;
+        h.canvas.show(500);
+        ObjectGraphicsProxy* item = h.canvas.item(name == "p" ? h.p : name == "c" ? h.c : h.g);
+        TimelineKey key = form == "mapped" ? item->mappedCurrentKey()
+                                                 : item->timeKeyFromCurrentInfo(form == "canvas");
+        COMPARE_TRANSFORM(key.displayInfo(), transform(x, 0));
+        QCOMPARE(key.time(true), time);
+        QCOMPARE(h.canvas.stack.count(), 0);
+    }
+
+    // The closing end's first redo refreshes the views unless told not to; the selection
+    // still comes back on later redos.
+    void skipFirstRefresh()
+    {
+        int refreshes[2] = {0, 0};
+        for (bool skip : {false, true}) {
+            Canvas canvas;
+            ModelFixture& f = canvas.fixture;
+            Object* a = f.addObject("a", SpriteObjectType);
+            f.addRef(f.addMainlineKey(0), a);
+            f.addKey(a, 0, transform(10, 10));
+            canvas.show(0);
+            canvas.item(a)->setSelected(true);
+            canvas.scene.startUndoWithSelection(QStringLiteral("Move"), skip, false);
+            canvas.item(a)->setPos(30, 40);
+            canvas.scene.createUndoForSprite(canvas.item(a), false, false, false, true, false);
+            QSignalSpy spy(&canvas.scene, &KelvaneCanvasScene::refreshAll);
+            canvas.scene.endUndoWithSelection(skip, false, false);
+            refreshes[skip] = spy.count();
+            canvas.stack.undo();
+            canvas.scene.clearSelection();
+            canvas.stack.redo();
+            QCOMPARE(canvas.selectedNames(), QStringList{"a"});
+        }
+        QCOMPARE(refreshes[false], refreshes[true] + 1);
+    }
+
+    // A bracket that removes a selected object's timeline (and resets the animation, as such
+    // edits do): the item goes; undo brings back the item, the project and the selection.
+    void undoneRemovalSelectsItemAgain()
+    {
+        Canvas canvas;
+        ModelFixture& f = canvas.fixture;
+        Object* a = f.addObject("a", SpriteObjectType);
+        Object* b = f.addObject("b", SpriteObjectType);
+        MainlineKey* key = f.addMainlineKey(0);
+        f.addRef(key, a);
+        f.addRef(key, b);
+        f.addKey(a, 0, transform(10, 10));
+        f.addKey(b, 0, transform(50, 50));
+        canvas.show(0);
+        const QByteArray before = canvas.saved();
+        canvas.item(b)->setSelected(true);
+        canvas.scene.savedSelection.setToSelection(&canvas.scene);
+
+        canvas.scene.startUndoWithSelection(QStringLiteral("Remove"), false, true);
+        canvas.stack.push(new DeleteTimelineCommand(f.timelineOf(b)));
+        canvas.scene.endUndoWithSelection(false, true, false);
+        QVERIFY(canvas.item(a));
+        QVERIFY(!canvas.item(b));
+        canvas.stack.undo();
+        QCOMPARE(canvas.saved(), before);
+        QVERIFY(canvas.item(b));
+        QCOMPARE(canvas.item(b)->pos(), QPointF(50, 50));
+        QCOMPARE(canvas.selectedNames(), QStringList{"b"});
+        canvas.stack.redo();
+        QVERIFY(!canvas.item(b));
     }
 
     void keyPointerLists()
