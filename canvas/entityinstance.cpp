@@ -40,6 +40,19 @@ void deleteInstanceAt(QVector<Instance*>& list, int index)
         list.remove(index);
 }
 
+// Deletes every instance from the last; an instance takes itself off the list
+// when it can, and is taken off here when it did not.
+template <typename Instance>
+void deleteAllInstances(QVector<Instance*>& list)
+{
+    while (!list.isEmpty()) {
+        Instance* instance = list.last();
+        delete instance;
+        if (!list.isEmpty() && list.last() == instance)
+            list.removeLast();
+    }
+}
+
 // Takes the instance off the list and, when it hangs from owner, off owner.
 template <typename Instance>
 void removeInstance(QVector<Instance*>& list, Instance* instance, const EntityInstance* owner)
@@ -97,26 +110,8 @@ void EntityInstance::clearAllLinksAndChildren()
             proxyIds.removeFirst();
         }
     }
-    while (!onionSkins.isEmpty()) {
-        OnionSkinEntityInstance* onion = onionSkins.last();
-        if (!onion) {
-            onionSkins.removeLast();
-            continue;
-        }
-        delete onion;
-        if (!onionSkins.isEmpty() && onionSkins.last() == onion)
-            onionSkins.removeLast();
-    }
-    while (!subEntities.isEmpty()) {
-        SubEntityInstance* sub = subEntities.last();
-        if (!sub) {
-            subEntities.removeLast();
-            continue;
-        }
-        delete sub;
-        if (!subEntities.isEmpty() && subEntities.last() == sub)
-            subEntities.removeLast();
-    }
+    deleteAllInstances(onionSkins);
+    deleteAllInstances(subEntities);
 }
 
 void EntityInstance::removeChildItem(KelvaneModelItem* item)
@@ -460,7 +455,7 @@ void EntityInstance::refresh(bool noRefreshedSignal, bool newAnimation, bool qui
         SubEntityInstance* sub = subEntities.at(i);
         ObjectGraphicsProxy* carrier = sub ? sub->subEntityProx() : nullptr;
         if (carrier)
-            sub->refresh(noRefreshedSignal, newAnimation, true, false, QTime::currentTime(), false,
+            sub->refresh(noRefreshedSignal, newAnimation, true, false, stamp, false,
                          carrier->currentInfo, nullptr, 0.0, false, nullptr);
     }
     int wanted = -2;
@@ -1154,6 +1149,8 @@ ObjectGraphicsProxy* EntityInstance::subEntityProx()
 
 void EntityInstance::refreshSubEntities(bool speedOnly)
 {
+    // One reading of the clock for the whole frame.
+    const QTime stamp = subEntities.isEmpty() ? QTime() : QTime::currentTime();
     for (int i = 0; i < subEntities.size(); ++i) {
         SubEntityInstance* sub = subEntities.at(i);
         ObjectGraphicsProxy* carrier = sub ? sub->subEntityProx() : nullptr;
@@ -1163,8 +1160,7 @@ void EntityInstance::refreshSubEntities(bool speedOnly)
             sub->refreshSubEntities(true);
             continue;
         }
-        sub->refresh(false, false, true, false, QTime::currentTime(), false, carrier->currentInfo, nullptr, 0.0,
-                     false, nullptr);
+        sub->refresh(false, false, true, false, stamp, false, carrier->currentInfo, nullptr, 0.0, false, nullptr);
     }
 }
 

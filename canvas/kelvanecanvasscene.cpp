@@ -95,23 +95,9 @@ void KelvaneCanvasScene::refresh(bool refreshTransformBox, bool chooseAnimation,
         this->refreshTransformBox(false);
 }
 
-namespace {
-
-// Silences sound keys for one re-pose.
-struct SoundMute
-{
-    SoundMute() : saved(KelvaneSettings::playSound) { KelvaneSettings::playSound = 0; }
-    ~SoundMute() { KelvaneSettings::playSound = saved; }
-    SoundMute(const SoundMute&) = delete;
-    SoundMute& operator=(const SoundMute&) = delete;
-    const int saved;
-};
-
-}
-
 void KelvaneCanvasScene::refreshWithoutSound(bool refreshTransformBox)
 {
-    SoundMute mute;
+    KelvaneSettings::SoundMuter mute;
     refresh(refreshTransformBox, false, false, false);
 }
 
@@ -407,14 +393,8 @@ void KelvaneCanvasScene::onFps()
 {
     const qint64 now = Clock::now();
     hoverRemaining -= static_cast<int>(now - hoverMark);
-    if (hoverRemaining < 1) {
-        hoverTimer->stop();
-        hoveredObjectId = -1;
-        if (hoveredProxy)
-            hoveredProxy->update();
-        hoveredProxy = nullptr;
-        boneTipHovered = false;
-    }
+    if (hoverRemaining < 1)
+        endHover();
     refreshEntityInstanceOpacity(-1, false);
     hoverMark = now;
 }
@@ -423,14 +403,19 @@ void KelvaneCanvasScene::stopHoverFade()
 {
     if (hoverTimer->isActive()) {
         hoverRemaining = 0;
-        hoverTimer->stop();
-        hoveredObjectId = -1;
-        if (hoveredProxy)
-            hoveredProxy->update();
-        hoveredProxy = nullptr;
-        boneTipHovered = false;
+        endHover();
     }
     refreshEntityInstanceOpacity(-1, true);
+}
+
+void KelvaneCanvasScene::endHover()
+{
+    hoverTimer->stop();
+    hoveredObjectId = -1;
+    if (hoveredProxy)
+        hoveredProxy->update();
+    hoveredProxy = nullptr;
+    boneTipHovered = false;
 }
 
 double KelvaneCanvasScene::fadedOpacity() const

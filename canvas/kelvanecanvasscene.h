@@ -178,6 +178,8 @@ signals:
 
 private:
     double fadedOpacity() const;
+    // Stops the hover fade and forgets the hovered item.
+    void endHover();
     // Poses the current instance at a time with no signals, onions or sounds.
     void quietPose(EntityInstance* instance, int time);
 

@@ -13,23 +13,9 @@
 #include "model/timelinekey.h"
 #include "model/valkey_deprecated.h"
 
-namespace {
-
-// Silences sound keys while the instance is posed at other times.
-struct QuietSounds
-{
-    QuietSounds() : saved(KelvaneSettings::playSound) { KelvaneSettings::playSound = 0; }
-    ~QuietSounds() { KelvaneSettings::playSound = saved; }
-    QuietSounds(const QuietSounds&) = delete;
-    QuietSounds& operator=(const QuietSounds&) = delete;
-    const int saved;
-};
-
-}
-
 void KelvaneCanvasScene::quietPose(EntityInstance* instance, int time)
 {
-    QuietSounds mute;
+    KelvaneSettings::SoundMuter mute;
     instance->setCurrentTime(time, false, true, false, false, QTime::currentTime(), EntityInstance::identityInfo(),
                              nullptr, 0.0);
 }

@@ -1,5 +1,6 @@
 #include "canvas/kelvanegraphicsview.h"
 #include "canvas/tinteffect.h"
+#include "canvas/viewgeometry.h"
 
 #include <QCoreApplication>
 #include <QGraphicsItem>
@@ -119,20 +120,12 @@ int KelvaneGraphicsView::zoomForRect(QRectF rect) const
 
 QRectF KelvaneGraphicsView::viewportRect(bool aligned) const
 {
-    const QRectF r = mapToScene(viewport()->rect()).boundingRect();
-    if (!aligned)
-        return r;
-    const double x0 = std::floor(r.left());
-    const double y0 = std::floor(r.top());
-    const double x1 = std::ceil(r.right());
-    const double y1 = std::ceil(r.bottom());
-    return QRectF(x0, y0, x1 - x0 + 1, y1 - y0 + 1);
+    return visibleSceneRect(this, aligned);
 }
 
 void KelvaneGraphicsView::scrollBy(QPointF d)
 {
-    verticalScrollBar()->setValue(int(verticalScrollBar()->value() + d.y()));
-    horizontalScrollBar()->setValue(int(horizontalScrollBar()->value() + d.x()));
+    scrollViewBy(this, d);
 }
 
 void KelvaneGraphicsView::setSmoothing(bool on)
@@ -299,16 +292,31 @@ void KelvaneGraphicsView::wheelEvent(QWheelEvent* event)
     invalidateSecondView();
 }
 
-void KelvaneGraphicsView::keyPressEvent(QKeyEvent* event)
+namespace {
+
+// Arrow keys nudge the selection on the scene; the view never scrolls with them.
+bool sendArrowKeyToScene(QGraphicsView* view, QKeyEvent* event)
 {
     switch (event->key()) {
     case Qt::Key_Left:
     case Qt::Key_Up:
     case Qt::Key_Right:
     case Qt::Key_Down:
-        if (QGraphicsScene* canvas = QGraphicsView::scene())
+        if (QGraphicsScene* canvas = view->scene())
             QCoreApplication::sendEvent(canvas, event);
+        return true;
+    default:
+        return false;
+    }
+}
+
+}
+
+void KelvaneGraphicsView::keyPressEvent(QKeyEvent* event)
+{
+    if (sendArrowKeyToScene(this, event))
         return;
+    switch (event->key()) {
     case Qt::Key_Space:
         if (!event->isAutoRepeat()) {
             setDragMode(ScrollHandDrag);
@@ -333,14 +341,9 @@ void KelvaneGraphicsView::keyPressEvent(QKeyEvent* event)
 
 void KelvaneGraphicsView::keyReleaseEvent(QKeyEvent* event)
 {
-    switch (event->key()) {
-    case Qt::Key_Left:
-    case Qt::Key_Up:
-    case Qt::Key_Right:
-    case Qt::Key_Down:
-        if (QGraphicsScene* canvas = QGraphicsView::scene())
-            QCoreApplication::sendEvent(canvas, event);
+    if (sendArrowKeyToScene(this, event))
         return;
+    switch (event->key()) {
     case Qt::Key_Space:
         if (event->isAutoRepeat())
             break;

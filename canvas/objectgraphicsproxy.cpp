@@ -833,10 +833,14 @@ QRectF ObjectGraphicsProxy::boundingRect() const
 {
     if (isSkinFragment() && !currentSkin.segments.isEmpty())
         return shape().boundingRect();
-    if ((isBone() || isBox()) && defaultStateSet()) {
-        const DisplayInfo defaults = defaultState().displayInfo();
-        return QRectF(-currentInfo.pivotX(true) * defaults.width(), -currentInfo.pivotY(true) * defaults.height(),
-                      defaults.width(), defaults.height());
+    if (isBone() || isBox()) {
+        // Asked on every paint and every hit test: one look-up, no copy of the defaults.
+        const Object* found = objectConst();
+        if (found && found->defaultStateSet()) {
+            const DisplayInfo& defaults = found->defaultState().displayInfo();
+            return QRectF(-currentInfo.pivotX(true) * defaults.width(), -currentInfo.pivotY(true) * defaults.height(),
+                          defaults.width(), defaults.height());
+        }
     }
     return QGraphicsPixmapItem::boundingRect();
 }

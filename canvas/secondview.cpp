@@ -11,6 +11,7 @@
 #include "canvas/kelvanecanvasscene.h"
 #include "canvas/kelvanegraphicsview.h"
 #include "canvas/secondcanvasdockwidget.h"
+#include "canvas/viewgeometry.h"
 #include "model/kelvanesettings.h"
 
 SecondView::SecondView(QWidget* parent) : QGraphicsView(parent)
@@ -22,20 +23,12 @@ SecondView::SecondView(QWidget* parent) : QGraphicsView(parent)
 
 QRectF SecondView::viewportRect(bool aligned) const
 {
-    const QRectF r = mapToScene(viewport()->rect()).boundingRect();
-    if (!aligned)
-        return r;
-    const double x0 = std::floor(r.left());
-    const double y0 = std::floor(r.top());
-    const double x1 = std::ceil(r.right());
-    const double y1 = std::ceil(r.bottom());
-    return QRectF(x0, y0, x1 - x0 + 1, y1 - y0 + 1);
+    return visibleSceneRect(this, aligned);
 }
 
 void SecondView::scrollBy(QPointF d)
 {
-    verticalScrollBar()->setValue(int(verticalScrollBar()->value() + d.y()));
-    horizontalScrollBar()->setValue(int(horizontalScrollBar()->value() + d.x()));
+    scrollViewBy(this, d);
 }
 
 void SecondView::keyPressEvent(QKeyEvent* event)

@@ -100,9 +100,14 @@ QString uniqueName(QString name, QVector<QString> names)
 
 QString uniqueName(QString name, const QSet<QString>& names)
 {
+    return uniqueName(std::move(name), [&names](const QString& candidate) { return names.contains(candidate); });
+}
+
+QString uniqueName(QString name, const std::function<bool(const QString&)>& taken)
+{
     // Only "_" and exactly three ASCII digits count as a counter; a free name,
     // numbered or not, comes back as it is.
-    if (!names.contains(name)) {
+    if (!taken(name)) {
         return name;
     }
 
@@ -126,7 +131,7 @@ QString uniqueName(QString name, const QSet<QString>& names)
     do {
         ++counter;
         candidate = base + paddedNumber(counter, COUNTER_DIGITS, QStringLiteral("_"));
-    } while (names.contains(candidate));
+    } while (taken(candidate));
     return candidate;
 }
 

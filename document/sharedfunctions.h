@@ -6,6 +6,8 @@
 #include <QString>
 #include <QVector>
 
+#include <functional>
+
 class QXmlStreamReader;
 
 // Colour of selected items and keys.
@@ -32,6 +34,8 @@ QString paddedNumber(int number, int width, QString prefix);
 // name, or name counted on with "_000", "_001", ... so that no entry of names equals it.
 QString uniqueName(QString name, QVector<QString> names);
 QString uniqueName(QString name, const QSet<QString>& names);
+// The same against any list that answers whether a name is taken.
+QString uniqueName(QString name, const std::function<bool(const QString&)>& taken);
 
 // path with every link resolved, the way a write to it would go; a part that
 // does not exist yet is kept by name below its resolved parent. Empty when it

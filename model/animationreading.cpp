@@ -56,11 +56,11 @@ int timelineTypeFromString(const QString& name, bool withEvents)
     return SpriteObjectType;
 }
 
-// The object names of an entity while one of its animations is read: a
-// timeline read without a name takes the name uniqueName gives
-// "object_000" without a scan of every object. While reading, objects are
-// only appended; the names of those appended since the last look-up are
-// added then, and anything else starts the names over.
+// Names for the objects of an entity while one of its animations is read: a
+// timeline read without a name takes the name uniqueName gives "object_000",
+// looked up in the entity's name index. While reading, objects are only
+// appended, so the counter goes on from the last name handed out; anything
+// else starts it over.
 class ReadingObjectNames
 {
 public:
@@ -69,7 +69,7 @@ public:
     ReadingObjectNames(const ReadingObjectNames&) = delete;
     ReadingObjectNames& operator=(const ReadingObjectNames&) = delete;
 
-    // The names being kept for the entity; null outside its reading.
+    // The names being handed out for the entity; null outside its reading.
     static ReadingObjectNames* of(const Entity* entity)
     {
         return current && entity && current->entity == entity ? current : nullptr;
@@ -78,45 +78,32 @@ public:
     // uniqueName("object_000", the entity's object names).
     QString freshName()
     {
-        catchUp();
-        // Names are only added, so every counter below the last one found stays taken.
+        const int count = entity->objectCount();
+        if (count < seenCount || (seenCount > 0 && entity->object(seenCount - 1) != seenLast))
+            next = 0;
+        seenCount = count;
+        seenLast = count > 0 ? entity->object(count - 1) : nullptr;
         QString candidate = numbered(next);
-        while (taken.contains(candidate))
+        while (taken(candidate))
             candidate = numbered(++next);
         return candidate;
     }
 
     // uniqueName(name, the entity's object names).
-    QString uniqueName(const QString& name)
+    QString uniqueName(const QString& name) const
     {
-        catchUp();
-        return ::uniqueName(name, taken);
+        return ::uniqueName(name, [this](const QString& candidate) { return taken(candidate); });
     }
 
 private:
     static QString numbered(int counter) { return paddedNumber(counter, 3, QStringLiteral("object_")); }
-
-    void catchUp()
-    {
-        const int count = entity->objectCount();
-        if (count < synced || (synced > 0 && entity->object(synced - 1) != lastSynced)) {
-            taken.clear();
-            synced = 0;
-            next = 0;
-        }
-        for (; synced < count; ++synced) {
-            if (const Object* object = entity->object(synced))
-                taken.insert(object->name());
-        }
-        lastSynced = count > 0 ? entity->object(count - 1) : nullptr;
-    }
+    bool taken(const QString& name) const { return entity->objectCountWithName(name) > 0; }
 
     static ReadingObjectNames* current;
     Entity* entity;
     ReadingObjectNames* outer;
-    QSet<QString> taken;
-    int synced = 0;
-    const Object* lastSynced = nullptr;
+    int seenCount = 0;
+    const Object* seenLast = nullptr;
     int next = 0;
 };
 

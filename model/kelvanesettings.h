@@ -166,6 +166,15 @@ public:
         AutoSaveSuppressor& operator=(const AutoSaveSuppressor&) = delete;
     };
     static bool suppressAutoSave();
+    // Silences sound keys for its own lifetime (posing that is not playback).
+    struct SoundMuter
+    {
+        SoundMuter() : saved(playSound) { playSound = 0; }
+        ~SoundMuter() { playSound = saved; }
+        SoundMuter(const SoundMuter&) = delete;
+        SoundMuter& operator=(const SoundMuter&) = delete;
+        const int saved;
+    };
 
     static QPixmap pixmapFromFileName(QString fileName);
     // The same for a file of document, with that document's folder and sheets.

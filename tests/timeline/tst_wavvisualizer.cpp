@@ -9,8 +9,7 @@ namespace {
 // A plain 44-byte header claiming dataSize bytes of data, then the body.
 QByteArray wavBytes(int channels, qint32 rate, int bits, quint32 dataSize, const QByteArray& body)
 {
-    QByteArray bytes(44, '\0');
-    uchar* header = reinterpret_cast<uchar*>(bytes.data());
+    uchar header[44] = {};
     memcpy(header, "RIFF", 4);
     qToLittleEndian<quint32>(36 + dataSize, header + 4);
     memcpy(header + 8, "WAVEfmt ", 8);
@@ -23,7 +22,7 @@ QByteArray wavBytes(int channels, qint32 rate, int bits, quint32 dataSize, const
     qToLittleEndian<qint16>(qint16(bits), header + 34);
     memcpy(header + 36, "data", 4);
     qToLittleEndian<quint32>(dataSize, header + 40);
-    return bytes + body;
+    return QByteArray(reinterpret_cast<const char*>(header), sizeof(header)) + body;
 }
 
 QString writeFile(const QTemporaryDir& dir, const QByteArray& bytes)
