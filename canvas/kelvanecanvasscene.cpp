@@ -2,7 +2,9 @@
 
 #include <QAction>
 #include <QFont>
+#include <QGraphicsPixmapItem>
 #include <QGraphicsRectItem>
+#include <QPainter>
 #include <QGraphicsSimpleTextItem>
 #include <QGraphicsView>
 #include <QTimer>
@@ -22,6 +24,25 @@
 #include "model/kelvanesettings.h"
 #include "model/objectref.h"
 #include "model/timeline.h"
+
+namespace {
+
+// The bone handle's picture: an arc with an arrow head, drawn once.
+QPixmap rotateCursorPixmap()
+{
+    QPixmap picture(24, 24);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(Qt::black, 2));
+    painter.drawArc(QRectF(4, 4, 16, 16), 30 * 16, 270 * 16);
+    const QPolygonF head(QVector<QPointF>{QPointF(18, 2), QPointF(22, 10), QPointF(13, 9)});
+    painter.setBrush(Qt::black);
+    painter.drawPolygon(head);
+    return picture;
+}
+
+}
 
 KelvaneCanvasScene::KelvaneCanvasScene(QObject* parent)
     : QGraphicsScene(parent), transformControl(new TransformControlItemGroup)
@@ -46,6 +67,14 @@ KelvaneCanvasScene::KelvaneCanvasScene(QObject* parent)
     statusTimer = new QTimer(this);
     statusTimer->setInterval(14);
     connect(statusTimer, &QTimer::timeout, this, &KelvaneCanvasScene::on_fadingStatusTimer_timeout);
+
+    rotateCursorItem = new QGraphicsPixmapItem(rotateCursorPixmap());
+    rotateCursorItem->setOffset(-12, -12);
+    rotateCursorItem->setOpacity(0.5);
+    rotateCursorItem->setZValue(1000510);
+    rotateCursorItem->setAcceptedMouseButtons(Qt::NoButton);
+    rotateCursorItem->hide();
+    addItem(rotateCursorItem);
 
     hoverTimer = new QTimer(this);
     hoverTimer->setInterval(16);
@@ -208,6 +237,7 @@ void KelvaneCanvasScene::forgetProxy(ObjectGraphicsProxy* item)
             *pointer = nullptr;
     }
     ikChain.removeAll(item);
+    cloneSources.removeAll(item);
     if (transformControl)
         transformControl->removeChild(item);
     for (ObjectGraphicsProxy* other : objectProxies()) {

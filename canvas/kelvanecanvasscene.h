@@ -2,12 +2,19 @@
 #define KELVANECANVASSCENE_H
 
 #include <QGraphicsScene>
+#include <QPointer>
 #include <QVector>
 
 #include "canvas/entityinstancecollection.h"
 #include "canvas/selectionsave.h"
 
+class Animation;
 class EntityInstance;
+class KelvaneGraphicsView;
+class QGraphicsPixmapItem;
+class QGraphicsSceneMouseEvent;
+class QKeyEvent;
+class QMenu;
 class MainlineKey;
 class QGraphicsRectItem;
 class QGraphicsSimpleTextItem;
@@ -165,16 +172,89 @@ public:
     static void removeDuplicateKeyPointers(QVector<MainlineKey*>& keys);
     static void sortMainlineKeyPointers(QVector<MainlineKey*>& keys);
 
+
+    // Canvas mouse and keyboard editing.
+    void setObjectMoved(bool moved) { objectMoved = moved; }
+    bool anyObjectMoved() const { return objectMoved; }
+    ObjectGraphicsProxy* skinMode() const { return skinModeProxy; }
+    // The first canvas view showing the scene; null without one.
+    KelvaneGraphicsView* view() const;
+    // The current instance's animation; null without one.
+    Animation* animation() const;
+    // Chains of anchored bones follow their moved objects; with commit the keys are written.
+    void doAnchoredIk(bool commit, MainlineKey* key);
+    QPointF pressPos;
+    bool rightButtonPressed = false;
+    int rightClickedObjectId = -1;
+    bool meshControlPressed = false;
+    bool transformHandlePressed = false;
+    QList<QGraphicsItem*> cloneSources;
+    bool clonedThisDrag = false;
+    int nextPreviewIndex = 0;
+    bool recenterKeyHeld = false;
+    bool hoverOnSelected = false;
+    bool shiftHeld = false;
+    bool showMeshWireframe = false;
+    // An arrow burst has moved the selection; its release writes the step.
+    bool nudgePending = false;
+    QGraphicsPixmapItem* rotateCursorItem = nullptr;
+    // The context menu of the empty canvas at a scene position; deleted when it hides.
+    QMenu* showCanvasMenu(QPointF scenePos);
+    // Height over width of an item as drawn: 1 when that has no finite value.
+    static double aspectRatioOf(const ObjectGraphicsProxy* item);
+
+    // Clone, delete, hide and lock of the selected objects.
+    QList<QGraphicsItem*> cloneSelected();
+    void deleteSelectedItems(MainlineKey* key);
+    void deleteSelectedItemsFromAllFrames();
+    void setSelectedObjsToHidden(bool hide);
+    void setSelectedObjsToLocked(bool lock);
+    void lockEverything();
+    void unlockEverything();
+    void setBoneHandleVisible(ObjectGraphicsProxy* bone, bool nearTipTest);
+
+    // The export box edited on the canvas while its dialog is open. The dialog is told through
+    // its updateToScene(bool) slot.
+    enum ExportBoxDragPoint {
+        TopLeftPoint,
+        TopPoint,
+        TopRightPoint,
+        RightPoint,
+        BottomRightPoint,
+        BottomPoint,
+        BottomLeftPoint,
+        LeftPoint
+    };
+    QPointer<QObject> exportBoxDialog;
+    QRect exportBox;
+    int draggedExportBoxPoint = -1;
+    QPointF exportBoxDragPoint(int point) const;
+    int posIsOverExportBoxDragPoints(QPointF pos) const;
+    void setDraggedExportBoxPointToPos(QPointF pos);
+    void setExportBoxDragPoint(int point, QPoint pos);
+    void dragExportBoxPointToPos(QPointF pos);
+    void showExportBox(QObject* dialog);
+
 public slots:
     void on_selectionChanged();
     void onFps();
     void on_fadingStatusTimer_timeout();
+    // Clone, delete, hide and lock of the selected objects.
+    void hideSelectedObjects() { setSelectedObjsToHidden(true); }
+    void showSelectedObjects() { setSelectedObjsToHidden(false); }
+    void lockSelectedObjects() { setSelectedObjsToLocked(true); }
+    void unlockSelectedObjects() { setSelectedObjsToLocked(false); }
+    void setAllObjsVisible();
+    void setAllObjsUnlocked();
 
 signals:
     void refreshAll();
     void refreshedEntityInstance(EntityInstance* instance);
     void selectionChanged(QList<QGraphicsItem*> items);
     void repaintTimelineRects();
+    // Canvas mouse editing: the object under the mouse, and the mouse leaving it.
+    void hovered(QString objectName);
+    void hoverOut();
 
 private:
     double fadedOpacity() const;
@@ -196,6 +276,25 @@ private:
     EntityInstanceCollection instanceCollection;
     unsigned int proxyCounter = 0;
     double zoomFactor = 1.0;
+
+    // Canvas mouse and keyboard editing.
+protected:
+    void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
+    void mouseMoveEvent(QGraphicsSceneMouseEvent* event) override;
+    void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override;
+    void mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+
+private:
+    void makeSpawnPreview();
+    void hoverSearch(QGraphicsSceneMouseEvent* event);
+    void nudgeSelection(int key);
+    void commitNudge();
+    void commitRecentering(QGraphicsSceneMouseEvent* event);
+    void commitNewObject(QGraphicsSceneMouseEvent* event);
+    void commitMove(QGraphicsSceneMouseEvent* event);
+    QGraphicsItem* itemAtViewTransform(QPointF pos) const;
 };
 
 #endif

@@ -1122,3 +1122,9 @@ void ObjectGraphicsProxy::drawLinesToChildren(QPainter* painter, QColor color, d
             child->drawLinesToChildren(painter, color, 0.4);
     }
 }
+
+// --- Stand-ins used by the canvas scene's mouse and keyboard handlers; replaced by the
+// item's own editing code.
+void ObjectGraphicsProxy::performSpawningSpatialAction(QPointF) {}
+void ObjectGraphicsProxy::setIkReversal() {}
+// --- end of stand-ins

@@ -194,6 +194,13 @@ private:
     // Index of the parent item in the instance's list; checked by object id before use.
     mutable int savedParentProxy = -1;
     bool childrenResetPending = false;
+
+    // --- Stand-ins used by the canvas scene's mouse and keyboard handlers; replaced by the
+    // item's own editing code.
+public:
+    void performSpawningSpatialAction(QPointF target);
+    void setIkReversal();
+    // --- end of stand-ins
 };
 
 #endif

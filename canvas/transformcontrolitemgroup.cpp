@@ -24,3 +24,16 @@ void TransformControlItemGroup::clearChildren()
     childItems.clear();
     current = nullptr;
 }
+
+// --- Stand-ins used by the canvas scene's mouse and keyboard handlers; replaced by the
+// box's own members.
+bool TransformControlItemGroup::handleBeingHovered(bool) const
+{
+    return false;
+}
+
+void TransformControlItemGroup::setPivotPointRatio(double rx, double ry)
+{
+    boxInfo.setPivot(rx, ry, false);
+}
+// --- end of stand-ins

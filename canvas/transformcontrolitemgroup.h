@@ -3,6 +3,8 @@
 
 #include <QVector>
 
+#include "model/displayinfo.h"
+
 class ObjectGraphicsProxy;
 
 // The transform box around the selected canvas items.
@@ -23,6 +25,19 @@ public:
     void addChild(ObjectGraphicsProxy* item);
     void removeChild(ObjectGraphicsProxy* item);
     void clearChildren();
+
+    // --- Stand-ins used by the canvas scene's mouse and keyboard handlers; replaced by the
+    // box's own members.
+    DisplayInfo boxInfo;
+    double aspectRatio = 1.0;
+    bool keepAspect = false;
+    bool changed = false;
+    bool dragging = false;
+    bool visibilityLocked = false;
+    bool specialBoneMode = false;
+    bool handleBeingHovered(bool ignorePivot) const;
+    void setPivotPointRatio(double rx, double ry);
+    // --- end of stand-ins
 
 private:
     ObjectGraphicsProxy* current = nullptr;

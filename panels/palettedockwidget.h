@@ -13,6 +13,8 @@ public:
     bool boneEquipped() const { return equipped == Bone; }
     bool boxEquipped() const { return equipped == Box; }
     bool pointEquipped() const { return equipped == Point; }
+    // The "Alt + Click:" tool by its place in the list: 0 bone, 1 box, 2 point, other nothing.
+    void setToolIndex(int index) { equipped = index == 0 ? Bone : index == 1 ? Box : index == 2 ? Point : Nothing; }
 
 private:
     enum Tool { Nothing, Bone, Box, Point };

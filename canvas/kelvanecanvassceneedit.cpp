@@ -1,0 +1,491 @@
+// KelvaneCanvasScene: cloning, deleting, hiding and locking the selected objects, and the bone handle.
+#include <QGraphicsPixmapItem>
+#include <QMap>
+#include <QProgressDialog>
+#include <QTime>
+#include <QUndoStack>
+
+#include <cmath>
+
+#include "canvas/entityinstance.h"
+#include "canvas/inputstate.h"
+#include "canvas/kelvanecanvasscene.h"
+#include "canvas/kelvanegraphicsview.h"
+#include "canvas/objectgraphicsproxy.h"
+#include "canvas/objectselectioncommand.h"
+#include "canvas/transformcontrolitemgroup.h"
+#include "document/commands/keys/appendtimelinekeycommand.h"
+#include "document/commands/keys/deletetimelinekeycommand.h"
+#include "document/commands/refreshtimelinecommand.h"
+#include "document/commands/refs/appendrefcommand.h"
+#include "document/commands/refs/changeparentingcommand.h"
+#include "document/commands/refs/deleterefcommand.h"
+#include "document/commands/structure/appendobjectastimelinecommand.h"
+#include "document/commands/structure/appendobjectcommand.h"
+#include "document/kelxdata.h"
+#include "model/animation.h"
+#include "model/entity.h"
+#include "model/mainlinekey.h"
+#include "model/object.h"
+#include "model/objectref.h"
+#include "model/timeline.h"
+#include "model/timelinekey.h"
+#include "model/zorderref.h"
+
+namespace {
+
+DisplayInfo identity()
+{
+    return DisplayInfo(0, 0, 0, 1, 1, 0, 0, 1, QColor(Qt::white), 200, 200);
+}
+
+QList<QGraphicsItem*> objectItems(const QList<QGraphicsItem*>& items)
+{
+    QList<QGraphicsItem*> kept;
+    for (QGraphicsItem* item : items) {
+        if (item && item->type() == ObjectGraphicsProxy::Type)
+            kept.append(item);
+    }
+    return kept;
+}
+
+ObjectGraphicsProxy* proxyOf(QGraphicsItem* item)
+{
+    return static_cast<ObjectGraphicsProxy*>(item);
+}
+
+void emptyBoneChildren(ObjectRef* ref)
+{
+    while (ref->boneChildCount() > 0) {
+        const ObjectRef::ChildId child = ref->boneChildren().first();
+        ref->removeBoneChild(child.first, child.second);
+    }
+}
+
+}
+
+// Cloning
+
+QList<QGraphicsItem*> KelvaneCanvasScene::cloneSelected()
+{
+    TransformControlItemGroup* box = transformBox();
+    const int primaryId = box && box->primaryChild() ? box->primaryChild()->objectId : -1;
+    QList<QGraphicsItem*> items = objectItems(selectedItems());
+    EntityInstance* current = entityInstance(-1);
+    Animation* shown = current ? current->animation() : nullptr;
+    QUndoStack* stack = undoStack();
+    if (items.isEmpty() || !current || !shown || !stack)
+        return items;
+    startUndoWithSelection(QStringLiteral("item(s) cloned"), false, false);
+    const int time = current->currentTime(false);
+    if (!shown->createUndoAndReturnMainlineKeyAtTime(time)) {
+        stack->endMacro();
+        return items;
+    }
+    sortItemsAsFlattenedHeirarchy(items);
+
+    QMap<int, int> idMap;
+    QVector<Timeline*> timelines;
+    QVector<bool> dragFlags;
+    QVector<ObjectGraphicsProxy*> sources;
+    Object* primaryClone = nullptr;
+    for (QGraphicsItem* entry : items) {
+        ObjectGraphicsProxy* item = proxyOf(entry);
+        ObjectRef* ref = item->ref(false);
+        Object* source = item->object();
+        Entity* owner = source ? source->parentEntity() : nullptr;
+        if (!ref || !source || !owner) {
+            stack->endMacro();
+            return items;
+        }
+        Object copy(*source);
+        copy.setName(owner->uniqueObjectName(source->name()));
+        stack->push(new AppendObjectCommand(&copy, owner, false));
+        Object* made = owner->object(-1);
+        if (!made) {
+            stack->endMacro();
+            return items;
+        }
+        idMap.insert(source->id(), made->id());
+        if (source->id() == primaryId)
+            primaryClone = made;
+        stack->push(new AppendObjectAsTimelineCommand(shown, made, this));
+        Timeline* line = shown->timelineFromObjectId(made->id());
+        if (line) {
+            TimelineKey key = item->currentKey();
+            stack->push(new AppendTimelineKeyCommand(key, line, false));
+        }
+        timelines.append(line);
+        dragFlags.append(item->angleDragging);
+        sources.append(item);
+    }
+
+    // References: the key is found again by time, the commands above may have replaced it.
+    auto attach = [&](int index, int refType) {
+        MainlineKey* key = shown->mainlineKeyFromTime(time, true);
+        ObjectGraphicsProxy* item = sources.at(index);
+        ObjectRef* ref = item->ref(false);
+        Timeline* line = timelines.at(index);
+        if (!key || !ref || !line)
+            return;
+        ObjectRef* clone = ref->clone();
+        clone->setObjectId(line->objectId());
+        if (refType == 0)
+            emptyBoneChildren(clone);
+        const int parentId = ref->parentId();
+        clone->setParentIdValue(-1);
+        if (parentId < 0) {
+            stack->push(new AppendRefCommand(*key, this, clone, refType));
+            return;
+        }
+        const int wanted = idMap.contains(parentId) ? idMap.value(parentId) : parentId;
+        ObjectRef* parentRef = key->refFromId(wanted, -1);
+        if (!parentRef) {
+            delete clone;
+            return;
+        }
+        stack->push(new AppendRefCommand(*key, this, clone, refType));
+        key = shown->mainlineKeyFromTime(time, true);
+        ObjectRef* added = key ? key->refFromId(line->objectId(), ref->segmentIndex()) : nullptr;
+        parentRef = key ? key->refFromId(wanted, -1) : nullptr;
+        if (added && parentRef)
+            stack->push(new ChangeParentingCommand(*key, this, added, parentRef, identity(), identity(), false));
+    };
+    for (int i = 0; i < sources.size(); ++i) {
+        ObjectRef* ref = sources.at(i)->ref(false);
+        if (ref && ref->isBone())
+            attach(i, 0);
+    }
+    // Drawn objects go on top of everything, keeping their relative z order.
+    QVector<int> drawn;
+    for (int i = 0; i < sources.size(); ++i) {
+        ObjectRef* ref = sources.at(i)->ref(false);
+        if (ref && !ref->isBone() && (ref->isSprite() || ref->isBox() || ref->isPoint()))
+            drawn.append(i);
+    }
+    while (!drawn.isEmpty()) {
+        MainlineKey* key = shown->mainlineKeyFromTime(time, true);
+        int best = 0;
+        int bestRow = 1065000;
+        for (int n = 0; n < drawn.size(); ++n) {
+            ObjectRef* ref = sources.at(drawn.at(n))->ref(false);
+            ZRef* z = key && ref ? key->zRefFromId(ref->objectId()) : nullptr;
+            const int row = z ? key->zOrderFromRef(z) : 1065000;
+            if (row < bestRow) {
+                bestRow = row;
+                best = n;
+            }
+        }
+        attach(drawn.takeAt(best), 1);
+    }
+
+    clearSelection();
+    stack->push(new ObjectSelectionCommand(this, true, true, false));
+    for (int i = 0; i < timelines.size(); ++i) {
+        ObjectGraphicsProxy* clone = timelineProxy(timelines.at(i), current);
+        if (!clone)
+            continue;
+        clone->setSelected(true);
+        clone->angleDragging = dragFlags.at(i);
+        if (clone->isBone() && dragFlags.at(i))
+            sources.at(i)->forwardProxy = clone;
+    }
+    if (box)
+        box->setPrimaryChild(primaryClone ? objectIdProxy(primaryClone->id(), nullptr) : nullptr);
+    endUndoWithSelection(false, false, true);
+    return items;
+}
+
+// Deleting
+
+void KelvaneCanvasScene::deleteSelectedItems(MainlineKey* key)
+{
+    const bool standAlone = !key;
+    QUndoStack* stack = undoStack();
+    if (!stack)
+        return;
+    if (standAlone) {
+        stack->beginMacro(QStringLiteral("object(s) deleted"));
+        stack->push(new RefreshTimelineCommand(model(), false));
+        stack->push(new ObjectSelectionCommand(this, false, false, true));
+    }
+    auto close = [&]() {
+        if (TransformControlItemGroup* box = transformBox())
+            box->clearChildren();
+        stack->push(new ObjectSelectionCommand(this, true, false, true));
+        stack->push(new RefreshTimelineCommand(model(), true));
+        stack->endMacro();
+    };
+    Animation* shown = animation();
+    hoveredProxy = nullptr;
+    refresh(false, false, false, false);
+    EntityInstance* current = entityInstance(-1);
+    if (!shown || !current) {
+        if (standAlone)
+            close();
+        return;
+    }
+    if (standAlone)
+        key = shown->createUndoAndReturnMainlineKeyAtTime(current->currentTime(false));
+    if (!key) {
+        close();
+        return;
+    }
+    const int time = key->currentTime();
+    key->updateCurrentInfo(true);
+    QList<QGraphicsItem*> items = objectItems(selectedItems());
+    QProgressDialog* progress = nullptr;
+    if (standAlone) {
+        progress = new QProgressDialog(QStringLiteral("Completing Deletion"), QString(), 0, items.size(), view());
+        progress->setWindowModality(Qt::WindowModal);
+        progress->setMinimumDuration(10);
+        progress->setValue(0);
+        savedSelection.setToSelection(this);
+    }
+    sortItemsAsFlattenedHeirarchy(items);
+    // Items are named by object id: the commands below may rebuild the instance.
+    QVector<int> ids;
+    for (QGraphicsItem* entry : items)
+        ids.append(proxyOf(entry)->objectId);
+    for (int i = 0; i < ids.size(); ++i) {
+        ObjectGraphicsProxy* item = objectIdProxy(ids.at(i), current);
+        MainlineKey* frame = shown->mainlineKeyFromTime(time, true);
+        if (!item || !frame)
+            continue;
+        item->setVisible(false);
+        ObjectRef* ref = item->ref(false);
+        ObjectGraphicsProxy* parentItem = item->parentProxy(nullptr, true);
+        if (ref) {
+            const int objectId = ref->objectId();
+            const int segment = ref->segmentIndex();
+            item->createUndosForSelfAndDescendants();
+            if (standAlone)
+                createUndoKeysForMandatoryRefs(nullptr, nullptr, ref, true, frame, false);
+            frame = shown->mainlineKeyFromTime(time, true);
+            ref = frame ? frame->refFromId(objectId, segment) : nullptr;
+            if (ref && parentItem)
+                stack->push(new ChangeParentingCommand(*frame, this, ref, parentItem->currentInfo, true));
+            int n = 0;
+            while (ref && n < ref->boneChildCount()) {
+                const int before = ref->boneChildCount();
+                ObjectRef* child = ref->boneChild(n);
+                if (child && objectIdProxy(child->objectId(), current)) {
+                    child->createUndo(-1);
+                    stack->push(new ChangeParentingCommand(*frame, this, child, item->currentInfo, true));
+                }
+                frame = shown->mainlineKeyFromTime(time, true);
+                ref = frame ? frame->refFromId(objectId, segment) : nullptr;
+                if (!ref || ref->boneChildCount() >= before)
+                    ++n;
+            }
+            item->createUndosForSelfAndDescendants();
+            frame = shown->mainlineKeyFromTime(time, true);
+            ref = frame ? frame->refFromId(objectId, segment) : nullptr;
+            if (ref)
+                stack->push(new DeleteRefCommand(ref));
+        }
+        if (item->isSkinFragment(nullptr)) {
+            const int objectId = item->objectId;
+            for (int n = 0;; ++n) {
+                frame = shown->mainlineKeyFromTime(time, true);
+                ObjectRef* part = frame ? frame->refFromId(objectId, n) : nullptr;
+                if (!part)
+                    break;
+                stack->push(new DeleteRefCommand(part));
+            }
+        }
+        if (Timeline* line = shown->timelineFromObjectId(ids.at(i))) {
+            if (TimelineKey* exact = line->actualKeyFromTime(time, true, false))
+                stack->push(new DeleteTimelineKeyCommand(exact));
+        }
+        if (progress)
+            progress->setValue(i + 1);
+    }
+    savedSelection.restoreSelection();
+    reindexTimelinesForProxys();
+    if (Entity* owner = shown->parentEntity())
+        owner->deleteEmptyObjectsCommand();
+    delete progress;
+    if (standAlone)
+        close();
+}
+
+void KelvaneCanvasScene::deleteSelectedItemsFromAllFrames()
+{
+    EntityInstance* current = entityInstance(-1);
+    Animation* shown = animation();
+    QUndoStack* stack = undoStack();
+    savedSelection.setToSelection(this);
+    SelectionSave chosen;
+    chosen.setToSelection(this);
+    if (!current || !shown || !stack)
+        return;
+    QProgressDialog progress(QStringLiteral("Completing Deletion"), QString(), 0, shown->mainlineKeyCount(), view());
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(10);
+    progress.setValue(0);
+    stack->beginMacro(QStringLiteral("object(s) deleted from all frames"));
+    stack->push(new RefreshTimelineCommand(model(), false));
+    stack->push(new ObjectSelectionCommand(this, false, false, true));
+    const int remembered = current->currentTime(false);
+    for (int i = 0; i < shown->mainlineKeyCount(); ++i) {
+        MainlineKey* key = shown->mainlineKey(i);
+        if (key) {
+            const QTime now = QTime::currentTime();
+            current->setCurrentAnimation(shown, now);
+            current->setCurrentTime(key->currentTime(), false, false, false, true, now,
+                                    EntityInstance::identityInfo(), nullptr, 0);
+            chosen.restoreSelection();
+            deleteSelectedItems(shown->mainlineKey(i));
+        }
+        progress.setValue(i + 1);
+    }
+    current->setCurrentTime(remembered, false, false, false, false, QTime::currentTime(),
+                            EntityInstance::identityInfo(), nullptr, 0);
+    createUndoKeysForMandatoryRefs(nullptr, nullptr, nullptr, true, true);
+    savedSelection.restoreSelection();
+    stack->push(new ObjectSelectionCommand(this, true, false, true));
+    stack->push(new RefreshTimelineCommand(model(), true));
+    stack->endMacro();
+}
+
+// Hiding and locking
+
+void KelvaneCanvasScene::setSelectedObjsToHidden(bool hide)
+{
+    EntityInstance* current = entityInstance(-1);
+    if (ObjectGraphicsProxy* clicked = objectIdProxy(rightClickedObjectId, current)) {
+        if (!clicked->isSelected())
+            clicked->setSelected(true);
+    }
+    const QList<ObjectGraphicsProxy*> selected = timelineProxys(selectedItems(), false);
+    for (ObjectGraphicsProxy* item : selected) {
+        item->hidden = hide;
+        if (Object* shown = item->object())
+            shown->setHidden(hide);
+    }
+    if (current)
+        current->setCurrentAnimation(current->animation(), QTime::currentTime());
+    if (hide && !selectedItems().isEmpty())
+        clearSelection();
+    refreshViewOptions();
+}
+
+void KelvaneCanvasScene::setSelectedObjsToLocked(bool lock)
+{
+    EntityInstance* current = entityInstance(-1);
+    if (ObjectGraphicsProxy* clicked = objectIdProxy(rightClickedObjectId, current)) {
+        if (!clicked->isSelected())
+            clicked->setSelected(true);
+    }
+    const QList<ObjectGraphicsProxy*> selected = timelineProxys(selectedItems(), false);
+    for (ObjectGraphicsProxy* item : selected) {
+        item->locked = lock;
+        if (Object* shown = item->object())
+            shown->setLocked(lock);
+    }
+    if (current)
+        current->setCurrentAnimation(current->animation(), QTime::currentTime());
+    if (lock && !selectedItems().isEmpty())
+        clearSelection();
+    refreshViewOptions();
+}
+
+void KelvaneCanvasScene::setAllObjsVisible()
+{
+    for (QGraphicsItem* entry : items(Qt::DescendingOrder)) {
+        if (entry->type() != ObjectGraphicsProxy::Type)
+            continue;
+        ObjectGraphicsProxy* item = proxyOf(entry);
+        item->hidden = false;
+        if (Object* shown = item->object())
+            shown->setHidden(false);
+    }
+    if (EntityInstance* current = entityInstance(-1))
+        current->setCurrentAnimation(current->animation(), QTime::currentTime());
+    refreshViewOptions();
+}
+
+void KelvaneCanvasScene::setAllObjsUnlocked()
+{
+    for (QGraphicsItem* entry : items(Qt::DescendingOrder)) {
+        if (entry->type() != ObjectGraphicsProxy::Type)
+            continue;
+        ObjectGraphicsProxy* item = proxyOf(entry);
+        item->locked = false;
+        if (Object* shown = item->object())
+            shown->setLocked(false);
+    }
+    if (EntityInstance* current = entityInstance(-1))
+        current->setCurrentAnimation(current->animation(), QTime::currentTime());
+    refreshViewOptions();
+}
+
+void KelvaneCanvasScene::lockEverything()
+{
+    EntityInstance* current = entityInstance(-1);
+    for (int i = 0; current && i < current->timelineProxyCount(); ++i) {
+        if (ObjectGraphicsProxy* item = current->timelineProxyFromIndex(i)) {
+            item->setFlag(QGraphicsItem::ItemIsSelectable, false);
+            item->setFlag(QGraphicsItem::ItemIsMovable, false);
+        }
+    }
+    if (KelvaneGraphicsView* canvas = view())
+        canvas->setDragMode(QGraphicsView::NoDrag);
+    refresh(true, false, false, false);
+}
+
+void KelvaneCanvasScene::unlockEverything()
+{
+    EntityInstance* current = entityInstance(-1);
+    for (int i = 0; current && i < current->timelineProxyCount(); ++i) {
+        if (ObjectGraphicsProxy* item = current->timelineProxyFromIndex(i))
+            item->setFlag(QGraphicsItem::ItemIsMovable, true);
+    }
+    if (KelvaneGraphicsView* canvas = view())
+        canvas->setDragMode(QGraphicsView::RubberBandDrag);
+    refreshViewOptions();
+}
+
+// The bone handle
+
+void KelvaneCanvasScene::setBoneHandleVisible(ObjectGraphicsProxy* bone, bool nearTipTest)
+{
+    if (!bone || !bone->isVisible()) {
+        if (hoveredProxy) {
+            ObjectGraphicsProxy* old = hoveredProxy;
+            hoveredProxy = nullptr;
+            old->update();
+        }
+        if (rotateCursorItem)
+            rotateCursorItem->hide();
+        boneTipHovered = false;
+        return;
+    }
+    const QRectF bounds = bone->boundingRect();
+    const QPointF tip = bone->mapToScene(QPointF(bounds.left() + bounds.width(), 0.0));
+    if (nearTipTest) {
+        KelvaneGraphicsView* canvas = view();
+        QPointF cursor = tip;
+        if (canvas)
+            cursor = canvas->mapToScene(canvas->viewport()->mapFromGlobal(InputState::cursorPos()));
+        const double d = std::hypot(tip.x() - cursor.x(), tip.y() - cursor.y());
+        const double length = std::fabs(std::trunc(200.0 * bone->currentInfo.scaleX()));
+        if (!(d < length / 2.0))
+            return;
+        TransformControlItemGroup* box = transformBox();
+        if (box && box->specialBoneMode && box->handleBeingHovered(true))
+            return;
+    }
+    if (rotateCursorItem) {
+        rotateCursorItem->show();
+        rotateCursorItem->setPos(tip);
+        rotateCursorItem->setRotation(bone->currentInfo.angle());
+    }
+    boneTipHovered = true;
+    if (hoveredProxy != bone) {
+        hoveredProxy = bone;
+        bone->update();
+        emit repaintTimelineRects();
+    }
+}

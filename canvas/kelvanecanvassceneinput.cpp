@@ -1,0 +1,645 @@
+// KelvaneCanvasScene: the mouse and keyboard handlers of the canvas.
+#include <QGraphicsPixmapItem>
+#include <QGraphicsSceneMouseEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QTime>
+
+#include <cmath>
+
+#include "canvas/entityinstance.h"
+#include "canvas/inputstate.h"
+#include "canvas/kelvanecanvasscene.h"
+#include "canvas/kelvanegraphicsview.h"
+#include "canvas/kelvanegraphicsviewwithrulers.h"
+#include "canvas/objectgraphicsproxy.h"
+#include "canvas/transformcontrolitemgroup.h"
+#include "model/animation.h"
+#include "model/guideline.h"
+#include "model/kelvanesettings.h"
+#include "model/object.h"
+
+namespace {
+
+bool isObjectItem(const QGraphicsItem* item)
+{
+    return item && item->type() >= 0x10001 && item->type() <= 0x10004;
+}
+
+bool isMeshControl(const QGraphicsItem* item)
+{
+    if (!item)
+        return false;
+    const int type = item->type();
+    return type == 0x1000f || type == 0x10010 || type == 0x10013 || type == 0x10014;
+}
+
+ObjectGraphicsProxy* asProxy(QGraphicsItem* item)
+{
+    return item && item->type() == ObjectGraphicsProxy::Type ? static_cast<ObjectGraphicsProxy*>(item) : nullptr;
+}
+
+}
+
+KelvaneGraphicsView* KelvaneCanvasScene::view() const
+{
+    for (QGraphicsView* shown : views()) {
+        if (KelvaneGraphicsView* canvas = qobject_cast<KelvaneGraphicsView*>(shown))
+            return canvas;
+    }
+    return nullptr;
+}
+
+Animation* KelvaneCanvasScene::animation() const
+{
+    EntityInstance* current = entityInstance(-1);
+    return current ? current->animation() : nullptr;
+}
+
+QGraphicsItem* KelvaneCanvasScene::itemAtViewTransform(QPointF pos) const
+{
+    const KelvaneGraphicsView* shown = view();
+    return itemAt(pos, shown ? shown->transform() : QTransform());
+}
+
+double KelvaneCanvasScene::aspectRatioOf(const ObjectGraphicsProxy* item)
+{
+    if (!item)
+        return 1.0;
+    const QRectF bounds = item->boundingRect();
+    const double ratio = (item->currentInfo.scaleY() * bounds.height()) / (item->currentInfo.scaleX() * bounds.width());
+    return std::isfinite(ratio) ? ratio : 1.0;
+}
+
+void KelvaneCanvasScene::makeSpawnPreview()
+{
+    auto* preview = new ObjectGraphicsProxy(nextPreviewIndex++, nullptr, nullptr, -1);
+    preview->heldObjectType = static_cast<ObjectType>(KelvaneSettings::equippedType());
+    // Without an object each kind forces its own look.
+    switch (preview->heldObjectType) {
+    case BoneObjectType:
+        preview->makeBone(true);
+        break;
+    case BoxObjectType:
+        preview->makeBox(true);
+        break;
+    case PointObjectType:
+        preview->makePoint(true);
+        break;
+    default:
+        break;
+    }
+    addItem(preview);
+    preview->setPos(pressPos);
+    preview->setZValue(1000509);
+    spawnPreview = preview;
+}
+
+// Press
+
+void KelvaneCanvasScene::mousePressEvent(QGraphicsSceneMouseEvent* event)
+{
+    if (exportBoxDialog)
+        setDraggedExportBoxPointToPos(event->scenePos());
+    rightClickedObjectId = -1;
+    rightButtonPressed = false;
+    if (recenterKeyHeld) {
+        event->setModifiers(Qt::NoModifier);
+        event->accept();
+        QGraphicsScene::mousePressEvent(event);
+        event->accept();
+        return;
+    }
+    pressPos = event->scenePos();
+    cloneSources.clear();
+    clonedThisDrag = false;
+    if (event->buttons() == Qt::RightButton) {
+        rightButtonPressed = true;
+        if (!itemAtViewTransform(event->scenePos())) {
+            event->accept();
+            return;
+        }
+    }
+    if (!skinMode() && (event->modifiers() & Qt::AltModifier)) {
+        event->accept();
+        if (KelvaneSettings::pointEquipped() && !spawnPreview) {
+            makeSpawnPreview();
+            spawnPreview->setScale(1.0 / zoomFactor);
+        }
+    } else {
+        QGraphicsItem* found = itemAtViewTransform(event->scenePos());
+        Animation* shown = animation();
+        if (!found && shown) {
+            const double tolerance = 3.0 / zoomFactor;
+            const QPoint at(qRound(event->scenePos().x()), qRound(event->scenePos().y()));
+            const int index = shown->guidelineAtPos(at, tolerance);
+            KelvaneGraphicsView* canvas = view();
+            if (index >= 0 && canvas && canvas->rulersFrame) {
+                canvas->rulersFrame->draggingGuide = true;
+                canvas->rulersFrame->draggedGuideIndex = index;
+                if (GuideLine* line = shown->guideline(index))
+                    canvas->rulersFrame->draggedGuideVertical = line->vertical();
+            }
+        }
+        if (isMeshControl(found))
+            meshControlPressed = true;
+        if (transformBox() && transformBox()->handleBeingHovered(false))
+            transformHandlePressed = true;
+        if (boneParentingProxy && !itemAt(event->scenePos(), QTransform())) {
+            setBoneParentingMode(nullptr);
+            hoverRemaining = 0;
+            refreshEntityInstanceOpacity(-1, false);
+        }
+        QGraphicsScene::mousePressEvent(event);
+    }
+    if (boneParentingProxy)
+        hoverRemaining = 500;
+    refreshEntityInstanceOpacity(-1, true);
+}
+
+// Move
+
+void KelvaneCanvasScene::mouseMoveEvent(QGraphicsSceneMouseEvent* event)
+{
+    if (exportBoxDialog) {
+        dragExportBoxPointToPos(event->scenePos());
+        QMetaObject::invokeMethod(exportBoxDialog, "updateToScene", Qt::DirectConnection, Q_ARG(bool, false));
+    }
+    if (recenterKeyHeld && (event->buttons() & Qt::LeftButton)) {
+        QGraphicsScene::mouseMoveEvent(event);
+        setRecenterOffset(event->scenePos() - event->buttonDownScenePos(Qt::LeftButton));
+        if (KelvaneGraphicsView* canvas = view())
+            canvas->refreshView();
+        return;
+    }
+    KelvaneGraphicsView* canvas = view();
+    if (canvas && canvas->ignoreInput)
+        return;
+    stopHoverFade();
+    const bool leftOnly = event->buttons() == Qt::LeftButton;
+    TransformControlItemGroup* box = transformBox();
+    const bool boxHandleHovered = box && box->handleBeingHovered(false);
+
+    bool baseMoveDone = false;
+    if (leftOnly && meshControlPressed) {
+        if (event->modifiers() & Qt::ShiftModifier)
+            event->setModifiers(Qt::NoModifier);
+        QGraphicsScene::mouseMoveEvent(event);
+        baseMoveDone = true;
+    }
+    if (!baseMoveDone) {
+        if (!skinMode() && !spawnPreview && leftOnly && (event->modifiers() & Qt::AltModifier)
+            && !transformHandlePressed && !(box && box->dragging) && !boxHandleHovered) {
+            makeSpawnPreview();
+            event->accept();
+        }
+        if (spawnPreview) {
+            spawnPreview->performSpawningSpatialAction(event->scenePos());
+        } else if (leftOnly && (event->modifiers() & Qt::ControlModifier)) {
+            const QPointF d = event->scenePos() - event->buttonDownScenePos(Qt::LeftButton);
+            const double distance = std::hypot(d.x(), d.y());
+            if (!clonedThisDrag && distance <= 5.0) {
+                event->accept();
+            } else if (!clonedThisDrag) {
+                if (box)
+                    box->visibilityLocked = true;
+                cloneSources = cloneSelected();
+                ignoreSelectionChanges = true;
+                for (int i = 0; i < cloneSources.size(); ++i) {
+                    if (i == cloneSources.size() - 1) {
+                        if (box)
+                            box->visibilityLocked = false;
+                        ignoreSelectionChanges = false;
+                    }
+                    if (cloneSources.at(i)->isSelected())
+                        cloneSources.at(i)->setSelected(false);
+                }
+                if (box)
+                    box->visibilityLocked = false;
+                ignoreSelectionChanges = false;
+                clonedThisDrag = true;
+            } else {
+                QGraphicsScene::mouseMoveEvent(event);
+                if (!selectedItems().isEmpty() && box)
+                    box->refreshObjectForm();
+                doAnchoredIk(false, nullptr);
+            }
+        } else {
+            // An object item carried by the base move marks the gesture as a move.
+            ObjectGraphicsProxy* grabbed = asProxy(mouseGrabberItem());
+            const QPointF before = grabbed ? grabbed->scenePos() : QPointF();
+            QGraphicsScene::mouseMoveEvent(event);
+            if (leftOnly && grabbed && mouseGrabberItem() == grabbed && grabbed->scenePos() != before)
+                setObjectMoved(true);
+            if (leftOnly && !selectedItems().isEmpty()) {
+                if (box)
+                    box->refreshObjectForm();
+                doAnchoredIk(false, nullptr);
+            }
+        }
+        for (QGraphicsItem* source : cloneSources) {
+            if (ObjectGraphicsProxy* item = asProxy(source))
+                item->refresh(nullptr, nullptr, false, true, false, nullptr, 0.0, false, nullptr);
+        }
+        if (rotateCursorItem)
+            rotateCursorItem->hide();
+        const bool noButtons = event->buttons() == Qt::NoButton;
+        const bool exactlyCtrl = event->modifiers() == Qt::ControlModifier;
+        if (!boneParentingProxy && noButtons && !exactlyCtrl) {
+            if (hoveredProxy) {
+                hoveredProxy->update();
+                hoveredProxy = nullptr;
+                update();
+            }
+            EntityInstance* current = entityInstance(-1);
+            for (int i = 0; current && i < current->timelineProxyCount(); ++i) {
+                ObjectGraphicsProxy* item = current->timelineProxyFromIndex(i);
+                if (!item || !item->isBone() || !item->contains(item->mapFromScene(event->scenePos())))
+                    continue;
+                if (hoverOnSelected && !item->isSelected())
+                    continue;
+                setBoneHandleVisible(item, true);
+            }
+        }
+        hoverOnSelected = false;
+        boneTipHovered = false;
+        if (noButtons && !boxHandleHovered && !exactlyCtrl)
+            hoverSearch(event);
+        if (hoveredProxy && noButtons && !boxHandleHovered && !exactlyCtrl)
+            return;
+    }
+    emit hoverOut();
+    emit repaintTimelineRects();
+}
+
+void KelvaneCanvasScene::hoverSearch(QGraphicsSceneMouseEvent* event)
+{
+    QList<QGraphicsItem*> found = items(event->scenePos(), Qt::IntersectsItemShape, Qt::DescendingOrder, QTransform());
+    QList<ObjectGraphicsProxy*> kept;
+    for (QGraphicsItem* entry : found) {
+        if (!isObjectItem(entry))
+            continue;
+        ObjectGraphicsProxy* item = asProxy(entry);
+        if (!item || item->hidden || item->locked)
+            continue;
+        if (item->isSelected()) {
+            hoverOnSelected = true;
+            if (Object* shown = item->object()) {
+                emit hovered(shown->name());
+                if (item != hoveredProxy) {
+                    if (hoveredProxy)
+                        hoveredProxy->update();
+                    hoveredProxy = item;
+                    item->update();
+                    emit repaintTimelineRects();
+                }
+                update();
+                if (item->isBone())
+                    setBoneHandleVisible(item, true);
+                return;
+            }
+        }
+        kept.append(item);
+    }
+    if (kept.isEmpty())
+        return;
+    ObjectGraphicsProxy* top = kept.first();
+    hoveredProxy = top;
+    emit repaintTimelineRects();
+    if (Object* shown = top->object()) {
+        emit hovered(shown->name());
+        update();
+        TransformControlItemGroup* box = transformBox();
+        const bool tipHandleHovered = box && box->specialBoneMode && box->handleBeingHovered(true);
+        if (top->isBone() && !tipHandleHovered) {
+            const QRectF bounds = top->boundingRect();
+            const QPointF tip = top->mapToScene(QPointF(bounds.right(), 0.0));
+            const QPointF d = tip - event->scenePos();
+            boneTipHovered = std::hypot(d.x(), d.y()) < 10.0 / zoomFactor;
+        }
+        return;
+    }
+    top->update();
+    hoveredProxy = nullptr;
+    boneTipHovered = false;
+}
+
+// Double click
+
+void KelvaneCanvasScene::mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event)
+{
+    if (event->buttons() == Qt::LeftButton && skinMode() && !itemAtViewTransform(event->scenePos()))
+        setSkinMode(nullptr);
+    QGraphicsScene::mouseDoubleClickEvent(event);
+}
+
+// Release
+
+void KelvaneCanvasScene::mouseReleaseEvent(QGraphicsSceneMouseEvent* event)
+{
+    draggedExportBoxPoint = -1;
+    KelvaneSettings::SoundMuter mute;
+    transformHandlePressed = false;
+    KelvaneGraphicsView* canvas = view();
+    if (exportBoxDialog) {
+        if (canvas)
+            canvas->setDragMode(QGraphicsView::NoDrag);
+        QMetaObject::invokeMethod(exportBoxDialog, "updateToScene", Qt::DirectConnection, Q_ARG(bool, true));
+    }
+    if (recenterKeyHeld) {
+        commitRecentering(event);
+        return;
+    }
+    setRecenterOffset(QPointF());
+    if (clonedThisDrag) {
+        for (QGraphicsItem* source : cloneSources) {
+            if (source->isSelected())
+                source->setSelected(false);
+            if (ObjectGraphicsProxy* item = asProxy(source))
+                item->refresh(nullptr, nullptr, false, true, false, nullptr, 0.0, false, nullptr);
+        }
+    }
+    cloneSources.clear();
+    clonedThisDrag = false;
+    if (spawnPreview) {
+        const QPoint down = event->buttonDownScreenPos(Qt::LeftButton);
+        const QPoint up = event->screenPos();
+        const double distance = std::hypot(double(up.x() - down.x()), double(up.y() - down.y()));
+        if (distance < 10.0) {
+            ObjectGraphicsProxy* preview = spawnPreview;
+            forgetProxy(preview);
+            removeItem(preview);
+            delete preview;
+            spawnPreview = nullptr;
+            return;
+        }
+        commitNewObject(event);
+    } else if (objectMoved) {
+        commitMove(event);
+    }
+    if (boneParentingProxy) {
+        event->ignore();
+        objectMoved = false;
+        refresh(false, false, false, false);
+        return;
+    }
+    QGraphicsScene::mouseReleaseEvent(event);
+    const bool hadMeshPress = meshControlPressed;
+    meshControlPressed = false;
+    objectMoved = false;
+    // With no button held the move handler refreshes the bone handles and the hover search.
+    mouseMoveEvent(event);
+    emit hoverOut();
+    if (rightButtonPressed && !hoveredProxy && !hadMeshPress)
+        showCanvasMenu(event->scenePos());
+}
+
+QMenu* KelvaneCanvasScene::showCanvasMenu(QPointF scenePos)
+{
+    KelvaneGraphicsView* canvas = view();
+    auto* menu = new QMenu(canvas);
+    // One menu per click: it goes when it hides, after its chosen entry has run.
+    connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
+    auto entry = [](QMenu* into, const QString& text) {
+        QAction* action = into->addAction(text);
+        action->setShortcut(QKeySequence());
+        return action;
+    };
+    connect(entry(menu, QStringLiteral("Show All Objects")), &QAction::triggered, this,
+            &KelvaneCanvasScene::setAllObjsVisible);
+    if (selectedObjsHidden() != 2)
+        connect(entry(menu, QStringLiteral("Hide Selected Objects")), &QAction::triggered, this,
+                &KelvaneCanvasScene::hideSelectedObjects);
+    connect(entry(menu, QStringLiteral("Unlock All Objects")), &QAction::triggered, this,
+            &KelvaneCanvasScene::setAllObjsUnlocked);
+    if (selectedObjsLocked() != 2)
+        connect(entry(menu, QStringLiteral("Lock Selected Objects")), &QAction::triggered, this,
+                &KelvaneCanvasScene::lockSelectedObjects);
+    // The window's slots are reached by name: the canvas does not know the window's class.
+    auto toWindow = [this](QAction* action, const char* slot) {
+        connect(action, &QAction::triggered, this, [this, slot]() {
+            KelvaneGraphicsView* shown = view();
+            if (QWidget* window = shown ? shown->window() : nullptr)
+                QMetaObject::invokeMethod(window, slot);
+        });
+    };
+    toWindow(entry(menu, QStringLiteral("Copy Selected Items to All Frames")),
+             "on_actionCopy_Selection_To_All_Frames_triggered");
+    if (selectedItems().size() == 1) {
+        QMenu* sub = menu->addMenu(QStringLiteral("Copy Selected Item Property To All Frames..."));
+        const struct
+        {
+            const char* text;
+            const char* slot;
+        } rows[] = {{"x", "_on_actionCopy_Selection_X_To_All_Frames_triggered"},
+                    {"y", "_on_actionCopy_Selection_Y_To_All_Frames_triggered"},
+                    {"x scale", "_on_actionCopy_Selection_XScale_To_All_Frames_triggered"},
+                    {"y scale", "_on_actionCopy_Selection_YScale_To_All_Frames_triggered"},
+                    {"angle", "_on_actionCopy_Selection_Angle_To_All_Frames_triggered"},
+                    {"alpha", "_on_actionCopy_Selection_Alpha_To_All_Frames_triggered"},
+                    {"relative z-order", "_on_actionCopy_Relative_ZOrder_triggered"},
+                    {"absolute z-order", "_on_actionCopy_Absolute_ZOrder_triggered"}};
+        for (const auto& row : rows)
+            toWindow(entry(sub, QString::fromLatin1(row.text)), row.slot);
+    }
+    QPoint global = scenePos.toPoint();
+    if (canvas)
+        global = canvas->viewport()->mapToGlobal(canvas->mapFromScene(scenePos));
+    menu->popup(global);
+    return menu;
+}
+
+// Keys
+
+void KelvaneCanvasScene::keyPressEvent(QKeyEvent* event)
+{
+    QGraphicsScene::keyPressEvent(event);
+    const Qt::KeyboardModifiers modifiers = event->modifiers();
+    const bool plain = modifiers == Qt::NoModifier || modifiers == Qt::KeypadModifier;
+    TransformControlItemGroup* box = transformBox();
+    switch (event->key()) {
+    case Qt::Key_Shift:
+        shiftHeld = true;
+        if (box && box->primaryChild()) {
+            box->keepAspect = true;
+            box->aspectRatio = aspectRatioOf(box->primaryChild());
+        }
+        for (ObjectGraphicsProxy* item : timelineProxys(selectedItems(), false)) {
+            if (item->isBone() && item->angleDragging && item->ikMoved)
+                item->setIkReversal();
+        }
+        break;
+    case Qt::Key_M:
+        recenterKeyHeld = true;
+        break;
+    case Qt::Key_G:
+        showMeshWireframe = !showMeshWireframe;
+        invalidate(QRectF(), QGraphicsScene::AllLayers);
+        break;
+    case Qt::Key_B: {
+        const QList<QGraphicsItem*> selected = selectedItems();
+        ObjectGraphicsProxy* bone = selected.size() == 1 ? asProxy(selected.first()) : nullptr;
+        if (bone && bone->isBone())
+            setBoneParentingMode(bone);
+        break;
+    }
+    case Qt::Key_O: {
+        const QList<QGraphicsItem*> selected = selectedItems();
+        ObjectGraphicsProxy* item = selected.size() == 1 ? asProxy(selected.first()) : nullptr;
+        if (!item)
+            break;
+        startUndoWithSelection(QStringLiteral("reset ") + item->name() + QStringLiteral(" to default size."), false,
+                               false);
+        item->currentInfo.setScaleX(1.0);
+        item->currentInfo.setScaleY(1.0);
+        item->createUndo(false);
+        endUndoWithSelection(false, false, true);
+        break;
+    }
+    case Qt::Key_Z: {
+        if (modifiers != Qt::NoModifier && modifiers != Qt::ShiftModifier)
+            break;
+        ignoreSelectionChanges = true;
+        for (int i = 0; i < selectedItems().size(); ++i) {
+            const QList<QGraphicsItem*> selected = selectedItems();
+            ObjectGraphicsProxy* bone = asProxy(selected.at(i));
+            if (!bone || !bone->isBone())
+                continue;
+            if (i == selected.size() - 1)
+                ignoreSelectionChanges = false;
+            if (modifiers == Qt::NoModifier)
+                bone->selectChildren(true);
+            else
+                bone->selectAnscestry();
+        }
+        ignoreSelectionChanges = false;
+        break;
+    }
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        if (plain) {
+            if (!selectedItems().isEmpty())
+                nudgeSelection(event->key());
+            else
+                QGraphicsScene::keyPressEvent(event);
+        } else if (modifiers == Qt::ShiftModifier
+                   && (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down)) {
+            const int level = KelvaneSettings::tessellationLevel + (event->key() == Qt::Key_Up ? 1 : -1);
+            KelvaneSettings::tessellationLevel = qBound(2, level, 50);
+            refresh(false, false, false, false);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void KelvaneCanvasScene::nudgeSelection(int key)
+{
+    QPointF step;
+    switch (key) {
+    case Qt::Key_Left:
+        step = QPointF(-1, 0);
+        break;
+    case Qt::Key_Right:
+        step = QPointF(1, 0);
+        break;
+    case Qt::Key_Up:
+        step = QPointF(0, -1);
+        break;
+    default:
+        step = QPointF(0, 1);
+        break;
+    }
+    for (ObjectGraphicsProxy* item : timelineProxys(selectedItems(), false)) {
+        if (item->hasAnscestorsInSelection())
+            continue;
+        DisplayInfo moved = item->currentInfo;
+        moved.setX(moved.x() + step.x());
+        moved.setY(moved.y() + step.y());
+        item->refreshToDisplayInfo(moved, true, nullptr, true, false, nullptr, nullptr);
+    }
+    nudgePending = true;
+    TransformControlItemGroup* box = transformBox();
+    const double pivotX = box ? box->boxInfo.pivotX(false) : 0.0;
+    const double pivotY = box ? box->boxInfo.pivotY(false) : 0.0;
+    refreshTransformBox(false);
+    if (box && selectedItems().size() > 1)
+        box->setPivotPointRatio(pivotX, pivotY);
+}
+
+void KelvaneCanvasScene::commitNudge()
+{
+    nudgePending = false;
+    const QList<QGraphicsItem*> selected = selectedItems();
+    ObjectGraphicsProxy* only = selected.size() == 1 ? asProxy(selected.first()) : nullptr;
+    const QString text = only ? only->name() + QStringLiteral(" moved")
+                              : QString::number(selected.size()) + QStringLiteral(" objects moved");
+    startUndoWithSelection(text, false, false);
+    for (ObjectGraphicsProxy* item : timelineProxys(selected, false))
+        item->createUndo(false);
+    endUndoWithSelection(false, false, true);
+}
+
+void KelvaneCanvasScene::keyReleaseEvent(QKeyEvent* event)
+{
+    QGraphicsScene::keyReleaseEvent(event);
+    TransformControlItemGroup* box = transformBox();
+    switch (event->key()) {
+    case Qt::Key_B:
+        if (!event->isAutoRepeat() && boneParentingProxy) {
+            ObjectGraphicsProxy* bone = boneParentingProxy;
+            setBoneParentingMode(nullptr);
+            bone->setSelected(true);
+        }
+        break;
+    case Qt::Key_Shift:
+        if (box)
+            box->keepAspect = false;
+        shiftHeld = false;
+        break;
+    case Qt::Key_Control: {
+        if (rotateCursorItem)
+            rotateCursorItem->hide();
+        if (boneParentingProxy || InputState::keyboardModifiers() == Qt::ControlModifier)
+            break;
+        if (hoveredProxy) {
+            hoveredProxy = nullptr;
+            update();
+        }
+        EntityInstance* current = entityInstance(-1);
+        for (int i = 0; current && i < current->timelineProxyCount(); ++i) {
+            ObjectGraphicsProxy* item = current->timelineProxyFromIndex(i);
+            if (item && item->isBone() && (!hoverOnSelected || item->isSelected()))
+                setBoneHandleVisible(item, true);
+        }
+        break;
+    }
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        // Only a burst that moved something is written: a Shift or Ctrl arrow moves nothing.
+        if (!event->isAutoRepeat() && !selectedItems().isEmpty() && nudgePending)
+            commitNudge();
+        else
+            QGraphicsScene::keyReleaseEvent(event);
+        break;
+    case Qt::Key_M:
+        if (!event->isAutoRepeat()) {
+            setRecenterOffset(QPointF());
+            recenterKeyHeld = false;
+            if (KelvaneGraphicsView* canvas = view())
+                canvas->refreshView();
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+// --- Stand-in until anchored inverse kinematics lands with the transform tools.
+void KelvaneCanvasScene::doAnchoredIk(bool, MainlineKey*) {}
+// --- end of stand-in

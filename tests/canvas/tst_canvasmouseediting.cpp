@@ -1,0 +1,357 @@
+#include <QtTest>
+
+#include <QMenu>
+
+#include <cmath>
+
+#include "canvas/entityinstance.h"
+#include "canvas/kelvanecanvasscene.h"
+#include "canvas/objectgraphicsproxy.h"
+#include "model/animation.h"
+#include "model/entity.h"
+#include "model/mainlinekey.h"
+#include "model/object.h"
+#include "model/objectref.h"
+#include "model/timeline.h"
+#include "model/timelinekey.h"
+#include "support/editcanvas.h"
+
+namespace {
+
+QList<QMenu*> openMenus(QWidget* owner)
+{
+    QList<QMenu*> menus;
+    for (QMenu* menu : owner->findChildren<QMenu*>(QString(), Qt::FindDirectChildrenOnly))
+        menus << menu;
+    return menus;
+}
+
+QStringList entries(QMenu* menu)
+{
+    QStringList texts;
+    for (QAction* action : menu->actions())
+        texts << action->text();
+    return texts;
+}
+
+// Stands in for the export box dialog: counts its refreshes and normalises on the last one.
+class BoxDialog : public QObject
+{
+    Q_OBJECT
+public:
+    explicit BoxDialog(KelvaneCanvasScene* canvas) : scene(canvas) {}
+    Q_INVOKABLE void updateToScene(bool normalise)
+    {
+        ++refreshes;
+        if (normalise)
+            scene->exportBox = scene->exportBox.normalized();
+    }
+    KelvaneCanvasScene* scene;
+    int refreshes = 0;
+};
+
+}
+
+class TestCanvasMouseEditing : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // A drag of the selection is one named step holding a key at the new place; undo gives
+    // back the saved project byte for byte.
+    void dragIsOneStep_data()
+    {
+        QTest::addColumn<bool>("both");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("one object") << false << QStringLiteral("arm moved");
+        QTest::newRow("two objects") << true << QStringLiteral("2 objects moved");
+    }
+
+    void dragIsOneStep()
+    {
+        QFETCH(bool, both);
+        QFETCH(QString, text);
+        EditCanvas canvas;
+        Object* arm = canvas.addSprite(QStringLiteral("arm"), QPointF(0, 0));
+        Object* leg = canvas.addSprite(QStringLiteral("leg"), QPointF(100, 0));
+        canvas.show();
+        const QByteArray before = canvas.saved();
+        if (both) {
+            canvas.item(arm)->setSelected(true);
+            canvas.item(leg)->setSelected(true);
+        }
+        canvas.drag(QPointF(0, 0), QPointF(30, 20));
+        QCOMPARE(canvas.steps(), QStringList{text});
+        QCOMPARE(canvas.keyPos(arm, 0), QPointF(30, 20));
+        QCOMPARE(canvas.keyPos(leg, 0), both ? QPointF(130, 20) : QPointF(100, 0));
+        canvas.stack.undo();
+        QCOMPARE(canvas.saved(), before);
+        canvas.stack.redo();
+        QCOMPARE(canvas.keyPos(arm, 0), QPointF(30, 20));
+    }
+
+    // A click on an object without moving it writes nothing.
+    void clickWritesNothing()
+    {
+        EditCanvas canvas;
+        Object* arm = canvas.addSprite(QStringLiteral("arm"), QPointF(0, 0));
+        canvas.show();
+        canvas.press(QPointF(0, 0));
+        canvas.release(QPointF(0, 0));
+        QVERIFY(canvas.item(arm)->isSelected());
+        QCOMPARE(canvas.stack.count(), 0);
+    }
+
+    // Alt-dragging with the bone tool and one bone selected makes a child bone of it in one
+    // step; the new bone is selected and undo removes every trace.
+    void altDragMakesChildBone()
+    {
+        EditCanvas canvas;
+        Object* root = canvas.addBone(QStringLiteral("root"), QPointF(-100, -100));
+        canvas.show();
+        canvas.equip(0);
+        canvas.item(root)->setSelected(true);
+        const QByteArray before = canvas.saved();
+        const int items = canvas.scene()->objectProxies().size();
+
+        canvas.drag(QPointF(50, 50), QPointF(120, 50), Qt::AltModifier);
+
+        QCOMPARE(canvas.steps(), QStringList{QStringLiteral("new bone created")});
+        Object* made = canvas.fixture.entity->objectFromName(QStringLiteral("bone_000"));
+        QVERIFY(made);
+        QVERIFY(made->isBone());
+        ObjectRef* ref = canvas.fixture.animation->mainlineKey(0)->refFromId(made->id(), -1);
+        QVERIFY(ref);
+        QCOMPARE(ref->parentBoneObj(), root);
+        QVERIFY(canvas.item(made)->isSelected());
+        QCOMPARE(canvas.scene()->spawnPreview, nullptr);
+        QCOMPARE(canvas.scene()->objectProxies().size(), items + 1);
+
+        canvas.stack.undo();
+        QCOMPARE(canvas.saved(), before);
+    }
+
+    // A second Alt-drag takes the next free name.
+    void secondNewBoneTakesNextName()
+    {
+        EditCanvas canvas;
+        canvas.addBone(QStringLiteral("bone_000"), QPointF(-100, -100));
+        canvas.show();
+        canvas.equip(0);
+        canvas.drag(QPointF(50, 50), QPointF(120, 50), Qt::AltModifier);
+        QVERIFY(canvas.fixture.entity->objectFromName(QStringLiteral("bone_001")));
+    }
+
+    // An Alt-click, or an Alt-drag shorter than 10 pixels, creates nothing and leaves no preview.
+    void shortAltDragCreatesNothing_data()
+    {
+        QTest::addColumn<int>("tool");
+        QTest::addColumn<double>("distance");
+        QTest::newRow("point click") << 2 << 0.0;
+        QTest::newRow("bone 9 px") << 0 << 9.0;
+        QTest::newRow("box 9 px") << 1 << 9.0;
+    }
+
+    void shortAltDragCreatesNothing()
+    {
+        QFETCH(int, tool);
+        QFETCH(double, distance);
+        EditCanvas canvas;
+        canvas.addSprite(QStringLiteral("arm"), QPointF(-100, -100));
+        canvas.show();
+        canvas.equip(tool);
+        const QByteArray before = canvas.saved();
+        const int items = canvas.scene()->objectProxies().size();
+        canvas.drag(QPointF(50, 50), QPointF(50 + distance, 50), Qt::AltModifier);
+        QCOMPARE(canvas.stack.count(), 0);
+        QCOMPARE(canvas.scene()->spawnPreview, nullptr);
+        QCOMPARE(canvas.scene()->objectProxies().size(), items);
+        QCOMPARE(canvas.saved(), before);
+    }
+
+    // A commit that cannot finish (here: nothing shown on the canvas) drops its preview
+    // instead of leaving it on the canvas for good.
+    void failedNewObjectDropsPreview()
+    {
+        EditCanvas canvas;
+        canvas.view.show();
+        canvas.equip(1);
+        canvas.drag(QPointF(50, 50), QPointF(120, 90), Qt::AltModifier);
+        QCOMPARE(canvas.scene()->spawnPreview, nullptr);
+        QVERIFY(canvas.scene()->objectProxies().isEmpty());
+        QCOMPARE(canvas.stack.count(), 0);
+    }
+
+    // A new bone under a parent at scale 0 keeps its unscaled default size: nothing
+    // infinite reaches the saved project.
+    void newObjectSizeUnderDegenerateParent_data()
+    {
+        QTest::addColumn<double>("parentScale");
+        QTest::newRow("scale 1") << 1.0;
+        QTest::newRow("scale 0") << 0.0;
+    }
+
+    void newObjectSizeUnderDegenerateParent()
+    {
+        QFETCH(double, parentScale);
+        EditCanvas canvas;
+        Object* root = canvas.addBone(QStringLiteral("root"), QPointF(-100, -100), nullptr, 0, parentScale);
+        canvas.show();
+        canvas.equip(0);
+        canvas.item(root)->setSelected(true);
+        canvas.drag(QPointF(50, 50), QPointF(120, 50), Qt::AltModifier);
+        Object* made = canvas.fixture.entity->objectFromName(QStringLiteral("bone_000"));
+        QVERIFY(made);
+        const DisplayInfo size = made->defaultState().displayInfo();
+        QVERIFY(std::isfinite(size.width()) && std::isfinite(size.height()));
+        if (parentScale == 0.0) {
+            QCOMPARE(size.width(), 200.0);
+            QCOMPARE(size.height(), 10.0);
+        }
+        const QString saved = QString::fromUtf8(canvas.saved());
+        QVERIFY(!saved.contains(QRegularExpression(QStringLiteral(":\\s*-?(inf|nan|null)"),
+                                                   QRegularExpression::CaseInsensitiveOption)));
+    }
+
+    // Dragging the origin cross with M held moves every root key once, even a key that is in
+    // force at several mainline keys; children keep their keys.
+    void recenteringMovesEachRootKeyOnce()
+    {
+        EditCanvas canvas;
+        Object* root = canvas.addBone(QStringLiteral("root"), QPointF(10, 10));
+        Object* hand = canvas.addSprite(QStringLiteral("hand"), QPointF(5, 0), root);
+        MainlineKey* later = canvas.mainlineKey(500);
+        canvas.fixture.addRef(later, root);
+        canvas.fixture.addRef(later, hand, root);
+        canvas.show();
+        const QByteArray before = canvas.saved();
+
+        canvas.key(QEvent::KeyPress, Qt::Key_M);
+        canvas.drag(QPointF(100, 100), QPointF(130, 80));
+        canvas.key(QEvent::KeyRelease, Qt::Key_M);
+
+        QCOMPARE(canvas.steps(), QStringList{QStringLiteral("recentered animation")});
+        QCOMPARE(canvas.keyPos(root, 0), QPointF(-20, 30));
+        QCOMPARE(canvas.keyPos(hand, 0), QPointF(5, 0));
+        QCOMPARE(canvas.scene()->recenterOffset, QPointF(0, 0));
+        canvas.stack.undo();
+        QCOMPARE(canvas.saved(), before);
+    }
+
+    // A right click on empty canvas keeps the selection and opens the canvas menu; the menu of
+    // each click is gone once it hides.
+    void canvasMenu_data()
+    {
+        QTest::addColumn<QVector<int>>("selected");
+        QTest::addColumn<QVector<int>>("hidden");
+        QTest::addColumn<QStringList>("expected");
+        const QString show = QStringLiteral("Show All Objects");
+        const QString hide = QStringLiteral("Hide Selected Objects");
+        const QString unlock = QStringLiteral("Unlock All Objects");
+        const QString lock = QStringLiteral("Lock Selected Objects");
+        const QString copy = QStringLiteral("Copy Selected Items to All Frames");
+        const QString property = QStringLiteral("Copy Selected Item Property To All Frames...");
+        QTest::newRow("nothing selected") << QVector<int>{} << QVector<int>{}
+                                          << QStringList{show, hide, unlock, lock, copy};
+        QTest::newRow("one selected") << QVector<int>{0} << QVector<int>{}
+                                      << QStringList{show, hide, unlock, lock, copy, property};
+        QTest::newRow("some hidden") << QVector<int>{0, 1} << QVector<int>{0}
+                                     << QStringList{show, hide, unlock, lock, copy};
+        QTest::newRow("all hidden") << QVector<int>{0, 1} << QVector<int>{0, 1}
+                                    << QStringList{show, unlock, lock, copy};
+    }
+
+    void canvasMenu()
+    {
+        QFETCH(QVector<int>, selected);
+        QFETCH(QVector<int>, hidden);
+        QFETCH(QStringList, expected);
+        EditCanvas canvas;
+        QVector<Object*> objects{canvas.addSprite(QStringLiteral("a"), QPointF(-100, -100)),
+                                 canvas.addSprite(QStringLiteral("b"), QPointF(100, -100))};
+        canvas.show();
+        for (int i : selected)
+            canvas.item(objects[i])->setSelected(true);
+        for (int i : hidden)
+            canvas.item(objects[i])->hidden = true;
+
+        for (int click = 0; click < 2; ++click) {
+            canvas.press(QPointF(0, 100), Qt::RightButton);
+            canvas.release(QPointF(0, 100), Qt::RightButton);
+            const QList<QMenu*> menus = openMenus(&canvas.view);
+            QCOMPARE(menus.size(), 1);
+            QCOMPARE(entries(menus.first()), expected);
+            QCOMPARE(canvas.scene()->selectedItems().size(), selected.size());
+            menus.first()->hide();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QVERIFY(openMenus(&canvas.view).isEmpty());
+        }
+    }
+
+    // The export box: a corner within reach wins over an edge middle, the nearest corner wins,
+    // and an edge middle is taken only between its corners.
+    void exportBoxHitTest_data()
+    {
+        QTest::addColumn<QRect>("box");
+        QTest::addColumn<double>("zoom");
+        QTest::addColumn<QPointF>("pos");
+        QTest::addColumn<int>("point");
+        const QRect box(QPoint(0, 0), QPoint(100, 50));
+        QTest::newRow("top-left corner") << box << 1.0 << QPointF(2, 3) << 0;
+        QTest::newRow("corner within 8 beats the top edge") << box << 1.0 << QPointF(6, 1) << 0;
+        QTest::newRow("top edge past reach of the corner") << box << 1.0 << QPointF(9, 1) << 1;
+        QTest::newRow("right edge") << box << 1.0 << QPointF(104, 20) << 3;
+        QTest::newRow("bottom-right corner") << box << 1.0 << QPointF(99, 49) << 4;
+        QTest::newRow("left edge") << box << 1.0 << QPointF(-7.5, 25) << 7;
+        QTest::newRow("8 away from the edge") << box << 1.0 << QPointF(50, 8) << -1;
+        QTest::newRow("top edge extended past the right corner") << box << 1.0 << QPointF(110, 0) << -1;
+        QTest::newRow("inside") << box << 1.0 << QPointF(50, 25) << -1;
+        QTest::newRow("zoom 2: edge at 3") << box << 2.0 << QPointF(50, 3) << 1;
+        QTest::newRow("zoom 2: corner at 6 still beats an edge found") << box << 2.0 << QPointF(94, 0) << 2;
+        QTest::newRow("zoom 2: corner at 6 alone is out of reach") << box << 2.0 << QPointF(-6, 0) << -1;
+        QTest::newRow("null box: top-left") << QRect() << 1.0 << QPointF(0, 0) << 0;
+    }
+
+    void exportBoxHitTest()
+    {
+        QFETCH(QRect, box);
+        QFETCH(double, zoom);
+        QFETCH(QPointF, pos);
+        QFETCH(int, point);
+        EditCanvas canvas;
+        canvas.scene()->setZoom(zoom);
+        canvas.scene()->exportBox = box;
+        QCOMPARE(canvas.scene()->posIsOverExportBoxDragPoints(pos), point);
+    }
+
+    // With the box dialog open a drag moves the picked corner (not the objects under it), the
+    // dialog follows every move and the release normalises the box.
+    void exportBoxDrag()
+    {
+        EditCanvas canvas;
+        Object* arm = canvas.addSprite(QStringLiteral("arm"), QPointF(0, 0));
+        canvas.show();
+        BoxDialog dialog(canvas.scene());
+        canvas.scene()->exportBox = QRect(QPoint(-20, -10), QPoint(20, 10));
+        canvas.scene()->showExportBox(&dialog);
+        const QByteArray before = canvas.saved();
+
+        canvas.drag(QPointF(-19, -9), QPointF(40, 30));
+
+        QCOMPARE(canvas.scene()->exportBox, QRect(QPoint(20, 10), QPoint(40, 30)));
+        QVERIFY(dialog.refreshes >= 5);
+        QCOMPARE(canvas.scene()->draggedExportBoxPoint, -1);
+        QVERIFY(!canvas.item(arm)->isSelected());
+        QCOMPARE(canvas.stack.count(), 0);
+        QCOMPARE(canvas.saved(), before);
+
+        // A press away from every point drags nothing.
+        canvas.drag(QPointF(200, 200), QPointF(250, 250));
+        QCOMPARE(canvas.scene()->exportBox, QRect(QPoint(20, 10), QPoint(40, 30)));
+        canvas.scene()->showExportBox(nullptr);
+        QVERIFY(canvas.item(arm)->flags() & QGraphicsItem::ItemIsMovable);
+    }
+};
+
+QTEST_MAIN(TestCanvasMouseEditing)
+#include "tst_canvasmouseediting.moc"
