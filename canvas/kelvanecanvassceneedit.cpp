@@ -76,6 +76,8 @@ QList<QGraphicsItem*> KelvaneCanvasScene::cloneSelected()
     QUndoStack* stack = undoStack();
     if (items.isEmpty() || !current || !shown || !stack)
         return items;
+    // Undo gives back the selection held before the clone.
+    savedSelection.setToSelection(this);
     startUndoWithSelection(QStringLiteral("item(s) cloned"), false, false);
     const int time = current->currentTime(false);
     if (!shown->createUndoAndReturnMainlineKeyAtTime(time)) {

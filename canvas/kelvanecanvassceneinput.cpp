@@ -180,6 +180,14 @@ void KelvaneCanvasScene::mouseMoveEvent(QGraphicsSceneMouseEvent* event)
     TransformControlItemGroup* box = transformBox();
     const bool boxHandleHovered = box && box->handleBeingHovered(false);
 
+    // The base move; an object item it carries marks the gesture as a move.
+    auto baseMove = [this, event, leftOnly]() {
+        ObjectGraphicsProxy* grabbed = asProxy(mouseGrabberItem());
+        const QPointF before = grabbed ? grabbed->scenePos() : QPointF();
+        QGraphicsScene::mouseMoveEvent(event);
+        if (leftOnly && grabbed && mouseGrabberItem() == grabbed && grabbed->scenePos() != before)
+            setObjectMoved(true);
+    };
     bool baseMoveDone = false;
     if (leftOnly && meshControlPressed) {
         if (event->modifiers() & Qt::ShiftModifier)
@@ -219,18 +227,13 @@ void KelvaneCanvasScene::mouseMoveEvent(QGraphicsSceneMouseEvent* event)
                 ignoreSelectionChanges = false;
                 clonedThisDrag = true;
             } else {
-                QGraphicsScene::mouseMoveEvent(event);
+                baseMove();
                 if (!selectedItems().isEmpty() && box)
                     box->refreshObjectForm();
                 doAnchoredIk(false, nullptr);
             }
         } else {
-            // An object item carried by the base move marks the gesture as a move.
-            ObjectGraphicsProxy* grabbed = asProxy(mouseGrabberItem());
-            const QPointF before = grabbed ? grabbed->scenePos() : QPointF();
-            QGraphicsScene::mouseMoveEvent(event);
-            if (leftOnly && grabbed && mouseGrabberItem() == grabbed && grabbed->scenePos() != before)
-                setObjectMoved(true);
+            baseMove();
             if (leftOnly && !selectedItems().isEmpty()) {
                 if (box)
                     box->refreshObjectForm();
