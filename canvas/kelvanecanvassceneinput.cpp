@@ -387,6 +387,8 @@ void KelvaneCanvasScene::mouseReleaseEvent(QGraphicsSceneMouseEvent* event)
         return;
     }
     QGraphicsScene::mouseReleaseEvent(event);
+    // No sub-entity controls are shown over the canvas: the items are re-posed quietly.
+    refresh(false, false, false, true);
     const bool hadMeshPress = meshControlPressed;
     meshControlPressed = false;
     objectMoved = false;

@@ -1,10 +1,13 @@
 #include <QtTest>
 
 #include <QMenu>
+#include <QScrollBar>
+#include <QSignalSpy>
 
 #include <cmath>
 
 #include "canvas/entityinstance.h"
+#include "canvas/inputstate.h"
 #include "canvas/kelvanecanvasscene.h"
 #include "canvas/objectgraphicsproxy.h"
 #include "model/animation.h"
@@ -225,6 +228,7 @@ private slots:
         canvas.fixture.addRef(later, hand, root);
         canvas.show();
         const QByteArray before = canvas.saved();
+        const QPoint scrolled(canvas.view.horizontalScrollBar()->value(), canvas.view.verticalScrollBar()->value());
 
         canvas.key(QEvent::KeyPress, Qt::Key_M);
         canvas.drag(QPointF(100, 100), QPointF(130, 80));
@@ -234,6 +238,9 @@ private slots:
         QCOMPARE(canvas.keyPos(root, 0), QPointF(-20, 30));
         QCOMPARE(canvas.keyPos(hand, 0), QPointF(5, 0));
         QCOMPARE(canvas.scene()->recenterOffset, QPointF(0, 0));
+        // The view follows, so the objects stay where they were on the screen.
+        QCOMPARE(QPoint(canvas.view.horizontalScrollBar()->value(), canvas.view.verticalScrollBar()->value()),
+                 scrolled + QPoint(-30, 20));
         canvas.stack.undo();
         QCOMPARE(canvas.saved(), before);
     }
@@ -286,6 +293,80 @@ private slots:
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             QVERIFY(openMenus(&canvas.view).isEmpty());
         }
+    }
+
+    // A right click on an object is the object's own: the canvas menu stays closed.
+    void rightClickOnObjectOpensNoCanvasMenu()
+    {
+        EditCanvas canvas;
+        canvas.addSprite(QStringLiteral("arm"), QPointF(0, 0));
+        canvas.show();
+        canvas.press(QPointF(0, 0), Qt::RightButton);
+        canvas.release(QPointF(0, 0), Qt::RightButton);
+        QVERIFY(openMenus(&canvas.view).isEmpty());
+    }
+
+    // Moving without buttons names the topmost object under the pointer; hidden and locked
+    // objects are passed over.
+    void hoverNamesTopmostPickableObject_data()
+    {
+        QTest::addColumn<bool>("topHidden");
+        QTest::addColumn<bool>("topLocked");
+        QTest::addColumn<QString>("hovered");
+        QTest::newRow("top shown") << false << false << QStringLiteral("top");
+        QTest::newRow("top hidden") << true << false << QStringLiteral("under");
+        QTest::newRow("top locked") << false << true << QStringLiteral("under");
+    }
+
+    void hoverNamesTopmostPickableObject()
+    {
+        QFETCH(bool, topHidden);
+        QFETCH(bool, topLocked);
+        QFETCH(QString, hovered);
+        EditCanvas canvas;
+        canvas.addSprite(QStringLiteral("under"), QPointF(0, 0));
+        Object* top = canvas.addSprite(QStringLiteral("top"), QPointF(10, 0));
+        canvas.show();
+        canvas.item(top)->hidden = topHidden;
+        canvas.item(top)->locked = topLocked;
+        QSignalSpy names(canvas.scene(), &KelvaneCanvasScene::hovered);
+        canvas.move(QPointF(5, 0), Qt::NoButton);
+        QVERIFY(!names.isEmpty());
+        QCOMPARE(names.last().first().toString(), hovered);
+        QCOMPARE(canvas.scene()->hoveredProxy->name(), hovered);
+        canvas.move(QPointF(200, 200), Qt::NoButton);
+        QCOMPARE(canvas.scene()->hoveredProxy, nullptr);
+    }
+
+    // The bone handle shows at the tip only while the pointer is closer to it than half the
+    // bone's length.
+    void boneHandleNearTheTip_data()
+    {
+        QTest::addColumn<double>("fromTip");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("at the tip") << 0.0 << true;
+        QTest::newRow("90 from the tip") << 90.0 << true;
+        QTest::newRow("110 from the tip") << 110.0 << false;
+    }
+
+    void boneHandleNearTheTip()
+    {
+        QFETCH(double, fromTip);
+        QFETCH(bool, shown);
+        EditCanvas canvas;
+        Object* bone = canvas.addBone(QStringLiteral("bone"), QPointF(-100, 0));
+        canvas.show();
+        ObjectGraphicsProxy* item = canvas.item(bone);
+        const QPointF tip = item->mapToScene(QPointF(item->boundingRect().right(), 0));
+        InputState::setCursorPos(canvas.view.viewport()->mapToGlobal(canvas.viewPoint(tip - QPointF(fromTip, 0))));
+        canvas.scene()->setBoneHandleVisible(item, true);
+        InputState::clear();
+        QCOMPARE(canvas.scene()->rotateCursorItem->isVisible(), shown);
+        QCOMPARE(canvas.scene()->boneTipHovered, shown);
+        if (shown)
+            QVERIFY(QLineF(canvas.scene()->rotateCursorItem->pos(), tip).length() < 1e-9);
+        canvas.scene()->setBoneHandleVisible(nullptr, true);
+        QVERIFY(!canvas.scene()->rotateCursorItem->isVisible());
     }
 
     // The export box: a corner within reach wins over an edge middle, the nearest corner wins,
