@@ -172,7 +172,6 @@ public:
     static void removeDuplicateKeyPointers(QVector<MainlineKey*>& keys);
     static void sortMainlineKeyPointers(QVector<MainlineKey*>& keys);
 
-
     // Canvas mouse and keyboard editing.
     void setObjectMoved(bool moved) { objectMoved = moved; }
     bool anyObjectMoved() const { return objectMoved; }
@@ -277,8 +276,8 @@ private:
     unsigned int proxyCounter = 0;
     double zoomFactor = 1.0;
 
-    // Canvas mouse and keyboard editing.
 protected:
+    // Canvas mouse and keyboard editing.
     void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
     void mouseMoveEvent(QGraphicsSceneMouseEvent* event) override;
     void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override;

@@ -9,6 +9,7 @@
 #include "canvas/entityinstance.h"
 #include "canvas/inputstate.h"
 #include "canvas/kelvanecanvasscene.h"
+#include "canvas/kelvanegraphicsviewwithrulers.h"
 #include "canvas/objectgraphicsproxy.h"
 #include "model/animation.h"
 #include "model/entity.h"
@@ -243,6 +244,90 @@ private slots:
                  scrolled + QPoint(-30, 20));
         canvas.stack.undo();
         QCOMPARE(canvas.saved(), before);
+    }
+
+    // With M held any click commits the recentring, even one that did not move: the keys
+    // stay as they were.
+    void recenteringClickIsAStepOfNoChange()
+    {
+        EditCanvas canvas;
+        Object* arm = canvas.addSprite(QStringLiteral("arm"), QPointF(0, 0));
+        canvas.show();
+        const QByteArray before = canvas.saved();
+        canvas.key(QEvent::KeyPress, Qt::Key_M);
+        canvas.press(QPointF(0, 0), Qt::LeftButton, Qt::AltModifier);
+        canvas.release(QPointF(0, 0), Qt::LeftButton, Qt::AltModifier);
+        canvas.key(QEvent::KeyRelease, Qt::Key_M);
+        QCOMPARE(canvas.steps(), QStringList{QStringLiteral("recentered animation")});
+        QCOMPARE(canvas.scene()->spawnPreview, nullptr);
+        QCOMPARE(canvas.keyPos(arm, 0), QPointF(0, 0));
+        QCOMPARE(canvas.saved(), before);
+    }
+
+    // Modes left by the mouse: bone parenting by a press on empty canvas, mesh editing by a
+    // left double click on empty canvas; on an object both stay.
+    void modesLeftOnEmptyCanvas_data()
+    {
+        QTest::addColumn<QPointF>("at");
+        QTest::addColumn<bool>("left");
+        QTest::newRow("empty canvas") << QPointF(150, 150) << true;
+        QTest::newRow("on an object") << QPointF(0, 0) << false;
+    }
+
+    void modesLeftOnEmptyCanvas()
+    {
+        QFETCH(QPointF, at);
+        QFETCH(bool, left);
+        EditCanvas canvas;
+        Object* bone = canvas.addBone(QStringLiteral("bone"), QPointF(-150, -150));
+        Object* arm = canvas.addSprite(QStringLiteral("arm"), QPointF(0, 0));
+        canvas.show();
+
+        canvas.scene()->setBoneParentingMode(canvas.item(bone));
+        canvas.press(at);
+        canvas.release(at);
+        QCOMPARE(canvas.scene()->boneParentingProxy == nullptr, left);
+        canvas.scene()->setBoneParentingMode(nullptr);
+
+        canvas.scene()->setSkinMode(canvas.item(arm));
+        QMouseEvent twice(QEvent::MouseButtonDblClick, canvas.viewPoint(at),
+                          canvas.view.viewport()->mapToGlobal(canvas.viewPoint(at)), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(canvas.view.viewport(), &twice);
+        QCOMPARE(canvas.scene()->skinMode() == nullptr, left);
+    }
+
+    // A press on empty canvas within 3 / zoom units of a guide line picks it up for the rulers.
+    void pressPicksGuideLine_data()
+    {
+        QTest::addColumn<double>("zoom");
+        QTest::addColumn<QPointF>("at");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<bool>("vertical");
+        QTest::newRow("near the horizontal line") << 1.0 << QPointF(100, 52) << 0 << false;
+        QTest::newRow("near the vertical line") << 1.0 << QPointF(-58, 150) << 1 << true;
+        QTest::newRow("4 away") << 1.0 << QPointF(100, 54) << -1 << false;
+        QTest::newRow("zoom 2: 2 away") << 2.0 << QPointF(100, 52) << -1 << false;
+    }
+
+    void pressPicksGuideLine()
+    {
+        QFETCH(double, zoom);
+        QFETCH(QPointF, at);
+        QFETCH(int, index);
+        QFETCH(bool, vertical);
+        EditCanvas canvas;
+        canvas.fixture.animation->appendGuideLine(50, false);
+        canvas.fixture.animation->appendGuideLine(-60, true);
+        canvas.show();
+        KelvaneGraphicsViewWithRulers rulers;
+        canvas.view.rulersFrame = &rulers;
+        canvas.scene()->setZoom(zoom);
+        canvas.press(at);
+        QCOMPARE(rulers.draggingGuide, index >= 0);
+        QCOMPARE(rulers.draggedGuideIndex, index);
+        QCOMPARE(rulers.draggedGuideVertical, vertical);
+        canvas.view.rulersFrame = nullptr;
     }
 
     // A right click on empty canvas keeps the selection and opens the canvas menu; the menu of
