@@ -287,7 +287,8 @@ protected:
 
 private:
     void makeSpawnPreview();
-    void hoverSearch(QGraphicsSceneMouseEvent* event);
+    // True when the move ends on a hovered object.
+    bool hoverSearch(QGraphicsSceneMouseEvent* event);
     void nudgeSelection(int key);
     void commitNudge();
     void commitRecentering(QGraphicsSceneMouseEvent* event);

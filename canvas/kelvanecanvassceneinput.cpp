@@ -266,16 +266,14 @@ void KelvaneCanvasScene::mouseMoveEvent(QGraphicsSceneMouseEvent* event)
         }
         hoverOnSelected = false;
         boneTipHovered = false;
-        if (noButtons && !boxHandleHovered && !exactlyCtrl)
-            hoverSearch(event);
-        if (hoveredProxy && noButtons && !boxHandleHovered && !exactlyCtrl)
+        if (noButtons && !boxHandleHovered && !exactlyCtrl && hoverSearch(event))
             return;
     }
     emit hoverOut();
     emit repaintTimelineRects();
 }
 
-void KelvaneCanvasScene::hoverSearch(QGraphicsSceneMouseEvent* event)
+bool KelvaneCanvasScene::hoverSearch(QGraphicsSceneMouseEvent* event)
 {
     QList<QGraphicsItem*> found = items(event->scenePos(), Qt::IntersectsItemShape, Qt::DescendingOrder, QTransform());
     QList<ObjectGraphicsProxy*> kept;
@@ -299,13 +297,13 @@ void KelvaneCanvasScene::hoverSearch(QGraphicsSceneMouseEvent* event)
                 update();
                 if (item->isBone())
                     setBoneHandleVisible(item, true);
-                return;
+                return true;
             }
         }
         kept.append(item);
     }
     if (kept.isEmpty())
-        return;
+        return false;
     ObjectGraphicsProxy* top = kept.first();
     hoveredProxy = top;
     emit repaintTimelineRects();
@@ -320,11 +318,12 @@ void KelvaneCanvasScene::hoverSearch(QGraphicsSceneMouseEvent* event)
             const QPointF d = tip - event->scenePos();
             boneTipHovered = std::hypot(d.x(), d.y()) < 10.0 / zoomFactor;
         }
-        return;
+        return true;
     }
     top->update();
     hoveredProxy = nullptr;
     boneTipHovered = false;
+    return false;
 }
 
 // Double click

@@ -391,27 +391,31 @@ private slots:
         QVERIFY(openMenus(&canvas.view).isEmpty());
     }
 
-    // Moving without buttons names the topmost object under the pointer; hidden and locked
-    // objects are passed over.
+    // Moving without buttons names the topmost object under the pointer, or a selected one
+    // beneath it; hidden and locked objects are passed over.
     void hoverNamesTopmostPickableObject_data()
     {
         QTest::addColumn<bool>("topHidden");
         QTest::addColumn<bool>("topLocked");
+        QTest::addColumn<bool>("underSelected");
         QTest::addColumn<QString>("hovered");
-        QTest::newRow("top shown") << false << false << QStringLiteral("top");
-        QTest::newRow("top hidden") << true << false << QStringLiteral("under");
-        QTest::newRow("top locked") << false << true << QStringLiteral("under");
+        QTest::newRow("top shown") << false << false << false << QStringLiteral("top");
+        QTest::newRow("top hidden") << true << false << false << QStringLiteral("under");
+        QTest::newRow("top locked") << false << true << false << QStringLiteral("under");
+        QTest::newRow("selected beneath") << false << false << true << QStringLiteral("under");
     }
 
     void hoverNamesTopmostPickableObject()
     {
         QFETCH(bool, topHidden);
         QFETCH(bool, topLocked);
+        QFETCH(bool, underSelected);
         QFETCH(QString, hovered);
         EditCanvas canvas;
-        canvas.addSprite(QStringLiteral("under"), QPointF(0, 0));
+        Object* under = canvas.addSprite(QStringLiteral("under"), QPointF(0, 0));
         Object* top = canvas.addSprite(QStringLiteral("top"), QPointF(10, 0));
         canvas.show();
+        canvas.item(under)->setSelected(underSelected);
         canvas.item(top)->hidden = topHidden;
         canvas.item(top)->locked = topLocked;
         QSignalSpy names(canvas.scene(), &KelvaneCanvasScene::hovered);
