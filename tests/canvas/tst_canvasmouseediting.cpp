@@ -380,6 +380,33 @@ private slots:
         }
     }
 
+    // The menu's entries reach the scene: hiding, then showing all.
+    void canvasMenuEntriesAct()
+    {
+        EditCanvas canvas;
+        Object* arm = canvas.addSprite(QStringLiteral("arm"), QPointF(0, 0));
+        canvas.show();
+        canvas.item(arm)->setSelected(true);
+        auto choose = [&canvas](const QString& text) {
+            canvas.press(QPointF(0, 100), Qt::RightButton);
+            canvas.release(QPointF(0, 100), Qt::RightButton);
+            const QList<QMenu*> menus = openMenus(&canvas.view);
+            QCOMPARE(menus.size(), 1);
+            for (QAction* action : menus.first()->actions()) {
+                if (action->text() == text)
+                    action->trigger();
+            }
+            menus.first()->hide();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        };
+        choose(QStringLiteral("Hide Selected Objects"));
+        QVERIFY(canvas.item(arm)->hidden);
+        QVERIFY(canvas.scene()->selectedItems().isEmpty());
+        choose(QStringLiteral("Show All Objects"));
+        QVERIFY(!canvas.item(arm)->hidden);
+        QCOMPARE(canvas.stack.count(), 0);
+    }
+
     // A right click on an object is the object's own: the canvas menu stays closed.
     void rightClickOnObjectOpensNoCanvasMenu()
     {
