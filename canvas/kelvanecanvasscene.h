@@ -6,6 +6,9 @@
 
 #include "canvas/entityinstancecollection.h"
 #include "canvas/selectionsave.h"
+#include "model/displayinfo.h"
+
+#include <QPointer>
 
 class EntityInstance;
 class MainlineKey;
@@ -18,6 +21,12 @@ class ObjectGraphicsProxy;
 class ObjectRef;
 class Timeline;
 class TransformControlItemGroup;
+class AnimationDragSource;
+class Animation;
+class Entity;
+class QGraphicsSceneDragDropEvent;
+class QMimeData;
+class QWidget;
 
 // The one editing canvas.
 class KelvaneCanvasScene : public QGraphicsScene
@@ -165,6 +174,16 @@ public:
     static void removeDuplicateKeyPointers(QVector<MainlineKey*>& keys);
     static void sortMainlineKeyPointers(QVector<MainlineKey*>& keys);
 
+    // Drag and drop onto the canvas: previews take their item index from nextPreviewIndex;
+    // dragParentInfo is the transform of the bone a dragged sub-entity hangs from.
+    int nextPreviewIndex = 0;
+    DisplayInfo dragParentInfo;
+    // The animation list's view and what it holds; an animation dragged from that view
+    // becomes a sub-entity.
+    void setAnimationDragSource(QWidget* view, AnimationDragSource* source);
+    // Whether the animation plays the other as a sub-entity, directly or through others.
+    static bool animationNests(Animation* animation, Animation* nested);
+
 public slots:
     void on_selectionChanged();
     void onFps();
@@ -175,6 +194,16 @@ signals:
     void refreshedEntityInstance(EntityInstance* instance);
     void selectionChanged(QList<QGraphicsItem*> items);
     void repaintTimelineRects();
+    // Drag and drop: an object table drag of an object the frame already shows; the end of a drop.
+    void recievedInvalidDrag();
+    void newObjectDropped();
+
+protected:
+    // Drag and drop.
+    void dragEnterEvent(QGraphicsSceneDragDropEvent* event) override;
+    void dragMoveEvent(QGraphicsSceneDragDropEvent* event) override;
+    void dragLeaveEvent(QGraphicsSceneDragDropEvent* event) override;
+    void dropEvent(QGraphicsSceneDragDropEvent* event) override;
 
 private:
     double fadedOpacity() const;
@@ -182,6 +211,23 @@ private:
     void endHover();
     // Poses the current instance at a time with no signals, onions or sounds.
     void quietPose(EntityInstance* instance, int time);
+    // Drag and drop.
+    ObjectGraphicsProxy* newDragPreview();
+    bool makeImageOrObjectPreview(QGraphicsSceneDragDropEvent* event);
+    bool makeFrameListPreview(QGraphicsSceneDragDropEvent* event);
+    void enterSubEntityDrag(QGraphicsSceneDragDropEvent* event);
+    bool commitImageOrObjectDrop();
+    bool commitFrameListDrop();
+    void commitSubEntityDrop();
+    // Deletes a preview item the scene owns, forgets an instance's item, and clears dragPreview.
+    void endDragPreview();
+    // Puts the item at the top of its instance's z band.
+    static void raiseInBand(ObjectGraphicsProxy* item, EntityInstance* instance);
+    // Makes the single selected bone, if any, the parent of the reference in the key.
+    void parentToSelectedBone(MainlineKey* key, ObjectRef* child, DisplayInfo* boneInfo);
+    void finishDrop();
+    QPointer<QWidget> animationDragView;
+    AnimationDragSource* animationDrag = nullptr;
 
     QUndoStack* undo = nullptr;
     QGraphicsSimpleTextItem* statusText = nullptr;
