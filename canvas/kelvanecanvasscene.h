@@ -22,6 +22,7 @@ class ObjectRef;
 class Timeline;
 class TransformControlItemGroup;
 class AnimationDragSource;
+class KelvaneGraphicsView;
 class Animation;
 class Entity;
 class QGraphicsSceneDragDropEvent;
@@ -184,10 +185,17 @@ public:
     // Whether the animation plays the other as a sub-entity, directly or through others.
     static bool animationNests(Animation* animation, Animation* nested);
 
+    // The views: the first one showing the scene; smooth or pixel-exact drawing of every
+    // object item and of that view.
+    KelvaneGraphicsView* view() const;
+    void setSmoothTransform(bool smooth);
+
 public slots:
     void on_selectionChanged();
     void onFps();
     void on_fadingStatusTimer_timeout();
+    // Shows the drawing order as it would be with the object moved to the row.
+    void previewZ(QString objName, int row, bool createUndoCommand = false);
 
 signals:
     void refreshAll();

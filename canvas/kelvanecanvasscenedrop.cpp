@@ -153,6 +153,10 @@ void KelvaneCanvasScene::dragEnterEvent(QGraphicsSceneDragDropEvent* event)
 
 void KelvaneCanvasScene::dragMoveEvent(QGraphicsSceneDragDropEvent* event)
 {
+    if (!fromOurViews(event)) {
+        event->ignore();
+        return;
+    }
     event->acceptProposedAction();
     if (!dragPreview)
         return;

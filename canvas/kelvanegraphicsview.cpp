@@ -171,8 +171,8 @@ void KelvaneGraphicsView::refreshView()
 
 void KelvaneGraphicsView::previewZ(QString objName, int row)
 {
-    if (EntityInstance* instance = entityInstance(-1))
-        instance->previewZ(objName, row);
+    if (KelvaneCanvasScene* canvas = scene())
+        canvas->previewZ(objName, row, false);
 }
 
 void KelvaneGraphicsView::onSelectionChanged()

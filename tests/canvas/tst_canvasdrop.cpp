@@ -499,6 +499,40 @@ private slots:
         QCOMPARE(canvas.objectNames(), QStringList({"hero", "hero_000"}));
     }
 
+    // With one bone selected at the enter, the sub-entity hangs from it and the drop keys its
+    // place relative to the bone as it stood then.
+    void subEntityUnderSelectedBone()
+    {
+        DropCanvas canvas(0);
+        ModelFixture& f = canvas.fixture;
+        Object* bone = f.addObject("arm", BoneObjectType);
+        MainlineKey* key = f.addMainlineKey(0);
+        f.addRef(key, bone);
+        f.addKey(bone, 0, transform(100, 0));
+        canvas.instance->setCurrentAnimation(f.animation, QTime::currentTime());
+        canvas.scene.refreshViewOptions();
+        canvas.instance->timelineProxy(bone)->setSelected(true);
+        Entity* hero = new Entity;
+        hero->setName("hero");
+        f.document.appendEntity(hero, -1);
+        Animation* walk = new Animation("walk", false);
+        hero->appendAnimation(walk);
+        QMimeData empty;
+
+        canvas.held.hold(walk->address());
+        canvas.drop(&empty, QPointF(130, 40), &canvas.animationList);
+
+        Object* played = f.entity->objectFromName("hero");
+        QVERIFY(played);
+        ObjectRef* placed = key->refFromId(played->id(), -1);
+        QVERIFY(placed && placed->parentBoneRef());
+        QCOMPARE(placed->parentBoneRef()->objectId(), bone->id());
+        TimelineKey* keyed = f.animation->timelineFromObjectId(played->id())->actualKeyFromTime(0, true, true);
+        QVERIFY(keyed);
+        COMPARE_TRANSFORM(keyed->displayInfo(), transform(30, 40));
+        QCOMPARE(canvas.undoTexts(), QStringList({"Added SubEntity hero:walk", "new subEntity moved"}));
+    }
+
     // The shown animation, or one that already plays it (directly or through another), is
     // refused: two drags would otherwise save a cycle.
     void subEntityCycleRefused()

@@ -79,6 +79,45 @@ private slots:
         QVERIFY(probe->direct > 0);
     }
 
+    // Smooth drawing blends the pixels of a magnified image on the canvas; pixel-exact drawing
+    // shows only the image's own colours.
+    void smoothTransform_data()
+    {
+        QTest::addColumn<bool>("smooth");
+        QTest::newRow("smooth") << true;
+        QTest::newRow("pixel-exact") << false;
+    }
+
+    void smoothTransform()
+    {
+        QFETCH(bool, smooth);
+        KelvaneGraphicsView view;
+        view.resize(200, 200);
+        view.scene()->setSceneRect(-100, -100, 200, 200);
+        QImage picture(2, 1, QImage::Format_ARGB32);
+        picture.setPixel(0, 0, qRgb(255, 0, 0));
+        picture.setPixel(1, 0, qRgb(0, 0, 255));
+        ObjectGraphicsProxy* item = new ObjectGraphicsProxy;
+        item->setPixmap(QPixmap::fromImage(picture));
+        item->setScale(40);
+        view.scene()->addItem(item);
+        QCOMPARE(view.scene()->view(), &view);
+        view.scene()->setSmoothTransform(!smooth);
+        view.scene()->setSmoothTransform(smooth);
+        view.show();
+        view.centerOn(40, 20);
+
+        const QImage shown = view.viewport()->grab().toImage();
+        const QPoint from = view.mapFromScene(QPointF(4, 20));
+        const QPoint to = view.mapFromScene(QPointF(76, 20));
+        int blended = 0;
+        for (int x = from.x(); x <= to.x(); ++x) {
+            const QColor c = shown.pixelColor(x, from.y());
+            blended += c != QColor(255, 0, 0) && c != QColor(0, 0, 255);
+        }
+        QCOMPARE(blended > 10, smooth);
+    }
+
     // A canvas edit that changes the animation's structure shows on the canvas only when its
     // bracket asks for the animation to be set again: without it the instance keeps the items
     // it had.
