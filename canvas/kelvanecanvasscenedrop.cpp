@@ -187,6 +187,10 @@ void KelvaneCanvasScene::dropEvent(QGraphicsSceneDragDropEvent* event)
     QGraphicsScene::dropEvent(event);
     const QMimeData* data = event->mimeData();
     if (CanvasDropPayload::carriesImageOrObject(data) || CanvasDropPayload::carriesFrameList(data)) {
+        if (!fromOurViews(event)) {
+            event->ignore();
+            return;
+        }
         event->accept();
         const bool frameList = !CanvasDropPayload::carriesImageOrObject(data);
         bool done = true;

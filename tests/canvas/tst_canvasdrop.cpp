@@ -264,8 +264,10 @@ private slots:
             mime(CanvasDropPayload::objectInstanceFormat, CanvasDropPayload::objectInstance(-1, -1, 0, 0, 0)));
         QVERIFY(!canvas.send(QEvent::GraphicsSceneDragEnter, again.get(), &canvas.ourView, QPointF()));
         QCOMPARE(refused.count(), 1);
+        QSignalSpy dropped(&canvas.scene, &KelvaneCanvasScene::newObjectDropped);
         canvas.send(QEvent::GraphicsSceneDrop, again.get(), &canvas.ourView, QPointF());
         QCOMPARE(canvas.stack.count(), 0);
+        QCOMPARE(dropped.count(), 1);  // the import dialog closes all the same
 
         canvas.instance->timelineProxy(shown)->setSelected(true);
         std::unique_ptr<QMimeData> data(
@@ -344,6 +346,34 @@ private slots:
             shownAt << QStringLiteral("%1:%2").arg(key->currentTime()).arg(refKinds(key, walk).join(','));
         }
         QCOMPARE(shownAt, QStringList({"0:z-1", "50:z-1", "100:z-1", "150:", "250:"}));
+    }
+
+    // With one bone selected the new sprite becomes its child in the key in force at the last
+    // frame's time.
+    void frameListUnderSelectedBone()
+    {
+        DropCanvas canvas(0);
+        ModelFixture& f = canvas.fixture;
+        Object* bone = f.addObject("arm", BoneObjectType);
+        f.addRef(f.addMainlineKey(0), bone);
+        f.addKey(bone, 0, transform(100, 0));
+        canvas.instance->setCurrentAnimation(f.animation, QTime::currentTime());
+        canvas.scene.refreshViewOptions();
+        canvas.instance->timelineProxy(bone)->setSelected(true);
+        std::unique_ptr<QMimeData> data(framesMime(0, 300, frameNames(3)));
+        canvas.drop(data.get(), QPointF(150, 0));
+
+        Object* walk = f.entity->objectFromName("walk_01");
+        QVERIFY(walk);
+        QStringList parents;
+        for (int t : {0, 100, 200}) {
+            ObjectRef* ref = f.animation->mainlineKeyFromTime(t, true)->refFromId(walk->id(), -1);
+            QVERIFY(ref);
+            parents << (ref->parentBoneRef() ? f.entity->objectFromId(ref->parentBoneRef()->objectId())->name()
+                                              : QStringLiteral("-"));
+        }
+        QCOMPARE(parents, QStringList({"-", "-", "arm"}));
+        QCOMPARE(canvas.undoTexts(), QStringList({"new sprite created"}));
     }
 
     // A preview lives from the enter until the drag leaves or drops: leaving removes it (a frame
@@ -444,6 +474,7 @@ private slots:
         QVERIFY(!canvas.send(QEvent::GraphicsSceneDragEnter, data.get(), source, QPointF()));
         canvas.send(QEvent::GraphicsSceneDragMove, data.get(), source, QPointF(3, 3));
         canvas.send(QEvent::GraphicsSceneDrop, data.get(), source, QPointF(3, 3));
+        canvas.send(QEvent::GraphicsSceneDragLeave, data.get(), source, QPointF(3, 3));
 
         QCOMPARE(canvas.scene.objectProxies().size(), 0);
         QCOMPARE(canvas.stack.count(), 0);
