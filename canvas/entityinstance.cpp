@@ -669,8 +669,9 @@ int EntityInstance::removeTimelineSprite(Timeline* timeline)
     ObjectGraphicsProxy* item = proxies.at(index);
     proxies.remove(index);
     proxyIds.remove(index);
+    // The instance the item played goes with it; once off the list nothing would delete it.
     if (SubEntityInstance* inner = subEntity(item, false))
-        removeSubProx(inner);
+        delete inner;
     return index;
 }
 

@@ -7,6 +7,9 @@
 
 #include "canvas/entityinstancecollection.h"
 #include "canvas/selectionsave.h"
+#include "model/displayinfo.h"
+
+#include <QPointer>
 
 class Animation;
 class EntityInstance;
@@ -25,6 +28,13 @@ class ObjectGraphicsProxy;
 class ObjectRef;
 class Timeline;
 class TransformControlItemGroup;
+class AnimationDragSource;
+class KelvaneGraphicsView;
+class Animation;
+class Entity;
+class QGraphicsSceneDragDropEvent;
+class QMimeData;
+class QWidget;
 
 // The one editing canvas.
 class KelvaneCanvasScene : public QGraphicsScene
@@ -233,6 +243,17 @@ public:
     void setExportBoxDragPoint(int point, QPoint pos);
     void dragExportBoxPointToPos(QPointF pos);
     void showExportBox(QObject* dialog);
+    // Drag and drop onto the canvas: previews take their item index from nextPreviewIndex;
+    // dragParentInfo is the transform of the bone a dragged sub-entity hangs from.
+    DisplayInfo dragParentInfo;
+    // The animation list's view and what it holds; an animation dragged from that view
+    // becomes a sub-entity.
+    void setAnimationDragSource(QWidget* view, AnimationDragSource* source);
+    // Whether the animation plays the other as a sub-entity, directly or through others.
+    static bool animationNests(Animation* animation, Animation* nested);
+
+    // Smooth or pixel-exact drawing of every object item and of the first view.
+    void setSmoothTransform(bool smooth);
 
 public slots:
     void on_selectionChanged();
@@ -245,6 +266,8 @@ public slots:
     void unlockSelectedObjects() { setSelectedObjsToLocked(false); }
     void setAllObjsVisible();
     void setAllObjsUnlocked();
+    // Shows the drawing order as it would be with the object moved to the row.
+    void previewZ(QString objName, int row, bool createUndoCommand = false);
 
 signals:
     void refreshAll();
@@ -254,6 +277,16 @@ signals:
     // Canvas mouse editing: the object under the mouse, and the mouse leaving it.
     void hovered(QString objectName);
     void hoverOut();
+    // Drag and drop: an object table drag of an object the frame already shows; the end of a drop.
+    void recievedInvalidDrag();
+    void newObjectDropped();
+
+protected:
+    // Drag and drop.
+    void dragEnterEvent(QGraphicsSceneDragDropEvent* event) override;
+    void dragMoveEvent(QGraphicsSceneDragDropEvent* event) override;
+    void dragLeaveEvent(QGraphicsSceneDragDropEvent* event) override;
+    void dropEvent(QGraphicsSceneDragDropEvent* event) override;
 
 private:
     double fadedOpacity() const;
@@ -261,6 +294,23 @@ private:
     void endHover();
     // Poses the current instance at a time with no signals, onions or sounds.
     void quietPose(EntityInstance* instance, int time);
+    // Drag and drop.
+    ObjectGraphicsProxy* newDragPreview();
+    bool makeImageOrObjectPreview(QGraphicsSceneDragDropEvent* event);
+    bool makeFrameListPreview(QGraphicsSceneDragDropEvent* event);
+    void enterSubEntityDrag(QGraphicsSceneDragDropEvent* event);
+    bool commitImageOrObjectDrop();
+    bool commitFrameListDrop();
+    void commitSubEntityDrop();
+    // Deletes a preview item the scene owns, forgets an instance's item, and clears dragPreview.
+    void endDragPreview();
+    // Puts the item at the top of its instance's z band.
+    static void raiseInBand(ObjectGraphicsProxy* item, EntityInstance* instance);
+    // Makes the single selected bone, if any, the parent of the reference in the key.
+    void parentToSelectedBone(MainlineKey* key, ObjectRef* child, DisplayInfo* boneInfo);
+    void finishDrop();
+    QPointer<QWidget> animationDragView;
+    AnimationDragSource* animationDrag = nullptr;
 
     QUndoStack* undo = nullptr;
     QGraphicsSimpleTextItem* statusText = nullptr;

@@ -81,8 +81,8 @@ KelvaneCanvasScene* KelvaneGraphicsView::scene() const
 
 void KelvaneGraphicsView::setUndoStack(QUndoStack* stack)
 {
-    // The scene pushes through the document's stack; kept for the window's canvas setup.
-    Q_UNUSED(stack);
+    if (KelvaneCanvasScene* canvas = scene())
+        canvas->setUndoStack(stack);
 }
 
 EntityInstance* KelvaneGraphicsView::entityInstance(int i) const
@@ -171,8 +171,8 @@ void KelvaneGraphicsView::refreshView()
 
 void KelvaneGraphicsView::previewZ(QString objName, int row)
 {
-    if (EntityInstance* instance = entityInstance(-1))
-        instance->previewZ(objName, row);
+    if (KelvaneCanvasScene* canvas = scene())
+        canvas->previewZ(objName, row, false);
 }
 
 void KelvaneGraphicsView::onSelectionChanged()

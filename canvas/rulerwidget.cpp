@@ -4,6 +4,7 @@
 #include <QGraphicsScene>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QResizeEvent>
 
 #include <cmath>
 
@@ -15,8 +16,14 @@ RulerWidget::RulerWidget(QWidget* parent) : QGraphicsView(parent)
     QGraphicsScene* own = new QGraphicsScene(this);
     own->setSceneRect(0, 0, width(), height());
     setScene(own);
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    QFont small = font();
+    small.setPixelSize(9);
+    setFont(small);
     markerLine = new QGraphicsLineItem;
     markerLine->setPen(QPen(Qt::lightGray));
+    // It has no line; shown, its pen would leave a dot in the corner.
+    markerLine->setVisible(false);
     own->addItem(markerLine);
 }
 
@@ -54,6 +61,12 @@ void RulerWidget::paintEvent(QPaintEvent* event)
 {
     if (canvas)
         QGraphicsView::paintEvent(event);
+}
+
+void RulerWidget::resizeEvent(QResizeEvent* event)
+{
+    QGraphicsView::resizeEvent(event);
+    scene()->setSceneRect(0, 0, viewport()->width(), viewport()->height());
 }
 
 void RulerWidget::drawBackground(QPainter* painter, const QRectF& rect)
@@ -101,13 +114,22 @@ void RulerWidget::drawBackground(QPainter* painter, const QRectF& rect)
             else
                 painter->drawLine(t, H, t, H - 2);
         } else {
-            const int flags = Qt::TextDontClip | Qt::AlignHCenter | Qt::AlignTop | Qt::AlignVCenter;
+            // The number sits centred on its tick in the band above it, read along the ruler.
+            const int flags = Qt::TextDontClip | Qt::AlignHCenter | Qt::AlignTop;
+            const QRect band(-20, 0, 40, H - 7);
             if (isVertical) {
                 painter->drawLine(W, t, W - 6, t);
-                painter->drawText(QRect(QPoint(0, t), QPoint(19, t + 7)), flags, QString::number(v));
+                painter->save();
+                painter->translate(0, t);
+                painter->rotate(-90);
+                painter->drawText(band, flags, QString::number(v));
+                painter->restore();
             } else {
                 painter->drawLine(t, H, t, H - 6);
-                painter->drawText(QRect(QPoint(t - 10, 0), QPoint(t + 9, 7)), flags, QString::number(v));
+                painter->save();
+                painter->translate(t, 0);
+                painter->drawText(band, flags, QString::number(v));
+                painter->restore();
             }
         }
     }

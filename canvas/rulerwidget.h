@@ -33,6 +33,8 @@ public slots:
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    // Keeps the ruler's scene the size of its viewport, so scene and pixel coordinates agree.
+    void resizeEvent(QResizeEvent* event) override;
     void drawBackground(QPainter* painter, const QRectF& rect) override;
 };
 

@@ -129,6 +129,62 @@ private slots:
         QVERIFY(!left.isNull() || canvasSize.isEmpty());
     }
 
+    // At the window's real size, and again after it grows, both rulers draw ticks along their
+    // inner edge and whole numbers in the band beside them.
+    void rulersDrawAtRealSize()
+    {
+        Frame f;
+        InputState::setCursorPos(QPoint(-10000, -10000));  // no cursor mark in the picture
+        for (const QSize size : {QSize(501, 356), QSize(900, 700)}) {
+            f.frame.resize(size);
+            QCoreApplication::processEvents();
+            f.canvas()->centerOn(0, 0);
+            const QImage top = f.frame.horizontalRuler->grab().toImage();
+            const QImage left = f.frame.verticalRuler->grab().toImage();
+            const QRgb back = top.pixel(top.width() / 2, 16);
+            QCOMPARE(top.height(), 20);
+            QCOMPARE(left.width(), 20);
+            QCOMPARE(left.height(), f.frame.canvas->height());
+
+            // Marked pixels of the picture within [from, to) across the ruler, counted per
+            // position along it.
+            auto marks = [back](const QImage& image, bool vertical, int from, int to) {
+                QVector<int> along(vertical ? image.height() : image.width());
+                for (int i = 0; i < along.size(); ++i)
+                    for (int j = from; j < to; ++j)
+                        if ((vertical ? image.pixel(j, i) : image.pixel(i, j)) != back)
+                            ++along[i];
+                return along;
+            };
+            auto positions = [](const QVector<int>& along) {
+                int n = 0;
+                for (int v : along)
+                    n += v > 0;
+                return n;
+            };
+            for (const bool vertical : {false, true}) {
+                const QImage& image = vertical ? left : top;
+                const int length = vertical ? image.height() : image.width();
+                // Major ticks every 100 pixels at 100 %, minor ones every 10.
+                const QVector<int> ticks = marks(image, vertical, 18, 20);
+                QVERIFY2(positions(ticks) >= length / 10 - 2, vertical ? "left ticks" : "top ticks");
+                // The far end of the canvas is measured too, not only what fitted at first.
+                int lastTick = -1;
+                for (int i = 0; i < ticks.size(); ++i)
+                    if (ticks[i])
+                        lastTick = i;
+                QWidget* port = f.canvas()->viewport();
+                QVERIFY(lastTick >= (vertical ? port->height() : port->width()) - 12);
+                // Numbers: glyph pixels well inside the band and none cut at its outer edge
+                // beyond what a whole digit row shows.
+                const QVector<int> inner = marks(image, vertical, 2, 11);
+                QVERIFY2(positions(inner) >= length / 100 * 4, vertical ? "left numbers" : "top numbers");
+                const QVector<int> outer = marks(image, vertical, 0, 1);
+                QCOMPARE(positions(outer), 0);
+            }
+        }
+    }
+
     // A line pulled from a ruler onto the canvas is one undo step, lands at the truncated drop
     // position and is saved with the animation.
     void newGuideFromRuler_data()
