@@ -4,6 +4,8 @@
 #include <QGraphicsScene>
 #include <QVector>
 
+#include "canvas/bone_2d_constraintrelaxation.h"
+#include "canvas/bone_2d_constraintrelaxation_world.h"
 #include "canvas/entityinstancecollection.h"
 #include "canvas/selectionsave.h"
 
@@ -100,6 +102,11 @@ public:
     ObjectGraphicsProxy* skinModeProxy = nullptr;
     ObjectGraphicsProxy* boneHandleProxy = nullptr;
     QVector<ObjectGraphicsProxy*> ikChain;
+    // Bone inverse kinematics: the relaxation chain's joints and bones, in ikChain's order.
+    QVector<Bone_2D_ConstraintRelaxation_World> ikJoints;
+    QVector<Bone_2D_ConstraintRelaxation> ikBones;
+    // Re-solves every anchored bone of the current instance toward its anchor, keying with commit.
+    void doAnchoredIk(bool commit, MainlineKey* key);
 
     void setSkinMode(ObjectGraphicsProxy* item) { skinModeProxy = item; }
 
