@@ -1,0 +1,294 @@
+#include <QtTest>
+
+#include <QBuffer>
+#include <QUndoStack>
+#include <cmath>
+#include <functional>
+
+#include "canvas/entityinstance.h"
+#include "canvas/kelvanecanvasscene.h"
+#include "canvas/kelvanegraphicsview.h"
+#include "canvas/objectgraphicsproxy.h"
+#include "canvas/transformboxsquarehandle.h"
+#include "canvas/transformcontrolitemgroup.h"
+#include "document/file.h"
+#include "document/folder.h"
+#include "model/animation.h"
+#include "model/kelvanesettings.h"
+#include "model/mainlinekey.h"
+#include "model/object.h"
+#include "model/objectref.h"
+#include "model/timeline.h"
+#include "model/timelinekey.h"
+#include "support/fakeclock.h"
+#include "support/modelfixture.h"
+
+namespace {
+
+void send(QWidget* target, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons,
+          Qt::KeyboardModifiers modifiers)
+{
+    QMouseEvent event(type, at, target->mapToGlobal(at), button, buttons, modifiers);
+    QCoreApplication::sendEvent(target, &event);
+}
+
+// Bone "upper" from (-100, 0) to its tip at (0, 0), bone "lower" from there to (100, 0),
+// and a 40 x 20 sprite "s" centred on (0, 60); all keyed at 0, at 100 % on the canvas.
+struct ItemFixture
+{
+    explicit ItemFixture(QPointF spriteAt = QPointF(0, 60), const std::function<void(ItemFixture&)>& build = {})
+        : fixture(&stack)
+    {
+        view.resize(400, 400);
+        KelvaneSettings::mainScene = view.scene();
+        KelvaneSettings::rotationSnapping = false;
+        view.scene()->setModel(&fixture.document);
+        view.scene()->setUndoStack(&stack);
+        view.scene()->setSceneRect(-200, -200, 400, 400);
+        MainlineKey* key = fixture.addMainlineKey(0);
+        upper = fixture.addObject("upper", BoneObjectType);
+        lower = fixture.addObject("lower", BoneObjectType);
+        sprite = fixture.addObject("s", SpriteObjectType);
+        fixture.addRef(key, upper);
+        fixture.addRef(key, lower, upper);
+        fixture.addRef(key, sprite);
+        fixture.addKey(upper, 0, transform(-100, 0, 0, 0.5, 1));
+        fixture.addKey(lower, 0, transform(200, 0));
+        Folder* folder = new Folder("s");
+        fixture.document.appendFolder(folder);
+        File* file = new File("s/picture.png");
+        folder->appendFile(file);
+        QImage picture(40, 20, QImage::Format_ARGB32);
+        picture.fill(Qt::blue);
+        file->setPixmap(QPixmap::fromImage(picture));
+        DisplayInfo pose = transform(spriteAt.x(), spriteAt.y());
+        pose.setPivot(0.5, 0.5, false);
+        fixture.addKey(sprite, 0, pose)->fileInfo().setFile(file);
+        if (build)
+            build(*this);
+
+        instance = view.scene()->appendEntityInstance(new EntityInstance);
+        instance->setup(fixture.entity, fixture.animation, nullptr);
+        KelvaneSettings::lastUpdateTime = QTime::currentTime();
+        instance->setCurrentTime(0, false, false, false, false, KelvaneSettings::lastUpdateTime);
+        view.show();
+        view.centerOn(0, 0);
+    }
+    ~ItemFixture()
+    {
+        stack.clear();
+        KelvaneSettings::mainScene = nullptr;
+        KelvaneSettings::pixelArtMode = false;
+    }
+    ObjectGraphicsProxy* item(Object* object) const { return instance->timelineProxy(object); }
+    QPoint at(QPointF scenePoint) const { return view.mapFromScene(scenePoint); }
+    void press(QPointF p, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        send(view.viewport(), QEvent::MouseButtonPress, at(p), Qt::LeftButton, Qt::LeftButton, modifiers);
+    }
+    void release(QPointF p, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        send(view.viewport(), QEvent::MouseButtonRelease, at(p), Qt::LeftButton, Qt::NoButton, modifiers);
+    }
+    void drag(QPointF from, QPointF to, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        press(from, modifiers);
+        for (int i = 1; i <= 4; ++i) {
+            // The view passes on one move per frame.
+            QTest::qWait(20);
+            send(view.viewport(), QEvent::MouseMove, at(from + (to - from) * i / 4), Qt::NoButton, Qt::LeftButton,
+                 modifiers);
+        }
+        QTest::qWait(20);
+        release(to, modifiers);
+    }
+    QByteArray saved()
+    {
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        fixture.document.saveFileAsJson(&buffer, nullptr, nullptr, nullptr);
+        return buffer.data();
+    }
+    DisplayInfo keyAt0(Object* object)
+    {
+        TimelineKey* stored = fixture.timelineOf(object)->actualKeyFromTime(0, true, true);
+        return stored ? stored->displayInfo() : DisplayInfo();
+    }
+    QStringList undoTexts() const
+    {
+        QStringList texts;
+        for (int i = 0; i < stack.count(); ++i)
+            texts << stack.text(i);
+        return texts;
+    }
+    int parentIdOf(Object* object)
+    {
+        ObjectRef* ref = fixture.animation->mainlineKeyFromTime(0, false)->refFromId(object->id(), -1);
+        return ref ? ref->parentId() : -2;
+    }
+
+    QUndoStack stack;
+    ModelFixture fixture;
+    KelvaneGraphicsView view;
+    EntityInstance* instance = nullptr;
+    Object* upper = nullptr;
+    Object* lower = nullptr;
+    Object* sprite = nullptr;
+};
+
+}
+
+class TestObjectMouseEditing : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // A drag near a bone's tip turns it toward the pointer: one " angle changed" step whose
+    // undo gives back the project byte for byte. Exactly half the length away is no tip drag.
+    void tipDragTurnsBone()
+    {
+        ItemFixture f;
+        const QByteArray before = f.saved();
+        f.drag(QPointF(95, 0), QPointF(0, 80));
+        QCOMPARE(f.undoTexts(), QStringList{QStringLiteral("lower angle changed")});
+        QVERIFY2(std::fabs(f.keyAt0(f.lower).angle() - 90) < 1e-6, qPrintable(describe(f.keyAt0(f.lower))));
+        QCOMPARE(f.keyAt0(f.upper).angle(), 0.0);
+        f.stack.undo();
+        QCOMPARE(f.saved(), before);
+    }
+
+    // Shift on a bone whose parent is not selected: the two-bone solve turns both so the tip
+    // reaches the pointer, recorded as one "bones changed with ik" step.
+    void shiftTipDragSolvesWithParent()
+    {
+        ItemFixture f;
+        const QByteArray before = f.saved();
+        const QPointF target(50, 50);
+        f.drag(QPointF(95, 0), target, Qt::ShiftModifier);
+        QCOMPARE(f.undoTexts(), QStringList{QStringLiteral("bones changed with ik")});
+        const QPointF tip = f.item(f.lower)->sceneBoneTip();
+        QVERIFY2(QLineF(tip, target).length() < 1.5, qPrintable(QString("%1 %2").arg(tip.x()).arg(tip.y())));
+        QVERIFY(f.keyAt0(f.upper).angle() != 0.0);
+        for (double value : {f.keyAt0(f.upper).angle(), f.keyAt0(f.lower).angle()})
+            QVERIFY(std::isfinite(value));
+        f.stack.undo();
+        QCOMPARE(f.saved(), before);
+    }
+
+    // In bone-parenting mode a click on the target's ancestor is refused; a click on a root
+    // sprite puts it under the target in one " reparented" step; a click on the child of the
+    // target makes it a root.
+    void boneParentingClicks()
+    {
+        ItemFixture f;
+        f.view.scene()->setBoneParentingMode(f.item(f.lower));
+        f.press(QPointF(-90, 0));
+        f.release(QPointF(-90, 0));
+        QCOMPARE(f.stack.count(), 0);
+        QCOMPARE(f.parentIdOf(f.upper), -1);
+
+        f.press(QPointF(0, 60));
+        f.release(QPointF(0, 60));
+        QCOMPARE(f.undoTexts(), QStringList{QStringLiteral("s reparented")});
+        QCOMPARE(f.parentIdOf(f.sprite), f.lower->id());
+        // The sprite keeps its place on the canvas.
+        QVERIFY(QLineF(f.item(f.sprite)->scenePos(), QPointF(0, 60)).length() < 1e-6);
+
+        f.view.scene()->setBoneParentingMode(f.item(f.upper));
+        f.press(QPointF(10, 0));
+        f.release(QPointF(10, 0));
+        QCOMPARE(f.stack.count(), 2);
+        QCOMPARE(f.parentIdOf(f.lower), -1);
+        f.stack.undo();
+        QCOMPARE(f.parentIdOf(f.lower), f.upper->id());
+    }
+
+    // Pixel-art mode rounds a dragged sprite's position half away from zero.
+    void pixelArtRounding()
+    {
+        ItemFixture f(QPointF(-12.5, 60));
+        KelvaneSettings::pixelArtMode = true;
+        QCOMPARE(f.item(f.sprite)->pos(), QPointF(-12.5, 60));
+        f.drag(QPointF(-12, 60), QPointF(-2, 60));
+        QCOMPARE(f.item(f.sprite)->pos(), QPointF(-3, 60));
+    }
+
+    // A second quick click on the selected bone switches the box's bone mode; a slow one or the
+    // click that selected it does not.
+    void boneClickTogglesBoneMode()
+    {
+        FakeClock clock;
+        ItemFixture f;
+        TransformControlItemGroup* box = f.view.scene()->transformBox();
+        const QPointF onBone(-90, 0);
+        f.press(onBone);
+        f.release(onBone);
+        QVERIFY(f.item(f.upper)->isSelected());
+        QVERIFY(!box->specialBoneMode);
+        f.press(onBone);
+        clock.advance(299);
+        f.release(onBone);
+        QVERIFY(box->specialBoneMode);
+        QVERIFY(box->sizeHandles[3]->isVisible() && !box->sizeHandles[0]->isVisible());
+        f.press(onBone);
+        clock.advance(300);
+        f.release(onBone);
+        QVERIFY(box->specialBoneMode);
+        QCOMPARE(f.stack.count(), 0);
+    }
+
+    // Shift and double click sets the default state from the current one; a box scaled 2 by 3
+    // gets a default size of 200 by 300. Shift with Control does nothing.
+    void shiftDoubleClickSetsDefaultState()
+    {
+        Object* crate = nullptr;
+        ItemFixture f(QPointF(0, 60), [&crate](ItemFixture& g) {
+            crate = g.fixture.addObject("crate", BoxObjectType);
+            g.fixture.addRef(g.fixture.animation->mainlineKeyFromTime(0, false), crate);
+            g.fixture.addKey(crate, 0, transform(-150, -150, 0, 2, 3));
+        });
+        QVERIFY(f.item(crate));
+        QTest::mouseDClick(f.view.viewport(), Qt::LeftButton, Qt::ShiftModifier | Qt::ControlModifier,
+                           f.at(QPointF(-140, -140)));
+        QVERIFY(!crate->defaultStateSet());
+        QTest::mouseDClick(f.view.viewport(), Qt::LeftButton, Qt::ShiftModifier, f.at(QPointF(-140, -140)));
+        QVERIFY(crate->defaultStateSet());
+        QCOMPARE(crate->defaultState().displayInfo().width(), 200.0);
+        QCOMPARE(crate->defaultState().displayInfo().height(), 300.0);
+        QVERIFY(f.undoTexts().contains(QStringLiteral("crate default state set")));
+    }
+
+    // Under a parent of zero scale the divided default size has no number; the unscaled one is kept.
+    void defaultStateUnderZeroScaleParent()
+    {
+        Object* crate = nullptr;
+        ItemFixture f(QPointF(0, 60), [&crate](ItemFixture& g) {
+            crate = g.fixture.addObject("crate", BoxObjectType);
+            g.fixture.addRef(g.fixture.animation->mainlineKeyFromTime(0, false), crate, g.upper);
+            g.fixture.addKey(crate, 0, transform(10, 10, 0, 2, 3));
+        });
+        ObjectGraphicsProxy* item = f.item(crate);
+        QVERIFY(item);
+        f.item(f.upper)->currentInfo.setScaleX(0.0);
+        f.item(f.upper)->currentInfo.setScaleY(0.0);
+        item->setDefaultState(true, false);
+        const DisplayInfo& defaults = crate->defaultState().displayInfo();
+        QVERIFY(std::isfinite(defaults.width()) && std::isfinite(defaults.height()));
+    }
+
+    // Converting a sprite to a mesh is one step named after it with "skin position set" appended.
+    void convertToSkinIsOneStep()
+    {
+        ItemFixture f;
+        const QByteArray before = f.saved();
+        f.item(f.sprite)->convertToSkin(true);
+        QCOMPARE(f.undoTexts(), QStringList{QStringLiteral("sskin position set")});
+        QCOMPARE(f.sprite->objectType(), SkinObjectType);
+        f.stack.undo();
+        QCOMPARE(f.sprite->objectType(), SpriteObjectType);
+        QCOMPARE(f.saved(), before);
+    }
+};
+
+QTEST_MAIN(TestObjectMouseEditing)
+#include "tst_objectmouseediting.moc"
