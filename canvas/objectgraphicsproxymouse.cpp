@@ -279,13 +279,10 @@ void ObjectGraphicsProxy::mouseMoveEvent(QGraphicsSceneMouseEvent* event)
         for (int s = 0; s < currentSkin.segments.size(); ++s) {
             for (int c = s == 0 ? 0 : 1; c < currentSkin.segXSize(s); ++c) {
                 QPointF offset = d;
-                if (ObjectGraphicsProxy* bone = granularParentProxy(s, false)) {
-                    // Under a zero-scale bone the scaled offset has no number: move by the plain one.
-                    const double ox = d.x() * parentInfo.scaleX() / bone->currentInfo.scaleX();
-                    const double oy = d.y() * parentInfo.scaleY() / bone->currentInfo.scaleY();
-                    if (std::isfinite(ox) && std::isfinite(oy))
-                        offset = QPointF(ox, oy);
-                }
+                if (ObjectGraphicsProxy* bone = granularParentProxy(s, false))
+                    offset = TransformMath::meshColumnOffset(
+                        d, QPointF(parentInfo.scaleX(), parentInfo.scaleY()),
+                        QPointF(bone->currentInfo.scaleX(), bone->currentInfo.scaleY()));
                 for (int r = 0; r < currentSkin.segYSize(s); ++r)
                     currentSkin.setVertXY(s, c, r, keyed.vertXY(s, c, r) + offset, false);
             }

@@ -235,6 +235,15 @@ double rotationAngle(double radians, bool mirrored, bool snapping, double base)
     return snapping ? snapAngle(angle, base) : angle;
 }
 
+QPointF meshColumnOffset(const QPointF& d, const QPointF& parentScale, const QPointF& boneScale)
+{
+    const double x = d.x() * parentScale.x() / boneScale.x();
+    const double y = d.y() * parentScale.y() / boneScale.y();
+    if (!std::isfinite(x) || !std::isfinite(y))
+        return d;
+    return QPointF(x, y);
+}
+
 double roundHalfAway(double value)
 {
     if (!std::isfinite(value))

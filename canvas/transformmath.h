@@ -68,6 +68,10 @@ double snapAngle(double angle, double base);
 // The box angle for a mouse direction in radians; mirrored boxes turn by a half turn more.
 double rotationAngle(double radians, bool mirrored, bool snapping, double base);
 
+// How far a mesh column under a bone of the given world scale moves for a drag d measured in the
+// mesh parent's frame (of scale parentScale); the plain d when the ratio has no number.
+QPointF meshColumnOffset(const QPointF& d, const QPointF& parentScale, const QPointF& boneScale);
+
 // Rounds half away from zero, as pixel-art positions are rounded.
 double roundHalfAway(double value);
 

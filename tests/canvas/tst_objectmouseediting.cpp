@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include <QBuffer>
+#include <QMenu>
 #include <QUndoStack>
 #include <cmath>
 #include <functional>
@@ -274,6 +275,122 @@ private slots:
         item->setDefaultState(true, false);
         const DisplayInfo& defaults = crate->defaultState().displayInfo();
         QVERIFY(std::isfinite(defaults.width()) && std::isfinite(defaults.height()));
+    }
+
+    // A Shift drag over a selected chain relaxes it toward the pointer; a later drag of another
+    // bone of the same selection builds its own chain, so that bone is the one aiming at the pointer.
+    void relaxationChainRebuiltForEachDrag()
+    {
+        Object* a = nullptr;
+        Object* b = nullptr;
+        Object* c = nullptr;
+        ItemFixture f(QPointF(0, 150), [&](ItemFixture& g) {
+            MainlineKey* key = g.fixture.animation->mainlineKeyFromTime(0, false);
+            a = g.fixture.addObject("a", BoneObjectType);
+            b = g.fixture.addObject("b", BoneObjectType);
+            c = g.fixture.addObject("c", BoneObjectType);
+            g.fixture.addRef(key, a);
+            g.fixture.addRef(key, b, a);
+            g.fixture.addRef(key, c, b);
+            g.fixture.addKey(a, 0, transform(-150, -100, 0, 0.5, 1));
+            g.fixture.addKey(b, 0, transform(200, 0));
+            g.fixture.addKey(c, 0, transform(200, 0));
+        });
+        for (Object* bone : {a, b, c})
+            f.item(bone)->setSelected(true);
+        const QPointF root = f.item(a)->scenePos();
+        f.drag(QPointF(140, -100), QPointF(130, -60), Qt::ShiftModifier);
+        QCOMPARE(f.undoTexts(), QStringList{QStringLiteral("bones changed with ik")});
+        QCOMPARE(f.item(a)->scenePos(), root);
+        QVERIFY(f.item(a)->isSelected() && f.item(c)->isSelected());
+
+        // A drag of c that never got its release leaves its chain behind.
+        QVERIFY(f.item(c)->fullIk(QPointF(120, -40), false));
+        ObjectGraphicsProxy* middle = f.item(b);
+        const QPointF along = middle->scenePos() + (middle->sceneBoneTip() - middle->scenePos()) * 0.8;
+        const QPointF target(-20, 60);
+        f.drag(along, target, Qt::ShiftModifier);
+        QCOMPARE(f.stack.count(), 2);
+        const QPointF origin = middle->scenePos();
+        const double aim = std::atan2(target.y() - origin.y(), target.x() - origin.x()) * 57.29577951308232;
+        double difference = std::fmod(middle->currentInfo.angle() - aim, 360.0);
+        if (difference > 180)
+            difference -= 360;
+        if (difference < -180)
+            difference += 360;
+        QVERIFY2(std::fabs(difference) < 1e-3, qPrintable(QString::number(difference)));
+        QCOMPARE(f.item(a)->scenePos(), root);
+    }
+
+    // Anchored bones are keyed by a drag's commit only when that drag's solve changed them.
+    void anchoredBonesKeyedOnlyWhenChanged()
+    {
+        Object* u = nullptr;
+        Object* v = nullptr;
+        Object* w = nullptr;
+        ItemFixture f(QPointF(0, 150), [&](ItemFixture& g) {
+            MainlineKey* key = g.fixture.animation->mainlineKeyFromTime(0, false);
+            u = g.fixture.addObject("u", BoneObjectType);
+            v = g.fixture.addObject("v", BoneObjectType);
+            w = g.fixture.addObject("w", BoneObjectType);
+            g.fixture.addRef(key, u);
+            g.fixture.addRef(key, v, u);
+            g.fixture.addRef(key, w);
+            g.fixture.addKey(u, 0, transform(-150, -100, 0, 0.5, 1));
+            g.fixture.addKey(v, 0, transform(200, 0));
+            g.fixture.addKey(w, 0, transform(-150, 100, 0, 0.5, 1));
+            v->setAnchor(true, 20, -60, false);
+        });
+        f.drag(QPointF(-55, 100), QPointF(-100, 150));
+        QCOMPARE(f.undoTexts(), QStringList{QStringLiteral("w angle changed")});
+        QVERIFY(QLineF(f.item(v)->sceneBoneTip(), QPointF(20, -60)).length() < 1.5);
+        const int first = f.stack.command(0)->childCount();
+        ObjectGraphicsProxy* turned = f.item(w);
+        f.drag(turned->scenePos() + (turned->sceneBoneTip() - turned->scenePos()) * 0.9, QPointF(-100, 50));
+        QCOMPARE(f.stack.count(), 2);
+        // The anchored pair already sits at its anchor: only w is keyed this time.
+        QVERIFY2(f.stack.command(1)->childCount() < first,
+                 qPrintable(QString("%1 %2").arg(f.stack.command(1)->childCount()).arg(first)));
+    }
+
+    // A quick right click opens the object menu; its property sub-menu is there for one
+    // selected object only.
+    void rightClickMenu()
+    {
+        FakeClock clock;
+        ItemFixture f;
+        auto openMenu = [&f]() -> QMenu* {
+            // Off the transform box's pivot, which has a menu of its own.
+            const QPoint at = f.at(QPointF(12, 64));
+            send(f.view.viewport(), QEvent::MouseButtonPress, at, Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+            send(f.view.viewport(), QEvent::MouseButtonRelease, at, Qt::RightButton, Qt::NoButton, Qt::NoModifier);
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                QMenu* menu = qobject_cast<QMenu*>(widget);
+                if (menu && menu->objectName() == QLatin1String("objectContextMenu") && menu->isVisible())
+                    return menu;
+            }
+            return nullptr;
+        };
+        auto texts = [](QMenu* menu) {
+            QStringList all;
+            for (QAction* action : menu->actions())
+                all << action->text();
+            return all;
+        };
+        f.item(f.sprite)->setSelected(true);
+        QMenu* menu = openMenu();
+        QVERIFY(menu);
+        QVERIFY(menu->testAttribute(Qt::WA_DeleteOnClose));
+        QVERIFY(texts(menu).contains(QStringLiteral("Copy Selected Item Property To All Frames...")));
+        QVERIFY(texts(menu).contains(QStringLiteral("Hide Selected Objects")));
+        menu->close();
+
+        f.item(f.upper)->setSelected(true);
+        menu = openMenu();
+        QVERIFY(menu);
+        QVERIFY(!texts(menu).contains(QStringLiteral("Copy Selected Item Property To All Frames...")));
+        menu->close();
+        QCOMPARE(f.stack.count(), 0);
     }
 
     // Converting a sprite to a mesh is one step named after it with "skin position set" appended.

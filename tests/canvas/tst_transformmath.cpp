@@ -175,6 +175,10 @@ private slots:
         QCOMPARE(rectWithReversal(QRectF(-10.5, 0, 20.5, 5.5), true, false), QRectF(10, 0, -20, 5));
         QCOMPARE(rectWithReversal(QRectF(-10.5, 0, 20.5, 5.5), false, false), QRectF(-10.5, 0, 20.5, 5.5));
         QCOMPARE(handlePositions(QRectF(0, 0, 10, 20))[5], QPointF(5, 20));
+        // A mesh column under a zero-scale bone moves by the plain drag, never by a non-finite one.
+        QCOMPARE(meshColumnOffset(QPointF(4, 6), QPointF(1, 1), QPointF(2, 3)), QPointF(2, 2));
+        QCOMPARE(meshColumnOffset(QPointF(4, 6), QPointF(1, 1), QPointF(0, 0)), QPointF(4, 6));
+        QCOMPARE(meshColumnOffset(QPointF(0, 0), QPointF(1, 1), QPointF(0, 1)), QPointF(0, 0));
         QCOMPARE(roundHalfAway(-2.5), -3.0);
         QCOMPARE(roundHalfAway(2.5), 3.0);
         QCOMPARE(roundHalfAway(-2.4), -2.0);
