@@ -22,6 +22,7 @@
 #include "model/kelvanesettings.h"
 #include "model/mainlinekey.h"
 #include "model/object.h"
+#include "model/objectref.h"
 #include "model/timeline.h"
 #include "model/timelinekey.h"
 #include "support/modelfixture.h"
@@ -168,6 +169,14 @@ private slots:
         QCOMPARE(f.undoTexts(), QStringList{QStringLiteral("a  angle changed")});
         QVERIFY(std::fabs(f.keyAt0(a).angle() - 90.0) < 1e-6);
         QVERIFY(std::fabs(f.keyAt0(a).x()) < 1e-6 && std::fabs(f.keyAt0(a).y()) < 1e-6);
+        // Selection start first, one refresh last and none other.
+        const QUndoCommand* macro = f.stack.command(0);
+        QVERIFY(dynamic_cast<const ObjectSelectionCommand*>(macro->child(0)));
+        int refreshes = 0;
+        for (int i = 0; i < macro->childCount(); ++i)
+            refreshes += dynamic_cast<const RefreshTimelineCommand*>(macro->child(i)) ? 1 : 0;
+        QCOMPARE(refreshes, 1);
+        QVERIFY(dynamic_cast<const RefreshTimelineCommand*>(macro->child(macro->childCount() - 1)));
         f.stack.undo();
         QCOMPARE(f.saved(), before);
         QVERIFY(f.item(a)->isSelected());
@@ -205,6 +214,29 @@ private slots:
             QCOMPARE(f.keyAt0(object).scaleY(), 1.0);
         }
         QCOMPARE(f.keyAt0(b).y(), 50.0);
+    }
+
+    // A selected bone with its selected child sprite: the bone is keyed, the sprite follows it
+    // and keeps its own key.
+    void resizeKeysParentNotSelectedChild()
+    {
+        BoxFixture f;
+        Object* a = f.addSprite("a", QPointF(0, 0));
+        Object* bone = f.fixture.addObject("bone", BoneObjectType);
+        f.fixture.addRef(f.key, bone);
+        f.fixture.addKey(bone, 0, transform(-100, 50, 0, 0.5, 1));
+        Object* child = f.addSprite("child", QPointF(0, 0));
+        f.key->refFromId(child->id(), -1)->setParentId(bone->id(), DisplayInfo(), DisplayInfo(), false, false,
+                                                         nullptr);
+        f.fixture.timelineOf(child)->actualKeyFromTime(0, true, true)->displayInfo().setPos(QPointF(100, 0));
+        f.show();
+        f.select({a, bone, child});
+        const DisplayInfo childKey = f.keyAt0(child);
+        const QPointF right = f.box()->sizeHandles[3]->scenePos();
+        f.drag(right, QPointF(2 * right.x(), 0));
+        QCOMPARE(f.undoTexts(), QStringList{QStringLiteral("3 objects resized")});
+        QVERIFY(std::fabs(f.keyAt0(bone).scaleX() - 1.0) < 1e-6);
+        COMPARE_TRANSFORM(f.keyAt0(child), childKey);
     }
 
     // Moving the pivot of one sprite: the image stays put, the key's pivot changes and its
