@@ -138,6 +138,9 @@ void ObjectGraphicsProxy::leftPress(QGraphicsSceneMouseEvent* event)
     pressScenePos = event->scenePos();
     const bool wasSelected = isSelected();
     QGraphicsPixmapItem::mousePressEvent(event);
+    // An angle drag keeps the pointer even on an item that cannot be selected or moved.
+    if (angleDragging)
+        event->accept();
     skinAtPress = currentSkin;
     selectedByPress = !wasSelected && isSelected();
 }

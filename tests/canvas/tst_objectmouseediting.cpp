@@ -10,11 +10,14 @@
 #include "canvas/kelvanecanvasscene.h"
 #include "canvas/kelvanegraphicsview.h"
 #include "canvas/objectgraphicsproxy.h"
+#include "canvas/subentityinstance.h"
 #include "canvas/transformboxsquarehandle.h"
 #include "canvas/transformcontrolitemgroup.h"
 #include "document/file.h"
 #include "document/folder.h"
 #include "model/animation.h"
+#include "model/entity.h"
+#include "model/entityinfo.h"
 #include "model/kelvanesettings.h"
 #include "model/mainlinekey.h"
 #include "model/object.h"
@@ -391,6 +394,66 @@ private slots:
         QVERIFY(!texts(menu).contains(QStringLiteral("Copy Selected Item Property To All Frames...")));
         menu->close();
         QCOMPARE(f.stack.count(), 0);
+    }
+
+    // Turning the time bone of a sub-entity scrubs it: 45 degrees between keys at 0 and 90 is half
+    // way, past either end the bone snaps back to that end; the release records the ratio in the
+    // sub-entity's key as one named step.
+    void timeBoneScrubsSubEntity_data()
+    {
+        QTest::addColumn<double>("degrees");
+        QTest::addColumn<double>("ratio");
+        QTest::addColumn<double>("boneAngle");
+        QTest::newRow("45 -> half way") << 45.0 << 0.5 << 45.0;
+        QTest::newRow("100 snaps to the last key") << 100.0 << 1.0 << 90.0;
+        QTest::newRow("350 snaps to the first key") << -10.0 << 0.0 << 0.0;
+    }
+    void timeBoneScrubsSubEntity()
+    {
+        QFETCH(double, degrees);
+        QFETCH(double, ratio);
+        QFETCH(double, boneAngle);
+        Object* sub = nullptr;
+        ItemFixture f(QPointF(0, -150), [&sub](ItemFixture& g) {
+            Entity* inner = new Entity;
+            g.fixture.document.appendEntity(inner, -1);
+            Animation* idle = new Animation("idle", false);
+            idle->setLength(1000);
+            inner->appendAnimation(idle);
+            Object* root = new Object("bone_000", BoneObjectType);
+            Object* time = new Object("bone_001", BoneObjectType);
+            inner->appendObject(root, -1, true);
+            inner->appendObject(time, -1, true);
+            Timeline* rootLine = idle->appendObjectAsTimeline(root);
+            Timeline* timeLine = idle->appendObjectAsTimeline(time);
+            for (int t : {0, 1000}) {
+                MainlineKey* key = new MainlineKey;
+                idle->appendMainlineKey(key, t, true, true, false);
+                key->appendRef(rootLine, -1);
+                key->appendRef(timeLine, -1)->setParentId(root->id(), DisplayInfo(), DisplayInfo(), false, false,
+                                                         nullptr);
+                rootLine->appendTimelineKey(new TimelineKey(transform(0, 0, 0, 0.5, 1), t), true, true);
+                timeLine->appendTimelineKey(new TimelineKey(transform(200, 0, t == 0 ? 0 : 90), t), true, true);
+            }
+            sub = g.fixture.addObject("sub", SubEntityObjectType);
+            g.fixture.addRef(g.fixture.animation->mainlineKeyFromTime(0, false), sub);
+            g.fixture.addKey(sub, 0, transform(-100, 100))->entityInfo().animationAddress() = idle->address();
+        });
+        f.view.scene()->refresh(false, false, false, false);
+        QCoreApplication::processEvents();
+        const QByteArray before = f.saved();
+        const double radians = degrees / 57.29577951308232;
+        f.drag(QPointF(95, 100), QPointF(60 * std::cos(radians), 100 + 60 * std::sin(radians)));
+        QCOMPARE(f.undoTexts(), QStringList{QStringLiteral("subentity bone_001 animation state changed to idle:")
+                                            + QString::number(ratio)});
+        TimelineKey* keyed = f.fixture.timelineOf(sub)->actualKeyFromTime(0, true, true);
+        QVERIFY(std::fabs(keyed->entityInfo().timeRatio() - ratio) < 1e-6);
+        ObjectGraphicsProxy* timeBone = f.instance->subEntity(0)->timelineProxy(QStringLiteral("bone_001"));
+        QVERIFY(timeBone && timeBone->subEntityTimeBone);
+        QVERIFY2(std::fabs(timeBone->currentInfo.angle() - boneAngle) < 0.5,
+                 qPrintable(QString::number(timeBone->currentInfo.angle())));
+        f.stack.undo();
+        QCOMPARE(f.saved(), before);
     }
 
     // Converting a sprite to a mesh is one step named after it with "skin position set" appended.
