@@ -133,7 +133,8 @@ QPainterPath TransformControlItemGroup::shape() const
 {
     QPainterPath path;
     for (QGraphicsItem* part : childItems()) {
-        if (part->isVisible())
+        // The line and the cursor pictures are feedback, not handles.
+        if (part->isVisible() && part != rotateLine && part != resizeCursor && part != rotateCursor)
             path.addPath(part->mapToParent(part->shape()));
     }
     return path;

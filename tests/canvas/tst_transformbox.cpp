@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include <QBuffer>
+#include <QMenu>
 #include <QRandomGenerator>
 #include <QUndoStack>
 #include <cmath>
@@ -294,6 +295,67 @@ private slots:
         f.drag(f.box()->rotateHandle->scenePos(), f.box()->rotateHandle->scenePos(), Qt::NoModifier, 0);
         QCOMPARE(f.stack.count(), 0);
         QCOMPARE(f.saved(), before);
+    }
+
+    // The first selected object stays the one the box follows; removing it from the box hands the
+    // role to the last remaining object that is not a bone.
+    void primaryChildFollowsSelection()
+    {
+        BoxFixture f;
+        Object* a = f.addSprite("a", QPointF(0, 0), 30);
+        Object* b = f.addSprite("b", QPointF(60, 60));
+        Object* bone = f.fixture.addObject("bone", BoneObjectType);
+        f.fixture.addRef(f.key, bone);
+        f.fixture.addKey(bone, 0, transform(-100, 50));
+        f.show();
+        f.select({a});
+        f.select({b});
+        QCOMPARE(f.box()->primaryChild(), f.item(a));
+        QCOMPARE(f.box()->frame->rotation(), 30.0);
+        f.select({bone});
+        f.box()->removeChild(f.item(a));
+        QCOMPARE(f.box()->primaryChild(), f.item(b));
+        // A lone bone hides the box.
+        f.item(a)->setSelected(false);
+        f.item(b)->setSelected(false);
+        QVERIFY(!f.box()->sizeHandles[0]->isVisible());
+        QVERIFY(!f.box()->rotateHandle->isVisible());
+    }
+
+    // A right click on the pivot of one selected object opens the default-pivot menu; elsewhere
+    // on the box it does nothing.
+    void pivotMenu()
+    {
+        BoxFixture f;
+        Object* a = f.addSprite("a", QPointF(0, 0));
+        f.show();
+        f.select({a});
+        auto rightClick = [&f](QPointF p) {
+            send(f.view.viewport(), QEvent::MouseButtonPress, f.at(p), Qt::RightButton, Qt::RightButton,
+                 Qt::NoModifier);
+            send(f.view.viewport(), QEvent::MouseButtonRelease, f.at(p), Qt::RightButton, Qt::NoButton,
+                 Qt::NoModifier);
+        };
+        auto openMenus = [] {
+            QList<QMenu*> menus;
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                if (QMenu* menu = qobject_cast<QMenu*>(widget); menu && menu->isVisible())
+                    menus << menu;
+            }
+            return menus;
+        };
+        rightClick(f.box()->sizeHandles[3]->scenePos());
+        QVERIFY(openMenus().isEmpty());
+        rightClick(f.box()->pivotHandle->scenePos());
+        const QList<QMenu*> menus = openMenus();
+        QCOMPARE(menus.size(), 1);
+        QStringList texts;
+        for (QAction* action : menus.first()->actions())
+            texts << action->text();
+        QCOMPARE(texts, (QStringList{QStringLiteral("Use default pivot"), QStringLiteral("Overwrite default pivot")}));
+        QVERIFY(menus.first()->testAttribute(Qt::WA_DeleteOnClose));
+        menus.first()->close();
+        QCOMPARE(f.stack.count(), 0);
     }
 
     // A single bone hides the box; bone mode shows only handles 1, 3 and 5; a sub-entity hides
