@@ -2,6 +2,8 @@
 
 #include <QBuffer>
 #include <QMenu>
+#include <QPainter>
+#include <QStyleOptionGraphicsItem>
 #include <QRandomGenerator>
 #include <QUndoStack>
 #include <cmath>
@@ -16,6 +18,7 @@
 #include "canvas/transformboxsquarehandle.h"
 #include "canvas/transformcontrolitemgroup.h"
 #include "canvas/transformellipse.h"
+#include "canvas/transformpixmapitem.h"
 #include "document/commands/refreshtimelinecommand.h"
 #include "document/file.h"
 #include "document/folder.h"
@@ -464,6 +467,47 @@ private slots:
         QCOMPARE(pivot->scale(), 1.0);
         QVERIFY(!pivot->sizeTimer->isActive());
         InputState::clear();
+    }
+
+    // Hovering a size handle shows the resize picture there, turned to the handle's direction;
+    // hovering the rotation handle shows the rotate picture instead.
+    void hoverShowsCursorPictures()
+    {
+        BoxFixture f;
+        Object* a = f.addSprite("a", QPointF(0, 0));
+        f.show();
+        f.select({a});
+        TransformControlItemGroup* box = f.box();
+        auto hover = [&f](QPointF p) {
+            send(f.view.viewport(), QEvent::MouseMove, f.at(p), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+            // The view passes on one move per frame.
+            QTest::qWait(20);
+        };
+        hover(box->sizeHandles[0]->scenePos());
+        QVERIFY(box->resizeCursor->isVisible());
+        QCOMPARE(box->resizeCursor->rotation(), 45.0);
+        QCOMPARE(box->resizeCursor->pos(), box->sizeHandles[0]->pos());
+        hover(box->sizeHandles[2]->scenePos());
+        QCOMPARE(box->resizeCursor->rotation(), -45.0);
+        hover(box->rotateHandle->scenePos());
+        QVERIFY(box->rotateCursor->isVisible());
+        QVERIFY(!box->resizeCursor->isVisible());
+        hover(QPointF(-150, -150));
+        QVERIFY(!box->rotateCursor->isVisible());
+
+        // A picture in no scene paints nothing.
+        TransformPixmapItem loose(TransformPixmapItem::resizeCursorPixmap(), nullptr);
+        QImage image(40, 40, QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        QStyleOptionGraphicsItem option;
+        loose.paint(&painter, &option, nullptr);
+        painter.end();
+        bool blank = true;
+        for (int y = 0; y < image.height() && blank; ++y)
+            for (int x = 0; x < image.width() && blank; ++x)
+                blank = image.pixelColor(x, y).alpha() == 0;
+        QVERIFY(blank);
     }
 
     // With the canvas hiding its decorations none of the parts paints.
