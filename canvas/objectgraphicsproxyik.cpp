@@ -42,7 +42,8 @@ bool ObjectGraphicsProxy::relaxationIteration(double x, double y, bool commit, M
     }
     if (joints.isEmpty()) {
         const double length = defaultState().displayInfo().width() * currentInfo.scaleX();
-        joints.append(Bone_2D_ConstraintRelaxation_World{pos().x(), pos().y(), std::isfinite(length) ? length : 0.0, 0.01});
+        joints.append(
+            Bone_2D_ConstraintRelaxation_World{pos().x(), pos().y(), std::isfinite(length) ? length : 0.0, 0.01});
         bones.append(Bone_2D_ConstraintRelaxation());
         chain.append(this);
         for (ObjectGraphicsProxy* up = parentProxy(key, true); up && up->isSelected() && chain.size() < MaxChain;
@@ -50,7 +51,8 @@ bool ObjectGraphicsProxy::relaxationIteration(double x, double y, bool commit, M
             if (chain.contains(up))
                 break;
             const QPointF next = chain.first()->pos();
-            joints.prepend(Bone_2D_ConstraintRelaxation_World{up->pos().x(), up->pos().y(), QLineF(up->pos(), next).length(), 0.01});
+            const double reach = QLineF(up->pos(), next).length();
+            joints.prepend(Bone_2D_ConstraintRelaxation_World{up->pos().x(), up->pos().y(), reach, 0.01});
             bones.prepend(Bone_2D_ConstraintRelaxation());
             chain.prepend(up);
         }

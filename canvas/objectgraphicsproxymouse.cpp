@@ -434,7 +434,8 @@ void ObjectGraphicsProxy::showContextMenu(QGraphicsSceneMouseEvent* event)
     menu->setAttribute(Qt::WA_DeleteOnClose);
     auto onScene = [menu, canvas](const QString& text, const char* slot) {
         QAction* action = menu->addAction(text);
-        QObject::connect(action, &QAction::triggered, canvas, [canvas, slot] { QMetaObject::invokeMethod(canvas, slot); });
+        QObject::connect(action, &QAction::triggered, canvas,
+                         [canvas, slot] { QMetaObject::invokeMethod(canvas, slot); });
     };
     onScene(QStringLiteral("Show All Objects"), "setAllObjsVisible");
     if (canvas->selectedObjsHidden() != 2)
@@ -446,7 +447,8 @@ void ObjectGraphicsProxy::showContextMenu(QGraphicsSceneMouseEvent* event)
     QObject* window = view->window();
     auto onWindow = [window](QMenu* into, const QString& text, const char* slot) {
         QAction* action = into->addAction(text);
-        QObject::connect(action, &QAction::triggered, window, [window, slot] { QMetaObject::invokeMethod(window, slot); });
+        QObject::connect(action, &QAction::triggered, window,
+                         [window, slot] { QMetaObject::invokeMethod(window, slot); });
     };
     onWindow(menu, QStringLiteral("Copy Selected Items to All Frames"),
              "on_actionCopy_Selection_To_All_Frames_triggered");

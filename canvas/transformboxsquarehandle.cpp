@@ -4,7 +4,8 @@
 
 #include "canvas/transformcontrolitemgroup.h"
 
-TransformBoxSquareHandle::TransformBoxSquareHandle(QRectF rect, QGraphicsItem* parent, QGraphicsScene* scene) : QGraphicsRectItem(rect, parent)
+TransformBoxSquareHandle::TransformBoxSquareHandle(QRectF rect, QGraphicsItem* parent, QGraphicsScene* scene)
+    : QGraphicsRectItem(rect, parent)
 {
     if (scene && !parent)
         scene->addItem(this);

@@ -4,7 +4,8 @@
 
 #include "canvas/transformcontrolitemgroup.h"
 
-TransformEllipse::TransformEllipse(QRectF rect, QGraphicsItem* parent, QGraphicsScene* scene) : QGraphicsEllipseItem(rect, parent)
+TransformEllipse::TransformEllipse(QRectF rect, QGraphicsItem* parent, QGraphicsScene* scene)
+    : QGraphicsEllipseItem(rect, parent)
 {
     if (scene && !parent)
         scene->addItem(this);

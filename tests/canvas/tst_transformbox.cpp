@@ -410,8 +410,11 @@ private slots:
             const QByteArray before = f.saved();
             const int countBefore = f.stack.count();
             const int part = random.bounded(10);
-            QPointF from = part < 8 ? f.box()->sizeHandles[part]->scenePos()
-                                    : (part == 8 ? f.box()->rotateHandle->scenePos() : f.box()->pivotHandle->scenePos());
+            QPointF from = f.box()->pivotHandle->scenePos();
+            if (part < 8)
+                from = f.box()->sizeHandles[part]->scenePos();
+            else if (part == 8)
+                from = f.box()->rotateHandle->scenePos();
             // Drags past the pivot and the opposite edge included.
             const QPointF to(random.bounded(-150, 150), random.bounded(-150, 150));
             const Qt::KeyboardModifiers modifiers = random.bounded(2) ? Qt::AltModifier : Qt::NoModifier;
