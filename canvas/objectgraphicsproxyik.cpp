@@ -193,20 +193,6 @@ void ObjectGraphicsProxy::doIkWithParent(bool recurse, bool commit, bool refresh
         canvas->refreshTransformBox(true);
 }
 
-void KelvaneCanvasScene::doAnchoredIk(bool commit, MainlineKey* key)
-{
-    EntityInstance* instance = entityInstance(-1);
-    if (!instance)
-        return;
-    for (int pass = 0; pass < 3; ++pass) {
-        for (int i = 0; i < instance->timelineProxyCount(); ++i) {
-            ObjectGraphicsProxy* item = instance->timelineProxyFromIndex(i);
-            if (item && !item->parentProxy(key, true))
-                item->doIkWithParent(true, commit, false, key);
-        }
-    }
-}
-
 void ObjectGraphicsProxy::setIkReversal()
 {
     if (forwardProxy) {
