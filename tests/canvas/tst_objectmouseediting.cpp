@@ -179,6 +179,33 @@ private slots:
         QCOMPARE(f.saved(), before);
     }
 
+    // A right drag turns a point toward the pointer; a slow release opens no menu.
+    void rightDragTurnsPoint()
+    {
+        FakeClock clock;
+        Object* point = nullptr;
+        ItemFixture f(QPointF(0, 60), [&point](ItemFixture& g) {
+            point = g.fixture.addObject("p", PointObjectType);
+            g.fixture.addRef(g.fixture.animation->mainlineKeyFromTime(0, false), point);
+            g.fixture.addKey(point, 0, transform(50, -120));
+        });
+        QWidget* port = f.view.viewport();
+        send(port, QEvent::MouseButtonPress, f.at(QPointF(50, -120)), Qt::RightButton, Qt::RightButton,
+             Qt::NoModifier);
+        for (QPointF p : {QPointF(70, -100), QPointF(100, -70)}) {
+            QTest::qWait(20);
+            send(port, QEvent::MouseMove, f.at(p), Qt::NoButton, Qt::RightButton, Qt::NoModifier);
+        }
+        QTest::qWait(20);
+        clock.advance(300);
+        send(port, QEvent::MouseButtonRelease, f.at(QPointF(100, -70)), Qt::RightButton, Qt::NoButton,
+             Qt::NoModifier);
+        QCOMPARE(f.undoTexts(), QStringList{QStringLiteral("p angle changed")});
+        QVERIFY2(std::fabs(f.keyAt0(point).angle() - 45) < 1e-6, qPrintable(describe(f.keyAt0(point))));
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            QVERIFY(!(qobject_cast<QMenu*>(widget) && widget->isVisible()));
+    }
+
     // In bone-parenting mode a click on the target's ancestor is refused; a click on a root
     // sprite puts it under the target in one " reparented" step; a click on the child of the
     // target makes it a root.
