@@ -29,11 +29,37 @@
 
 namespace {
 
+// Counts the mouse moves that reach a scene.
+class MoveCounter : public QObject
+{
+public:
+    int moves = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::GraphicsSceneMouseMove)
+            ++moves;
+        return false;
+    }
+};
+
 void send(QWidget* target, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons,
           Qt::KeyboardModifiers modifiers)
 {
+    QGraphicsView* view = qobject_cast<QGraphicsView*>(target->parentWidget());
+    QGraphicsScene* scene = view ? view->scene() : nullptr;
+    MoveCounter counter;
+    if (scene && type == QEvent::MouseMove)
+        scene->installEventFilter(&counter);
     QMouseEvent event(type, at, target->mapToGlobal(at), button, buttons, modifiers);
     QCoreApplication::sendEvent(target, &event);
+    // The view passes on one move per frame: wait until this one got through.
+    if (scene && type == QEvent::MouseMove) {
+        if (!QTest::qWaitFor([&counter] { return counter.moves > 0; }, 2000))
+            qWarning("a mouse move did not reach the scene");
+        scene->removeEventFilter(&counter);
+    }
 }
 
 // Bone "upper" from (-100, 0) to its tip at (0, 0), bone "lower" from there to (100, 0),
@@ -98,12 +124,9 @@ struct ItemFixture
     {
         press(from, modifiers);
         for (int i = 1; i <= 4; ++i) {
-            // The view passes on one move per frame.
-            QTest::qWait(20);
             send(view.viewport(), QEvent::MouseMove, at(from + (to - from) * i / 4), Qt::NoButton, Qt::LeftButton,
                  modifiers);
         }
-        QTest::qWait(20);
         release(to, modifiers);
     }
     QByteArray saved()
@@ -192,11 +215,8 @@ private slots:
         QWidget* port = f.view.viewport();
         send(port, QEvent::MouseButtonPress, f.at(QPointF(50, -120)), Qt::RightButton, Qt::RightButton,
              Qt::NoModifier);
-        for (QPointF p : {QPointF(70, -100), QPointF(100, -70)}) {
-            QTest::qWait(20);
+        for (QPointF p : {QPointF(70, -100), QPointF(100, -70)})
             send(port, QEvent::MouseMove, f.at(p), Qt::NoButton, Qt::RightButton, Qt::NoModifier);
-        }
-        QTest::qWait(20);
         clock.advance(300);
         send(port, QEvent::MouseButtonRelease, f.at(QPointF(100, -70)), Qt::RightButton, Qt::NoButton,
              Qt::NoModifier);

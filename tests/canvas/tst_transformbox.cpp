@@ -33,11 +33,37 @@
 
 namespace {
 
+// Counts the mouse moves that reach a scene.
+class MoveCounter : public QObject
+{
+public:
+    int moves = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::GraphicsSceneMouseMove)
+            ++moves;
+        return false;
+    }
+};
+
 void send(QWidget* target, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons,
           Qt::KeyboardModifiers modifiers)
 {
+    QGraphicsView* view = qobject_cast<QGraphicsView*>(target->parentWidget());
+    QGraphicsScene* scene = view ? view->scene() : nullptr;
+    MoveCounter counter;
+    if (scene && type == QEvent::MouseMove)
+        scene->installEventFilter(&counter);
     QMouseEvent event(type, at, target->mapToGlobal(at), button, buttons, modifiers);
     QCoreApplication::sendEvent(target, &event);
+    // The view passes on one move per frame: wait until this one got through.
+    if (scene && type == QEvent::MouseMove) {
+        if (!QTest::qWaitFor([&counter] { return counter.moves > 0; }, 2000))
+            qWarning("a mouse move did not reach the scene");
+        scene->removeEventFilter(&counter);
+    }
 }
 
 // A canvas at 100 % over the scene around the origin, with sprites keyed at 0.
@@ -98,13 +124,9 @@ struct BoxFixture
     {
         QWidget* port = view.viewport();
         send(port, QEvent::MouseButtonPress, at(from), Qt::LeftButton, Qt::LeftButton, modifiers);
-        for (int i = 1; i <= steps; ++i) {
-            // The view passes on one move per frame.
-            QTest::qWait(20);
+        for (int i = 1; i <= steps; ++i)
             send(port, QEvent::MouseMove, at(from + (to - from) * i / steps), Qt::NoButton, Qt::LeftButton,
                  modifiers);
-        }
-        QTest::qWait(20);
         send(port, QEvent::MouseButtonRelease, at(to), Qt::LeftButton, Qt::NoButton, modifiers);
     }
     QByteArray saved()
@@ -483,8 +505,6 @@ private slots:
         TransformControlItemGroup* box = f.box();
         auto hover = [&f](QPointF p) {
             send(f.view.viewport(), QEvent::MouseMove, f.at(p), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-            // The view passes on one move per frame.
-            QTest::qWait(20);
         };
         hover(box->sizeHandles[0]->scenePos());
         QVERIFY(box->resizeCursor->isVisible());
