@@ -413,6 +413,23 @@ private slots:
         QVERIFY(!f.box()->isVisible());
     }
 
+    // A mirrored object: the box's rectangle runs from the opposite edge in whole numbers and
+    // the rotation handle sits on its left.
+    void mirroredObjectBox()
+    {
+        BoxFixture f;
+        Object* a = f.addSprite("a", QPointF(0, 0));
+        f.fixture.timelineOf(a)->actualKeyFromTime(0, true, true)->displayInfo().setScaleX(-1);
+        f.show();
+        f.select({a});
+        const QRectF r = f.box()->frame->rect();
+        QVERIFY2(r.width() < 0, qPrintable(QString::number(r.width())));
+        QCOMPARE(r.x(), std::trunc(r.x()));
+        QCOMPARE(r.width(), std::trunc(r.width()));
+        QVERIFY(f.box()->rotateHandle->scenePos().x() < f.box()->sizeHandles[3]->scenePos().x());
+        QVERIFY(f.box()->rotateHandle->scenePos().x() < f.box()->sizeHandles[7]->scenePos().x());
+    }
+
     // Random drags, resizes and rotations: no key ever holds a non-finite value, and undoing
     // each step gives back the saved project byte for byte.
     void randomGesturesStayFiniteAndUndo()
