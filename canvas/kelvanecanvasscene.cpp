@@ -49,6 +49,8 @@ KelvaneCanvasScene::KelvaneCanvasScene(QObject* parent)
 {
     setSceneRect(-100000, -100000, 200000, 200000);
     setItemIndexMethod(QGraphicsScene::NoIndex);
+    transformControl->setScene(this);
+    transformControl->setVisibility(false);
     connect(this, qOverload<>(&QGraphicsScene::selectionChanged), this, &KelvaneCanvasScene::on_selectionChanged);
     savedSelection.setToSelection(this);
 
@@ -251,6 +253,8 @@ void KelvaneCanvasScene::setZoom(double zoom)
     if (!(zoom > 0.0) || !std::isfinite(zoom))
         return;
     zoomFactor = zoom;
+    if (transformControl)
+        transformControl->setZoom(zoom);
     for (ObjectGraphicsProxy* item : objectProxies()) {
         if (item->isPoint())
             item->setScale(1.0 / zoom);
@@ -369,6 +373,8 @@ QRectF KelvaneCanvasScene::certainItemsBoundingRect(const QList<QGraphicsItem*>&
 void KelvaneCanvasScene::on_selectionChanged()
 {
     ikChain.clear();
+    ikJoints.clear();
+    ikBones.clear();
     if (ignoreSelectionChanges || skinModeProxy)
         return;
     const QList<QGraphicsItem*> selected = selectedItems();

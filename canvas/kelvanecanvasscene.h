@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QVector>
 
+#include "canvas/bone_2d_constraintrelaxation.h"
+#include "canvas/bone_2d_constraintrelaxation_world.h"
 #include "canvas/entityinstancecollection.h"
 #include "canvas/selectionsave.h"
 #include "model/displayinfo.h"
@@ -117,6 +119,11 @@ public:
     ObjectGraphicsProxy* skinModeProxy = nullptr;
     ObjectGraphicsProxy* boneHandleProxy = nullptr;
     QVector<ObjectGraphicsProxy*> ikChain;
+    // Bone inverse kinematics: the relaxation chain's joints and bones, in ikChain's order.
+    QVector<Bone_2D_ConstraintRelaxation_World> ikJoints;
+    QVector<Bone_2D_ConstraintRelaxation> ikBones;
+    // Re-solves every anchored bone of the current instance toward its anchor, keying with commit.
+    void doAnchoredIk(bool commit, MainlineKey* key);
 
     void setSkinMode(ObjectGraphicsProxy* item) { skinModeProxy = item; }
 
@@ -190,8 +197,6 @@ public:
     KelvaneGraphicsView* view() const;
     // The current instance's animation; null without one.
     Animation* animation() const;
-    // Chains of anchored bones follow their moved objects; with commit the keys are written.
-    void doAnchoredIk(bool commit, MainlineKey* key);
     QPointF pressPos;
     bool rightButtonPressed = false;
     int rightClickedObjectId = -1;

@@ -643,7 +643,3 @@ void KelvaneCanvasScene::keyReleaseEvent(QKeyEvent* event)
         break;
     }
 }
-
-// --- Stand-in until anchored inverse kinematics lands with the transform tools.
-void KelvaneCanvasScene::doAnchoredIk(bool, MainlineKey*) {}
-// --- end of stand-in

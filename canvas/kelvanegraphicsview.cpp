@@ -326,7 +326,14 @@ void KelvaneGraphicsView::keyPressEvent(QKeyEvent* event)
     case Qt::Key_P:
         if (KelvaneCanvasScene* canvas = scene()) {
             const QPoint at = mapFromGlobal(InputState::cursorPos());
-            QGraphicsItem* item = itemAt(at);
+            // The topmost object item: the transform box's parts above it do not count.
+            QGraphicsItem* item = nullptr;
+            for (QGraphicsItem* under : items(at)) {
+                if (under->type() == ObjectGraphicsProxy::Type) {
+                    item = under;
+                    break;
+                }
+            }
             if (item && item->isSelected() && item->type() == ObjectGraphicsProxy::Type && canvas->transformBox()) {
                 canvas->transformBox()->setIdentityState(static_cast<ObjectGraphicsProxy*>(item), true);
                 canvas->refreshTransformBox(false);

@@ -1123,8 +1123,3 @@ void ObjectGraphicsProxy::drawLinesToChildren(QPainter* painter, QColor color, d
     }
 }
 
-// --- Stand-ins used by the canvas scene's mouse and keyboard handlers; replaced by the
-// item's own editing code.
-void ObjectGraphicsProxy::performSpawningSpatialAction(QPointF) {}
-void ObjectGraphicsProxy::setIkReversal() {}
-// --- end of stand-ins

@@ -126,6 +126,28 @@ public:
     // The current state relative to the parent item, at time 0.
     TimelineKey mappedCurrentKey() const;
 
+    // Mouse editing: the spawn preview's shaping, and a time bone driving its sub-entity.
+    void performSpawningSpatialAction(QPointF point);
+    double setSubEntTimeRatioToAngle();
+
+    // Bone inverse kinematics and aiming; targets in scene coordinates.
+    bool relaxationIteration(double x, double y, bool commit, MainlineKey* key);
+    bool relaxationIteration(QPointF point, bool commit, MainlineKey* key);
+    bool fullIk(QPointF point, bool commit);
+    void doIkWithParent(QPointF target, int extraLength, bool refreshBox, MainlineKey* key);
+    void doIkWithParent(bool recurse, bool commit, bool refreshBox, MainlineKey* key);
+    void setIkReversal();
+    void angleBoneTowardTarget(QPointF target);
+    void setAngleTemporarily(double angle);
+    void angleTowardTarget(QPointF target);
+    void stretchAndAngleBoneTowardTarget(QPointF target);
+    void stretchBoxToTarget(QPointF target);
+
+    // Conversion and default state.
+    void convertToSkin(bool withUndo);
+    void setDefaultState(bool overwrite, bool withUndo);
+    void makeObjectToType(bool force);
+
     // Painting and hit shapes.
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
     void basePaint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget);
@@ -176,12 +198,31 @@ public:
 
     static QMap<QString, bool> fetchedOnce;
 
+    // Where and when (clock ms) the last left press happened.
+    QPointF pressScenePos;
+    qint64 pressClock = 0;
+
 protected:
+    void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
+    void mouseMoveEvent(QGraphicsSceneMouseEvent* event) override;
+    void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override;
+    void mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
     void hoverEnterEvent(QGraphicsSceneHoverEvent* event) override;
     void hoverLeaveEvent(QGraphicsSceneHoverEvent* event) override;
 
 private:
     void init();
+    // Mouse editing steps.
+    void boneParentingClick(QGraphicsSceneMouseEvent* event);
+    void leftPress(QGraphicsSceneMouseEvent* event);
+    void rightPress(QGraphicsSceneMouseEvent* event);
+    void commitAngleDrag(QGraphicsSceneMouseEvent* event);
+    void showContextMenu(QGraphicsSceneMouseEvent* event);
+    bool pointerOnOtherSelected(const QPointF& scenePoint) const;
+    // The transform with the item's own position and no default-pivot link.
+    DisplayInfo positionedInfo() const;
     void checkFetchMore();
     void resizeSatellites();
     bool hasOpaquePixmap() const { return imageLoaded; }
@@ -195,12 +236,6 @@ private:
     mutable int savedParentProxy = -1;
     bool childrenResetPending = false;
 
-    // --- Stand-ins used by the canvas scene's mouse and keyboard handlers; replaced by the
-    // item's own editing code.
-public:
-    void performSpawningSpatialAction(QPointF target);
-    void setIkReversal();
-    // --- end of stand-ins
 };
 
 #endif

@@ -452,7 +452,8 @@ private slots:
         QCOMPARE(scene.ikChain, QVector<ObjectGraphicsProxy*>{canvas.item(bone)});
         QCOMPARE(scene.transformBox()->childCount(), 1);
         QVERIFY(scene.transformBox()->hasChild(canvas.item(sprite)));
-        QVERIFY(!scene.transformBox()->primaryChild());
+        // The remaining sprite takes over as the box's primary object.
+        QCOMPARE(scene.transformBox()->primaryChild(), canvas.item(sprite));
         QVERIFY(!canvas.item(sprite)->forwardProxy);
 
         // What the foreground pass and a repaint would reach.

@@ -1,0 +1,524 @@
+// ObjectGraphicsProxy: mouse and item-change handling on the canvas.
+#include <QGraphicsSceneMouseEvent>
+#include <QGraphicsView>
+#include <QMenu>
+#include <QUndoStack>
+#include <cmath>
+
+#include "canvas/entityinstance.h"
+#include "canvas/kelvanecanvasscene.h"
+#include "canvas/objectgraphicsproxy.h"
+#include "canvas/objectselectioncommand.h"
+#include "canvas/transformcontrolitemgroup.h"
+#include "canvas/transformmath.h"
+#include "document/commands/refreshtimelinecommand.h"
+#include "document/commands/refs/changeparentingcommand.h"
+#include "document/kelxdata.h"
+#include "model/animation.h"
+#include "model/clock.h"
+#include "model/kelvanesettings.h"
+#include "model/mainlinekey.h"
+#include "model/object.h"
+#include "model/objectref.h"
+#include "model/timeline.h"
+#include "model/timelinekey.h"
+
+namespace {
+
+// A click: the release comes at most this long after the press.
+const qint64 ClickWindowMs = 299;
+// A bone click: the pointer moved less than this since the press.
+const double ClickDistance = 5.0;
+
+DisplayInfo identityTransform()
+{
+    return DisplayInfo(0, 0, 0, 1, 1, 0, 0, 1, Qt::white, 200, 200);
+}
+
+}
+
+DisplayInfo ObjectGraphicsProxy::positionedInfo() const
+{
+    return DisplayInfo(pos().x(), pos().y(), currentInfo.angle(), currentInfo.scaleX(), currentInfo.scaleY(),
+                       currentInfo.pivXConst(), currentInfo.pivYConst(), currentInfo.alpha(), Qt::white, 200, 200);
+}
+
+bool ObjectGraphicsProxy::pointerOnOtherSelected(const QPointF& scenePoint) const
+{
+    const QGraphicsScene* own = QGraphicsItem::scene();
+    if (!own)
+        return false;
+    for (QGraphicsItem* item : own->items(scenePoint)) {
+        if (item != this && item->type() == Type && item->isSelected() && item->isVisible())
+            return true;
+    }
+    return false;
+}
+
+// Press
+
+void ObjectGraphicsProxy::mousePressEvent(QGraphicsSceneMouseEvent* event)
+{
+    pressStarted = false;
+    KelvaneCanvasScene* canvas = canvasScene();
+    if (canvas && canvas->skinModeProxy) {
+        event->ignore();
+        return;
+    }
+    if (locked || hidden || (inSubEntity && !subEntityRootBone && !subEntityTimeBone)) {
+        event->ignore();
+        return;
+    }
+    selectedByPress = false;
+    pressTime = QTime::currentTime();
+    pressClock = Clock::now();
+    if (isAnchored() && canvas && !pointerOnOtherSelected(event->scenePos()) && event->button() == Qt::LeftButton) {
+        QGraphicsPixmapItem::mousePressEvent(event);
+        event->accept();
+        return;
+    }
+    if (!canvas)
+        return;
+    if ((isBone() && canvas->lockBones) || ((isSprite() || isSkinFragment()) && canvas->lockSprites))
+        event->ignore();
+    if (event->buttons() == Qt::RightButton) {
+        rightPress(event);
+        return;
+    }
+    if (canvas->boneParentingProxy) {
+        boneParentingClick(event);
+        return;
+    }
+    leftPress(event);
+}
+
+void ObjectGraphicsProxy::leftPress(QGraphicsSceneMouseEvent* event)
+{
+    KelvaneCanvasScene* canvas = canvasScene();
+    if (pointerOnOtherSelected(event->scenePos()) && !isSelected()) {
+        event->ignore();
+        return;
+    }
+    if (isSkinFragment() && !isSelected()) {
+        int top = -1;
+        ObjectRef* own = ref(false);
+        if (own) {
+            for (int i = 0; i < currentSkin.segments.size(); ++i) {
+                if (!segShape(i, true).contains(event->pos()))
+                    continue;
+                if (ObjectRef* fragment = own->fragSegRef(i))
+                    top = std::max(top, fragment->row());
+            }
+        }
+        for (QGraphicsItem* item : canvas->items(event->scenePos())) {
+            if (item == this || item->type() != Type)
+                continue;
+            ObjectRef* other = static_cast<ObjectGraphicsProxy*>(item)->ref(false);
+            if (other && other->row() > top) {
+                event->ignore();
+                return;
+            }
+        }
+    }
+    if (isBone()) {
+        const double length = std::fabs(std::trunc(currentInfo.scaleX() * defaultState().displayInfo().width()));
+        const QPointF tip = sceneBoneTip();
+        if (QLineF(tip, event->scenePos()).length() < length / 2.0) {
+            angleDragging = true;
+            ikMoved = event->modifiers() & Qt::ShiftModifier;
+            setIkReversal();
+            // Each drag builds its own chain and reports only the bones it changes.
+            canvas->ikJoints.clear();
+            canvas->ikBones.clear();
+            canvas->ikChain.clear();
+            for (ObjectGraphicsProxy* item : canvas->objectProxies())
+                item->ikChanged = false;
+        }
+    }
+    pressScenePos = event->scenePos();
+    const bool wasSelected = isSelected();
+    QGraphicsPixmapItem::mousePressEvent(event);
+    // An angle drag keeps the pointer even on an item that cannot be selected or moved.
+    if (angleDragging)
+        event->accept();
+    skinAtPress = currentSkin;
+    selectedByPress = !wasSelected && isSelected();
+}
+
+void ObjectGraphicsProxy::rightPress(QGraphicsSceneMouseEvent* event)
+{
+    KelvaneCanvasScene* canvas = canvasScene();
+    if (pointerOnOtherSelected(event->scenePos()) && !isSelected()) {
+        event->ignore();
+        return;
+    }
+    if (isSubEntity()) {
+        event->accept();
+        return;
+    }
+    // The pop-ups open from the scene after its delay while the button is still held.
+    if (parentProxy(nullptr, true))
+        canvas->popupProxy = this;
+    if (isSprite() || isSkinFragment()) {
+        canvas->popupProxy = this;
+        event->accept();
+    }
+    if (isPoint())
+        angleDragging = true;
+    pressStarted = true;
+}
+
+void ObjectGraphicsProxy::boneParentingClick(QGraphicsSceneMouseEvent* event)
+{
+    KelvaneCanvasScene* canvas = canvasScene();
+    ObjectGraphicsProxy* target = canvas->boneParentingProxy;
+    Timeline* own = timeline();
+    if (!target || !target->isBone() || !own || target == this)
+        return;
+    ObjectRef* ownRef = ref(false);
+    ObjectRef* targetRef = target->ref(false);
+    if (!ownRef || !targetRef)
+        return;
+    // An object cannot become the child of its own descendant.
+    if (target != parentProxy(nullptr, true) && ownRef->isBoneAncestorOf(targetRef))
+        return;
+    if (event->modifiers() & Qt::ShiftModifier) {
+        event->accept();
+        return;
+    }
+    event->accept();
+    EntityInstance* instance = canvas->entityInstance(-1);
+    Animation* shown = instance ? instance->animation() : nullptr;
+    QUndoStack* stack = canvas->undoStack();
+    if (!instance || !shown || !stack)
+        return;
+    const int time = instance->currentTime(false);
+    stack->beginMacro(name() + QStringLiteral(" reparented"));
+    stack->push(new ObjectSelectionCommand(canvas, false, false, false));
+    canvas->savedSelection.setToSelection(canvas);
+    stack->push(new RefreshTimelineCommand(canvas->model(), false));
+    MainlineKey* key = shown->createUndoAndReturnMainlineKeyAtTime(time);
+    ObjectGraphicsProxy* currentParent = parentProxy(nullptr, false);
+    const DisplayInfo oldParent = currentParent ? currentParent->currentInfo : identityTransform();
+    createUndosForSelfAndDescendants();
+    MainlineKey* atTime = shown->mainlineKeyFromTime(time, false);
+    if (currentParent == target) {
+        canvas->createUndoKeysForMandatoryRefs(ref(false), nullptr, nullptr, true, key, false);
+        createUndosForSelfAndDescendants();
+        if (atTime && ref(false))
+            stack->push(new ChangeParentingCommand(*atTime, canvas, ref(false), oldParent, true));
+    } else {
+        canvas->createUndoKeysForMandatoryRefs(ref(false), target->ref(false), nullptr, true, key, false);
+        target->createUndosForSelfAndDescendants();
+        if (atTime && ref(false) && target->ref(false))
+            stack->push(new ChangeParentingCommand(*atTime, canvas, ref(false), target->ref(false), oldParent,
+                                                   target->currentInfo, true));
+    }
+    createUndo(false);
+    canvas->createUndoKeysForMandatoryRefs(nullptr, nullptr, nullptr, true, key, false);
+    canvas->savedSelection.restoreSelection();
+    stack->push(new ObjectSelectionCommand(canvas, true, false, false));
+    stack->push(new RefreshTimelineCommand(canvas->model(), true));
+    stack->endMacro();
+    if (KelxData* document = canvas->model())
+        document->emitBoneStructureChanged();
+    if (EntityInstance* current = canvas->entityInstance(-1))
+        current->refresh(false, false, false, false, QTime::currentTime(), false, identityTransform(), nullptr, 0.0,
+                         false, nullptr);
+}
+
+// Move
+
+void ObjectGraphicsProxy::mouseMoveEvent(QGraphicsSceneMouseEvent* event)
+{
+    KelvaneCanvasScene* canvas = canvasScene();
+    if (canvas && canvas->skinModeProxy)
+        return;
+    if (event->buttons() == Qt::RightButton && isSubEntity()) {
+        if (canvas && canvas->subEntityFormTarget != this) {
+            if (EntityInstance* owner = entityInstance())
+                owner->subEntity(this, true);
+            canvas->subEntityFormTarget = this;
+        }
+        return;
+    }
+    if (angleDragging && forwardProxy) {
+        forwardProxy->angleDragging = true;
+        forwardProxy->mouseMoveEvent(event);
+        return;
+    }
+    if (isAnchored()) {
+        event->accept();
+        return;
+    }
+    if (angleDragging) {
+        const QPointF target = event->scenePos();
+        if ((event->modifiers() & Qt::ShiftModifier) && isBone() && parentProxy(nullptr, true)) {
+            if (!fullIk(target, false))
+                doIkWithParent(target, 0, true, nullptr);
+        } else {
+            angleBoneTowardTarget(target);
+            if (canvas) {
+                if (canvas->boneHandleProxy == this)
+                    canvas->boneHandleProxy = nullptr;
+                canvas->refreshTransformBox(true);
+            }
+        }
+        setSubEntTimeRatioToAngle();
+        return;
+    }
+    if (subEntityTimeBone)
+        return;
+    if (canvas)
+        canvas->objectMoved = true;
+    QGraphicsPixmapItem::mouseMoveEvent(event);
+    DisplayInfo moved = positionedInfo();
+
+    if (isSkinFragment()) {
+        const DisplayInfo parentInfo = parentCurrentInfo();
+        const QPointF d = parentInfo.mapPointToSelf(event->scenePos()) - parentInfo.mapPointToSelf(pressScenePos);
+        currentSkin = skinAtPress;
+        const SkinInfo keyed = currentKey().skinInfo();
+        for (int s = 0; s < currentSkin.segments.size(); ++s) {
+            for (int c = s == 0 ? 0 : 1; c < currentSkin.segXSize(s); ++c) {
+                QPointF offset = d;
+                if (ObjectGraphicsProxy* bone = granularParentProxy(s, false))
+                    offset = TransformMath::meshColumnOffset(
+                        d, QPointF(parentInfo.scaleX(), parentInfo.scaleY()),
+                        QPointF(bone->currentInfo.scaleX(), bone->currentInfo.scaleY()));
+                for (int r = 0; r < currentSkin.segYSize(s); ++r)
+                    currentSkin.setVertXY(s, c, r, keyed.vertXY(s, c, r) + offset, false);
+            }
+        }
+        refreshToDisplayInfo(currentInfo, false, nullptr, true, false, nullptr, nullptr);
+    } else {
+        currentInfo.setX(pos().x());
+        currentInfo.setY(pos().y());
+    }
+    const QList<ObjectGraphicsProxy*> ownChildren = childrenProxys(nullptr);
+    for (ObjectGraphicsProxy* child : ownChildren) {
+        if (!child->isAnchored())
+            child->refresh(&moved, nullptr, false, false, false, nullptr, 0.0, false, nullptr);
+    }
+    if (canvas) {
+        for (ObjectGraphicsProxy* other : canvas->timelineProxys(canvas->selectedItems(), false)) {
+            if (other == this || ownChildren.contains(other))
+                continue;
+            DisplayInfo otherInfo = other->currentInfo;
+            otherInfo.setPos(other->pos());
+            for (ObjectGraphicsProxy* child : other->childrenProxys(nullptr))
+                child->refresh(&otherInfo, nullptr, false, false, false, nullptr, 0.0, false, nullptr);
+        }
+    }
+    if (event->buttons() != Qt::NoButton && isSubEntity())
+        refreshSubEntity(nullptr);
+}
+
+// Release
+
+void ObjectGraphicsProxy::mouseReleaseEvent(QGraphicsSceneMouseEvent* event)
+{
+    KelvaneCanvasScene* canvas = canvasScene();
+    if (canvas)
+        canvas->popupProxy = nullptr;
+    if (isAnchored()) {
+        event->accept();
+        return;
+    }
+    if (forwardProxy) {
+        ObjectGraphicsProxy* forward = forwardProxy;
+        forwardProxy = nullptr;
+        forward->mouseReleaseEvent(event);
+        return;
+    }
+    QGraphicsPixmapItem::mouseReleaseEvent(event);
+    if (angleDragging)
+        commitAngleDrag(event);
+    angleDragging = false;
+
+    const qint64 elapsed = Clock::now() - pressClock;
+    TransformControlItemGroup* box = canvas ? canvas->transformBox() : nullptr;
+    if (box && isSelected() && isBone() && box->primaryChild() == this
+        && QLineF(event->scenePos(), pressScenePos).length() < ClickDistance && !selectedByPress
+        && elapsed <= ClickWindowMs && event->button() == Qt::LeftButton) {
+        box->specialBoneMode = !box->specialBoneMode;
+        if (box->specialBoneMode) {
+            box->setBoneLimitedVisibility();
+            if (canvas->boneHandleProxy == this)
+                canvas->boneHandleProxy = nullptr;
+        } else {
+            box->setVisibility(false);
+            canvas->boneHandleProxy = this;
+        }
+    }
+    if (pressStarted && elapsed <= ClickWindowMs && !isSubEntity())
+        showContextMenu(event);
+    selectedByPress = false;
+}
+
+void ObjectGraphicsProxy::commitAngleDrag(QGraphicsSceneMouseEvent* event)
+{
+    KelvaneCanvasScene* canvas = canvasScene();
+    EntityInstance* owner = entityInstance();
+    if (!canvas)
+        return;
+    if (subEntityTimeBone) {
+        ObjectGraphicsProxy* carrier = owner ? owner->subEntityProx() : nullptr;
+        if (carrier) {
+            const Animation* played = animation();
+            canvas->startUndoWithSelection(QStringLiteral("subentity ") + name()
+                                               + QStringLiteral(" animation state changed to ")
+                                               + (played ? played->name() : QString()) + QStringLiteral(":")
+                                               + QString::number(carrier->currentEntityInfo.timeRatio()),
+                                           false, false);
+            carrier->createUndo(false);
+            canvas->doAnchoredIk(true, nullptr);
+            canvas->endUndoWithSelection(false, false, true);
+        } else {
+            canvas->doAnchoredIk(true, nullptr);
+        }
+        return;
+    }
+    Timeline* line = timeline();
+    if (!line || !owner)
+        return;
+    ObjectGraphicsProxy* parent = parentProxy(nullptr, true);
+    if (ikMoved && parent) {
+        canvas->startUndoWithSelection(QStringLiteral("bones changed with ik"), false, false);
+        if (!fullIk(event->scenePos(), true)) {
+            createUndo(false);
+            parent->keyNonInheritingProxies(true, true, false, false);
+            parent->createUndo(true);
+        }
+        canvas->doAnchoredIk(true, nullptr);
+        canvas->endUndoWithSelection(false, false, true);
+        return;
+    }
+    QUndoStack* stack = canvas->undoStack();
+    if (!stack)
+        return;
+    event->accept();
+    stack->beginMacro(line->name() + QStringLiteral(" angle changed"));
+    stack->push(new ObjectSelectionCommand(canvas, false, false, false));
+    DisplayInfo info = positionedInfo();
+    ObjectGraphicsProxy* target = this;
+    if (subEntityRootBone && owner->subEntityProx()) {
+        target = owner->subEntityProx();
+        info.setScaleX(target->currentInfo.scaleX());
+        info.setScaleY(target->currentInfo.scaleY());
+    }
+    ObjectGraphicsProxy* targetParent = target->parentProxy(nullptr, true);
+    if (targetParent && targetParent->isBone())
+        info = info.mapToParentInfo(targetParent->currentInfo);
+    EntityInstance* targetOwner = target->entityInstance();
+    const int time = targetOwner ? targetOwner->currentTime(false) : 0;
+    TimelineKey key = target != this ? target->currentKey() : TimelineKey(info, time);
+    if (target != this)
+        key.displayInfo() = info;
+    keyNonInheritingProxies(true, true, false, false);
+    if (Timeline* targetLine = target->timeline())
+        targetLine->createUndoFromKey(key, canvas, false, false, false);
+    canvas->doAnchoredIk(true, nullptr);
+    stack->push(new ObjectSelectionCommand(canvas, true, false, false));
+    canvas->createUndoKeysForMandatoryRefs(targetOwner ? targetOwner->mainlineKey(true) : nullptr);
+    stack->endMacro();
+}
+
+void ObjectGraphicsProxy::showContextMenu(QGraphicsSceneMouseEvent* event)
+{
+    KelvaneCanvasScene* canvas = canvasScene();
+    QGraphicsView* view = canvas && !canvas->views().isEmpty() ? canvas->views().first() : nullptr;
+    if (!canvas || !view)
+        return;
+    QMenu* menu = new QMenu(view);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    auto onScene = [menu, canvas](const QString& text, const char* slot) {
+        QAction* action = menu->addAction(text);
+        QObject::connect(action, &QAction::triggered, canvas,
+                         [canvas, slot] { QMetaObject::invokeMethod(canvas, slot); });
+    };
+    onScene(QStringLiteral("Show All Objects"), "setAllObjsVisible");
+    if (canvas->selectedObjsHidden() != 2)
+        onScene(QStringLiteral("Hide Selected Objects"), "hideSelectedObjects");
+    onScene(QStringLiteral("Unlock All Objects"), "setAllObjsUnlocked");
+    if (canvas->selectedObjsLocked() != 2)
+        onScene(QStringLiteral("Lock Selected Objects"), "lockSelectedObjects");
+    onScene(QStringLiteral("Deselect All"), "clearSelection");
+    QObject* window = view->window();
+    auto onWindow = [window](QMenu* into, const QString& text, const char* slot) {
+        QAction* action = into->addAction(text);
+        QObject::connect(action, &QAction::triggered, window,
+                         [window, slot] { QMetaObject::invokeMethod(window, slot); });
+    };
+    onWindow(menu, QStringLiteral("Copy Selected Items to All Frames"),
+             "on_actionCopy_Selection_To_All_Frames_triggered");
+    if (canvas->selectedItems().size() == 1) {
+        QMenu* properties = menu->addMenu(QStringLiteral("Copy Selected Item Property To All Frames..."));
+        onWindow(properties, QStringLiteral("x"), "_on_actionCopy_Selection_X_To_All_Frames_triggered");
+        onWindow(properties, QStringLiteral("y"), "_on_actionCopy_Selection_Y_To_All_Frames_triggered");
+        onWindow(properties, QStringLiteral("x scale"), "_on_actionCopy_Selection_XScale_To_All_Frames_triggered");
+        onWindow(properties, QStringLiteral("y scale"), "_on_actionCopy_Selection_YScale_To_All_Frames_triggered");
+        onWindow(properties, QStringLiteral("angle"), "_on_actionCopy_Selection_Angle_To_All_Frames_triggered");
+        onWindow(properties, QStringLiteral("alpha"), "_on_actionCopy_Selection_Alpha_To_All_Frames_triggered");
+        onWindow(properties, QStringLiteral("relative z-order"), "_on_actionCopy_Relative_ZOrder_triggered");
+        onWindow(properties, QStringLiteral("absolute z-order"), "_on_actionCopy_Absolute_ZOrder_triggered");
+    }
+    menu->setObjectName(QStringLiteral("objectContextMenu"));
+    menu->popup(view->viewport()->mapToGlobal(view->mapFromScene(event->scenePos())));
+}
+
+// Double click and keys
+
+void ObjectGraphicsProxy::mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event)
+{
+    QGraphicsPixmapItem::mouseDoubleClickEvent(event);
+    if (heldObjectType == SkinObjectType && !isSkinFragment()) {
+        convertToSkin(true);
+    } else if (isSkinFragment() && !defaultStateSet()) {
+        setDefaultSkinState(false, true);
+    } else if (event->modifiers() == Qt::ShiftModifier) {
+        setDefaultState(true, true);
+    }
+}
+
+void ObjectGraphicsProxy::keyPressEvent(QKeyEvent* event)
+{
+    QGraphicsPixmapItem::keyPressEvent(event);
+}
+
+// Item changes
+
+QVariant ObjectGraphicsProxy::itemChange(GraphicsItemChange change, const QVariant& value)
+{
+    KelvaneCanvasScene* canvas = canvasScene();
+    if (change == ItemSceneChange && canvas) {
+        // A box child must stay in the box's scene.
+        if (TransformControlItemGroup* box = canvas->transformBox())
+            box->removeChild(this);
+        return QGraphicsPixmapItem::itemChange(change, value);
+    }
+    if (change == ItemPositionChange && canvas) {
+        QPointF place = value.toPointF();
+        if (!canvas->views().isEmpty() && KelvaneSettings::pixelArtMode
+            && (isSprite() || (canvas->objectMoved && isSelected()))) {
+            place = QPointF(TransformMath::roundHalfAway(place.x()), TransformMath::roundHalfAway(place.y()));
+        }
+        TransformControlItemGroup* box = canvas->transformBox();
+        QVariant result = QVariant::fromValue(place);
+        if (box && canvas->objectMoved && box->lastAnscestor(box->primaryChild()) == this) {
+            box->frame->moveBy(place.x() - pos().x(), place.y() - pos().y());
+            box->refreshDeepestChildrenInfoToSelf(this);
+            result = QGraphicsPixmapItem::itemChange(change, result);
+            box->refreshDeepestChildrenInfoToSelf2(this);
+        }
+        return result;
+    }
+    if (change == ItemPositionHasChanged && canvas) {
+        TransformControlItemGroup* box = canvas->transformBox();
+        if (box && canvas->objectMoved && box->lastAnscestor(box->primaryChild()) == this) {
+            box->setIdentityState(nullptr, false);
+            box->setBoxToChildren(true);
+        }
+    }
+    return QGraphicsPixmapItem::itemChange(change, value);
+}

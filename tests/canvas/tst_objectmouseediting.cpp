@@ -1,0 +1,521 @@
+#include <QtTest>
+
+#include <QBuffer>
+#include <QMenu>
+#include <QUndoStack>
+#include <cmath>
+#include <functional>
+
+#include "canvas/entityinstance.h"
+#include "canvas/kelvanecanvasscene.h"
+#include "canvas/kelvanegraphicsview.h"
+#include "canvas/objectgraphicsproxy.h"
+#include "canvas/subentityinstance.h"
+#include "canvas/transformboxsquarehandle.h"
+#include "canvas/transformcontrolitemgroup.h"
+#include "document/file.h"
+#include "document/folder.h"
+#include "model/animation.h"
+#include "model/entity.h"
+#include "model/entityinfo.h"
+#include "model/kelvanesettings.h"
+#include "model/mainlinekey.h"
+#include "model/object.h"
+#include "model/objectref.h"
+#include "model/timeline.h"
+#include "model/timelinekey.h"
+#include "support/fakeclock.h"
+#include "support/modelfixture.h"
+
+namespace {
+
+// Counts the mouse moves that reach a scene.
+class MoveCounter : public QObject
+{
+public:
+    int moves = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::GraphicsSceneMouseMove)
+            ++moves;
+        return false;
+    }
+};
+
+void send(QWidget* target, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons,
+          Qt::KeyboardModifiers modifiers)
+{
+    QGraphicsView* view = qobject_cast<QGraphicsView*>(target->parentWidget());
+    QGraphicsScene* scene = view ? view->scene() : nullptr;
+    MoveCounter counter;
+    if (scene && type == QEvent::MouseMove)
+        scene->installEventFilter(&counter);
+    QMouseEvent event(type, at, target->mapToGlobal(at), button, buttons, modifiers);
+    QCoreApplication::sendEvent(target, &event);
+    // The view passes on one move per frame: wait until this one got through.
+    if (scene && type == QEvent::MouseMove) {
+        if (!QTest::qWaitFor([&counter] { return counter.moves > 0; }, 2000))
+            qWarning("a mouse move did not reach the scene");
+        scene->removeEventFilter(&counter);
+    }
+}
+
+// Bone "upper" from (-100, 0) to its tip at (0, 0), bone "lower" from there to (100, 0),
+// and a 40 x 20 sprite "s" centred on (0, 60); all keyed at 0, at 100 % on the canvas.
+struct ItemFixture
+{
+    explicit ItemFixture(QPointF spriteAt = QPointF(0, 60), const std::function<void(ItemFixture&)>& build = {})
+        : fixture(&stack)
+    {
+        view.resize(400, 400);
+        KelvaneSettings::mainScene = view.scene();
+        KelvaneSettings::rotationSnapping = false;
+        view.scene()->setModel(&fixture.document);
+        view.scene()->setUndoStack(&stack);
+        view.scene()->setSceneRect(-200, -200, 400, 400);
+        MainlineKey* key = fixture.addMainlineKey(0);
+        upper = fixture.addObject("upper", BoneObjectType);
+        lower = fixture.addObject("lower", BoneObjectType);
+        sprite = fixture.addObject("s", SpriteObjectType);
+        fixture.addRef(key, upper);
+        fixture.addRef(key, lower, upper);
+        fixture.addRef(key, sprite);
+        fixture.addKey(upper, 0, transform(-100, 0, 0, 0.5, 1));
+        fixture.addKey(lower, 0, transform(200, 0));
+        Folder* folder = new Folder("s");
+        fixture.document.appendFolder(folder);
+        File* file = new File("s/picture.png");
+        folder->appendFile(file);
+        QImage picture(40, 20, QImage::Format_ARGB32);
+        picture.fill(Qt::blue);
+        file->setPixmap(QPixmap::fromImage(picture));
+        DisplayInfo pose = transform(spriteAt.x(), spriteAt.y());
+        pose.setPivot(0.5, 0.5, false);
+        fixture.addKey(sprite, 0, pose)->fileInfo().setFile(file);
+        if (build)
+            build(*this);
+
+        instance = view.scene()->appendEntityInstance(new EntityInstance);
+        instance->setup(fixture.entity, fixture.animation, nullptr);
+        KelvaneSettings::lastUpdateTime = QTime::currentTime();
+        instance->setCurrentTime(0, false, false, false, false, KelvaneSettings::lastUpdateTime);
+        view.show();
+        view.centerOn(0, 0);
+    }
+    ~ItemFixture()
+    {
+        stack.clear();
+        KelvaneSettings::mainScene = nullptr;
+        KelvaneSettings::pixelArtMode = false;
+    }
+    ObjectGraphicsProxy* item(Object* object) const { return instance->timelineProxy(object); }
+    QPoint at(QPointF scenePoint) const { return view.mapFromScene(scenePoint); }
+    void press(QPointF p, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        send(view.viewport(), QEvent::MouseButtonPress, at(p), Qt::LeftButton, Qt::LeftButton, modifiers);
+    }
+    void release(QPointF p, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        send(view.viewport(), QEvent::MouseButtonRelease, at(p), Qt::LeftButton, Qt::NoButton, modifiers);
+    }
+    void drag(QPointF from, QPointF to, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        press(from, modifiers);
+        for (int i = 1; i <= 4; ++i) {
+            send(view.viewport(), QEvent::MouseMove, at(from + (to - from) * i / 4), Qt::NoButton, Qt::LeftButton,
+                 modifiers);
+        }
+        release(to, modifiers);
+    }
+    QByteArray saved()
+    {
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        fixture.document.saveFileAsJson(&buffer, nullptr, nullptr, nullptr);
+        return buffer.data();
+    }
+    DisplayInfo keyAt0(Object* object)
+    {
+        TimelineKey* stored = fixture.timelineOf(object)->actualKeyFromTime(0, true, true);
+        return stored ? stored->displayInfo() : DisplayInfo();
+    }
+    QStringList undoTexts() const
+    {
+        QStringList texts;
+        for (int i = 0; i < stack.count(); ++i)
+            texts << stack.text(i);
+        return texts;
+    }
+    int parentIdOf(Object* object)
+    {
+        ObjectRef* ref = fixture.animation->mainlineKeyFromTime(0, false)->refFromId(object->id(), -1);
+        return ref ? ref->parentId() : -2;
+    }
+
+    QUndoStack stack;
+    ModelFixture fixture;
+    KelvaneGraphicsView view;
+    EntityInstance* instance = nullptr;
+    Object* upper = nullptr;
+    Object* lower = nullptr;
+    Object* sprite = nullptr;
+};
+
+}
+
+class TestObjectMouseEditing : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // A drag near a bone's tip turns it toward the pointer: one " angle changed" step whose
+    // undo gives back the project byte for byte. Exactly half the length away is no tip drag.
+    void tipDragTurnsBone()
+    {
+        ItemFixture f;
+        const QByteArray before = f.saved();
+        f.drag(QPointF(95, 0), QPointF(0, 80));
+        QCOMPARE(f.undoTexts(), QStringList{QStringLiteral("lower angle changed")});
+        QVERIFY2(std::fabs(f.keyAt0(f.lower).angle() - 90) < 1e-6, qPrintable(describe(f.keyAt0(f.lower))));
+        QCOMPARE(f.keyAt0(f.upper).angle(), 0.0);
+        f.stack.undo();
+        QCOMPARE(f.saved(), before);
+    }
+
+    // Shift on a bone whose parent is not selected: the two-bone solve turns both so the tip
+    // reaches the pointer, recorded as one "bones changed with ik" step.
+    void shiftTipDragSolvesWithParent()
+    {
+        ItemFixture f;
+        const QByteArray before = f.saved();
+        const QPointF target(50, 50);
+        f.drag(QPointF(95, 0), target, Qt::ShiftModifier);
+        QCOMPARE(f.undoTexts(), QStringList{QStringLiteral("bones changed with ik")});
+        const QPointF tip = f.item(f.lower)->sceneBoneTip();
+        QVERIFY2(QLineF(tip, target).length() < 1.5, qPrintable(QString("%1 %2").arg(tip.x()).arg(tip.y())));
+        QVERIFY(f.keyAt0(f.upper).angle() != 0.0);
+        for (double value : {f.keyAt0(f.upper).angle(), f.keyAt0(f.lower).angle()})
+            QVERIFY(std::isfinite(value));
+        f.stack.undo();
+        QCOMPARE(f.saved(), before);
+    }
+
+    // A right drag turns a point toward the pointer; a slow release opens no menu.
+    void rightDragTurnsPoint()
+    {
+        FakeClock clock;
+        Object* point = nullptr;
+        ItemFixture f(QPointF(0, 60), [&point](ItemFixture& g) {
+            point = g.fixture.addObject("p", PointObjectType);
+            g.fixture.addRef(g.fixture.animation->mainlineKeyFromTime(0, false), point);
+            g.fixture.addKey(point, 0, transform(50, -120));
+        });
+        QWidget* port = f.view.viewport();
+        send(port, QEvent::MouseButtonPress, f.at(QPointF(50, -120)), Qt::RightButton, Qt::RightButton,
+             Qt::NoModifier);
+        for (QPointF p : {QPointF(70, -100), QPointF(100, -70)})
+            send(port, QEvent::MouseMove, f.at(p), Qt::NoButton, Qt::RightButton, Qt::NoModifier);
+        clock.advance(300);
+        send(port, QEvent::MouseButtonRelease, f.at(QPointF(100, -70)), Qt::RightButton, Qt::NoButton,
+             Qt::NoModifier);
+        QCOMPARE(f.undoTexts(), QStringList{QStringLiteral("p angle changed")});
+        QVERIFY2(std::fabs(f.keyAt0(point).angle() - 45) < 1e-6, qPrintable(describe(f.keyAt0(point))));
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            QVERIFY(!(qobject_cast<QMenu*>(widget) && widget->isVisible()));
+    }
+
+    // In bone-parenting mode a click on the target's ancestor is refused; a click on a root
+    // sprite puts it under the target in one " reparented" step; a click on the child of the
+    // target makes it a root.
+    void boneParentingClicks()
+    {
+        ItemFixture f;
+        f.view.scene()->setBoneParentingMode(f.item(f.lower));
+        f.press(QPointF(-90, 0));
+        f.release(QPointF(-90, 0));
+        QCOMPARE(f.stack.count(), 0);
+        QCOMPARE(f.parentIdOf(f.upper), -1);
+
+        f.press(QPointF(0, 60));
+        f.release(QPointF(0, 60));
+        QCOMPARE(f.undoTexts(), QStringList{QStringLiteral("s reparented")});
+        QCOMPARE(f.parentIdOf(f.sprite), f.lower->id());
+        // The sprite keeps its place on the canvas.
+        QVERIFY(QLineF(f.item(f.sprite)->scenePos(), QPointF(0, 60)).length() < 1e-6);
+
+        f.view.scene()->setBoneParentingMode(f.item(f.upper));
+        f.press(QPointF(10, 0));
+        f.release(QPointF(10, 0));
+        QCOMPARE(f.stack.count(), 2);
+        QCOMPARE(f.parentIdOf(f.lower), -1);
+        f.stack.undo();
+        QCOMPARE(f.parentIdOf(f.lower), f.upper->id());
+    }
+
+    // Pixel-art mode rounds a dragged sprite's position half away from zero.
+    void pixelArtRounding()
+    {
+        ItemFixture f(QPointF(-12.5, 60));
+        KelvaneSettings::pixelArtMode = true;
+        QCOMPARE(f.item(f.sprite)->pos(), QPointF(-12.5, 60));
+        f.drag(QPointF(-12, 60), QPointF(-2, 60));
+        QCOMPARE(f.item(f.sprite)->pos(), QPointF(-3, 60));
+    }
+
+    // A second quick click on the selected bone switches the box's bone mode; a slow one or the
+    // click that selected it does not.
+    void boneClickTogglesBoneMode()
+    {
+        FakeClock clock;
+        ItemFixture f;
+        TransformControlItemGroup* box = f.view.scene()->transformBox();
+        const QPointF onBone(-90, 0);
+        f.press(onBone);
+        f.release(onBone);
+        QVERIFY(f.item(f.upper)->isSelected());
+        QVERIFY(!box->specialBoneMode);
+        f.press(onBone);
+        clock.advance(299);
+        f.release(onBone);
+        QVERIFY(box->specialBoneMode);
+        QVERIFY(box->sizeHandles[3]->isVisible() && !box->sizeHandles[0]->isVisible());
+        f.press(onBone);
+        clock.advance(300);
+        f.release(onBone);
+        QVERIFY(box->specialBoneMode);
+        QCOMPARE(f.stack.count(), 0);
+    }
+
+    // Shift and double click sets the default state from the current one; a box scaled 2 by 3
+    // gets a default size of 200 by 300. Shift with Control does nothing.
+    void shiftDoubleClickSetsDefaultState()
+    {
+        Object* crate = nullptr;
+        ItemFixture f(QPointF(0, 60), [&crate](ItemFixture& g) {
+            crate = g.fixture.addObject("crate", BoxObjectType);
+            g.fixture.addRef(g.fixture.animation->mainlineKeyFromTime(0, false), crate);
+            g.fixture.addKey(crate, 0, transform(-150, -150, 0, 2, 3));
+        });
+        QVERIFY(f.item(crate));
+        QTest::mouseDClick(f.view.viewport(), Qt::LeftButton, Qt::ShiftModifier | Qt::ControlModifier,
+                           f.at(QPointF(-140, -140)));
+        QVERIFY(!crate->defaultStateSet());
+        QTest::mouseDClick(f.view.viewport(), Qt::LeftButton, Qt::ShiftModifier, f.at(QPointF(-140, -140)));
+        QVERIFY(crate->defaultStateSet());
+        QCOMPARE(crate->defaultState().displayInfo().width(), 200.0);
+        QCOMPARE(crate->defaultState().displayInfo().height(), 300.0);
+        QVERIFY(f.undoTexts().contains(QStringLiteral("crate default state set")));
+    }
+
+    // Under a parent of zero scale the divided default size has no number; the unscaled one is kept.
+    void defaultStateUnderZeroScaleParent()
+    {
+        Object* crate = nullptr;
+        ItemFixture f(QPointF(0, 60), [&crate](ItemFixture& g) {
+            crate = g.fixture.addObject("crate", BoxObjectType);
+            g.fixture.addRef(g.fixture.animation->mainlineKeyFromTime(0, false), crate, g.upper);
+            g.fixture.addKey(crate, 0, transform(10, 10, 0, 2, 3));
+        });
+        ObjectGraphicsProxy* item = f.item(crate);
+        QVERIFY(item);
+        f.item(f.upper)->currentInfo.setScaleX(0.0);
+        f.item(f.upper)->currentInfo.setScaleY(0.0);
+        item->setDefaultState(true, false);
+        const DisplayInfo& defaults = crate->defaultState().displayInfo();
+        QVERIFY(std::isfinite(defaults.width()) && std::isfinite(defaults.height()));
+    }
+
+    // A Shift drag over a selected chain relaxes it toward the pointer; a later drag of another
+    // bone of the same selection builds its own chain, so that bone is the one aiming at the pointer.
+    void relaxationChainRebuiltForEachDrag()
+    {
+        Object* a = nullptr;
+        Object* b = nullptr;
+        Object* c = nullptr;
+        ItemFixture f(QPointF(0, 150), [&](ItemFixture& g) {
+            MainlineKey* key = g.fixture.animation->mainlineKeyFromTime(0, false);
+            a = g.fixture.addObject("a", BoneObjectType);
+            b = g.fixture.addObject("b", BoneObjectType);
+            c = g.fixture.addObject("c", BoneObjectType);
+            g.fixture.addRef(key, a);
+            g.fixture.addRef(key, b, a);
+            g.fixture.addRef(key, c, b);
+            g.fixture.addKey(a, 0, transform(-150, -100, 0, 0.5, 1));
+            g.fixture.addKey(b, 0, transform(200, 0));
+            g.fixture.addKey(c, 0, transform(200, 0));
+        });
+        for (Object* bone : {a, b, c})
+            f.item(bone)->setSelected(true);
+        const QPointF root = f.item(a)->scenePos();
+        f.drag(QPointF(140, -100), QPointF(130, -60), Qt::ShiftModifier);
+        QCOMPARE(f.undoTexts(), QStringList{QStringLiteral("bones changed with ik")});
+        QCOMPARE(f.item(a)->scenePos(), root);
+        QVERIFY(f.item(a)->isSelected() && f.item(c)->isSelected());
+
+        // A drag of c that never got its release leaves its chain behind.
+        QVERIFY(f.item(c)->fullIk(QPointF(120, -40), false));
+        ObjectGraphicsProxy* middle = f.item(b);
+        const QPointF along = middle->scenePos() + (middle->sceneBoneTip() - middle->scenePos()) * 0.8;
+        const QPointF target(-20, 60);
+        f.drag(along, target, Qt::ShiftModifier);
+        QCOMPARE(f.stack.count(), 2);
+        const QPointF origin = middle->scenePos();
+        const double aim = std::atan2(target.y() - origin.y(), target.x() - origin.x()) * 57.29577951308232;
+        double difference = std::fmod(middle->currentInfo.angle() - aim, 360.0);
+        if (difference > 180)
+            difference -= 360;
+        if (difference < -180)
+            difference += 360;
+        QVERIFY2(std::fabs(difference) < 1e-3, qPrintable(QString::number(difference)));
+        QCOMPARE(f.item(a)->scenePos(), root);
+    }
+
+    // Anchored bones are keyed by a drag's commit only when that drag's solve changed them.
+    void anchoredBonesKeyedOnlyWhenChanged()
+    {
+        Object* u = nullptr;
+        Object* v = nullptr;
+        Object* w = nullptr;
+        ItemFixture f(QPointF(0, 150), [&](ItemFixture& g) {
+            MainlineKey* key = g.fixture.animation->mainlineKeyFromTime(0, false);
+            u = g.fixture.addObject("u", BoneObjectType);
+            v = g.fixture.addObject("v", BoneObjectType);
+            w = g.fixture.addObject("w", BoneObjectType);
+            g.fixture.addRef(key, u);
+            g.fixture.addRef(key, v, u);
+            g.fixture.addRef(key, w);
+            g.fixture.addKey(u, 0, transform(-150, -100, 0, 0.5, 1));
+            g.fixture.addKey(v, 0, transform(200, 0));
+            g.fixture.addKey(w, 0, transform(-150, 100, 0, 0.5, 1));
+            v->setAnchor(true, 20, -60, false);
+        });
+        f.drag(QPointF(-55, 100), QPointF(-100, 150));
+        QCOMPARE(f.undoTexts(), QStringList{QStringLiteral("w angle changed")});
+        QVERIFY(QLineF(f.item(v)->sceneBoneTip(), QPointF(20, -60)).length() < 1.5);
+        const int first = f.stack.command(0)->childCount();
+        ObjectGraphicsProxy* turned = f.item(w);
+        f.drag(turned->scenePos() + (turned->sceneBoneTip() - turned->scenePos()) * 0.9, QPointF(-100, 50));
+        QCOMPARE(f.stack.count(), 2);
+        // The anchored pair already sits at its anchor: only w is keyed this time.
+        QVERIFY2(f.stack.command(1)->childCount() < first,
+                 qPrintable(QString("%1 %2").arg(f.stack.command(1)->childCount()).arg(first)));
+    }
+
+    // A quick right click opens the object menu; its property sub-menu is there for one
+    // selected object only.
+    void rightClickMenu()
+    {
+        FakeClock clock;
+        ItemFixture f;
+        auto openMenu = [&f]() -> QMenu* {
+            // Off the transform box's pivot, which has a menu of its own.
+            const QPoint at = f.at(QPointF(12, 64));
+            send(f.view.viewport(), QEvent::MouseButtonPress, at, Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+            send(f.view.viewport(), QEvent::MouseButtonRelease, at, Qt::RightButton, Qt::NoButton, Qt::NoModifier);
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                QMenu* menu = qobject_cast<QMenu*>(widget);
+                if (menu && menu->objectName() == QLatin1String("objectContextMenu") && menu->isVisible())
+                    return menu;
+            }
+            return nullptr;
+        };
+        auto texts = [](QMenu* menu) {
+            QStringList all;
+            for (QAction* action : menu->actions())
+                all << action->text();
+            return all;
+        };
+        f.item(f.sprite)->setSelected(true);
+        QMenu* menu = openMenu();
+        QVERIFY(menu);
+        QVERIFY(menu->testAttribute(Qt::WA_DeleteOnClose));
+        QVERIFY(texts(menu).contains(QStringLiteral("Copy Selected Item Property To All Frames...")));
+        QVERIFY(texts(menu).contains(QStringLiteral("Hide Selected Objects")));
+        menu->close();
+
+        f.item(f.upper)->setSelected(true);
+        menu = openMenu();
+        QVERIFY(menu);
+        QVERIFY(!texts(menu).contains(QStringLiteral("Copy Selected Item Property To All Frames...")));
+        menu->close();
+        QCOMPARE(f.stack.count(), 0);
+    }
+
+    // Turning the time bone of a sub-entity scrubs it: 45 degrees between keys at 0 and 90 is half
+    // way, past either end the bone snaps back to that end; the release records the ratio in the
+    // sub-entity's key as one named step.
+    void timeBoneScrubsSubEntity_data()
+    {
+        QTest::addColumn<double>("degrees");
+        QTest::addColumn<double>("ratio");
+        QTest::addColumn<double>("boneAngle");
+        QTest::newRow("45 -> half way") << 45.0 << 0.5 << 45.0;
+        QTest::newRow("100 snaps to the last key") << 100.0 << 1.0 << 90.0;
+        QTest::newRow("350 snaps to the first key") << -10.0 << 0.0 << 0.0;
+    }
+    void timeBoneScrubsSubEntity()
+    {
+        QFETCH(double, degrees);
+        QFETCH(double, ratio);
+        QFETCH(double, boneAngle);
+        Object* sub = nullptr;
+        ItemFixture f(QPointF(0, -150), [&sub](ItemFixture& g) {
+            Entity* inner = new Entity;
+            g.fixture.document.appendEntity(inner, -1);
+            Animation* idle = new Animation("idle", false);
+            idle->setLength(1000);
+            inner->appendAnimation(idle);
+            Object* root = new Object("bone_000", BoneObjectType);
+            Object* time = new Object("bone_001", BoneObjectType);
+            inner->appendObject(root, -1, true);
+            inner->appendObject(time, -1, true);
+            Timeline* rootLine = idle->appendObjectAsTimeline(root);
+            Timeline* timeLine = idle->appendObjectAsTimeline(time);
+            for (int t : {0, 1000}) {
+                MainlineKey* key = new MainlineKey;
+                idle->appendMainlineKey(key, t, true, true, false);
+                key->appendRef(rootLine, -1);
+                key->appendRef(timeLine, -1)->setParentId(root->id(), DisplayInfo(), DisplayInfo(), false, false,
+                                                         nullptr);
+                rootLine->appendTimelineKey(new TimelineKey(transform(0, 0, 0, 0.5, 1), t), true, true);
+                timeLine->appendTimelineKey(new TimelineKey(transform(200, 0, t == 0 ? 0 : 90), t), true, true);
+            }
+            sub = g.fixture.addObject("sub", SubEntityObjectType);
+            g.fixture.addRef(g.fixture.animation->mainlineKeyFromTime(0, false), sub);
+            g.fixture.addKey(sub, 0, transform(-100, 100))->entityInfo().animationAddress() = idle->address();
+        });
+        f.view.scene()->refresh(false, false, false, false);
+        QCoreApplication::processEvents();
+        const QByteArray before = f.saved();
+        const double radians = degrees / 57.29577951308232;
+        f.drag(QPointF(95, 100), QPointF(60 * std::cos(radians), 100 + 60 * std::sin(radians)));
+        QCOMPARE(f.undoTexts(), QStringList{QStringLiteral("subentity bone_001 animation state changed to idle:")
+                                            + QString::number(ratio)});
+        TimelineKey* keyed = f.fixture.timelineOf(sub)->actualKeyFromTime(0, true, true);
+        QVERIFY(std::fabs(keyed->entityInfo().timeRatio() - ratio) < 1e-6);
+        ObjectGraphicsProxy* timeBone = f.instance->subEntity(0)->timelineProxy(QStringLiteral("bone_001"));
+        QVERIFY(timeBone && timeBone->subEntityTimeBone);
+        QVERIFY2(std::fabs(timeBone->currentInfo.angle() - boneAngle) < 0.5,
+                 qPrintable(QString::number(timeBone->currentInfo.angle())));
+        f.stack.undo();
+        QCOMPARE(f.saved(), before);
+    }
+
+    // Converting a sprite to a mesh is one step named after it with "skin position set" appended.
+    void convertToSkinIsOneStep()
+    {
+        ItemFixture f;
+        const QByteArray before = f.saved();
+        f.item(f.sprite)->convertToSkin(true);
+        QCOMPARE(f.undoTexts(), QStringList{QStringLiteral("sskin position set")});
+        QCOMPARE(f.sprite->objectType(), SkinObjectType);
+        f.stack.undo();
+        QCOMPARE(f.sprite->objectType(), SpriteObjectType);
+        QCOMPARE(f.saved(), before);
+    }
+};
+
+QTEST_MAIN(TestObjectMouseEditing)
+#include "tst_objectmouseediting.moc"
