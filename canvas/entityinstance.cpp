@@ -393,8 +393,10 @@ void EntityInstance::setCurrentTime(int newTime, bool newAnimation, bool quiet, 
             }
             box->setBoxToChildren(true);
             box->refreshChildrenLocalCoords();
-            if (anchorIk)
+            if (anchorIk) {
                 refreshIkAnchors();
+                canvas->doAnchoredIk(false, nullptr);
+            }
         }
     }
     if (canvas && canvas->transformBox())

@@ -180,14 +180,8 @@ void KelvaneCanvasScene::mouseMoveEvent(QGraphicsSceneMouseEvent* event)
     TransformControlItemGroup* box = transformBox();
     const bool boxHandleHovered = box && box->handleBeingHovered(false);
 
-    // The base move; an object item it carries marks the gesture as a move.
-    auto baseMove = [this, event, leftOnly]() {
-        ObjectGraphicsProxy* grabbed = asProxy(mouseGrabberItem());
-        const QPointF before = grabbed ? grabbed->scenePos() : QPointF();
-        QGraphicsScene::mouseMoveEvent(event);
-        if (leftOnly && grabbed && mouseGrabberItem() == grabbed && grabbed->scenePos() != before)
-            setObjectMoved(true);
-    };
+    // The base move; an object item it drags marks the gesture as a move itself.
+    auto baseMove = [this, event]() { QGraphicsScene::mouseMoveEvent(event); };
     bool baseMoveDone = false;
     if (leftOnly && meshControlPressed) {
         if (event->modifiers() & Qt::ShiftModifier)
@@ -381,6 +375,10 @@ void KelvaneCanvasScene::mouseReleaseEvent(QGraphicsSceneMouseEvent* event)
     }
     if (boneParentingProxy) {
         event->ignore();
+        // The release is not delivered, so the item that took the press is let go here; otherwise
+        // it would keep the mouse and swallow the next click.
+        if (QGraphicsItem* grabber = mouseGrabberItem())
+            grabber->ungrabMouse();
         objectMoved = false;
         refresh(false, false, false, false);
         return;

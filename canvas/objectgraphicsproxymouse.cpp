@@ -61,6 +61,9 @@ void ObjectGraphicsProxy::mousePressEvent(QGraphicsSceneMouseEvent* event)
 {
     pressStarted = false;
     KelvaneCanvasScene* canvas = canvasScene();
+    // A press on an object is no right click on the empty canvas: the scene shows no menu of its own.
+    if (canvas)
+        canvas->rightButtonPressed = false;
     if (canvas && canvas->skinModeProxy) {
         event->ignore();
         return;
@@ -430,8 +433,10 @@ void ObjectGraphicsProxy::showContextMenu(QGraphicsSceneMouseEvent* event)
     QGraphicsView* view = canvas && !canvas->views().isEmpty() ? canvas->views().first() : nullptr;
     if (!canvas || !view)
         return;
+    canvas->rightClickedObjectId = objectId;
     QMenu* menu = new QMenu(view);
     menu->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
     auto onScene = [menu, canvas](const QString& text, const char* slot) {
         QAction* action = menu->addAction(text);
         QObject::connect(action, &QAction::triggered, canvas,

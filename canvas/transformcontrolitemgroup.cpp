@@ -662,12 +662,18 @@ QVariant TransformControlItemGroup::itemChange(GraphicsItemChange change, const 
 
 void TransformControlItemGroup::mousePressEvent(QGraphicsSceneMouseEvent* event)
 {
+    // A right press on the box is no right click on the empty canvas: the scene shows no menu of its own.
+    if (event->buttons() == Qt::RightButton) {
+        if (KelvaneCanvasScene* canvas = qobject_cast<KelvaneCanvasScene*>(scene()))
+            canvas->rightButtonPressed = false;
+    }
     if (event->buttons() == Qt::RightButton && oneSprite()) {
         event->accept();
         if (pivotHandle->contains(pivotHandle->mapFromParent(event->pos()))) {
             QGraphicsView* view = scene() && !scene()->views().isEmpty() ? scene()->views().first() : nullptr;
             QMenu* menu = new QMenu(view);
             menu->setAttribute(Qt::WA_DeleteOnClose);
+            QObject::connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
             QObject* target = scene();
             QAction* useDefault = menu->addAction(QStringLiteral("Use default pivot"));
             QAction* overwrite = menu->addAction(QStringLiteral("Overwrite default pivot"));

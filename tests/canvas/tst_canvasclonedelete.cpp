@@ -113,15 +113,16 @@ private slots:
         canvas.show();
         canvas.item(arm)->setSelected(true);
 
-        canvas.press(QPointF(0, 0), Qt::LeftButton, Qt::ControlModifier);
-        canvas.move(QPointF(3, 4), Qt::LeftButton, Qt::ControlModifier);
+        // Off the centre: the transform box's pivot lies there.
+        canvas.press(QPointF(10, 5), Qt::LeftButton, Qt::ControlModifier);
+        canvas.move(QPointF(13, 9), Qt::LeftButton, Qt::ControlModifier);
         QCOMPARE(canvas.stack.count(), 0);
         QCOMPARE(canvas.item(arm)->scenePos(), QPointF(0, 0));
-        canvas.move(QPointF(10, 0), Qt::LeftButton, Qt::ControlModifier);
+        canvas.move(QPointF(20, 5), Qt::LeftButton, Qt::ControlModifier);
         QCOMPARE(canvas.steps(), QStringList{QStringLiteral("item(s) cloned")});
-        canvas.move(QPointF(20, 10), Qt::LeftButton, Qt::ControlModifier);
-        canvas.move(QPointF(40, 30), Qt::LeftButton, Qt::ControlModifier);
-        canvas.release(QPointF(40, 30), Qt::LeftButton, Qt::ControlModifier);
+        canvas.move(QPointF(30, 15), Qt::LeftButton, Qt::ControlModifier);
+        canvas.move(QPointF(50, 35), Qt::LeftButton, Qt::ControlModifier);
+        canvas.release(QPointF(50, 35), Qt::LeftButton, Qt::ControlModifier);
 
         Object* clone = canvas.fixture.entity->objectFromName(QStringLiteral("arm_000"));
         QVERIFY(clone);

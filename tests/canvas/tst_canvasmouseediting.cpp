@@ -19,6 +19,7 @@
 #include "model/timeline.h"
 #include "model/timelinekey.h"
 #include "support/editcanvas.h"
+#include "support/fakeclock.h"
 
 namespace {
 
@@ -84,7 +85,8 @@ private slots:
             canvas.item(arm)->setSelected(true);
             canvas.item(leg)->setSelected(true);
         }
-        canvas.drag(QPointF(0, 0), QPointF(30, 20));
+        // Off the centre: with a selection the transform box's pivot lies there.
+        canvas.drag(QPointF(10, 5), QPointF(40, 25));
         QCOMPARE(canvas.steps(), QStringList{text});
         QCOMPARE(canvas.keyPos(arm, 0), QPointF(30, 20));
         QCOMPARE(canvas.keyPos(leg, 0), both ? QPointF(130, 20) : QPointF(100, 0));
@@ -407,14 +409,28 @@ private slots:
         QCOMPARE(canvas.stack.count(), 0);
     }
 
-    // A right click on an object is the object's own: the canvas menu stays closed.
+    // A right click on an object opens the object's own menu, not the canvas menu.
     void rightClickOnObjectOpensNoCanvasMenu()
     {
+        FakeClock clock;
         EditCanvas canvas;
-        canvas.addSprite(QStringLiteral("arm"), QPointF(0, 0));
+        Object* arm = canvas.addSprite(QStringLiteral("arm"), QPointF(0, 0));
         canvas.show();
         canvas.press(QPointF(0, 0), Qt::RightButton);
         canvas.release(QPointF(0, 0), Qt::RightButton);
+        // The one menu is the object's own, which alone offers "Deselect All"; its hiding
+        // takes the clicked object even though the right click did not select it.
+        const QList<QMenu*> menus = openMenus(&canvas.view);
+        QCOMPARE(menus.size(), 1);
+        QVERIFY(entries(menus.first()).contains(QStringLiteral("Deselect All")));
+        QVERIFY(canvas.scene()->selectedItems().isEmpty());
+        for (QAction* action : menus.first()->actions()) {
+            if (action->text() == QStringLiteral("Hide Selected Objects"))
+                action->trigger();
+        }
+        QVERIFY(canvas.item(arm)->hidden);
+        menus.first()->hide();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(openMenus(&canvas.view).isEmpty());
     }
 
