@@ -1,0 +1,36 @@
+#include "timeline/keyselectioncommand.h"
+
+#include <QGraphicsScene>
+
+#include "timeline/timelinerowaccess.h"
+#include "timeline/timelineview.h"
+
+KeySelectionCommand::KeySelectionCommand(TimelineView* view, Selection selection, bool isEnd)
+    : isEnd(isEnd), view(view)
+{
+    // Deep copies: each address gets an Address of its own.
+    this->selection.reserve(selection.size());
+    for (const auto& entry : selection)
+        this->selection.append(qMakePair(AddressWrapper(*entry.first.address()), entry.second));
+}
+
+void KeySelectionCommand::undo()
+{
+    if (!isEnd)
+        restoreSelection();
+}
+
+void KeySelectionCommand::redo()
+{
+    if (isEnd)
+        restoreSelection();
+}
+
+void KeySelectionCommand::restoreSelection()
+{
+    if (!view || !view->scene())
+        return;
+    view->scene()->clearSelection();
+    Selection copy = selection;
+    view->rowAccess()->setSelection(&copy);
+}
