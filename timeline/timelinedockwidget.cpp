@@ -340,14 +340,7 @@ void TimelineDockWidget::setupUi()
     frameLayout->addLayout(below);
     formLayout->setWidget(0, QFormLayout::FieldRole, frame);
 
-    timelineLabelView = new TimelineLabelView(dockWidgetContents);
-    timelineLabelView->setObjectName(QStringLiteral("timelineLabelView"));
-    timelineLabelView->setMaximumWidth(140);
-    timelineLabelView->setFocusPolicy(Qt::NoFocus);
-    timelineLabelView->setFrameShape(QFrame::Panel);
-    timelineLabelView->setFrameShadow(QFrame::Plain);
-    timelineLabelView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    timelineLabelView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // The rows are made first so that they go last: their label items live in the names column's scene.
     graphicsView = new TimelineView(dockWidgetContents);
     graphicsView->setObjectName(QStringLiteral("graphicsView"));
     graphicsView->setFocusPolicy(Qt::NoFocus);
@@ -356,6 +349,14 @@ void TimelineDockWidget::setupUi()
     graphicsView->setFrameShadow(QFrame::Plain);
     graphicsView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     graphicsView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    timelineLabelView = new TimelineLabelView(dockWidgetContents);
+    timelineLabelView->setObjectName(QStringLiteral("timelineLabelView"));
+    timelineLabelView->setMaximumWidth(140);
+    timelineLabelView->setFocusPolicy(Qt::NoFocus);
+    timelineLabelView->setFrameShape(QFrame::Panel);
+    timelineLabelView->setFrameShadow(QFrame::Plain);
+    timelineLabelView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    timelineLabelView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     formLayout->setWidget(3, QFormLayout::LabelRole, timelineLabelView);
     formLayout->setWidget(3, QFormLayout::FieldRole, graphicsView);
     setWidget(dockWidgetContents);

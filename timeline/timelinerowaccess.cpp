@@ -3,6 +3,8 @@
 #include "model/kelvanesettings.h"
 #include "model/object.h"
 #include "model/timeline.h"
+#include "timeline/curvefloater.h"
+#include "timeline/timelinegraphicsproxy.h"
 #include "timeline/timelinekeygraphicsproxy.h"
 #include "timeline/timelineview.h"
 
@@ -12,54 +14,69 @@ TimelineRowAccess::~TimelineRowAccess() = default;
 
 void TimelineRowAccess::rebuild(Animation* animation)
 {
-    Q_UNUSED(animation);
+    view->rootRow.setChildrenExpanded(true);
+    view->rootRow.setTo(animation);
 }
 
 int TimelineRowAccess::height(bool withChildren)
 {
-    Q_UNUSED(withChildren);
-    return 20;
+    return view->rootRow.height(withChildren);
 }
 
-void TimelineRowAccess::updateKeyProxies() {}
-void TimelineRowAccess::repaintRects() {}
-void TimelineRowAccess::reinit() {}
-void TimelineRowAccess::hideCurveFloater() {}
+void TimelineRowAccess::updateKeyProxies()
+{
+    view->rootRow.updateKeyProxies(view);
+}
+
+void TimelineRowAccess::repaintRects()
+{
+    view->rootRow.repaintRects();
+}
+
+void TimelineRowAccess::reinit()
+{
+    view->rootRow.init();
+}
+
+void TimelineRowAccess::hideCurveFloater()
+{
+    if (view->curveFloater)
+        view->curveFloater->setKey();
+}
 
 Timeline* TimelineRowAccess::timelineFromY(int y)
 {
-    Q_UNUSED(y);
-    return nullptr;
+    TimelineGraphicsProxy* row = view->rootRow.timelineFromY(y);
+    return row && !row->address.isEmpty() ? row->address->timeline() : nullptr;
 }
 
 bool TimelineRowAccess::hasRowAt(int y)
 {
-    Q_UNUSED(y);
-    return false;
+    return view->rootRow.timelineFromY(y) != nullptr;
 }
 
 Address TimelineRowAccess::rowAddressAt(int y)
 {
-    Q_UNUSED(y);
-    return Address();
+    TimelineGraphicsProxy* row = view->rootRow.timelineFromY(y);
+    return row && !row->address.isEmpty() ? *row->address : Address();
 }
 
 QRectF TimelineRowAccess::textLabelRectAt(int y)
 {
-    Q_UNUSED(y);
-    return QRectF();
+    TimelineGraphicsProxy* row = view->rootRow.timelineFromY(y);
+    return row ? row->textLabelRect() : QRectF();
 }
 
 QGraphicsItem* TimelineRowAccess::rectOfTimeline(Timeline* timeline)
 {
-    Q_UNUSED(timeline);
-    return nullptr;
+    TimelineGraphicsProxy* row = view->rootRow.proxFromTimeline(timeline);
+    return row ? row->rectAsItem() : nullptr;
 }
 
 int TimelineRowAccess::rowHeightOfTimeline(Timeline* timeline)
 {
-    Q_UNUSED(timeline);
-    return 20;
+    TimelineGraphicsProxy* row = view->rootRow.proxFromTimeline(timeline);
+    return row ? row->height(false) : 20;
 }
 
 QString TimelineRowAccess::timelineName(Timeline* timeline)
@@ -70,52 +87,99 @@ QString TimelineRowAccess::timelineName(Timeline* timeline)
 
 TimelineRowAccess::Selection TimelineRowAccess::overallSelection(bool dragged)
 {
-    Q_UNUSED(dragged);
-    return Selection();
+    return view->rootRow.overallSelection(dragged);
 }
 
 void TimelineRowAccess::setSelection(Selection* selection)
 {
-    Q_UNUSED(selection);
+    view->rootRow.setSelection(selection);
 }
 
-void TimelineRowAccess::selectAllChildrenRecursive() {}
-void TimelineRowAccess::enactChangesCommand() {}
-void TimelineRowAccess::deleteSelectedItemsCommand() {}
-void TimelineRowAccess::copySelected() {}
+void TimelineRowAccess::selectAllChildrenRecursive()
+{
+    view->rootRow.selectAllChildrenRecursive();
+}
+
+void TimelineRowAccess::enactChangesCommand()
+{
+    view->rootRow.enactChangesCommand(true);
+}
+
+void TimelineRowAccess::deleteSelectedItemsCommand()
+{
+    view->rootRow.deleteSelectedItemsCommand();
+}
+
+void TimelineRowAccess::copySelected()
+{
+    view->rootRow.copySelected();
+}
+
+TimelineGraphicsProxy* TimelineRowAccess::rowUnder(TimelineKeyGraphicsProxy* item, double y)
+{
+    Q_UNUSED(item);
+    return view->rootRow.timelineFromY(int(y));
+}
 
 void TimelineRowAccess::showMenu(TimelineKeyGraphicsProxy* item, QPointF scenePos)
 {
-    Q_UNUSED(item);
-    Q_UNUSED(scenePos);
+    if (TimelineGraphicsProxy* row = rowUnder(item, scenePos.y()))
+        row->showMenu(item, scenePos);
 }
 
 void TimelineRowAccess::changeTweenInfoCommand(TimelineKeyGraphicsProxy* item, TweenInfo curve)
 {
-    Q_UNUSED(item);
-    Q_UNUSED(curve);
+    if (TimelineGraphicsProxy* row = rowUnder(item, item->y() - 10))
+        row->changeTweenInfoCommand(item, curve);
 }
 
 TweenInfo TimelineRowAccess::tweenInfo(TimelineKeyGraphicsProxy* item)
 {
-    Q_UNUSED(item);
-    return TweenInfo();
+    return item->row ? item->row->getTweenInfo(item) : TweenInfo();
 }
 
-void TimelineRowAccess::openSpecialDialog(TimelineKeyGraphicsProxy* item) { Q_UNUSED(item); }
-void TimelineRowAccess::openCustomTweenEditor(TimelineKeyGraphicsProxy* item) { Q_UNUSED(item); }
-void TimelineRowAccess::setCurveEditorToKey(TimelineKeyGraphicsProxy* item) { Q_UNUSED(item); }
-void TimelineRowAccess::bindCurveFloater(TimelineKeyGraphicsProxy* item) { Q_UNUSED(item); }
+void TimelineRowAccess::openSpecialDialog(TimelineKeyGraphicsProxy* item)
+{
+    if (item->row)
+        item->row->openSpecialDialog(item);
+}
+
+void TimelineRowAccess::openCustomTweenEditor(TimelineKeyGraphicsProxy* item)
+{
+    if (item->row)
+        item->row->openCustomTweenEditor(item);
+}
+
+void TimelineRowAccess::setCurveEditorToKey(TimelineKeyGraphicsProxy* item)
+{
+    if (item->row)
+        item->row->setCurveEditorToKey(item);
+}
+
+void TimelineRowAccess::bindCurveFloater(TimelineKeyGraphicsProxy* item)
+{
+    if (view->curveFloater)
+        view->curveFloater->ownerItem = item;
+}
 
 bool TimelineRowAccess::curveFloaterBoundTo(TimelineKeyGraphicsProxy* item)
 {
-    Q_UNUSED(item);
-    return false;
+    return view->curveFloater && view->curveFloater->ownerItem == item;
 }
 
 TimelineKeyGraphicsProxy* TimelineRowAccess::mainlineKeyItemFor(TimelineKeyGraphicsProxy* item)
 {
-    Q_UNUSED(item);
+    // The root row's own item at the same time; none for its own items or value lines.
+    if (!view->rootRow.shownAnimation() || item->row == &view->rootRow)
+        return nullptr;
+    const Address* address = item->rowAddress.isEmpty() ? nullptr : item->rowAddress.address();
+    if (address && (address->kind() == Address::AnimationLineKind || address->kind() == Address::TimelineLineKind))
+        return nullptr;
+    for (int i = 0; i < view->rootRow.keyCount(); ++i) {
+        TimelineKeyGraphicsProxy* main = view->rootRow.key(i);
+        if (main && main->currentTime() == item->currentTime())
+            return main;
+    }
     return nullptr;
 }
 
@@ -126,6 +190,6 @@ void TimelineRowAccess::showTimelineEditorAt(int y, int time)
 
 void TimelineRowAccess::performSpecialActionAtTime(int y, int time)
 {
-    Q_UNUSED(y);
-    Q_UNUSED(time);
+    if (TimelineGraphicsProxy* row = view->rootRow.timelineFromY(y))
+        row->performSpecialActionAtTime(time);
 }

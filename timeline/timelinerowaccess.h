@@ -13,6 +13,7 @@
 class Animation;
 class QGraphicsItem;
 class Timeline;
+class TimelineGraphicsProxy;
 class TimelineKeyGraphicsProxy;
 class TimelineView;
 
@@ -67,6 +68,8 @@ public:
     void performSpecialActionAtTime(int y, int time);
 
 private:
+    TimelineGraphicsProxy* rowUnder(TimelineKeyGraphicsProxy* item, double y);
+
     TimelineView* view;
 };
 

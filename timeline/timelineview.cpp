@@ -25,6 +25,7 @@
 #include "model/timeline.h"
 #include "model/timelinekey.h"
 #include "timeline/animationpropertiesdialog.h"
+#include "timeline/curvefloater.h"
 #include "timeline/keyselectioncommand.h"
 #include "timeline/mainlineview.h"
 #include "timeline/timelinedockwidget.h"
@@ -52,6 +53,12 @@ TimelineView::TimelineView(QWidget* parent)
     timeHandle->setVisible(true);
     timeHandle->setPos(0, -22);
     rows = new TimelineRowAccess(this);
+    rootRow.setChildrenExpanded(true);
+    curveFloater = new CurveFloater(this, QPoint(100, 100));
+    curveFloater->resize(48, 24);
+    curveFloaterItem = scene()->addWidget(curveFloater);
+    curveFloaterItem->setZValue(1065000);
+    curveFloater->hostProxy = curveFloaterItem;
 }
 
 TimelineView::~TimelineView()

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include "model/tweeninfo.h"
+#include "timeline/animmainlinegraphicsproxy.h"
 
 class Animation;
 class AnimMainlineGraphicsProxy;
@@ -62,8 +63,6 @@ public:
     void handleWheel(QWheelEvent* event);
 
     TimelineHandle* handle() const { return timeHandle; }
-    CurveFloater* curveFloater() const { return floater; }
-    QGraphicsProxyWidget* curveFloaterProxyItem() const { return curveFloaterItem; }
     void hideCurveFloater();
 
     // The timeline of the row under a scene y.
@@ -74,6 +73,9 @@ public:
     void truncateAnimationLength(int newLength);
     void setSelectedKeysToCurve(TweenInfo curve);
 
+    AnimMainlineGraphicsProxy rootRow;
+    QGraphicsProxyWidget* curveFloaterItem = nullptr;
+    CurveFloater* curveFloater = nullptr;
     MainlineView* mainlineView = nullptr;
     TimelineLabelView* labelView = nullptr;
 
@@ -146,8 +148,6 @@ private:
     Animation* shownAnimation = nullptr;
     TimelineKeyGraphicsProxy* keyItemAt(const QPoint& viewPos) const;
 
-    QGraphicsProxyWidget* curveFloaterItem = nullptr;
-    CurveFloater* floater = nullptr;
     bool canvasRefreshBusy = false;
     double zoom = 1.0;
     TimelineHandle* timeHandle = nullptr;
