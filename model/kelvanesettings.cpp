@@ -198,7 +198,7 @@ int KelvaneSettings::timelineViewXFromTime(int time)
 static CurveFloater* curveFloaterBeside(TimelineKeyGraphicsProxy* keyItem)
 {
     TimelineView* view = KelvaneSettings::timelineView();
-    CurveFloater* floater = view ? view->curveFloater() : nullptr;
+    CurveFloater* floater = view ? view->curveFloater : nullptr;
     if (!floater || !floater->hostProxy || !keyItem)
         return nullptr;
     view->menuKeyItem = keyItem;
