@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include <QGraphicsScene>
+#include <QGraphicsSceneMouseEvent>
 #include <QMenu>
 #include <QUndoStack>
 
@@ -14,6 +15,8 @@
 #include "timeline/timelinegfxproxcheckbox.h"
 #include "timeline/timelinekeygraphicsproxy.h"
 #include "timeline/timelinelabelview.h"
+#include "timeline/timelineviewtimelinerect.h"
+#include "variables/intkey.h"
 #include "timeline/timelineview.h"
 #include "variables/floatkey.h"
 
@@ -101,6 +104,15 @@ struct Rows
     TimelineView view;
     AnimMainlineGraphicsProxy root;
 };
+
+void pressOn(QGraphicsItem* item, Qt::MouseButtons buttons)
+{
+    QGraphicsSceneMouseEvent press(QEvent::GraphicsSceneMousePress);
+    press.setButtons(buttons);
+    press.setButton(buttons & Qt::LeftButton ? Qt::LeftButton : Qt::RightButton);
+    press.setScenePos(item->scenePos());
+    item->scene()->sendEvent(item, &press);
+}
 
 QVector<int> lineTimes(ValueLineHolder* holder, int line)
 {
@@ -415,6 +427,81 @@ private slots:
         QCOMPARE(rows.labels.scene()->items().size(), 0);
         rows.layout();
         QVERIFY(rows.keyItemCount() > 0);
+    }
+
+    void expandBoxTurnsOnTheLeftButtonAlone()
+    {
+        Rows rows;
+        AnimTimelineGraphicsProxy* torso = rows.row("torso");
+        TimelineGfxProxCheckBox* box = torso->expandBox();
+        QVERIFY(box);
+        QSignalSpy layouts(&rows.project.document, &KelxData::refreshTimelines);
+        const QImage collapsed = box->pixmap().toImage();
+        pressOn(box, Qt::RightButton);
+        pressOn(box, Qt::LeftButton | Qt::RightButton);
+        QVERIFY(!box->checked());
+        QCOMPARE(layouts.count(), 0);
+        pressOn(box, Qt::LeftButton);
+        QVERIFY(box->checked());
+        QCOMPARE(layouts.count(), 1);
+        QVERIFY(box->pixmap().toImage() != collapsed);
+        box->setCheckState(true);
+        QCOMPARE(layouts.count(), 1);
+        pressOn(box, Qt::LeftButton);
+        QCOMPARE(box->pixmap().toImage(), collapsed);
+        QCOMPARE(layouts.count(), 2);
+    }
+
+    void bandsShareTheRowAddress()
+    {
+        Rows rows;
+        auto* band = dynamic_cast<TimelineViewTimelineRect*>(rows.row("torso")->rectAsItem());
+        QVERIFY(band && band->partnerRect());
+        QCOMPARE(*band->partnerRect()->address, rows.row("torso")->timeline()->address());
+        band->setAddress(rows.walk->address());
+        QCOMPARE(*band->partnerRect()->address, rows.walk->address());
+    }
+
+    // With bones hidden the object rows skip them, yet a drag on a row
+    // still moves the keys of that row's own timeline.
+    void filteredRowsMoveTheirOwnTimelines()
+    {
+        Rows rows;
+        rows.view.showBones = false;
+        rows.layout();
+        QCOMPARE(rows.root.timelineRowCount(), rows.walk->timelineCount() - 2);
+        QVERIFY(!rows.row("root"));
+        rows.keyAt(rows.row("hit"), 250)->setPositionalTime(300);
+        rows.root.enactChangesCommand(true);
+        QCOMPARE(rows.row("hit")->keyTimes(), QVector<int>({300}));
+    }
+
+    // A variable key's new curve is one edit of the holder; the key keeps its
+    // time, value and uid.
+    void variableKeyCurveChange()
+    {
+        Rows rows;
+        AnimTimelineGraphicsProxy* torso = rows.row("torso");
+        rows.expand(torso);
+        TimelineGraphicsProxy* meta = torso->childTimelines().first();
+        rows.expand(meta);
+        TimelineGraphicsProxy* glow = meta->childTimelines().first();
+        ValueLineHolder* holder = torso->timeline()->valueLines();
+        const int uid = holder->line(0, false, true)->valKey(0)->uid();
+        TweenInfo bezier;
+        bezier.setCurveTypeToBezier(0.1, 0.2, 0.3, 0.4);
+        glow->changeTweenInfoCommand(rows.keyAt(glow, 0), bezier);
+        QCOMPARE(rows.undoTexts(), QStringList({QStringLiteral("key set")}));
+        auto* key = dynamic_cast<IntKey*>(holder->line(0, false, true)->valKey(0));
+        QVERIFY(key);
+        QVERIFY(key->curve().isBezier());
+        QCOMPARE(key->time(), 0);
+        QCOMPARE(key->uid(), uid);
+        QCOMPARE(glow->getTweenInfo(rows.keyAt(glow, 0)).isBezier(), true);
+        // String and tag lines have no curve to change.
+        TimelineGraphicsProxy* tags = meta->childTimelines().last();
+        tags->changeTweenInfoCommand(rows.keyAt(tags, 0), bezier);
+        QCOMPARE(rows.project.undoStack.count(), 1);
     }
 
     // A label view that goes before the rows takes the rows' label items with
