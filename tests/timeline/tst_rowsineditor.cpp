@@ -1,0 +1,150 @@
+#include <QtTest>
+
+#include "canvas/objectgraphicsproxy.h"
+
+#include "model/animation.h"
+#include "model/entity.h"
+#include "model/mainlinekey.h"
+#include "model/object.h"
+#include "model/timeline.h"
+#include "model/timelinekey.h"
+#include "support/testsupport.h"
+#include "timeline/animmainlinegraphicsproxy.h"
+#include "timeline/timelinekeygraphicsproxy.h"
+#include "timelineeditor.h"
+#include "variables/floatkey.h"
+#include "variables/valinfocollection.h"
+#include "variables/valuelineholder.h"
+
+namespace {
+
+// Sprite "a" keyed at 0 and 200 with the mainline, its float variable "f"
+// keyed at 0 and 200 as well.
+struct KeyedSprite
+{
+    explicit KeyedSprite(TimelineEditor& editor) : animation(editor.fixture.animation)
+    {
+        ModelFixture& fixture = editor.fixture;
+        Object* a = fixture.addObject(QStringLiteral("a"), SpriteObjectType);
+        a->variableDefinitions()->addValInfoWithoutUndo(QStringLiteral("f"), 0.0, VAR_FLOAT, -1);
+        line = LineId(VAR_FLOAT, a->variableDefinitions()->idFromName(QStringLiteral("f")));
+        for (int time : {0, 200}) {
+            fixture.addRef(fixture.addMainlineKey(time), a);
+            fixture.addKey(a, time);
+        }
+        objectId = a->id();
+        Timeline* timeline = this->timeline();
+        ValueLineHolder::setValsToOwnerDefinitions(timeline);
+        for (int time : {0, 200}) {
+            FloatKey key(time / 100.0);
+            key.setTime(time, timeline->valueLines());
+            timeline->valueLines()->setKey(line, &key, fixture.animation->length());
+        }
+    }
+
+    // Found afresh: an undoable change of the animation rebuilds its timelines.
+    Timeline* timeline() const { return animation->timelineFromObjectId(objectId); }
+
+    QVector<int> variableTimes() const
+    {
+        QVector<int> times;
+        const ValLine* values = timeline()->valueLines()->line(line);
+        for (int k = 0; values && k < values->keyCount(); ++k)
+            times << values->valKey(k)->time();
+        return times;
+    }
+
+    Animation* animation;
+    LineId line;
+    int objectId = -1;
+};
+
+} // namespace
+
+class TestRowsInEditor : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { TestSupport::isolateSettings(); }
+    void cleanup() { KelvaneSettings::snappingEnabled = false; }
+
+    // A key dragged on a collapsed object row is one "keys moved" step; the
+    // object's variable keys, which have no key items then, stay.
+    void dragOnACollapsedRowKeepsTheVariables()
+    {
+        TimelineEditor editor;
+        KeyedSprite sprite(editor);
+        editor.show(0);
+        AnimMainlineGraphicsProxy& root = editor.view()->rootRow;
+        QCOMPARE(root.timelineRowCount(), 1);
+        AnimTimelineGraphicsProxy* row = root.timelineRow(0);
+        QVERIFY(!row->childrenExpanded());
+        QCOMPARE(row->keyCount(), 2);
+        TimelineKeyGraphicsProxy* item = row->key(1);
+        QCOMPARE(item->originalTime(), 200);
+
+        const QPointF grip = item->scenePos() + QPointF(2, -10);
+        const double step = editor.view()->xFromTime(300) - editor.view()->xFromTime(200);
+        dragInView(editor.view(), grip, grip + QPointF(step, 0));
+        QCOMPARE(editor.undoTexts(), QStringList({QStringLiteral("keys moved")}));
+        QVERIFY(sprite.timeline()->actualKeyFromTime(300, true, true));
+        QVERIFY(!sprite.timeline()->actualKeyFromTime(200, true, true));
+        QCOMPARE(sprite.variableTimes(), QVector<int>({0, 200}));
+
+        editor.stack.undo();
+        QVERIFY(sprite.timeline()->actualKeyFromTime(200, true, true));
+        QCOMPARE(sprite.variableTimes(), QVector<int>({0, 200}));
+    }
+    // A double click on an event row, away from its keys, adds a trigger key
+    // at the time clicked, as one named step; on a sprite row it adds nothing.
+    void doubleClickAddsATrigger()
+    {
+        TimelineEditor editor;
+        KeyedSprite sprite(editor);
+        Object* hit = editor.fixture.addObject(QStringLiteral("hit"), EventObjectType);
+        editor.fixture.addKey(hit, 0);
+        editor.show(0);
+        AnimMainlineGraphicsProxy& root = editor.view()->rootRow;
+        QCOMPARE(root.timelineRowCount(), 2);
+        TimelineView* view = editor.view();
+        const auto clickRow = [&](AnimTimelineGraphicsProxy* row) {
+            const QPoint at = view->mapFromScene(QPointF(view->xFromTime(600), row->rowTop() + 10));
+            QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        };
+        AnimTimelineGraphicsProxy* spriteRow = root.timelineRow(0)->label() == QStringLiteral("a") ? root.timelineRow(0)
+                                                                                              : root.timelineRow(1);
+        clickRow(spriteRow);
+        QCOMPARE(editor.undoTexts(), QStringList());
+        AnimTimelineGraphicsProxy* eventRow = root.timelineRow(0) == spriteRow ? root.timelineRow(1) : root.timelineRow(0);
+        clickRow(eventRow);
+        QCOMPARE(editor.undoTexts(), QStringList({QStringLiteral("added event trigger hit")}));
+        Timeline* hitLine = editor.fixture.animation->timelineFromObjectId(hit->id());
+        QCOMPARE(hitLine->keyCount(), 2);
+        QCOMPARE(hitLine->key(1)->time(true), editor.instance->currentTime(false));
+    }
+
+    // The row takes the colours of its object's canvas item: selected
+    // outranks hovered.
+    void rowColoursFollowTheCanvas()
+    {
+        TimelineEditor editor;
+        KeyedSprite sprite(editor);
+        editor.show(0);
+        AnimTimelineGraphicsProxy* row = editor.view()->rootRow.timelineRow(0);
+        QCOMPARE(row->color(), QColor(50, 50, 50));
+        QCOMPARE(row->textColor(), QColor(Qt::lightGray));
+        ObjectGraphicsProxy* item = row->sceneProx();
+        QVERIFY(item);
+        editor.scene.hoveredProxy = item;
+        QCOMPARE(row->color(), QColor(179, 127, 67));
+        QCOMPARE(row->textColor(), QColor(Qt::white));
+        item->setSelected(true);
+        QCOMPARE(row->color(), QColor(233, 139, 27));
+        QCOMPARE(row->textColor(), QColor(Qt::black));
+        editor.scene.hoveredProxy = nullptr;
+    }
+};
+
+QTEST_MAIN(TestRowsInEditor)
+#include "tst_rowsineditor.moc"
