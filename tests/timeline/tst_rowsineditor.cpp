@@ -2,6 +2,10 @@
 
 #include "canvas/objectgraphicsproxy.h"
 
+#include <QGraphicsProxyWidget>
+#include <QGraphicsSceneHoverEvent>
+#include <QGraphicsSceneMouseEvent>
+
 #include "model/animation.h"
 #include "model/entity.h"
 #include "model/mainlinekey.h"
@@ -10,7 +14,10 @@
 #include "model/timelinekey.h"
 #include "support/testsupport.h"
 #include "timeline/animmainlinegraphicsproxy.h"
+#include "timeline/curvefloater.h"
+#include "timeline/labelviewtimelinerect.h"
 #include "timeline/timelinekeygraphicsproxy.h"
+#include "timeline/timelinelabelview.h"
 #include "timelineeditor.h"
 #include "variables/floatkey.h"
 #include "variables/valinfocollection.h"
@@ -58,6 +65,28 @@ struct KeyedSprite
     LineId line;
     int objectId = -1;
 };
+
+// The label band of an object's row in the dock's names column.
+LabelViewTimelineRect* labelBand(TimelineEditor& editor, Object* object)
+{
+    for (QGraphicsItem* item : editor.dock->timelineLabelView->scene()->items()) {
+        auto* band = dynamic_cast<LabelViewTimelineRect*>(item);
+        Timeline* timeline = band ? band->address->timeline() : nullptr;
+        if (timeline && timeline->objectConst() == object)
+            return band;
+    }
+    return nullptr;
+}
+
+void pressBand(LabelViewTimelineRect* band, Qt::KeyboardModifiers modifiers)
+{
+    QGraphicsSceneMouseEvent press(QEvent::GraphicsSceneMousePress);
+    press.setButton(Qt::LeftButton);
+    press.setButtons(Qt::LeftButton);
+    press.setModifiers(modifiers);
+    press.setScenePos(band->scenePos() + QPointF(5, 5));
+    band->scene()->sendEvent(band, &press);
+}
 
 } // namespace
 
@@ -143,6 +172,68 @@ private slots:
         QCOMPARE(row->color(), QColor(233, 139, 27));
         QCOMPARE(row->textColor(), QColor(Qt::black));
         editor.scene.hoveredProxy = nullptr;
+    }
+    // Clicking a row's name band selects its object on the canvas.
+    void labelBandsSelectOnTheCanvas()
+    {
+        TimelineEditor editor;
+        Object* objects[3];
+        MainlineKey* key = editor.fixture.addMainlineKey(0);
+        for (int i = 0; i < 3; ++i) {
+            objects[i] = editor.fixture.addObject(QStringLiteral("s%1").arg(i), SpriteObjectType);
+            editor.fixture.addRef(key, objects[i]);
+            editor.fixture.addKey(objects[i], 0);
+        }
+        editor.show(0);
+        auto canvasItem = [&](int i) {
+            return editor.scene.timelineProxy(editor.fixture.animation->timelineFromObjectId(objects[i]->id()), nullptr);
+        };
+        LabelViewTimelineRect* band = labelBand(editor, objects[0]);
+        QVERIFY(band && canvasItem(0));
+        canvasItem(1)->setSelected(true);
+        canvasItem(2)->setSelected(true);
+        pressBand(band, Qt::NoModifier);
+        QCOMPARE(editor.scene.selectedItems(), QList<QGraphicsItem*>({canvasItem(0)}));
+        // Clicking the only selected object deselects it.
+        pressBand(band, Qt::NoModifier);
+        QVERIFY(editor.scene.selectedItems().isEmpty());
+        // Ctrl toggles it and leaves the others.
+        canvasItem(1)->setSelected(true);
+        pressBand(band, Qt::ControlModifier);
+        QCOMPARE(editor.scene.selectedItems().size(), 2);
+        pressBand(band, Qt::ControlModifier);
+        QCOMPARE(editor.scene.selectedItems(), QList<QGraphicsItem*>({canvasItem(1)}));
+
+        // Hovering the band highlights the object; leaving clears it.
+        QGraphicsSceneHoverEvent enter(QEvent::GraphicsSceneHoverEnter);
+        band->scene()->sendEvent(band, &enter);
+        QCOMPARE(editor.scene.hoveredProxy, canvasItem(0));
+        QGraphicsSceneHoverEvent leave(QEvent::GraphicsSceneHoverLeave);
+        band->scene()->sendEvent(band, &leave);
+        QVERIFY(!editor.scene.hoveredProxy);
+    }
+
+    // Hovering a key shows its curve in the floater beside it, fully visible.
+    void curveFloaterBesideTheKey()
+    {
+        TimelineEditor editor;
+        KeyedSprite sprite(editor);
+        editor.show(0);
+        TimelineView* view = editor.view();
+        AnimTimelineGraphicsProxy* row = view->rootRow.timelineRow(0);
+        TimelineKeyGraphicsProxy* item = row->key(1);
+        view->curveFloater->elapsedMs = CurveFloater::HIDDEN_MS;
+        row->setCurveEditorToKey(item);
+        QCOMPARE(view->menuKeyItem, item);
+        QCOMPARE(view->curveFloater->elapsedMs, 0);
+        QCOMPARE(view->curveFloater->timelineKey(), sprite.timeline()->key(1));
+        const QRectF rect = item->rect();
+        QCOMPARE(view->curveFloater->hostProxy->pos(),
+                 QPointF(item->pos().x() + rect.x() + rect.width(), item->pos().y() + rect.y() - 2));
+        // A row without a key leaves it alone.
+        view->curveFloater->elapsedMs = 1234;
+        row->setCurveEditorToKey(nullptr);
+        QCOMPARE(view->curveFloater->elapsedMs, 1234);
     }
 };
 

@@ -504,6 +504,66 @@ private slots:
         QCOMPARE(rows.project.undoStack.count(), 1);
     }
 
+    // Two timelines lose their last keys in one deletion; each key is found
+    // again when its turn comes, after the other deletions have run.
+    void deletingTheLastKeysOfTwoTimelines()
+    {
+        Rows rows;
+        const QByteArray original = rows.snapshot();
+        const int timelines = rows.walk->timelineCount();
+        rows.keyAt(rows.row("hit"), 250)->setSelected(true);
+        rows.keyAt(rows.row("footsteps"), 0)->setSelected(true);
+        rows.root.deleteSelectedItemsCommand();
+        QCOMPARE(rows.undoTexts(), QStringList({QStringLiteral("2keys deleted")}));
+        QCOMPARE(rows.walk->timelineCount(), timelines - 2);
+        rows.project.undoStack.undo();
+        QCOMPARE(rows.snapshot(), original);
+        rows.project.undoStack.redo();
+        QCOMPARE(rows.walk->timelineCount(), timelines - 2);
+    }
+
+    void mainlineKeyMenuAndLinks()
+    {
+        Rows rows;
+        TimelineKeyGraphicsProxy* main = rows.keyAt(&rows.root, 500);
+        rows.root.showMenu(main, main->pos());
+        QMenu* menu = rows.view.findChildren<QMenu*>().value(0);
+        QVERIFY(menu);
+        QCOMPARE(menu->actions().size(), 5);
+        // The key at 500 eases: "custom" is lit.
+        QCOMPARE(menu->actions().at(2)->icon().pixmap(16).toImage(),
+                 QIcon(QStringLiteral(":/images/curve_easeinout_lit.png")).pixmap(16).toImage());
+        QCOMPARE(rows.root.getTweenInfo(main).isEased(), true);
+        menu->hide();
+
+        // Object keys reach their mainline key item by time; value-line keys do not.
+        QCOMPARE(rows.root.mainlineKeyFromTimelineKeyProx(rows.keyAt(rows.row("hand"), 500)), main);
+        rows.expand(rows.root.metaData());
+        TimelineGraphicsProxy* hp = rows.root.metaData()->childTimelines().at(1);
+        QVERIFY(rows.keyAt(hp, 500));
+        QVERIFY(!rows.root.mainlineKeyFromTimelineKeyProx(rows.keyAt(hp, 500)));
+        QVERIFY(!rows.root.mainlineKeyFromTimelineKeyProx(main));
+    }
+
+    // Fewer shown timelines: the rows past the end go, the others follow their timelines.
+    void rowsFollowTheFilters()
+    {
+        Rows rows;
+        const int all = rows.root.timelineRowCount();
+        rows.view.showSprites = false;
+        rows.view.showBoxes = false;
+        rows.layout();
+        QCOMPARE(rows.root.timelineRowCount(), all - 3);
+        QVERIFY(!rows.row("torso") && !rows.row("hit_box"));
+        QCOMPARE(rows.root.childTimelines().last(), static_cast<TimelineGraphicsProxy*>(rows.root.metaData()));
+        for (int i = 0; i < rows.root.timelineRowCount(); ++i)
+            QCOMPARE(rows.root.timelineRow(i)->keyCount(), rows.root.timelineRow(i)->keyTimes().size());
+        rows.view.showSprites = true;
+        rows.layout();
+        QCOMPARE(rows.root.timelineRowCount(), all - 1);
+        QCOMPARE(rows.root.timelineRow(0)->label(), QStringLiteral("torso"));
+    }
+
     // A label view that goes before the rows takes the rows' label items with
     // its scene; the rows must not delete them a second time.
     void labelViewMayGoFirst()
