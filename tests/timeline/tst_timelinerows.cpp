@@ -419,6 +419,7 @@ private slots:
     void initDropsTheOldItems()
     {
         Rows rows;
+        rows.expand(rows.root.metaData());
         QVERIFY(rows.keyItemCount() > 0);
         const int labelItems = rows.labels.scene()->items().size();
         QVERIFY(labelItems > 0);
