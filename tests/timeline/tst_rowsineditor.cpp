@@ -16,6 +16,7 @@
 #include "timeline/animmainlinegraphicsproxy.h"
 #include "timeline/curvefloater.h"
 #include "timeline/labelviewtimelinerect.h"
+#include "timeline/mainlineview.h"
 #include "timeline/timelinekeygraphicsproxy.h"
 #include "timeline/timelinelabelview.h"
 #include "timelineeditor.h"
@@ -234,6 +235,31 @@ private slots:
         view->curveFloater->elapsedMs = 1234;
         row->setCurveEditorToKey(nullptr);
         QCOMPARE(view->curveFloater->elapsedMs, 1234);
+    }
+    // A mainline key dragged from 200 to 300 takes the keys linked to it
+    // along, in one "keys moved" step that undo takes back whole.
+    void mainlineDragMovesLinkedKeys()
+    {
+        TimelineEditor editor;
+        KeyedSprite sprite(editor);
+        editor.show(0);
+        AnimMainlineGraphicsProxy& root = editor.view()->rootRow;
+        TimelineKeyGraphicsProxy* main = root.key(1);
+        QCOMPARE(main->originalTime(), 200);
+        TimelineView* view = editor.view();
+        const QPointF grip = main->scenePos() + QPointF(2, -10);
+        const double step = view->xFromTime(300) - view->xFromTime(200);
+        dragInView(editor.dock->mainlineView, grip, grip + QPointF(step, 0));
+
+        QCOMPARE(editor.undoTexts(), QStringList({QStringLiteral("keys moved")}));
+        Animation* animation = editor.fixture.animation;
+        QVERIFY(animation->mainlineKeyFromTime(300, true));
+        QVERIFY(!animation->mainlineKeyFromTime(200, true));
+        QCOMPARE(sprite.timeline()->key(1)->time(true), 300);
+        QCOMPARE(sprite.variableTimes(), QVector<int>({0, 200}));
+        editor.stack.undo();
+        QVERIFY(animation->mainlineKeyFromTime(200, true));
+        QCOMPARE(sprite.timeline()->key(1)->time(true), 200);
     }
 };
 
