@@ -15,6 +15,7 @@
 #include "support/testsupport.h"
 #include "timeline/animmainlinegraphicsproxy.h"
 #include "timeline/curvefloater.h"
+#include "timeline/keypaste.h"
 #include "timeline/labelviewtimelinerect.h"
 #include "timeline/mainlineview.h"
 #include "timeline/timelinekeygraphicsproxy.h"
@@ -260,6 +261,52 @@ private slots:
         editor.stack.undo();
         QVERIFY(animation->mainlineKeyFromTime(200, true));
         QCOMPARE(sprite.timeline()->key(1)->time(true), 200);
+    }
+    // Keys copied at 0, 100 and 250 pasted with the cursor at 1000 land at
+    // 1000, 1100 and 1250 with mainline keys of their own; pasting again
+    // there overwrites instead of doubling; undo takes each paste back whole.
+    void pasteAtTheCursor()
+    {
+        TimelineEditor editor(2000);
+        ModelFixture& fixture = editor.fixture;
+        Object* a = fixture.addObject(QStringLiteral("a"), SpriteObjectType);
+        for (int time : {0, 100, 250}) {
+            fixture.addRef(fixture.addMainlineKey(time), a);
+            fixture.addKey(a, time, transform(time, 0));
+        }
+        editor.show(0);
+        AnimMainlineGraphicsProxy& root = editor.view()->rootRow;
+        AnimTimelineGraphicsProxy* row = root.timelineRow(0);
+        for (int i = 0; i < row->keyCount(); ++i)
+            row->key(i)->setSelected(true);
+        editor.view()->copyKeys(false);
+        QCOMPARE(editor.stack.count(), 0);
+
+        editor.instance->setCurrentTime(1000, false, false, false, false, QTime::currentTime());
+        KeyPaste::pasteKeys(editor.view());
+        QCOMPARE(editor.undoTexts(), QStringList({QStringLiteral("keys pasted")}));
+        Animation* animation = fixture.animation;
+        Timeline* line = animation->timelineFromObjectId(a->id());
+        QCOMPARE(line->keyCount(), 6);
+        for (int time : {1000, 1100, 1250}) {
+            QVERIFY(animation->mainlineKeyFromTime(time, true));
+            TimelineKey* key = line->actualKeyFromTime(time, true, true);
+            QVERIFY(key);
+            QCOMPARE(key->displayInfo().x(), double(time - 1000));
+            QCOMPARE(key->mainKey(), animation->mainlineKeyFromTime(time, true));
+        }
+
+        KeyPaste::pasteKeys(editor.view());
+        line = animation->timelineFromObjectId(a->id());
+        QCOMPARE(line->keyCount(), 6);
+        QCOMPARE(animation->mainlineKeyCount(), 6);
+
+        editor.stack.undo();
+        editor.stack.undo();
+        line = animation->timelineFromObjectId(a->id());
+        QCOMPARE(line->keyCount(), 3);
+        QCOMPARE(animation->mainlineKeyCount(), 3);
+        QVERIFY(!animation->mainlineKeyFromTime(1000, true));
     }
 };
 
