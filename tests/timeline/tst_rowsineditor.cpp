@@ -308,6 +308,35 @@ private slots:
         QCOMPARE(animation->mainlineKeyCount(), 3);
         QVERIFY(!animation->mainlineKeyFromTime(1000, true));
     }
+    // A variable key selected on its line row is copied and pasted at the cursor.
+    void variableKeysPasteAtTheCursor()
+    {
+        TimelineEditor editor;
+        KeyedSprite sprite(editor);
+        editor.show(0);
+        TimelineView* view = editor.view();
+        AnimTimelineGraphicsProxy* row = view->rootRow.timelineRow(0);
+        row->setChildrenExpanded(true);
+        view->refreshToEntityInstance();
+        TimelineGraphicsProxy* meta = row->childTimelines().first();
+        meta->setChildrenExpanded(true);
+        view->refreshToEntityInstance();
+        TimelineGraphicsProxy* f = meta->childTimelines().first();
+        QCOMPARE(f->keyCount(), 2);
+        view->scene()->clearSelection();
+        f->key(1)->setSelected(true);
+        view->copyKeys(false);
+        editor.instance->setCurrentTime(500, false, false, false, false, QTime::currentTime());
+        KeyPaste::pasteKeys(view);
+        QCOMPARE(editor.undoTexts(), QStringList({QStringLiteral("keys pasted")}));
+        // The copy starts at its first key: the key lands on the cursor.
+        QCOMPARE(sprite.variableTimes(), QVector<int>({0, 200, 500}));
+        // Only the variable key was copied: no object key and no mainline key was added.
+        QCOMPARE(sprite.timeline()->keyCount(), 2);
+        QCOMPARE(editor.fixture.animation->mainlineKeyCount(), 2);
+        editor.stack.undo();
+        QCOMPARE(sprite.variableTimes(), QVector<int>({0, 200}));
+    }
 };
 
 QTEST_MAIN(TestRowsInEditor)

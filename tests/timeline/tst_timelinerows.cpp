@@ -17,6 +17,7 @@
 #include "timeline/timelinelabelview.h"
 #include "timeline/timelineviewtimelinerect.h"
 #include "variables/intkey.h"
+#include "variables/tagkey.h"
 #include "timeline/timelineview.h"
 #include "variables/floatkey.h"
 
@@ -251,6 +252,12 @@ private slots:
     void draggingTheMainlineKeepsKeysOfCollapsedRows()
     {
         Rows rows;
+        // The torso gets a tag key beside its glow variable key.
+        ValueLineHolder* torsoLines = rows.row("torso")->timeline()->valueLines();
+        TagKey tag;
+        tag.setTime(500, torsoLines);
+        tag.setTagState({rows.project.document.tagManager()->tagFromName(QStringLiteral("happy")).uid()}, torsoLines);
+        torsoLines->setKey(LineId(torsoLines->tagLine), &tag, rows.walk->length());
         const QByteArray original = rows.snapshot();
         QVERIFY(!rows.row("torso")->childrenExpanded());
         rows.keyAt(&rows.root, 0)->setPositionalTime(300);
@@ -269,6 +276,7 @@ private slots:
         QCOMPARE(rows.row("hand")->keyTimes(), QVector<int>({300, 500}));
         // Variable and tag keys keep their own times: the glow key at 0, hp at 500, the tag at 0.
         QCOMPARE(lineTimes(torsoLine->valueLines(), 0), QVector<int>({0}));
+        QCOMPARE(lineTimes(torsoLine->valueLines(), 1), QVector<int>({500}));
         QCOMPARE(lineTimes(rows.walk->valueLines(), 1), QVector<int>({500}));
         QCOMPARE(lineTimes(rows.walk->valueLines(), 2), QVector<int>({0}));
 
