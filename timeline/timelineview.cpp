@@ -63,6 +63,11 @@ TimelineView::TimelineView(QWidget* parent)
 
 TimelineView::~TimelineView()
 {
+    // The key items outlive this view's members (the rows and the scene delete
+    // them later): they must not call back into it.
+    for (QGraphicsItem* item : scene()->items())
+        if (item->type() == TimelineKeyGraphicsProxy::Type)
+            static_cast<TimelineKeyGraphicsProxy*>(item)->view = nullptr;
     menuKeyItem = nullptr;
     pressedKeyItem = nullptr;
     delete rows;
@@ -414,7 +419,7 @@ void TimelineView::truncateAnimationLength(int newLength)
             continue;
         for (int k = 0; k < timeline->keyCount(); ++k) {
             TimelineKey* key = timeline->key(k);
-            if (key && key->timeConst(false) > newLength)
+            if (key && key->timeConst(true) > newLength)
                 late.append(key);
         }
     }
