@@ -34,7 +34,8 @@ public:
 
     void setTo(Animation* newAnimation);
     MainlineKey* mainlineKeyFromProx(TimelineKeyGraphicsProxy* item);
-    MainlineKey* mainlineKeyFromTimelineKeyProx(TimelineKeyGraphicsProxy* item);
+    // The root's own key item at the time of another row's key item.
+    TimelineKeyGraphicsProxy* mainlineKeyFromTimelineKeyProx(TimelineKeyGraphicsProxy* item);
     KeyTimeChangeInstructionSet allChanges();
     void copySelected();
 

@@ -49,6 +49,10 @@ public:
     TimelineKeyGraphicsProxy* ownerItem = nullptr;
     int elapsedMs = HIDDEN_MS;
 
+signals:
+    // A double click while clearly visible: the curve editor for the source.
+    void curveEditorRequested();
+
 public slots:
     void on_fadeTimer_timeout();
 

@@ -5,9 +5,15 @@
 #include "document/kelxdata.h"
 #include "model/kelvanesettings.h"
 
+static void loadPictures()
+{
+    Q_INIT_RESOURCE(timelinerows);
+}
+
 TimelineGfxProxCheckBox::TimelineGfxProxCheckBox(TimelineGraphicsProxy* ownerRow)
     : QGraphicsPixmapItem(nullptr), ownerRow(ownerRow)
 {
+    loadPictures();
     setPixmap(QPixmap(QStringLiteral("://images/plus.png")));
 }
 

@@ -3,6 +3,7 @@
 
 #include <QColor>
 #include <QPair>
+#include <QPointer>
 #include <QRectF>
 #include <QString>
 #include <QVector>
@@ -13,6 +14,7 @@
 
 class LabelViewTimelineRect;
 class QGraphicsItem;
+class QGraphicsScene;
 class QGraphicsSimpleTextItem;
 class Timeline;
 class TimelineGfxProxCheckBox;
@@ -56,7 +58,8 @@ public:
     virtual bool showCheckBox();
 
     void setTo(const TimelineGraphicsProxy& other);
-    void initGraphicsItems();
+    // In the scenes of the given view, else of the main window's timeline view.
+    void initGraphicsItems(TimelineView* view = nullptr);
 
     int keyCount() const { return keys.size(); }
     TimelineKeyGraphicsProxy* key(int index) const;
@@ -93,6 +96,8 @@ protected:
     // Width of key i at time t of the given times.
     int keyWidth(const QVector<int>& times, int i, TimelineView* view);
     void deleteGraphicsItems();
+    // The main window's timeline view, else the view of the last layout.
+    TimelineView* rowView() const;
 
     TimelineViewTimelineRect* timelineRect = nullptr;
     int top = 0;
@@ -101,6 +106,11 @@ protected:
     TimelineGfxProxCheckBox* checkBox = nullptr;
     LabelViewTimelineRect* labelRect = nullptr;
     QGraphicsSimpleTextItem* labelText = nullptr;
+    QPointer<TimelineView> shownIn;
+    // The scenes the items were made in: a scene deletes its items when it
+    // goes, so the row must not delete them again.
+    QPointer<QGraphicsScene> labelItemsScene;
+    QPointer<QGraphicsScene> keyItemsScene;
 };
 
 #endif
