@@ -23,6 +23,8 @@ struct TimelineEditor
         scene.setUndoStack(&stack);
         dock = new TimelineDockWidget(nullptr);
         dock->document = &fixture.document;
+        // As the main window wires it.
+        QObject::connect(&scene, &KelvaneCanvasScene::refreshAll, dock, [this] { dock->refreshToEntityInstance(); });
     }
     ~TimelineEditor()
     {

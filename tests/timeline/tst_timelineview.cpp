@@ -45,6 +45,32 @@ QVector<int> mainlineTimes(Animation* animation)
     return times;
 }
 
+// The key items the rows made for a timeline, by time.
+QList<TimelineKeyGraphicsProxy*> rowItems(TimelineView* view, Timeline* timeline)
+{
+    QList<TimelineKeyGraphicsProxy*> items;
+    for (QGraphicsItem* item : view->scene()->items()) {
+        if (item->type() != TimelineKeyGraphicsProxy::Type)
+            continue;
+        TimelineKeyGraphicsProxy* key = static_cast<TimelineKeyGraphicsProxy*>(item);
+        if (key->timeline() == timeline)
+            items << key;
+    }
+    std::sort(items.begin(), items.end(), [](TimelineKeyGraphicsProxy* a, TimelineKeyGraphicsProxy* b) {
+        return a->originalTime() < b->originalTime();
+    });
+    return items;
+}
+
+QVector<int> selectedTimes(TimelineView* view, Timeline* timeline)
+{
+    QVector<int> times;
+    for (TimelineKeyGraphicsProxy* item : rowItems(view, timeline))
+        if (item->isSelected())
+            times << item->originalTime();
+    return times;
+}
+
 }
 
 // The timeline's key rows view, its key items, ruler, animation properties and renaming.
@@ -172,6 +198,63 @@ private slots:
         QCOMPARE(item->positionalTime(), 400);
         dragInView(view, editor.at(400), editor.at(200), 1);
         QCOMPARE(item->positionalTime(), 400);
+    }
+
+    void twoKeyDragIsOneStepThatBringsTheSelectionBack()
+    {
+        TimelineEditor editor;
+        Object* sprite = editor.fixture.addObject("s", SpriteObjectType);
+        for (int time : {0, 100, 200}) {
+            editor.fixture.addRef(editor.fixture.addMainlineKey(time), sprite);
+            editor.fixture.addKey(sprite, time);
+        }
+        editor.show(0);
+        TimelineView* view = editor.view();
+        // The edits rebuild the animation's timelines: look the timeline up each time.
+        const auto timeline = [&] { return editor.fixture.timelineOf(sprite); };
+        QList<TimelineKeyGraphicsProxy*> items = rowItems(view, timeline());
+        QCOMPARE(items.size(), 3);
+        items.at(1)->setSelected(true);
+        items.at(2)->setSelected(true);
+        const QPointF grab(items.at(1)->x() + 1, items.at(1)->y() - 10);
+        dragInView(view, grab, grab + QPointF(view->xFromTime(200), 0));
+        QCOMPARE(editor.undoTexts(), QStringList({"keys moved"}));
+        QCOMPARE(keyTimes(timeline()), QVector<int>({0, 300, 400}));
+        QCOMPARE(selectedTimes(view, timeline()), QVector<int>({300, 400}));
+        editor.stack.undo();
+        QCOMPARE(keyTimes(timeline()), QVector<int>({0, 100, 200}));
+        QCOMPARE(selectedTimes(view, timeline()), QVector<int>({100, 200}));
+        editor.stack.redo();
+        QCOMPARE(keyTimes(timeline()), QVector<int>({0, 300, 400}));
+        QCOMPARE(selectedTimes(view, timeline()), QVector<int>({300, 400}));
+        // A click without a move pushes nothing.
+        const QPointF click(rowItems(view, timeline()).at(0)->x() + 1, 10);
+        dragInView(view, click, click);
+        QCOMPARE(editor.stack.count(), 1);
+    }
+
+    void selectAllAndANewAnimation()
+    {
+        TimelineEditor editor;
+        Object* sprite = editor.fixture.addObject("s", SpriteObjectType);
+        for (int time : {0, 500}) {
+            editor.fixture.addRef(editor.fixture.addMainlineKey(time), sprite);
+            editor.fixture.addKey(sprite, time);
+        }
+        editor.show(0);
+        TimelineView* view = editor.view();
+        const auto timeline = [&] { return editor.fixture.timelineOf(sprite); };
+        view->selectAll();
+        QCOMPARE(selectedTimes(view, timeline()), QVector<int>({0, 500}));
+        // Refreshing the same animation keeps the selection; another one clears it.
+        view->refreshToEntityInstance();
+        QCOMPARE(selectedTimes(view, timeline()), QVector<int>({0, 500}));
+        QCOMPARE(view->timelineFromY(int(rowItems(view, timeline()).at(0)->y()) - 10), timeline());
+        Animation* other = new Animation("other", true);
+        editor.fixture.entity->appendAnimation(other);
+        editor.instance->setCurrentAnimation(other, QTime::currentTime());
+        view->refreshToEntityInstance();
+        QVERIFY(view->scene()->selectedItems().isEmpty());
     }
 
     void keysAtTheCursorAreMarked()
