@@ -6,13 +6,16 @@
 //  - playbackTick: one playing tick of the timeline dock (advance the time,
 //    pose the canvas, move the cursor, the event loop's item work) against
 //    the canvas re-pose alone at the same times, at N = 10, 100, 1000 objects.
-//    Counters: microseconds of each and tick_over_pose.
+//    Counters: microseconds of each, tick_over_pose, and the share of the
+//    tick spent in the event loop (repainting the shown dock), and
+//    tick_work_over_pose: the tick without that repaint against the pose.
+// Times are the thread's CPU time, so a busy machine skews neither side.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QGraphicsScene>
 
-#include <chrono>
+#include <ctime>
 #include <map>
 
 #include "canvas/entityinstance.h"
@@ -25,11 +28,21 @@
 
 namespace {
 
-using WallClock = std::chrono::steady_clock;
+// This thread's CPU time: the machine's other load does not count against either side.
+struct WallClock
+{
+    using time_point = double;
+    static double now()
+    {
+        timespec spec;
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &spec);
+        return double(spec.tv_sec) + 1e-9 * double(spec.tv_nsec);
+    }
+};
 
 double secondsSince(WallClock::time_point start)
 {
-    return std::chrono::duration<double>(WallClock::now() - start).count();
+    return WallClock::now() - start;
 }
 
 // Playback time that moves only when the benchmark says so, past the dock's 16 ms hold.
@@ -54,7 +67,7 @@ struct DockedCanvas
         instance->setCurrentTime(0, false, false, false, false, KelvaneSettings::lastUpdateTime);
         dock = new TimelineDockWidget(nullptr);
         dock->document = document;
-        dock->resize(1400, 600);
+        dock->resize(800, 100);
         dock->show();
         dock->setKelvaneScene(&scene);
         dock->refreshToEntityInstance(nullptr);
@@ -135,14 +148,17 @@ void playbackTick(benchmark::State& state)
     KelvaneSettings::playSound = 0;
     dock->on_playPauseButton_pressed();
     dock->animBlender_timeout();
-    double tickSeconds = 0.0, poseSeconds = 0.0;
+    double tickSeconds = 0.0, tickEventSeconds = 0.0, poseSeconds = 0.0;
     int poseTime = 0;
     for (auto _ : state) {
         canvas.clock.time += 17;
         WallClock::time_point start = WallClock::now();
         dock->everyTick();
+        const double ticked = secondsSince(start);
+        start = WallClock::now();
         QCoreApplication::processEvents();
-        tickSeconds += secondsSince(start);
+        tickEventSeconds += secondsSince(start);
+        tickSeconds += ticked;
 
         // The same step of time posed on the canvas alone.
         poseTime = (poseTime + 17) % posefixture::LENGTH;
@@ -154,9 +170,13 @@ void playbackTick(benchmark::State& state)
     dock->on_playPauseButton_pressed();
     KelvaneSettings::playSound = savedSound;
     const double frames = double(state.iterations());
-    state.counters["tick_us"] = frames > 0 ? 1e6 * tickSeconds / frames : 0.0;
+    state.counters["tick_us"] = frames > 0 ? 1e6 * (tickSeconds + tickEventSeconds) / frames : 0.0;
+    state.counters["tick_events_share"] =
+        tickSeconds + tickEventSeconds > 0 ? tickEventSeconds / (tickSeconds + tickEventSeconds) : 0.0;
     state.counters["pose_us"] = frames > 0 ? 1e6 * poseSeconds / frames : 0.0;
-    state.counters["tick_over_pose"] = poseSeconds > 0 ? tickSeconds / poseSeconds : 0.0;
+    state.counters["tick_over_pose"] = poseSeconds > 0 ? (tickSeconds + tickEventSeconds) / poseSeconds : 0.0;
+    // The tick's own work, without the dock's repaint in the event loop.
+    state.counters["tick_work_over_pose"] = poseSeconds > 0 ? tickSeconds / poseSeconds : 0.0;
 }
 
 }

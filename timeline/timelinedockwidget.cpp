@@ -273,8 +273,9 @@ void TimelineDockWidget::setupUi()
     bigger.setPointSize(12);
     currentTimeButton = pushButton(timeAndLengthWidget, "currentTimeButton", QStringLiteral("PushButton"));
     currentTimeButton->setFlat(true);
-    currentTimeButton->setMinimumSize(171, 23);
-    currentTimeButton->setMaximumHeight(23);
+    // A fixed size: the text changes on every playing tick, and a button of
+    // fixed size does not make the dock lay itself out again.
+    currentTimeButton->setFixedSize(171, 23);
     currentTimeButton->setFont(bigger);
     currentTimeSpinBox = new QSpinBox(timeAndLengthWidget);
     currentTimeSpinBox->setObjectName(QStringLiteral("currentTimeSpinBox"));
