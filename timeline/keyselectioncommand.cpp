@@ -30,7 +30,11 @@ void KeySelectionCommand::restoreSelection()
 {
     if (!view || !view->scene())
         return;
+    // The key items are laid out again for the keys as they now are, so the
+    // times name the items whatever refreshes the undo step has run so far.
+    view->refreshToEntityInstance();
     view->scene()->clearSelection();
     Selection copy = selection;
+
     view->rowAccess()->setSelection(&copy);
 }

@@ -17,13 +17,27 @@
 #include <QSpinBox>
 #include <QTimer>
 #include <QToolButton>
+#include <QUndoStack>
 #include <QVBoxLayout>
 
 #include "canvas/entityinstance.h"
 #include "canvas/inputstate.h"
 #include "canvas/kelvanecanvasscene.h"
 #include "canvas/objectgraphicsproxy.h"
+#include "canvas/objectselectioncommand.h"
+#include "document/commands/animation/changeanimationproperycommand.h"
+#include "document/commands/keys/appendtimelinekeycommand.h"
+#include "document/commands/keys/setmainlinekeytimecommand.h"
+#include "document/commands/keys/sortkeyscommand.h"
+#include "document/commands/refreshtimelinecommand.h"
 #include "document/kelxdata.h"
+#include "document/sharedfunctions.h"
+#include "model/entity.h"
+#include "model/object.h"
+#include "model/timeline.h"
+#include "model/timelinekey.h"
+#include "timeline/animationpropertiesdialog.h"
+#include "timeline/keyselectioncommand.h"
 #include "model/animation.h"
 #include "model/clock.h"
 #include "model/kelvanesettings.h"
@@ -259,8 +273,9 @@ void TimelineDockWidget::setupUi()
     bigger.setPointSize(12);
     currentTimeButton = pushButton(timeAndLengthWidget, "currentTimeButton", QStringLiteral("PushButton"));
     currentTimeButton->setFlat(true);
-    currentTimeButton->setMinimumSize(171, 23);
-    currentTimeButton->setMaximumHeight(23);
+    // A fixed size: the text changes on every playing tick, and a button of
+    // fixed size does not make the dock lay itself out again.
+    currentTimeButton->setFixedSize(171, 23);
     currentTimeButton->setFont(bigger);
     currentTimeSpinBox = new QSpinBox(timeAndLengthWidget);
     currentTimeSpinBox->setObjectName(QStringLiteral("currentTimeSpinBox"));
@@ -817,6 +832,185 @@ void TimelineDockWidget::on_playSoundPushButton_pressed()
 }
 
 // Name, length and snapping.
+
+void TimelineDockWidget::on_animationNameButton_pressed()
+{
+    Animation* shown = animation();
+    if (entityInstance() && shown)
+        animationNameLineEdit->setText(shown->name());
+    animationNameButton->hide();
+    animationNameLineEdit->show();
+    animationNameLineEdit->setFocus();
+    animationNameLineEdit->selectAll();
+}
+
+void TimelineDockWidget::on_animationNameLineEdit_editingFinished()
+{
+    if (!animationNameLineEdit->isVisible()) {
+        animationNameButton->show();
+        return;
+    }
+    animationNameLineEdit->hide();
+    Animation* shown = animation();
+    const QString text = animationNameLineEdit->text();
+    if (!shown || !document || !document->undoStack() || text == shown->name()) {
+        animationNameButton->show();
+        return;
+    }
+    Entity* entity = shown->parentEntity();
+    const QString newName = entity ? uniqueName(text, entity->animationNames(-1)) : text;
+    QUndoStack* stack = document->undoStack();
+    stack->beginMacro(QStringLiteral("Animation '") + shown->name() + QStringLiteral("' name changed to ") + newName
+                      + QStringLiteral("."));
+    stack->push(new ChangeAnimationProperyCommand(shown, 0, newName));
+    stack->endMacro();
+    if (Animation* renamed = animation())
+        animationNameButton->setText(renamed->name());
+    animationNameButton->show();
+}
+
+void TimelineDockWidget::on_animLengthButton_pressed()
+{
+    Animation* shown = animation();
+    if (!shown)
+        return;
+    animLengthButton->hide();
+    animLengthSpinBox->setValue(shown->length());
+    animLengthSpinBox->setFocus();
+    animLengthSpinBox->selectAll();
+    stretchKeysCheckBox->show();
+    applyLengthButton->show();
+    animLengthSpinBox->show();
+    cancelLengthButton->show();
+}
+
+void TimelineDockWidget::on_applyLengthButton_pressed()
+{
+    Animation* shown = animation();
+    const int newLength = animLengthSpinBox->value();
+    if (!shown || !document || !document->undoStack() || newLength == shown->length()) {
+        on_cancelLengthButton_pressed();
+        return;
+    }
+    QUndoStack* stack = document->undoStack();
+    const int oldLength = shown->length();
+    stack->beginMacro(QStringLiteral("Animation '") + shown->name() + QStringLiteral("' length changed."));
+    if (!stretchKeysCheckBox->isChecked()) {
+        graphicsView->truncateAnimationLength(newLength);
+        if ((shown = animation()))
+            stack->push(new ChangeAnimationProperyCommand(shown, 1, newLength));
+    } else {
+        // A stretch that would put two keys on one time, or one from a length
+        // of 0, moves no key; the length still changes.
+        const bool stretch = AnimationPropertiesDialog::canStretch(shown, newLength);
+        stack->push(new ChangeAnimationProperyCommand(shown, 1, newLength));
+        if (stretch) {
+            stack->push(new RefreshTimelineCommand(document, false));
+            stack->push(new SortKeysCommand(shown, false));
+            for (int i = 0; i < shown->mainlineKeyCount(); ++i) {
+                MainlineKey* key = shown->mainlineKey(i);
+                if (!key)
+                    continue;
+                const int t = key->currentTime();
+                stack->push(new SetMainlineKeyTimeCommand(
+                    *key, t, AnimationPropertiesDialog::stretchedTime(t, oldLength, newLength), true, true));
+            }
+            stack->push(new SortKeysCommand(shown, true));
+            stack->push(new RefreshTimelineCommand(document, true));
+        }
+    }
+    stack->endMacro();
+    on_cancelLengthButton_pressed();
+}
+
+void TimelineDockWidget::on_loopButton_clicked(bool checked)
+{
+    Animation* shown = animation();
+    if (!shown || !document || !document->undoStack())
+        return;
+    QUndoStack* stack = document->undoStack();
+    stack->beginMacro(QStringLiteral("animation \"") + shown->name() + QStringLiteral("\" changed to ")
+                      + (checked ? QStringLiteral("looping") : QStringLiteral("nonlooping")));
+    const KeySelectionCommand::Selection before = graphicsView->rowAccess()->overallSelection(false);
+    const KeySelectionCommand::Selection after = graphicsView->rowAccess()->overallSelection(true);
+    stack->push(new RefreshTimelineCommand(document, false));
+    stack->push(new ObjectSelectionCommand(canvasScene, false, false, true));
+    stack->push(new KeySelectionCommand(graphicsView, before, false));
+    stack->push(new ChangeAnimationProperyCommand(shown, 2, checked ? 1 : 0));
+    if (!checked) {
+        MainlineKey* first = shown->mainlineKeyCount() > 0 ? shown->mainlineKey(0) : nullptr;
+        const int firstId = first ? first->id() : -1;
+        shown->deleteEmptyTimelines(true);
+        first = firstId >= 0 ? shown->mainlineKeyFromId(firstId) : nullptr;
+        if (first) {
+            // Every object the first key shows gets a key there: a copy of its
+            // last key, as an undo step of its own inside the macro.
+            QVector<Timeline*> needing;
+            for (int r = 0; r < first->refCount(); ++r) {
+                ObjectRef* ref = first->ref(r);
+                if (!ref || ref->timelineKey(true, false, false))
+                    continue;
+                Timeline* timeline = ref->timeline();
+                if (timeline && timeline->keyCount() > 0 && !needing.contains(timeline))
+                    needing.append(timeline);
+            }
+            for (Timeline* timeline : needing) {
+                TimelineKey* last = timeline->key(timeline->keyCount() - 1);
+                if (!last || timeline->actualKeyFromTime(first->currentTime(), true, true))
+                    continue;
+                TimelineKey copy(*last, first->currentTime());
+                stack->push(new AppendTimelineKeyCommand(copy, timeline, true));
+            }
+        }
+    }
+    stack->push(new KeySelectionCommand(graphicsView, after, true));
+    stack->push(new ObjectSelectionCommand(canvasScene, true, false, true));
+    if (canvasScene)
+        canvasScene->createUndoKeysForMandatoryRefs(nullptr, nullptr, nullptr, false, false);
+    stack->push(new RefreshTimelineCommand(document, true));
+    stack->endMacro();
+}
+
+void TimelineDockWidget::on_keyAllButton_pressed()
+{
+    KelvaneCanvasScene* scene = graphicsView->canvasScene();
+    EntityInstance* instance = scene ? scene->entityInstance(-1) : nullptr;
+    KelxData* target = scene ? scene->model() : nullptr;
+    if (!instance || !target || !target->undoStack())
+        return;
+    QUndoStack* stack = target->undoStack();
+    stack->beginMacro(QStringLiteral("All items in frame keyed"));
+    const KeySelectionCommand::Selection before = graphicsView->rowAccess()->overallSelection(false);
+    const KeySelectionCommand::Selection after = graphicsView->rowAccess()->overallSelection(true);
+    stack->push(new RefreshTimelineCommand(target, false));
+    stack->push(new KeySelectionCommand(graphicsView, before, false));
+    for (int i = 0; i < instance->timelineProxyCount(); ++i) {
+        ObjectGraphicsProxy* item = instance->timelineProxyFromIndex(i);
+        if (item && item->isVisible())
+            item->createUndo(false);
+    }
+    stack->push(new KeySelectionCommand(graphicsView, after, true));
+    stack->push(new RefreshTimelineCommand(target, true));
+    stack->endMacro();
+}
+
+void TimelineDockWidget::on_keySelectedButton_pressed()
+{
+    KelvaneCanvasScene* scene = graphicsView->canvasScene();
+    KelxData* target = scene ? scene->model() : nullptr;
+    if (!scene || !target || !target->undoStack())
+        return;
+    QUndoStack* stack = target->undoStack();
+    stack->beginMacro(QStringLiteral("Selected items in frame keyed"));
+    const KeySelectionCommand::Selection before = graphicsView->rowAccess()->overallSelection(false);
+    const KeySelectionCommand::Selection after = graphicsView->rowAccess()->overallSelection(true);
+    stack->push(new RefreshTimelineCommand(target, false));
+    stack->push(new KeySelectionCommand(graphicsView, before, false));
+    scene->createUndosForSprites(scene->timelineProxys(scene->selectedItems(), true), true, true, true, true);
+    stack->push(new KeySelectionCommand(graphicsView, after, true));
+    stack->push(new RefreshTimelineCommand(target, true));
+    stack->endMacro();
+}
 
 void TimelineDockWidget::on_cancelLengthButton_pressed()
 {

@@ -122,7 +122,14 @@ public slots:
     void on_playbackSpeedButton_pressed();
     void on_playbackSpeedSpinBox_editingFinished();
     void on_playSoundPushButton_pressed();
+    void on_animationNameButton_pressed();
+    void on_animationNameLineEdit_editingFinished();
+    void on_animLengthButton_pressed();
+    void on_applyLengthButton_pressed();
     void on_cancelLengthButton_pressed();
+    void on_loopButton_clicked(bool checked);
+    void on_keyAllButton_pressed();
+    void on_keySelectedButton_pressed();
     void on_snappingEnabledChanged();
     void on_magnetButton_clicked(bool newSnappingEnabled);
 

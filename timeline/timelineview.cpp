@@ -54,15 +54,20 @@ TimelineView::TimelineView(QWidget* parent)
     timeHandle->setPos(0, -22);
     rows = new TimelineRowAccess(this);
     rootRow.setChildrenExpanded(true);
-    curveFloater = new CurveFloater(this, QPoint(100, 100));
-    curveFloater->resize(48, 24);
-    curveFloaterItem = scene()->addWidget(curveFloater);
+    floater = new CurveFloater(this, QPoint(100, 100));
+    floater->resize(48, 24);
+    curveFloaterItem = scene()->addWidget(floater);
     curveFloaterItem->setZValue(1065000);
-    curveFloater->hostProxy = curveFloaterItem;
+    floater->hostProxy = curveFloaterItem;
 }
 
 TimelineView::~TimelineView()
 {
+    // The key items outlive this view's members (the rows and the scene delete
+    // them later): they must not call back into it.
+    for (QGraphicsItem* item : scene()->items())
+        if (item->type() == TimelineKeyGraphicsProxy::Type)
+            static_cast<TimelineKeyGraphicsProxy*>(item)->view = nullptr;
     menuKeyItem = nullptr;
     pressedKeyItem = nullptr;
     delete rows;
@@ -372,10 +377,16 @@ void TimelineView::createUndosFromSelectedItems()
     KelxData* document = kelxData();
     if (!document || !document->undoStack())
         return;
-    QUndoStack* stack = document->undoStack();
-    stack->beginMacro(QStringLiteral("keys moved"));
     const KeySelectionCommand::Selection before = rows->overallSelection(false);
     const KeySelectionCommand::Selection after = rows->overallSelection(true);
+    // A drag that put every key back where it was is no edit.
+    bool moved = before.size() != after.size();
+    for (int i = 0; !moved && i < before.size(); ++i)
+        moved = before.at(i).second != after.at(i).second;
+    if (!moved)
+        return;
+    QUndoStack* stack = document->undoStack();
+    stack->beginMacro(QStringLiteral("keys moved"));
     stack->push(new KeySelectionCommand(this, before, false));
     stack->push(new ObjectSelectionCommand(canvasScene(), false, false, true));
     rows->enactChangesCommand();
@@ -414,7 +425,7 @@ void TimelineView::truncateAnimationLength(int newLength)
             continue;
         for (int k = 0; k < timeline->keyCount(); ++k) {
             TimelineKey* key = timeline->key(k);
-            if (key && key->timeConst(false) > newLength)
+            if (key && key->timeConst(true) > newLength)
                 late.append(key);
         }
     }

@@ -23,6 +23,8 @@ struct TimelineEditor
         scene.setUndoStack(&stack);
         dock = new TimelineDockWidget(nullptr);
         dock->document = &fixture.document;
+        // As the main window wires it.
+        QObject::connect(&scene, &KelvaneCanvasScene::refreshAll, dock, [this] { dock->refreshToEntityInstance(); });
     }
     ~TimelineEditor()
     {
@@ -31,7 +33,7 @@ struct TimelineEditor
         KelvaneSettings::mainScene = nullptr;
         InputState::clear();
     }
-    // Shows the animation at the time; the keys are one pixel per millisecond.
+    // Shows the animation at the time, fitted to the view.
     EntityInstance* show(int time)
     {
         instance = scene.appendEntityInstance(new EntityInstance);
@@ -41,11 +43,11 @@ struct TimelineEditor
         dock->show();
         dock->setKelvaneScene(&scene);
         dock->refreshToEntityInstance(nullptr);
-        view()->setZoomFactor(1.0);
-        view()->refreshToEntityInstance();
         return instance;
     }
     TimelineView* view() const { return dock->graphicsView; }
+    // The scene point of a time in the first row band (y 0 to 20), or on the ruler (y < 0).
+    QPointF at(int time, double y = 10) const { return QPointF(view()->xFromTime(time) + 0.3, y); }
     QStringList undoTexts() const
     {
         QStringList texts;
