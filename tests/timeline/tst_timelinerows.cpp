@@ -573,6 +573,50 @@ private slots:
         QCOMPARE(rows.root.timelineRow(0)->label(), QStringLiteral("torso"));
     }
 
+    // Layouts reuse key items by position: one that moves to another time
+    // loses its selection, one that keeps its time keeps it; a row without
+    // keys keeps its band and name.
+    void layoutReusesKeyItems()
+    {
+        Rows rows;
+        AnimTimelineGraphicsProxy* hand = rows.row("hand");
+        TimelineKeyGraphicsProxy* first = hand->key(0);
+        TimelineKeyGraphicsProxy* second = hand->key(1);
+        first->setSelected(true);
+        second->setSelected(true);
+        hand->updateKeys({0, 700}, &rows.view, hand->rowTop(), hand->rowIndent(), 1);
+        QCOMPARE(hand->key(0), first);
+        QCOMPARE(hand->key(1), second);
+        QVERIFY(first->isSelected());
+        QVERIFY(!second->isSelected());
+        hand->updateKeys({}, &rows.view, hand->rowTop(), hand->rowIndent(), 1);
+        QCOMPARE(hand->keyCount(), 0);
+        QVERIFY(hand->rectAsItem()->isVisible());
+        QVERIFY(!hand->textLabelRect().isEmpty());
+        // Line rows have no expand box.
+        rows.expand(rows.root.metaData());
+        QVERIFY(rows.root.metaData()->expandBox());
+        QVERIFY(!rows.root.metaData()->childTimelines().first()->expandBox());
+    }
+
+    void metaDataRowsFollowTheDefinitions()
+    {
+        Rows rows;
+        KeyClusterGraphicsLineProxy* meta = rows.root.metaData();
+        QCOMPARE(meta->childTimelines().size(), 3);
+        rows.walk->parentEntity()->variableDefinitions()->addValInfoWithoutUndo(QStringLiteral("speed"), 1.0,
+                                                                               VAR_FLOAT, -1);
+        ValueLineHolder::setValsToOwnerDefinitions(rows.walk);
+        rows.layout();
+        QCOMPARE(meta->childTimelines().size(), 4);
+        QCOMPARE(meta->childTimelines().at(2)->label(), QStringLiteral("speed"));
+        QCOMPARE(meta->childTimelines().last()->label(), QStringLiteral("tags"));
+        // Nothing selected on its lines: an empty copy under the row's own address.
+        const QPair<AddressWrapper, ValueLineHolder> copied = meta->copyOfSelected(rows.walk->length());
+        QCOMPARE(*copied.first, *meta->address);
+        QVERIFY(!copied.second.anyValLinesHaveKeys());
+    }
+
     // A label view that goes before the rows takes the rows' label items with
     // its scene; the rows must not delete them a second time.
     void labelViewMayGoFirst()
