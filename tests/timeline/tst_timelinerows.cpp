@@ -16,7 +16,9 @@
 #include "timeline/timelinekeygraphicsproxy.h"
 #include "timeline/timelinelabelview.h"
 #include "timeline/timelineviewtimelinerect.h"
+#include "timeline/curvefloater.h"
 #include "variables/intkey.h"
+#include "variables/stringkey.h"
 #include "variables/tagkey.h"
 #include "timeline/timelineview.h"
 #include "variables/floatkey.h"
@@ -615,6 +617,27 @@ private slots:
         const QPair<AddressWrapper, ValueLineHolder> copied = meta->copyOfSelected(rows.walk->length());
         QCOMPARE(*copied.first, *meta->address);
         QVERIFY(!copied.second.anyValLinesHaveKeys());
+    }
+
+    // Hovering a key with a curve renews the floater beside it; a string key has none.
+    void lineKeysAndTheFloater()
+    {
+        Rows rows;
+        ValueLineHolder* lines = rows.walk->valueLines();
+        StringKey mood(QStringLiteral("cross"));
+        mood.setTime(500, lines);
+        lines->setKey(lines->lineIdFromIndex(0, false, true), &mood, rows.walk->length());
+        rows.expand(rows.root.metaData());
+        TimelineGraphicsProxy* moodRow = rows.root.metaData()->childTimelines().at(0);
+        TimelineGraphicsProxy* hpRow = rows.root.metaData()->childTimelines().at(1);
+        CurveFloater* floater = rows.view.curveFloater();
+        floater->elapsedMs = 1234;
+        moodRow->setCurveEditorToKey(rows.keyAt(moodRow, 500));
+        QCOMPARE(floater->elapsedMs, 1234);
+        QVERIFY(!floater->hasSource());
+        hpRow->setCurveEditorToKey(rows.keyAt(hpRow, 500));
+        QCOMPARE(floater->elapsedMs, 0);
+        QCOMPARE(floater->tweenableKey(), lines->key(LineTimeId(lines->lineIdFromIndex(1, false, true), 500)));
     }
 
     // A label view that goes before the rows takes the rows' label items with
