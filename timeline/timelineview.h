@@ -25,6 +25,7 @@ class TimelineKeyGraphicsProxy;
 class TimelineLabelView;
 class TimelineRowAccess;
 class QResizeEvent;
+class ValueLineHolder;
 class QGraphicsProxyWidget;
 
 // The timeline editor's rows of keys, under the ruler and beside the names column.
@@ -144,6 +145,8 @@ protected:
 
 private:
     void poseAt(int time);
+    // A copy of the lines without their keys later than the length; true when any went.
+    static bool truncatedLines(const ValueLineHolder& lines, int newLength, ValueLineHolder* truncated);
     TimelineRowAccess* rows = nullptr;
     Animation* shownAnimation = nullptr;
     TimelineKeyGraphicsProxy* keyItemAt(const QPoint& viewPos) const;
