@@ -197,9 +197,12 @@ int KelvaneSettings::timelineViewXFromTime(int time)
 // item the view's menu key item; null while there is no floater or host.
 static CurveFloater* curveFloaterBeside(TimelineKeyGraphicsProxy* keyItem)
 {
-    TimelineView* view = KelvaneSettings::timelineView();
-    CurveFloater* floater = view ? view->curveFloater() : nullptr;
-    if (!floater || !floater->hostProxy || !keyItem)
+    if (!keyItem)
+        return nullptr;
+    // The floater of the view the item is shown in.
+    TimelineView* view = keyItem->view ? keyItem->view : KelvaneSettings::timelineView();
+    CurveFloater* floater = view ? view->curveFloater : nullptr;
+    if (!floater || !floater->hostProxy)
         return nullptr;
     view->menuKeyItem = keyItem;
     floater->elapsedMs = 0;

@@ -78,6 +78,8 @@ void AnimMainlineGraphicsProxy::init()
 {
     // The rows below go with their items; the next setTo makes them again.
     timelineRows.clear();
+    for (TimelineGraphicsProxy* line : metaDataRow.childTimelines())
+        line->init();
     metaDataRow.init();
     TimelineGraphicsProxy::init();
 }

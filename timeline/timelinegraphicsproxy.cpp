@@ -300,8 +300,9 @@ void TimelineGraphicsProxy::updateKeys(QVector<int> times, TimelineView* view, i
         checkBox = nullptr;
     }
 
-    Timeline* rowTimeline = address->timeline();
-    if (!keys.isEmpty() && rowTimeline && keys.first() && *keys.first()->rowAddress != *address) {
+    // Items of timelines and of value lines (an animation's too) carry the row's address.
+    const bool itemsCarryAddress = address->timeline() || address->kind() == Address::AnimationLineKind;
+    if (!keys.isEmpty() && itemsCarryAddress && keys.first() && *keys.first()->rowAddress != *address) {
         const int count = qMin(keys.size(), times.size());
         for (int i = 0; i < count; ++i)
             if (keys.at(i))
@@ -311,7 +312,7 @@ void TimelineGraphicsProxy::updateKeys(QVector<int> times, TimelineView* view, i
         removeAndDelete(keys.takeLast());
     while (keys.size() < times.size()) {
         TimelineKeyGraphicsProxy* item = new TimelineKeyGraphicsProxy(view);
-        if (rowTimeline)
+        if (itemsCarryAddress)
             item->rowAddress = address;
         view->scene()->addItem(item);
         keys.append(item);

@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include <QGraphicsScene>
+#include <QGraphicsSceneMouseEvent>
 #include <QMenu>
 #include <QUndoStack>
 
@@ -14,6 +15,9 @@
 #include "timeline/timelinegfxproxcheckbox.h"
 #include "timeline/timelinekeygraphicsproxy.h"
 #include "timeline/timelinelabelview.h"
+#include "timeline/timelineviewtimelinerect.h"
+#include "variables/intkey.h"
+#include "variables/tagkey.h"
 #include "timeline/timelineview.h"
 #include "variables/floatkey.h"
 
@@ -101,6 +105,15 @@ struct Rows
     TimelineView view;
     AnimMainlineGraphicsProxy root;
 };
+
+void pressOn(QGraphicsItem* item, Qt::MouseButtons buttons)
+{
+    QGraphicsSceneMouseEvent press(QEvent::GraphicsSceneMousePress);
+    press.setButtons(buttons);
+    press.setButton(buttons & Qt::LeftButton ? Qt::LeftButton : Qt::RightButton);
+    press.setScenePos(item->scenePos());
+    item->scene()->sendEvent(item, &press);
+}
 
 QVector<int> lineTimes(ValueLineHolder* holder, int line)
 {
@@ -239,6 +252,12 @@ private slots:
     void draggingTheMainlineKeepsKeysOfCollapsedRows()
     {
         Rows rows;
+        // The torso gets a tag key beside its glow variable key.
+        ValueLineHolder* torsoLines = rows.row("torso")->timeline()->valueLines();
+        TagKey tag;
+        tag.setTime(500, torsoLines);
+        tag.setTagState({rows.project.document.tagManager()->tagFromName(QStringLiteral("happy")).uid()}, torsoLines);
+        torsoLines->setKey(LineId(torsoLines->tagLine), &tag, rows.walk->length());
         const QByteArray original = rows.snapshot();
         QVERIFY(!rows.row("torso")->childrenExpanded());
         rows.keyAt(&rows.root, 0)->setPositionalTime(300);
@@ -257,6 +276,7 @@ private slots:
         QCOMPARE(rows.row("hand")->keyTimes(), QVector<int>({300, 500}));
         // Variable and tag keys keep their own times: the glow key at 0, hp at 500, the tag at 0.
         QCOMPARE(lineTimes(torsoLine->valueLines(), 0), QVector<int>({0}));
+        QCOMPARE(lineTimes(torsoLine->valueLines(), 1), QVector<int>({500}));
         QCOMPARE(lineTimes(rows.walk->valueLines(), 1), QVector<int>({500}));
         QCOMPARE(lineTimes(rows.walk->valueLines(), 2), QVector<int>({0}));
 
@@ -407,6 +427,7 @@ private slots:
     void initDropsTheOldItems()
     {
         Rows rows;
+        rows.expand(rows.root.metaData());
         QVERIFY(rows.keyItemCount() > 0);
         const int labelItems = rows.labels.scene()->items().size();
         QVERIFY(labelItems > 0);
@@ -415,6 +436,141 @@ private slots:
         QCOMPARE(rows.labels.scene()->items().size(), 0);
         rows.layout();
         QVERIFY(rows.keyItemCount() > 0);
+    }
+
+    void expandBoxTurnsOnTheLeftButtonAlone()
+    {
+        Rows rows;
+        AnimTimelineGraphicsProxy* torso = rows.row("torso");
+        TimelineGfxProxCheckBox* box = torso->expandBox();
+        QVERIFY(box);
+        QSignalSpy layouts(&rows.project.document, &KelxData::refreshTimelines);
+        const QImage collapsed = box->pixmap().toImage();
+        pressOn(box, Qt::RightButton);
+        pressOn(box, Qt::LeftButton | Qt::RightButton);
+        QVERIFY(!box->checked());
+        QCOMPARE(layouts.count(), 0);
+        pressOn(box, Qt::LeftButton);
+        QVERIFY(box->checked());
+        QCOMPARE(layouts.count(), 1);
+        QVERIFY(box->pixmap().toImage() != collapsed);
+        box->setCheckState(true);
+        QCOMPARE(layouts.count(), 1);
+        pressOn(box, Qt::LeftButton);
+        QCOMPARE(box->pixmap().toImage(), collapsed);
+        QCOMPARE(layouts.count(), 2);
+    }
+
+    void bandsShareTheRowAddress()
+    {
+        Rows rows;
+        auto* band = dynamic_cast<TimelineViewTimelineRect*>(rows.row("torso")->rectAsItem());
+        QVERIFY(band && band->partnerRect());
+        QCOMPARE(*band->partnerRect()->address, rows.row("torso")->timeline()->address());
+        band->setAddress(rows.walk->address());
+        QCOMPARE(*band->partnerRect()->address, rows.walk->address());
+    }
+
+    // With bones hidden the object rows skip them, yet a drag on a row
+    // still moves the keys of that row's own timeline.
+    void filteredRowsMoveTheirOwnTimelines()
+    {
+        Rows rows;
+        rows.view.showBones = false;
+        rows.layout();
+        QCOMPARE(rows.root.timelineRowCount(), rows.walk->timelineCount() - 2);
+        QVERIFY(!rows.row("root"));
+        rows.keyAt(rows.row("hit"), 250)->setPositionalTime(300);
+        rows.root.enactChangesCommand(true);
+        QCOMPARE(rows.row("hit")->keyTimes(), QVector<int>({300}));
+    }
+
+    // A variable key's new curve is one edit of the holder; the key keeps its
+    // time, value and uid.
+    void variableKeyCurveChange()
+    {
+        Rows rows;
+        AnimTimelineGraphicsProxy* torso = rows.row("torso");
+        rows.expand(torso);
+        TimelineGraphicsProxy* meta = torso->childTimelines().first();
+        rows.expand(meta);
+        TimelineGraphicsProxy* glow = meta->childTimelines().first();
+        ValueLineHolder* holder = torso->timeline()->valueLines();
+        const int uid = holder->line(0, false, true)->valKey(0)->uid();
+        TweenInfo bezier;
+        bezier.setCurveTypeToBezier(0.1, 0.2, 0.3, 0.4);
+        glow->changeTweenInfoCommand(rows.keyAt(glow, 0), bezier);
+        QCOMPARE(rows.undoTexts(), QStringList({QStringLiteral("key set")}));
+        auto* key = dynamic_cast<IntKey*>(holder->line(0, false, true)->valKey(0));
+        QVERIFY(key);
+        QVERIFY(key->curve().isBezier());
+        QCOMPARE(key->time(), 0);
+        QCOMPARE(key->uid(), uid);
+        QCOMPARE(glow->getTweenInfo(rows.keyAt(glow, 0)).isBezier(), true);
+        // String and tag lines have no curve to change.
+        TimelineGraphicsProxy* tags = meta->childTimelines().last();
+        tags->changeTweenInfoCommand(rows.keyAt(tags, 0), bezier);
+        QCOMPARE(rows.project.undoStack.count(), 1);
+    }
+
+    // Two timelines lose their last keys in one deletion; each key is found
+    // again when its turn comes, after the other deletions have run.
+    void deletingTheLastKeysOfTwoTimelines()
+    {
+        Rows rows;
+        const QByteArray original = rows.snapshot();
+        const int timelines = rows.walk->timelineCount();
+        rows.keyAt(rows.row("hit"), 250)->setSelected(true);
+        rows.keyAt(rows.row("footsteps"), 0)->setSelected(true);
+        rows.root.deleteSelectedItemsCommand();
+        QCOMPARE(rows.undoTexts(), QStringList({QStringLiteral("2keys deleted")}));
+        QCOMPARE(rows.walk->timelineCount(), timelines - 2);
+        rows.project.undoStack.undo();
+        QCOMPARE(rows.snapshot(), original);
+        rows.project.undoStack.redo();
+        QCOMPARE(rows.walk->timelineCount(), timelines - 2);
+    }
+
+    void mainlineKeyMenuAndLinks()
+    {
+        Rows rows;
+        TimelineKeyGraphicsProxy* main = rows.keyAt(&rows.root, 500);
+        rows.root.showMenu(main, main->pos());
+        QMenu* menu = rows.view.findChildren<QMenu*>().value(0);
+        QVERIFY(menu);
+        QCOMPARE(menu->actions().size(), 5);
+        // The key at 500 eases: "custom" is lit.
+        QCOMPARE(menu->actions().at(2)->icon().pixmap(16).toImage(),
+                 QIcon(QStringLiteral(":/images/curve_easeinout_lit.png")).pixmap(16).toImage());
+        QCOMPARE(rows.root.getTweenInfo(main).isEased(), true);
+        menu->hide();
+
+        // Object keys reach their mainline key item by time; value-line keys do not.
+        QCOMPARE(rows.root.mainlineKeyFromTimelineKeyProx(rows.keyAt(rows.row("hand"), 500)), main);
+        rows.expand(rows.root.metaData());
+        TimelineGraphicsProxy* hp = rows.root.metaData()->childTimelines().at(1);
+        QVERIFY(rows.keyAt(hp, 500));
+        QVERIFY(!rows.root.mainlineKeyFromTimelineKeyProx(rows.keyAt(hp, 500)));
+        QVERIFY(!rows.root.mainlineKeyFromTimelineKeyProx(main));
+    }
+
+    // Fewer shown timelines: the rows past the end go, the others follow their timelines.
+    void rowsFollowTheFilters()
+    {
+        Rows rows;
+        const int all = rows.root.timelineRowCount();
+        rows.view.showSprites = false;
+        rows.view.showBoxes = false;
+        rows.layout();
+        QCOMPARE(rows.root.timelineRowCount(), all - 3);
+        QVERIFY(!rows.row("torso") && !rows.row("hit_box"));
+        QCOMPARE(rows.root.childTimelines().last(), static_cast<TimelineGraphicsProxy*>(rows.root.metaData()));
+        for (int i = 0; i < rows.root.timelineRowCount(); ++i)
+            QCOMPARE(rows.root.timelineRow(i)->keyCount(), rows.root.timelineRow(i)->keyTimes().size());
+        rows.view.showSprites = true;
+        rows.layout();
+        QCOMPARE(rows.root.timelineRowCount(), all - 1);
+        QCOMPARE(rows.root.timelineRow(0)->label(), QStringLiteral("torso"));
     }
 
     // A label view that goes before the rows takes the rows' label items with
