@@ -59,11 +59,11 @@ TimelineView::TimelineView(QWidget* parent)
     timeHandle->setPos(0, -22);
     rows = new TimelineRowAccess(this);
     rootRow.setChildrenExpanded(true);
-    floater = new CurveFloater(this, QPoint(100, 100));
-    floater->resize(48, 24);
-    curveFloaterItem = scene()->addWidget(floater);
+    curveFloater = new CurveFloater(this, QPoint(100, 100));
+    curveFloater->resize(48, 24);
+    curveFloaterItem = scene()->addWidget(curveFloater);
     curveFloaterItem->setZValue(1065000);
-    floater->hostProxy = curveFloaterItem;
+    curveFloater->hostProxy = curveFloaterItem;
 }
 
 TimelineView::~TimelineView()
@@ -486,7 +486,10 @@ void TimelineView::setSelectedKeysToCurve(TweenInfo curve)
 {
     if (!menuKeyItem)
         return;
-    KelvaneSettings::beginUndoMacro(QStringLiteral("key easing curve(s) changed"));
+    KelxData* document = kelxData();
+    QUndoStack* stack = document ? document->undoStack() : nullptr;
+    if (stack)
+        stack->beginMacro(QStringLiteral("key easing curve(s) changed"));
     menuKeyItem->changeTweenInfoCommand(curve);
     for (QGraphicsItem* item : scene()->selectedItems()) {
         if (item->type() != TimelineKeyGraphicsProxy::Type || item == menuKeyItem)
@@ -497,7 +500,8 @@ void TimelineView::setSelectedKeysToCurve(TweenInfo curve)
             continue;
         keyItem->changeTweenInfoCommand(curve);
     }
-    KelvaneSettings::endUndoMacro();
+    if (stack)
+        stack->endMacro();
 }
 
 void TimelineView::setKeyToInstant() { setSelectedKeysToCurve(TweenInfo::instantInfo()); }

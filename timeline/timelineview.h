@@ -64,7 +64,6 @@ public:
     void handleWheel(QWheelEvent* event);
 
     TimelineHandle* handle() const { return timeHandle; }
-    CurveFloater* curveFloater() const { return floater; }
     void hideCurveFloater();
 
     // The timeline of the row under a scene y.
@@ -77,6 +76,7 @@ public:
 
     AnimMainlineGraphicsProxy rootRow;
     QGraphicsProxyWidget* curveFloaterItem = nullptr;
+    CurveFloater* curveFloater = nullptr;
     MainlineView* mainlineView = nullptr;
     TimelineLabelView* labelView = nullptr;
 
@@ -151,7 +151,6 @@ private:
     Animation* shownAnimation = nullptr;
     TimelineKeyGraphicsProxy* keyItemAt(const QPoint& viewPos) const;
 
-    CurveFloater* floater = nullptr;
     bool canvasRefreshBusy = false;
     double zoom = 1.0;
     TimelineHandle* timeHandle = nullptr;

@@ -11,6 +11,7 @@
 #include "support/fakesoundplayer.h"
 #include "support/testsupport.h"
 #include "timeline/animationpropertiesdialog.h"
+#include "timeline/curvefloater.h"
 #include "timeline/mainlineview.h"
 #include "timeline/texteditmodal.h"
 #include "timeline/timelinelabelview.h"
@@ -359,6 +360,56 @@ private slots:
         QTest::keyClick(rename->lineEdit, Qt::Key_Return);
         QCOMPARE(sprite->name(), QStringLiteral("leg"));
         QTRY_VERIFY(editors().isEmpty());
+    }
+
+    void clickBindsTheCurvePreviewAndADragDoesNot()
+    {
+        TimelineEditor editor;
+        Object* sprite = editor.fixture.addObject("s", SpriteObjectType);
+        for (int time : {0, 300, 600}) {
+            editor.fixture.addRef(editor.fixture.addMainlineKey(time), sprite);
+            editor.fixture.addKey(sprite, time);
+        }
+        editor.show(0);
+        TimelineView* view = editor.view();
+        QList<TimelineKeyGraphicsProxy*> items = rowItems(view, editor.fixture.timelineOf(sprite));
+        const QPointF onFirst = items.at(1)->pos() + QPointF(2, -10);
+        dragInView(view, onFirst, onFirst, 0);
+        QCOMPARE(view->curveFloater->ownerItem, items.at(1));
+        items = rowItems(view, editor.fixture.timelineOf(sprite));
+        const QPointF onSecond = items.at(2)->pos() + QPointF(2, -10);
+        dragInView(view, onSecond, onSecond + QPointF(view->xFromTime(100), 0));
+        QVERIFY(view->curveFloater->ownerItem != rowItems(view, editor.fixture.timelineOf(sprite)).at(2));
+    }
+
+    void easingCurveOfTheSelectedKeys()
+    {
+        TimelineEditor editor;
+        Object* sprite = editor.fixture.addObject("s", SpriteObjectType);
+        for (int time : {0, 300, 600}) {
+            editor.fixture.addRef(editor.fixture.addMainlineKey(time), sprite);
+            editor.fixture.addKey(sprite, time);
+        }
+        editor.show(0);
+        TimelineView* view = editor.view();
+        QList<TimelineKeyGraphicsProxy*> items = rowItems(view, editor.fixture.timelineOf(sprite));
+        items.at(0)->setSelected(true);
+        items.at(2)->setSelected(true);
+        // Without a key whose menu was opened nothing happens.
+        view->setKeyToInstant();
+        QCOMPARE(editor.stack.count(), 0);
+        QTest::mousePress(view->viewport(), Qt::RightButton, Qt::NoModifier,
+                          view->mapFromScene(items.at(2)->pos() + QPointF(2, -10)));
+        QCOMPARE(view->menuKeyItem, items.at(2));
+        if (QMenu* menu = view->findChild<QMenu*>())
+            menu->hide();
+        view->setKeyToInstant();
+        QCOMPARE(editor.undoTexts(), QStringList({"key easing curve(s) changed"}));
+        Timeline* timeline = editor.fixture.timelineOf(sprite);
+        QVector<bool> instant;
+        for (int i = 0; i < timeline->keyCount(); ++i)
+            instant << timeline->key(i)->isInstant();
+        QCOMPARE(instant, QVector<bool>({true, false, true}));
     }
 
     void keysAtTheCursorAreMarked()
