@@ -36,7 +36,7 @@ void TimelineLabelView::mousePressEvent(QMouseEvent* event)
         if (!timelineView)
             return;
         QMenu* menu = new QMenu(this);
-        menu->setAttribute(Qt::WA_DeleteOnClose);
+        connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
         const QIcon ticked(QStringLiteral(":/images/checkinbox.png"));
         const QIcon unticked(QStringLiteral(":/images/uncheckinbox.png"));
         TimelineView* view = timelineView;

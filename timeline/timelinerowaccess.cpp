@@ -40,8 +40,8 @@ void TimelineRowAccess::reinit()
 
 void TimelineRowAccess::hideCurveFloater()
 {
-    if (view->curveFloater())
-        view->curveFloater()->setKey();
+    if (view->curveFloater)
+        view->curveFloater->setKey();
 }
 
 Timeline* TimelineRowAccess::timelineFromY(int y)
@@ -158,13 +158,13 @@ void TimelineRowAccess::setCurveEditorToKey(TimelineKeyGraphicsProxy* item)
 
 void TimelineRowAccess::bindCurveFloater(TimelineKeyGraphicsProxy* item)
 {
-    if (view->curveFloater())
-        view->curveFloater()->ownerItem = item;
+    if (view->curveFloater)
+        view->curveFloater->ownerItem = item;
 }
 
 bool TimelineRowAccess::curveFloaterBoundTo(TimelineKeyGraphicsProxy* item)
 {
-    return view->curveFloater() && view->curveFloater()->ownerItem == item;
+    return view->curveFloater && view->curveFloater->ownerItem == item;
 }
 
 TimelineKeyGraphicsProxy* TimelineRowAccess::mainlineKeyItemFor(TimelineKeyGraphicsProxy* item)

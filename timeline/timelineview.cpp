@@ -17,6 +17,7 @@
 #include "canvas/objectselectioncommand.h"
 #include "document/commands/keys/deletetimelinekeycommand.h"
 #include "document/commands/refreshtimelinecommand.h"
+#include "document/commands/variables/editvaluelineholdercommand.h"
 #include "document/kelxdata.h"
 #include "document/sharedfunctions.h"
 #include "model/animation.h"
@@ -24,6 +25,9 @@
 #include "model/mainlinekey.h"
 #include "model/timeline.h"
 #include "model/timelinekey.h"
+#include "variables/valkey.h"
+#include "variables/valline.h"
+#include "variables/valuelineholder.h"
 #include "timeline/animationpropertiesdialog.h"
 #include "timeline/curvefloater.h"
 #include "timeline/keyselectioncommand.h"
@@ -34,6 +38,7 @@
 #include "timeline/timelinelabelview.h"
 #include "timeline/timelinemath.h"
 #include "timeline/timelinerowaccess.h"
+#include "timeline/timelineviewtimelinerect.h"
 
 TimelineView::TimelineView(QWidget* parent)
     : QGraphicsView(parent),
@@ -54,11 +59,11 @@ TimelineView::TimelineView(QWidget* parent)
     timeHandle->setPos(0, -22);
     rows = new TimelineRowAccess(this);
     rootRow.setChildrenExpanded(true);
-    floater = new CurveFloater(this, QPoint(100, 100));
-    floater->resize(48, 24);
-    curveFloaterItem = scene()->addWidget(floater);
+    curveFloater = new CurveFloater(this, QPoint(100, 100));
+    curveFloater->resize(48, 24);
+    curveFloaterItem = scene()->addWidget(curveFloater);
     curveFloaterItem->setZValue(1065000);
-    floater->hostProxy = curveFloaterItem;
+    curveFloater->hostProxy = curveFloaterItem;
 }
 
 TimelineView::~TimelineView()
@@ -429,7 +434,16 @@ void TimelineView::truncateAnimationLength(int newLength)
                 late.append(key);
         }
     }
-    if (late.isEmpty() || !document || !document->undoStack())
+    ValueLineHolder animationLines;
+    const bool animationLinesLate = truncatedLines(*shown->valueLines(), newLength, &animationLines);
+    QVector<QPair<Timeline*, ValueLineHolder> > timelineLines;
+    for (int i = 0; i < shown->timelineCount(); ++i) {
+        Timeline* timeline = shown->timeline(i);
+        ValueLineHolder truncated;
+        if (timeline && truncatedLines(*timeline->valueLines(), newLength, &truncated))
+            timelineLines.append(qMakePair(timeline, truncated));
+    }
+    if ((late.isEmpty() && !animationLinesLate && timelineLines.isEmpty()) || !document || !document->undoStack())
         return;
     QUndoStack* stack = document->undoStack();
     stack->beginMacro(QStringLiteral("keys deleted"));
@@ -437,16 +451,45 @@ void TimelineView::truncateAnimationLength(int newLength)
     // Last first, so every key is still where its command looks for it.
     for (int i = late.size() - 1; i >= 0; --i)
         stack->push(new DeleteTimelineKeyCommand(late.at(i)));
+    if (animationLinesLate)
+        stack->push(new EditValueLineHolderCommand(*shown->valueLines(), animationLines, shown,
+                                                   QStringLiteral("keys deleted"), false));
+    for (const auto& entry : timelineLines)
+        stack->push(new EditValueLineHolderCommand(*entry.first->valueLines(), entry.second, entry.first,
+                                                   QStringLiteral("keys deleted"), false));
     stack->push(new RefreshTimelineCommand(document, true));
     stack->endMacro();
     refreshToEntityInstance();
+}
+
+bool TimelineView::truncatedLines(const ValueLineHolder& lines, int newLength, ValueLineHolder* truncated)
+{
+    *truncated = lines;
+    bool changed = false;
+    for (int l = 0; l < lines.valLineCount(false, true); ++l) {
+        const ValLine* line = lines.line(l, false, true);
+        if (!line)
+            continue;
+        const LineId id = lines.lineIdFromIndex(l, false, true);
+        for (int k = 0; k < line->keyCount(); ++k) {
+            const ValKey* key = line->valKey(k);
+            if (key && key->time() > newLength) {
+                truncated->deleteKey(LineTimeId(id, key->time()));
+                changed = true;
+            }
+        }
+    }
+    return changed;
 }
 
 void TimelineView::setSelectedKeysToCurve(TweenInfo curve)
 {
     if (!menuKeyItem)
         return;
-    KelvaneSettings::beginUndoMacro(QStringLiteral("key easing curve(s) changed"));
+    KelxData* document = kelxData();
+    QUndoStack* stack = document ? document->undoStack() : nullptr;
+    if (stack)
+        stack->beginMacro(QStringLiteral("key easing curve(s) changed"));
     menuKeyItem->changeTweenInfoCommand(curve);
     for (QGraphicsItem* item : scene()->selectedItems()) {
         if (item->type() != TimelineKeyGraphicsProxy::Type || item == menuKeyItem)
@@ -457,7 +500,8 @@ void TimelineView::setSelectedKeysToCurve(TweenInfo curve)
             continue;
         keyItem->changeTweenInfoCommand(curve);
     }
-    KelvaneSettings::endUndoMacro();
+    if (stack)
+        stack->endMacro();
 }
 
 void TimelineView::setKeyToInstant() { setSelectedKeysToCurve(TweenInfo::instantInfo()); }
@@ -505,11 +549,13 @@ void TimelineView::mousePressEvent(QMouseEvent* event)
     QGraphicsItem* item = itemAt(event->pos());
     if (event->buttons() == Qt::RightButton) {
         event->accept();
+        // A row's band is the ground the keys lie on: a press there is on empty space.
+        const bool empty = !item || item->type() == TimelineViewTimelineRect::Type;
         if (item && item->type() == TimelineKeyGraphicsProxy::Type) {
             QGraphicsView::mousePressEvent(event);
-        } else if (!item && animation()) {
+        } else if (empty && animation()) {
             QMenu* menu = new QMenu(this);
-            menu->setAttribute(Qt::WA_DeleteOnClose);
+            connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
             menu->addAction(QStringLiteral("Animation properties..."), this, &TimelineView::popupAnimationProperties);
             menu->popup(event->globalPos());
         }

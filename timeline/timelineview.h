@@ -25,6 +25,7 @@ class TimelineKeyGraphicsProxy;
 class TimelineLabelView;
 class TimelineRowAccess;
 class QResizeEvent;
+class ValueLineHolder;
 class QGraphicsProxyWidget;
 
 // The timeline editor's rows of keys, under the ruler and beside the names column.
@@ -63,7 +64,6 @@ public:
     void handleWheel(QWheelEvent* event);
 
     TimelineHandle* handle() const { return timeHandle; }
-    CurveFloater* curveFloater() const { return floater; }
     void hideCurveFloater();
 
     // The timeline of the row under a scene y.
@@ -76,6 +76,7 @@ public:
 
     AnimMainlineGraphicsProxy rootRow;
     QGraphicsProxyWidget* curveFloaterItem = nullptr;
+    CurveFloater* curveFloater = nullptr;
     MainlineView* mainlineView = nullptr;
     TimelineLabelView* labelView = nullptr;
 
@@ -144,11 +145,12 @@ protected:
 
 private:
     void poseAt(int time);
+    // A copy of the lines without their keys later than the length; true when any went.
+    static bool truncatedLines(const ValueLineHolder& lines, int newLength, ValueLineHolder* truncated);
     TimelineRowAccess* rows = nullptr;
     Animation* shownAnimation = nullptr;
     TimelineKeyGraphicsProxy* keyItemAt(const QPoint& viewPos) const;
 
-    CurveFloater* floater = nullptr;
     bool canvasRefreshBusy = false;
     double zoom = 1.0;
     TimelineHandle* timeHandle = nullptr;

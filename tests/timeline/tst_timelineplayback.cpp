@@ -2,6 +2,7 @@
 #include <QtWidgets>
 
 #include "model/animation.h"
+#include "model/object.h"
 #include "support/fakeclock.h"
 #include "support/fakesoundplayer.h"
 #include "support/testsupport.h"
@@ -195,6 +196,37 @@ private slots:
         QTest::mouseClick(next ? editor.dock->nextButton : editor.dock->previousButton, Qt::LeftButton);
         QCOMPARE(editor.instance->currentTime(false), expected);
         QCOMPARE(editor.view()->handle()->x(), editor.view()->xFromTime(expected));
+    }
+
+    void shiftStepsThroughMainlineKeys_data()
+    {
+        QTest::addColumn<QVector<int> >("keys");
+        QTest::addColumn<int>("start");
+        QTest::addColumn<bool>("next");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("next") << QVector<int>({0, 300, 700}) << 300 << true << 700;
+        QTest::newRow("next wraps") << QVector<int>({0, 300, 700}) << 800 << true << 0;
+        QTest::newRow("previous") << QVector<int>({0, 300, 700}) << 300 << false << 0;
+        QTest::newRow("previous wraps") << QVector<int>({0, 300, 700}) << 100 << false << 700;
+        QTest::newRow("one key stays") << QVector<int>({0}) << 500 << true << 500;
+    }
+    void shiftStepsThroughMainlineKeys()
+    {
+        QFETCH(QVector<int>, keys);
+        QFETCH(int, start);
+        QFETCH(bool, next);
+        QFETCH(int, expected);
+        TimelineEditor editor(1000, true);
+        Object* sprite = editor.fixture.addObject("s", SpriteObjectType);
+        for (int time : keys) {
+            editor.fixture.addRef(editor.fixture.addMainlineKey(time), sprite);
+            editor.fixture.addKey(sprite, time);
+        }
+        editor.show(start);
+        InputState::setKeyboardModifiers(Qt::ShiftModifier);
+        QTest::mouseClick(next ? editor.dock->nextButton : editor.dock->previousButton, Qt::LeftButton);
+        QCOMPARE(editor.instance->currentTime(false), expected);
+        QCOMPARE(KelvaneSettings::playSound, 1);
     }
 
     void altAloneMovesNothing()

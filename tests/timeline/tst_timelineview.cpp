@@ -11,11 +11,17 @@
 #include "support/fakesoundplayer.h"
 #include "support/testsupport.h"
 #include "timeline/animationpropertiesdialog.h"
+#include "timeline/curvefloater.h"
 #include "timeline/mainlineview.h"
 #include "timeline/texteditmodal.h"
+#include "timeline/timelinelabelview.h"
+#include "timeline/timelinerowaccess.h"
 #include "timeline/timelinehandle.h"
 #include "timeline/timelinekeygraphicsproxy.h"
 #include "timelineeditor.h"
+#include "variables/floatkey.h"
+#include "variables/valinfocollection.h"
+#include "variables/valuelineholder.h"
 
 namespace {
 
@@ -257,6 +263,155 @@ private slots:
         QVERIFY(view->scene()->selectedItems().isEmpty());
     }
 
+    void doubleClickMovesTheCursor()
+    {
+        TimelineEditor editor;
+        Object* sprite = editor.fixture.addObject("s", SpriteObjectType);
+        for (int time : {0, 300}) {
+            editor.fixture.addRef(editor.fixture.addMainlineKey(time), sprite);
+            editor.fixture.addKey(sprite, time);
+        }
+        editor.show(0);
+        TimelineView* view = editor.view();
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->mapFromScene(editor.at(437)));
+        QCOMPARE(editor.instance->currentTime(false), 437);
+        QCOMPARE(view->handle()->x(), view->xFromTime(437));
+        TimelineKeyGraphicsProxy* key = rowItems(view, editor.fixture.timelineOf(sprite)).at(1);
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                           view->mapFromScene(key->pos() + QPointF(2, -10)));
+        QCOMPARE(editor.instance->currentTime(false), 300);
+        QCOMPARE(editor.stack.count(), 0);
+    }
+
+    void rightClickOnEmptySpaceOffersAnimationProperties()
+    {
+        TimelineEditor editor;
+        editor.fixture.addKey(editor.fixture.addObject("s", SpriteObjectType), 0);
+        editor.show(0);
+        TimelineView* view = editor.view();
+        QTest::mousePress(view->viewport(), Qt::RightButton, Qt::NoModifier, view->mapFromScene(editor.at(600)));
+        QMenu* menu = view->findChild<QMenu*>();
+        QVERIFY(menu);
+        QCOMPARE(menu->actions().size(), 1);
+        QCOMPARE(menu->actions().at(0)->text(), QStringLiteral("Animation properties..."));
+        menu->hide();
+        QTRY_VERIFY(!view->findChild<QMenu*>());
+    }
+
+    void labelFilterMenu()
+    {
+        TimelineEditor editor;
+        editor.show(0);
+        TimelineView* view = editor.view();
+        TimelineLabelView* labels = editor.dock->timelineLabelView;
+        view->toggleShowPoints();
+        QTest::mousePress(labels->viewport(), Qt::RightButton, Qt::NoModifier, QPoint(20, 5));
+        QMenu* menu = labels->findChild<QMenu*>();
+        QVERIFY(menu);
+        QStringList texts;
+        for (QAction* action : menu->actions())
+            texts << action->text();
+        QCOMPARE(texts, QStringList({"append event trigger at time", "show sprites", "show bones", "show skins",
+                                     "show boxes", "show points", "show sounds", "show subentities", "show events",
+                                     "", "only show selected"}));
+        QVERIFY(menu->actions().at(0)->icon().isNull());
+        QVERIFY(!menu->actions().at(5)->icon().isNull());
+        menu->actions().at(2)->trigger();
+        QVERIFY(!view->showBones);
+        QVERIFY(view->showSprites);
+        QVERIFY(!view->showPoints);
+        menu->hide();
+        QTRY_VERIFY(!labels->findChild<QMenu*>());
+    }
+
+    void doubleClickOnANameOpensTheRenameEditor()
+    {
+        TimelineEditor editor;
+        Object* sprite = editor.fixture.addObject("arm", SpriteObjectType);
+        editor.fixture.addRef(editor.fixture.addMainlineKey(0), sprite);
+        editor.fixture.addKey(sprite, 0);
+        editor.show(0);
+        TimelineLabelView* labels = editor.dock->timelineLabelView;
+        const auto editors = [] {
+            QList<TextEditModal*> found;
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (TextEditModal* modal = qobject_cast<TextEditModal*>(widget))
+                    if (modal->isVisible())
+                        found << modal;
+            return found;
+        };
+        // The animation's meta-data row is the last row: its name opens nothing.
+        TimelineRowAccess* rows = editor.view()->rowAccess();
+        const int objectRowY = 5;
+        QVERIFY(rows->timelineFromY(objectRowY));
+        int metaY = objectRowY;
+        while (rows->hasRowAt(metaY + 20))
+            metaY += 20;
+        QVERIFY(!rows->timelineFromY(metaY));
+        QTest::mouseDClick(labels->viewport(), Qt::LeftButton, Qt::NoModifier,
+                           labels->mapFromScene(rows->textLabelRectAt(metaY).center()));
+        QVERIFY(editors().isEmpty());
+        QTest::mouseDClick(labels->viewport(), Qt::LeftButton, Qt::NoModifier,
+                           labels->mapFromScene(rows->textLabelRectAt(objectRowY).center()));
+        QCOMPARE(editors().size(), 1);
+        TextEditModal* rename = editors().first();
+        QCOMPARE(rename->lineEdit->text(), QStringLiteral("arm"));
+        rename->lineEdit->setText("leg");
+        QTest::keyClick(rename->lineEdit, Qt::Key_Return);
+        QCOMPARE(sprite->name(), QStringLiteral("leg"));
+        QTRY_VERIFY(editors().isEmpty());
+    }
+
+    void clickBindsTheCurvePreviewAndADragDoesNot()
+    {
+        TimelineEditor editor;
+        Object* sprite = editor.fixture.addObject("s", SpriteObjectType);
+        for (int time : {0, 300, 600}) {
+            editor.fixture.addRef(editor.fixture.addMainlineKey(time), sprite);
+            editor.fixture.addKey(sprite, time);
+        }
+        editor.show(0);
+        TimelineView* view = editor.view();
+        QList<TimelineKeyGraphicsProxy*> items = rowItems(view, editor.fixture.timelineOf(sprite));
+        const QPointF onFirst = items.at(1)->pos() + QPointF(2, -10);
+        dragInView(view, onFirst, onFirst, 0);
+        QCOMPARE(view->curveFloater->ownerItem, items.at(1));
+        items = rowItems(view, editor.fixture.timelineOf(sprite));
+        const QPointF onSecond = items.at(2)->pos() + QPointF(2, -10);
+        dragInView(view, onSecond, onSecond + QPointF(view->xFromTime(100), 0));
+        QVERIFY(view->curveFloater->ownerItem != rowItems(view, editor.fixture.timelineOf(sprite)).at(2));
+    }
+
+    void easingCurveOfTheSelectedKeys()
+    {
+        TimelineEditor editor;
+        Object* sprite = editor.fixture.addObject("s", SpriteObjectType);
+        for (int time : {0, 300, 600}) {
+            editor.fixture.addRef(editor.fixture.addMainlineKey(time), sprite);
+            editor.fixture.addKey(sprite, time);
+        }
+        editor.show(0);
+        TimelineView* view = editor.view();
+        QList<TimelineKeyGraphicsProxy*> items = rowItems(view, editor.fixture.timelineOf(sprite));
+        items.at(0)->setSelected(true);
+        items.at(2)->setSelected(true);
+        // Without a key whose menu was opened nothing happens.
+        view->setKeyToInstant();
+        QCOMPARE(editor.stack.count(), 0);
+        QTest::mousePress(view->viewport(), Qt::RightButton, Qt::NoModifier,
+                          view->mapFromScene(items.at(2)->pos() + QPointF(2, -10)));
+        QCOMPARE(view->menuKeyItem, items.at(2));
+        if (QMenu* menu = view->findChild<QMenu*>())
+            menu->hide();
+        view->setKeyToInstant();
+        QCOMPARE(editor.undoTexts(), QStringList({"key easing curve(s) changed"}));
+        Timeline* timeline = editor.fixture.timelineOf(sprite);
+        QVector<bool> instant;
+        for (int i = 0; i < timeline->keyCount(); ++i)
+            instant << timeline->key(i)->isInstant();
+        QCOMPARE(instant, QVector<bool>({true, false, true}));
+    }
+
     void keysAtTheCursorAreMarked()
     {
         TimelineEditor editor;
@@ -294,16 +449,35 @@ private slots:
             editor.fixture.addKey(sprite, time);
             editor.fixture.addKey(bone, time);
         }
+        // A variable of the animation, keyed in its (collapsed) meta-data row.
+        ValInfoCollection* definitions = editor.fixture.entity->variableDefinitions();
+        definitions->addValInfoWithoutUndo(QStringLiteral("f"), 0.0, VAR_FLOAT, -1);
+        ValueLineHolder::setValsToOwnerDefinitions(editor.fixture.animation);
+        const LineId line(VAR_FLOAT, definitions->idFromName(QStringLiteral("f")));
+        const auto lineTimes = [&] {
+            QVector<int> times;
+            for (int time : {0, 500, 800})
+                if (editor.fixture.animation->valueLines()->key(LineTimeId(line, time)))
+                    times << time;
+            return times;
+        };
+        for (int time : {500, 800}) {
+            FloatKey key(1.0);
+            key.setTime(time, editor.fixture.animation->valueLines());
+            editor.fixture.animation->valueLines()->setKey(line, &key, 1000);
+        }
         editor.show(0);
         // The bones' rows are filtered out: their keys have no items on screen.
         editor.view()->toggleShowBones();
         editor.view()->truncateAnimationLength(500);
         QCOMPARE(keyTimes(editor.fixture.timelineOf(sprite)), QVector<int>({0, 500}));
         QCOMPARE(keyTimes(editor.fixture.timelineOf(bone)), QVector<int>({0, 500}));
+        QCOMPARE(lineTimes(), QVector<int>({500}));
         QCOMPARE(editor.stack.count(), 1);
         editor.stack.undo();
         QCOMPARE(keyTimes(editor.fixture.timelineOf(sprite)), QVector<int>({0, 500, 800}));
         QCOMPARE(keyTimes(editor.fixture.timelineOf(bone)), QVector<int>({0, 500, 800}));
+        QCOMPARE(lineTimes(), QVector<int>({500, 800}));
         // Nothing later than the length: nothing pushed.
         editor.view()->truncateAnimationLength(900);
         QCOMPARE(editor.stack.count(), 1);
