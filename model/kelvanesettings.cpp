@@ -201,7 +201,7 @@ static CurveFloater* curveFloaterBeside(TimelineKeyGraphicsProxy* keyItem)
         return nullptr;
     // The floater of the view the item is shown in.
     TimelineView* view = keyItem->view ? keyItem->view : KelvaneSettings::timelineView();
-    CurveFloater* floater = view ? view->curveFloater() : nullptr;
+    CurveFloater* floater = view ? view->curveFloater : nullptr;
     if (!floater || !floater->hostProxy)
         return nullptr;
     view->menuKeyItem = keyItem;

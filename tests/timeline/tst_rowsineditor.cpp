@@ -225,18 +225,18 @@ private slots:
         TimelineView* view = editor.view();
         AnimTimelineGraphicsProxy* row = view->rootRow.timelineRow(0);
         TimelineKeyGraphicsProxy* item = row->key(1);
-        view->curveFloater()->elapsedMs = CurveFloater::HIDDEN_MS;
+        view->curveFloater->elapsedMs = CurveFloater::HIDDEN_MS;
         row->setCurveEditorToKey(item);
         QCOMPARE(view->menuKeyItem, item);
-        QCOMPARE(view->curveFloater()->elapsedMs, 0);
-        QCOMPARE(view->curveFloater()->timelineKey(), sprite.timeline()->key(1));
+        QCOMPARE(view->curveFloater->elapsedMs, 0);
+        QCOMPARE(view->curveFloater->timelineKey(), sprite.timeline()->key(1));
         const QRectF rect = item->rect();
-        QCOMPARE(view->curveFloater()->hostProxy->pos(),
+        QCOMPARE(view->curveFloater->hostProxy->pos(),
                  QPointF(item->pos().x() + rect.x() + rect.width(), item->pos().y() + rect.y() - 2));
         // A row without a key leaves it alone.
-        view->curveFloater()->elapsedMs = 1234;
+        view->curveFloater->elapsedMs = 1234;
         row->setCurveEditorToKey(nullptr);
-        QCOMPARE(view->curveFloater()->elapsedMs, 1234);
+        QCOMPARE(view->curveFloater->elapsedMs, 1234);
     }
     // A mainline key dragged from 200 to 300 takes the keys linked to it
     // along, in one "keys moved" step that undo takes back whole.

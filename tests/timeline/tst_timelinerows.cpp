@@ -630,7 +630,7 @@ private slots:
         rows.expand(rows.root.metaData());
         TimelineGraphicsProxy* moodRow = rows.root.metaData()->childTimelines().at(0);
         TimelineGraphicsProxy* hpRow = rows.root.metaData()->childTimelines().at(1);
-        CurveFloater* floater = rows.view.curveFloater();
+        CurveFloater* floater = rows.view.curveFloater;
         floater->elapsedMs = 1234;
         moodRow->setCurveEditorToKey(rows.keyAt(moodRow, 500));
         QCOMPARE(floater->elapsedMs, 1234);
