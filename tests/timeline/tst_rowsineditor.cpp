@@ -5,6 +5,7 @@
 #include <QGraphicsProxyWidget>
 #include <QGraphicsSceneHoverEvent>
 #include <QGraphicsSceneMouseEvent>
+#include <QPainter>
 
 #include "document/copy.h"
 #include "model/animation.h"
@@ -21,6 +22,7 @@
 #include "timeline/mainlineview.h"
 #include "timeline/timelinekeygraphicsproxy.h"
 #include "timeline/timelinelabelview.h"
+#include "timeline/timelinerowaccess.h"
 #include "timelineeditor.h"
 #include "variables/floatkey.h"
 #include "variables/valinfocollection.h"
@@ -175,6 +177,22 @@ private slots:
         QCOMPARE(row->color(), QColor(233, 139, 27));
         QCOMPARE(row->textColor(), QColor(Qt::black));
         editor.scene.hoveredProxy = nullptr;
+
+        // The band shows it once the rows repaint, without a new layout.
+        TimelineView* view = editor.view();
+        const QRectF inBand(view->xFromTime(100), row->rowTop() + 8, 4, 4);
+        const auto bandColour = [&]() {
+            QImage image(4, 4, QImage::Format_RGB32);
+            QPainter painter(&image);
+            view->scene()->render(&painter, QRectF(0, 0, 4, 4), inBand);
+            return QColor(image.pixel(2, 2));
+        };
+        item->setSelected(false);
+        view->rowAccess()->repaintRects();
+        QCOMPARE(bandColour(), QColor(50, 50, 50));
+        item->setSelected(true);
+        view->rowAccess()->repaintRects();
+        QCOMPARE(bandColour(), QColor(233, 139, 27));
     }
     // Clicking a row's name band selects its object on the canvas.
     void labelBandsSelectOnTheCanvas()
