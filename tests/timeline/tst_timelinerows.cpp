@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QUndoStack>
 
+#include "document/commands/animation/deleteanimationcommand.h"
 #include "document/copy.h"
 #include "document/fixtureproject.h"
 #include "document/projectfolderfixture.h"
@@ -638,6 +639,24 @@ private slots:
         hpRow->setCurveEditorToKey(rows.keyAt(hpRow, 500));
         QCOMPARE(floater->elapsedMs, 0);
         QCOMPARE(floater->tweenableKey(), lines->key(LineTimeId(lines->lineIdFromIndex(1, false, true), 500)));
+    }
+
+    // The shown animation deleted under the rows: they find it gone and do nothing.
+    void animationDeletedUnderTheRows()
+    {
+        Rows rows;
+        rows.keyAt(&rows.root, 0)->setSelected(true);
+        rows.project.undoStack.push(new DeleteAnimationCommand(rows.walk));
+        // With the command gone the animation is freed.
+        rows.project.undoStack.clear();
+        const int commands = rows.project.undoStack.count();
+        QVERIFY(!rows.root.shownAnimation());
+        QVERIFY(rows.root.keyTimes().isEmpty());
+        QVERIFY(!rows.root.mainlineKeyFromProx(rows.root.key(0)));
+        rows.root.copySelected();
+        rows.root.deleteSelectedItemsCommand();
+        rows.root.enactChangesCommand(true);
+        QCOMPARE(rows.project.undoStack.count(), commands);
     }
 
     // A label view that goes before the rows takes the rows' label items with
