@@ -396,9 +396,21 @@ void TimelineDockWidget::setupUi()
 
 // Accessors.
 
+KelxData* TimelineDockWidget::projectDocument() const
+{
+    // Until the window hands the document over, the canvas's own document stands in.
+    return document ? document.data() : graphicsView->kelxData();
+}
+
+KelvaneCanvasScene* TimelineDockWidget::scene() const
+{
+    return canvasScene ? canvasScene : graphicsView->canvasScene();
+}
+
 EntityInstance* TimelineDockWidget::entityInstance() const
 {
-    KelvaneCanvasScene* scene = document ? document->scene() : nullptr;
+    KelxData* project = projectDocument();
+    KelvaneCanvasScene* scene = project ? project->scene() : nullptr;
     return scene ? scene->entityInstance(-1) : nullptr;
 }
 
@@ -853,6 +865,7 @@ void TimelineDockWidget::on_animationNameLineEdit_editingFinished()
     animationNameLineEdit->hide();
     Animation* shown = animation();
     const QString text = animationNameLineEdit->text();
+    KelxData* document = projectDocument();
     if (!shown || !document || !document->undoStack() || text == shown->name()) {
         animationNameButton->show();
         return;
@@ -888,6 +901,7 @@ void TimelineDockWidget::on_applyLengthButton_pressed()
 {
     Animation* shown = animation();
     const int newLength = animLengthSpinBox->value();
+    KelxData* document = projectDocument();
     if (!shown || !document || !document->undoStack() || newLength == shown->length()) {
         on_cancelLengthButton_pressed();
         return;
@@ -926,6 +940,8 @@ void TimelineDockWidget::on_applyLengthButton_pressed()
 void TimelineDockWidget::on_loopButton_clicked(bool checked)
 {
     Animation* shown = animation();
+    KelxData* document = projectDocument();
+    KelvaneCanvasScene* canvasScene = scene();
     if (!shown || !document || !document->undoStack())
         return;
     QUndoStack* stack = document->undoStack();

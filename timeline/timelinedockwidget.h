@@ -143,6 +143,8 @@ protected:
 
 private:
     void setupUi();
+    KelxData* projectDocument() const;
+    KelvaneCanvasScene* scene() const;
     void restartPlaybackClock();
     qint64 playbackElapsed() const;
     void poseAt(int time, bool updateOnions, bool anchorIk, QTime stamp, Animation* blend = nullptr,
