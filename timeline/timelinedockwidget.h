@@ -132,6 +132,7 @@ public slots:
     void on_keySelectedButton_pressed();
     void on_snappingEnabledChanged();
     void on_magnetButton_clicked(bool newSnappingEnabled);
+    void on_magnetOptionsButton_clicked();
 
 signals:
     void requestExclusiveControl(QWidget* self);
