@@ -45,6 +45,9 @@
 #include "model/objectref.h"
 #include "timeline/mainlineview.h"
 #include "timeline/rightclickablebutton.h"
+#if __has_include("timeline/snappingoptionsdialog.h")
+#include "timeline/snappingoptionsdialog.h"
+#endif
 #include "timeline/timelinehandle.h"
 #include "timeline/timelinelabelview.h"
 #include "timeline/timelinemath.h"
@@ -396,9 +399,21 @@ void TimelineDockWidget::setupUi()
 
 // Accessors.
 
+KelxData* TimelineDockWidget::projectDocument() const
+{
+    // Until the window hands the document over, the canvas's own document stands in.
+    return document ? document.data() : graphicsView->kelxData();
+}
+
+KelvaneCanvasScene* TimelineDockWidget::scene() const
+{
+    return canvasScene ? canvasScene : graphicsView->canvasScene();
+}
+
 EntityInstance* TimelineDockWidget::entityInstance() const
 {
-    KelvaneCanvasScene* scene = document ? document->scene() : nullptr;
+    KelxData* project = projectDocument();
+    KelvaneCanvasScene* scene = project ? project->scene() : nullptr;
     return scene ? scene->entityInstance(-1) : nullptr;
 }
 
@@ -853,6 +868,7 @@ void TimelineDockWidget::on_animationNameLineEdit_editingFinished()
     animationNameLineEdit->hide();
     Animation* shown = animation();
     const QString text = animationNameLineEdit->text();
+    KelxData* document = projectDocument();
     if (!shown || !document || !document->undoStack() || text == shown->name()) {
         animationNameButton->show();
         return;
@@ -888,6 +904,7 @@ void TimelineDockWidget::on_applyLengthButton_pressed()
 {
     Animation* shown = animation();
     const int newLength = animLengthSpinBox->value();
+    KelxData* document = projectDocument();
     if (!shown || !document || !document->undoStack() || newLength == shown->length()) {
         on_cancelLengthButton_pressed();
         return;
@@ -926,6 +943,8 @@ void TimelineDockWidget::on_applyLengthButton_pressed()
 void TimelineDockWidget::on_loopButton_clicked(bool checked)
 {
     Animation* shown = animation();
+    KelxData* document = projectDocument();
+    KelvaneCanvasScene* canvasScene = scene();
     if (!shown || !document || !document->undoStack())
         return;
     QUndoStack* stack = document->undoStack();
@@ -1026,6 +1045,16 @@ void TimelineDockWidget::on_cancelLengthButton_pressed()
 void TimelineDockWidget::on_snappingEnabledChanged()
 {
     magnetButton->setChecked(KelvaneSettings::snappingEnabled);
+}
+
+void TimelineDockWidget::on_magnetOptionsButton_clicked()
+{
+#if __has_include("timeline/snappingoptionsdialog.h")
+    SnappingOptionsDialog* dialog = new SnappingOptionsDialog(this, animation());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &SnappingOptionsDialog::snappingSettingChanged, this, &TimelineDockWidget::on_snappingEnabledChanged);
+    dialog->open();
+#endif
 }
 
 void TimelineDockWidget::on_magnetButton_clicked(bool newSnappingEnabled)

@@ -132,6 +132,7 @@ public slots:
     void on_keySelectedButton_pressed();
     void on_snappingEnabledChanged();
     void on_magnetButton_clicked(bool newSnappingEnabled);
+    void on_magnetOptionsButton_clicked();
 
 signals:
     void requestExclusiveControl(QWidget* self);
@@ -143,6 +144,8 @@ protected:
 
 private:
     void setupUi();
+    KelxData* projectDocument() const;
+    KelvaneCanvasScene* scene() const;
     void restartPlaybackClock();
     qint64 playbackElapsed() const;
     void poseAt(int time, bool updateOnions, bool anchorIk, QTime stamp, Animation* blend = nullptr,

@@ -8,6 +8,9 @@
 #include "model/address.h"
 #include "model/timeline.h"
 #include "timeline/texteditmodal.h"
+#if __has_include("timeline/neweventdialog.h")
+#include "timeline/neweventdialog.h"
+#endif
 #include "timeline/timelinerowaccess.h"
 #include "timeline/timelineview.h"
 
@@ -21,7 +24,11 @@ TimelineLabelView::TimelineLabelView(QWidget* parent) : QGraphicsView(parent)
 
 void TimelineLabelView::openNewEventDialog()
 {
-    // The new event dialog belongs to the rows' side of the editor.
+#if __has_include("timeline/neweventdialog.h")
+    NewEventDialog* dialog = new NewEventDialog(this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+#endif
 }
 
 void TimelineLabelView::drawBackground(QPainter* painter, const QRectF& rect)

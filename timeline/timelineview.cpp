@@ -29,6 +29,9 @@
 #include "variables/valline.h"
 #include "variables/valuelineholder.h"
 #include "timeline/animationpropertiesdialog.h"
+#if __has_include("timeline/applylipsyncdialog.h")
+#include "timeline/applylipsyncdialog.h"
+#endif
 #include "timeline/curvefloater.h"
 #include "timeline/keyselectioncommand.h"
 #include "timeline/mainlineview.h"
@@ -524,6 +527,18 @@ void TimelineView::openSoundProperties()
 {
     if (menuKeyItem && menuKeyItem->row)
         rows->openSpecialDialog(menuKeyItem);
+}
+
+void TimelineView::openLipSyncProperties()
+{
+#if __has_include("timeline/applylipsyncdialog.h")
+    TimelineKey* key = menuKeyItem ? menuKeyItem->key() : nullptr;
+    if (!key)
+        return;
+    ApplyLipSyncDialog* dialog = new ApplyLipSyncDialog(this, key);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+#endif
 }
 
 void TimelineView::popupAnimationProperties()

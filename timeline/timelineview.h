@@ -128,6 +128,7 @@ public slots:
     void setCopyTweenInfo();
     void openCustomTweenEditor();
     void openSoundProperties();
+    void openLipSyncProperties();
     void popupAnimationProperties();
 
 signals:

@@ -64,6 +64,17 @@ private slots:
         QCOMPARE(editor.dock->currentTimeButton->text(), QString::number(expected));
     }
 
+    void playsTheCanvasDocumentBeforeItIsHandedOver()
+    {
+        FakeClock clock;
+        TimelineEditor editor(1000, true);
+        editor.dock->document = nullptr;
+        editor.show(100);
+        play(editor, clock);
+        tick(editor, clock, 50);
+        QCOMPARE(editor.instance->currentTime(false), 150);
+    }
+
     void emptyAnimationStaysAtZero()
     {
         FakeClock clock;
@@ -114,6 +125,22 @@ private slots:
         QVERIFY(!editor.dock->isPlaying());
         QTRY_VERIFY(!editor.dock->playPauseButton->isChecked());
         QVERIFY(editor.dock->previousButton->isEnabled());
+    }
+
+    void playOnceBackwardsGoesOnFromTheEnd()
+    {
+        FakeClock clock;
+        TimelineEditor editor(1000, true);
+        editor.show(30);
+        editor.dock->playbackSpeedSlider->setValue(-100);
+        QTest::mouseClick(editor.dock->playPauseButton, Qt::RightButton);
+        tick(editor, clock, 50);
+        QCOMPARE(editor.instance->currentTime(false), 1000);
+        QVERIFY(editor.dock->isPlaying());
+        // A right click while playing stops like a left one.
+        QTRY_VERIFY(editor.dock->playPauseButton->isChecked());
+        QTest::mouseClick(editor.dock->playPauseButton, Qt::RightButton);
+        QVERIFY(!editor.dock->isPlaying());
     }
 
     void lockToSnappingShowsTheNearestStep_data()
