@@ -406,8 +406,11 @@ bool KelvaneSettings::refreshActive(bool onlyWhenNotPlaying)
     return onlyWhenNotPlaying ? !isPlaying() : true;
 }
 
+int KelvaneSettings::autoSaveSuppressionStarts = 0;
+
 void KelvaneSettings::startSuppressAutoSave()
 {
+    ++autoSaveSuppressionStarts;
     autoSaveSuppressionQueue.append(true);
 }
 
