@@ -113,6 +113,10 @@ KelvaneWindow::KelvaneWindow(const QString& versionText, const QStringList& argu
 
     logLine(QStringLiteral("Setting up main window..."));
     setupUi(this);
+    for (QAction* action : findChildren<QAction*>()) {
+        if (!action->objectName().isEmpty())
+            actionsByName.insert(action->objectName(), action);
+    }
     logDone();
 
     canvas = canvasAndRulers->canvas;
@@ -256,6 +260,12 @@ KelvaneWindow::~KelvaneWindow()
     // The commands go while the document and the scene still exist.
     delete undoStack;
     undoStack = nullptr;
+}
+
+QAction* KelvaneWindow::heldAction(const QString& objectName) const
+{
+    // A bare window gets its actions from whoever adds them.
+    return fullWindow ? actionsByName.value(objectName) : findChild<QAction*>(objectName);
 }
 
 void KelvaneWindow::showStatusBarMessage(const QString& text, int milliseconds)

@@ -2,6 +2,7 @@
 #define KELVANEWINDOW_H
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QMainWindow>
 #include <QNetworkAccessManager>
 #include <QStringList>
@@ -50,6 +51,9 @@ public:
     static QProgressDialog* progDiag;
 
     TimelineDockWidget* timelineDock() const { return timelineDockWidget; }
+    // The window's action of that object name, or null. The form's actions
+    // are held by name, so readers can ask for one per timeline they read.
+    QAction* heldAction(const QString& objectName) const;
     void showStatusBarMessage(const QString& text, int milliseconds);
 
     // Start-up
@@ -207,6 +211,7 @@ private:
     TimelineDockWidget* timelineDockWidget = nullptr;
     KelvaneSettings settingsObject;
     bool fullWindow = false;
+    QHash<QString, QAction*> actionsByName;
     bool autoSaving = false;
     // Loops the current animation while the timeline dock cannot play it.
     QTimer* previewTimer = nullptr;

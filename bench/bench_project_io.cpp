@@ -276,7 +276,9 @@ void BM_OpenProjectInWindow(benchmark::State& state)
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder->path() + "/settings");
     QSettings().setValue(QStringLiteral("openGLEnabled"), false);
     KelvaneWindow* bare = KelvaneSettings::mainWindow;
-    KelvaneWindow* window = new KelvaneWindow(QStringLiteral("r10"), {QStringLiteral("bench")});
+    // An argument that names no project keeps the example from opening.
+    KelvaneWindow* window =
+        new KelvaneWindow(QStringLiteral("r10"), {QStringLiteral("bench"), QStringLiteral("--no-project")});
     KelxData* document = KelvaneWindow::kelx;
     QUndoStack undo;
     KelxData plain(&undo, QStringLiteral("r10"));

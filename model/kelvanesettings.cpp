@@ -321,7 +321,7 @@ QVector<File*> KelvaneSettings::shownSpriteFiles()
 
 QAction* KelvaneSettings::windowAction(const QString& objectName)
 {
-    return mainWindow ? mainWindow->findChild<QAction*>(objectName) : nullptr;
+    return mainWindow ? mainWindow->heldAction(objectName) : nullptr;
 }
 
 QProgressDialog* KelvaneSettings::progressDialog()

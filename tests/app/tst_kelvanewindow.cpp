@@ -515,6 +515,24 @@ private slots:
         QCOMPARE(start.window->historyWidget->allowedAreas(), Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
     }
 
+    // The reset turns the three "show this again" choices back on.
+    void resetShowAgainSettings()
+    {
+        Start start;
+        QSettings settings;
+        KelvaneSettings::showMessageAboutMissingImages = false;
+        KelvaneSettings::shownMissingImagesOnceForThisFile = true;
+        KelvaneSettings::showMessageAboutSavingToTheWrongDirectory = false;
+        settings.setValue(QStringLiteral("showVideoHelpOnStartup"), false);
+        start.window->actionReset_all_Show_this_again_settings->trigger();
+        QVERIFY(KelvaneSettings::showMessageAboutMissingImages);
+        QVERIFY(!KelvaneSettings::shownMissingImagesOnceForThisFile);
+        QVERIFY(KelvaneSettings::showMessageAboutSavingToTheWrongDirectory);
+        for (const char* key : {"showMessageAboutMissingImages", "showMessageAboutSavingToTheWrongDirectory",
+                                "showVideoHelpOnStartup"})
+            QVERIFY2(settings.value(QString::fromLatin1(key)).toBool(), key);
+    }
+
     // The shortcut reference sits in the Help menu before the example download and toggles its dock.
     void shortcutReference()
     {
