@@ -129,6 +129,36 @@ private slots:
         }
     }
 
+    // After a run that did not close, a stored OpenGL choice brings the crash
+    // prompt; Ok switches to the plain viewport at once and stores it.
+    void crashPromptOffersThePlainViewport()
+    {
+        QSettings settings;
+        settings.clear();
+        settings.setValue(QStringLiteral("crashDetected"), true);
+        settings.setValue(QStringLiteral("openGLEnabled"), true);
+        settings.setValue(QStringLiteral("updateCheckSettings"), 3);
+        settings.sync();
+        QString title;
+        QTimer::singleShot(0, qApp, [&title]() {
+            if (QMessageBox* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                title = box->windowTitle();
+                box->button(QMessageBox::Ok)->click();
+            }
+        });
+        KelvaneWindow* window =
+            new KelvaneWindow(QStringLiteral("r10"), {QStringLiteral("kelvane"), QStringLiteral("none")});
+        QCOMPARE(title, QStringLiteral("Crash detected"));
+        QVERIFY(!KelvaneSettings::openGLEnabled);
+        QVERIFY(!KelvaneGraphicsView::glWidge);
+        QVERIFY(window->actionDisable_Open_GL_requires_restart->isChecked());
+        QCOMPARE(QSettings().value(QStringLiteral("openGLEnabled")).toBool(), false);
+        QVERIFY(QSettings().value(QStringLiteral("crashDetected")).toBool());
+        delete window;
+        delete KelvaneWindow::kelx;
+        KelvaneWindow::kelx = nullptr;
+    }
+
     // A message with format characters and one from another thread reach the log as written.
     void logHandlerWritesEveryMessage()
     {
@@ -513,6 +543,19 @@ private slots:
         QVERIFY(start.window->undoStack->isClean());
         QVERIFY(!start.window->actionSave_Project->isEnabled());
         QCOMPARE(start.window->historyWidget->allowedAreas(), Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
+    }
+
+    // A forced dock size holds for a moment, then the dock is free again.
+    void forcedDockSize()
+    {
+        QTemporaryDir dir;
+        Start start({copyFixtureProject(dir)});
+        QDockWidget* dock = start.window->historyWidget;
+        start.window->setDockSize(dock, 120, -1);
+        QVERIFY(dock->minimumWidth() == 120 || dock->maximumWidth() == 120);
+        QTRY_COMPARE(dock->maximumWidth(), 65000);
+        QCOMPARE(dock->minimumWidth(), 0);
+        start.window->setDockSize(nullptr, 10, 10);
     }
 
     // The reset turns the three "show this again" choices back on.
