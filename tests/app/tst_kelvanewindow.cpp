@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSettings>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -409,9 +410,45 @@ private slots:
         QCOMPARE(start.window->windowTitle(), QStringLiteral("Kelvane          ") + project);
     }
 
+    // Import asks for a backup first, then for the project and how its
+    // folders go; the chosen mode reaches the merge. Without a project it
+    // stops after the backup question.
+    void importAnotherProject()
+    {
+        QTemporaryDir dir;
+        QTemporaryDir otherDir;
+        const QString project = copyFixtureProject(dir);
+        const QString other = copyFixtureProject(otherDir);
+        {
+            Start start;
+            ScriptedPrompts prompts;
+            prompts.okCancelAnswers << true;
+            start.window->actionImport_Another_Project_Into_Current->trigger();
+            QCOMPARE(prompts.okCancelWarnings.size(), 1);
+            QVERIFY(prompts.openDialogs.isEmpty());
+        }
+        Start start({project});
+        ScriptedPrompts prompts;
+        const int entities = start.document()->entityCount();
+        prompts.okCancelAnswers << true << true;
+        prompts.openFileLists << QStringList{other};
+        QTimer::singleShot(0, qApp, []() {
+            QDialog* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            dialog->findChild<QRadioButton*>(QStringLiteral("copyToSlashRadio"))->setChecked(true);
+            dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        });
+        start.window->actionImport_Another_Project_Into_Current->trigger();
+        QCOMPARE(prompts.okCancelWarnings.first().section(QLatin1Char('|'), 0, 0),
+                 QStringLiteral("Back up your project"));
+        QCOMPARE(start.document()->entityCount(), 2 * entities);
+        QVERIFY(QFileInfo::exists(dir.filePath(QStringLiteral("hero/hero/body.png"))));
+        QCOMPARE(start.document()->projectFileName, project);
+    }
+
     // An edit made while the autosave yields restarts it: the autosave file
-    // holds the edit; a Save made meanwhile writes the project itself, and
-    // neither changes the project's file name.
+    // holds the edit and the project's file name stays. A Save As made
+    // meanwhile writes the project and its new name is kept.
     void autosaveWithAnEditInTheMiddle()
     {
         QTemporaryDir dir;
@@ -424,11 +461,16 @@ private slots:
         QCOMPARE(start.document()->projectFileName, project);
         QVERIFY(!start.window->undoStack->isClean());
 
-        QTimer::singleShot(0, qApp, [&start]() { start.window->actionSave_Project->trigger(); });
+        // Save As while the autosave yields: the new name stays.
+        ScriptedPrompts prompts;
+        const QString renamed = dir.filePath(QStringLiteral("renamed.kelx"));
+        prompts.saveFileNames << renamed;
+        QTimer::singleShot(0, qApp, [&start]() { start.window->actionSave_Project_As->trigger(); });
         start.window->_on_autoSave_timeout();
-        QCOMPARE(start.document()->projectFileName, project);
+        QCOMPARE(start.document()->projectFileName, renamed);
         QVERIFY(start.window->undoStack->isClean());
-        QVERIFY(readAll(project).contains("name=\"during\""));
+        QVERIFY(readAll(renamed).contains("name=\"during\""));
+        QCOMPARE(start.window->windowTitle(), QStringLiteral("Kelvane          ") + renamed);
     }
 
     void autosaveNames_data()
