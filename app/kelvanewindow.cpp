@@ -328,11 +328,6 @@ void KelvaneWindow::startPlayback()
     previewTimer->start();
 }
 
-bool KelvaneWindow::isPreviewPlaying() const
-{
-    return previewTimer && previewTimer->isActive();
-}
-
 // Menus and actions
 
 void KelvaneWindow::setupShorcuts()

@@ -71,7 +71,6 @@ public:
     static int autoSaveMilliseconds(bool enabled, int minutes);
     // Starts playback of the current animation.
     void startPlayback();
-    bool isPreviewPlaying() const;
 
     // Docks
     void setupWidgets();

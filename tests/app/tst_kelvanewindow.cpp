@@ -296,7 +296,6 @@ private slots:
         Start start(QStringList{});
         KelvaneWindow* window = start.window;
         QCOMPARE(start.document()->projectFileName, KelvaneWindow::exampleProjectPath());
-        QVERIFY(window->isPreviewPlaying());
         QTRY_VERIFY(start.instance()->currentTime(false) > 0);
         window->resize(1200, 900);
         QCoreApplication::processEvents();
@@ -598,6 +597,22 @@ private slots:
         QTRY_COMPARE(dock->maximumWidth(), 65000);
         QCOMPARE(dock->minimumWidth(), 0);
         start.window->setDockSize(nullptr, 10, 10);
+    }
+
+    // The number keys drive the timeline's transport buttons from anywhere in the program.
+    void transportKeys()
+    {
+        QTemporaryDir dir;
+        Start start({copyFixtureProject(dir)});
+        QPushButton* play = new QPushButton(start.window->timelineDock());
+        play->setObjectName(QStringLiteral("playPauseButton"));
+        QSignalSpy clicks(play, &QPushButton::clicked);
+        start.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(start.window));
+        QTest::keyClick(start.window, Qt::Key_4);
+        QTRY_COMPARE(clicks.count(), 1);
+        QTest::keyClick(start.window, Qt::Key_4, Qt::KeypadModifier);
+        QTRY_COMPARE(clicks.count(), 2);
     }
 
     // The reset turns the three "show this again" choices back on.
