@@ -236,8 +236,6 @@ KelvaneWindow::KelvaneWindow(const QString& versionText, const QStringList& argu
         loadOnOpen(exampleProjectPath());
         startPlayback();
         logDone();
-    } else {
-        setKelvaneWindowTitle(false);
     }
 
     showMaximized();
