@@ -139,6 +139,8 @@ private slots:
         settings.setValue(QStringLiteral("crashDetected"), true);
         settings.setValue(QStringLiteral("openGLEnabled"), true);
         settings.setValue(QStringLiteral("updateCheckSettings"), 3);
+        settings.setValue(QStringLiteral("kelvaneWindowGeometry"), QByteArray("stale"));
+        settings.setValue(QStringLiteral("kelvaneWindowState"), QByteArray("stale"));
         settings.sync();
         QString title;
         QTimer::singleShot(0, qApp, [&title]() {
@@ -155,6 +157,9 @@ private slots:
         QVERIFY(window->actionDisable_Open_GL_requires_restart->isChecked());
         QCOMPARE(QSettings().value(QStringLiteral("openGLEnabled")).toBool(), false);
         QVERIFY(QSettings().value(QStringLiteral("crashDetected")).toBool());
+        // Window geometry and dock layout are never kept between runs.
+        QVERIFY(!QSettings().contains(QStringLiteral("kelvaneWindowGeometry")));
+        QVERIFY(!QSettings().contains(QStringLiteral("kelvaneWindowState")));
         delete window;
         delete KelvaneWindow::kelx;
         KelvaneWindow::kelx = nullptr;
@@ -231,7 +236,13 @@ private slots:
         QCOMPARE(start.instance()->animation(), document->entity(-1)->animation(0));
         QCOMPARE(start.window->windowTitle(), QStringLiteral("Kelvane          ") + project);
         QCOMPARE(start.window->recentFiles, QStringList{project});
+        // Docks closed in between come back, the character maps excepted.
+        start.window->filePaletteWidget->close();
+        start.window->charMapWidget->show();
+        start.window->charMapWidget->close();
         start.window->loadOnOpen(project);
+        QVERIFY(start.window->filePaletteWidget->isVisible());
+        QVERIFY(start.window->charMapWidget->isHidden());
         QStringList entries;
         for (QAction* action : start.window->menuWindows->actions())
             entries << action->text();
