@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QMenu>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
@@ -187,6 +188,27 @@ private slots:
         QCOMPARE(lines.size(), 2 + 100 + 1);
         QVERIFY(lines.contains(QStringLiteral("thread 49")));
         QVERIFY(!lines.contains(QStringLiteral("after")));
+    }
+
+    // A fatal message is in the log before the program ends.
+    void logKeepsAFatalMessage()
+    {
+        const QString child = qEnvironmentVariable("KELVANE_FATAL_LOG");
+        if (!child.isEmpty()) {
+            // Run as a child of this test: log, then end the program.
+            DebugToTextFileMessageHandler::install(child);
+            qFatal("last words: 100%%");
+        }
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("log.txt"));
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("KELVANE_FATAL_LOG"), path);
+        process.setProcessEnvironment(env);
+        process.start(QCoreApplication::applicationFilePath(), {QStringLiteral("logKeepsAFatalMessage")});
+        QVERIFY(process.waitForFinished(60000));
+        QVERIFY(process.exitStatus() == QProcess::CrashExit || process.exitCode() != 0);
+        QCOMPARE(QString::fromUtf8(readAll(path)), QStringLiteral("last words: 100%\n"));
     }
 
     void projectActionsFollowTheProject_data()
