@@ -424,6 +424,40 @@ private slots:
         QVERIFY(start.window->actionSave_Project->isEnabled());
     }
 
+    // A new project lives in its folder without a file until Save asks for
+    // one there; Save New Version then numbers the file.
+    void newProjectThenSaves()
+    {
+        QTemporaryDir dir;
+        Start start;
+        ScriptedPrompts prompts;
+        const QString folder = dir.path() + QLatin1Char('/');
+        prompts.directories << dir.path();
+        answerNextBox(QMessageBox::Ok);
+        start.window->actionNew_Project->trigger();
+        QCOMPARE(start.document()->filePath(), folder);
+        QCOMPARE(start.document()->projectFileName, folder);
+        QCOMPARE(start.document()->entityCount(), 1);
+        QCOMPARE(start.instance()->entity(), start.document()->entity(0));
+        QCOMPARE(start.window->windowTitle(), QStringLiteral("Kelvane          ") + folder);
+        QVERIFY(start.window->actionSave_Project->isEnabled());
+
+        const QString first = folder + QStringLiteral("walk.kelx");
+        prompts.saveFileNames << first;
+        start.window->actionSave_Project->trigger();
+        QCOMPARE(prompts.saveDialogs.last(), QStringLiteral("Save Kelvane Project|") + folder);
+        QVERIFY(QFile::exists(first));
+        QCOMPARE(start.window->windowTitle(), QStringLiteral("Kelvane          ") + first);
+        QVERIFY(start.window->undoStack->isClean());
+
+        start.window->actionSave_New_Version->trigger();
+        const QString second = folder + QStringLiteral("walk_000.kelx");
+        QVERIFY(QFile::exists(second));
+        QCOMPARE(start.document()->projectFileName, second);
+        QCOMPARE(start.window->windowTitle(), QStringLiteral("Kelvane          ") + second);
+        QCOMPARE(start.window->recentFiles, QStringList({second, first}));
+    }
+
     // A cancelled New Project leaves the open project, its folder and file as they were.
     void cancelledNewProjectChangesNothing()
     {
