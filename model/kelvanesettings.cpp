@@ -351,7 +351,7 @@ QVector<File*> KelvaneSettings::shownSpriteFiles()
 
 QAction* KelvaneSettings::windowAction(const QString& objectName)
 {
-    return mainWindow ? mainWindow->findChild<QAction*>(objectName) : nullptr;
+    return mainWindow ? mainWindow->heldAction(objectName) : nullptr;
 }
 
 QProgressDialog* KelvaneSettings::progressDialog()
@@ -436,8 +436,11 @@ bool KelvaneSettings::refreshActive(bool onlyWhenNotPlaying)
     return onlyWhenNotPlaying ? !isPlaying() : true;
 }
 
+int KelvaneSettings::autoSaveSuppressionStarts = 0;
+
 void KelvaneSettings::startSuppressAutoSave()
 {
+    ++autoSaveSuppressionStarts;
     autoSaveSuppressionQueue.append(true);
 }
 
