@@ -1087,7 +1087,7 @@ SubEntityInstance* EntityInstance::subEntity(ObjectGraphicsProxy* item, bool cre
     }
     if (!create || !showsSub)
         return nullptr;
-    Animation* played = item->currentKey().entityInfo().animation();
+    Animation* played = item->currentKey().subEntAnimation();
     if (!played || !played->parentEntity())
         return nullptr;
     // An animation already playing around this one would nest itself without end.
@@ -1116,7 +1116,7 @@ SubEntityInstance* EntityInstance::appendSubEntity(Object* object, Entity* entit
     added->setSubEntityObject(object);
     added->setNewParentItem(this);
     if (ObjectGraphicsProxy* item = proxyFromObjectId(object->id())) {
-        Animation* played = item->currentKey().entityInfo().animation();
+        Animation* played = item->currentKey().subEntAnimation();
         if (!played)
             played = animation;
         added->setup(played ? played->parentEntity() : entity, played, nullptr);
