@@ -246,6 +246,8 @@ int EntityInstance::currentTime(bool curved)
 {
     if (!curved)
         return time;
+    if (posedCurvedTimeValid && posedCurvedTimeFor == time)
+        return posedCurvedTime;
     MainlineKey* key = mainlineKey(false);
     if (!key)
         return time;
@@ -422,6 +424,9 @@ void EntityInstance::refresh(bool noRefreshedSignal, bool newAnimation, bool qui
     }
     if (!key)
         key = shown->mainlineKeyFromTime(time, false);
+    posedCurvedTime = currentTime(true);
+    posedCurvedTimeFor = time;
+    posedCurvedTimeValid = true;
     refreshZToMainlineKey(key, true, false);
     if (time != previousTime)
         playSoundKeys(quiet);
@@ -447,6 +452,7 @@ void EntityInstance::refresh(bool noRefreshedSignal, bool newAnimation, bool qui
                 inner->deleteAllProxys();
         }
     }
+    posedCurvedTimeValid = false;
     previousTime = time;
     KelvaneCanvasScene* canvas = scene();
     if (!noRefreshedSignal && key && !quiet && !isOnionSkin() && canvas)

@@ -29,6 +29,17 @@ Address::Address(KelxData* document, const QVector<int>& path, KelvaneModelItem*
     setDirectPointer(cached, false);
 }
 
+Address::Address(KelxData* document, std::initializer_list<int> path, KelvaneModelItem* cached) : doc(document)
+{
+    if (path.size() > size_t(SHORT_PATH)) {
+        setPath(QVector<int>(path));
+    } else {
+        std::copy(path.begin(), path.end(), shortPath);
+        pathSize = quint8(path.size());
+    }
+    setDirectPointer(cached, false);
+}
+
 template <typename Node>
 static Address nodeAddress(Node* node)
 {

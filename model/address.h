@@ -5,6 +5,8 @@
 #include <QString>
 #include <QVector>
 
+#include <initializer_list>
+
 #include "variables/lineid.h"
 #include "variables/linetimeid.h"
 
@@ -45,6 +47,7 @@ public:
     Address() = default;
     explicit Address(KelxData* document);
     Address(KelxData* document, const QVector<int>& path, KelvaneModelItem* node);
+    Address(KelxData* document, std::initializer_list<int> path, KelvaneModelItem* node);
     Address(Entity* entity, const LineId& line);
     Address(Object* object, const LineId& line);
     Address(Animation* animation, const LineId& line);

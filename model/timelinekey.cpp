@@ -419,7 +419,7 @@ Address TimelineKey::address()
     Entity* entity = animation->parentEntity();
     if (!entity)
         return Address(model(), QVector<int>(), this);
-    return Address(model(), QVector<int>{entity->id(), animation->id(), timeline->objectId(), row()}, this);
+    return Address(model(), {entity->id(), animation->id(), timeline->objectId(), row()}, this);
 }
 
 void TimelineKey::writeRecord(KeyRecordSink& sink, int type, const QString& name, bool compact, int index,
