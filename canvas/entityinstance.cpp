@@ -40,6 +40,13 @@ void deleteInstanceAt(QVector<Instance*>& list, int index)
         list.remove(index);
 }
 
+// Most frames leave an item's z as it was; Qt would still build and pass it round as variants.
+void setZIfChanged(QGraphicsItem* item, double z)
+{
+    if (item->zValue() != z)
+        item->setZValue(z);
+}
+
 // Deletes every instance from the last; an instance takes itself off the list
 // when it can, and is taken off here when it did not.
 template <typename Instance>
@@ -812,13 +819,13 @@ void EntityInstance::refreshZToMainlineKey(MainlineKey* key, bool, bool keepPare
                 const int refRow = outer && outerZ ? outer->zOrderFromRef(outerZ) : std::max(0, carrierRef->row());
                 z = (onion ? 0.0 : 1000000.0) + 500.0 * std::max(0, carrierOwner ? carrierOwner->row() : 0) + refRow;
             }
-            item->setZValue(z + i / 100.0);
+            setZIfChanged(item, z + i / 100.0);
         } else if (item->isSubEntity()) {
-            item->setZValue(base + 499);
+            setZIfChanged(item, base + 499);
             if (SubEntityInstance* inner = subEntity(item, true))
                 inner->refreshZToMainlineKey(inner->mainlineKey(false), true, false);
         } else {
-            item->setZValue(base + i);
+            setZIfChanged(item, base + i);
         }
     }
     for (int i = 0; i < key->boneRefCount(); ++i) {
