@@ -47,6 +47,17 @@ void setZIfChanged(QGraphicsItem* item, double z)
         item->setZValue(z);
 }
 
+// ObjectRef::address of the reference at row of key's list of its kind:
+// the row is known, so the list is not searched for it on every frame.
+Address refAddressAtRow(MainlineKey* key, ObjectRef* ref, int row)
+{
+    Animation* animation = key ? key->parentAnimation() : nullptr;
+    Entity* entity = animation ? animation->parentEntity() : nullptr;
+    if (!entity || ref->parentMainlineKey() != key)
+        return ref->address();
+    return Address(key->model(), {entity->id(), animation->id(), key->id(), ref->refType() == 0 ? 0 : 1, row}, ref);
+}
+
 // Deletes every instance from the last; an instance takes itself off the list
 // when it can, and is taken off here when it did not.
 template <typename Instance>
@@ -805,7 +816,7 @@ void EntityInstance::refreshZToMainlineKey(MainlineKey* key, bool, bool keepPare
         if (!item)
             continue;
         if (item->refConst() != zref)
-            item->savedRef = zref->address();
+            item->savedRef = refAddressAtRow(key, zref, i);
         item->parentObjectId = zref->parentId();
         if (carrierRef) {
             double z;
@@ -835,7 +846,7 @@ void EntityInstance::refreshZToMainlineKey(MainlineKey* key, bool, bool keepPare
         if (!item)
             continue;
         if (item->refConst() != bone)
-            item->savedRef = bone->address();
+            item->savedRef = refAddressAtRow(key, bone, i);
         item->parentObjectId = bone->parentId();
         const double z = base + (line->isSkin() ? 399 : 499);
         if (std::fabs(item->zValue() - z) >= 0.00001)
