@@ -40,6 +40,24 @@ void deleteInstanceAt(QVector<Instance*>& list, int index)
         list.remove(index);
 }
 
+// Most frames leave an item's z as it was; Qt would still build and pass it round as variants.
+void setZIfChanged(QGraphicsItem* item, double z)
+{
+    if (item->zValue() != z)
+        item->setZValue(z);
+}
+
+// ObjectRef::address of the reference at row of key's list of its kind:
+// the row is known, so the list is not searched for it on every frame.
+Address refAddressAtRow(MainlineKey* key, ObjectRef* ref, int row)
+{
+    Animation* animation = key ? key->parentAnimation() : nullptr;
+    Entity* entity = animation ? animation->parentEntity() : nullptr;
+    if (!entity || ref->parentMainlineKey() != key)
+        return ref->address();
+    return Address(key->model(), {entity->id(), animation->id(), key->id(), ref->refType() == 0 ? 0 : 1, row}, ref);
+}
+
 // Deletes every instance from the last; an instance takes itself off the list
 // when it can, and is taken off here when it did not.
 template <typename Instance>
@@ -246,6 +264,8 @@ int EntityInstance::currentTime(bool curved)
 {
     if (!curved)
         return time;
+    if (posedCurvedTimeValid && posedCurvedTimeFor == time)
+        return posedCurvedTime;
     MainlineKey* key = mainlineKey(false);
     if (!key)
         return time;
@@ -424,6 +444,9 @@ void EntityInstance::refresh(bool noRefreshedSignal, bool newAnimation, bool qui
     }
     if (!key)
         key = shown->mainlineKeyFromTime(time, false);
+    posedCurvedTime = currentTime(true);
+    posedCurvedTimeFor = time;
+    posedCurvedTimeValid = true;
     refreshZToMainlineKey(key, true, false);
     if (time != previousTime)
         playSoundKeys(quiet);
@@ -449,6 +472,7 @@ void EntityInstance::refresh(bool noRefreshedSignal, bool newAnimation, bool qui
                 inner->deleteAllProxys();
         }
     }
+    posedCurvedTimeValid = false;
     previousTime = time;
     KelvaneCanvasScene* canvas = scene();
     if (!noRefreshedSignal && key && !quiet && !isOnionSkin() && canvas)
@@ -795,7 +819,7 @@ void EntityInstance::refreshZToMainlineKey(MainlineKey* key, bool, bool keepPare
         if (!item)
             continue;
         if (item->refConst() != zref)
-            item->savedRef = zref->address();
+            item->savedRef = refAddressAtRow(key, zref, i);
         item->parentObjectId = zref->parentId();
         if (carrierRef) {
             double z;
@@ -809,13 +833,13 @@ void EntityInstance::refreshZToMainlineKey(MainlineKey* key, bool, bool keepPare
                 const int refRow = outer && outerZ ? outer->zOrderFromRef(outerZ) : std::max(0, carrierRef->row());
                 z = (onion ? 0.0 : 1000000.0) + 500.0 * std::max(0, carrierOwner ? carrierOwner->row() : 0) + refRow;
             }
-            item->setZValue(z + i / 100.0);
+            setZIfChanged(item, z + i / 100.0);
         } else if (item->isSubEntity()) {
-            item->setZValue(base + 499);
+            setZIfChanged(item, base + 499);
             if (SubEntityInstance* inner = subEntity(item, true))
                 inner->refreshZToMainlineKey(inner->mainlineKey(false), true, false);
         } else {
-            item->setZValue(base + i);
+            setZIfChanged(item, base + i);
         }
     }
     for (int i = 0; i < key->boneRefCount(); ++i) {
@@ -825,7 +849,7 @@ void EntityInstance::refreshZToMainlineKey(MainlineKey* key, bool, bool keepPare
         if (!item)
             continue;
         if (item->refConst() != bone)
-            item->savedRef = bone->address();
+            item->savedRef = refAddressAtRow(key, bone, i);
         item->parentObjectId = bone->parentId();
         const double z = base + (line->isSkin() ? 399 : 499);
         if (std::fabs(item->zValue() - z) >= 0.00001)
@@ -1090,7 +1114,7 @@ SubEntityInstance* EntityInstance::subEntity(ObjectGraphicsProxy* item, bool cre
     }
     if (!create || !showsSub)
         return nullptr;
-    Animation* played = item->currentKey().entityInfo().animation();
+    Animation* played = item->currentKey().subEntAnimation();
     if (!played || !played->parentEntity())
         return nullptr;
     // An animation already playing around this one would nest itself without end.
@@ -1119,7 +1143,7 @@ SubEntityInstance* EntityInstance::appendSubEntity(Object* object, Entity* entit
     added->setSubEntityObject(object);
     added->setNewParentItem(this);
     if (ObjectGraphicsProxy* item = proxyFromObjectId(object->id())) {
-        Animation* played = item->currentKey().entityInfo().animation();
+        Animation* played = item->currentKey().subEntAnimation();
         if (!played)
             played = animation;
         added->setup(played ? played->parentEntity() : entity, played, nullptr);

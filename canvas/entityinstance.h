@@ -144,6 +144,11 @@ private:
     AddressWrapper subEntityObjectAddress;
     EntityInstance* onionParentInstance = nullptr;
     int time = 0;
+    // While a pose runs every item asks for the eased time: it is worked out
+    // once per pose, for the time it was worked out at.
+    int posedCurvedTime = 0;
+    int posedCurvedTimeFor = -1;
+    bool posedCurvedTimeValid = false;
     AddressWrapper entityAddress;
     AddressWrapper animationAddress;
     QVector<unsigned int> proxyIds;

@@ -209,7 +209,13 @@ ObjectGraphicsProxy* KelvaneCanvasScene::idProxy(unsigned int id) const
 
 void KelvaneCanvasScene::clearUnusedProxys()
 {
-    const QList<ObjectGraphicsProxy*> all = objectProxies();
+    // Runs on every frame and needs no stacking order: the scene's list is
+    // taken unsorted (Qt sorts for any other order).
+    QList<ObjectGraphicsProxy*> all;
+    for (QGraphicsItem* item : items(Qt::SortOrder(-1))) {
+        if (item->type() == ObjectGraphicsProxy::Type)
+            all.append(static_cast<ObjectGraphicsProxy*>(item));
+    }
     for (ObjectGraphicsProxy* item : all)
         item->unclaimed = true;
     for (int i = 0; i < instanceCollection.entityInstanceCount(); ++i) {

@@ -536,8 +536,8 @@ void ObjectGraphicsProxy::refresh(DisplayInfo* parentInfo, File* pivotFile, bool
     TimelineKey key0;
     shown->keyFromTime(&key0, owner->currentTime(true), true, nullptr);
     currentInfo = key0.displayInfo();
-    currentEntityInfo = key0.entityInfo();
-    currentSkin = key0.skinInfo();
+    currentEntityInfo = qAsConst(key0).entityInfo();
+    currentSkin = qAsConst(key0).skinInfo();
     resizeSatellites();
     fixScale(currentInfo);
 

@@ -127,7 +127,7 @@ Address File::address()
     Folder* folder = parentFolder();
     if (!folder)
         return Address(model(), QVector<int>(), this);
-    return Address(model(), QVector<int>{folder->id(), fileId}, this);
+    return Address(model(), {folder->id(), fileId}, this);
 }
 
 Folder* File::parentFolder() const

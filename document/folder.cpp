@@ -70,7 +70,7 @@ int Folder::indexOfChild(const KelvaneModelItem* child) const
 
 Address Folder::address()
 {
-    return Address(model(), QVector<int>{folderId}, this);
+    return Address(model(), {folderId}, this);
 }
 
 QString Folder::name(bool withoutSheetPrefix) const

@@ -74,9 +74,9 @@ void pointSubEntityKeysAtCopies(const QVector<Entity*>& copies, const QHash<Anim
 {
     for (Entity* entity : copies) {
         entity->forEachTimelineKey([&copied](TimelineKey* key) {
-            AddressWrapper& played = key->entityInfo().animationAddress();
-            if (played.isEmpty())
+            if (qAsConst(*key).entityInfo().animationAddress().isEmpty())
                 return;
+            AddressWrapper& played = key->entityInfo().animationAddress();
             Animation* target = copied.value(played->animation());
             played = target ? target->address() : Address();
         });

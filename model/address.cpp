@@ -1,5 +1,7 @@
 #include "model/address.h"
 
+#include <algorithm>
+
 #include "canvas/entityinstance.h"
 #include "canvas/kelvanecanvasscene.h"
 #include "canvas/objectgraphicsproxy.h"
@@ -21,9 +23,20 @@
 
 Address::Address(KelxData* document) : doc(document) {}
 
-Address::Address(KelxData* document, const QVector<int>& path, KelvaneModelItem* cached)
-    : pathIds(path), doc(document)
+Address::Address(KelxData* document, const QVector<int>& path, KelvaneModelItem* cached) : doc(document)
 {
+    setPath(path);
+    setDirectPointer(cached, false);
+}
+
+Address::Address(KelxData* document, std::initializer_list<int> path, KelvaneModelItem* cached) : doc(document)
+{
+    if (path.size() > size_t(SHORT_PATH)) {
+        setPath(QVector<int>(path));
+    } else {
+        std::copy(path.begin(), path.end(), shortPath);
+        pathSize = quint8(path.size());
+    }
     setDirectPointer(cached, false);
 }
 
@@ -40,7 +53,7 @@ Address::Address(Entity* entity, const LineId& line)
     *this = nodeAddress(entity);
     addressKind = EntityVariableKind;
     lineId = line;
-    lineTimeId = LineTimeId(line, -1);
+    lineTime = -1;
 }
 
 Address::Address(Object* object, const LineId& line)
@@ -50,7 +63,7 @@ Address::Address(Object* object, const LineId& line)
     *this = nodeAddress(object);
     addressKind = ObjectVariableKind;
     lineId = line;
-    lineTimeId = LineTimeId(line, -1);
+    lineTime = -1;
 }
 
 Address::Address(Animation* animation, const LineId& line)
@@ -60,7 +73,7 @@ Address::Address(Animation* animation, const LineId& line)
     *this = nodeAddress(animation);
     addressKind = AnimationLineKind;
     lineId = line;
-    lineTimeId = LineTimeId(line, -1);
+    lineTime = -1;
 }
 
 Address::Address(Timeline* timeline, const LineId& line)
@@ -70,7 +83,7 @@ Address::Address(Timeline* timeline, const LineId& line)
     *this = nodeAddress(timeline);
     addressKind = TimelineLineKind;
     lineId = line;
-    lineTimeId = LineTimeId(line, -1);
+    lineTime = -1;
 }
 
 Address::Address(Animation* animation, const LineTimeId& lineAndTime)
@@ -80,7 +93,7 @@ Address::Address(Animation* animation, const LineTimeId& lineAndTime)
     *this = nodeAddress(animation);
     addressKind = AnimationLineKind;
     lineId = lineAndTime.lineId();
-    lineTimeId = lineAndTime;
+    lineTime = lineAndTime.time;
 }
 
 Address::Address(Timeline* timeline, const LineTimeId& lineAndTime)
@@ -90,7 +103,7 @@ Address::Address(Timeline* timeline, const LineTimeId& lineAndTime)
     *this = nodeAddress(timeline);
     addressKind = TimelineLineKind;
     lineId = lineAndTime.lineId();
-    lineTimeId = lineAndTime;
+    lineTime = lineAndTime.time;
 }
 
 Address::Address(const Address& other)
@@ -119,8 +132,10 @@ void Address::copyFrom(const Address& other)
 {
     addressKind = other.addressKind;
     lineId = other.lineId;
-    lineTimeId = other.lineTimeId;
-    pathIds = other.pathIds;
+    lineTime = other.lineTime;
+    std::copy(other.shortPath, other.shortPath + SHORT_PATH, shortPath);
+    pathSize = other.pathSize;
+    longPath = other.longPath;
     doc = other.doc;
     if (node != other.node)
         setDirectPointer(other.node, false);
@@ -133,12 +148,56 @@ KelxData* Address::document() const
 
 bool Address::operator==(const Address& other) const
 {
-    return pathIds == other.pathIds && doc == other.doc;
+    if (pathSize != other.pathSize || doc != other.doc)
+        return false;
+    if (pathSize > SHORT_PATH)
+        return longPath == other.longPath;
+    return std::equal(shortPath, shortPath + pathSize, other.shortPath);
 }
 
 int Address::at(int index) const
 {
-    return index < 0 || index >= pathIds.size() ? -1 : pathIds.at(index);
+    if (index < 0 || index >= pathSize)
+        return -1;
+    return pathSize > SHORT_PATH ? longPath.at(index) : shortPath[index];
+}
+
+QVector<int> Address::path() const
+{
+    if (pathSize > SHORT_PATH)
+        return longPath;
+    return QVector<int>(shortPath, shortPath + pathSize);
+}
+
+void Address::push_back(int element)
+{
+    if (pathSize < SHORT_PATH) {
+        shortPath[pathSize++] = element;
+        return;
+    }
+    if (pathSize == SHORT_PATH)
+        longPath = QVector<int>(shortPath, shortPath + SHORT_PATH);
+    longPath.push_back(element);
+    pathSize = quint8(std::min(longPath.size(), 255));
+}
+
+void Address::setPath(const QVector<int>& path)
+{
+    clearPath();
+    if (path.size() > SHORT_PATH) {
+        longPath = path;
+        pathSize = quint8(std::min(path.size(), 255));
+        return;
+    }
+    std::copy(path.cbegin(), path.cend(), shortPath);
+    pathSize = quint8(path.size());
+}
+
+void Address::clearPath()
+{
+    std::fill(shortPath, shortPath + SHORT_PATH, 0);
+    pathSize = 0;
+    longPath.clear();
 }
 
 void Address::setDirectPointer(KelvaneModelItem* newNode, bool alreadyUnregistered)
@@ -165,7 +224,7 @@ bool Address::directPointingTo(KelvaneModelItem* item, bool clear, bool alreadyU
 void Address::invalidate()
 {
     setDirectPointer(nullptr, false);
-    pathIds.clear();
+    clearPath();
     doc.clear();
     addressKind = NodeKind;
 }
@@ -173,9 +232,9 @@ void Address::invalidate()
 template <typename T>
 T* Address::resolveByPath(T* (KelxData::*lookUp)(QVector<int>), int minimumLength)
 {
-    if (doc.isNull() || pathIds.size() < minimumLength)
+    if (doc.isNull() || pathSize < minimumLength)
         return nullptr;
-    T* found = (doc.data()->*lookUp)(pathIds);
+    T* found = (doc.data()->*lookUp)(path());
     if (found)
         setDirectPointer(found, false);
     return found;
@@ -186,7 +245,7 @@ Entity* Address::entity()
     if (node) {
         if (Entity* cached = node->toEntity())
             return cached;
-        return doc.isNull() ? nullptr : doc->entityFromAddress(pathIds);
+        return doc.isNull() ? nullptr : doc->entityFromAddress(path());
     }
     return resolveByPath(&KelxData::entityFromAddress, 1);
 }
@@ -241,9 +300,9 @@ MainlineKey* Address::mainlineKeyConst() const
 {
     if (node)
         return node->toMainlineKey();
-    if (doc.isNull() || pathIds.size() < 3)
+    if (doc.isNull() || pathSize < 3)
         return nullptr;
-    return doc->mainlineKeyFromAddress(pathIds);
+    return doc->mainlineKeyFromAddress(path());
 }
 
 ObjectRef* Address::ref()
@@ -252,7 +311,7 @@ ObjectRef* Address::ref()
         if (ObjectRef* cachedRef = node->toObjectRef())
             return cachedRef;
         if (MainlineKey* cachedKey = node->toMainlineKey()) {
-            if (pathIds.size() > 4) {
+            if (pathSize > 4) {
                 ObjectRef* found = cachedKey->refFromTypeAndIndex(at(3), at(4));
                 setDirectPointer(found, false);
                 if (!found)
@@ -268,9 +327,9 @@ Folder* Address::folder()
 {
     if (node)
         return node->toFolder();
-    if (doc.isNull() || pathIds.isEmpty())
+    if (doc.isNull() || pathSize == 0)
         return nullptr;
-    Folder* found = doc->folderFromId(pathIds.at(0));
+    Folder* found = doc->folderFromId(at(0));
     if (found)
         setDirectPointer(found, false);
     return found;
@@ -355,7 +414,7 @@ ValLine* Address::valLine()
     ValueLineHolder* holder = lineHolder();
     if (!holder)
         return nullptr;
-    return holder->line(lineTimeId.lineId());
+    return holder->line(lineId);
 }
 
 QString Address::valLineName()

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QVector>
 
+#include <initializer_list>
+
 #include "variables/lineid.h"
 #include "variables/linetimeid.h"
 
@@ -45,6 +47,7 @@ public:
     Address() = default;
     explicit Address(KelxData* document);
     Address(KelxData* document, const QVector<int>& path, KelvaneModelItem* node);
+    Address(KelxData* document, std::initializer_list<int> path, KelvaneModelItem* node);
     Address(Entity* entity, const LineId& line);
     Address(Object* object, const LineId& line);
     Address(Animation* animation, const LineId& line);
@@ -61,18 +64,19 @@ public:
 
     int kind() const { return addressKind; }
     LineId line() const { return lineId; }
-    LineTimeId lineAndTime() const { return lineTimeId; }
-    const QVector<int>& path() const { return pathIds; }
+    LineTimeId lineAndTime() const { return LineTimeId(lineId, lineTime); }
+    QVector<int> path() const;
+    int pathLength() const { return pathSize; }
     KelxData* document() const;
     KelvaneModelItem* cachedNode() const { return node; }
 
-    void push_back(int element) { pathIds.push_back(element); }
+    void push_back(int element);
     int at(int index) const;
     int objectId() const { return at(1); }
     int fileId() const { return at(1); }
     int folderId() const { return at(0); }
-    int refType() const { return pathIds.size() < 4 ? -1 : at(3); }
-    int refIndex() const { return pathIds.size() < 5 ? -1 : at(4); }
+    int refType() const { return pathSize < 4 ? -1 : at(3); }
+    int refIndex() const { return pathSize < 5 ? -1 : at(4); }
     bool isValid() const { return !doc.isNull(); }
 
     void setDirectPointer(KelvaneModelItem* newNode, bool alreadyUnregistered);
@@ -110,17 +114,26 @@ public:
 
 private:
     void copyFrom(const Address& other);
+    void setPath(const QVector<int>& path);
+    void clearPath();
     // Looks the path up when nothing is cached and caches what it finds.
     template <typename T> T* resolveByPath(T* (KelxData::*lookUp)(QVector<int>), int minimumLength);
 
-    int addressKind = NodeKind;
-    LineId lineId;
-    LineTimeId lineTimeId;
-    QVector<int> pathIds;
-    QPointer<KelxData> doc;
-    KelvaneModelItem* node = nullptr;
+    // Paths of model nodes are at most this long and are kept in place;
+    // longer ones are kept whole in longPath.
+    static constexpr int SHORT_PATH = 5;
+
+    int shortPath[SHORT_PATH] = {};
+    quint8 pathSize = 0;
+    quint8 addressKind = NodeKind;
     // Position in the cached node's registry, kept by the node.
     int registrySlot = -1;
+    // The time of lineAndTime(); its line is lineId.
+    int lineTime = -1;
+    LineId lineId;
+    QPointer<KelxData> doc;
+    KelvaneModelItem* node = nullptr;
+    QVector<int> longPath;
 
     friend class KelvaneModelItem;
 };
@@ -156,7 +169,7 @@ public:
     }
 
     // True while the held address has no document, no path and no cached node.
-    bool isEmpty() const { return !held || (!held->isValid() && held->path().isEmpty() && !held->cachedNode()); }
+    bool isEmpty() const { return !held || (!held->isValid() && held->pathLength() == 0 && !held->cachedNode()); }
 
     Address* address() const
     {

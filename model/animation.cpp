@@ -267,7 +267,7 @@ Address Animation::address()
     Entity* entity = parentEntity();
     if (!entity)
         return Address(model(), QVector<int>(), this);
-    return Address(model(), QVector<int>{entity->id(), animationId}, this);
+    return Address(model(), {entity->id(), animationId}, this);
 }
 
 bool Animation::qualifiesForBoneAngleSetup()

@@ -102,7 +102,7 @@ void Entity::setTo(const Entity& other, bool keepId)
 
 Address Entity::address()
 {
-    return Address(model(), QVector<int>{entityId}, this);
+    return Address(model(), {entityId}, this);
 }
 
 Object* Entity::object(int index) const

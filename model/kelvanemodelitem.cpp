@@ -76,6 +76,9 @@ void KelvaneModelItem::appendAddressPointingHere(Address* address)
     if (!address || isRegisteredAt(addressesPointingHere, address, address->registrySlot))
         return;
     address->registrySlot = addressesPointingHere.size();
+    // Most nodes are pointed at by one address: its first slot is allocated alone.
+    if (addressesPointingHere.capacity() == 0)
+        addressesPointingHere.reserve(1);
     addressesPointingHere.append(address);
 }
 

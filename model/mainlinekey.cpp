@@ -149,7 +149,7 @@ Address MainlineKey::address()
     Entity* entity = animation ? animation->parentEntity() : nullptr;
     if (!entity)
         return Address(model(), QVector<int>(), this);
-    return Address(model(), QVector<int>{entity->id(), animation->id(), keyId}, this);
+    return Address(model(), {entity->id(), animation->id(), keyId}, this);
 }
 
 BoneRef* MainlineKey::boneRef(int index) const

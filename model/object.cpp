@@ -168,7 +168,7 @@ Address Object::address()
     Entity* entity = parentEntity();
     if (!entity)
         return Address(model(), QVector<int>(), this);
-    return Address(model(), QVector<int>{entity->id(), objectId}, this);
+    return Address(model(), {entity->id(), objectId}, this);
 }
 
 void Object::setAnchor(bool anchoredFlag, double x, double y, bool reversed)

@@ -158,13 +158,13 @@ int ObjectRef::time() const
 
 Address ObjectRef::address()
 {
+    // The key's path (see MainlineKey::address) and the reference's place in it.
     MainlineKey* key = parentMainlineKey();
-    Address keyAddress = key ? key->address() : Address();
-    if (keyAddress.path().isEmpty())
+    Animation* animation = key ? key->parentAnimation() : nullptr;
+    Entity* entity = animation ? animation->parentEntity() : nullptr;
+    if (!entity)
         return Address(model(), QVector<int>(), this);
-    QVector<int> path = keyAddress.path();
-    path << (refType() == 0 ? 0 : 1) << row();
-    return Address(keyAddress.document(), path, this);
+    return Address(key->model(), {entity->id(), animation->id(), key->id(), refType() == 0 ? 0 : 1, row()}, this);
 }
 
 KelvaneCanvasScene* ObjectRef::scene() const

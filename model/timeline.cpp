@@ -122,10 +122,10 @@ Address Timeline::address()
     Animation* animation = parentAnimation();
     if (!animation)
         return Address();
-    Address animationAddress = animation->address();
-    QVector<int> path = animationAddress.path();
-    path.push_back(objectIdentifier);
-    return Address(animationAddress.document(), path, this);
+    Entity* entity = animation->parentEntity();
+    if (!entity)
+        return Address(animation->model(), {objectIdentifier}, this);
+    return Address(animation->model(), {entity->id(), animation->id(), objectIdentifier}, this);
 }
 
 bool Timeline::isBone() const { return objectType() == BoneObjectType; }

@@ -158,8 +158,9 @@ private:
 TimelineKey::TimelineKey() : keyId(Animation::currentTimeKeyId++) {}
 
 TimelineKey::TimelineKey(const EntityInfo& entityInfo, const DisplayInfo& info, const TweenInfo& curve, int time)
-    : info(info), curve(curve), subEntity(entityInfo), stored(time), keyId(Animation::currentTimeKeyId++)
+    : info(info), curve(curve), stored(time), keyId(Animation::currentTimeKeyId++)
 {
+    rare().subEntity = entityInfo;
 }
 
 TimelineKey::TimelineKey(const DisplayInfo& info, int time)
@@ -169,9 +170,10 @@ TimelineKey::TimelineKey(const DisplayInfo& info, int time)
 
 TimelineKey::TimelineKey(const FileInfo& file, const DisplayInfo& info, const TweenInfo& curve, int time,
                          const EntityInfo& entityInfo, const ValKey_DEPRECATED&, const SkinInfo& skin)
-    : file(file), info(info), curve(curve), skin(skin), subEntity(entityInfo), stored(time),
-      keyId(Animation::currentTimeKeyId++)
+    : file(file), info(info), curve(curve), stored(time), keyId(Animation::currentTimeKeyId++)
 {
+    rare().subEntity = entityInfo;
+    rare().skin = skin;
 }
 
 TimelineKey::TimelineKey(const TimelineKey& other) : KelvaneModelItem(), keyId(other.keyId)
@@ -217,14 +219,29 @@ TimelineKey& TimelineKey::operator=(const TimelineKey& other)
     return *this;
 }
 
+TimelineKey::RareParts& TimelineKey::rare()
+{
+    if (!rareParts)
+        rareParts.reset(new RareParts);
+    return *rareParts;
+}
+
+const TimelineKey::RareParts& TimelineKey::rareConst() const
+{
+    static const RareParts none;
+    return rareParts ? *rareParts : none;
+}
+
 void TimelineKey::copyPayloads(const TimelineKey& other)
 {
     file = other.file;
     info = other.info;
     curve = other.curve;
     sound = other.sound;
-    skin = other.skin;
-    subEntity = other.subEntity;
+    if (rareParts || other.rareParts) {
+        rare().skin = other.rareConst().skin;
+        rare().subEntity = other.rareConst().subEntity;
+    }
 }
 
 void TimelineKey::blend(TimelineKey& a, TimelineKey& b, int timeA, int timeB, int time, MainlineKey* mainKey,
@@ -249,8 +266,10 @@ void TimelineKey::blend(TimelineKey& a, TimelineKey& b, int timeA, int timeB, in
         info = DisplayInfo(a.info, b.info, eased);
 
     if (a.subEntAnimation())
-        subEntity = EntityInfo(a.subEntity, b.subEntity, eased);
-    skin = SkinInfo(a.skin, b.skin, eased);
+        rare().subEntity = EntityInfo(a.rareConst().subEntity, b.rareConst().subEntity, eased);
+    // Two empty meshes blend to an empty one.
+    if (a.rareParts || b.rareParts || rareParts)
+        rare().skin = SkinInfo(a.rareConst().skin, b.rareConst().skin, eased);
     sound = SoundInfo(a.sound, b.sound, eased);
     file = a.file;
 }
@@ -400,7 +419,7 @@ Address TimelineKey::address()
     Entity* entity = animation->parentEntity();
     if (!entity)
         return Address(model(), QVector<int>(), this);
-    return Address(model(), QVector<int>{entity->id(), animation->id(), timeline->objectId(), row()}, this);
+    return Address(model(), {entity->id(), animation->id(), timeline->objectId(), row()}, this);
 }
 
 void TimelineKey::writeRecord(KeyRecordSink& sink, int type, const QString& name, bool compact, int index,
@@ -448,15 +467,15 @@ void TimelineKey::writeRecord(KeyRecordSink& sink, int type, const QString& name
     }
     if (type == SkinObjectType) {
         if (xml)
-            skin.writeInfo(xml, 1);
+            rareConst().skin.writeInfo(xml, 1);
         return;
     }
     if (type == SubEntityObjectType) {
-        if (Animation* played = subEntity.animation()) {
+        if (Animation* played = subEntAnimation()) {
             Entity* owner = played->parentEntity();
             sink.integer(pick("entity", "ent"), owner ? owner->row() : -1);
             sink.integer(pick("animation", "anim"), played->row());
-            sink.general(QStringLiteral("t"), written(subEntity.timeRatio()));
+            sink.general(QStringLiteral("t"), written(rareConst().subEntity.timeRatio()));
         }
     }
 
@@ -541,7 +560,7 @@ void TimelineKey::writeJsonInfo(QMap<QString, QVariant>& map, int objectType, QS
         JsonSink sink(record);
         writeRecord(sink, objectType, name, compact, index, replacer, nullptr);
         if (objectType == SkinObjectType)
-            record.insert(QStringLiteral("skin"), skin.toJson());
+            record.insert(QStringLiteral("skin"), rareConst().skin.toJson());
     }
     if (compact && objectType == SpriteObjectType)
         map = record;
@@ -708,9 +727,9 @@ void TimelineKey::readRecordFields(const KeyRecordSource& fields, QMap<QPair<int
     if (!fields.has("pivot_x") && !fields.has("pivot_y"))
         info.setDefaultPivotFlag(true);
     if (fields.has("entity") && fields.has("animation"))
-        subEntity.setLoadPositions(fields.whole("entity"), fields.whole("animation"));
+        rare().subEntity.setLoadPositions(fields.whole("entity"), fields.whole("animation"));
     if (fields.has("t"))
-        subEntity.setTimeRatio(fields.number("t", subEntity.timeRatio()));
+        rare().subEntity.setTimeRatio(fields.number("t", rareConst().subEntity.timeRatio()));
     if (fields.has("trigger"))
         sound.trigger = fields.whole("trigger") != 0;
     if (fields.has("volume"))
@@ -723,12 +742,12 @@ void TimelineKey::readRecordFields(const KeyRecordSource& fields, QMap<QPair<int
 
 void TimelineKey::readSkin(QXmlStreamReader* reader)
 {
-    skin.readSkin(reader);
+    rare().skin.readSkin(reader);
 }
 
 void TimelineKey::readSkinFromJson(QMap<QString, QVariant> map)
 {
-    skin.readSkinFromJson(map);
+    rare().skin.readSkinFromJson(map);
 }
 
 bool TimelineKey::keyIsMandatory()

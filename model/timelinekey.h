@@ -2,6 +2,7 @@
 #define TIMELINEKEY_H
 
 #include <functional>
+#include <memory>
 
 #include <QList>
 #include <QMap>
@@ -71,10 +72,10 @@ public:
     const TweenInfo& tweenInfo() const { return curve; }
     SoundInfo& soundInfo() { return sound; }
     const SoundInfo& soundInfo() const { return sound; }
-    SkinInfo& skinInfo() { return skin; }
-    const SkinInfo& skinInfo() const { return skin; }
-    EntityInfo& entityInfo() { return subEntity; }
-    const EntityInfo& entityInfo() const { return subEntity; }
+    SkinInfo& skinInfo() { return rare().skin; }
+    const SkinInfo& skinInfo() const { return rareConst().skin; }
+    EntityInfo& entityInfo() { return rare().subEntity; }
+    const EntityInfo& entityInfo() const { return rareConst().subEntity; }
     DynamicKeySave& dynamicSave() { return save; }
     // Saved, cleared and restored by the payload change commands; every constructor clears it.
     bool statusFlag() const { return status; }
@@ -101,7 +102,7 @@ public:
     ObjectRef* parentRef();
 
     QPixmap pixmap(bool followCharacterMap) const { return file.pixmap(followCharacterMap); }
-    Animation* subEntAnimation() const { return subEntity.animation(); }
+    Animation* subEntAnimation() const { return rareParts ? rareParts->subEntity.animation() : nullptr; }
     bool isInstant() const { return curve.isInstant(); }
     bool isLinear() const { return curve.isLinear(); }
     bool isEased() const { return curve.is1D() || curve.isBezier(); }
@@ -144,6 +145,15 @@ public:
     bool keyIsMandatory();
 
 private:
+    // The payloads most keys never set, allocated on first write access.
+    struct RareParts
+    {
+        SkinInfo skin;
+        EntityInfo subEntity;
+    };
+    RareParts& rare();
+    const RareParts& rareConst() const;
+
     void writeRecord(KeyRecordSink& sink, int type, const QString& name, bool compact, int index,
                      FolderFileReplacemer* replacer, QXmlStreamWriter* xml);
     // controlText(n): the text of curve value n (from 1), empty when missing.
@@ -163,12 +173,11 @@ private:
     DisplayInfo info;
     TweenInfo curve;
     SoundInfo sound;
-    SkinInfo skin;
-    EntityInfo subEntity;
     int stored = NO_TIME;
-    bool status = false;
     int keyId;
+    bool status = false;
     DynamicKeySave save;
+    std::unique_ptr<RareParts> rareParts;
     AddressWrapper mainlineKeyAddress;
 };
 

@@ -80,6 +80,29 @@ private slots:
         QCOMPARE(address.entity(), nullptr);
     }
 
+    // Node paths are short; a longer one, however built, keeps every id.
+    void longPathsKeepEveryId()
+    {
+        const QVector<int> ids{1, 2, 3, 4, 5, 6, 7};
+        Address built(nullptr, ids, nullptr);
+        Address grown;
+        for (int id : ids)
+            grown.push_back(id);
+        for (const Address& address : {built, grown, Address(grown)}) {
+            QCOMPARE(address.path(), ids);
+            QCOMPARE(address.at(6), 7);
+            QCOMPARE(address.at(7), -1);
+            QCOMPARE(address.refIndex(), 5);
+        }
+        QVERIFY(built == grown);
+        Address other(nullptr, QVector<int>{1, 2, 3, 4, 5, 6, 8}, nullptr);
+        QVERIFY(other != built);
+        QVERIFY(Address(nullptr, QVector<int>{1, 2, 3, 4, 5}, nullptr) != built);
+        grown.invalidate();
+        QVERIFY(grown.path().isEmpty());
+        QCOMPARE(grown.at(0), -1);
+    }
+
     void resolvesAgainByPathAfterDeletion()
     {
         Fixture f;

@@ -50,6 +50,7 @@ private slots:
     void constructorsTakeFreshIdsAndCopiesKeepThem();
     void copiesStartUnlinkedAtTheLinkedTime();
     void assignmentKeepsTheTargetsLinkAndSnapshot();
+    void meshAndSubEntityPayloadsFollowAssignment();
     void linkIsRecordedOnBothSides();
     void timeFollowsTheLinkedMainlineKey();
     void unlinkingAndLosingTheMainlineKey();
@@ -138,6 +139,28 @@ void TestTimelineKeys::assignmentKeepsTheTargetsLinkAndSnapshot()
     sound = *f.atSecond;
     QCOMPARE(sound.mainKey(), nullptr);
     QCOMPARE(sound.storedTime(), 500);
+}
+
+// Most keys carry no mesh and no sub-entity timing; assigning between such a
+// key and one that does replaces both payloads either way.
+void TestTimelineKeys::meshAndSubEntityPayloadsFollowAssignment()
+{
+    TimelineKey rich;
+    rich.skinInfo() = SkinInfo(QPolygonF({QPointF(0, 0), QPointF(10, 0), QPointF(10, 10), QPointF(0, 10)}), 2, 2);
+    rich.entityInfo().setTimeRatio(0.75);
+    QVERIFY(qAsConst(rich).skinInfo() != SkinInfo());
+
+    TimelineKey plain;
+    TimelineKey target(rich);
+    QVERIFY(qAsConst(target).skinInfo() == qAsConst(rich).skinInfo());
+    QCOMPARE(qAsConst(target).entityInfo().timeRatio(), 0.75);
+    target = plain;
+    QVERIFY(qAsConst(target).skinInfo() == SkinInfo());
+    QCOMPARE(qAsConst(target).entityInfo().timeRatio(), EntityInfo().timeRatio());
+
+    plain = rich;
+    QVERIFY(qAsConst(plain).skinInfo() == qAsConst(rich).skinInfo());
+    QCOMPARE(qAsConst(plain).entityInfo().timeRatio(), 0.75);
 }
 
 void TestTimelineKeys::linkIsRecordedOnBothSides()
