@@ -16,6 +16,7 @@
 #include "timeline/texteditmodal.h"
 #include "timeline/timelinelabelview.h"
 #include "timeline/timelinerowaccess.h"
+#include "timeline/wavvisualizer.h"
 #include "timeline/timelinehandle.h"
 #include "timeline/timelinekeygraphicsproxy.h"
 #include "timelineeditor.h"
@@ -438,6 +439,52 @@ private slots:
         QCOMPARE(colourAt(elsewhere), view->selectedKeyBrush.color());
         QCOMPARE(atCursor->pen().color(), QColor(255, 100, 100));
         QCOMPARE(atCursor->pen().width(), 2);
+    }
+
+    void soundKeysSpanTheirSound()
+    {
+        // 250 samples of a mono 16-bit sound at 1000 per second: 250 ms.
+        QTemporaryDir dir;
+        QByteArray wav("RIFF", 4);
+        const auto put = [&wav](quint32 value, int bytes) {
+            for (int i = 0; i < bytes; ++i)
+                wav.append(char((value >> (8 * i)) & 0xff));
+        };
+        put(36 + 500, 4);
+        wav.append("WAVEfmt ", 8);
+        put(16, 4);
+        put(1, 2);
+        put(1, 2);
+        put(1000, 4);
+        put(2000, 4);
+        put(2, 2);
+        put(16, 2);
+        wav.append("data", 4);
+        put(500, 4);
+        for (int i = 0; i < 250; ++i)
+            put(quint32((i % 20) * 1000), 2);
+        QFile file(dir.filePath("beep.wav"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(wav);
+        file.close();
+
+        TimelineEditor editor;
+        Object* sound = editor.fixture.addObject("beep", SoundObjectType);
+        sound->loadSound(file.fileName(), true);
+        QCOMPARE(sound->waveform().lengthMs(), qint64(250));
+        QCOMPARE(editor.players.created, 1);
+        editor.fixture.addRef(editor.fixture.addMainlineKey(100), sound);
+        editor.fixture.addKey(sound, 100);
+        editor.show(0);
+        TimelineView* view = editor.view();
+        const QList<TimelineKeyGraphicsProxy*> items = rowItems(view, editor.fixture.timelineOf(sound));
+        QCOMPARE(items.size(), 1);
+        QImage image(view->sceneRect().size().toSize(), QImage::Format_ARGB32);
+        QPainter painter(&image);
+        view->scene()->render(&painter, QRectF(image.rect()), view->sceneRect());
+        painter.end();
+        QCOMPARE(items.at(0)->rect().width(), view->xFromTime(250));
+        QVERIFY(items.at(0)->rect().height() > 20);
     }
 
     void truncatingDeletesLateKeysOfEveryTimeline()
