@@ -11,6 +11,7 @@
 #include "support/fakesoundplayer.h"
 #include "support/testsupport.h"
 #include "timeline/animationpropertiesdialog.h"
+#include "timeline/keyselectioncommand.h"
 #include "timeline/curvefloater.h"
 #include "timeline/mainlineview.h"
 #include "timeline/texteditmodal.h"
@@ -238,6 +239,72 @@ private slots:
         const QPointF click(rowItems(view, timeline()).at(0)->x() + 1, 10);
         dragInView(view, click, click);
         QCOMPARE(editor.stack.count(), 1);
+    }
+
+    void rulerDragsMainlineKeys()
+    {
+        TimelineEditor editor;
+        Object* sprite = editor.fixture.addObject("s", SpriteObjectType);
+        for (int time : {0, 300}) {
+            editor.fixture.addRef(editor.fixture.addMainlineKey(time), sprite);
+            editor.fixture.addKey(sprite, time);
+        }
+        editor.show(0);
+        MainlineView* ruler = editor.dock->mainlineView;
+        TimelineKeyGraphicsProxy* mainKey = nullptr;
+        for (QGraphicsItem* item : ruler->items(ruler->mapFromScene(editor.at(300, -10))))
+            if (item->type() == TimelineKeyGraphicsProxy::Type)
+                mainKey = static_cast<TimelineKeyGraphicsProxy*>(item);
+        QVERIFY(mainKey);
+        QCOMPARE(mainKey->originalTime(), 300);
+        dragInView(ruler, editor.at(300, -10), editor.at(500, -10));
+        QCOMPARE(editor.undoTexts(), QStringList({"keys moved"}));
+        QCOMPARE(mainlineTimes(editor.fixture.animation), QVector<int>({0, 500}));
+        QCOMPARE(keyTimes(editor.fixture.timelineOf(sprite)), QVector<int>({0, 500}));
+        editor.stack.undo();
+        QCOMPARE(mainlineTimes(editor.fixture.animation), QVector<int>({0, 300}));
+    }
+
+    void restoringASelectionSkipsRowsThatAreGone()
+    {
+        TimelineEditor editor;
+        Object* sprite = editor.fixture.addObject("s", SpriteObjectType);
+        for (int time : {0, 300}) {
+            editor.fixture.addRef(editor.fixture.addMainlineKey(time), sprite);
+            editor.fixture.addKey(sprite, time);
+        }
+        Object* gone = editor.fixture.addObject("gone", SpriteObjectType);
+        editor.fixture.addKey(gone, 0);
+        editor.show(0);
+        TimelineView* view = editor.view();
+        KeySelectionCommand::Selection selection;
+        selection.append(qMakePair(AddressWrapper(editor.fixture.timelineOf(gone)->address()), QVector<int>({0})));
+        selection.append(qMakePair(AddressWrapper(editor.fixture.timelineOf(sprite)->address()), QVector<int>({300})));
+        KeySelectionCommand restore(view, selection, true);
+        editor.fixture.animation->deleteTimeline(editor.fixture.animation->timelineCount() - 1);
+        view->refreshToEntityInstance();
+        restore.redo();
+        QCOMPARE(selectedTimes(view, editor.fixture.timelineOf(sprite)), QVector<int>({300}));
+        // An empty selection clears the view's.
+        KeySelectionCommand(view, KeySelectionCommand::Selection(), true).redo();
+        QVERIFY(view->scene()->selectedItems().isEmpty());
+    }
+
+    void hoveringARowNamesItsObject()
+    {
+        TimelineEditor editor;
+        Object* sprite = editor.fixture.addObject("arm", SpriteObjectType);
+        editor.fixture.addRef(editor.fixture.addMainlineKey(0), sprite);
+        editor.fixture.addKey(sprite, 0);
+        editor.show(0);
+        TimelineView* view = editor.view();
+        QSignalSpy hovered(view, &TimelineView::hovered);
+        QMouseEvent move(QEvent::MouseMove, view->mapFromScene(editor.at(600)), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &move);
+        QApplication::sendEvent(view->viewport(), &move);
+        QCOMPARE(hovered.count(), 1);
+        QCOMPARE(hovered.at(0).at(0).toString(), QStringLiteral("arm"));
     }
 
     void selectAllAndANewAnimation()
