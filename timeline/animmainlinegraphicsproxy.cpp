@@ -74,8 +74,17 @@ QString AnimMainlineGraphicsProxy::label()
     return QString();
 }
 
+void AnimMainlineGraphicsProxy::refreshAnimation()
+{
+    // Looked up again through the address: an undo or a clear may have deleted it,
+    // and another animation found at its place is not the one the rows show.
+    if (animation && address->animation() != animation)
+        animation = nullptr;
+}
+
 void AnimMainlineGraphicsProxy::init()
 {
+    animation = nullptr;
     // The rows below go with their items; the next setTo makes them again.
     timelineRows.clear();
     for (TimelineGraphicsProxy* line : metaDataRow.childTimelines())
@@ -86,6 +95,7 @@ void AnimMainlineGraphicsProxy::init()
 
 QVector<int> AnimMainlineGraphicsProxy::keyTimes()
 {
+    refreshAnimation();
     QVector<int> times;
     for (int i = 0; animation && i < animation->mainlineKeyCount(); ++i)
         if (MainlineKey* key = animation->mainlineKey(i))
@@ -135,6 +145,7 @@ void AnimMainlineGraphicsProxy::setTo(Animation* newAnimation)
 
 MainlineKey* AnimMainlineGraphicsProxy::mainlineKeyFromProx(TimelineKeyGraphicsProxy* item)
 {
+    refreshAnimation();
     const int index = item ? keys.indexOf(item) : -1;
     if (!animation || index < 0 || index >= animation->mainlineKeyCount())
         return nullptr;
@@ -143,6 +154,7 @@ MainlineKey* AnimMainlineGraphicsProxy::mainlineKeyFromProx(TimelineKeyGraphicsP
 
 TimelineKeyGraphicsProxy* AnimMainlineGraphicsProxy::mainlineKeyFromTimelineKeyProx(TimelineKeyGraphicsProxy* item)
 {
+    refreshAnimation();
     if (!animation || !item || keys.contains(item))
         return nullptr;
     const int kind = item->rowAddress->kind();
@@ -156,6 +168,7 @@ TimelineKeyGraphicsProxy* AnimMainlineGraphicsProxy::mainlineKeyFromTimelineKeyP
 
 KeyTimeChangeInstructionSet AnimMainlineGraphicsProxy::allChanges()
 {
+    refreshAnimation();
     KeyTimeChangeInstructionSet set;
     set.appendKeyChanges(changes());
     if (!animation)
@@ -179,6 +192,7 @@ KeyTimeChangeInstructionSet AnimMainlineGraphicsProxy::allChanges()
 
 void AnimMainlineGraphicsProxy::enactChangesCommand(bool passOn)
 {
+    refreshAnimation();
     KelxData* document = animation ? animation->model() : nullptr;
     if (!document)
         return;
@@ -236,6 +250,7 @@ QVector<MainlineKey*> AnimMainlineGraphicsProxy::selectedMainlineKeys()
 
 void AnimMainlineGraphicsProxy::copySelected()
 {
+    refreshAnimation();
     if (!animation)
         return;
     KelxData* document = animation->model();
@@ -254,6 +269,7 @@ void AnimMainlineGraphicsProxy::copySelected()
 
 void AnimMainlineGraphicsProxy::deleteSelectedItemsCommand()
 {
+    refreshAnimation();
     TimelineView* view = rowView();
     KelxData* document = animation ? animation->model() : nullptr;
     if (!animation || !document || !view || !view->scene())

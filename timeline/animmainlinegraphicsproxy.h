@@ -39,13 +39,18 @@ public:
     KeyTimeChangeInstructionSet allChanges();
     void copySelected();
 
-    Animation* shownAnimation() const { return animation; }
+    Animation* shownAnimation()
+    {
+        refreshAnimation();
+        return animation;
+    }
     int timelineRowCount() const { return timelineRows.size(); }
     AnimTimelineGraphicsProxy* timelineRow(int index);
     KeyClusterGraphicsLineProxy* metaData() { return &metaDataRow; }
 
 private:
     QVector<MainlineKey*> selectedMainlineKeys();
+    void refreshAnimation();
 
     Animation* animation = nullptr;
     QVector<AnimTimelineGraphicsProxy> timelineRows;

@@ -5,7 +5,9 @@
 #include <QGraphicsProxyWidget>
 #include <QGraphicsSceneHoverEvent>
 #include <QGraphicsSceneMouseEvent>
+#include <QPainter>
 
+#include "document/copy.h"
 #include "model/animation.h"
 #include "model/entity.h"
 #include "model/mainlinekey.h"
@@ -20,6 +22,7 @@
 #include "timeline/mainlineview.h"
 #include "timeline/timelinekeygraphicsproxy.h"
 #include "timeline/timelinelabelview.h"
+#include "timeline/timelinerowaccess.h"
 #include "timelineeditor.h"
 #include "variables/floatkey.h"
 #include "variables/valinfocollection.h"
@@ -174,6 +177,22 @@ private slots:
         QCOMPARE(row->color(), QColor(233, 139, 27));
         QCOMPARE(row->textColor(), QColor(Qt::black));
         editor.scene.hoveredProxy = nullptr;
+
+        // The band shows it once the rows repaint, without a new layout.
+        TimelineView* view = editor.view();
+        const QRectF inBand(view->xFromTime(100), row->rowTop() + 8, 4, 4);
+        const auto bandColour = [&]() {
+            QImage image(4, 4, QImage::Format_RGB32);
+            QPainter painter(&image);
+            view->scene()->render(&painter, QRectF(0, 0, 4, 4), inBand);
+            return QColor(image.pixel(2, 2));
+        };
+        item->setSelected(false);
+        view->rowAccess()->repaintRects();
+        QCOMPARE(bandColour(), QColor(50, 50, 50));
+        item->setSelected(true);
+        view->rowAccess()->repaintRects();
+        QCOMPARE(bandColour(), QColor(233, 139, 27));
     }
     // Clicking a row's name band selects its object on the canvas.
     void labelBandsSelectOnTheCanvas()
@@ -336,6 +355,46 @@ private slots:
         QCOMPARE(editor.fixture.animation->mainlineKeyCount(), 2);
         editor.stack.undo();
         QCOMPARE(sprite.variableTimes(), QVector<int>({0, 200}));
+    }
+    // The alternative paste of a canvas copy puts the object into every
+    // mainline key: its first key takes the copied transform and its later
+    // keys go; the canvas then keys the references that need keys.
+    void canvasCopyIntoEveryFrame()
+    {
+        TimelineEditor editor;
+        ModelFixture& fixture = editor.fixture;
+        Object* a = fixture.addObject(QStringLiteral("a"), SpriteObjectType);
+        for (int time : {0, 500}) {
+            fixture.addRef(fixture.addMainlineKey(time), a);
+            fixture.addKey(a, time, transform(time / 10, 0));
+        }
+        editor.show(500);
+        Timeline* line = fixture.animation->timelineFromObjectId(a->id());
+        editor.scene.timelineProxy(line, nullptr)->setSelected(true);
+        Copy* clipboard = qobject_cast<Copy*>(fixture.document.clipboard);
+        QVERIFY(clipboard);
+        clipboard->copySceneFrame(true);
+        clipboard->setCopyType(0);
+
+        const int saved = KelvaneSettings::armedSettings[4];
+        KelvaneSettings::armedSettings[4] = 2;
+        editor.instance->setCurrentTime(250, false, false, false, false, QTime::currentTime());
+        KeyPaste::pasteKeys(editor.view());
+        KelvaneSettings::armedSettings[4] = saved;
+
+        QCOMPARE(editor.undoTexts(), QStringList({QStringLiteral("keys pasted")}));
+        line = fixture.animation->timelineFromObjectId(a->id());
+        // The first mainline key's key took the copied transform; the later
+        // keys were dropped and keyed again from that pose by the canvas.
+        QCOMPARE(line->key(0)->time(true), 0);
+        QCOMPARE(line->key(0)->displayInfo().x(), 50.0);
+        QCOMPARE(line->keyCount(), 2);
+        QCOMPARE(line->key(1)->displayInfo().x(), 50.0);
+        QCOMPARE(fixture.animation->mainlineKeyCount(), 2);
+        editor.stack.undo();
+        line = fixture.animation->timelineFromObjectId(a->id());
+        QCOMPARE(line->keyCount(), 2);
+        QCOMPARE(line->key(0)->displayInfo().x(), 0.0);
     }
 };
 

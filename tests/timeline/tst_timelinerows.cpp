@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QUndoStack>
 
+#include "document/commands/animation/deleteanimationcommand.h"
 #include "document/copy.h"
 #include "document/fixtureproject.h"
 #include "document/projectfolderfixture.h"
@@ -16,7 +17,9 @@
 #include "timeline/timelinekeygraphicsproxy.h"
 #include "timeline/timelinelabelview.h"
 #include "timeline/timelineviewtimelinerect.h"
+#include "timeline/curvefloater.h"
 #include "variables/intkey.h"
+#include "variables/stringkey.h"
 #include "variables/tagkey.h"
 #include "timeline/timelineview.h"
 #include "variables/floatkey.h"
@@ -571,6 +574,89 @@ private slots:
         rows.layout();
         QCOMPARE(rows.root.timelineRowCount(), all - 1);
         QCOMPARE(rows.root.timelineRow(0)->label(), QStringLiteral("torso"));
+    }
+
+    // Layouts reuse key items by position: one that moves to another time
+    // loses its selection, one that keeps its time keeps it; a row without
+    // keys keeps its band and name.
+    void layoutReusesKeyItems()
+    {
+        Rows rows;
+        AnimTimelineGraphicsProxy* hand = rows.row("hand");
+        TimelineKeyGraphicsProxy* first = hand->key(0);
+        TimelineKeyGraphicsProxy* second = hand->key(1);
+        first->setSelected(true);
+        second->setSelected(true);
+        hand->updateKeys({0, 700}, &rows.view, hand->rowTop(), hand->rowIndent(), 1);
+        QCOMPARE(hand->key(0), first);
+        QCOMPARE(hand->key(1), second);
+        QVERIFY(first->isSelected());
+        QVERIFY(!second->isSelected());
+        hand->updateKeys({}, &rows.view, hand->rowTop(), hand->rowIndent(), 1);
+        QCOMPARE(hand->keyCount(), 0);
+        QVERIFY(hand->rectAsItem()->isVisible());
+        QVERIFY(!hand->textLabelRect().isEmpty());
+        // Line rows have no expand box.
+        rows.expand(rows.root.metaData());
+        QVERIFY(rows.root.metaData()->expandBox());
+        QVERIFY(!rows.root.metaData()->childTimelines().first()->expandBox());
+    }
+
+    void metaDataRowsFollowTheDefinitions()
+    {
+        Rows rows;
+        KeyClusterGraphicsLineProxy* meta = rows.root.metaData();
+        QCOMPARE(meta->childTimelines().size(), 3);
+        rows.walk->parentEntity()->variableDefinitions()->addValInfoWithoutUndo(QStringLiteral("speed"), 1.0,
+                                                                               VAR_FLOAT, -1);
+        ValueLineHolder::setValsToOwnerDefinitions(rows.walk);
+        rows.layout();
+        QCOMPARE(meta->childTimelines().size(), 4);
+        QCOMPARE(meta->childTimelines().at(2)->label(), QStringLiteral("speed"));
+        QCOMPARE(meta->childTimelines().last()->label(), QStringLiteral("tags"));
+        // Nothing selected on its lines: an empty copy under the row's own address.
+        const QPair<AddressWrapper, ValueLineHolder> copied = meta->copyOfSelected(rows.walk->length());
+        QCOMPARE(*copied.first, *meta->address);
+        QVERIFY(!copied.second.anyValLinesHaveKeys());
+    }
+
+    // Hovering a key with a curve renews the floater beside it; a string key has none.
+    void lineKeysAndTheFloater()
+    {
+        Rows rows;
+        ValueLineHolder* lines = rows.walk->valueLines();
+        StringKey mood(QStringLiteral("cross"));
+        mood.setTime(500, lines);
+        lines->setKey(lines->lineIdFromIndex(0, false, true), &mood, rows.walk->length());
+        rows.expand(rows.root.metaData());
+        TimelineGraphicsProxy* moodRow = rows.root.metaData()->childTimelines().at(0);
+        TimelineGraphicsProxy* hpRow = rows.root.metaData()->childTimelines().at(1);
+        CurveFloater* floater = rows.view.curveFloater;
+        floater->elapsedMs = 1234;
+        moodRow->setCurveEditorToKey(rows.keyAt(moodRow, 500));
+        QCOMPARE(floater->elapsedMs, 1234);
+        QVERIFY(!floater->hasSource());
+        hpRow->setCurveEditorToKey(rows.keyAt(hpRow, 500));
+        QCOMPARE(floater->elapsedMs, 0);
+        QCOMPARE(floater->tweenableKey(), lines->key(LineTimeId(lines->lineIdFromIndex(1, false, true), 500)));
+    }
+
+    // The shown animation deleted under the rows: they find it gone and do nothing.
+    void animationDeletedUnderTheRows()
+    {
+        Rows rows;
+        rows.keyAt(&rows.root, 0)->setSelected(true);
+        rows.project.undoStack.push(new DeleteAnimationCommand(rows.walk));
+        // With the command gone the animation is freed.
+        rows.project.undoStack.clear();
+        const int commands = rows.project.undoStack.count();
+        QVERIFY(!rows.root.shownAnimation());
+        QVERIFY(rows.root.keyTimes().isEmpty());
+        QVERIFY(!rows.root.mainlineKeyFromProx(rows.root.key(0)));
+        rows.root.copySelected();
+        rows.root.deleteSelectedItemsCommand();
+        rows.root.enactChangesCommand(true);
+        QCOMPARE(rows.project.undoStack.count(), commands);
     }
 
     // A label view that goes before the rows takes the rows' label items with
