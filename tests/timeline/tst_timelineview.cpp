@@ -747,6 +747,27 @@ private slots:
         QCOMPARE(ruler->tickStep(labels), ticks);
     }
 
+    void rulerDrawsLabelsOnlyForALength()
+    {
+        // Light pixels in the label band (scene y -26 to -19) right of x 20.
+        const auto lightLabelPixels = [](int length) {
+            TimelineEditor editor(length);
+            editor.show(0);
+            MainlineView* ruler = editor.dock->mainlineView;
+            const QImage image = ruler->viewport()->grab().toImage();
+            int light = 0;
+            const QPoint top = ruler->mapFromScene(QPointF(0, -26));
+            const QPoint bottom = ruler->mapFromScene(QPointF(0, -19));
+            for (int y = qMax(0, top.y()); y <= bottom.y() && y < image.height(); ++y)
+                for (int x = top.x() + 20; x < image.width(); ++x)
+                    if (qGray(image.pixel(x, y)) > 120)
+                        ++light;
+            return light;
+        };
+        QVERIFY(lightLabelPixels(1000) > 0);
+        QCOMPARE(lightLabelPixels(0), 0);
+    }
+
     void scrubbingSnapsTheTime_data()
     {
         QTest::addColumn<bool>("snapping");
