@@ -324,6 +324,10 @@ private slots:
         view->refreshToEntityInstance();
         QCOMPARE(selectedTimes(view, timeline()), QVector<int>({0, 500}));
         QCOMPARE(view->timelineFromY(int(rowItems(view, timeline()).at(0)->y()) - 10), timeline());
+        QCOMPARE(view->timelineFromRow(0), nullptr);
+        QCOMPARE(view->timelineFromRow(1), timeline());
+        QCOMPARE(view->timelineFromRow(-1), nullptr);
+        QCOMPARE(view->timelineFromRow(50), nullptr);
         Animation* other = new Animation("other", true);
         editor.fixture.entity->appendAnimation(other);
         editor.instance->setCurrentAnimation(other, QTime::currentTime());
