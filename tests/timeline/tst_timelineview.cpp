@@ -150,6 +150,12 @@ private slots:
                               Qt::ControlModifier, Qt::NoScrollPhase, false);
             QApplication::sendEvent(view->viewport(), &event);
         };
+        // One notch adds 0.6 pixels per ms and keeps the time under the pointer there.
+        const double before = view->zoomFactor();
+        const int timeUnder = view->timeFromX(view->mapToScene(at).x());
+        wheel(120);
+        QCOMPARE(view->zoomFactor(), before + 0.6);
+        QVERIFY(qAbs(view->timeFromX(view->mapToScene(at).x()) - timeUnder) <= 1);
         for (int i = 0; i < 200; ++i)
             wheel(120);
         QCOMPARE(view->zoomFactor(), 50.0);
