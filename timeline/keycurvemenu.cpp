@@ -40,8 +40,8 @@ QMenu* makeKeyCurveMenu(TimelineView* view, const TweenInfo& curve, bool soundEn
     if (soundEntries) {
         menu->addAction(QIcon(QStringLiteral(":/images/speakerPlayingBox.png")), QStringLiteral("sound properties"),
                         view, &TimelineView::openSoundProperties, QKeySequence());
-        // The lip-sync import is not wired to a dialog yet.
-        menu->addAction(QIcon(QStringLiteral(":/images/lips.png")), QStringLiteral("import lip sync"));
+        menu->addAction(QIcon(QStringLiteral(":/images/lips.png")), QStringLiteral("import lip sync"), view,
+                        &TimelineView::openLipSyncProperties, QKeySequence());
     }
     return menu;
 }
