@@ -3,6 +3,7 @@
 
 #include "model/animation.h"
 #include "model/object.h"
+#include "model/soundplayer.h"
 #include "support/fakeclock.h"
 #include "support/fakesoundplayer.h"
 #include "support/testsupport.h"
@@ -178,6 +179,31 @@ private slots:
         play(editor, clock);
         tick(editor, clock, 37);
         QCOMPARE(editor.instance->currentTime(false), 37);
+    }
+
+    void soundKeysPlayOnlyWhilePlaying()
+    {
+        FakeClock clock;
+        TimelineEditor editor(1000, true);
+        Object* beep = editor.fixture.addObject("beep", SoundObjectType);
+        beep->loadSound(QStringLiteral("beep.wav"), true);
+        FakeSoundPlayer* player = static_cast<FakeSoundPlayer*>(beep->soundPlayer());
+        QVERIFY(player);
+        editor.fixture.addRef(editor.fixture.addMainlineKey(0), beep);
+        editor.fixture.addKey(beep, 0);
+        editor.fixture.addRef(editor.fixture.addMainlineKey(100), beep);
+        editor.fixture.addKey(beep, 100);
+        editor.show(90);
+        const int before = player->plays;
+        play(editor, clock);
+        tick(editor, clock, 20);
+        QCOMPARE(editor.instance->currentTime(false), 110);
+        QVERIFY(player->plays > before);
+        // The start button jumps without a sound and stops playback.
+        const int played = player->plays;
+        QTest::mouseClick(editor.dock->startButton, Qt::LeftButton);
+        QCOMPARE(player->plays, played);
+        QVERIFY(!editor.dock->isPlaying());
     }
 
     void stopAndStartButtons()
