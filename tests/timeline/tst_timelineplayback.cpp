@@ -251,20 +251,29 @@ private slots:
         QCOMPARE(editor.view()->handle()->x(), editor.view()->xFromTime(expected));
     }
 
-    void shiftStepsThroughMainlineKeys_data()
+    void stepsThroughMainlineKeys_data()
     {
+        QTest::addColumn<int>("modifiers");
         QTest::addColumn<QVector<int> >("keys");
         QTest::addColumn<int>("start");
         QTest::addColumn<bool>("next");
         QTest::addColumn<int>("expected");
-        QTest::newRow("next") << QVector<int>({0, 300, 700}) << 300 << true << 700;
-        QTest::newRow("next wraps") << QVector<int>({0, 300, 700}) << 800 << true << 0;
-        QTest::newRow("previous") << QVector<int>({0, 300, 700}) << 300 << false << 0;
-        QTest::newRow("previous wraps") << QVector<int>({0, 300, 700}) << 100 << false << 700;
-        QTest::newRow("one key stays") << QVector<int>({0}) << 500 << true << 500;
+        const int shift = int(Qt::ShiftModifier);
+        const int none = int(Qt::NoModifier);
+        const int keypad = int(Qt::KeypadModifier);
+        const QVector<int> three({0, 300, 700});
+        QTest::newRow("shift next") << shift << three << 300 << true << 700;
+        QTest::newRow("shift next wraps") << shift << three << 800 << true << 0;
+        QTest::newRow("shift previous") << shift << three << 300 << false << 0;
+        QTest::newRow("shift previous wraps") << shift << three << 100 << false << 700;
+        QTest::newRow("shift, one key stays") << shift << QVector<int>({0}) << 500 << true << 500;
+        QTest::newRow("plain next") << none << three << 300 << true << 700;
+        QTest::newRow("keypad next") << keypad << three << 300 << true << 700;
+        QTest::newRow("plain previous between keys") << none << three << 500 << false << 300;
     }
-    void shiftStepsThroughMainlineKeys()
+    void stepsThroughMainlineKeys()
     {
+        QFETCH(int, modifiers);
         QFETCH(QVector<int>, keys);
         QFETCH(int, start);
         QFETCH(bool, next);
@@ -276,7 +285,7 @@ private slots:
             editor.fixture.addKey(sprite, time);
         }
         editor.show(start);
-        InputState::setKeyboardModifiers(Qt::ShiftModifier);
+        InputState::setKeyboardModifiers(Qt::KeyboardModifiers(modifiers));
         QTest::mouseClick(next ? editor.dock->nextButton : editor.dock->previousButton, Qt::LeftButton);
         QCOMPARE(editor.instance->currentTime(false), expected);
         QCOMPARE(KelvaneSettings::playSound, 1);
