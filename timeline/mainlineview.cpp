@@ -102,6 +102,9 @@ void MainlineView::drawBackground(QPainter* painter, const QRectF& rect)
     visibleRange(&leftX, &rightX);
     const int labels = labelStep(leftX, rightX);
     const int ticks = qMax(1, tickStep(labels));
+    // Only what the repaint exposes is drawn: the steps come from the whole view.
+    const int fromX = qMax(leftX, int(rect.left()) - 1);
+    const int toX = qMin(rightX, int(rect.right()) + 1);
     painter->save();
     painter->setBrush(QColor(60, 60, 60, 255));
     painter->setPen(QPen(Qt::black));
@@ -109,14 +112,14 @@ void MainlineView::drawBackground(QPainter* painter, const QRectF& rect)
     painter->setPen(QPen(Qt::lightGray));
     painter->drawLine(0, -7, endX, -7);
     // Ticks start at the first one in view.
-    for (qint64 t = qMax<qint64>(0, qint64(leftX / qMax(zoom, 1e-9)) / ticks * ticks); t < length; t += ticks) {
+    for (qint64 t = qMax<qint64>(0, qint64(fromX / qMax(zoom, 1e-9)) / ticks * ticks); t < length; t += ticks) {
         const int x = int(t * zoom);
-        if (x <= leftX)
+        if (x <= leftX || x < fromX)
             continue;
         const bool major = t != 0 && t % labels == 0;
         painter->setPen(QPen(major ? Qt::gray : Qt::darkGray));
         painter->drawLine(x, 0, x, major ? -21 : -12);
-        if (x > rightX)
+        if (x > toX)
             break;
     }
     painter->setPen(QPen(Qt::lightGray));
@@ -138,12 +141,14 @@ void MainlineView::drawForeground(QPainter* painter, const QRectF& rect)
         const int interval = TimelineMath::snapInterval(animation->snappingInterval());
         const int frameStep = step / interval >= 1 ? step / interval : 1;
         const bool frames = KelvaneSettings::snappingEnabled && KelvaneSettings::useSnappingFramesAsUnits;
-        for (qint64 k = 0; k * step < length; ++k) {
+        const int fromX = qMax(leftX, int(rect.left()) - 1);
+        const int toX = qMin(rightX, int(rect.right()) + 1);
+        for (qint64 k = qMax<qint64>(0, qint64((fromX - 11) / qMax(zoom, 1e-9)) / step); k * step < length; ++k) {
             const qint64 t = k * step;
             const int x = int(t * zoom);
-            if (x + 10 < leftX)
+            if (x + 10 < fromX)
                 continue;
-            if (x - 11 > rightX)
+            if (x - 11 > toX)
                 break;
             painter->setPen(Qt::NoPen);
             painter->setBrush(QColor(30, 30, 30, 200));

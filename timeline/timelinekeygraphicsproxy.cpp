@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QStyleOptionGraphicsItem>
 
+#include <climits>
 #include <cmath>
 
 #include "canvas/entityinstance.h"
@@ -13,9 +14,11 @@
 #include "model/objecttype.h"
 #include "model/kelvanesettings.h"
 #include "model/timeline.h"
+#include "timeline/timelinegraphicsproxy.h"
 #include "timeline/timelinemath.h"
 #include "timeline/timelinerowaccess.h"
 #include "timeline/timelineview.h"
+#include "timeline/wavvisualizer.h"
 
 TimelineKeyGraphicsProxy::TimelineKeyGraphicsProxy(TimelineView* view) : QGraphicsRectItem(-4, -22, 8, 20), view(view)
 {
@@ -123,9 +126,26 @@ void TimelineKeyGraphicsProxy::paint(QPainter* painter, const QStyleOptionGraphi
         setPen(view->keyPen);
         hasCursorPen = false;
     }
+    const bool soundBox = isSoundBox();
+    const Object* sound = soundBox && timeline() ? timeline()->object() : nullptr;
+    if (sound) {
+        // The sound's box: as long as the sound plays (at least a key's width,
+        // so a sound without samples can still be taken), as tall as its row.
+        const double length = view->xFromTime(int(qMin<qint64>(sound->waveform().lengthMs(), INT_MAX)));
+        const double width = qMax(5.0, qMin(length, view->sceneRect().width() - 10 - x()));
+        const double height = row ? row->height(false) : 20;
+        if (width != rect().width() || height != rect().height())
+            setRect(0, rect().top(), width, height);
+    }
     QStyleOptionGraphicsItem plain;
     plain.exposedRect = option->exposedRect;
     QGraphicsRectItem::paint(painter, &plain, widget);
+    if (sound) {
+        const QRectF box = rect();
+        const QRectF visible =
+            mapFromScene(view->mapToScene(view->viewport()->rect()).boundingRect()).boundingRect();
+        sound->waveform().paintWav(*painter, box.intersected(visible), box);
+    }
 }
 
 QVariant TimelineKeyGraphicsProxy::itemChange(GraphicsItemChange change, const QVariant& value)

@@ -50,6 +50,21 @@ Timeline* TimelineRowAccess::timelineFromY(int y)
     return row && !row->address.isEmpty() ? row->address->timeline() : nullptr;
 }
 
+Timeline* TimelineRowAccess::timelineOfShownRow(int index)
+{
+    // The rows as they are shown, top to bottom: the root, then each shown row below its parent.
+    QVector<TimelineGraphicsProxy*> pending{&view->rootRow};
+    int position = 0;
+    while (!pending.isEmpty()) {
+        TimelineGraphicsProxy* row = pending.takeFirst();
+        if (position++ == index)
+            return row->address.isEmpty() ? nullptr : row->address->timeline();
+        if (row->childrenExpanded())
+            pending = row->childTimelines() + pending;
+    }
+    return nullptr;
+}
+
 bool TimelineRowAccess::hasRowAt(int y)
 {
     return view->rootRow.timelineFromY(y) != nullptr;

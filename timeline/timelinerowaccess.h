@@ -40,6 +40,8 @@ public:
     // Look-ups.
     Timeline* timelineFromY(int y);
     bool hasRowAt(int y);
+    // The timeline of the index-th row shown (0 the mainline's row, which has none).
+    Timeline* timelineOfShownRow(int index);
     Address rowAddressAt(int y);
     QRectF textLabelRectAt(int y);
     QGraphicsItem* rectOfTimeline(Timeline* timeline);

@@ -376,8 +376,7 @@ Timeline* TimelineView::timelineFromY(int y)
 
 Timeline* TimelineView::timelineFromRow(int row)
 {
-    // Rows are 24 pixels apart in the names column's counting.
-    return timelineFromY(row * 24);
+    return row < 0 ? nullptr : rows->timelineOfShownRow(row);
 }
 
 void TimelineView::createUndosFromSelectedItems()

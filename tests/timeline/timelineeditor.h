@@ -10,6 +10,7 @@
 #include "canvas/inputstate.h"
 #include "canvas/kelvanecanvasscene.h"
 #include "model/kelvanesettings.h"
+#include "support/fakesoundplayer.h"
 #include "support/modelfixture.h"
 #include "timeline/timelinedockwidget.h"
 #include "timeline/timelineview.h"
@@ -56,6 +57,8 @@ struct TimelineEditor
         return texts;
     }
 
+    // Sounds go to recording players: nothing is heard.
+    FakeSoundPlayers players;
     QUndoStack stack;
     ModelFixture fixture;
     KelvaneCanvasScene scene;

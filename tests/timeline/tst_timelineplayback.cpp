@@ -3,6 +3,7 @@
 
 #include "model/animation.h"
 #include "model/object.h"
+#include "model/soundplayer.h"
 #include "support/fakeclock.h"
 #include "support/fakesoundplayer.h"
 #include "support/testsupport.h"
@@ -180,6 +181,31 @@ private slots:
         QCOMPARE(editor.instance->currentTime(false), 37);
     }
 
+    void soundKeysPlayOnlyWhilePlaying()
+    {
+        FakeClock clock;
+        TimelineEditor editor(1000, true);
+        Object* beep = editor.fixture.addObject("beep", SoundObjectType);
+        beep->loadSound(QStringLiteral("beep.wav"), true);
+        FakeSoundPlayer* player = static_cast<FakeSoundPlayer*>(beep->soundPlayer());
+        QVERIFY(player);
+        editor.fixture.addRef(editor.fixture.addMainlineKey(0), beep);
+        editor.fixture.addKey(beep, 0);
+        editor.fixture.addRef(editor.fixture.addMainlineKey(100), beep);
+        editor.fixture.addKey(beep, 100);
+        editor.show(90);
+        const int before = player->plays;
+        play(editor, clock);
+        tick(editor, clock, 20);
+        QCOMPARE(editor.instance->currentTime(false), 110);
+        QVERIFY(player->plays > before);
+        // The start button jumps without a sound and stops playback.
+        const int played = player->plays;
+        QTest::mouseClick(editor.dock->startButton, Qt::LeftButton);
+        QCOMPARE(player->plays, played);
+        QVERIFY(!editor.dock->isPlaying());
+    }
+
     void stopAndStartButtons()
     {
         FakeClock clock;
@@ -225,20 +251,29 @@ private slots:
         QCOMPARE(editor.view()->handle()->x(), editor.view()->xFromTime(expected));
     }
 
-    void shiftStepsThroughMainlineKeys_data()
+    void stepsThroughMainlineKeys_data()
     {
+        QTest::addColumn<int>("modifiers");
         QTest::addColumn<QVector<int> >("keys");
         QTest::addColumn<int>("start");
         QTest::addColumn<bool>("next");
         QTest::addColumn<int>("expected");
-        QTest::newRow("next") << QVector<int>({0, 300, 700}) << 300 << true << 700;
-        QTest::newRow("next wraps") << QVector<int>({0, 300, 700}) << 800 << true << 0;
-        QTest::newRow("previous") << QVector<int>({0, 300, 700}) << 300 << false << 0;
-        QTest::newRow("previous wraps") << QVector<int>({0, 300, 700}) << 100 << false << 700;
-        QTest::newRow("one key stays") << QVector<int>({0}) << 500 << true << 500;
+        const int shift = int(Qt::ShiftModifier);
+        const int none = int(Qt::NoModifier);
+        const int keypad = int(Qt::KeypadModifier);
+        const QVector<int> three({0, 300, 700});
+        QTest::newRow("shift next") << shift << three << 300 << true << 700;
+        QTest::newRow("shift next wraps") << shift << three << 800 << true << 0;
+        QTest::newRow("shift previous") << shift << three << 300 << false << 0;
+        QTest::newRow("shift previous wraps") << shift << three << 100 << false << 700;
+        QTest::newRow("shift, one key stays") << shift << QVector<int>({0}) << 500 << true << 500;
+        QTest::newRow("plain next") << none << three << 300 << true << 700;
+        QTest::newRow("keypad next") << keypad << three << 300 << true << 700;
+        QTest::newRow("plain previous between keys") << none << three << 500 << false << 300;
     }
-    void shiftStepsThroughMainlineKeys()
+    void stepsThroughMainlineKeys()
     {
+        QFETCH(int, modifiers);
         QFETCH(QVector<int>, keys);
         QFETCH(int, start);
         QFETCH(bool, next);
@@ -250,7 +285,7 @@ private slots:
             editor.fixture.addKey(sprite, time);
         }
         editor.show(start);
-        InputState::setKeyboardModifiers(Qt::ShiftModifier);
+        InputState::setKeyboardModifiers(Qt::KeyboardModifiers(modifiers));
         QTest::mouseClick(next ? editor.dock->nextButton : editor.dock->previousButton, Qt::LeftButton);
         QCOMPARE(editor.instance->currentTime(false), expected);
         QCOMPARE(KelvaneSettings::playSound, 1);

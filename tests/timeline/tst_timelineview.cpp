@@ -11,11 +11,13 @@
 #include "support/fakesoundplayer.h"
 #include "support/testsupport.h"
 #include "timeline/animationpropertiesdialog.h"
+#include "timeline/keyselectioncommand.h"
 #include "timeline/curvefloater.h"
 #include "timeline/mainlineview.h"
 #include "timeline/texteditmodal.h"
 #include "timeline/timelinelabelview.h"
 #include "timeline/timelinerowaccess.h"
+#include "timeline/wavvisualizer.h"
 #include "timeline/timelinehandle.h"
 #include "timeline/timelinekeygraphicsproxy.h"
 #include "timelineeditor.h"
@@ -148,6 +150,12 @@ private slots:
                               Qt::ControlModifier, Qt::NoScrollPhase, false);
             QApplication::sendEvent(view->viewport(), &event);
         };
+        // One notch adds 0.6 pixels per ms and keeps the time under the pointer there.
+        const double before = view->zoomFactor();
+        const int timeUnder = view->timeFromX(view->mapToScene(at).x());
+        wheel(120);
+        QCOMPARE(view->zoomFactor(), before + 0.6);
+        QVERIFY(qAbs(view->timeFromX(view->mapToScene(at).x()) - timeUnder) <= 1);
         for (int i = 0; i < 200; ++i)
             wheel(120);
         QCOMPARE(view->zoomFactor(), 50.0);
@@ -239,6 +247,72 @@ private slots:
         QCOMPARE(editor.stack.count(), 1);
     }
 
+    void rulerDragsMainlineKeys()
+    {
+        TimelineEditor editor;
+        Object* sprite = editor.fixture.addObject("s", SpriteObjectType);
+        for (int time : {0, 300}) {
+            editor.fixture.addRef(editor.fixture.addMainlineKey(time), sprite);
+            editor.fixture.addKey(sprite, time);
+        }
+        editor.show(0);
+        MainlineView* ruler = editor.dock->mainlineView;
+        TimelineKeyGraphicsProxy* mainKey = nullptr;
+        for (QGraphicsItem* item : ruler->items(ruler->mapFromScene(editor.at(300, -10))))
+            if (item->type() == TimelineKeyGraphicsProxy::Type)
+                mainKey = static_cast<TimelineKeyGraphicsProxy*>(item);
+        QVERIFY(mainKey);
+        QCOMPARE(mainKey->originalTime(), 300);
+        dragInView(ruler, editor.at(300, -10), editor.at(500, -10));
+        QCOMPARE(editor.undoTexts(), QStringList({"keys moved"}));
+        QCOMPARE(mainlineTimes(editor.fixture.animation), QVector<int>({0, 500}));
+        QCOMPARE(keyTimes(editor.fixture.timelineOf(sprite)), QVector<int>({0, 500}));
+        editor.stack.undo();
+        QCOMPARE(mainlineTimes(editor.fixture.animation), QVector<int>({0, 300}));
+    }
+
+    void restoringASelectionSkipsRowsThatAreGone()
+    {
+        TimelineEditor editor;
+        Object* sprite = editor.fixture.addObject("s", SpriteObjectType);
+        for (int time : {0, 300}) {
+            editor.fixture.addRef(editor.fixture.addMainlineKey(time), sprite);
+            editor.fixture.addKey(sprite, time);
+        }
+        Object* gone = editor.fixture.addObject("gone", SpriteObjectType);
+        editor.fixture.addKey(gone, 0);
+        editor.show(0);
+        TimelineView* view = editor.view();
+        KeySelectionCommand::Selection selection;
+        selection.append(qMakePair(AddressWrapper(editor.fixture.timelineOf(gone)->address()), QVector<int>({0})));
+        selection.append(qMakePair(AddressWrapper(editor.fixture.timelineOf(sprite)->address()), QVector<int>({300})));
+        KeySelectionCommand restore(view, selection, true);
+        editor.fixture.animation->deleteTimeline(editor.fixture.animation->timelineCount() - 1);
+        view->refreshToEntityInstance();
+        restore.redo();
+        QCOMPARE(selectedTimes(view, editor.fixture.timelineOf(sprite)), QVector<int>({300}));
+        // An empty selection clears the view's.
+        KeySelectionCommand(view, KeySelectionCommand::Selection(), true).redo();
+        QVERIFY(view->scene()->selectedItems().isEmpty());
+    }
+
+    void hoveringARowNamesItsObject()
+    {
+        TimelineEditor editor;
+        Object* sprite = editor.fixture.addObject("arm", SpriteObjectType);
+        editor.fixture.addRef(editor.fixture.addMainlineKey(0), sprite);
+        editor.fixture.addKey(sprite, 0);
+        editor.show(0);
+        TimelineView* view = editor.view();
+        QSignalSpy hovered(view, &TimelineView::hovered);
+        QMouseEvent move(QEvent::MouseMove, view->mapFromScene(editor.at(600)), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &move);
+        QApplication::sendEvent(view->viewport(), &move);
+        QCOMPARE(hovered.count(), 1);
+        QCOMPARE(hovered.at(0).at(0).toString(), QStringLiteral("arm"));
+    }
+
     void selectAllAndANewAnimation()
     {
         TimelineEditor editor;
@@ -256,6 +330,10 @@ private slots:
         view->refreshToEntityInstance();
         QCOMPARE(selectedTimes(view, timeline()), QVector<int>({0, 500}));
         QCOMPARE(view->timelineFromY(int(rowItems(view, timeline()).at(0)->y()) - 10), timeline());
+        QCOMPARE(view->timelineFromRow(0), nullptr);
+        QCOMPARE(view->timelineFromRow(1), timeline());
+        QCOMPARE(view->timelineFromRow(-1), nullptr);
+        QCOMPARE(view->timelineFromRow(50), nullptr);
         Animation* other = new Animation("other", true);
         editor.fixture.entity->appendAnimation(other);
         editor.instance->setCurrentAnimation(other, QTime::currentTime());
@@ -438,6 +516,52 @@ private slots:
         QCOMPARE(colourAt(elsewhere), view->selectedKeyBrush.color());
         QCOMPARE(atCursor->pen().color(), QColor(255, 100, 100));
         QCOMPARE(atCursor->pen().width(), 2);
+    }
+
+    void soundKeysSpanTheirSound()
+    {
+        // 250 samples of a mono 16-bit sound at 1000 per second: 250 ms.
+        QTemporaryDir dir;
+        QByteArray wav("RIFF", 4);
+        const auto put = [&wav](quint32 value, int bytes) {
+            for (int i = 0; i < bytes; ++i)
+                wav.append(char((value >> (8 * i)) & 0xff));
+        };
+        put(36 + 500, 4);
+        wav.append("WAVEfmt ", 8);
+        put(16, 4);
+        put(1, 2);
+        put(1, 2);
+        put(1000, 4);
+        put(2000, 4);
+        put(2, 2);
+        put(16, 2);
+        wav.append("data", 4);
+        put(500, 4);
+        for (int i = 0; i < 250; ++i)
+            put(quint32((i % 20) * 1000), 2);
+        QFile file(dir.filePath("beep.wav"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(wav);
+        file.close();
+
+        TimelineEditor editor;
+        Object* sound = editor.fixture.addObject("beep", SoundObjectType);
+        sound->loadSound(file.fileName(), true);
+        QCOMPARE(sound->waveform().lengthMs(), qint64(250));
+        QCOMPARE(editor.players.created, 1);
+        editor.fixture.addRef(editor.fixture.addMainlineKey(100), sound);
+        editor.fixture.addKey(sound, 100);
+        editor.show(0);
+        TimelineView* view = editor.view();
+        const QList<TimelineKeyGraphicsProxy*> items = rowItems(view, editor.fixture.timelineOf(sound));
+        QCOMPARE(items.size(), 1);
+        QImage image(view->sceneRect().size().toSize(), QImage::Format_ARGB32);
+        QPainter painter(&image);
+        view->scene()->render(&painter, QRectF(image.rect()), view->sceneRect());
+        painter.end();
+        QCOMPARE(items.at(0)->rect().width(), view->xFromTime(250));
+        QVERIFY(items.at(0)->rect().height() > 20);
     }
 
     void truncatingDeletesLateKeysOfEveryTimeline()
@@ -631,6 +755,27 @@ private slots:
         MainlineView* ruler = editor.dock->mainlineView;
         QCOMPARE(ruler->labelStep(0, 120), labels);
         QCOMPARE(ruler->tickStep(labels), ticks);
+    }
+
+    void rulerDrawsLabelsOnlyForALength()
+    {
+        // Light pixels in the label band (scene y -26 to -19) right of x 20.
+        const auto lightLabelPixels = [](int length) {
+            TimelineEditor editor(length);
+            editor.show(0);
+            MainlineView* ruler = editor.dock->mainlineView;
+            const QImage image = ruler->viewport()->grab().toImage();
+            int light = 0;
+            const QPoint top = ruler->mapFromScene(QPointF(0, -26));
+            const QPoint bottom = ruler->mapFromScene(QPointF(0, -19));
+            for (int y = qMax(0, top.y()); y <= bottom.y() && y < image.height(); ++y)
+                for (int x = top.x() + 20; x < image.width(); ++x)
+                    if (qGray(image.pixel(x, y)) > 120)
+                        ++light;
+            return light;
+        };
+        QVERIFY(lightLabelPixels(1000) > 0);
+        QCOMPARE(lightLabelPixels(0), 0);
     }
 
     void scrubbingSnapsTheTime_data()
