@@ -1,6 +1,806 @@
 #include "app/kelvanewindow.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDebug>
+#include <QDir>
+#include <QDockWidget>
+#include <QFile>
+#include <QFileInfo>
+#include <QGLWidget>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSettings>
+#include <QShortcut>
+#include <QStatusBar>
+#include <QStyleFactory>
+#include <QTimer>
+#include <QtGlobal>
+
+#include <cstdlib>
+#include <functional>
+
+#include "app/debugtotextfilemessagehandler.h"
+#include "app/helpwidget.h"
+#include "app/keyshortcutdockwidget.h"
+#include "app/undodockwidget.h"
+#include "canvas/entityinstance.h"
+#include "canvas/kelvanecanvasscene.h"
+#include "canvas/kelvanegraphicsview.h"
+#include "canvas/kelvanegraphicsviewwithrulers.h"
+#include "canvas/rulerwidget.h"
+#include "canvas/secondcanvasdockwidget.h"
+#include "document/kelxdata.h"
+#include "model/animation.h"
+#include "model/entity.h"
+#include "panels/animationlistdockwidget.h"
+#include "panels/bonewidget.h"
+#include "panels/charactermapdockwidget.h"
+#include "panels/objectformwidget.h"
+#include "panels/objectsinframewidget.h"
+#include "panels/palettedockwidget.h"
+#include "timeline/timelinedockwidget.h"
+
 KelxData* KelvaneWindow::kelx = nullptr;
 QProgressDialog* KelvaneWindow::progDiag = nullptr;
 
-KelvaneWindow::KelvaneWindow(QWidget* parent) : QMainWindow(parent) {}
+namespace {
+
+// A debug line of the start-up log.
+void logLine(const QString& text)
+{
+    qDebug().noquote() << text;
+}
+
+void logDone()
+{
+    logLine(QStringLiteral("Successful."));
+    logLine(QString());
+}
+
+// Connects when both ends exist, so that docks still being built are wired
+// as soon as they offer the signal or slot.
+void connectIfPresent(QObject* sender, const char* signal, QObject* receiver, const char* method)
+{
+    if (!sender || !receiver)
+        return;
+    const QByteArray signalName = QMetaObject::normalizedSignature(signal + 1);
+    const QByteArray methodName = QMetaObject::normalizedSignature(method + 1);
+    if (sender->metaObject()->indexOfSignal(signalName) < 0)
+        return;
+    const bool isSignal = method[0] == '2';
+    const int index = isSignal ? receiver->metaObject()->indexOfSignal(methodName)
+                               : receiver->metaObject()->indexOfMethod(methodName);
+    if (index < 0)
+        return;
+    QObject::connect(sender, signal, receiver, method);
+}
+
+QObject* child(QObject* parent, const char* name)
+{
+    return parent ? parent->findChild<QObject*>(QString::fromLatin1(name)) : nullptr;
+}
+
+// Clicks a transport button of the timeline dock, when it has one.
+void clickTimelineButton(TimelineDockWidget* dock, const char* name)
+{
+    if (!dock)
+        return;
+    if (QAbstractButton* button = dock->findChild<QAbstractButton*>(QString::fromLatin1(name)))
+        button->animateClick(100);
+}
+
+const int LONGEST_AUTOSAVE_MINUTES = 7 * 24 * 60;
+
+}
+
+KelvaneWindow::KelvaneWindow(QWidget* parent) : QMainWindow(parent), KelvaneWindowForm() {}
+
+KelvaneWindow::KelvaneWindow(const QString& versionText, const QStringList& arguments, QWidget* parent)
+    : QMainWindow(parent), KelvaneWindowForm(), undoStack(new QUndoStack), fullWindow(true)
+{
+    const QString appFolder = QCoreApplication::applicationDirPath();
+    DebugToTextFileMessageHandler::install(appFolder + QStringLiteral("/startuplog.txt"));
+    logLine(QStringLiteral("Ostrovane Kelvane - Version ") + versionText);
+    logLine(QString());
+
+    setImageLibraryEnvironment(appFolder);
+    KelvaneSettings::mainWindow = this;
+
+    logLine(QStringLiteral("Setting up main window..."));
+    setupUi(this);
+    for (QAction* action : findChildren<QAction*>()) {
+        if (!action->objectName().isEmpty())
+            actionsByName.insert(action->objectName(), action);
+    }
+    logDone();
+
+    canvas = canvasAndRulers->canvas;
+    canvasAndRulers->horizontalRuler->canvas = canvas;
+    canvasAndRulers->verticalRuler->canvas = canvas;
+    KelvaneSettings::mainScene = canvas->scene();
+    version = versionText;
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    setMouseTracking(true);
+
+    menuOpen_Recent_Project->removeAction(actionNullFile);
+    for (int i = 0; i < 7; ++i) {
+        recentFileActs[i] = new QAction(this);
+        recentFileActs[i]->setData(i);
+        recentFileActs[i]->setVisible(false);
+        menuOpen_Recent_Project->addAction(recentFileActs[i]);
+        connect(recentFileActs[i], &QAction::triggered, this, &KelvaneWindow::openRecentFile);
+    }
+
+    showMaximized();
+    enableProjectActions(false);
+
+    logLine(QStringLiteral("Initializing model..."));
+    setupKelx(version);
+    logDone();
+
+    logLine(QStringLiteral("Setting up widgets..."));
+    setupWidgets();
+    logDone();
+
+    setupConnections();
+    setupShorcuts();
+
+    QSettings settings;
+    // Crash check: a run that did not end through the window's close left the flag.
+    if (settings.value(QStringLiteral("crashDetected"), false).toBool()
+        && settings.contains(QStringLiteral("openGLEnabled"))
+        && settings.value(QStringLiteral("openGLEnabled")).toBool()) {
+        QMessageBox box;
+        box.setStyleSheet(styleSheet());
+        box.setWindowTitle(tr("Crash detected"));
+        box.setIcon(QMessageBox::Warning);
+        box.setText(tr("Kelvane terminated abnormally the last time it was run.\n"));
+        box.setInformativeText(tr("Would you like to allow Kelvane to disable openGL to see if it resolves your issue?"));
+        box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+        box.setDefaultButton(QMessageBox::Ok);
+        if (box.exec() == QMessageBox::Ok)
+            settings.setValue(QStringLiteral("openGLEnabled"), false);
+    }
+    settings.setValue(QStringLiteral("crashDetected"), true);
+    settings.sync();
+    std::srand(uint(QDateTime::currentDateTime().toTime_t()));
+
+    auto readBool = [&settings](const char* key, bool fallback) {
+        return settings.value(QString::fromLatin1(key), fallback).toBool();
+    };
+    KelvaneSettings::saveAbsoluteAnimationPoseData = readBool("saveAbsoluteAnimationPoseData", false);
+    KelvaneSettings::saveSpriteFrameData = readBool("saveSpriteFrameData", false);
+    KelvaneSettings::saveObjInfoNamesUniqueToFile = readBool("saveObjInfoNamesUniqueToFile", false);
+    KelvaneSettings::multiThreadingEnabled = false;
+    actionUse_Multi_Threading->setChecked(false);
+    KelvaneSettings::prettifyXML = readBool("prettifyXML", true);
+    KelvaneSettings::prettifyJson = readBool("prettifyJson", true);
+    KelvaneSettings::alsoSaveKelxWithKelj = readBool("alsoSaveKelxWithKelj", false);
+    KelvaneSettings::openGLEnabled = readBool("openGLEnabled", true);
+    actionDisable_Open_GL_requires_restart->setChecked(!KelvaneSettings::openGLEnabled);
+    KelvaneSettings::updateCheckSettings = settings.value(QStringLiteral("updateCheckSettings"), 0).toInt();
+    KelvaneSettings::autoSaveInterval = qBound(-1, settings.value(QStringLiteral("autoSaveInterval"), 5).toInt(),
+                                               LONGEST_AUTOSAVE_MINUTES);
+    KelvaneSettings::autoSaveEnabled = readBool("autoSaveEnabled", true);
+    KelvaneSettings::texturePackerPath = settings.value(QStringLiteral("texturePackerPath")).toString();
+    KelvaneSettings::alwaysPlaySubEntities = readBool("alwaysPlaySubEntities", true);
+    actionAlways_Play_Subentities->setChecked(KelvaneSettings::alwaysPlaySubEntities);
+
+    if (KelvaneSettings::openGLEnabled) {
+        logLine(QStringLiteral("Setting up graphics viewport with openGL..."));
+        KelvaneGraphicsView::glWidge = new QGLWidget(this);
+        canvas->setViewport(KelvaneGraphicsView::glWidge);
+    } else {
+        logLine(QStringLiteral("Setting up graphics viewport..."));
+        KelvaneGraphicsView::glWidge = nullptr;
+        canvas->setViewport(new QWidget(this));
+    }
+    logDone();
+
+    settings.remove(QStringLiteral("kelvaneWindowGeometry"));
+    settings.remove(QStringLiteral("kelvaneWindowState"));
+    recentFiles = settings.value(QStringLiteral("recentFiles")).toStringList();
+    updateRecentFileActions();
+
+    autoSaveTimer = new QTimer(this);
+    autoSaveTimer->setSingleShot(false);
+    const int interval = autoSaveMilliseconds(KelvaneSettings::autoSaveEnabled, KelvaneSettings::autoSaveInterval);
+    if (interval > 0) {
+        autoSaveTimer->setInterval(interval);
+        autoSaveTimer->start();
+    }
+    connect(autoSaveTimer, &QTimer::timeout, this, &KelvaneWindow::_on_autoSave_timeout);
+
+    actionAlways_Play_Subentities->setVisible(false);
+    actionExport_Baked_Project->setVisible(false);
+    actionBatch_Export_To_PNG_GIF->setVisible(false);
+    actionSave_Project_As_Legacy->setVisible(false);
+
+    // The project named last on the command line; at the first start without
+    // one, the example character.
+    const QString last = arguments.isEmpty() ? QString() : arguments.last();
+    const QString ending = last.right(4);
+    if (arguments.size() > 1 && QFile::exists(last)
+        && (ending == QLatin1String("kelx") || ending == QLatin1String("kelj"))) {
+        logLine(QStringLiteral("Loading project \"") + last + QLatin1Char('"'));
+        loadOnOpen(last);
+        logDone();
+    } else if (arguments.size() <= 1 && recentFiles.isEmpty() && !exampleProjectPath().isEmpty()) {
+        logLine(QStringLiteral("Loading example project..."));
+        loadOnOpen(exampleProjectPath());
+        startPlayback();
+        logDone();
+    } else {
+        setKelvaneWindowTitle(false);
+    }
+
+    showMaximized();
+    KelvaneSettings::showMessageAboutMissingImages = readBool("showMessageAboutMissingImages", true);
+    KelvaneSettings::showMessageAboutSavingToTheWrongDirectory =
+        readBool("showMessageAboutSavingToTheWrongDirectory", true);
+    logLine(QStringLiteral("Kelvane launched successfully."));
+    DebugToTextFileMessageHandler::remove();
+}
+
+KelvaneWindow::~KelvaneWindow()
+{
+    if (KelvaneSettings::mainWindow == this)
+        KelvaneSettings::mainWindow = nullptr;
+    if (!fullWindow)
+        return;
+    if (KelvaneSettings::mainScene == canvas->scene())
+        KelvaneSettings::mainScene = nullptr;
+    if (KelvaneSettings::palette == filePaletteWidget)
+        KelvaneSettings::palette = nullptr;
+    // The commands go while the document and the scene still exist.
+    delete undoStack;
+    undoStack = nullptr;
+}
+
+QAction* KelvaneWindow::heldAction(const QString& objectName) const
+{
+    // A bare window gets its actions from whoever adds them.
+    return fullWindow ? actionsByName.value(objectName) : findChild<QAction*>(objectName);
+}
+
+void KelvaneWindow::showStatusBarMessage(const QString& text, int milliseconds)
+{
+    mainStatusBar->showMessage(text, milliseconds);
+}
+
+void KelvaneWindow::setImageLibraryEnvironment(const QString& folder)
+{
+    // Only a folder that ships the library's own coders or configuration
+    // takes over; the system's coders stay in force otherwise.
+    const QDir dir(folder);
+    if (dir.exists(QStringLiteral("coders")))
+        qputenv("MAGICK_CODER_MODULE_PATH", dir.filePath(QStringLiteral("coders")).toUtf8());
+    if (dir.exists(QStringLiteral("delegates.xml")) || dir.exists(QStringLiteral("policy.xml")))
+        qputenv("MAGICK_CONFIGURE_PATH", folder.toUtf8());
+}
+
+int KelvaneWindow::autoSaveMilliseconds(bool enabled, int minutes)
+{
+    if (!enabled || minutes <= 0)
+        return -1;
+    return qMin(minutes, LONGEST_AUTOSAVE_MINUTES) * 60000;
+}
+
+QString KelvaneWindow::exampleProjectPath()
+{
+    // The program runs from a build folder inside the source tree or beside the resources.
+    const QString app = QCoreApplication::applicationDirPath();
+    for (const QString& base : {app, app + QStringLiteral("/.."), app + QStringLiteral("/../..")}) {
+        const QString path = base + QStringLiteral("/resources/example/walker.kelx");
+        if (QFile::exists(path))
+            return QFileInfo(path).canonicalFilePath();
+    }
+    return QString();
+}
+
+void KelvaneWindow::startPlayback()
+{
+    if (QAbstractButton* play = timelineDockWidget->findChild<QAbstractButton*>(QStringLiteral("playPauseButton"))) {
+        if (!timelineDockWidget->isPlaying())
+            play->click();
+        return;
+    }
+    // Until the timeline dock plays, the window loops the current animation itself.
+    if (!previewTimer) {
+        previewTimer = new QTimer(this);
+        previewTimer->setInterval(16);
+        connect(previewTimer, &QTimer::timeout, this, [this]() {
+            EntityInstance* instance = KelvaneSettings::mainInstance();
+            Animation* animation = instance ? instance->animation() : nullptr;
+            if (!animation || animation->length() <= 0)
+                return;
+            const int time = int(previewClock.elapsed() % animation->length());
+            KelvaneSettings::setCurrentTime(time, false);
+        });
+    }
+    previewClock.start();
+    previewTimer->start();
+}
+
+bool KelvaneWindow::isPreviewPlaying() const
+{
+    return previewTimer && previewTimer->isActive();
+}
+
+// Menus and actions
+
+void KelvaneWindow::setupShorcuts()
+{
+    actionNew_Project->setShortcut(QKeySequence::New);
+    actionLoad_Project->setShortcut(QKeySequence::Open);
+    actionSave_Project->setShortcut(QKeySequence::Save);
+    actionSave_Project_As->setShortcut(QKeySequence::SaveAs);
+    actionExit->setShortcut(QKeySequence::Quit);
+    actionUndo->setShortcut(QKeySequence::Undo);
+    actionRedo->setShortcut(QKeySequence::Redo);
+    actionCut->setShortcut(QKeySequence::Cut);
+    actionCopy->setShortcut(QKeySequence::Copy);
+    actionPaste->setShortcut(QKeySequence::Paste);
+    actionDelete->setShortcut(QKeySequence::Delete);
+    actionSelect_All->setShortcut(QKeySequence::SelectAll);
+
+    auto shortcut = [this](const QKeySequence& keys, std::function<void()> effect) {
+        QShortcut* made = new QShortcut(keys, this);
+        made->setContext(Qt::ApplicationShortcut);
+        connect(made, &QShortcut::activated, this, effect);
+    };
+    TimelineDockWidget* dock = timelineDockWidget;
+    auto click = [dock](const char* name) { return [dock, name]() { clickTimelineButton(dock, name); }; };
+    auto invoke = [dock](const char* name) {
+        return [dock, name]() {
+            if (dock && dock->metaObject()->indexOfMethod(QByteArray(name) + "()") >= 0)
+                QMetaObject::invokeMethod(dock, name);
+        };
+    };
+    for (const char* keys : {"1", "Ctrl+1", "Shift+1"})
+        shortcut(QKeySequence(QString::fromLatin1(keys)), click("previousButton"));
+    shortcut(QKeySequence(Qt::KeypadModifier | Qt::Key_End), invoke("_on_numpadPrevShiftPressed"));
+    for (const char* keys : {"2", "Ctrl+2", "Shift+2"})
+        shortcut(QKeySequence(QString::fromLatin1(keys)), click("nextButton"));
+    shortcut(QKeySequence(Qt::KeypadModifier | Qt::Key_Down), invoke("_on_numpadNextShiftPressed"));
+    shortcut(QKeySequence(QStringLiteral("3")), click("startButton"));
+    shortcut(QKeySequence(QStringLiteral("4")), click("playPauseButton"));
+    shortcut(QKeySequence(QStringLiteral("5")), click("endButton"));
+}
+
+void KelvaneWindow::setupMenusAndActions()
+{
+    QVector<QDockWidget*> order{objsInFrameWidget, timelineDockWidget, animationWidget, filePaletteWidget,
+                                historyWidget,     boneWidget,         canvas->secondView(), objectForm,
+                                charMapWidget};
+    for (QDockWidget* dock : order) {
+        if (!dock)
+            continue;
+        QAction* toggle = dock->toggleViewAction();
+        if (dock == timelineDockWidget)
+            toggle->setText(tr("Timeline"));
+        menuWindows->addAction(toggle);
+    }
+}
+
+void KelvaneWindow::enableProjectActions(bool on)
+{
+    for (QAction* action :
+         {actionSave_New_Version, actionSave_Project, actionSave_Project_As, actionSave_Project_As_Legacy,
+          actionGenerate_SpriteSheets_for_project_images, actionGenerate_TexturePacker_Spritesheet_tps, actionUndo,
+          actionRedo, actionCopy, actionPaste, actionDelete, actionDelete_From_All_Frames, actionExport_To_PNG,
+          actionSelect_All})
+        action->setEnabled(on);
+    canvas->setEnabled(on);
+    actionBatch_Convert_Between_kelx_kelj->setEnabled(!on);
+    actionCut->setEnabled(false);
+}
+
+void KelvaneWindow::on_actionExit_triggered()
+{
+    close();
+}
+
+void KelvaneWindow::mouseMoveEvent(QMouseEvent* event)
+{
+    QWidget::mouseMoveEvent(event);
+}
+
+void KelvaneWindow::closeEvent(QCloseEvent* event)
+{
+    if (!fullWindow) {
+        QMainWindow::closeEvent(event);
+        return;
+    }
+    if (!verifySaveChanged(QStringLiteral("exiting"))) {
+        event->ignore();
+        return;
+    }
+    QSettings settings;
+    // Without a project there is no folder worth remembering.
+    if (kelx && !kelx->filePath().isEmpty())
+        settings.setValue(QStringLiteral("lastDirectory"), kelx->filePath());
+    settings.setValue(QStringLiteral("recentFiles"), recentFiles);
+    if (previewTimer)
+        previewTimer->stop();
+    KelvaneSettings::mainScene = nullptr;
+    settings.remove(QStringLiteral("crashDetected"));
+    QWidget::closeEvent(event);
+}
+
+// Docks
+
+void KelvaneWindow::setupWidgets()
+{
+    setupCanvas();
+    setupObjsInFrameWidget();
+    setupBoneWidget();
+    setupFilePaletteWidget();
+    setupObjectForm();
+    setupAnimationWidget();
+    setupHistoryWidget();
+    setupTimelineWidget();
+    setupCharMapWidget();
+    setupHelpWidget();
+    setupShortcutWidget();
+}
+
+void KelvaneWindow::setupCanvas()
+{
+    canvas->setUndoStack(undoStack);
+    canvas->scene()->setModel(kelx);
+    // The window adopts the second view's dock.
+    if (SecondCanvasDockWidget* second = canvas->secondView()) {
+        second->setParent(this);
+        addDockWidget(Qt::RightDockWidgetArea, second);
+        second->setFloating(true);
+        second->hide();
+    }
+}
+
+void KelvaneWindow::setupObjsInFrameWidget()
+{
+    objsInFrameWidget = new ObjectsInFrameWidget(this);
+    objsInFrameWidget->hide();
+    docks.append(objsInFrameWidget);
+}
+
+void KelvaneWindow::setupBoneWidget()
+{
+    boneWidget = new BoneWidget(this);
+    boneWidget->hide();
+    docks.append(boneWidget);
+}
+
+void KelvaneWindow::setupFilePaletteWidget()
+{
+    if (filePaletteWidget)
+        return;
+    filePaletteWidget = new PaletteDockWidget(this);
+    if (filePaletteWidget->windowTitle().isEmpty())
+        filePaletteWidget->setWindowTitle(tr("Palette"));
+    if (filePaletteWidget->objectName().isEmpty())
+        filePaletteWidget->setObjectName(QStringLiteral("PaletteDockWidget"));
+    filePaletteWidget->hide();
+    docks.append(filePaletteWidget);
+    filePaletteWidget->resize(75, 500);
+    KelvaneSettings::palette = filePaletteWidget;
+}
+
+void KelvaneWindow::setupObjectForm()
+{
+    objectForm = new ObjectFormWidget(this);
+    objectForm->hide();
+    docks.append(objectForm);
+}
+
+void KelvaneWindow::setupAnimationWidget()
+{
+    animationWidget = new AnimationListDockWidget(this);
+    animationWidget->hide();
+    animationWidget->resize(75, 75);
+    docks.append(animationWidget);
+}
+
+void KelvaneWindow::setupHistoryWidget()
+{
+    historyWidget = new UndoDockWidget(undoStack, this);
+    historyWidget->hide();
+    historyWidget->resize(75, 75);
+    docks.append(historyWidget);
+    connect(undoStack, &QUndoStack::indexChanged, canvas, &KelvaneGraphicsView::refreshView);
+}
+
+void KelvaneWindow::setupTimelineWidget()
+{
+    timelineDockWidget = new TimelineDockWidget(this);
+    if (timelineDockWidget->windowTitle().isEmpty())
+        timelineDockWidget->setWindowTitle(tr("Timeline"));
+    if (timelineDockWidget->objectName().isEmpty())
+        timelineDockWidget->setObjectName(QStringLiteral("TimelineDockWidget"));
+    timelineDockWidget->hide();
+    timelineDockWidget->resize(75, 75);
+    docks.append(timelineDockWidget);
+}
+
+void KelvaneWindow::setupCharMapWidget()
+{
+    charMapWidget = new CharacterMapDockWidget(kelx, this);
+    charMapWidget->hide();
+    docks.append(charMapWidget);
+}
+
+void KelvaneWindow::setupHelpWidget()
+{
+    helpWidget = new HelpWidget(this);
+    addDockWidget(Qt::RightDockWidgetArea, helpWidget);
+    helpWidget->setFloating(true);
+    helpWidget->hide();
+}
+
+void KelvaneWindow::setupShortcutWidget()
+{
+    shortcutWidget = new KeyShortcutDockWidget(this);
+    QAction* toggle = shortcutWidget->toggleViewAction();
+    toggle->setText(tr("Shortcut List"));
+    toggle->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_Escape));
+    toggle->setShortcutContext(Qt::ApplicationShortcut);
+    menuAbout->insertAction(actionDownload_Example_Character, toggle);
+    addDockWidget(Qt::RightDockWidgetArea, shortcutWidget);
+    shortcutWidget->setFloating(true);
+    shortcutWidget->hide();
+}
+
+void KelvaneWindow::setupDocking()
+{
+    const bool maximized = isMaximized();
+    charMapWidget->setFloating(true);
+    charMapWidget->move(500, 500);
+    const QPoint framePosition = frameGeometry().topLeft();
+    addDockWidget(Qt::BottomDockWidgetArea, timelineDockWidget);
+    addDockWidget(Qt::LeftDockWidgetArea, objsInFrameWidget);
+    addDockWidget(Qt::LeftDockWidgetArea, boneWidget);
+    tabifyDockWidget(boneWidget, objsInFrameWidget);
+    addDockWidget(Qt::LeftDockWidgetArea, objectForm);
+    addDockWidget(Qt::RightDockWidgetArea, filePaletteWidget);
+    addDockWidget(Qt::RightDockWidgetArea, historyWidget);
+    addDockWidget(Qt::RightDockWidgetArea, animationWidget);
+    tabifyDockWidget(historyWidget, animationWidget);
+    animationWidget->show();
+    // The character maps float beside the animation list, hidden until asked for.
+    addDockWidget(Qt::RightDockWidgetArea, charMapWidget);
+    charMapWidget->setFloating(true);
+    charMapWidget->move(animationWidget->pos() - QPoint(charMapWidget->width(), 0));
+    animationWidget->raise();
+    charMapWidget->hide();
+    setDockSize(animationWidget, 120, animationWidget->height());
+    setDockSize(objsInFrameWidget, 100, height() / 2);
+    filePaletteWidget->raise();
+    QPointer<PaletteDockWidget> palette(filePaletteWidget);
+    QTimer::singleShot(1, this, [palette]() {
+        if (palette)
+            palette->raise();
+    });
+    move(framePosition);
+    if (maximized)
+        showMaximized();
+}
+
+void KelvaneWindow::setDockSize(QDockWidget* dock, int width, int height)
+{
+    if (!dock)
+        return;
+    pendingDockSizes.append(dock);
+    if (width >= 0) {
+        if (width <= dock->width())
+            dock->setMaximumWidth(width);
+        else
+            dock->setMinimumWidth(width);
+    }
+    if (height >= 0) {
+        if (height <= dock->height())
+            dock->setMaximumHeight(height);
+        else
+            dock->setMinimumHeight(height);
+    }
+    QTimer::singleShot(1, this, &KelvaneWindow::returnToOldMaxMinSizes);
+}
+
+void KelvaneWindow::returnToOldMaxMinSizes()
+{
+    for (QDockWidget* dock : pendingDockSizes) {
+        dock->setMinimumSize(0, 0);
+        dock->setMaximumSize(65000, 65000);
+        dock->resize(75, 75);
+    }
+    pendingDockSizes.clear();
+}
+
+void KelvaneWindow::openWindowsAndInit(bool newEntity)
+{
+    KelvaneCanvasScene* scene = canvas->scene();
+    canvas->setEnabled(true);
+    canvas->centerOn(0, 0);
+    scene->clearEntityInstances();
+    actionSave_New_Version->setEnabled(true);
+    scene->reset();
+    EntityInstance* instance = scene->appendEntityInstance(new EntityInstance);
+    if (newEntity)
+        kelx->appendEmptyEntity();
+    setupFilePaletteWidget();
+    Entity* entity = kelx->entity(-1);
+    instance->setup(entity, entity ? entity->animation(0) : nullptr, nullptr);
+    instance->setCurrentTime(0, true);
+    scene->refreshViewOptions();
+    actionSave_Project_As->setEnabled(true);
+    enableProjectActions(true);
+    setupMenusAndActions();
+    if (!docksArranged) {
+        setupDocking();
+        docksArranged = true;
+    }
+    kelx->refreshAllPixmaps();
+    showAllWindows();
+    if (SecondCanvasDockWidget* second = canvas->secondView())
+        second->on_centerButton_clicked();
+}
+
+void KelvaneWindow::loadOnOpen(const QString& path)
+{
+    if (!path.isEmpty()) {
+        kelx->clear();
+        if (kelx->openFile(path)) {
+            openWindowsAndInit(false);
+            actionSave_Project->setEnabled(false);
+            addRecentFile(path);
+        } else {
+            kelx->projectFileName.clear();
+            kelx->setFilePath(QString());
+        }
+    }
+    setKelvaneWindowTitle(false);
+}
+
+void KelvaneWindow::showAllWindows()
+{
+    for (QWidget* dock : docks) {
+        if (dock != charMapWidget)
+            dock->show();
+    }
+    boneWidget->setFloating(true);
+    boneWidget->setFloating(false);
+    if (width() < 1920 || height() < 1080) {
+        const QRect old = geometry();
+        setGeometry(QRect(old.topLeft(), QSize(10, 10)));
+        setGeometry(old);
+    }
+}
+
+void KelvaneWindow::disableAllWindowsExcept(QWidget* keepEnabled)
+{
+    for (QWidget* dock : docks) {
+        if (dock == keepEnabled)
+            dock->setEnabled(true);
+        else if (dock == timelineDockWidget || dock == animationWidget)
+            continue;
+        else if (dock == charMapWidget) {
+            for (QPushButton* button : {charMapWidget->newMapButton, charMapWidget->deleteMapButton,
+                                        charMapWidget->mergeMapButton, charMapWidget->bakeMapButton})
+                button->setEnabled(false);
+        } else
+            dock->setEnabled(false);
+    }
+    canvas->setIgnoreInput(keepEnabled != canvas);
+}
+
+void KelvaneWindow::enableAllWindows()
+{
+    for (QWidget* dock : docks)
+        dock->setEnabled(true);
+    for (QPushButton* button : {charMapWidget->newMapButton, charMapWidget->deleteMapButton,
+                                charMapWidget->mergeMapButton, charMapWidget->bakeMapButton})
+        button->setEnabled(true);
+    canvas->setIgnoreInput(false);
+}
+
+// The variable and tag editor is not built yet; its four doors stay closed.
+void KelvaneWindow::showTimelineEditor(Entity*, LineId) {}
+void KelvaneWindow::showTimelineEditor(Object*, LineId) {}
+void KelvaneWindow::showTimelineEditor(Animation*, LineTimeId) {}
+void KelvaneWindow::showTimelineEditor(Timeline*, LineTimeId) {}
+
+// Wiring
+
+void KelvaneWindow::setupConnections()
+{
+    KelvaneCanvasScene* scene = canvas->scene();
+    QObject* zOrderList = child(objsInFrameWidget, "listView");
+    QObject* hierarchyTree = child(boneWidget, "treeView");
+    QObject* objectTable = child(filePaletteWidget, "tableView");
+    QObject* timelineView = child(timelineDockWidget, "graphicsView");
+    QObject* labelView = child(timelineDockWidget, "timelineLabelView");
+
+    connectIfPresent(kelx, SIGNAL(entityAnimationStructureChanged()), animationWidget, SLOT(setModelToKelx()));
+    connectIfPresent(kelx, SIGNAL(boneStructureChanged()), boneWidget, SLOT(refreshToEntityInstance()));
+    connectIfPresent(kelx, SIGNAL(objectNamesChanged()), objsInFrameWidget, SLOT(refreshToEntityInstance()));
+    connectIfPresent(kelx, SIGNAL(objectNamesChanged()), boneWidget, SLOT(refreshToEntityInstance()));
+    connectIfPresent(kelx, SIGNAL(objectNamesChanged()), timelineDockWidget, SLOT(refreshToEntityInstance()));
+    connectIfPresent(kelx, SIGNAL(objectNamesChanged()), objectTable, SLOT(refreshToEntityInstance()));
+    connectIfPresent(kelx, SIGNAL(refreshedCharMaps()), charMapWidget, SLOT(refreshCharMaps()));
+    connectIfPresent(kelx, SIGNAL(refreshTimelines()), timelineDockWidget, SLOT(refreshToEntityInstance()));
+    connectIfPresent(kelx, SIGNAL(refreshVariables()), timelineDockWidget, SLOT(refreshToEntityInstance()));
+    connect(kelx, SIGNAL(showTimelineEditor(Animation*, LineTimeId)), this,
+            SLOT(showTimelineEditor(Animation*, LineTimeId)));
+    connect(kelx, SIGNAL(showTimelineEditor(Timeline*, LineTimeId)), this,
+            SLOT(showTimelineEditor(Timeline*, LineTimeId)));
+    connect(kelx, SIGNAL(showTimelineEditor(Entity*, LineId)), this, SLOT(showTimelineEditor(Entity*, LineId)));
+    connect(kelx, SIGNAL(showTimelineEditor(Object*, LineId)), this, SLOT(showTimelineEditor(Object*, LineId)));
+
+    connectIfPresent(scene, SIGNAL(refreshAll()), timelineDockWidget, SLOT(refreshToEntityInstance()));
+    for (QObject* receiver : {static_cast<QObject*>(objsInFrameWidget), static_cast<QObject*>(boneWidget), objectTable})
+        connectIfPresent(scene, SIGNAL(refreshedEntityInstance(EntityInstance*)), receiver,
+                         SLOT(refreshToEntityInstance(EntityInstance*)));
+    connectIfPresent(scene, SIGNAL(repaintTimelineRects()), timelineDockWidget, SLOT(repaintRects()));
+    connectIfPresent(scene, SIGNAL(recievedInvalidDrag()), objectTable, SLOT(stopDrag()));
+
+    const char* animationChanged = SIGNAL(currentAnimationChanged(EntityInstance*));
+    connectIfPresent(animationWidget, animationChanged, objsInFrameWidget, SLOT(refreshToEntityInstance(EntityInstance*)));
+    connectIfPresent(animationWidget, animationChanged, timelineView, SLOT(refreshToEntityInstance(EntityInstance*)));
+    connectIfPresent(animationWidget, animationChanged, timelineDockWidget,
+                     SLOT(refreshToEntityInstance(EntityInstance*)));
+    connectIfPresent(animationWidget, animationChanged, boneWidget, SLOT(refreshToEntityInstance(EntityInstance*)));
+    connectIfPresent(animationWidget, animationChanged, charMapWidget, SLOT(refreshCharMaps(EntityInstance*)));
+
+    connectIfPresent(zOrderList, SIGNAL(selectionChanged()), canvas, SLOT(onSelectionChanged()));
+    connectIfPresent(scene, SIGNAL(selectionChanged()), timelineView, SLOT(refresh()));
+    connectIfPresent(scene, SIGNAL(selectionChanged()), zOrderList, SLOT(setSelectionToScene()));
+    connectIfPresent(scene, SIGNAL(selectionChanged()), hierarchyTree, SLOT(setSelectionToScene()));
+    connectIfPresent(scene, SIGNAL(selectionChanged()), objectTable, SLOT(setSelectionToScene()));
+
+    auto hover = [](QObject* sender, QObject* receiver, const char* onSlot, const char* offSlot) {
+        connectIfPresent(sender, SIGNAL(hovered(QString)), receiver, onSlot);
+        if (offSlot)
+            connectIfPresent(sender, SIGNAL(hoverOut()), receiver, offSlot);
+    };
+    const char* initHover = SLOT(initHover(QString));
+    const char* stopHover = SLOT(stopHover());
+    const char* tableHover = SLOT(setSelectionToScene(QString));
+    const char* tableOut = SLOT(setSelectionToScene());
+    hover(zOrderList, timelineView, initHover, stopHover);
+    hover(zOrderList, objectTable, tableHover, tableOut);
+    hover(hierarchyTree, timelineView, initHover, stopHover);
+    hover(scene, objectTable, tableHover, tableOut);
+    hover(scene, timelineView, initHover, stopHover);
+    hover(scene, zOrderList, initHover, stopHover);
+    hover(scene, hierarchyTree, initHover, stopHover);
+    hover(objectTable, zOrderList, initHover, stopHover);
+    hover(objectTable, hierarchyTree, initHover, stopHover);
+    hover(objectTable, timelineView, initHover, stopHover);
+    hover(timelineView, timelineView, initHover, nullptr);
+    connectIfPresent(labelView, SIGNAL(hovered(QString)), timelineView, SIGNAL(hovered(QString)));
+    hover(timelineView, zOrderList, initHover, nullptr);
+    hover(timelineView, hierarchyTree, initHover, nullptr);
+    hover(timelineView, objectTable, tableHover, nullptr);
+
+    connectIfPresent(zOrderList, SIGNAL(dragging(QString, int)), canvas, SLOT(previewZ(QString, int)));
+    connectIfPresent(timelineView, SIGNAL(refreshedZOrder(MainlineKey*)), objsInFrameWidget,
+                     SLOT(refreshToEntityInstance(MainlineKey*)));
+
+    connectIfPresent(timelineDockWidget, SIGNAL(requestExclusiveControl(QWidget*)), this,
+                     SLOT(disableAllWindowsExcept(QWidget*)));
+    connectIfPresent(timelineDockWidget, SIGNAL(releaseControl()), this, SLOT(enableAllWindows()));
+
+    connect(undoStack, &QUndoStack::cleanChanged, this, &KelvaneWindow::_on_undoStack_cleanChanged);
+    connectIfPresent(actionAbout, SIGNAL(triggered()), this, SLOT(showAbout()));
+    connect(actionHelp, &QAction::triggered, helpWidget, &QWidget::show);
+}
+
+void KelvaneWindow::_on_undoStack_cleanChanged(bool clean)
+{
+    actionSave_Project->setEnabled(!clean);
+}

@@ -1,26 +1,221 @@
 #ifndef KELVANEWINDOW_H
 #define KELVANEWINDOW_H
 
+#include <QElapsedTimer>
+#include <QHash>
 #include <QMainWindow>
+#include <QNetworkAccessManager>
+#include <QStringList>
+#include <QUndoStack>
+#include <QVector>
 
+#include "app/kelvanewindowform.h"
+#include "model/address.h"
+#include "model/displayinfo.h"
+#include "model/kelvanesettings.h"
+#include "variables/lineid.h"
+#include "variables/linetimeid.h"
+
+class AnimationListDockWidget;
+class Animation;
+class BoneWidget;
+class CharacterMapDockWidget;
+class Entity;
+class HelpWidget;
+class KelvaneGraphicsView;
 class KelxData;
+class KeyShortcutDockWidget;
+class Object;
+class ObjectFormWidget;
+class ObjectsInFrameWidget;
+class PaletteDockWidget;
+class QDockWidget;
 class QProgressDialog;
+class QTimer;
+class Timeline;
 class TimelineDockWidget;
+class UndoDockWidget;
 
-// The main window; one for the whole run.
-class KelvaneWindow : public QMainWindow
+// The main window; one for the whole run. Its constructor is the start-up of
+// the editor. The constructor without a version makes a bare window that
+// only hosts actions and a status bar (tests of the lower floors use it).
+class KelvaneWindow : public QMainWindow, public KelvaneWindowForm
 {
     Q_OBJECT
 public:
     explicit KelvaneWindow(QWidget* parent = nullptr);
+    KelvaneWindow(const QString& version, const QStringList& arguments, QWidget* parent = nullptr);
+    ~KelvaneWindow() override;
 
     static KelxData* kelx;
     static QProgressDialog* progDiag;
 
     TimelineDockWidget* timelineDock() const { return timelineDockWidget; }
+    // The window's action of that object name, or null. The form's actions
+    // are held by name, so readers can ask for one per timeline they read.
+    QAction* heldAction(const QString& objectName) const;
+    void showStatusBarMessage(const QString& text, int milliseconds);
+
+    // Start-up
+    void setupShorcuts();
+    void setupMenusAndActions();
+    void enableProjectActions(bool on);
+    void setupKelx(const QString& name);
+    // The example project shipped beside the program, or empty.
+    static QString exampleProjectPath();
+    // Points the image library at coders shipped in folder, if it ships any;
+    // the system's own library paths are left alone.
+    static void setImageLibraryEnvironment(const QString& folder);
+    // The autosave interval in ms for a stored number of minutes, or -1 when
+    // the timer must not run.
+    static int autoSaveMilliseconds(bool enabled, int minutes);
+    // Starts playback of the current animation.
+    void startPlayback();
+    bool isPreviewPlaying() const;
+
+    // Docks
+    void setupWidgets();
+    void setupCanvas();
+    void setupObjsInFrameWidget();
+    void setupBoneWidget();
+    void setupFilePaletteWidget();
+    void setupObjectForm();
+    void setupAnimationWidget();
+    void setupHistoryWidget();
+    void setupTimelineWidget();
+    void setupCharMapWidget();
+    void setupHelpWidget();
+    void setupShortcutWidget();
+    void setupDocking();
+    void setDockSize(QDockWidget* dock, int width, int height);
+    void openWindowsAndInit(bool newEntity);
+    void loadOnOpen(const QString& path);
+    void showAllWindows();
+    void setupConnections();
+
+    // Project files
+    bool verifySaveChanged(const QString& reason);
+    void addRecentFile(const QString& path);
+    void updateRecentFileActions();
+    void setKelvaneWindowTitle(bool modified);
+    // Whether the project was written.
+    bool saveFileAs(bool legacy);
+    // The name Save New Version writes after current, given the files on disk.
+    static QString newVersionFileName(const QString& current);
+    // The autosave file for a project file name and folder.
+    static QString autoSaveFileName(const QString& projectFileName, const QString& folder);
+
+    KelvaneGraphicsView* canvas = nullptr;
+    QVector<QWidget*> docks;
+    QVector<QDockWidget*> pendingDockSizes;
+    QStringList recentFiles;
+    QAction* recentFileActs[7] = {};
+    QTimer* autoSaveTimer = nullptr;
+    QUndoStack* undoStack = nullptr;
+    bool docksArranged = false;
+    QString version;
+
+    BoneWidget* boneWidget = nullptr;
+    KeyShortcutDockWidget* shortcutWidget = nullptr;
+    ObjectFormWidget* objectForm = nullptr;
+    ObjectsInFrameWidget* objsInFrameWidget = nullptr;
+    PaletteDockWidget* filePaletteWidget = nullptr;
+    AnimationListDockWidget* animationWidget = nullptr;
+    UndoDockWidget* historyWidget = nullptr;
+    CharacterMapDockWidget* charMapWidget = nullptr;
+    HelpWidget* helpWidget = nullptr;
+
+public slots:
+    void returnToOldMaxMinSizes();
+    void disableAllWindowsExcept(QWidget* keepEnabled);
+    void enableAllWindows();
+    void showTimelineEditor(Entity* entity, LineId id = LineId());
+    void showTimelineEditor(Object* object, LineId id = LineId());
+    void showTimelineEditor(Animation* animation, LineTimeId timeId);
+    void showTimelineEditor(Timeline* timeline, LineTimeId timeId);
+    void openRecentFile();
+    void _on_undoStack_cleanChanged(bool clean);
+    void _on_autoSave_timeout();
+
+    // File commands
+    void on_actionNew_Project_triggered();
+    void on_actionLoad_Project_triggered();
+    void on_actionImport_Another_Project_Into_Current_triggered();
+    void on_actionLoad_and_Fix_Corrupt_File_triggered();
+    void on_actionOpen_Project_Folder_triggered();
+    void on_actionBatch_Convert_Between_kelx_kelj_triggered();
+    void on_actionSave_Project_triggered();
+    void on_actionSave_Project_As_triggered();
+    void on_actionSave_Project_As_Legacy_triggered();
+    void on_actionSave_New_Version_triggered();
+    void on_actionCustom_Save_Options_triggered();
+    void on_actionReset_all_Show_this_again_settings_triggered();
+    void on_actionExit_triggered();
+
+    // Edit commands
+    void on_actionUndo_triggered();
+    void on_actionRedo_triggered();
+    void on_actionCut_triggered();
+    void on_actionCopy_triggered();
+    void on_actionCopy_Current_Frame_triggered();
+    void on_actionCopy_Selection_To_All_Frames_triggered();
+    void on_actionPaste_triggered();
+    void on_actionAltPaste_triggered();
+    void on_actionDelete_triggered();
+    void on_actionDelete_From_All_Frames_triggered();
+    void on_actionSnapshot_Relative_Object_triggered();
+    void on_actionPaste_Difference_to_All_Frames_triggered();
+    void on_actionSelect_All_triggered();
+    void on_actionSelect_All_Keys_From_Object_Selection_triggered();
+    void on_actionMove_Up_in_Z_Order_triggered();
+    void on_actionMove_Down_In_Z_Order_triggered();
+    void on_actionMove_To_Top_in_Z_Order_triggered();
+    void on_actionMove_To_Bottom_in_Z_Order_triggered();
+    void on_actionCopy_Z_Order_to_Other_Frames_triggered();
+
+    // View commands
+    void on_actionSmooth_Sampling_toggled(bool on);
+    void on_actionPixel_Art_Mode_toggled(bool on);
+    void on_actionShow_Guidelines_triggered(bool checked);
+    void on_actionCenterView_triggered();
+    void on_actionZoom_In_triggered();
+    void on_actionZoom_Out_triggered();
+    void on_actionRestore_Zoom_triggered();
+    void on_actionDisable_Open_GL_requires_restart_toggled(bool disable);
+    void on_actionWhite_triggered();
+    void on_actionBlack_triggered();
+    void on_actionGrey_triggered();
+    void on_actionColorBackground_triggered();
+    void on_actionShow_Bones_triggered();
+    void on_actionLock_Bones_triggered();
+    void on_actionShow_Sprites_2_triggered();
+    void on_actionLock_Sprites_triggered();
+    void on_actionRotation_Snapping_toggled(bool on);
+    void on_actionAlways_Play_Subentities_toggled(bool on);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
+    // Runs fn inside the missing-image bracket of the save commands.
+    template <typename Fn> void withMissingImageBracket(Fn fn);
+    // Shows that the project could not be written.
+    void reportSaveFailure(const QString& fileName);
+    // Opens path into the cleared document; the steps shared by Open and the recent files.
+    void openProjectFile(const QString& path);
+
+    DisplayInfo snapshotTransform;
+    Address snapshotObject;
+    QNetworkAccessManager networkAccess;
     TimelineDockWidget* timelineDockWidget = nullptr;
+    KelvaneSettings settingsObject;
+    bool fullWindow = false;
+    QHash<QString, QAction*> actionsByName;
+    bool autoSaving = false;
+    // Loops the current animation while the timeline dock cannot play it.
+    QTimer* previewTimer = nullptr;
+    QElapsedTimer previewClock;
 };
 
 #endif

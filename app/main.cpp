@@ -1,28 +1,68 @@
 #include <QApplication>
 #include <QDir>
-#include <QMainWindow>
+#include <QFileInfo>
+#include <QScreen>
+#include <QTimer>
 
+#include "app/kelvanewindow.h"
 #include "app/qtprompts.h"
+
+namespace {
+
+// The folder of the program itself, known before the application object
+// exists: plugins are never taken from the working directory.
+QString programFolder(const char* argv0)
+{
+    const QFileInfo self(QStringLiteral("/proc/self/exe"));
+    if (self.exists())
+        return QFileInfo(self.canonicalFilePath()).absolutePath();
+    return QFileInfo(QString::fromLocal8Bit(argv0)).absolutePath();
+}
+
+// KELVANE_SCREENSHOT=<png> [KELVANE_RUN_MS=<ms>]: after the time given, saves the
+// whole window as a picture and closes it (the smoke test of the program).
+void scheduleScreenshot(KelvaneWindow* window)
+{
+    const QString path = qEnvironmentVariable("KELVANE_SCREENSHOT");
+    if (path.isEmpty())
+        return;
+    bool ok = false;
+    const int ms = qEnvironmentVariableIntValue("KELVANE_RUN_MS", &ok);
+    QTimer::singleShot(ok && ms > 0 ? ms : 2000, window, [window, path]() {
+        QPixmap shot;
+        if (QScreen* screen = window->screen())
+            shot = screen->grabWindow(window->winId());
+        if (shot.isNull())
+            shot = window->grab();
+        shot.save(path);
+        window->close();
+    });
+}
+
+}
 
 int main(int argc, char* argv[])
 {
-    QCoreApplication::addLibraryPath(QDir::currentPath() + "/plugins");
+    const QString plugins = programFolder(argc > 0 ? argv[0] : "") + QStringLiteral("/plugins");
+    if (QDir(plugins).exists())
+        QCoreApplication::addLibraryPath(plugins);
     QApplication app(argc, argv);
     QApplication::setApplicationName("Kelvane");
     QApplication::setApplicationVersion("r10");
-    QApplication::setOrganizationName("Ostrovane");
     QApplication::setOrganizationDomain("ostrovane.com");
+    QApplication::setOrganizationName("Ostrovane");
 
     // Questions, warnings and file choosers are Qt dialogs for the whole run.
     QtPrompts prompts;
     Prompts::setInstance(&prompts);
 
-    // Placeholder window until the editor's main window exists.
-    QMainWindow window;
-    window.setWindowTitle("Kelvane");
-    window.resize(1280, 800);
-    window.show();
-    const int result = app.exec();
+    int result = 0;
+    {
+        const QString version = QStringLiteral("r10");
+        KelvaneWindow window(version, QCoreApplication::arguments());
+        scheduleScreenshot(&window);
+        result = app.exec();
+    }
     Prompts::setInstance(nullptr);
     return result;
 }

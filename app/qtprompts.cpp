@@ -7,6 +7,8 @@
 #include <QPushButton>
 
 #include "app/kelvanewindow.h"
+#include "app/navigatingawayfromhomewarning.h"
+#include "app/resolvemissingfiledialog.h"
 #include "model/kelvanesettings.h"
 
 void QtPrompts::warning(const QString& title, const QString& text)
@@ -17,21 +19,12 @@ void QtPrompts::warning(const QString& title, const QString& text)
 
 bool QtPrompts::missingImages(const QVector<QString>& fullPaths, bool showAgain)
 {
-    QMessageBox box(QMessageBox::Warning, QObject::tr("Missing images"),
-                    QObject::tr("Some images of this project could not be loaded. They are shown as placeholders "
-                                "until the files are back in place."),
-                    QMessageBox::Ok, KelvaneSettings::mainWindow);
-    QStringList paths;
-    for (const QString& path : fullPaths) {
-        if (!paths.contains(path))
-            paths.append(path);
-    }
-    box.setDetailedText(paths.join(QLatin1Char('\n')));
-    QCheckBox* again = new QCheckBox(QObject::tr("Show this message when images are missing"), &box);
-    again->setChecked(showAgain);
-    box.setCheckBox(again);
-    box.exec();
-    return again->isChecked();
+    Q_UNUSED(fullPaths);
+    // The dialog stores its check box when it goes.
+    KelvaneSettings::showMessageAboutMissingImages = showAgain;
+    ResolveMissingFileDialog* dialog = new ResolveMissingFileDialog(KelvaneSettings::mainWindow);
+    dialog->exec();
+    return KelvaneSettings::showMessageAboutMissingImages;
 }
 
 QString QtPrompts::saveFileName(const QString& caption, const QString& directory, const QString& filters,
@@ -49,23 +42,19 @@ QString QtPrompts::saveFileName(const QString& caption, const QString& directory
 
 Prompts::HomeDirectoryChoice QtPrompts::navigatingAwayFromHome(const QString& directory, bool* showAgain)
 {
-    QMessageBox box(QMessageBox::Warning, QObject::tr("Saving outside the project folder"),
-                    QObject::tr("The folder %1 is not the project folder. Image paths are stored relative to "
-                                "the project folder, so a project saved elsewhere may not find its images.")
-                        .arg(directory),
-                    QMessageBox::NoButton, KelvaneSettings::mainWindow);
-    QPushButton* back = box.addButton(QObject::tr("Navigate back to project directory"), QMessageBox::AcceptRole);
-    QPushButton* here = box.addButton(QObject::tr("I understand. Save here anyway"), QMessageBox::DestructiveRole);
-    box.addButton(QMessageBox::Cancel);
-    QCheckBox* again = new QCheckBox(QObject::tr("Warn me about this"), &box);
-    again->setChecked(!showAgain || *showAgain);
-    box.setCheckBox(again);
-    box.exec();
+    Q_UNUSED(directory);
+    const bool before = KelvaneSettings::showMessageAboutSavingToTheWrongDirectory;
     if (showAgain)
-        *showAgain = again->isChecked();
-    if (box.clickedButton() == back)
+        KelvaneSettings::showMessageAboutSavingToTheWrongDirectory = *showAgain;
+    NavigatingAwayFromHomeWarning warning(KelvaneSettings::mainWindow);
+    const int result = warning.exec();
+    if (showAgain)
+        *showAgain = KelvaneSettings::showMessageAboutSavingToTheWrongDirectory;
+    // The caller stores a changed choice itself.
+    KelvaneSettings::showMessageAboutSavingToTheWrongDirectory = before;
+    if (result == 2)
         return NavigateBackHome;
-    if (box.clickedButton() == here)
+    if (result == 1)
         return SaveHereAnyway;
     return HomeWarningClosed;
 }

@@ -11,7 +11,9 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
+#include <QElapsedTimer>
 #include <QProcess>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QUndoStack>
 #include <QXmlStreamReader>
@@ -265,6 +267,53 @@ void BM_OpenProject(benchmark::State& state)
     KelvaneWindow::kelx = nullptr;
 }
 
+// The open the user waits for: the project read into the editor's window,
+// the canvas and the docks set up for it and its first frame posed. The
+// counter compares it with opening the same file into a bare document,
+// timed in the same iterations.
+void BM_OpenProjectInWindow(benchmark::State& state)
+{
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder->path() + "/settings");
+    QSettings().setValue(QStringLiteral("openGLEnabled"), false);
+    KelvaneWindow* bare = KelvaneSettings::mainWindow;
+    // An argument that names no project keeps the example from opening.
+    KelvaneWindow* window =
+        new KelvaneWindow(QStringLiteral("r10"), {QStringLiteral("bench"), QStringLiteral("--no-project")});
+    KelxData* document = KelvaneWindow::kelx;
+    QUndoStack undo;
+    KelxData plain(&undo, QStringLiteral("r10"));
+    qint64 windowNs = 0;
+    qint64 plainNs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        // Both opens start from an empty document.
+        document->clear();
+        state.ResumeTiming();
+        QElapsedTimer clock;
+        clock.start();
+        window->loadOnOpen(projectPath);
+        QCoreApplication::processEvents();
+        windowNs += clock.nsecsElapsed();
+        if (document->entityCount() != 1)
+            state.SkipWithError("open failed");
+        state.PauseTiming();
+        KelvaneWindow::kelx = &plain;
+        plain.clear();
+        clock.restart();
+        if (!plain.openFile(projectPath))
+            state.SkipWithError("open failed");
+        plainNs += clock.nsecsElapsed();
+        plain.clear();
+        KelvaneWindow::kelx = document;
+        state.ResumeTiming();
+    }
+    state.counters["ratio_to_bare_open"] = plainNs > 0 ? double(windowNs) / double(plainNs) : 0.0;
+    delete window;
+    delete document;
+    KelvaneWindow::kelx = nullptr;
+    KelvaneSettings::mainWindow = bare;
+}
+
 void BM_BareRead(benchmark::State& state)
 {
     for (auto _ : state) {
@@ -414,6 +463,7 @@ void BM_BareJsonWrite(benchmark::State& state)
 
 BENCHMARK(BM_BareRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenProject)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenProjectInWindow)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_OpenPeakMemory)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_BareWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveProject)->Unit(benchmark::kMillisecond);

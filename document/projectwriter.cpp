@@ -213,6 +213,7 @@ ProjectWriter::Outcome ProjectWriter::writeXml(QIODevice* device, bool autoSavin
     out = &xml;
     autoSave = autoSaving;
     generation = doc->generation();
+    suppressionStarts = KelvaneSettings::autoSaveSuppressionStarts;
     if (QUndoStack* stack = doc->undoStack()) {
         undoCount = stack->count();
         undoIndex = stack->index();
@@ -237,7 +238,8 @@ bool ProjectWriter::checkpoint()
     if (!autoSave)
         return true;
     QCoreApplication::processEvents();
-    if (!doc || doc->generation() != generation) {
+    // A save, an open or an import ran meanwhile and may have rewritten the document.
+    if (!doc || doc->generation() != generation || KelvaneSettings::autoSaveSuppressionStarts != suppressionStarts) {
         outcome = Abandon;
         return false;
     }

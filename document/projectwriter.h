@@ -80,6 +80,7 @@ private:
     int generation = 0;
     int undoCount = 0;
     int undoIndex = 0;
+    int suppressionStarts = 0;
     Outcome outcome = Written;
     int dots = 0;
     int totalAnimations = 0;

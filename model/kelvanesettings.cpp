@@ -321,7 +321,7 @@ QVector<File*> KelvaneSettings::shownSpriteFiles()
 
 QAction* KelvaneSettings::windowAction(const QString& objectName)
 {
-    return mainWindow ? mainWindow->findChild<QAction*>(objectName) : nullptr;
+    return mainWindow ? mainWindow->heldAction(objectName) : nullptr;
 }
 
 QProgressDialog* KelvaneSettings::progressDialog()
@@ -406,8 +406,11 @@ bool KelvaneSettings::refreshActive(bool onlyWhenNotPlaying)
     return onlyWhenNotPlaying ? !isPlaying() : true;
 }
 
+int KelvaneSettings::autoSaveSuppressionStarts = 0;
+
 void KelvaneSettings::startSuppressAutoSave()
 {
+    ++autoSaveSuppressionStarts;
     autoSaveSuppressionQueue.append(true);
 }
 

@@ -166,6 +166,9 @@ public:
         AutoSaveSuppressor& operator=(const AutoSaveSuppressor&) = delete;
     };
     static bool suppressAutoSave();
+    // Autosave: grows with every start of a suppression bracket, so that an
+    // autosave yielding to the event loop can tell another rewrite began.
+    static int autoSaveSuppressionStarts;
     // Silences sound keys for its own lifetime (posing that is not playback).
     struct SoundMuter
     {

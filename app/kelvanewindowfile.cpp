@@ -1,0 +1,407 @@
+// The main window's project file commands: new, open, recent files, import,
+// repair, the save commands and autosave.
+#include "app/kelvanewindow.h"
+
+#include <QAction>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPointer>
+#include <QSettings>
+#include <QUrl>
+
+#include "app/batchconvert.h"
+#include "app/saveoptionsdialog.h"
+#include "document/file.h"
+#include "document/folder.h"
+#include "document/kelxdata.h"
+#include "document/prompts.h"
+#include "document/sharedfunctions.h"
+#include "packing/folderfilereplacemer.h"
+#include "panels/importprojectdialog.h"
+
+namespace {
+
+QString projectFilter()
+{
+    return QObject::tr("all Kelvane files (*.kelx *.kelj);;kelx Files (*.kelx);;kelj files (*.kelj)");
+}
+
+QString lastDirectory()
+{
+    return QSettings().value(QStringLiteral("lastDirectory"), QStringLiteral(".")).toString();
+}
+
+}
+
+void KelvaneWindow::setupKelx(const QString& name)
+{
+    kelx = new KelxData(undoStack, name, this);
+}
+
+bool KelvaneWindow::verifySaveChanged(const QString& reason)
+{
+    if (undoStack->isClean())
+        return true;
+    QMessageBox box(QMessageBox::Warning, tr("Save changes?"),
+                    tr("You have unsaved changes, would you like to save before ") + reason + QLatin1Char('?'),
+                    QMessageBox::Save | QMessageBox::No | QMessageBox::Cancel, this);
+    const int answer = box.exec();
+    if (answer == QMessageBox::Save) {
+        on_actionSave_Project_triggered();
+        // A save that failed or was cancelled keeps the changes, and the command waits.
+        return undoStack->isClean();
+    }
+    return answer == QMessageBox::No;
+}
+
+void KelvaneWindow::on_actionNew_Project_triggered()
+{
+    KelvaneSettings::hasMissingImages = false;
+    KelvaneSettings::missingImageFullPaths.clear();
+    if (!verifySaveChanged(QStringLiteral("creating a new project")))
+        return;
+    QMessageBox notice(QMessageBox::Information, QString(), tr("Choose the root folder for your project."),
+                       QMessageBox::Ok | QMessageBox::Cancel);
+    notice.setInformativeText(tr("Choose a folder that contains the only images you want for your project. The "
+                                 "images can be in subfolders as well."));
+    notice.setDefaultButton(QMessageBox::Ok);
+    // A cancel at either question leaves the open project as it was.
+    if (notice.exec() != QMessageBox::Ok)
+        return;
+    QString folder = Prompts::instance()->existingDirectory(tr("Choose a new project folder."), QString());
+    if (folder.isEmpty())
+        return;
+    folder.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    kelx->clear();
+    kelx->projectFileName.clear();
+    kelx->setFilePath(folder);
+    kelx->projectFileName = kelx->filePath();
+    openWindowsAndInit(true);
+    actionSave_Project->setEnabled(true);
+    setKelvaneWindowTitle(false);
+    KelvaneSettings::shownMissingImagesOnceForThisFile = false;
+}
+
+void KelvaneWindow::on_actionLoad_Project_triggered()
+{
+    if (!verifySaveChanged(QStringLiteral("loading a project")))
+        return;
+    const QString start = kelx->filePath().isEmpty() ? lastDirectory() : kelx->filePath();
+    const QStringList chosen = Prompts::instance()->openFileNames(tr("Open Kelvane Project"), start, projectFilter());
+    if (chosen.isEmpty() || chosen.first().isEmpty())
+        return;
+    openProjectFile(chosen.first());
+}
+
+void KelvaneWindow::openProjectFile(const QString& path)
+{
+    kelx->clear();
+    if (kelx->openFile(path)) {
+        openWindowsAndInit(false);
+        actionSave_Project->setEnabled(false);
+        addRecentFile(path);
+    } else {
+        kelx->projectFileName.clear();
+        kelx->setFilePath(QString());
+    }
+    setKelvaneWindowTitle(false);
+}
+
+void KelvaneWindow::on_actionImport_Another_Project_Into_Current_triggered()
+{
+    const QString text = tr("We highly recommend backing up your entire project folder \n(including images and "
+                            "sounds) \nbefore proceeding with a project import\n\nIf you have not already backed "
+                            "up your project folder,\nplease press Cancel and do so now.\nOtherwise, press Ok to "
+                            "continue");
+    if (!Prompts::instance()->okCancelWarning(tr("Back up your project"), text))
+        return;
+    if (kelx->projectFileName.isEmpty())
+        return;
+    const QString start = kelx->filePath().isEmpty() ? lastDirectory() : kelx->filePath();
+    const QStringList chosen = Prompts::instance()->openFileNames(tr("Open Kelvane Project"), start, projectFilter());
+    if (chosen.isEmpty() || chosen.first().isEmpty())
+        return;
+    ImportProjectDialog* dialog = new ImportProjectDialog(this, kelx, chosen.first());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->exec();
+}
+
+void KelvaneWindow::on_actionLoad_and_Fix_Corrupt_File_triggered()
+{
+    if (!kelx)
+        return;
+    FolderFileReplacemer table;
+    for (int f = 0; f < kelx->folderCount(); ++f) {
+        Folder* folder = kelx->folder(f);
+        for (int i = 0; folder && i < folder->fileCount(); ++i) {
+            if (File* file = folder->file(i))
+                table.autoAppendReplacementFile2(file->address());
+        }
+    }
+    kelx->saveFile(kelx->filePath(), QString(), false, false, &table, nullptr, nullptr);
+}
+
+void KelvaneWindow::on_actionOpen_Project_Folder_triggered()
+{
+    if (!kelx->filePath().isEmpty())
+        QDesktopServices::openUrl(QUrl::fromLocalFile(kelx->filePath()));
+}
+
+void KelvaneWindow::on_actionBatch_Convert_Between_kelx_kelj_triggered()
+{
+    BatchConvert::showModal(this);
+}
+
+// Recent files and title
+
+void KelvaneWindow::addRecentFile(const QString& path)
+{
+    recentFiles.removeAll(path);
+    recentFiles.prepend(path);
+    while (recentFiles.size() > 7)
+        recentFiles.removeLast();
+    updateRecentFileActions();
+}
+
+void KelvaneWindow::updateRecentFileActions()
+{
+    for (int i = 0; i < 7; ++i) {
+        if (!recentFileActs[i])
+            continue;
+        recentFileActs[i]->setVisible(i < recentFiles.size());
+        if (i < recentFiles.size())
+            recentFileActs[i]->setText(recentFiles.at(i));
+    }
+}
+
+void KelvaneWindow::openRecentFile()
+{
+    if (!verifySaveChanged(QStringLiteral("loading the project project")))
+        return;
+    QAction* action = qobject_cast<QAction*>(sender());
+    if (!action)
+        return;
+    const int index = action->data().toInt();
+    if (index < 0 || index >= recentFiles.size())
+        return;
+    const QString path = recentFiles.at(index);
+    if (path.isEmpty()) {
+        setKelvaneWindowTitle(false);
+        return;
+    }
+    openProjectFile(path);
+}
+
+void KelvaneWindow::setKelvaneWindowTitle(bool)
+{
+    const QString name = kelx->projectFileName.isEmpty() ? QStringLiteral("[Unsaved Project]") : kelx->projectFileName;
+    setWindowTitle(QStringLiteral("Kelvane ") + QString(9, QLatin1Char(' ')) + name);
+}
+
+// Saving
+
+template <typename Fn> void KelvaneWindow::withMissingImageBracket(Fn fn)
+{
+    KelvaneSettings::hasMissingImages = false;
+    KelvaneSettings::missingImageFullPaths.clear();
+    const QString folder = kelx->filePath();
+    fn();
+    if (kelx->filePath() != folder)
+        KelvaneSettings::shownMissingImagesOnceForThisFile = false;
+    kelx->attemptMissingImageResolution();
+}
+
+void KelvaneWindow::reportSaveFailure(const QString& fileName)
+{
+    Prompts::instance()->warning(tr("Save Project"),
+                                 tr("The project could not be saved to %1. Your changes are not saved yet.")
+                                     .arg(QDir::toNativeSeparators(fileName)));
+}
+
+void KelvaneWindow::on_actionSave_Project_triggered()
+{
+    withMissingImageBracket([this]() {
+        if (!kelx->filePath().isEmpty() && kelx->filePath() != kelx->projectFileName
+            && !kelx->projectFileName.isEmpty()) {
+            const QString name = kelx->projectFileName;
+            if (kelx->saveFile(kelx->filePath(), name, false, false)) {
+                addRecentFile(name);
+                undoStack->setClean();
+            } else {
+                reportSaveFailure(name);
+            }
+        } else {
+            saveFileAs(false);
+        }
+    });
+}
+
+bool KelvaneWindow::saveFileAs(bool legacy)
+{
+    const QString folder = kelx->filePath();
+    const QString start = folder.isEmpty() ? lastDirectory() : folder;
+    const QString name = kelx->getKelxKeljFileSaveWithWarningAboutDirectory(this, start);
+    // A cancelled choice changes nothing.
+    if (name.isEmpty())
+        return false;
+    if (!kelx->saveFile(start, name, legacy, false)) {
+        reportSaveFailure(name);
+        return false;
+    }
+    undoStack->setClean();
+    kelx->setFilePath(QFileInfo(kelx->projectFileName).absolutePath());
+    setKelvaneWindowTitle(false);
+    addRecentFile(kelx->projectFileName);
+    if (kelx->filePath() != folder)
+        kelx->refreshAllPixmaps();
+    return true;
+}
+
+void KelvaneWindow::on_actionSave_Project_As_triggered()
+{
+    withMissingImageBracket([this]() { saveFileAs(false); });
+}
+
+void KelvaneWindow::on_actionSave_Project_As_Legacy_triggered()
+{
+    withMissingImageBracket([this]() { saveFileAs(true); });
+}
+
+QString KelvaneWindow::newVersionFileName(const QString& current)
+{
+    const QFileInfo info(current);
+    const QString extension = QLatin1Char('.') + info.suffix().toLower();
+    QString stem = current.left(current.size() - extension.size());
+    int versionNumber = -1;
+    const QString tail = stem.right(4);
+    bool numeric = false;
+    const int parsed = tail.right(3).toInt(&numeric, 10);
+    if (tail.size() == 4 && tail.startsWith(QLatin1Char('_')) && numeric) {
+        versionNumber = parsed;
+        stem.chop(4);
+    }
+    auto nameFor = [&](int number) {
+        return number < 0 ? stem + extension : stem + paddedNumber(number, 3, QStringLiteral("_")) + extension;
+    };
+    QString candidate = current;
+    while (QFile::exists(candidate)) {
+        ++versionNumber;
+        candidate = nameFor(versionNumber);
+    }
+    return nameFor(versionNumber);
+}
+
+void KelvaneWindow::on_actionSave_New_Version_triggered()
+{
+    withMissingImageBracket([this]() {
+        if (kelx->projectFileName.isEmpty() || kelx->projectFileName == kelx->filePath()) {
+            saveFileAs(false);
+            return;
+        }
+        const QString name = newVersionFileName(kelx->projectFileName);
+        if (!kelx->saveFile(kelx->filePath(), name, false, false)) {
+            reportSaveFailure(name);
+            return;
+        }
+        kelx->projectFileName = name;
+        addRecentFile(name);
+        undoStack->setClean();
+        setKelvaneWindowTitle(false);
+    });
+}
+
+// Autosave
+
+QString KelvaneWindow::autoSaveFileName(const QString& projectFileName, const QString& folder)
+{
+    if (projectFileName.isEmpty() || projectFileName.endsWith(QLatin1Char('/')))
+        return folder + QStringLiteral("NewProject.autosave.kelx");
+    const int dot = projectFileName.lastIndexOf(QLatin1Char('.'));
+    const int slash = projectFileName.lastIndexOf(QLatin1Char('/'));
+    const QString base = dot > slash ? projectFileName.left(dot) : projectFileName;
+    return base + QStringLiteral(".autosave.kelx");
+}
+
+void KelvaneWindow::_on_autoSave_timeout()
+{
+    // A timeout while an autosave still runs waits for the next one.
+    if (!kelx || kelx->filePath().isEmpty() || autoSaving)
+        return;
+    autoSaving = true;
+    // The writer leaves projectFileName alone: a Save or an Open that runs
+    // while it yields keeps the name it set.
+    kelx->saveFile(kelx->filePath(), autoSaveFileName(kelx->projectFileName, kelx->filePath()), false, true);
+    autoSaving = false;
+}
+
+// Options
+
+void KelvaneWindow::on_actionCustom_Save_Options_triggered()
+{
+    SaveOptionsDialog* dialog = new SaveOptionsDialog(this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->exec();
+}
+
+void KelvaneWindow::on_actionReset_all_Show_this_again_settings_triggered()
+{
+    QSettings settings;
+    KelvaneSettings::showMessageAboutMissingImages = true;
+    KelvaneSettings::shownMissingImagesOnceForThisFile = false;
+    settings.setValue(QStringLiteral("showMessageAboutMissingImages"), true);
+    KelvaneSettings::showMessageAboutSavingToTheWrongDirectory = true;
+    settings.setValue(QStringLiteral("showMessageAboutSavingToTheWrongDirectory"), true);
+    settings.setValue(QStringLiteral("showVideoHelpOnStartup"), true);
+}
+
+// ---- Edit and View commands ------------------------------------------------
+// Placeholders until the edit and view commands move to files of their own.
+// Undo and redo already step the project's stack.
+
+void KelvaneWindow::on_actionUndo_triggered()
+{
+    undoStack->undo();
+}
+void KelvaneWindow::on_actionRedo_triggered()
+{
+    undoStack->redo();
+}
+void KelvaneWindow::on_actionCut_triggered() {}
+void KelvaneWindow::on_actionCopy_triggered() {}
+void KelvaneWindow::on_actionCopy_Current_Frame_triggered() {}
+void KelvaneWindow::on_actionCopy_Selection_To_All_Frames_triggered() {}
+void KelvaneWindow::on_actionPaste_triggered() {}
+void KelvaneWindow::on_actionAltPaste_triggered() {}
+void KelvaneWindow::on_actionDelete_triggered() {}
+void KelvaneWindow::on_actionDelete_From_All_Frames_triggered() {}
+void KelvaneWindow::on_actionSnapshot_Relative_Object_triggered() {}
+void KelvaneWindow::on_actionPaste_Difference_to_All_Frames_triggered() {}
+void KelvaneWindow::on_actionSelect_All_triggered() {}
+void KelvaneWindow::on_actionSelect_All_Keys_From_Object_Selection_triggered() {}
+void KelvaneWindow::on_actionMove_Up_in_Z_Order_triggered() {}
+void KelvaneWindow::on_actionMove_Down_In_Z_Order_triggered() {}
+void KelvaneWindow::on_actionMove_To_Top_in_Z_Order_triggered() {}
+void KelvaneWindow::on_actionMove_To_Bottom_in_Z_Order_triggered() {}
+void KelvaneWindow::on_actionCopy_Z_Order_to_Other_Frames_triggered() {}
+void KelvaneWindow::on_actionSmooth_Sampling_toggled(bool) {}
+void KelvaneWindow::on_actionPixel_Art_Mode_toggled(bool) {}
+void KelvaneWindow::on_actionShow_Guidelines_triggered(bool) {}
+void KelvaneWindow::on_actionCenterView_triggered() {}
+void KelvaneWindow::on_actionZoom_In_triggered() {}
+void KelvaneWindow::on_actionZoom_Out_triggered() {}
+void KelvaneWindow::on_actionRestore_Zoom_triggered() {}
+void KelvaneWindow::on_actionDisable_Open_GL_requires_restart_toggled(bool) {}
+void KelvaneWindow::on_actionWhite_triggered() {}
+void KelvaneWindow::on_actionBlack_triggered() {}
+void KelvaneWindow::on_actionGrey_triggered() {}
+void KelvaneWindow::on_actionColorBackground_triggered() {}
+void KelvaneWindow::on_actionShow_Bones_triggered() {}
+void KelvaneWindow::on_actionLock_Bones_triggered() {}
+void KelvaneWindow::on_actionShow_Sprites_2_triggered() {}
+void KelvaneWindow::on_actionLock_Sprites_triggered() {}
+void KelvaneWindow::on_actionRotation_Snapping_toggled(bool) {}
+void KelvaneWindow::on_actionAlways_Play_Subentities_toggled(bool) {}
+// ---- end of the Edit and View commands ---------------------------------------

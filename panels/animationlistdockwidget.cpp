@@ -1,0 +1,8 @@
+#include "panels/animationlistdockwidget.h"
+
+AnimationListDockWidget::AnimationListDockWidget(QWidget* parent) : QDockWidget(parent)
+{
+    setObjectName(QStringLiteral("AnimationListDockWidget"));
+    setWindowTitle(tr("Animations"));
+    setWidget(new QWidget(this));
+}

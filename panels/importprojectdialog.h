@@ -1,0 +1,34 @@
+#ifndef IMPORTPROJECTDIALOG_H
+#define IMPORTPROJECTDIALOG_H
+
+#include <QDialog>
+
+class KelxData;
+class QDialogButtonBox;
+class QRadioButton;
+
+// Asks how the folders of another project are placed in the open one, then
+// merges that project in.
+class ImportProjectDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    ImportProjectDialog(QWidget* parent, KelxData* document, QString path);
+
+    // 0 into the base folder, 1 as base/folder, 2 as base_folder.
+    int mode() const;
+
+    QRadioButton* copyToBaseRadio;
+    QRadioButton* copyToSlashRadio;
+    QRadioButton* copyToPrependRadio;
+    QDialogButtonBox* buttonBox;
+
+public slots:
+    void on_buttonBox_accepted();
+
+private:
+    KelxData* kelx;
+    QString fileName;
+};
+
+#endif

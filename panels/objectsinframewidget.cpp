@@ -1,0 +1,8 @@
+#include "panels/objectsinframewidget.h"
+
+ObjectsInFrameWidget::ObjectsInFrameWidget(QWidget* parent) : QDockWidget(parent)
+{
+    setObjectName(QStringLiteral("ObjectsInFrameWidget"));
+    setWindowTitle(tr("Z-order"));
+    setWidget(new QWidget(this));
+}

@@ -1,0 +1,99 @@
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+// Whether the picture holds a pixel within a few levels of colour.
+int countNear(const QImage& image, QRgb colour)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            if (qAbs(qRed(p) - qRed(colour)) < 8 && qAbs(qGreen(p) - qGreen(colour)) < 8
+                && qAbs(qBlue(p) - qBlue(colour)) < 8)
+                ++count;
+        }
+    }
+    return count;
+}
+
+}
+
+// Starts the real program on a display with a fresh settings store, lets the
+// example character play a loop, keeps a screenshot of the window beside the
+// test program and checks that the character is on it and that the program
+// ends cleanly.
+class TestProgramSmoke : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void examplePlaysAndQuits()
+    {
+        const QString program = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../kelvane"));
+        const QString example =
+            QDir(QStringLiteral(KELVANE_FIXTURES_DIR)).filePath(QStringLiteral("../../resources/example/walker.kelx"));
+        if (!QFile::exists(program))
+            QSKIP("the program is not built");
+        if (qEnvironmentVariable("QT_QPA_PLATFORM") != QLatin1String("xcb"))
+            QSKIP("needs a display");
+        QTemporaryDir home;
+        const QString config = home.filePath(QStringLiteral("config"));
+        {
+            QSettings store(config + QStringLiteral("/Ostrovane/Kelvane.conf"), QSettings::IniFormat);
+            store.setValue(QStringLiteral("openGLEnabled"), false);
+            store.setValue(QStringLiteral("updateCheckSettings"), 3);
+            store.setValue(QStringLiteral("showVideoHelpOnStartup"), false);
+        }
+        const QString screenshot =
+            QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("kelvane-smoke-screenshot.png"));
+        QFile::remove(screenshot);
+        QDir().mkpath(home.filePath(QStringLiteral("runtime")));
+        QFile::setPermissions(home.filePath(QStringLiteral("runtime")),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home.path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("runtime")));
+        env.insert(QStringLiteral("KELVANE_SCREENSHOT"), screenshot);
+        env.insert(QStringLiteral("KELVANE_RUN_MS"), QStringLiteral("1500"));
+        // No GLX: the plain viewport needs none, and the unloaded GL driver's
+        // allocations could not be told apart from our own leaks.
+        env.insert(QStringLiteral("QT_XCB_GL_INTEGRATION"), QStringLiteral("none"));
+        // The X keyboard library reads past a string's end on purpose; everything else stays strict.
+        QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
+        asan.replace(QStringLiteral("strict_string_checks=1"), QStringLiteral("strict_string_checks=0"));
+        env.insert(QStringLiteral("ASAN_OPTIONS"), asan);
+        QProcess process;
+        process.setProcessEnvironment(env);
+        process.setWorkingDirectory(home.path());
+        process.start(program, {example});
+        QVERIFY(process.waitForStarted());
+        QVERIFY2(process.waitForFinished(180000), "the program did not quit");
+        const QString errors = QString::fromLocal8Bit(process.readAllStandardError());
+        QVERIFY2(!errors.contains(QStringLiteral("Sanitizer")) && !errors.contains(QStringLiteral("runtime error")),
+                 qPrintable(errors.right(4000)));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 0);
+
+        const QImage shot(screenshot);
+        QVERIFY2(!shot.isNull(), "no screenshot");
+        // The character's shirt and trousers are on the canvas.
+        QVERIFY(countNear(shot, qRgb(70, 130, 200)) > 200);
+        QVERIFY(countNear(shot, qRgb(60, 70, 110)) > 100);
+        // A clean exit removed the crash flag.
+        QSettings store(config + QStringLiteral("/Ostrovane/Kelvane.conf"), QSettings::IniFormat);
+        QVERIFY(!store.contains(QStringLiteral("crashDetected")));
+        QCOMPARE(store.value(QStringLiteral("recentFiles")).toStringList(), QStringList{example});
+    }
+};
+
+QTEST_GUILESS_MAIN(TestProgramSmoke)
+#include "tst_gl_programsmoke.moc"

@@ -1,0 +1,560 @@
+#include <QAction>
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSettings>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QUndoView>
+#include <QtTest>
+#include <QTreeWidget>
+
+#include <thread>
+
+#include "app/debugtotextfilemessagehandler.h"
+#include "app/kelvanewindow.h"
+#include "app/keyshortcutdockwidget.h"
+#include "app/saveoptionsdialog.h"
+#include "app/undodockwidget.h"
+#include "panels/animationlistdockwidget.h"
+#include "canvas/entityinstance.h"
+#include "canvas/kelvanecanvasscene.h"
+#include "canvas/kelvanegraphicsview.h"
+#include "document/commands/animation/renameanimationcommand.h"
+#include "document/kelxdata.h"
+#include "model/animation.h"
+#include "model/entity.h"
+#include "panels/charactermapdockwidget.h"
+#include "panels/palettedockwidget.h"
+#include "support/scriptedprompts.h"
+#include "support/testsupport.h"
+#include "timeline/timelinedockwidget.h"
+
+namespace {
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Copies the fixture project (with its images) into a temporary folder.
+QString copyFixtureProject(const QTemporaryDir& dir)
+{
+    const QString source = TestSupport::fixturePath(QStringLiteral("project"));
+    QDirIterator it(source, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString from = it.next();
+        const QString to = dir.filePath(QDir(source).relativeFilePath(from));
+        QDir().mkpath(QFileInfo(to).path());
+        QFile::copy(from, to);
+    }
+    return dir.filePath(QStringLiteral("hero.kelx"));
+}
+
+// Clicks a button of the next message box that opens.
+void answerNextBox(QMessageBox::StandardButton button)
+{
+    QTimer::singleShot(0, qApp, [button]() {
+        if (QMessageBox* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+            box->button(button)->click();
+    });
+}
+
+// A full start of the editor with a fresh settings store; the document goes with it.
+struct Start
+{
+    explicit Start(const QStringList& extra = {QStringLiteral("none")})
+    {
+        QSettings settings;
+        settings.clear();
+        settings.setValue(QStringLiteral("openGLEnabled"), false);
+        settings.setValue(QStringLiteral("updateCheckSettings"), 3);
+        settings.setValue(QStringLiteral("showVideoHelpOnStartup"), false);
+        settings.sync();
+        window = new KelvaneWindow(QStringLiteral("r10"), QStringList{QStringLiteral("kelvane")} + extra);
+    }
+    ~Start()
+    {
+        delete window;
+        delete KelvaneWindow::kelx;
+        KelvaneWindow::kelx = nullptr;
+    }
+    KelxData* document() const { return KelvaneWindow::kelx; }
+    EntityInstance* instance() const { return window->canvas->scene()->entityInstance(-1); }
+    void edit(const QString& name)
+    {
+        document()->pushUndo(new RenameAnimationCommand(document()->entity(0)->animation(0), name));
+    }
+
+    KelvaneWindow* window;
+};
+
+}
+
+class TestKelvaneWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { TestSupport::isolateSettings(); }
+
+    // The start-up log holds every stage up to the last line and nothing
+    // after it; the crash flag is set while the program runs and removed by
+    // an accepted close, and without a project no folder is remembered.
+    void startupLogAndCrashFlag()
+    {
+        const QString logPath = QCoreApplication::applicationDirPath() + QStringLiteral("/startuplog.txt");
+        {
+            Start start;
+            qDebug("after start-up");
+            const QStringList lines = QString::fromUtf8(readAll(logPath)).split(QLatin1Char('\n'));
+            QCOMPARE(lines.first(), QStringLiteral("Ostrovane Kelvane - Version r10"));
+            for (const char* stage : {"Setting up main window...", "Initializing model...", "Setting up widgets...",
+                                      "Setting up graphics viewport..."})
+                QVERIFY2(lines.contains(QString::fromLatin1(stage)), stage);
+            QVERIFY(!lines.contains(QStringLiteral("after start-up")));
+            QCOMPARE(lines.at(lines.size() - 2), QStringLiteral("Kelvane launched successfully."));
+            QVERIFY(QSettings().value(QStringLiteral("crashDetected")).toBool());
+            QVERIFY(start.window->close());
+            QSettings settings;
+            QVERIFY(!settings.contains(QStringLiteral("crashDetected")));
+            QVERIFY(!settings.contains(QStringLiteral("lastDirectory")));
+        }
+    }
+
+    // A message with format characters and one from another thread reach the log as written.
+    void logHandlerWritesEveryMessage()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("log.txt"));
+        QVERIFY(DebugToTextFileMessageHandler::install(path));
+        qDebug("%s", "100% %s %d");
+        qWarning("%s", "");
+        std::thread other([]() {
+            for (int i = 0; i < 50; ++i)
+                qDebug("thread %d", i);
+        });
+        for (int i = 0; i < 50; ++i)
+            qDebug("main %d", i);
+        other.join();
+        DebugToTextFileMessageHandler::remove();
+        qDebug("after");
+        const QStringList lines = QString::fromUtf8(readAll(path)).split(QLatin1Char('\n'));
+        QCOMPARE(lines.mid(0, 2), QStringList({QStringLiteral("100% %s %d"), QString()}));
+        QCOMPARE(lines.size(), 2 + 100 + 1);
+        QVERIFY(lines.contains(QStringLiteral("thread 49")));
+        QVERIFY(!lines.contains(QStringLiteral("after")));
+    }
+
+    void projectActionsFollowTheProject_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("before");
+        QTest::addColumn<bool>("after");
+        for (const char* name : {"actionSave_New_Version", "actionSave_Project_As", "actionUndo", "actionRedo",
+                                 "actionCopy", "actionPaste", "actionDelete", "actionDelete_From_All_Frames",
+                                 "actionExport_To_PNG", "actionSelect_All"})
+            QTest::newRow(name) << QString::fromLatin1(name) << false << true;
+        // A freshly opened project has nothing to save.
+        QTest::newRow("save") << QStringLiteral("actionSave_Project") << false << false;
+        QTest::newRow("batch") << QStringLiteral("actionBatch_Convert_Between_kelx_kelj") << true << false;
+        QTest::newRow("cut") << QStringLiteral("actionCut") << false << false;
+        QTest::newRow("new") << QStringLiteral("actionNew_Project") << true << true;
+    }
+    void projectActionsFollowTheProject()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, before);
+        QFETCH(bool, after);
+        QTemporaryDir dir;
+        const QString project = copyFixtureProject(dir);
+        Start start;
+        QAction* action = start.window->findChild<QAction*>(name);
+        QVERIFY(action);
+        QCOMPARE(action->isEnabled(), before);
+        QVERIFY(!start.window->canvas->isEnabled());
+        QVERIFY(start.window->menuWindows->actions().isEmpty());
+        start.window->loadOnOpen(project);
+        QCOMPARE(action->isEnabled(), after);
+        QVERIFY(start.window->canvas->isEnabled());
+    }
+
+    // The project named last on the command line opens with its last entity
+    // and that entity's first animation; the Window menu lists the docks
+    // once however many projects are opened.
+    void commandLineOpensTheLastEntity()
+    {
+        QTemporaryDir dir;
+        const QString project = copyFixtureProject(dir);
+        Start start({project});
+        KelxData* document = start.document();
+        QVERIFY(document->entityCount() > 1);
+        QCOMPARE(start.instance()->entity(), document->entity(-1));
+        QCOMPARE(start.instance()->animation(), document->entity(-1)->animation(0));
+        QCOMPARE(start.window->windowTitle(), QStringLiteral("Kelvane          ") + project);
+        QCOMPARE(start.window->recentFiles, QStringList{project});
+        start.window->loadOnOpen(project);
+        QStringList entries;
+        for (QAction* action : start.window->menuWindows->actions())
+            entries << action->text();
+        QCOMPARE(entries, QStringList({"Z-order", "Timeline", "Animations", "Palette", "History", "Hierarchy",
+                                       "Second View", "Object Properties", "Character Maps"}));
+    }
+
+    void commandLineArguments_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("opened");
+        QTest::newRow("kelx") << "p.kelx" << true;
+        QTest::newRow("upper case") << "p.KELX" << false;
+        QTest::newRow("no dot") << "pkelx" << true;
+        QTest::newRow("other") << "p.txt" << false;
+    }
+    void commandLineArguments()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, opened);
+        QTemporaryDir dir;
+        const QString project = copyFixtureProject(dir);
+        const QString path = dir.filePath(name);
+        QVERIFY(QFile::copy(project, path));
+        Start start({path});
+        QCOMPARE(start.document()->projectFileName == path, opened);
+    }
+
+    // Newest first, no duplicates, at most seven; the menu shows exactly the list.
+    void recentFiles_data()
+    {
+        QTest::addColumn<QStringList>("added");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("one") << QStringList{"a"} << QStringList{"a"};
+        QTest::newRow("again moves up") << QStringList{"a", "b", "c", "a"} << QStringList{"a", "c", "b"};
+        QTest::newRow("case and separators differ") << QStringList{"a/p.kelx", "A/p.kelx", "a\\p.kelx"}
+                                                     << QStringList{"a\\p.kelx", "A/p.kelx", "a/p.kelx"};
+        QTest::newRow("eighth drops the oldest") << QStringList{"1", "2", "3", "4", "5", "6", "7", "8"}
+                                                 << QStringList{"8", "7", "6", "5", "4", "3", "2"};
+    }
+    void recentFiles()
+    {
+        QFETCH(QStringList, added);
+        QFETCH(QStringList, expected);
+        Start start;
+        for (const QString& path : added)
+            start.window->addRecentFile(path);
+        QCOMPARE(start.window->recentFiles, expected);
+        QStringList shown;
+        for (QAction* action : start.window->menuOpen_Recent_Project->actions()) {
+            if (action->isVisible())
+                shown << action->text();
+        }
+        QCOMPARE(shown, expected);
+    }
+
+    // A first start without a project opens the example and plays it; the
+    // canvas shows the character: many colours, not one.
+    void firstStartShowsTheExample()
+    {
+        QVERIFY(!KelvaneWindow::exampleProjectPath().isEmpty());
+        Start start(QStringList{});
+        KelvaneWindow* window = start.window;
+        QCOMPARE(start.document()->projectFileName, KelvaneWindow::exampleProjectPath());
+        QVERIFY(window->isPreviewPlaying());
+        QTRY_VERIFY(start.instance()->currentTime(false) > 0);
+        window->resize(1200, 900);
+        QCoreApplication::processEvents();
+        const QImage shot = window->canvas->viewport()->grab().toImage();
+        QSet<QRgb> colours;
+        for (int y = 0; y < shot.height(); y += 2)
+            for (int x = 0; x < shot.width(); x += 2)
+                colours.insert(shot.pixel(x, y));
+        QVERIFY2(colours.size() > 20, qPrintable(QString::number(colours.size())));
+    }
+
+    // A recent entry that no longer opens leaves the list as it was and the document without a project.
+    void failedRecentOpen()
+    {
+        QTemporaryDir dir;
+        const QString project = copyFixtureProject(dir);
+        Start start({project});
+        start.window->addRecentFile(dir.filePath(QStringLiteral("gone.kelx")));
+        const QStringList before = start.window->recentFiles;
+        start.window->recentFileActs[0]->trigger();
+        QCOMPARE(start.window->recentFiles, before);
+        QVERIFY(start.document()->projectFileName.isEmpty());
+        QVERIFY(start.document()->filePath().isEmpty());
+        QCOMPARE(start.window->windowTitle(), QStringLiteral("Kelvane          [Unsaved Project]"));
+    }
+
+    void newVersionNames_data()
+    {
+        QTest::addColumn<QStringList>("existing");
+        QTest::addColumn<QString>("current");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("first version") << QStringList{"hero.kelx"} << "hero.kelx" << "hero_000.kelx";
+        QTest::newRow("skips taken") << QStringList{"hero.kelx", "hero_000.kelx"} << "hero.kelx" << "hero_001.kelx";
+        QTest::newRow("next number") << QStringList{"hero_004.kelx"} << "hero_004.kelx" << "hero_005.kelx";
+        QTest::newRow("upper-case extension") << QStringList{"Hero.KELX"} << "Hero.KELX" << "Hero_000.kelx";
+        QTest::newRow("four digits") << QStringList{"hero_999.kelx"} << "hero_999.kelx" << "hero_1000.kelx";
+        QTest::newRow("not a version") << QStringList{"hero_1000.kelx"} << "hero_1000.kelx" << "hero_1000_000.kelx";
+        QTest::newRow("deleted file") << QStringList{} << "Hero.KELX" << "Hero.kelx";
+    }
+    void newVersionNames()
+    {
+        QFETCH(QStringList, existing);
+        QFETCH(QString, current);
+        QFETCH(QString, expected);
+        QTemporaryDir dir;
+        for (const QString& name : existing) {
+            QFile file(dir.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        QCOMPARE(KelvaneWindow::newVersionFileName(dir.filePath(current)), dir.filePath(expected));
+    }
+
+    // A save that cannot be written keeps the changes: the stack stays dirty,
+    // the title, folder and recent list stay, the old file is untouched, the
+    // failure is shown, and a New Project waiting on the save stops.
+    void failedSaveKeepsTheChanges()
+    {
+        QTemporaryDir dir;
+        const QString project = copyFixtureProject(dir);
+        const QByteArray original = readAll(project);
+        Start start({project});
+        ScriptedPrompts prompts;
+        start.edit(QStringLiteral("renamed"));
+        const QString title = start.window->windowTitle();
+        const QStringList recent = start.window->recentFiles;
+        prompts.saveFileNames << dir.filePath(QStringLiteral("missing/folder/p.kelx"));
+        prompts.homeChoices << Prompts::SaveHereAnyway;
+        start.window->actionSave_Project_As->trigger();
+        QVERIFY(!start.window->undoStack->isClean());
+        QVERIFY(start.window->actionSave_Project->isEnabled());
+        QCOMPARE(start.window->windowTitle(), title);
+        QCOMPARE(start.window->recentFiles, recent);
+        QCOMPARE(start.document()->projectFileName, project);
+        QCOMPARE(start.document()->filePath(), dir.path() + QLatin1Char('/'));
+        QCOMPARE(readAll(project), original);
+        QCOMPARE(prompts.warnings.size(), 1);
+
+        // "Save changes?" answered Save, and the save cancelled: the close stops.
+        start.document()->projectFileName = start.document()->filePath();
+        answerNextBox(QMessageBox::Save);
+        QVERIFY(!start.window->close());
+        QVERIFY(start.window->isVisible());
+        QCOMPARE(prompts.saveDialogs.size(), 2);
+        QVERIFY(QSettings().value(QStringLiteral("crashDetected")).toBool());
+        start.document()->projectFileName = project;
+
+        // A good save marks the project saved and disables Save.
+        start.window->actionSave_Project->trigger();
+        QVERIFY(start.window->undoStack->isClean());
+        QVERIFY(!start.window->actionSave_Project->isEnabled());
+        QVERIFY(readAll(project).contains("renamed"));
+        start.window->undoStack->undo();
+        QVERIFY(start.window->actionSave_Project->isEnabled());
+    }
+
+    // A cancelled New Project leaves the open project, its folder and file as they were.
+    void cancelledNewProjectChangesNothing()
+    {
+        QTemporaryDir dir;
+        const QString project = copyFixtureProject(dir);
+        Start start({project});
+        ScriptedPrompts prompts;
+        const QString folder = start.document()->filePath();
+        answerNextBox(QMessageBox::Ok);
+        start.window->actionNew_Project->trigger();
+        QCOMPARE(prompts.directoryDialogs.size(), 1);
+        answerNextBox(QMessageBox::Cancel);
+        start.window->actionNew_Project->trigger();
+        QCOMPARE(start.document()->filePath(), folder);
+        QCOMPARE(start.document()->projectFileName, project);
+        QCOMPARE(start.window->windowTitle(), QStringLiteral("Kelvane          ") + project);
+    }
+
+    // An edit made while the autosave yields restarts it: the autosave file
+    // holds the edit; a Save made meanwhile writes the project itself, and
+    // neither changes the project's file name.
+    void autosaveWithAnEditInTheMiddle()
+    {
+        QTemporaryDir dir;
+        const QString project = copyFixtureProject(dir);
+        Start start({project});
+        QTimer::singleShot(0, qApp, [&start]() { start.edit(QStringLiteral("during")); });
+        start.window->_on_autoSave_timeout();
+        const QString autosave = dir.filePath(QStringLiteral("hero.autosave.kelx"));
+        QVERIFY(readAll(autosave).contains("name=\"during\""));
+        QCOMPARE(start.document()->projectFileName, project);
+        QVERIFY(!start.window->undoStack->isClean());
+
+        QTimer::singleShot(0, qApp, [&start]() { start.window->actionSave_Project->trigger(); });
+        start.window->_on_autoSave_timeout();
+        QCOMPARE(start.document()->projectFileName, project);
+        QVERIFY(start.window->undoStack->isClean());
+        QVERIFY(readAll(project).contains("name=\"during\""));
+    }
+
+    void autosaveNames_data()
+    {
+        QTest::addColumn<QString>("project");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("new project") << "/p/" << "/p/NewProject.autosave.kelx";
+        QTest::newRow("json") << "/p/walk.kelj" << "/p/walk.autosave.kelx";
+        QTest::newRow("xml") << "/p/walk.kelx" << "/p/walk.autosave.kelx";
+        QTest::newRow("dot in folder") << "/p.d/walk" << "/p.d/walk.autosave.kelx";
+    }
+    void autosaveNames()
+    {
+        QFETCH(QString, project);
+        QFETCH(QString, expected);
+        QCOMPARE(KelvaneWindow::autoSaveFileName(project, QStringLiteral("/p/")), expected);
+    }
+
+    void autosaveInterval_data()
+    {
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<int>("minutes");
+        QTest::addColumn<int>("milliseconds");
+        QTest::newRow("default") << true << 5 << 300000;
+        QTest::newRow("off") << false << 5 << -1;
+        QTest::newRow("zero") << true << 0 << -1;
+        QTest::newRow("negative") << true << -3 << -1;
+        QTest::newRow("would overflow") << true << 100000 << 7 * 24 * 60 * 60000;
+    }
+    void autosaveInterval()
+    {
+        QFETCH(bool, enabled);
+        QFETCH(int, minutes);
+        QFETCH(int, milliseconds);
+        QCOMPARE(KelvaneWindow::autoSaveMilliseconds(enabled, minutes), milliseconds);
+    }
+
+    // The image library is pointed at the program's folder only when it ships coders;
+    // the system's library path is never touched.
+    void imageLibraryEnvironment()
+    {
+        QTemporaryDir dir;
+        qputenv("LD_LIBRARY_PATH", "/keep");
+        qunsetenv("MAGICK_CODER_MODULE_PATH");
+        KelvaneWindow::setImageLibraryEnvironment(dir.path());
+        QVERIFY(!qEnvironmentVariableIsSet("MAGICK_CODER_MODULE_PATH"));
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("coders")));
+        KelvaneWindow::setImageLibraryEnvironment(dir.path());
+        QCOMPARE(qEnvironmentVariable("MAGICK_CODER_MODULE_PATH"), dir.filePath(QStringLiteral("coders")));
+        QCOMPARE(qgetenv("LD_LIBRARY_PATH"), QByteArray("/keep"));
+        qunsetenv("MAGICK_CODER_MODULE_PATH");
+    }
+
+    // While the timeline plays, only the timeline, the animation list and the
+    // character-map lists stay usable; releasing gives everything back.
+    void exclusiveControl()
+    {
+        QTemporaryDir dir;
+        Start start({copyFixtureProject(dir)});
+        KelvaneWindow* window = start.window;
+        window->disableAllWindowsExcept(window->timelineDock());
+        for (QWidget* dock : window->docks) {
+            const bool usable = dock == window->timelineDock() || dock == window->animationWidget
+                                || dock == window->charMapWidget;
+            QCOMPARE(dock->isEnabled(), usable);
+        }
+        QVERIFY(!window->charMapWidget->newMapButton->isEnabled());
+        window->enableAllWindows();
+        for (QWidget* dock : window->docks)
+            QVERIFY(dock->isEnabled());
+        QVERIFY(window->charMapWidget->bakeMapButton->isEnabled());
+    }
+
+    // Cancel stores nothing but the running OpenGL choice; Apply stores all six boxes.
+    void saveOptionsDialog()
+    {
+        Start start;
+        QSettings settings;
+        settings.remove(QStringLiteral("openGLEnabled"));
+        KelvaneSettings::prettifyXML = true;
+        {
+            SaveOptionsDialog dialog(start.window);
+            QVERIFY(settings.contains(QStringLiteral("openGLEnabled")));
+            dialog.prettifyXML->setChecked(false);
+            dialog.reject();
+        }
+        QVERIFY(!settings.contains(QStringLiteral("prettifyXML")));
+        QVERIFY(KelvaneSettings::prettifyXML);
+        QPointer<SaveOptionsDialog> dialog = new SaveOptionsDialog(start.window);
+        dialog->prettifyXML->setChecked(false);
+        dialog->buttonBox->button(QDialogButtonBox::Apply)->click();
+        QVERIFY(!KelvaneSettings::prettifyXML);
+        for (const char* key : {"prettifyXML", "prettifyJson", "saveSpriteFrameData", "saveAbsoluteAnimationPoseData",
+                                "saveObjInfoNamesUniqueToFile", "alsoSaveKelxWithKelj"})
+            QVERIFY2(settings.contains(QString::fromLatin1(key)), key);
+        QCOMPARE(settings.value(QStringLiteral("prettifyXML")).toBool(), false);
+        KelvaneSettings::prettifyXML = true;
+    }
+
+    // The history lists the stack; choosing the empty state undoes everything.
+    void historyDock()
+    {
+        QTemporaryDir dir;
+        Start start({copyFixtureProject(dir)});
+        start.edit(QStringLiteral("one"));
+        start.edit(QStringLiteral("two"));
+        QUndoView* view = start.window->historyWidget->findChild<QUndoView*>(QStringLiteral("view"));
+        QVERIFY(view);
+        QCOMPARE(view->model()->rowCount(), 3);
+        view->setCurrentIndex(view->model()->index(0, 0));
+        QCOMPARE(start.window->undoStack->index(), 0);
+        QVERIFY(start.window->undoStack->isClean());
+        QVERIFY(!start.window->actionSave_Project->isEnabled());
+        QCOMPARE(start.window->historyWidget->allowedAreas(), Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
+    }
+
+    // The reset turns the three "show this again" choices back on.
+    void resetShowAgainSettings()
+    {
+        Start start;
+        QSettings settings;
+        KelvaneSettings::showMessageAboutMissingImages = false;
+        KelvaneSettings::shownMissingImagesOnceForThisFile = true;
+        KelvaneSettings::showMessageAboutSavingToTheWrongDirectory = false;
+        settings.setValue(QStringLiteral("showVideoHelpOnStartup"), false);
+        start.window->actionReset_all_Show_this_again_settings->trigger();
+        QVERIFY(KelvaneSettings::showMessageAboutMissingImages);
+        QVERIFY(!KelvaneSettings::shownMissingImagesOnceForThisFile);
+        QVERIFY(KelvaneSettings::showMessageAboutSavingToTheWrongDirectory);
+        for (const char* key : {"showMessageAboutMissingImages", "showMessageAboutSavingToTheWrongDirectory",
+                                "showVideoHelpOnStartup"})
+            QVERIFY2(settings.value(QString::fromLatin1(key)).toBool(), key);
+    }
+
+    // The shortcut reference sits in the Help menu before the example download and toggles its dock.
+    void shortcutReference()
+    {
+        Start start;
+        QList<QAction*> help = start.window->menuAbout->actions();
+        const int at = help.indexOf(start.window->actionDownload_Example_Character);
+        QVERIFY(at > 0);
+        QAction* toggle = help.at(at - 1);
+        QCOMPARE(toggle->text(), QStringLiteral("Shortcut List"));
+        QCOMPARE(toggle->shortcut(), QKeySequence(Qt::SHIFT | Qt::Key_Escape));
+        QDockWidget* dock = start.window->shortcutWidget;
+        QVERIFY(dock->isHidden());
+        toggle->trigger();
+        QVERIFY(dock->isVisible());
+        QTreeWidget* tree = dock->findChild<QTreeWidget*>(QStringLiteral("treeWidget"));
+        QList<int> children;
+        for (int i = 0; i < tree->topLevelItemCount(); ++i)
+            children << tree->topLevelItem(i)->childCount();
+        QCOMPARE(children, QList<int>({5, 7, 10, 4, 4, 9, 4, 0}));
+        QVERIFY(tree->topLevelItem(7)->font(0).bold());
+    }
+};
+
+QTEST_MAIN(TestKelvaneWindow)
+#include "tst_kelvanewindow.moc"
