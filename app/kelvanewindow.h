@@ -73,6 +73,12 @@ public:
     void startPlayback();
     bool isPreviewPlaying() const;
 
+    // View commands
+    // The canvas zoom in per cent one step (+5 or -5) from a scene zoom factor, within 5 ... 800.
+    static int steppedCanvasZoom(double sceneZoomFactor, int step);
+    bool timelineHasFocus() const;
+    void setCanvasZoom(int percent);
+
     // Docks
     void setupWidgets();
     void setupCanvas();
@@ -192,6 +198,16 @@ public slots:
     void on_actionLock_Sprites_triggered();
     void on_actionRotation_Snapping_toggled(bool on);
     void on_actionAlways_Play_Subentities_toggled(bool on);
+
+    // Propagating the selected object's state to all keys (canvas context menu)
+    void _on_actionCopy_Selection_X_To_All_Frames_triggered();
+    void _on_actionCopy_Selection_Y_To_All_Frames_triggered();
+    void _on_actionCopy_Selection_XScale_To_All_Frames_triggered();
+    void _on_actionCopy_Selection_YScale_To_All_Frames_triggered();
+    void _on_actionCopy_Selection_Angle_To_All_Frames_triggered();
+    void _on_actionCopy_Selection_Alpha_To_All_Frames_triggered();
+    void _on_actionCopy_Absolute_ZOrder_triggered();
+    void _on_actionCopy_Relative_ZOrder_triggered();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

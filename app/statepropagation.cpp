@@ -184,7 +184,7 @@ void StatePropagation::copyZOrderToOtherFrames(KelvaneCanvasScene* scene)
     stack->endMacro();
 }
 
-void StatePropagation::snapshot(KelvaneCanvasScene* scene)
+void StatePropagation::snapshot(KelvaneCanvasScene* scene, DisplayInfo* transform, Address* snapshotObject)
 {
     if (!scene || scene->selectedItems().size() != 1)
         return;
@@ -192,11 +192,12 @@ void StatePropagation::snapshot(KelvaneCanvasScene* scene)
     Object* object = item ? item->object() : nullptr;
     if (!object)
         return;
-    snapshotTransform = item->displayInfo();
-    snapshotObject = object->address();
+    *transform = item->displayInfo();
+    *snapshotObject = object->address();
 }
 
-void StatePropagation::pasteRelativeDifference(KelvaneCanvasScene* scene)
+void StatePropagation::pasteRelativeDifference(KelvaneCanvasScene* scene, const DisplayInfo& snapshotTransform,
+                                               Address& snapshotObject)
 {
     Object* object = scene ? snapshotObject.object() : nullptr;
     EntityInstance* instance = scene ? scene->entityInstance(-1) : nullptr;
