@@ -8,7 +8,6 @@
 
 #include "canvas/kelvanecanvasscene.h"
 #include "document/commands/payloads/timekeyfileinfochangecommand.h"
-#include "document/file.h"
 #include "document/folder.h"
 #include "document/kelxdata.h"
 #include "model/animation.h"
@@ -125,10 +124,7 @@ void PapagayoFileInfo::applyToTimeline(TimelineKey* soundKey, Timeline* mouthTim
         mouthTimeline->keyFromTime(&key, t, false, nullptr);
         const QString& phonemeName = pairs.at(i).phoneme;
         if (sprite) {
-            // The folder through the image itself: an address that holds its file
-            // answers no folder.
-            File* shown = key.fileInfo().file(false);
-            Folder* folder = shown ? shown->parentFolder() : key.fileInfo().folder();
+            Folder* folder = key.fileInfo().folder();
             if (folder) {
                 File* file = document->file(folder->name(false) + QLatin1Char('/') + phonemeName
                                                 + QStringLiteral(".png"),

@@ -205,6 +205,32 @@ private slots:
                                         "500 mouth/other.png, 700 mouth/E.png"));
     }
 
+    // On a sub-entity mouth each phoneme switches to the animation of that
+    // name; a phoneme without one keeps the animation shown at its time.
+    void subEntityMouth()
+    {
+        Mouth m;
+        for (const char* name : {"rest", "MBP", "E"}) {
+            auto* animation = new Animation(name);
+            animation->setLength(1000);
+            m.fixture.entity->appendAnimation(animation);
+        }
+        Object* face = m.fixture.addObject("face", SubEntityObjectType);
+        m.fixture.addRef(m.fixture.animation->mainlineKey(0), face);
+        m.fixture.addKey(face, 0)->entityInfo().animationAddress() =
+            m.fixture.entity->animation(QStringLiteral("rest"))->address();
+        PapagayoFileInfo info = readLines("2 MBP\n4 missing\n6 E", 10);
+        info.applyToTimeline(m.soundKey, m.fixture.timelineOf(face));
+        Timeline* timeline = m.fixture.timelineOf(face);
+        QStringList played;
+        for (int i = 0; i < timeline->keyCount(); ++i) {
+            Animation* animation = timeline->key(i)->entityInfo().animation();
+            played << QString::number(timeline->key(i)->time(true)) + " " + (animation ? animation->name() : "-");
+        }
+        QCOMPARE(played.join(", "), QString("0 rest, 200 MBP, 400 MBP, 600 E"));
+        QCOMPARE(m.undoTexts(), QStringList{"Added lipsync frames for face"});
+    }
+
     // Nothing happens for a sound key before the mouth's first key, for a
     // mouth that is no sprite or sub-entity, for a key that is no sound key
     // or for an empty list.
