@@ -6,36 +6,39 @@
 #include "app/kelvanewindow.h"
 #include "canvas/kelvanecanvasscene.h"
 #include "canvas/kelvanegraphicsview.h"
-#include "document/kelxdata.h"
 #include "model/kelvanesettings.h"
 #include "support/testsupport.h"
 
 namespace {
 
-// A full start of the editor with a fresh settings store.
-struct Start
+// A bare window with a canvas and the view actions the commands read.
+struct Window
 {
-    Start()
+    Window()
     {
-        QSettings settings;
-        settings.clear();
-        settings.setValue(QStringLiteral("openGLEnabled"), false);
-        settings.setValue(QStringLiteral("updateCheckSettings"), 3);
-        settings.setValue(QStringLiteral("showVideoHelpOnStartup"), false);
-        settings.sync();
-        window = new KelvaneWindow(QStringLiteral("r10"), QStringList{QStringLiteral("kelvane"), QStringLiteral("none")});
+        window.canvas = new KelvaneGraphicsView(&window);
+        KelvaneSettings::mainScene = window.canvas->scene();
+        for (const char* name : {"actionSmooth_Sampling", "actionPixel_Art_Mode"}) {
+            auto* action = new QAction(&window);
+            action->setObjectName(QLatin1String(name));
+            action->setCheckable(true);
+        }
+        QObject::connect(action("actionSmooth_Sampling"), &QAction::toggled, &window,
+                         &KelvaneWindow::on_actionSmooth_Sampling_toggled);
+        QObject::connect(action("actionPixel_Art_Mode"), &QAction::toggled, &window,
+                         &KelvaneWindow::on_actionPixel_Art_Mode_toggled);
     }
-    ~Start()
+    ~Window()
     {
-        delete window;
-        delete KelvaneWindow::kelx;
-        KelvaneWindow::kelx = nullptr;
+        KelvaneSettings::mainScene = nullptr;
+        KelvaneSettings::pixelArtMode = false;
+        KelvaneSettings::canvasSmoothSampling = false;
     }
-    QAction* action(const char* name) const { return window->heldAction(QLatin1String(name)); }
-    int zoom() const { return window->canvas->zoomPercent(); }
-    bool smooth() const { return window->canvas->renderHints() & QPainter::SmoothPixmapTransform; }
+    QAction* action(const char* name) const { return window.heldAction(QLatin1String(name)); }
+    int zoom() const { return window.canvas->zoomPercent(); }
+    bool smooth() const { return window.canvas->renderHints() & QPainter::SmoothPixmapTransform; }
 
-    KelvaneWindow* window;
+    KelvaneWindow window;
 };
 
 }
@@ -72,53 +75,53 @@ private slots:
     // The menu's zoom actions act on the canvas; Restore Zoom goes back to 100 %.
     void zoomActions()
     {
-        Start start;
-        QCOMPARE(start.zoom(), 100);
-        start.action("actionZoom_In")->trigger();
-        QCOMPARE(start.zoom(), 105);
-        QCOMPARE(start.window->canvas->scene()->zoom(), 1.05);
-        start.action("actionZoom_Out")->trigger();
-        start.action("actionZoom_Out")->trigger();
-        QCOMPARE(start.zoom(), 95);
-        start.action("actionRestore_Zoom")->trigger();
-        QCOMPARE(start.zoom(), 100);
-        QCOMPARE(start.window->canvas->transform().m11(), 1.0);
+        Window w;
+        QCOMPARE(w.zoom(), 100);
+        w.window.on_actionZoom_In_triggered();
+        QCOMPARE(w.zoom(), 105);
+        QCOMPARE(w.window.canvas->scene()->zoom(), 1.05);
+        w.window.on_actionZoom_Out_triggered();
+        w.window.on_actionZoom_Out_triggered();
+        QCOMPARE(w.zoom(), 95);
+        w.window.on_actionRestore_Zoom_triggered();
+        QCOMPARE(w.zoom(), 100);
+        QCOMPARE(w.window.canvas->transform().m11(), 1.0);
     }
 
     // Pixel-art mode turns smoothing off and disables Smooth Sampling; turned
     // off again, the Smooth Sampling check decides.
     void smoothingAndPixelArt()
     {
-        Start start;
-        QAction* smooth = start.action("actionSmooth_Sampling");
-        QAction* pixel = start.action("actionPixel_Art_Mode");
+        Window w;
+        QAction* smooth = w.action("actionSmooth_Sampling");
+        QAction* pixel = w.action("actionPixel_Art_Mode");
         QVERIFY(smooth && pixel);
         smooth->setChecked(true);
-        QVERIFY(start.smooth());
+        QVERIFY(w.smooth());
         pixel->setChecked(true);
         QVERIFY(!smooth->isEnabled());
-        QVERIFY(!start.smooth());
+        QVERIFY(!w.smooth());
         QVERIFY(KelvaneSettings::pixelArtMode);
         pixel->setChecked(false);
         QVERIFY(smooth->isEnabled());
-        QVERIFY(start.smooth());
+        QVERIFY(w.smooth());
     }
 
     void backgroundAndPreferences()
     {
-        Start start;
-        start.action("actionGrey")->trigger();
-        QCOMPARE(start.window->canvas->backgroundBrush().color(), QColor(0xc0, 0xc0, 0xc0));
-        start.action("actionBlack")->trigger();
-        QCOMPARE(start.window->canvas->backgroundBrush().color(), QColor(Qt::black));
+        Window w;
+        w.window.on_actionGrey_triggered();
+        QCOMPARE(w.window.canvas->backgroundBrush().color(), QColor(0xc0, 0xc0, 0xc0));
+        w.window.on_actionBlack_triggered();
+        QCOMPARE(w.window.canvas->backgroundBrush().color(), QColor(Qt::black));
 
-        QAction* always = start.action("actionAlways_Play_Subentities");
-        always->setChecked(!always->isChecked());
-        QCOMPARE(QSettings().value("alwaysPlaySubEntities").toBool(), always->isChecked());
-        QCOMPARE(KelvaneSettings::alwaysPlaySubEntities, always->isChecked());
-        QAction* noGl = start.action("actionDisable_Open_GL_requires_restart");
-        noGl->setChecked(!noGl->isChecked());
-        QCOMPARE(QSettings().value("openGLEnabled").toBool(), !noGl->isChecked());
+        for (bool on : {true, false}) {
+            w.window.on_actionAlways_Play_Subentities_toggled(on);
+            QCOMPARE(QSettings().value("alwaysPlaySubEntities").toBool(), on);
+            QCOMPARE(KelvaneSettings::alwaysPlaySubEntities, on);
+            w.window.on_actionDisable_Open_GL_requires_restart_toggled(on);
+            QCOMPARE(QSettings().value("openGLEnabled").toBool(), !on);
+        }
     }
 };
 
