@@ -1,7 +1,6 @@
 #include "app/debugtotextfilemessagehandler.h"
 
 #include <QFile>
-#include <QMessageLogger>
 #include <QMutex>
 #include <QTextStream>
 
@@ -19,6 +18,13 @@ QString& logPath()
     return path;
 }
 
+// The handler that was current before ours; the messages reach it too.
+QtMessageHandler& previousHandler()
+{
+    static QtMessageHandler handler = nullptr;
+    return handler;
+}
+
 }
 
 bool DebugToTextFileMessageHandler::install(const QString& path)
@@ -29,14 +35,16 @@ bool DebugToTextFileMessageHandler::install(const QString& path)
         return false;
     file.close();
     logPath() = path;
-    qInstallMessageHandler(messageHandler);
+    const QtMessageHandler previous = qInstallMessageHandler(messageHandler);
+    if (previous != messageHandler)
+        previousHandler() = previous;
     return true;
 }
 
 void DebugToTextFileMessageHandler::remove()
 {
     QMutexLocker lock(&logMutex());
-    qInstallMessageHandler(nullptr);
+    qInstallMessageHandler(previousHandler());
 }
 
 void DebugToTextFileMessageHandler::messageHandler(QtMsgType type, const QMessageLogContext& context,
@@ -44,31 +52,18 @@ void DebugToTextFileMessageHandler::messageHandler(QtMsgType type, const QMessag
 {
     Q_UNUSED(context);
     QMutexLocker lock(&logMutex());
-    // The file first: a fatal message ends the program when it is issued again.
+    // The file first: after a fatal message the program ends.
     QFile file(logPath());
     if (file.open(QIODevice::WriteOnly | QIODevice::Append)) {
         QTextStream stream(&file);
         stream << text << Qt::endl;
     }
     file.close();
-    const QtMessageHandler self = qInstallMessageHandler(nullptr);
-    QMessageLogger logger(nullptr, 0, nullptr, "default");
-    switch (type) {
-    case QtDebugMsg:
-        logger.debug("%s", qUtf8Printable(text));
-        break;
-    default:
-        break;
-    case QtWarningMsg:
-        logger.warning("%s", qUtf8Printable(text));
-        break;
-    case QtCriticalMsg:
-        logger.critical("%s", qUtf8Printable(text));
-        break;
-    case QtFatalMsg:
-        lock.unlock();
-        logger.fatal("%s", qUtf8Printable(text));
-        break;
-    }
-    qInstallMessageHandler(self);
+    // Passed on as it was issued, without the source location. The handler
+    // stays installed, so other threads' messages are never missed.
+    if (type != QtDebugMsg && type != QtWarningMsg && type != QtCriticalMsg && type != QtFatalMsg)
+        return;
+    const QMessageLogContext plain(nullptr, 0, nullptr, "default");
+    if (QtMessageHandler previous = previousHandler())
+        previous(type, plain, text);
 }

@@ -11,7 +11,7 @@ public:
     // Empties the log at path and installs the handler; false (nothing
     // installed) when the file cannot be written.
     static bool install(const QString& path);
-    // Puts Qt's default handler back.
+    // Puts back the handler that was current before.
     static void remove();
     static void messageHandler(QtMsgType type, const QMessageLogContext& context, const QString& text);
 };

@@ -160,7 +160,8 @@ KelvaneWindow::KelvaneWindow(const QString& versionText, const QStringList& argu
         box.setWindowTitle(tr("Crash detected"));
         box.setIcon(QMessageBox::Warning);
         box.setText(tr("Kelvane terminated abnormally the last time it was run.\n"));
-        box.setInformativeText(tr("Would you like to allow Kelvane to disable openGL to see if it resolves your issue?"));
+        box.setInformativeText(
+            tr("Would you like to allow Kelvane to disable openGL to see if it resolves your issue?"));
         box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
         box.setDefaultButton(QMessageBox::Ok);
         if (box.exec() == QMessageBox::Ok)
@@ -235,8 +236,6 @@ KelvaneWindow::KelvaneWindow(const QString& versionText, const QStringList& argu
         loadOnOpen(exampleProjectPath());
         startPlayback();
         logDone();
-    } else {
-        setKelvaneWindowTitle(false);
     }
 
     showMaximized();
@@ -325,11 +324,6 @@ void KelvaneWindow::startPlayback()
     }
     previewClock.start();
     previewTimer->start();
-}
-
-bool KelvaneWindow::isPreviewPlaying() const
-{
-    return previewTimer && previewTimer->isActive();
 }
 
 // Menus and actions
@@ -749,7 +743,8 @@ void KelvaneWindow::setupConnections()
     connectIfPresent(scene, SIGNAL(recievedInvalidDrag()), objectTable, SLOT(stopDrag()));
 
     const char* animationChanged = SIGNAL(currentAnimationChanged(EntityInstance*));
-    connectIfPresent(animationWidget, animationChanged, objsInFrameWidget, SLOT(refreshToEntityInstance(EntityInstance*)));
+    connectIfPresent(animationWidget, animationChanged, objsInFrameWidget,
+                     SLOT(refreshToEntityInstance(EntityInstance*)));
     connectIfPresent(animationWidget, animationChanged, timelineView, SLOT(refreshToEntityInstance(EntityInstance*)));
     connectIfPresent(animationWidget, animationChanged, timelineDockWidget,
                      SLOT(refreshToEntityInstance(EntityInstance*)));

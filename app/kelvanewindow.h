@@ -71,7 +71,6 @@ public:
     static int autoSaveMilliseconds(bool enabled, int minutes);
     // Starts playback of the current animation.
     void startPlayback();
-    bool isPreviewPlaying() const;
 
     // View commands
     // The canvas zoom in per cent one step (+5 or -5) from a scene zoom factor, within 5 ... 800.

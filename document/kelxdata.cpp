@@ -132,6 +132,8 @@ void KelxData::clear()
 {
     // The canvas lets go of its instances before the entities they show go.
     KelvaneSettings::clearEntityInstances(this);
+    if (KelvaneSettings::mainKelx() == this)
+        KelvaneSettings::resetTimelineRows();
     clearEntities();
     clearFiles();
     if (undo) {

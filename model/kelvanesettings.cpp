@@ -1,6 +1,7 @@
 #include "model/kelvanesettings.h"
 
 #include <QAction>
+#include <QGraphicsProxyWidget>
 #include <QApplication>
 #include <QSettings>
 #include <QStatusBar>
@@ -22,7 +23,10 @@
 #include "model/timeline.h"
 #include "packing/jsonspritesheet.h"
 #include "panels/palettedockwidget.h"
+#include "timeline/curvefloater.h"
 #include "timeline/timelinedockwidget.h"
+#include "timeline/timelinekeygraphicsproxy.h"
+#include "timeline/timelinerowaccess.h"
 #include "timeline/timelineview.h"
 
 KelvaneWindow* KelvaneSettings::mainWindow = nullptr;
@@ -189,27 +193,53 @@ int KelvaneSettings::timelineViewXFromTime(int time)
     return view ? int(view->xFromTime(time)) : -1;
 }
 
+// The timeline view's curve floater renewed beside a key item and made the
+// item the view's menu key item; null while there is no floater or host.
+static CurveFloater* curveFloaterBeside(TimelineKeyGraphicsProxy* keyItem)
+{
+    if (!keyItem)
+        return nullptr;
+    // The floater of the view the item is shown in.
+    TimelineView* view = keyItem->view ? keyItem->view : KelvaneSettings::timelineView();
+    CurveFloater* floater = view ? view->curveFloater : nullptr;
+    if (!floater || !floater->hostProxy)
+        return nullptr;
+    view->menuKeyItem = keyItem;
+    floater->elapsedMs = 0;
+    const QRectF rect = keyItem->rect();
+    floater->hostProxy->setPos(keyItem->pos().x() + rect.x() + rect.width(), keyItem->pos().y() + rect.y() - 2);
+    return floater;
+}
+
 void KelvaneSettings::setCurveFloaterTo(MainlineKey* key, TimelineKeyGraphicsProxy* keyItem)
 {
-    // The timeline editor's curve floater does not exist yet.
-    Q_UNUSED(key);
-    Q_UNUSED(keyItem);
+    if (!key)
+        return;
+    if (CurveFloater* floater = curveFloaterBeside(keyItem))
+        floater->setKey(key);
 }
 
 void KelvaneSettings::setCurveFloaterTo(TimelineKey* key, TimelineKeyGraphicsProxy* keyItem)
 {
-    Q_UNUSED(key);
-    Q_UNUSED(keyItem);
+    if (!key)
+        return;
+    if (CurveFloater* floater = curveFloaterBeside(keyItem))
+        floater->setKey(key);
 }
 
 void KelvaneSettings::setCurveFloaterTo(TweenableKey* key, LineTimeId lineAndTime, Animation* animation,
                                         Timeline* timeline, TimelineKeyGraphicsProxy* keyItem)
 {
-    Q_UNUSED(key);
-    Q_UNUSED(lineAndTime);
-    Q_UNUSED(animation);
-    Q_UNUSED(timeline);
-    Q_UNUSED(keyItem);
+    if (!key)
+        return;
+    if (CurveFloater* floater = curveFloaterBeside(keyItem))
+        floater->setKey(key, lineAndTime, animation, timeline);
+}
+
+void KelvaneSettings::resetTimelineRows()
+{
+    if (TimelineView* view = timelineView())
+        view->rowAccess()->reinit();
 }
 
 void KelvaneSettings::showTimelineEditor(Address address, int time)

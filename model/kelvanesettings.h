@@ -114,6 +114,8 @@ public:
     static void setCurveFloaterTo(TweenableKey* key, LineTimeId lineAndTime, Animation* animation,
                                   Timeline* timeline, TimelineKeyGraphicsProxy* keyItem);
     static void showTimelineEditor(Address address, int time);
+    // Timeline rows: the view's row tree drops its items and starts again (a document clear).
+    static void resetTimelineRows();
 
     // Doors from the data floors to the editor: each does nothing, or answers
     // null, while the window or the scene does not exist.

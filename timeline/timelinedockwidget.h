@@ -2,22 +2,157 @@
 #define TIMELINEDOCKWIDGET_H
 
 #include <QDockWidget>
+#include <QPointer>
 
+class Animation;
+class EntityInstance;
+class KelvaneCanvasScene;
+class KelxData;
+class MainlineView;
+class RightClickableButton;
+class TimelineLabelView;
 class TimelineView;
+class QAction;
+class QCheckBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSlider;
+class QSpinBox;
+class QTimer;
+class QToolButton;
 
-// The timeline dock: transport, playback and the timeline view.
+// The timeline dock: transport, playback, the animation's name, time and
+// length fields, and the ruler, names column and key rows.
 class TimelineDockWidget : public QDockWidget
 {
     Q_OBJECT
 public:
     explicit TimelineDockWidget(QWidget* parent = nullptr);
+    ~TimelineDockWidget() override;
 
     bool isPlaying() const { return playing; }
-    TimelineView* timelineView() const { return view; }
+    void setPlaying(bool play);
+    double playbackSpeed() const { return playbackSpeedPercent / 100.0; }
+    void setKelvaneScene(KelvaneCanvasScene* scene);
+    Animation* animation() const;
+    EntityInstance* entityInstance() const;
+    void setHandleToTime();
+    TimelineView* timelineView() const { return graphicsView; }
+    // The current-time button's text.
+    void showCurrentTime(int time);
+
+    bool numpadShiftPending = false;
+    KelvaneCanvasScene* canvasScene = nullptr;
+    QPointer<KelxData> document;
+    bool idleRefreshDone = true;
+    int playbackTime = 0;
+    QTimer* holdTimer = nullptr;
+    QTimer* blendTimer = nullptr;
+    Animation* blendFromAnimation = nullptr;
+    double blendDuration = 800.0;
+    bool playing = false;
+    int playbackSpeedPercent = 100;
+    bool playOnce = false;
+
+    // The form.
+    QWidget* dockWidgetContents = nullptr;
+    QGroupBox* groupBox = nullptr;
+    QToolButton* startButton = nullptr;
+    QToolButton* previousButton = nullptr;
+    RightClickableButton* playPauseButton = nullptr;
+    QToolButton* nextButton = nullptr;
+    QToolButton* endButton = nullptr;
+    QFrame* frame = nullptr;
+    QPushButton* magnetButton = nullptr;
+    QPushButton* magnetOptionsButton = nullptr;
+    QLabel* label_5 = nullptr;
+    QSlider* playbackSpeedSlider = nullptr;
+    QPushButton* playbackSpeedButton = nullptr;
+    QSpinBox* playbackSpeedSpinBox = nullptr;
+    QLabel* label_4 = nullptr;
+    QPushButton* animationNameButton = nullptr;
+    QLineEdit* animationNameLineEdit = nullptr;
+    QWidget* timeAndLengthWidget = nullptr;
+    QLabel* label = nullptr;
+    QPushButton* currentTimeButton = nullptr;
+    QSpinBox* currentTimeSpinBox = nullptr;
+    QLabel* label_2 = nullptr;
+    QPushButton* animLengthButton = nullptr;
+    QSpinBox* animLengthSpinBox = nullptr;
+    QCheckBox* stretchKeysCheckBox = nullptr;
+    QPushButton* applyLengthButton = nullptr;
+    QPushButton* cancelLengthButton = nullptr;
+    QToolButton* loopButton = nullptr;
+    QPushButton* keySelectedButton = nullptr;
+    QPushButton* keyAllButton = nullptr;
+    QLabel* currentKeyTimeLabel = nullptr;
+    QPushButton* currentKeyTimeButton = nullptr;
+    QSpinBox* currentKeyTimeSpinBox = nullptr;
+    QPushButton* playSoundPushButton = nullptr;
+    MainlineView* mainlineView = nullptr;
+    TimelineLabelView* timelineLabelView = nullptr;
+    TimelineView* graphicsView = nullptr;
+    QAction* actionShow_sprites = nullptr;
+    QAction* actionShow_bones = nullptr;
+    QAction* actionShow_skins = nullptr;
+    QAction* actionShow_sounds = nullptr;
+    QAction* actionShow_boxes = nullptr;
+    QAction* actionShow_points = nullptr;
+
+public slots:
+    void refreshToEntityInstance(EntityInstance* inst = nullptr);
+    void repaintRects();
+    void everyTick();
+    void animBlender_timeout();
+    void on_playPauseButton_pressed();
+    void on_playPauseButton_rightClicked();
+    void on_startButton_pressed();
+    void on_endButton_pressed();
+    void on_previousButton_pressed();
+    void on_nextButton_pressed();
+    void _on_numpadPrevShiftPressed();
+    void _on_numpadNextShiftPressed();
+    void on_currentTimeButton_pressed();
+    void on_currentTimeSpinBox_editingFinished();
+    void on_playbackSpeedSlider_valueChanged();
+    void on_playbackSpeedSpinBox_valueChanged(int);
+    void on_playbackSpeedButton_pressed();
+    void on_playbackSpeedSpinBox_editingFinished();
+    void on_playSoundPushButton_pressed();
+    void on_animationNameButton_pressed();
+    void on_animationNameLineEdit_editingFinished();
+    void on_animLengthButton_pressed();
+    void on_applyLengthButton_pressed();
+    void on_cancelLengthButton_pressed();
+    void on_loopButton_clicked(bool checked);
+    void on_keyAllButton_pressed();
+    void on_keySelectedButton_pressed();
+    void on_snappingEnabledChanged();
+    void on_magnetButton_clicked(bool newSnappingEnabled);
+
+signals:
+    void requestExclusiveControl(QWidget* self);
+    void releaseControl();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
-    bool playing = false;
-    TimelineView* view = nullptr;
+    void setupUi();
+    void restartPlaybackClock();
+    qint64 playbackElapsed() const;
+    void poseAt(int time, bool updateOnions, bool anchorIk, QTime stamp, Animation* blend = nullptr,
+                double ratio = 0.0);
+    void repose();
+    void stepToKey(bool next);
+
+    qint64 playbackClockStart = 0;
+    qint64 blendClockStart = 0;
+    qint64 holdUntil = 0;
 };
 
 #endif

@@ -1,17 +1,669 @@
 #include "timeline/timelineview.h"
 
-#include <QtMath>
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QUndoStack>
+#include <QWheelEvent>
 
-TimelineView::TimelineView(QWidget* parent) : QGraphicsView(parent) {}
+#include <cmath>
+
+#include "canvas/entityinstance.h"
+#include "canvas/kelvanecanvasscene.h"
+#include "canvas/objectgraphicsproxy.h"
+#include "canvas/objectselectioncommand.h"
+#include "document/commands/keys/deletetimelinekeycommand.h"
+#include "document/commands/refreshtimelinecommand.h"
+#include "document/commands/variables/editvaluelineholdercommand.h"
+#include "document/kelxdata.h"
+#include "document/sharedfunctions.h"
+#include "model/animation.h"
+#include "model/kelvanesettings.h"
+#include "model/mainlinekey.h"
+#include "model/timeline.h"
+#include "model/timelinekey.h"
+#include "variables/valkey.h"
+#include "variables/valline.h"
+#include "variables/valuelineholder.h"
+#include "timeline/animationpropertiesdialog.h"
+#include "timeline/curvefloater.h"
+#include "timeline/keyselectioncommand.h"
+#include "timeline/mainlineview.h"
+#include "timeline/timelinedockwidget.h"
+#include "timeline/timelinehandle.h"
+#include "timeline/timelinekeygraphicsproxy.h"
+#include "timeline/timelinelabelview.h"
+#include "timeline/timelinemath.h"
+#include "timeline/timelinerowaccess.h"
+#include "timeline/timelineviewtimelinerect.h"
+
+TimelineView::TimelineView(QWidget* parent)
+    : QGraphicsView(parent),
+      keyPen(QBrush(Qt::black), 1, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin),
+      cursorKeyPen(QBrush(QColor(255, 100, 100)), 2, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin),
+      keyBrush(QColor(210, 210, 210)),
+      cursorKeyBrush(QColor(255, 180, 180)),
+      selectedKeyBrush(COLOR_SELECTION),
+      selectedCursorKeyBrush(QColor(255, qMax(0, COLOR_SELECTION.green() - 30), qMax(0, COLOR_SELECTION.blue() - 30)))
+{
+    setScene(new QGraphicsScene(this));
+    setDragMode(RubberBandDrag);
+    setTransformationAnchor(AnchorUnderMouse);
+    setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+    setBackgroundBrush(QBrush(QColor(30, 30, 30)));
+    timeHandle = new TimelineHandle(this);
+    timeHandle->setVisible(true);
+    timeHandle->setPos(0, -22);
+    rows = new TimelineRowAccess(this);
+    rootRow.setChildrenExpanded(true);
+    curveFloater = new CurveFloater(this, QPoint(100, 100));
+    curveFloater->resize(48, 24);
+    curveFloaterItem = scene()->addWidget(curveFloater);
+    curveFloaterItem->setZValue(1065000);
+    curveFloater->hostProxy = curveFloaterItem;
+}
+
+TimelineView::~TimelineView()
+{
+    // The key items outlive this view's members (the rows and the scene delete
+    // them later): they must not call back into it.
+    for (QGraphicsItem* item : scene()->items())
+        if (item->type() == TimelineKeyGraphicsProxy::Type)
+            static_cast<TimelineKeyGraphicsProxy*>(item)->view = nullptr;
+    menuKeyItem = nullptr;
+    pressedKeyItem = nullptr;
+    delete rows;
+    rows = nullptr;
+    if (timeHandle && !timeHandle->scene())
+        delete timeHandle;
+}
+
+TimelineRowAccess* TimelineView::rowAccess() const
+{
+    return rows;
+}
+
+Animation* TimelineView::animation() const
+{
+    EntityInstance* instance = entityInstance();
+    return instance ? instance->animation() : nullptr;
+}
+
+EntityInstance* TimelineView::entityInstance() const
+{
+    KelvaneCanvasScene* scene = canvasScene();
+    return scene ? scene->entityInstance(-1) : nullptr;
+}
+
+KelvaneCanvasScene* TimelineView::canvasScene() const
+{
+    return KelvaneSettings::mainScene;
+}
+
+KelxData* TimelineView::kelxData() const
+{
+    KelvaneCanvasScene* scene = canvasScene();
+    return scene ? scene->model() : nullptr;
+}
+
+TimelineDockWidget* TimelineView::dockWidget() const
+{
+    QWidget* form = parentWidget();
+    return form ? qobject_cast<TimelineDockWidget*>(form->parentWidget()) : nullptr;
+}
+
+bool TimelineView::isPlaying() const
+{
+    TimelineDockWidget* dock = dockWidget();
+    return dock ? dock->isPlaying() : false;
+}
+
+bool TimelineView::snappingEnabled() const
+{
+    return KelvaneSettings::snappingEnabled;
+}
+
+double TimelineView::snapSize() const
+{
+    Animation* shown = animation();
+    return shown ? double(TimelineMath::snapInterval(shown->snappingInterval())) : 100.0;
+}
+
+double TimelineView::xFromTime(int t) const
+{
+    return t * zoom;
+}
 
 int TimelineView::timeFromX(double x) const
 {
-    if (zoom == 0.0)
-        return 0;
-    return qBound(0, qRound(x / zoom), shownLength);
+    Animation* shown = animation();
+    return TimelineMath::timeFromX(x, zoom, shown ? qMax(0, shown->length()) : -1);
 }
 
-double TimelineView::xFromTime(int time) const
+int TimelineView::handleTime() const
 {
-    return time * zoom;
+    return timeFromX(timeHandle->x());
+}
+
+double TimelineView::fitZoom(int length) const
+{
+    // A collapsed view or an empty animation has nothing to fit.
+    if (length <= 0)
+        return 0.0001;
+    return (viewport()->width() - 10) / double(length);
+}
+
+void TimelineView::setZoomFactor(double f)
+{
+    if (!std::isfinite(f))
+        return;
+    zoom = qMax(0.0001, f);
+    Animation* shown = animation();
+    if (f == -1 && shown)
+        zoom = qMax(zoom, fitZoom(shown->length()));
+}
+
+void TimelineView::setEntityInstance(EntityInstance* inst)
+{
+    Q_UNUSED(inst);
+    refreshToEntityInstance();
+    setZoomFactor(0);
+}
+
+void TimelineView::hideCurveFloater()
+{
+    rows->hideCurveFloater();
+}
+
+void TimelineView::refreshToEntityInstance(EntityInstance* inst, bool cleanKeys)
+{
+    Q_UNUSED(cleanKeys);
+    Animation* before = shownAnimation;
+    hideCurveFloater();
+    if (inst)
+        setEntityInstance(inst);
+    Animation* shown = animation();
+    shownAnimation = shown;
+    if (!shown)
+        return;
+    if (shown != before)
+        scene()->clearSelection();
+    const int length = qMax(0, shown->length());
+    zoom = qMax(zoom, fitZoom(length));
+    const QRectF oldRect = sceneRect();
+    timeHandle->cursorLine->setLine(QLineF(0, 0, 0, oldRect.bottom() + 100));
+    rows->rebuild(shown);
+    const int totalHeight = rows->height(true);
+    const double width = length * zoom + 10;
+    setSceneRect(0, 0, width, qMax(double(viewport()->height()), double(totalHeight)) - rows->height(false));
+    rows->updateKeyProxies();
+    if (mainlineView)
+        mainlineView->setSceneRect(0, -28, width, 28);
+    if (labelView)
+        labelView->setSceneRect(0, 0, labelView->viewport()->width(), sceneRect().height());
+    const int maxHeight = totalHeight + horizontalScrollBar()->sizeHint().height() - 25;
+    setMaximumHeight(qMax(0, maxHeight));
+    if (labelView) {
+        labelView->setMaximumHeight(maximumHeight());
+        labelView->verticalScrollBar()->setValue(verticalScrollBar()->value());
+    }
+    viewport()->update();
+    if (labelView)
+        labelView->viewport()->update();
+    if (mainlineView)
+        mainlineView->viewport()->update();
+    setHandleToTime();
+    repaint();
+    setWindowTitle();
+    hideCurveFloater();
+}
+
+void TimelineView::refresh()
+{
+    if (showSelectedOnly)
+        refreshToEntityInstance();
+    repaint();
+    KelvaneCanvasScene* canvas = canvasScene();
+    if (!canvas || !animation())
+        return;
+    const QList<QGraphicsItem*> selected = canvas->selectedItems();
+    if (selected.isEmpty() || selected.first()->type() != ObjectGraphicsProxy::Type)
+        return;
+    ObjectGraphicsProxy* object = static_cast<ObjectGraphicsProxy*>(selected.first());
+    Timeline* timeline = object->timeline();
+    if (!timeline)
+        return;
+    QGraphicsItem* band = rows->rectOfTimeline(timeline);
+    if (!band)
+        return;
+    const int h = rows->rowHeightOfTimeline(timeline);
+    const QRectF area(horizontalScrollBar()->value(), band->y() - h, 1, 2 * h);
+    ensureVisible(area, 0, 0);
+    ensureVisible(area, 0, 0);
+}
+
+void TimelineView::repaint()
+{
+    viewport()->repaint();
+    if (mainlineView)
+        mainlineView->viewport()->repaint();
+    if (labelView)
+        labelView->viewport()->repaint();
+}
+
+void TimelineView::setHandleToTime()
+{
+    EntityInstance* instance = entityInstance();
+    if (!instance)
+        return;
+    const double x = xFromTime(instance->currentTime(false));
+    if (std::abs(timeHandle->x() - x) >= 1e-5) {
+        timeHandle->setPos(x, -12);
+        setWindowTitle();
+    }
+}
+
+void TimelineView::setWindowTitle()
+{
+    EntityInstance* instance = entityInstance();
+    TimelineDockWidget* dock = dockWidget();
+    if (!animation() || !instance || !dock)
+        return;
+    dock->showCurrentTime(instance->currentTime(false));
+    dock->on_cancelLengthButton_pressed();
+}
+
+void TimelineView::refreshCanvas()
+{
+    refreshCanvasThread(true);
+}
+
+void TimelineView::poseAt(int time)
+{
+    EntityInstance* instance = entityInstance();
+    if (!instance)
+        return;
+    KelvaneSettings::lastUpdateTime = QTime::currentTime();
+    instance->setCurrentTime(time, false, false, false, true, KelvaneSettings::lastUpdateTime,
+                             EntityInstance::identityInfo(), nullptr, 0.0);
+}
+
+void TimelineView::refreshCanvasThread(bool force)
+{
+    if (canvasRefreshBusy && !force)
+        return;
+    canvasRefreshBusy = true;
+    Animation* shown = animation();
+    EntityInstance* instance = entityInstance();
+    if (shown && instance && canvasScene()) {
+        timeHandle->setPos(xFromTime(instance->currentTime(false)), -12);
+        setWindowTitle();
+        shown->sortAllKeysByTime(false);
+        emit refreshedZOrder(shown->mainlineKeyFromTime(handleTime(), false));
+        poseAt(handleTime());
+        shown->sortAllKeysByTime(false);
+    }
+    canvasRefreshBusy = false;
+}
+
+void TimelineView::drawForeground(QPainter* painter, const QRectF& rect)
+{
+    QGraphicsView::drawForeground(painter, rect);
+    Animation* shown = animation();
+    if (!snappingEnabled() || !shown || shown->length() < 1)
+        return;
+    const int s = TimelineMath::snapInterval(snapSize());
+    const int bottom = int(sceneRect().height());
+    // Lines closer than a pixel apart are drawn once.
+    const qint64 first = qMax<qint64>(0, qint64(rect.left() / zoom) / s * s);
+    for (qint64 t = first; t < shown->length(); t += s) {
+        const double x = xFromTime(int(t));
+        if (x > rect.right())
+            break;
+        painter->drawLine(int(x), 0, int(x), bottom);
+    }
+}
+
+void TimelineView::resizeEvent(QResizeEvent* event)
+{
+    QGraphicsView::resizeEvent(event);
+    refreshToEntityInstance();
+}
+
+void TimelineView::toggleShowSprites() { showSprites = !showSprites; refreshToEntityInstance(); }
+void TimelineView::toggleShowBones() { showBones = !showBones; refreshToEntityInstance(); }
+void TimelineView::toggleShowSkins() { showSkins = !showSkins; refreshToEntityInstance(); }
+void TimelineView::toggleShowPoints() { showPoints = !showPoints; refreshToEntityInstance(); }
+void TimelineView::toggleShowBoxes() { showBoxes = !showBoxes; refreshToEntityInstance(); }
+void TimelineView::toggleShowSubEntities() { showSubEntities = !showSubEntities; refreshToEntityInstance(); }
+void TimelineView::toggleShowSounds() { showSounds = !showSounds; refreshToEntityInstance(); }
+void TimelineView::toggleShowEvents() { showEvents = !showEvents; refreshToEntityInstance(); }
+void TimelineView::toggleShowSelected() { showSelectedOnly = !showSelectedOnly; refreshToEntityInstance(); }
+
+void TimelineView::initHover(QString name)
+{
+    if (hoveredObjectName == name)
+        return;
+    hoveredObjectName = name;
+    rows->repaintRects();
+}
+
+void TimelineView::stopHover()
+{
+    if (hoveredObjectName.isEmpty())
+        return;
+    hoveredObjectName.clear();
+    rows->repaintRects();
+}
+
+void TimelineView::selectAll()
+{
+    for (QGraphicsItem* item : scene()->items())
+        if (item->type() == TimelineKeyGraphicsProxy::Type && item->isVisible())
+            item->setSelected(true);
+}
+
+Timeline* TimelineView::timelineFromY(int y)
+{
+    return rows->timelineFromY(y);
+}
+
+Timeline* TimelineView::timelineFromRow(int row)
+{
+    // Rows are 24 pixels apart in the names column's counting.
+    return timelineFromY(row * 24);
+}
+
+void TimelineView::createUndosFromSelectedItems()
+{
+    KelxData* document = kelxData();
+    if (!document || !document->undoStack())
+        return;
+    const KeySelectionCommand::Selection before = rows->overallSelection(false);
+    const KeySelectionCommand::Selection after = rows->overallSelection(true);
+    // A drag that put every key back where it was is no edit.
+    bool moved = before.size() != after.size();
+    for (int i = 0; !moved && i < before.size(); ++i)
+        moved = before.at(i).second != after.at(i).second;
+    if (!moved)
+        return;
+    QUndoStack* stack = document->undoStack();
+    stack->beginMacro(QStringLiteral("keys moved"));
+    stack->push(new KeySelectionCommand(this, before, false));
+    stack->push(new ObjectSelectionCommand(canvasScene(), false, false, true));
+    rows->enactChangesCommand();
+    stack->push(new KeySelectionCommand(this, after, true));
+    stack->push(new ObjectSelectionCommand(canvasScene(), true, false, true));
+    stack->endMacro();
+}
+
+void TimelineView::deleteSelectedItems()
+{
+    hideCurveFloater();
+    rows->deleteSelectedItemsCommand();
+}
+
+void TimelineView::copyKeys(bool fromCanvas)
+{
+    if (!animation() || scene()->selectedItems().isEmpty())
+        return;
+    // The canvas copies its own selection; here only the keys are copied.
+    if (!fromCanvas)
+        rows->copySelected();
+}
+
+void TimelineView::truncateAnimationLength(int newLength)
+{
+    Animation* shown = animation();
+    KelxData* document = kelxData();
+    if (!shown)
+        return;
+    scene()->clearSelection();
+    // Keys of collapsed or filtered rows have no items: truncate in the model.
+    QVector<TimelineKey*> late;
+    for (int i = 0; i < shown->timelineCount(); ++i) {
+        Timeline* timeline = shown->timeline(i);
+        if (!timeline)
+            continue;
+        for (int k = 0; k < timeline->keyCount(); ++k) {
+            TimelineKey* key = timeline->key(k);
+            if (key && key->timeConst(true) > newLength)
+                late.append(key);
+        }
+    }
+    ValueLineHolder animationLines;
+    const bool animationLinesLate = truncatedLines(*shown->valueLines(), newLength, &animationLines);
+    QVector<QPair<Timeline*, ValueLineHolder> > timelineLines;
+    for (int i = 0; i < shown->timelineCount(); ++i) {
+        Timeline* timeline = shown->timeline(i);
+        ValueLineHolder truncated;
+        if (timeline && truncatedLines(*timeline->valueLines(), newLength, &truncated))
+            timelineLines.append(qMakePair(timeline, truncated));
+    }
+    if ((late.isEmpty() && !animationLinesLate && timelineLines.isEmpty()) || !document || !document->undoStack())
+        return;
+    QUndoStack* stack = document->undoStack();
+    stack->beginMacro(QStringLiteral("keys deleted"));
+    stack->push(new RefreshTimelineCommand(document, false));
+    // Last first, so every key is still where its command looks for it.
+    for (int i = late.size() - 1; i >= 0; --i)
+        stack->push(new DeleteTimelineKeyCommand(late.at(i)));
+    if (animationLinesLate)
+        stack->push(new EditValueLineHolderCommand(*shown->valueLines(), animationLines, shown,
+                                                   QStringLiteral("keys deleted"), false));
+    for (const auto& entry : timelineLines)
+        stack->push(new EditValueLineHolderCommand(*entry.first->valueLines(), entry.second, entry.first,
+                                                   QStringLiteral("keys deleted"), false));
+    stack->push(new RefreshTimelineCommand(document, true));
+    stack->endMacro();
+    refreshToEntityInstance();
+}
+
+bool TimelineView::truncatedLines(const ValueLineHolder& lines, int newLength, ValueLineHolder* truncated)
+{
+    *truncated = lines;
+    bool changed = false;
+    for (int l = 0; l < lines.valLineCount(false, true); ++l) {
+        const ValLine* line = lines.line(l, false, true);
+        if (!line)
+            continue;
+        const LineId id = lines.lineIdFromIndex(l, false, true);
+        for (int k = 0; k < line->keyCount(); ++k) {
+            const ValKey* key = line->valKey(k);
+            if (key && key->time() > newLength) {
+                truncated->deleteKey(LineTimeId(id, key->time()));
+                changed = true;
+            }
+        }
+    }
+    return changed;
+}
+
+void TimelineView::setSelectedKeysToCurve(TweenInfo curve)
+{
+    if (!menuKeyItem)
+        return;
+    KelxData* document = kelxData();
+    QUndoStack* stack = document ? document->undoStack() : nullptr;
+    if (stack)
+        stack->beginMacro(QStringLiteral("key easing curve(s) changed"));
+    menuKeyItem->changeTweenInfoCommand(curve);
+    for (QGraphicsItem* item : scene()->selectedItems()) {
+        if (item->type() != TimelineKeyGraphicsProxy::Type || item == menuKeyItem)
+            continue;
+        TimelineKeyGraphicsProxy* keyItem = static_cast<TimelineKeyGraphicsProxy*>(item);
+        TimelineKeyGraphicsProxy* main = keyItem->mainProx();
+        if (main && main->isSelected())
+            continue;
+        keyItem->changeTweenInfoCommand(curve);
+    }
+    if (stack)
+        stack->endMacro();
+}
+
+void TimelineView::setKeyToInstant() { setSelectedKeysToCurve(TweenInfo::instantInfo()); }
+void TimelineView::setKeyToLinear() { setSelectedKeysToCurve(TweenInfo()); }
+void TimelineView::setKeyToCopiedTweenInfo() { setSelectedKeysToCurve(copiedTween); }
+
+void TimelineView::setCopyTweenInfo()
+{
+    if (menuKeyItem && menuKeyItem->row)
+        copiedTween = rows->tweenInfo(menuKeyItem);
+}
+
+void TimelineView::openCustomTweenEditor()
+{
+    if (menuKeyItem && menuKeyItem->row)
+        rows->openCustomTweenEditor(menuKeyItem);
+}
+
+void TimelineView::openSoundProperties()
+{
+    if (menuKeyItem && menuKeyItem->row)
+        rows->openSpecialDialog(menuKeyItem);
+}
+
+void TimelineView::popupAnimationProperties()
+{
+    Animation* shown = animation();
+    if (!shown)
+        return;
+    AnimationPropertiesDialog* dialog = new AnimationPropertiesDialog(this, shown);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+}
+
+TimelineKeyGraphicsProxy* TimelineView::keyItemAt(const QPoint& viewPos) const
+{
+    for (QGraphicsItem* item : items(viewPos))
+        if (item->type() == TimelineKeyGraphicsProxy::Type)
+            return static_cast<TimelineKeyGraphicsProxy*>(item);
+    return nullptr;
+}
+
+void TimelineView::mousePressEvent(QMouseEvent* event)
+{
+    QGraphicsItem* item = itemAt(event->pos());
+    if (event->buttons() == Qt::RightButton) {
+        event->accept();
+        // A row's band is the ground the keys lie on: a press there is on empty space.
+        const bool empty = !item || item->type() == TimelineViewTimelineRect::Type;
+        if (item && item->type() == TimelineKeyGraphicsProxy::Type) {
+            QGraphicsView::mousePressEvent(event);
+        } else if (empty && animation()) {
+            QMenu* menu = new QMenu(this);
+            connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
+            menu->addAction(QStringLiteral("Animation properties..."), this, &TimelineView::popupAnimationProperties);
+            menu->popup(event->globalPos());
+        }
+        return;
+    }
+    if (item && item->type() == TimelineHandle::Type) {
+        pressedKeyItem = nullptr;
+        keysDragged = false;
+    } else if (item && item->type() == TimelineKeyGraphicsProxy::Type) {
+        pressedKeyItem = static_cast<TimelineKeyGraphicsProxy*>(item);
+        keysDragged = false;
+    } else if (!item) {
+        pressedKeyItem = nullptr;
+        keysDragged = false;
+    }
+    QGraphicsView::mousePressEvent(event);
+}
+
+void TimelineView::mouseMoveEvent(QMouseEvent* event)
+{
+    QGraphicsView::mouseMoveEvent(event);
+    if (pressedKeyItem)
+        keysDragged = true;
+    if (event->buttons() == Qt::LeftButton && animation() && pressedKeyItem) {
+        refreshCanvas();
+        repaint();
+    }
+    if (event->buttons() == Qt::NoButton) {
+        Timeline* timeline = timelineFromY(int(mapToScene(event->pos()).y()));
+        const QString name = rows->timelineName(timeline);
+        if (!name.isEmpty() && name != lastHoveredTimelineName) {
+            lastHoveredTimelineName = name;
+            emit hovered(name);
+            if (canvasScene())
+                canvasScene()->startHoverFade(name);
+        }
+    }
+}
+
+void TimelineView::mouseReleaseEvent(QMouseEvent* event)
+{
+    QGraphicsView::mouseReleaseEvent(event);
+    if (keysDragged)
+        createUndosFromSelectedItems();
+    if (canvasScene())
+        canvasScene()->refresh(true, false, false, false);
+    pressedKeyItem = nullptr;
+    keysDragged = false;
+    rows->selectAllChildrenRecursive();
+}
+
+void TimelineView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    TimelineKeyGraphicsProxy* keyItem = keyItemAt(event->pos());
+    if (keyItem) {
+        poseAt(keyItem->currentTime());
+        setHandleToTime();
+    }
+    QGraphicsView::mouseDoubleClickEvent(event);
+    EntityInstance* instance = entityInstance();
+    if (!instance) {
+        setHandleToTime();
+        return;
+    }
+    QGraphicsItem* item = itemAt(event->pos());
+    keyItem = keyItemAt(event->pos());
+    if (keyItem) {
+        poseAt(keyItem->currentTime());
+        setHandleToTime();
+    }
+    if (!(item && curveFloaterItem && item == curveFloaterItem)) {
+        const QPointF scenePos = mapToScene(event->pos());
+        if (rows->hasRowAt(int(scenePos.y()))) {
+            if (!keyItem) {
+                poseAt(timeFromX(scenePos.x()));
+                setHandleToTime();
+            }
+            rows->showTimelineEditorAt(int(scenePos.y()), instance->currentTime(false));
+            if (!keyItem)
+                rows->performSpecialActionAtTime(int(scenePos.y()), instance->currentTime(false));
+        }
+    }
+    setHandleToTime();
+}
+
+void TimelineView::handleWheel(QWheelEvent* event)
+{
+    wheelEvent(event);
+}
+
+void TimelineView::wheelEvent(QWheelEvent* event)
+{
+    if (event->modifiers() != Qt::ControlModifier) {
+        QGraphicsView::wheelEvent(event);
+        return;
+    }
+    if (!animation())
+        return;
+    const QPoint at(int(event->position().x()), 0);
+    const double sceneX = mapToScene(at).x();
+    const int t = timeFromX(sceneX);
+    setZoomFactor(qMin(zoom + event->angleDelta().y() / 200.0, 50.0));
+    const int scroll = horizontalScrollBar()->value();
+    refreshToEntityInstance();
+    horizontalScrollBar()->setValue(int(xFromTime(t) - (sceneX - scroll)));
+    viewport()->update();
+    repaint();
+    if (mainlineView)
+        mainlineView->viewport()->repaint();
+    event->accept();
 }

@@ -1,25 +1,159 @@
 #ifndef TIMELINEVIEW_H
 #define TIMELINEVIEW_H
 
+#include <QBrush>
 #include <QGraphicsView>
+#include <QPen>
+#include <QString>
 
+#include "model/tweeninfo.h"
+#include "timeline/animmainlinegraphicsproxy.h"
+
+class Animation;
+class AnimMainlineGraphicsProxy;
 class CurveFloater;
+class EntityInstance;
+class KelvaneCanvasScene;
+class KelxData;
+class MainlineKey;
+class MainlineView;
+class Timeline;
+class TimelineDockWidget;
+class TimelineGraphicsProxy;
+class TimelineHandle;
+class TimelineKeyGraphicsProxy;
+class TimelineLabelView;
+class TimelineRowAccess;
+class QResizeEvent;
+class ValueLineHolder;
+class QGraphicsProxyWidget;
 
-// The timeline editor's rows of keys.
+// The timeline editor's rows of keys, under the ruler and beside the names column.
 class TimelineView : public QGraphicsView
 {
     Q_OBJECT
 public:
     explicit TimelineView(QWidget* parent = nullptr);
+    ~TimelineView() override;
 
+    // The row tree behind the keys.
+    TimelineRowAccess* rowAccess() const;
+
+    Animation* animation() const;
+    EntityInstance* entityInstance() const;
+    KelvaneCanvasScene* canvasScene() const;
+    KelxData* kelxData() const;
+    TimelineDockWidget* dockWidget() const;
+    bool isPlaying() const;
+    bool snappingEnabled() const;
+    double snapSize() const;
+
+    double xFromTime(int t) const;
     int timeFromX(double x) const;
-    double xFromTime(int time) const;
-    CurveFloater* curveFloater() const { return floater; }
+    int handleTime() const;
+    void setZoomFactor(double f);
+    // The zoom at which the length fills the viewport less 10 pixels.
+    double fitZoom(int length) const;
+    double zoomFactor() const { return zoom; }
+
+    void setEntityInstance(EntityInstance* inst);
+    void repaint();
+    void setWindowTitle();
+    void refreshCanvasThread(bool force);
+    // The wheel as the rows take it (the ruler hands its wheel events on).
+    void handleWheel(QWheelEvent* event);
+
+    TimelineHandle* handle() const { return timeHandle; }
+    void hideCurveFloater();
+
+    // The timeline of the row under a scene y.
+    Timeline* timelineFromY(int y);
+    Timeline* timelineFromRow(int row);
+
+    // Key commands.
+    void truncateAnimationLength(int newLength);
+    void setSelectedKeysToCurve(TweenInfo curve);
+
+    AnimMainlineGraphicsProxy rootRow;
+    QGraphicsProxyWidget* curveFloaterItem = nullptr;
+    CurveFloater* curveFloater = nullptr;
+    MainlineView* mainlineView = nullptr;
+    TimelineLabelView* labelView = nullptr;
+
+    QString lastHoveredTimelineName;
+    QPen keyPen;
+    QPen cursorKeyPen;
+    QBrush keyBrush;
+    QBrush cursorKeyBrush;
+    QBrush selectedKeyBrush;
+    QBrush selectedCursorKeyBrush;
+    TimelineKeyGraphicsProxy* pressedKeyItem = nullptr;
+    bool keysDragged = false;
+    QString hoveredObjectName;
+    TimelineKeyGraphicsProxy* menuKeyItem = nullptr;
+    bool showSprites = true;
+    bool showBones = true;
+    bool showSkins = true;
+    bool showPoints = true;
+    bool showBoxes = true;
+    bool showSounds = true;
+    bool showEvents = true;
+    bool showSubEntities = true;
+    bool showSelectedOnly = false;
+    TweenInfo copiedTween;
+
+public slots:
+    void refreshToEntityInstance(EntityInstance* inst = nullptr, bool cleanKeys = false);
+    void refresh();
+    void setHandleToTime();
+    void refreshCanvas();
+    void toggleShowSprites();
+    void toggleShowBones();
+    void toggleShowSkins();
+    void toggleShowPoints();
+    void toggleShowBoxes();
+    void toggleShowSubEntities();
+    void toggleShowSounds();
+    void toggleShowEvents();
+    void toggleShowSelected();
+    void initHover(QString name);
+    void stopHover();
+    void selectAll();
+    void createUndosFromSelectedItems();
+    void deleteSelectedItems();
+    void copyKeys(bool fromCanvas);
+    void setKeyToInstant();
+    void setKeyToLinear();
+    void setKeyToCopiedTweenInfo();
+    void setCopyTweenInfo();
+    void openCustomTweenEditor();
+    void openSoundProperties();
+    void popupAnimationProperties();
+
+signals:
+    void hovered(QString name);
+    void refreshedZOrder(MainlineKey* key);
+
+protected:
+    void drawForeground(QPainter* painter, const QRectF& rect) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
+    void poseAt(int time);
+    // A copy of the lines without their keys later than the length; true when any went.
+    static bool truncatedLines(const ValueLineHolder& lines, int newLength, ValueLineHolder* truncated);
+    TimelineRowAccess* rows = nullptr;
+    Animation* shownAnimation = nullptr;
+    TimelineKeyGraphicsProxy* keyItemAt(const QPoint& viewPos) const;
+
+    bool canvasRefreshBusy = false;
     double zoom = 1.0;
-    int shownLength = 1000;
-    CurveFloater* floater = nullptr;
+    TimelineHandle* timeHandle = nullptr;
 };
 
 #endif

@@ -4,9 +4,11 @@
 #include <QPair>
 #include <QVector>
 
-// Key moves on the lines of one holder (numbered without the cluster line,
-// with the tag line): per line, pairs of old and new key time. A negative
-// new time removes the key.
+// Key moves on a set of lines: per line, pairs of old and new key time in the
+// producer's key order. A pair with equal times is no change; a negative new
+// time removes the key. The meaning of a line comes from its position: the
+// holder's lines (numbered without the cluster line, with the tag line), or
+// the timeline editor's rows (mainline, object rows, meta data).
 class KeyTimeChangeInstructionSet
 {
 public:
@@ -21,6 +23,20 @@ public:
 
     // Adds lines up to the given one as needed.
     void appendChange(int line, int oldTime, int newTime);
+    void appendKeyChanges(const QVector<QPair<int, int> >& changes);
+    void prependKeyChanges(const QVector<QPair<int, int> >& changes);
+    // The line must exist; nothing otherwise.
+    void appendKeyChange(int line, int oldTime, int newTime);
+    // Nothing for a line or index out of range.
+    void setNewTime(int line, int key, int time);
+    // Every pair of the line with that old time keeps its old time.
+    void removeChangesAtOldTime(int line, int time);
+    // The same on every line from 0 (withZeroLine) or from 1.
+    void removeAllChangesAtOldTime(int time, bool withZeroLine);
+    // Keys of the other lines at the old time of a moved (or deleted) pair of
+    // line 0 stop moving on their own: they travel with that pair's key. With
+    // skipLast the last pair of line 0 is not examined.
+    void removeAllChangesFromSharedKeysWithZeroLine(bool skipLast);
 
 private:
     const QPair<int, int>* change(int line, int key) const;

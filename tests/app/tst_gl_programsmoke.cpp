@@ -58,7 +58,17 @@ private slots:
         QFile::setPermissions(home.filePath(QStringLiteral("runtime")),
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
+        // A plugins folder in the working directory is not the program's own: it is never searched.
+        const QString strayPlugins = home.filePath(QStringLiteral("plugins/imageformats"));
+        QDir().mkpath(strayPlugins);
+        {
+            QFile stray(strayPlugins + QStringLiteral("/libqstray.so"));
+            QVERIFY(stray.open(QIODevice::WriteOnly));
+            stray.write("not a plugin");
+        }
+
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_DEBUG_PLUGINS"), QStringLiteral("1"));
         env.insert(QStringLiteral("HOME"), home.path());
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("runtime")));
@@ -80,6 +90,7 @@ private slots:
         const QString errors = QString::fromLocal8Bit(process.readAllStandardError());
         QVERIFY2(!errors.contains(QStringLiteral("Sanitizer")) && !errors.contains(QStringLiteral("runtime error")),
                  qPrintable(errors.right(4000)));
+        QVERIFY2(!errors.contains(QStringLiteral("libqstray")), "a plugin of the working directory was looked at");
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(process.exitCode(), 0);
 

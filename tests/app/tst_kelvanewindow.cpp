@@ -6,7 +6,9 @@
 #include <QFile>
 #include <QMenu>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSettings>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -129,6 +131,41 @@ private slots:
         }
     }
 
+    // After a run that did not close, a stored OpenGL choice brings the crash
+    // prompt; Ok switches to the plain viewport at once and stores it.
+    void crashPromptOffersThePlainViewport()
+    {
+        QSettings settings;
+        settings.clear();
+        settings.setValue(QStringLiteral("crashDetected"), true);
+        settings.setValue(QStringLiteral("openGLEnabled"), true);
+        settings.setValue(QStringLiteral("updateCheckSettings"), 3);
+        settings.setValue(QStringLiteral("kelvaneWindowGeometry"), QByteArray("stale"));
+        settings.setValue(QStringLiteral("kelvaneWindowState"), QByteArray("stale"));
+        settings.sync();
+        QString title;
+        QTimer::singleShot(0, qApp, [&title]() {
+            if (QMessageBox* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                title = box->windowTitle();
+                box->button(QMessageBox::Ok)->click();
+            }
+        });
+        KelvaneWindow* window =
+            new KelvaneWindow(QStringLiteral("r10"), {QStringLiteral("kelvane"), QStringLiteral("none")});
+        QCOMPARE(title, QStringLiteral("Crash detected"));
+        QVERIFY(!KelvaneSettings::openGLEnabled);
+        QVERIFY(!KelvaneGraphicsView::glWidge);
+        QVERIFY(window->actionDisable_Open_GL_requires_restart->isChecked());
+        QCOMPARE(QSettings().value(QStringLiteral("openGLEnabled")).toBool(), false);
+        QVERIFY(QSettings().value(QStringLiteral("crashDetected")).toBool());
+        // Window geometry and dock layout are never kept between runs.
+        QVERIFY(!QSettings().contains(QStringLiteral("kelvaneWindowGeometry")));
+        QVERIFY(!QSettings().contains(QStringLiteral("kelvaneWindowState")));
+        delete window;
+        delete KelvaneWindow::kelx;
+        KelvaneWindow::kelx = nullptr;
+    }
+
     // A message with format characters and one from another thread reach the log as written.
     void logHandlerWritesEveryMessage()
     {
@@ -151,6 +188,27 @@ private slots:
         QCOMPARE(lines.size(), 2 + 100 + 1);
         QVERIFY(lines.contains(QStringLiteral("thread 49")));
         QVERIFY(!lines.contains(QStringLiteral("after")));
+    }
+
+    // A fatal message is in the log before the program ends.
+    void logKeepsAFatalMessage()
+    {
+        const QString child = qEnvironmentVariable("KELVANE_FATAL_LOG");
+        if (!child.isEmpty()) {
+            // Run as a child of this test: log, then end the program.
+            DebugToTextFileMessageHandler::install(child);
+            qFatal("last words: 100%%");
+        }
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("log.txt"));
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("KELVANE_FATAL_LOG"), path);
+        process.setProcessEnvironment(env);
+        process.start(QCoreApplication::applicationFilePath(), {QStringLiteral("logKeepsAFatalMessage")});
+        QVERIFY(process.waitForFinished(60000));
+        QVERIFY(process.exitStatus() == QProcess::CrashExit || process.exitCode() != 0);
+        QCOMPARE(QString::fromUtf8(readAll(path)), QStringLiteral("last words: 100%\n"));
     }
 
     void projectActionsFollowTheProject_data()
@@ -200,7 +258,13 @@ private slots:
         QCOMPARE(start.instance()->animation(), document->entity(-1)->animation(0));
         QCOMPARE(start.window->windowTitle(), QStringLiteral("Kelvane          ") + project);
         QCOMPARE(start.window->recentFiles, QStringList{project});
+        // Docks closed in between come back, the character maps excepted.
+        start.window->filePaletteWidget->close();
+        start.window->charMapWidget->show();
+        start.window->charMapWidget->close();
         start.window->loadOnOpen(project);
+        QVERIFY(start.window->filePaletteWidget->isVisible());
+        QVERIFY(start.window->charMapWidget->isHidden());
         QStringList entries;
         for (QAction* action : start.window->menuWindows->actions())
             entries << action->text();
@@ -265,7 +329,6 @@ private slots:
         Start start(QStringList{});
         KelvaneWindow* window = start.window;
         QCOMPARE(start.document()->projectFileName, KelvaneWindow::exampleProjectPath());
-        QVERIFY(window->isPreviewPlaying());
         QTRY_VERIFY(start.instance()->currentTime(false) > 0);
         window->resize(1200, 900);
         QCoreApplication::processEvents();
@@ -361,6 +424,40 @@ private slots:
         QVERIFY(start.window->actionSave_Project->isEnabled());
     }
 
+    // A new project lives in its folder without a file until Save asks for
+    // one there; Save New Version then numbers the file.
+    void newProjectThenSaves()
+    {
+        QTemporaryDir dir;
+        Start start;
+        ScriptedPrompts prompts;
+        const QString folder = dir.path() + QLatin1Char('/');
+        prompts.directories << dir.path();
+        answerNextBox(QMessageBox::Ok);
+        start.window->actionNew_Project->trigger();
+        QCOMPARE(start.document()->filePath(), folder);
+        QCOMPARE(start.document()->projectFileName, folder);
+        QCOMPARE(start.document()->entityCount(), 1);
+        QCOMPARE(start.instance()->entity(), start.document()->entity(0));
+        QCOMPARE(start.window->windowTitle(), QStringLiteral("Kelvane          ") + folder);
+        QVERIFY(start.window->actionSave_Project->isEnabled());
+
+        const QString first = folder + QStringLiteral("walk.kelx");
+        prompts.saveFileNames << first;
+        start.window->actionSave_Project->trigger();
+        QCOMPARE(prompts.saveDialogs.last(), QStringLiteral("Save Kelvane Project|") + folder);
+        QVERIFY(QFile::exists(first));
+        QCOMPARE(start.window->windowTitle(), QStringLiteral("Kelvane          ") + first);
+        QVERIFY(start.window->undoStack->isClean());
+
+        start.window->actionSave_New_Version->trigger();
+        const QString second = folder + QStringLiteral("walk_000.kelx");
+        QVERIFY(QFile::exists(second));
+        QCOMPARE(start.document()->projectFileName, second);
+        QCOMPARE(start.window->windowTitle(), QStringLiteral("Kelvane          ") + second);
+        QCOMPARE(start.window->recentFiles, QStringList({second, first}));
+    }
+
     // A cancelled New Project leaves the open project, its folder and file as they were.
     void cancelledNewProjectChangesNothing()
     {
@@ -379,9 +476,45 @@ private slots:
         QCOMPARE(start.window->windowTitle(), QStringLiteral("Kelvane          ") + project);
     }
 
+    // Import asks for a backup first, then for the project and how its
+    // folders go; the chosen mode reaches the merge. Without a project it
+    // stops after the backup question.
+    void importAnotherProject()
+    {
+        QTemporaryDir dir;
+        QTemporaryDir otherDir;
+        const QString project = copyFixtureProject(dir);
+        const QString other = copyFixtureProject(otherDir);
+        {
+            Start start;
+            ScriptedPrompts prompts;
+            prompts.okCancelAnswers << true;
+            start.window->actionImport_Another_Project_Into_Current->trigger();
+            QCOMPARE(prompts.okCancelWarnings.size(), 1);
+            QVERIFY(prompts.openDialogs.isEmpty());
+        }
+        Start start({project});
+        ScriptedPrompts prompts;
+        const int entities = start.document()->entityCount();
+        prompts.okCancelAnswers << true << true;
+        prompts.openFileLists << QStringList{other};
+        QTimer::singleShot(0, qApp, []() {
+            QDialog* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            dialog->findChild<QRadioButton*>(QStringLiteral("copyToSlashRadio"))->setChecked(true);
+            dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        });
+        start.window->actionImport_Another_Project_Into_Current->trigger();
+        QCOMPARE(prompts.okCancelWarnings.first().section(QLatin1Char('|'), 0, 0),
+                 QStringLiteral("Back up your project"));
+        QCOMPARE(start.document()->entityCount(), 2 * entities);
+        QVERIFY(QFileInfo::exists(dir.filePath(QStringLiteral("hero/hero/body.png"))));
+        QCOMPARE(start.document()->projectFileName, project);
+    }
+
     // An edit made while the autosave yields restarts it: the autosave file
-    // holds the edit; a Save made meanwhile writes the project itself, and
-    // neither changes the project's file name.
+    // holds the edit and the project's file name stays. A Save As made
+    // meanwhile writes the project and its new name is kept.
     void autosaveWithAnEditInTheMiddle()
     {
         QTemporaryDir dir;
@@ -394,11 +527,16 @@ private slots:
         QCOMPARE(start.document()->projectFileName, project);
         QVERIFY(!start.window->undoStack->isClean());
 
-        QTimer::singleShot(0, qApp, [&start]() { start.window->actionSave_Project->trigger(); });
+        // Save As while the autosave yields: the new name stays.
+        ScriptedPrompts prompts;
+        const QString renamed = dir.filePath(QStringLiteral("renamed.kelx"));
+        prompts.saveFileNames << renamed;
+        QTimer::singleShot(0, qApp, [&start]() { start.window->actionSave_Project_As->trigger(); });
         start.window->_on_autoSave_timeout();
-        QCOMPARE(start.document()->projectFileName, project);
+        QCOMPARE(start.document()->projectFileName, renamed);
         QVERIFY(start.window->undoStack->isClean());
-        QVERIFY(readAll(project).contains("name=\"during\""));
+        QVERIFY(readAll(renamed).contains("name=\"during\""));
+        QCOMPARE(start.window->windowTitle(), QStringLiteral("Kelvane          ") + renamed);
     }
 
     void autosaveNames_data()
@@ -513,6 +651,35 @@ private slots:
         QVERIFY(start.window->undoStack->isClean());
         QVERIFY(!start.window->actionSave_Project->isEnabled());
         QCOMPARE(start.window->historyWidget->allowedAreas(), Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
+    }
+
+    // A forced dock size holds for a moment, then the dock is free again.
+    void forcedDockSize()
+    {
+        QTemporaryDir dir;
+        Start start({copyFixtureProject(dir)});
+        QDockWidget* dock = start.window->historyWidget;
+        start.window->setDockSize(dock, 120, -1);
+        QVERIFY(dock->minimumWidth() == 120 || dock->maximumWidth() == 120);
+        QTRY_COMPARE(dock->maximumWidth(), 65000);
+        QCOMPARE(dock->minimumWidth(), 0);
+        start.window->setDockSize(nullptr, 10, 10);
+    }
+
+    // The number keys drive the timeline's transport buttons from anywhere in the program.
+    void transportKeys()
+    {
+        QTemporaryDir dir;
+        Start start({copyFixtureProject(dir)});
+        QPushButton* play = new QPushButton(start.window->timelineDock());
+        play->setObjectName(QStringLiteral("playPauseButton"));
+        QSignalSpy clicks(play, &QPushButton::clicked);
+        start.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(start.window));
+        QTest::keyClick(start.window, Qt::Key_4);
+        QTRY_COMPARE(clicks.count(), 1);
+        QTest::keyClick(start.window, Qt::Key_4, Qt::KeypadModifier);
+        QTRY_COMPARE(clicks.count(), 2);
     }
 
     // The reset turns the three "show this again" choices back on.

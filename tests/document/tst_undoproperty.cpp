@@ -12,6 +12,7 @@
 #include "document/commands/keys/deletemainlinekeycommand.h"
 #include "document/commands/structure/deleteobjectcommand.h"
 #include "document/commands/keys/deletetimelinekeycommand.h"
+#include "document/copy.h"
 #include "document/fixtureproject.h"
 #include "document/projectfolderfixture.h"
 #include "document/projectiohelpers.h"
@@ -22,6 +23,10 @@
 #include "document/commands/payloads/timekeyfileinfochangecommand.h"
 #include "document/commands/payloads/timekeytweeninfochangecommand.h"
 #include "support/testsupport.h"
+#include "timeline/animmainlinegraphicsproxy.h"
+#include "timeline/timelinekeygraphicsproxy.h"
+#include "timeline/timelinelabelview.h"
+#include "timeline/timelineview.h"
 #include "variables/intkey.h"
 #include "variables/keytimechangeinstructionset.h"
 #include "variables/tagkey.h"
@@ -48,13 +53,64 @@ enum EditKind {
     Reparent,
     DeleteTimeline,
     VariableKey,
+    RowDrag,
+    RowDelete,
+    RowCopyPaste,
     EditKindCount
+};
+
+// The timeline editor's row tree over one animation, for edits made the way
+// the timeline makes them: key items dragged or selected across rows.
+struct TimelineRows
+{
+    TimelineRows()
+    {
+        view.labelView = &labels;
+        view.setSceneRect(0, 0, 2000, 800);
+    }
+
+    // Lays the tree out for the animation with some rows expanded; answers every key item shown.
+    QVector<TimelineKeyGraphicsProxy*> show(Animation* animation, std::mt19937& random)
+    {
+        view.scene()->clearSelection();
+        root.setTo(animation);
+        root.setChildrenExpanded(true);
+        for (int depth = 0; depth < 3; ++depth) {
+            root.updateKeyProxies(&view);
+            expandSome(&root, random);
+        }
+        root.updateKeyProxies(&view);
+        QVector<TimelineKeyGraphicsProxy*> items;
+        collect(&root, items);
+        return items;
+    }
+
+    static void expandSome(TimelineGraphicsProxy* row, std::mt19937& random)
+    {
+        for (TimelineGraphicsProxy* child : row->childTimelines()) {
+            if (child->expandBox() && !child->childrenExpanded())
+                child->setChildrenExpanded(random() % 2 == 0);
+            expandSome(child, random);
+        }
+    }
+
+    static void collect(TimelineGraphicsProxy* row, QVector<TimelineKeyGraphicsProxy*>& items)
+    {
+        for (int i = 0; i < row->keyCount(); ++i)
+            items.append(row->key(i));
+        for (TimelineGraphicsProxy* child : row->childTimelines())
+            collect(child, items);
+    }
+
+    TimelineLabelView labels;
+    TimelineView view;
+    AnimMainlineGraphicsProxy root;
 };
 
 class Editor
 {
 public:
-    Editor(KelxData& document, quint32 seed) : document(document), random(seed) {}
+    Editor(KelxData& document, quint32 seed, TimelineRows* rows) : document(document), random(seed), rows(rows) {}
 
     int pick(int count) { return count > 0 ? std::uniform_int_distribution<int>(0, count - 1)(random) : -1; }
 
@@ -196,6 +252,11 @@ public:
         case VariableKey:
             editVariableKey(animation);
             break;
+        case RowDrag:
+        case RowDelete:
+        case RowCopyPaste:
+            editRows(animation, kind);
+            break;
         default:
             break;
         }
@@ -226,6 +287,44 @@ public:
         }
     }
 
+    // Drags, deletes or copies and pastes a few keys picked across the rows.
+    void editRows(Animation* animation, int kind)
+    {
+        if (!rows)
+            return;
+        const QVector<TimelineKeyGraphicsProxy*> items = rows->show(animation, random);
+        if (items.isEmpty())
+            return;
+        const int count = 1 + pick(3);
+        for (int i = 0; i < count; ++i) {
+            TimelineKeyGraphicsProxy* item = items.at(pick(items.size()));
+            if (kind == RowDrag)
+                item->setPositionalTime(pick(animation->length() / 10 + 1) * 10);
+            else
+                item->setSelected(true);
+        }
+        AnimMainlineGraphicsProxy& root = rows->root;
+        if (kind == RowDrag) {
+            document.undoStack()->beginMacro(QStringLiteral("keys moved"));
+            root.enactChangesCommand(true);
+            document.undoStack()->endMacro();
+        } else if (kind == RowDelete) {
+            root.deleteSelectedItemsCommand();
+        } else {
+            root.copySelected();
+            Copy* clipboard = qobject_cast<Copy*>(document.clipboard);
+            if (!clipboard)
+                return;
+            const int offset = pick(animation->length() / 10 + 1) * 10;
+            for (const QPair<AddressWrapper, ValueLineHolder>& copied : clipboard->copiedValueLines()) {
+                Timeline* timeline = copied.first->timeline();
+                ValueLineHolder* target = timeline ? timeline->valueLines() : animation->valueLines();
+                if (copied.first->animation() == animation && copied.second.anyValLinesHaveKeys())
+                    target->pasteAtOffsetCommand(&copied.second, offset, animation->length(), animation, false);
+            }
+        }
+    }
+
     // Sets, deletes or tags a key of the animation's variables.
     void editVariableKey(Animation* animation)
     {
@@ -252,6 +351,7 @@ public:
 private:
     KelxData& document;
     std::mt19937 random;
+    TimelineRows* rows;
 };
 
 }
@@ -291,10 +391,14 @@ private slots:
 
         const QByteArray original = snapshot(project);
         QVERIFY(!original.isEmpty());
-        Editor editor(project.document, seed);
+        TimelineRows rows;
+        Editor editor(project.document, seed, &rows);
         for (int step = 0; step < steps; ++step)
             editor.edit(kind >= 0 ? kind : editor.pick(EditKindCount));
         const QByteArray edited = snapshot(project);
+        // The timeline's edits reach the document through the rows.
+        if (kind >= RowDrag)
+            QVERIFY(edited != original);
 
         while (project.undoStack.canUndo())
             project.undoStack.undo();

@@ -1,0 +1,195 @@
+// The timeline editor's costs.
+//  - timelineRefresh: the key rows view rebuilt for an animation of T
+//    timelines with 100 keys each (T = 2 and 200: 200 and 20,000 keys).
+//    Counters: microseconds per refresh, nanoseconds per key, and at 20,000
+//    keys the per-key cost against that at 200 keys (once that run is made).
+//  - playbackTick: one playing tick of the timeline dock (advance the time,
+//    pose the canvas, move the cursor, the event loop's item work) against
+//    the canvas re-pose alone at the same times, at N = 10, 100, 1000 objects.
+//    Counters: microseconds of each, tick_over_pose, and the share of the
+//    tick spent in the event loop (repainting the shown dock), and
+//    tick_work_over_pose: the tick without that repaint against the pose.
+// Times are the thread's CPU time, so a busy machine skews neither side.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QGraphicsScene>
+
+#include <ctime>
+#include <map>
+
+#include "canvas/entityinstance.h"
+#include "canvas/kelvanecanvasscene.h"
+#include "model/clock.h"
+#include "model/kelvanesettings.h"
+#include "posefixture.h"
+#include "timeline/timelinedockwidget.h"
+#include "timeline/timelineview.h"
+
+namespace {
+
+// This thread's CPU time: the machine's other load does not count against either side.
+struct WallClock
+{
+    using time_point = double;
+    static double now()
+    {
+        timespec spec;
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &spec);
+        return double(spec.tv_sec) + 1e-9 * double(spec.tv_nsec);
+    }
+};
+
+double secondsSince(WallClock::time_point start)
+{
+    return WallClock::now() - start;
+}
+
+// Playback time that moves only when the benchmark says so, past the dock's 16 ms hold.
+struct SteppedClock : Clock
+{
+    qint64 nowMs() const override { return time; }
+    qint64 time = 1000;
+};
+
+// The dock over a canvas whose current instance shows the animation.
+struct DockedCanvas
+{
+    explicit DockedCanvas(KelxData* document, Animation* animation)
+    {
+        Clock::install(&clock);
+        KelvaneSettings::mainScene = &scene;
+        KelvaneSettings::lastUpdateTime = QTime::currentTime();
+        scene.setModel(document);
+        QObject::connect(&scene, &QGraphicsScene::changed, [](const QList<QRectF>&) {});
+        instance = scene.appendEntityInstance(new EntityInstance);
+        instance->setup(animation->parentEntity(), animation, nullptr);
+        instance->setCurrentTime(0, false, false, false, false, KelvaneSettings::lastUpdateTime);
+        dock = new TimelineDockWidget(nullptr);
+        dock->document = document;
+        dock->resize(800, 100);
+        dock->show();
+        dock->setKelvaneScene(&scene);
+        dock->refreshToEntityInstance(nullptr);
+        QCoreApplication::processEvents();
+    }
+    ~DockedCanvas()
+    {
+        delete dock;
+        KelvaneSettings::mainScene = nullptr;
+        Clock::install(nullptr);
+    }
+
+    SteppedClock clock;
+    KelvaneCanvasScene scene;
+    EntityInstance* instance = nullptr;
+    TimelineDockWidget* dock = nullptr;
+};
+
+// An animation of the given timelines, each with 100 keys 100 ms apart.
+struct KeyedProject
+{
+    explicit KeyedProject(int timelineCount)
+    {
+        Entity* entity = new Entity;
+        document.appendEntity(entity, -1);
+        animation = new Animation("keys", false);
+        animation->setLength(10000);
+        entity->appendAnimation(animation);
+        for (int i = 0; i < timelineCount; ++i) {
+            Object* object = new Object(QStringLiteral("part_%1").arg(i), SpriteObjectType);
+            entity->appendObject(object, -1, true);
+            Timeline* timeline = animation->appendObjectAsTimeline(object);
+            for (int k = 0; k < KEYS; ++k)
+                timeline->appendTimelineKey(new TimelineKey(DisplayInfo(), k * 100), false, false);
+        }
+        animation->sortAllKeysByTime(false);
+    }
+
+    static constexpr int KEYS = 100;
+    KelxData document;
+    Animation* animation = nullptr;
+};
+
+std::map<int, double> refreshNsPerKey;
+
+void timelineRefresh(benchmark::State& state)
+{
+    const int timelines = int(state.range(0));
+    KeyedProject project(timelines);
+    DockedCanvas canvas(&project.document, project.animation);
+    TimelineView* view = canvas.dock->graphicsView;
+    double seconds = 0.0;
+    for (auto _ : state) {
+        const WallClock::time_point start = WallClock::now();
+        view->refreshToEntityInstance();
+        QCoreApplication::processEvents();
+        seconds += secondsSince(start);
+    }
+    const double keys = double(timelines) * KeyedProject::KEYS;
+    const double refreshes = double(state.iterations());
+    const double nsPerKey = refreshes > 0 ? 1e9 * seconds / refreshes / keys : 0.0;
+    state.counters["refresh_us"] = refreshes > 0 ? 1e6 * seconds / refreshes : 0.0;
+    state.counters["ns_per_key"] = nsPerKey;
+    refreshNsPerKey[int(keys)] = nsPerKey;
+    const auto smallest = refreshNsPerKey.find(200);
+    if (keys > 200 && smallest != refreshNsPerKey.end() && smallest->second > 0)
+        state.counters["per_key_over_200_keys"] = nsPerKey / smallest->second;
+}
+
+void playbackTick(benchmark::State& state)
+{
+    const int objectCount = int(state.range(0));
+    posefixture::PosedProject project(objectCount, 12);
+    project.animation->setLoopingType(Animation::Looping);
+    DockedCanvas canvas(&project.document, project.animation);
+    TimelineDockWidget* dock = canvas.dock;
+    const int savedSound = KelvaneSettings::playSound;
+    KelvaneSettings::playSound = 0;
+    dock->on_playPauseButton_pressed();
+    dock->animBlender_timeout();
+    double tickSeconds = 0.0, tickEventSeconds = 0.0, poseSeconds = 0.0;
+    int poseTime = 0;
+    for (auto _ : state) {
+        canvas.clock.time += 17;
+        WallClock::time_point start = WallClock::now();
+        dock->everyTick();
+        const double ticked = secondsSince(start);
+        start = WallClock::now();
+        QCoreApplication::processEvents();
+        tickEventSeconds += secondsSince(start);
+        tickSeconds += ticked;
+
+        // The same step of time posed on the canvas alone.
+        poseTime = (poseTime + 17) % posefixture::LENGTH;
+        start = WallClock::now();
+        canvas.instance->setCurrentTime(poseTime, false, false, false, false, KelvaneSettings::lastUpdateTime);
+        QCoreApplication::processEvents();
+        poseSeconds += secondsSince(start);
+    }
+    dock->on_playPauseButton_pressed();
+    KelvaneSettings::playSound = savedSound;
+    const double frames = double(state.iterations());
+    state.counters["tick_us"] = frames > 0 ? 1e6 * (tickSeconds + tickEventSeconds) / frames : 0.0;
+    state.counters["tick_events_share"] =
+        tickSeconds + tickEventSeconds > 0 ? tickEventSeconds / (tickSeconds + tickEventSeconds) : 0.0;
+    state.counters["pose_us"] = frames > 0 ? 1e6 * poseSeconds / frames : 0.0;
+    state.counters["tick_over_pose"] = poseSeconds > 0 ? (tickSeconds + tickEventSeconds) / poseSeconds : 0.0;
+    // The tick's own work, without the dock's repaint in the event loop.
+    state.counters["tick_work_over_pose"] = poseSeconds > 0 ? tickSeconds / poseSeconds : 0.0;
+}
+
+}
+
+BENCHMARK(timelineRefresh)->Arg(2)->Arg(200)->Unit(benchmark::kMicrosecond);
+BENCHMARK(playbackTick)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}

@@ -1,0 +1,86 @@
+// The timeline dock over a canvas showing a fixture's animation.
+#ifndef TIMELINEEDITOR_H
+#define TIMELINEEDITOR_H
+
+#include <QMouseEvent>
+#include <QUndoStack>
+#include <QtTest>
+
+#include "canvas/entityinstance.h"
+#include "canvas/inputstate.h"
+#include "canvas/kelvanecanvasscene.h"
+#include "model/kelvanesettings.h"
+#include "support/modelfixture.h"
+#include "timeline/timelinedockwidget.h"
+#include "timeline/timelineview.h"
+
+struct TimelineEditor
+{
+    explicit TimelineEditor(int length = 1000, bool looping = false) : fixture(&stack, length, looping)
+    {
+        KelvaneSettings::mainScene = &scene;
+        scene.setModel(&fixture.document);
+        scene.setUndoStack(&stack);
+        dock = new TimelineDockWidget(nullptr);
+        dock->document = &fixture.document;
+        // As the main window wires it.
+        QObject::connect(&scene, &KelvaneCanvasScene::refreshAll, dock, [this] { dock->refreshToEntityInstance(); });
+    }
+    ~TimelineEditor()
+    {
+        delete dock;
+        stack.clear();
+        KelvaneSettings::mainScene = nullptr;
+        InputState::clear();
+    }
+    // Shows the animation at the time, fitted to the view.
+    EntityInstance* show(int time)
+    {
+        instance = scene.appendEntityInstance(new EntityInstance);
+        instance->setup(fixture.entity, fixture.animation, nullptr);
+        instance->setCurrentTime(time, false, false, false, false, QTime::currentTime());
+        dock->resize(700, 260);
+        dock->show();
+        dock->setKelvaneScene(&scene);
+        dock->refreshToEntityInstance(nullptr);
+        return instance;
+    }
+    TimelineView* view() const { return dock->graphicsView; }
+    // The scene point of a time in the first row band (y 0 to 20), or on the ruler (y < 0).
+    QPointF at(int time, double y = 10) const { return QPointF(view()->xFromTime(time) + 0.3, y); }
+    QStringList undoTexts() const
+    {
+        QStringList texts;
+        for (int i = 0; i < stack.count(); ++i)
+            texts << stack.text(i);
+        return texts;
+    }
+
+    QUndoStack stack;
+    ModelFixture fixture;
+    KelvaneCanvasScene scene;
+    TimelineDockWidget* dock = nullptr;
+    EntityInstance* instance = nullptr;
+};
+
+// A left-button drag in a view's viewport, in scene coordinates.
+inline void dragInView(QGraphicsView* view, QPointF from, QPointF to, int steps = 4)
+{
+    QWidget* viewport = view->viewport();
+    const QPoint start = view->mapFromScene(from);
+    const QPoint end = view->mapFromScene(to);
+    QMouseEvent press(QEvent::MouseButtonPress, start, viewport->mapToGlobal(start), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(viewport, &press);
+    for (int i = 1; i <= steps; ++i) {
+        const QPoint at = start + (end - start) * i / steps;
+        QMouseEvent move(QEvent::MouseMove, at, viewport->mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(viewport, &move);
+    }
+    QMouseEvent release(QEvent::MouseButtonRelease, end, viewport->mapToGlobal(end), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(viewport, &release);
+}
+
+#endif

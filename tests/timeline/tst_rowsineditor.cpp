@@ -1,0 +1,343 @@
+#include <QtTest>
+
+#include "canvas/objectgraphicsproxy.h"
+
+#include <QGraphicsProxyWidget>
+#include <QGraphicsSceneHoverEvent>
+#include <QGraphicsSceneMouseEvent>
+
+#include "model/animation.h"
+#include "model/entity.h"
+#include "model/mainlinekey.h"
+#include "model/object.h"
+#include "model/timeline.h"
+#include "model/timelinekey.h"
+#include "support/testsupport.h"
+#include "timeline/animmainlinegraphicsproxy.h"
+#include "timeline/curvefloater.h"
+#include "timeline/keypaste.h"
+#include "timeline/labelviewtimelinerect.h"
+#include "timeline/mainlineview.h"
+#include "timeline/timelinekeygraphicsproxy.h"
+#include "timeline/timelinelabelview.h"
+#include "timelineeditor.h"
+#include "variables/floatkey.h"
+#include "variables/valinfocollection.h"
+#include "variables/valuelineholder.h"
+
+namespace {
+
+// Sprite "a" keyed at 0 and 200 with the mainline, its float variable "f"
+// keyed at 0 and 200 as well.
+struct KeyedSprite
+{
+    explicit KeyedSprite(TimelineEditor& editor) : animation(editor.fixture.animation)
+    {
+        ModelFixture& fixture = editor.fixture;
+        Object* a = fixture.addObject(QStringLiteral("a"), SpriteObjectType);
+        a->variableDefinitions()->addValInfoWithoutUndo(QStringLiteral("f"), 0.0, VAR_FLOAT, -1);
+        line = LineId(VAR_FLOAT, a->variableDefinitions()->idFromName(QStringLiteral("f")));
+        for (int time : {0, 200}) {
+            fixture.addRef(fixture.addMainlineKey(time), a);
+            fixture.addKey(a, time);
+        }
+        objectId = a->id();
+        Timeline* timeline = this->timeline();
+        ValueLineHolder::setValsToOwnerDefinitions(timeline);
+        for (int time : {0, 200}) {
+            FloatKey key(time / 100.0);
+            key.setTime(time, timeline->valueLines());
+            timeline->valueLines()->setKey(line, &key, fixture.animation->length());
+        }
+    }
+
+    // Found afresh: an undoable change of the animation rebuilds its timelines.
+    Timeline* timeline() const { return animation->timelineFromObjectId(objectId); }
+
+    QVector<int> variableTimes() const
+    {
+        QVector<int> times;
+        const ValLine* values = timeline()->valueLines()->line(line);
+        for (int k = 0; values && k < values->keyCount(); ++k)
+            times << values->valKey(k)->time();
+        return times;
+    }
+
+    Animation* animation;
+    LineId line;
+    int objectId = -1;
+};
+
+// The label band of an object's row in the dock's names column.
+LabelViewTimelineRect* labelBand(TimelineEditor& editor, Object* object)
+{
+    for (QGraphicsItem* item : editor.dock->timelineLabelView->scene()->items()) {
+        auto* band = dynamic_cast<LabelViewTimelineRect*>(item);
+        Timeline* timeline = band ? band->address->timeline() : nullptr;
+        if (timeline && timeline->objectConst() == object)
+            return band;
+    }
+    return nullptr;
+}
+
+void pressBand(LabelViewTimelineRect* band, Qt::KeyboardModifiers modifiers)
+{
+    QGraphicsSceneMouseEvent press(QEvent::GraphicsSceneMousePress);
+    press.setButton(Qt::LeftButton);
+    press.setButtons(Qt::LeftButton);
+    press.setModifiers(modifiers);
+    press.setScenePos(band->scenePos() + QPointF(5, 5));
+    band->scene()->sendEvent(band, &press);
+}
+
+} // namespace
+
+class TestRowsInEditor : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { TestSupport::isolateSettings(); }
+    void cleanup() { KelvaneSettings::snappingEnabled = false; }
+
+    // A key dragged on a collapsed object row is one "keys moved" step; the
+    // object's variable keys, which have no key items then, stay.
+    void dragOnACollapsedRowKeepsTheVariables()
+    {
+        TimelineEditor editor;
+        KeyedSprite sprite(editor);
+        editor.show(0);
+        AnimMainlineGraphicsProxy& root = editor.view()->rootRow;
+        QCOMPARE(root.timelineRowCount(), 1);
+        AnimTimelineGraphicsProxy* row = root.timelineRow(0);
+        QVERIFY(!row->childrenExpanded());
+        QCOMPARE(row->keyCount(), 2);
+        TimelineKeyGraphicsProxy* item = row->key(1);
+        QCOMPARE(item->originalTime(), 200);
+
+        const QPointF grip = item->scenePos() + QPointF(2, -10);
+        const double step = editor.view()->xFromTime(300) - editor.view()->xFromTime(200);
+        dragInView(editor.view(), grip, grip + QPointF(step, 0));
+        QCOMPARE(editor.undoTexts(), QStringList({QStringLiteral("keys moved")}));
+        QVERIFY(sprite.timeline()->actualKeyFromTime(300, true, true));
+        QVERIFY(!sprite.timeline()->actualKeyFromTime(200, true, true));
+        QCOMPARE(sprite.variableTimes(), QVector<int>({0, 200}));
+
+        editor.stack.undo();
+        QVERIFY(sprite.timeline()->actualKeyFromTime(200, true, true));
+        QCOMPARE(sprite.variableTimes(), QVector<int>({0, 200}));
+    }
+    // A double click on an event row, away from its keys, adds a trigger key
+    // at the time clicked, as one named step; on a sprite row it adds nothing.
+    void doubleClickAddsATrigger()
+    {
+        TimelineEditor editor;
+        KeyedSprite sprite(editor);
+        Object* hit = editor.fixture.addObject(QStringLiteral("hit"), EventObjectType);
+        editor.fixture.addKey(hit, 0);
+        editor.show(0);
+        AnimMainlineGraphicsProxy& root = editor.view()->rootRow;
+        QCOMPARE(root.timelineRowCount(), 2);
+        TimelineView* view = editor.view();
+        const auto clickRow = [&](AnimTimelineGraphicsProxy* row) {
+            const QPoint at = view->mapFromScene(QPointF(view->xFromTime(600), row->rowTop() + 10));
+            QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        };
+        AnimTimelineGraphicsProxy* spriteRow = root.timelineRow(0)->label() == QStringLiteral("a") ? root.timelineRow(0)
+                                                                                              : root.timelineRow(1);
+        clickRow(spriteRow);
+        QCOMPARE(editor.undoTexts(), QStringList());
+        AnimTimelineGraphicsProxy* eventRow = root.timelineRow(0) == spriteRow ? root.timelineRow(1) : root.timelineRow(0);
+        clickRow(eventRow);
+        QCOMPARE(editor.undoTexts(), QStringList({QStringLiteral("added event trigger hit")}));
+        Timeline* hitLine = editor.fixture.animation->timelineFromObjectId(hit->id());
+        QCOMPARE(hitLine->keyCount(), 2);
+        QCOMPARE(hitLine->key(1)->time(true), editor.instance->currentTime(false));
+    }
+
+    // The row takes the colours of its object's canvas item: selected
+    // outranks hovered.
+    void rowColoursFollowTheCanvas()
+    {
+        TimelineEditor editor;
+        KeyedSprite sprite(editor);
+        editor.show(0);
+        AnimTimelineGraphicsProxy* row = editor.view()->rootRow.timelineRow(0);
+        QCOMPARE(row->color(), QColor(50, 50, 50));
+        QCOMPARE(row->textColor(), QColor(Qt::lightGray));
+        ObjectGraphicsProxy* item = row->sceneProx();
+        QVERIFY(item);
+        editor.scene.hoveredProxy = item;
+        QCOMPARE(row->color(), QColor(179, 127, 67));
+        QCOMPARE(row->textColor(), QColor(Qt::white));
+        item->setSelected(true);
+        QCOMPARE(row->color(), QColor(233, 139, 27));
+        QCOMPARE(row->textColor(), QColor(Qt::black));
+        editor.scene.hoveredProxy = nullptr;
+    }
+    // Clicking a row's name band selects its object on the canvas.
+    void labelBandsSelectOnTheCanvas()
+    {
+        TimelineEditor editor;
+        Object* objects[3];
+        MainlineKey* key = editor.fixture.addMainlineKey(0);
+        for (int i = 0; i < 3; ++i) {
+            objects[i] = editor.fixture.addObject(QStringLiteral("s%1").arg(i), SpriteObjectType);
+            editor.fixture.addRef(key, objects[i]);
+            editor.fixture.addKey(objects[i], 0);
+        }
+        editor.show(0);
+        auto canvasItem = [&](int i) {
+            return editor.scene.timelineProxy(editor.fixture.animation->timelineFromObjectId(objects[i]->id()), nullptr);
+        };
+        LabelViewTimelineRect* band = labelBand(editor, objects[0]);
+        QVERIFY(band && canvasItem(0));
+        canvasItem(1)->setSelected(true);
+        canvasItem(2)->setSelected(true);
+        pressBand(band, Qt::NoModifier);
+        QCOMPARE(editor.scene.selectedItems(), QList<QGraphicsItem*>({canvasItem(0)}));
+        // Clicking the only selected object deselects it.
+        pressBand(band, Qt::NoModifier);
+        QVERIFY(editor.scene.selectedItems().isEmpty());
+        // Ctrl toggles it and leaves the others.
+        canvasItem(1)->setSelected(true);
+        pressBand(band, Qt::ControlModifier);
+        QCOMPARE(editor.scene.selectedItems().size(), 2);
+        pressBand(band, Qt::ControlModifier);
+        QCOMPARE(editor.scene.selectedItems(), QList<QGraphicsItem*>({canvasItem(1)}));
+
+        // Hovering the band highlights the object; leaving clears it.
+        QGraphicsSceneHoverEvent enter(QEvent::GraphicsSceneHoverEnter);
+        band->scene()->sendEvent(band, &enter);
+        QCOMPARE(editor.scene.hoveredProxy, canvasItem(0));
+        QGraphicsSceneHoverEvent leave(QEvent::GraphicsSceneHoverLeave);
+        band->scene()->sendEvent(band, &leave);
+        QVERIFY(!editor.scene.hoveredProxy);
+    }
+
+    // Hovering a key shows its curve in the floater beside it, fully visible.
+    void curveFloaterBesideTheKey()
+    {
+        TimelineEditor editor;
+        KeyedSprite sprite(editor);
+        editor.show(0);
+        TimelineView* view = editor.view();
+        AnimTimelineGraphicsProxy* row = view->rootRow.timelineRow(0);
+        TimelineKeyGraphicsProxy* item = row->key(1);
+        view->curveFloater->elapsedMs = CurveFloater::HIDDEN_MS;
+        row->setCurveEditorToKey(item);
+        QCOMPARE(view->menuKeyItem, item);
+        QCOMPARE(view->curveFloater->elapsedMs, 0);
+        QCOMPARE(view->curveFloater->timelineKey(), sprite.timeline()->key(1));
+        const QRectF rect = item->rect();
+        QCOMPARE(view->curveFloater->hostProxy->pos(),
+                 QPointF(item->pos().x() + rect.x() + rect.width(), item->pos().y() + rect.y() - 2));
+        // A row without a key leaves it alone.
+        view->curveFloater->elapsedMs = 1234;
+        row->setCurveEditorToKey(nullptr);
+        QCOMPARE(view->curveFloater->elapsedMs, 1234);
+    }
+    // A mainline key dragged from 200 to 300 takes the keys linked to it
+    // along, in one "keys moved" step that undo takes back whole.
+    void mainlineDragMovesLinkedKeys()
+    {
+        TimelineEditor editor;
+        KeyedSprite sprite(editor);
+        editor.show(0);
+        AnimMainlineGraphicsProxy& root = editor.view()->rootRow;
+        TimelineKeyGraphicsProxy* main = root.key(1);
+        QCOMPARE(main->originalTime(), 200);
+        TimelineView* view = editor.view();
+        const QPointF grip = main->scenePos() + QPointF(2, -10);
+        const double step = view->xFromTime(300) - view->xFromTime(200);
+        dragInView(editor.dock->mainlineView, grip, grip + QPointF(step, 0));
+
+        QCOMPARE(editor.undoTexts(), QStringList({QStringLiteral("keys moved")}));
+        Animation* animation = editor.fixture.animation;
+        QVERIFY(animation->mainlineKeyFromTime(300, true));
+        QVERIFY(!animation->mainlineKeyFromTime(200, true));
+        QCOMPARE(sprite.timeline()->key(1)->time(true), 300);
+        QCOMPARE(sprite.variableTimes(), QVector<int>({0, 200}));
+        editor.stack.undo();
+        QVERIFY(animation->mainlineKeyFromTime(200, true));
+        QCOMPARE(sprite.timeline()->key(1)->time(true), 200);
+    }
+    // Keys copied at 0, 100 and 250 pasted with the cursor at 1000 land at
+    // 1000, 1100 and 1250 with mainline keys of their own; pasting again
+    // there overwrites instead of doubling; undo takes each paste back whole.
+    void pasteAtTheCursor()
+    {
+        TimelineEditor editor(2000);
+        ModelFixture& fixture = editor.fixture;
+        Object* a = fixture.addObject(QStringLiteral("a"), SpriteObjectType);
+        for (int time : {0, 100, 250}) {
+            fixture.addRef(fixture.addMainlineKey(time), a);
+            fixture.addKey(a, time, transform(time, 0));
+        }
+        editor.show(0);
+        AnimMainlineGraphicsProxy& root = editor.view()->rootRow;
+        AnimTimelineGraphicsProxy* row = root.timelineRow(0);
+        for (int i = 0; i < row->keyCount(); ++i)
+            row->key(i)->setSelected(true);
+        editor.view()->copyKeys(false);
+        QCOMPARE(editor.stack.count(), 0);
+
+        editor.instance->setCurrentTime(1000, false, false, false, false, QTime::currentTime());
+        KeyPaste::pasteKeys(editor.view());
+        QCOMPARE(editor.undoTexts(), QStringList({QStringLiteral("keys pasted")}));
+        Animation* animation = fixture.animation;
+        Timeline* line = animation->timelineFromObjectId(a->id());
+        QCOMPARE(line->keyCount(), 6);
+        for (int time : {1000, 1100, 1250}) {
+            QVERIFY(animation->mainlineKeyFromTime(time, true));
+            TimelineKey* key = line->actualKeyFromTime(time, true, true);
+            QVERIFY(key);
+            QCOMPARE(key->displayInfo().x(), double(time - 1000));
+            QCOMPARE(key->mainKey(), animation->mainlineKeyFromTime(time, true));
+        }
+
+        KeyPaste::pasteKeys(editor.view());
+        line = animation->timelineFromObjectId(a->id());
+        QCOMPARE(line->keyCount(), 6);
+        QCOMPARE(animation->mainlineKeyCount(), 6);
+
+        editor.stack.undo();
+        editor.stack.undo();
+        line = animation->timelineFromObjectId(a->id());
+        QCOMPARE(line->keyCount(), 3);
+        QCOMPARE(animation->mainlineKeyCount(), 3);
+        QVERIFY(!animation->mainlineKeyFromTime(1000, true));
+    }
+    // A variable key selected on its line row is copied and pasted at the cursor.
+    void variableKeysPasteAtTheCursor()
+    {
+        TimelineEditor editor;
+        KeyedSprite sprite(editor);
+        editor.show(0);
+        TimelineView* view = editor.view();
+        AnimTimelineGraphicsProxy* row = view->rootRow.timelineRow(0);
+        row->setChildrenExpanded(true);
+        view->refreshToEntityInstance();
+        TimelineGraphicsProxy* meta = row->childTimelines().first();
+        meta->setChildrenExpanded(true);
+        view->refreshToEntityInstance();
+        TimelineGraphicsProxy* f = meta->childTimelines().first();
+        QCOMPARE(f->keyCount(), 2);
+        view->scene()->clearSelection();
+        f->key(1)->setSelected(true);
+        view->copyKeys(false);
+        editor.instance->setCurrentTime(500, false, false, false, false, QTime::currentTime());
+        KeyPaste::pasteKeys(view);
+        QCOMPARE(editor.undoTexts(), QStringList({QStringLiteral("keys pasted")}));
+        // The copy starts at its first key: the key lands on the cursor.
+        QCOMPARE(sprite.variableTimes(), QVector<int>({0, 200, 500}));
+        // Only the variable key was copied: no object key and no mainline key was added.
+        QCOMPARE(sprite.timeline()->keyCount(), 2);
+        QCOMPARE(editor.fixture.animation->mainlineKeyCount(), 2);
+        editor.stack.undo();
+        QCOMPARE(sprite.variableTimes(), QVector<int>({0, 200}));
+    }
+};
+
+QTEST_MAIN(TestRowsInEditor)
+#include "tst_rowsineditor.moc"

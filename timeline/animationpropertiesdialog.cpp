@@ -1,0 +1,157 @@
+#include "timeline/animationpropertiesdialog.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSet>
+#include <QSpinBox>
+#include <QUndoStack>
+#include <QVBoxLayout>
+
+#include "document/commands/animation/changeanimationproperycommand.h"
+#include "document/commands/keys/setmainlinekeytimecommand.h"
+#include "document/commands/keys/sortkeyscommand.h"
+#include "document/commands/refreshtimelinecommand.h"
+#include "document/kelxdata.h"
+#include "document/sharedfunctions.h"
+#include "model/animation.h"
+#include "model/entity.h"
+#include "model/mainlinekey.h"
+
+AnimationPropertiesDialog::AnimationPropertiesDialog(QWidget* parent, Animation* target) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("AnimationPropertiesDialog"));
+    setWindowTitle(QStringLiteral("Animation Properties"));
+    resize(291, 147);
+    QVBoxLayout* verticalLayout = new QVBoxLayout(this);
+    verticalLayout->setObjectName(QStringLiteral("verticalLayout"));
+    QFormLayout* formLayout = new QFormLayout;
+    formLayout->setObjectName(QStringLiteral("formLayout"));
+    QLabel* label = new QLabel(QStringLiteral("name"), this);
+    label->setObjectName(QStringLiteral("label"));
+    nameLineEdit = new QLineEdit(this);
+    nameLineEdit->setObjectName(QStringLiteral("nameLineEdit"));
+    formLayout->setWidget(0, QFormLayout::LabelRole, label);
+    formLayout->setWidget(0, QFormLayout::FieldRole, nameLineEdit);
+    QLabel* label2 = new QLabel(QStringLiteral("length"), this);
+    label2->setObjectName(QStringLiteral("label_2"));
+    lengthSpinBox = new QSpinBox(this);
+    lengthSpinBox->setObjectName(QStringLiteral("lengthSpinBox"));
+    lengthSpinBox->setRange(0, 680000000);
+    lengthSpinBox->setSuffix(QStringLiteral("ms"));
+    formLayout->setWidget(2, QFormLayout::LabelRole, label2);
+    formLayout->setWidget(2, QFormLayout::FieldRole, lengthSpinBox);
+    stretchInvervalsCheckBox = new QCheckBox(QStringLiteral("strech key intervals to new animation length"), this);
+    stretchInvervalsCheckBox->setObjectName(QStringLiteral("stretchInvervalsCheckBox"));
+    stretchInvervalsCheckBox->setChecked(true);
+    stretchInvervalsCheckBox->setEnabled(false);
+    formLayout->setWidget(3, QFormLayout::FieldRole, stretchInvervalsCheckBox);
+    QLabel* label3 = new QLabel(QString(), this);
+    label3->setObjectName(QStringLiteral("label_3"));
+    loopingCheckBox = new QCheckBox(QStringLiteral("looping"), this);
+    loopingCheckBox->setObjectName(QStringLiteral("loopingCheckBox"));
+    formLayout->setWidget(4, QFormLayout::LabelRole, label3);
+    formLayout->setWidget(4, QFormLayout::FieldRole, loopingCheckBox);
+    verticalLayout->addLayout(formLayout);
+    buttonBox = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, Qt::Horizontal, this);
+    buttonBox->setObjectName(QStringLiteral("buttonBox"));
+    verticalLayout->addWidget(buttonBox);
+    connect(buttonBox, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttonBox, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    QMetaObject::connectSlotsByName(this);
+
+    if (!target) {
+        deleteLater();
+        return;
+    }
+    animation = target->address();
+    nameLineEdit->setText(target->name());
+    lengthSpinBox->setValue(target->length());
+    loopingCheckBox->setChecked(target->loopingType() == 1);
+    connect(lengthSpinBox, QOverload<int>::of(&QSpinBox::valueChanged), this,
+            &AnimationPropertiesDialog::refreshStretchCheckBox);
+}
+
+Animation* AnimationPropertiesDialog::editedAnimation() const
+{
+    return animation.isEmpty() ? nullptr : animation->animation();
+}
+
+void AnimationPropertiesDialog::refreshStretchCheckBox(int value)
+{
+    Animation* target = editedAnimation();
+    stretchInvervalsCheckBox->setEnabled(target && value != target->length());
+}
+
+int AnimationPropertiesDialog::stretchedTime(int time, int oldLength, int newLength)
+{
+    if (oldLength <= 0)
+        return -1;
+    const double ratio = double(newLength) / double(oldLength);
+    return int(time * ratio);
+}
+
+bool AnimationPropertiesDialog::canStretch(Animation* target, int newLength)
+{
+    if (!target || target->length() <= 0)
+        return false;
+    QSet<int> times;
+    for (int i = 0; i < target->mainlineKeyCount(); ++i) {
+        MainlineKey* key = target->mainlineKey(i);
+        if (!key)
+            continue;
+        const int time = stretchedTime(key->currentTime(), target->length(), newLength);
+        if (times.contains(time))
+            return false;
+        times.insert(time);
+    }
+    return true;
+}
+
+void AnimationPropertiesDialog::on_buttonBox_accepted()
+{
+    Animation* target = editedAnimation();
+    KelxData* document = target ? target->model() : nullptr;
+    if (!document || !document->undoStack())
+        return;
+    const QString oldName = target->name();
+    const int oldLength = target->length();
+    const bool nameChanged = nameLineEdit->text() != oldName;
+    const bool lengthChanged = lengthSpinBox->value() != oldLength;
+    const bool loopChanged = loopingCheckBox->isChecked() != (target->loopingType() == 1);
+    if (!nameChanged && !lengthChanged && !loopChanged)
+        return;
+    QUndoStack* stack = document->undoStack();
+    stack->beginMacro(QStringLiteral("Animation '") + oldName + QStringLiteral("' properties changed."));
+    if (nameChanged) {
+        Entity* entity = target->parentEntity();
+        const QString name = entity ? uniqueName(nameLineEdit->text(), entity->animationNames(-1))
+                                    : nameLineEdit->text();
+        stack->push(new ChangeAnimationProperyCommand(target, 0, name));
+    }
+    if (lengthChanged) {
+        // A stretch that would put two keys on one time, or one from a length
+        // of 0, is refused; the length still changes.
+        const bool stretch = stretchInvervalsCheckBox->isChecked() && canStretch(target, lengthSpinBox->value());
+        stack->push(new ChangeAnimationProperyCommand(target, 1, lengthSpinBox->value()));
+        if (stretch) {
+            const int newLength = target->length();
+            stack->push(new RefreshTimelineCommand(document, false));
+            stack->push(new SortKeysCommand(target, false));
+            for (int i = 0; i < target->mainlineKeyCount(); ++i) {
+                MainlineKey* key = target->mainlineKey(i);
+                if (!key)
+                    continue;
+                const int t = key->currentTime();
+                stack->push(new SetMainlineKeyTimeCommand(*key, t, stretchedTime(t, oldLength, newLength), true, true));
+            }
+            stack->push(new SortKeysCommand(target, true));
+            stack->push(new RefreshTimelineCommand(document, true));
+        }
+    }
+    if (loopChanged)
+        stack->push(new ChangeAnimationProperyCommand(target, 2, loopingCheckBox->isChecked() ? 1 : 0));
+    stack->endMacro();
+}

@@ -1,0 +1,74 @@
+#include "timeline/texteditmodal.h"
+
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QUndoStack>
+#include <QVBoxLayout>
+
+#include "document/commands/structure/renameobjectcommand.h"
+#include "document/kelxdata.h"
+#include "model/entity.h"
+#include "model/object.h"
+
+TextEditModal::TextEditModal(Object* target, QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("TextEditModal"));
+    QDialog::setWindowTitle(QStringLiteral("Dialog"));
+    resize(133, 20);
+    setFocusPolicy(Qt::NoFocus);
+    QVBoxLayout* layout = new QVBoxLayout(this);
+    layout->setObjectName(QStringLiteral("verticalLayout"));
+    layout->setContentsMargins(0, 0, 0, 0);
+    lineEdit = new QLineEdit(this);
+    lineEdit->setObjectName(QStringLiteral("lineEdit"));
+    layout->addWidget(lineEdit);
+    setStyleSheet(QStringLiteral("QWidget { color: #b1b1b1; background-color: #323232; }"));
+    QMetaObject::connectSlotsByName(this);
+    if (!target || !target->parentEntity() || !target->model()) {
+        ended = true;
+        deleteLater();
+        return;
+    }
+    object = target->address();
+    lineEdit->setText(target->name());
+    lineEdit->selectAll();
+    setWindowFlags(Qt::FramelessWindowHint);
+    connect(lineEdit, &QLineEdit::returnPressed, this, &TextEditModal::on_lineEdit_editingFinished);
+    setMouseTracking(true);
+}
+
+void TextEditModal::on_lineEdit_editingFinished()
+{
+    end();
+}
+
+void TextEditModal::focusOutEvent(QFocusEvent* event)
+{
+    QDialog::focusOutEvent(event);
+    end();
+}
+
+void TextEditModal::mousePressEvent(QMouseEvent* event)
+{
+    if (!QRect(0, 0, width(), height()).contains(event->pos()))
+        end();
+    QDialog::mousePressEvent(event);
+}
+
+void TextEditModal::end()
+{
+    if (ended)
+        return;
+    ended = true;
+    Object* target = object.isEmpty() ? nullptr : object->object();
+    Entity* entity = target ? target->parentEntity() : nullptr;
+    KelxData* document = target ? target->model() : nullptr;
+    if (target && entity && document && lineEdit->text() != target->name()) {
+        QString newName = entity->uniqueObjectName(lineEdit->text());
+        if (document->undoStack())
+            document->undoStack()->push(new RenameObjectCommand(target, newName));
+        document->emitBoneStructureChanged();
+        document->emitObjectNamesChanged();
+    }
+    deleteLater();
+}

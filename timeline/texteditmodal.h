@@ -1,0 +1,35 @@
+#ifndef TEXTEDITMODAL_H
+#define TEXTEDITMODAL_H
+
+#include <QDialog>
+
+#include "model/address.h"
+
+class Object;
+class QLineEdit;
+
+// A borderless line editor over an object's name; renames the object once
+// when editing ends, then deletes itself.
+class TextEditModal : public QDialog
+{
+    Q_OBJECT
+public:
+    TextEditModal(Object* object, QWidget* parent = nullptr);
+
+    QLineEdit* lineEdit = nullptr;
+
+public slots:
+    void on_lineEdit_editingFinished();
+
+protected:
+    void focusOutEvent(QFocusEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    void end();
+
+    AddressWrapper object;
+    bool ended = false;
+};
+
+#endif

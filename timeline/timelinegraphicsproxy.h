@@ -1,0 +1,116 @@
+#ifndef TIMELINEGRAPHICSPROXY_H
+#define TIMELINEGRAPHICSPROXY_H
+
+#include <QColor>
+#include <QPair>
+#include <QPointer>
+#include <QRectF>
+#include <QString>
+#include <QVector>
+
+#include "model/address.h"
+#include "model/tweeninfo.h"
+#include "variables/keytimechangeinstructionset.h"
+
+class LabelViewTimelineRect;
+class QGraphicsItem;
+class QGraphicsScene;
+class QGraphicsSimpleTextItem;
+class Timeline;
+class TimelineGfxProxCheckBox;
+class TimelineKeyGraphicsProxy;
+class TimelineView;
+class TimelineViewTimelineRect;
+
+typedef QVector<QPair<AddressWrapper, QVector<int> > > RowSelection;
+
+// One row of the timeline editor: its bands in the label and timeline views,
+// its expand box, its name and one key item per key. A row owns its items;
+// children are members of the subclasses, reported by childTimelines().
+class TimelineGraphicsProxy
+{
+public:
+    TimelineGraphicsProxy();
+    TimelineGraphicsProxy(const TimelineGraphicsProxy& other);
+    TimelineGraphicsProxy& operator=(const TimelineGraphicsProxy& other);
+    virtual ~TimelineGraphicsProxy();
+
+    virtual void selectAllFromSceneSelection();
+    virtual int height(bool withChildren);
+    virtual QString label() = 0;
+    // Drops the item pointers after deleting the items, then makes new ones.
+    virtual void init();
+    virtual TimelineGraphicsProxy* proxFromTimeline(Timeline* timeline);
+    virtual void enactChangesCommand(bool passOn);
+    virtual KeyTimeChangeInstructionSet childChanges();
+    virtual void setCurveEditorToKey(TimelineKeyGraphicsProxy* item);
+    virtual void deleteSelectedItemsCommand();
+    virtual void showMenu(TimelineKeyGraphicsProxy* item, QPointF scenePos);
+    virtual void changeTweenInfoCommand(TimelineKeyGraphicsProxy* item, TweenInfo curve);
+    virtual TweenInfo getTweenInfo(TimelineKeyGraphicsProxy* item);
+    virtual void openSpecialDialog(TimelineKeyGraphicsProxy* item);
+    virtual void openCustomTweenEditor(TimelineKeyGraphicsProxy* item);
+    virtual void performSpecialActionAtTime(int time);
+    virtual QVector<int> keyTimes() = 0;
+    virtual QVector<TimelineGraphicsProxy*> childTimelines() = 0;
+    virtual QColor color() = 0;
+    virtual QColor textColor();
+    virtual bool showCheckBox();
+
+    void setTo(const TimelineGraphicsProxy& other);
+    // In the scenes of the given view, else of the main window's timeline view.
+    void initGraphicsItems(TimelineView* view = nullptr);
+
+    int keyCount() const { return keys.size(); }
+    TimelineKeyGraphicsProxy* key(int index) const;
+    QGraphicsItem* rectAsItem() const;
+    QRectF textLabelRect() const;
+    bool childrenExpanded() const;
+    void setChildrenExpanded(bool expanded);
+    TimelineGraphicsProxy* timelineFromY(int y);
+
+    void updateKeys(QVector<int> times, TimelineView* view, int y, int x, int depth);
+    void updateKeys(TimelineView* view, int y, int x, int depth);
+    void updateKeyProxies(TimelineView* view);
+    void repaintRects();
+    void clearProxies();
+    void hideChildren();
+    void hideSelfAndChildren();
+
+    QVector<QPair<int, int> > changes() const;
+    QVector<int> selectedTimes(bool positional) const;
+    RowSelection overallSelection(bool positional);
+    void setSelection(RowSelection* selection);
+    void selectKeyAtTime(int time, bool spread, bool spreadFurther);
+    void selectChildrenAtTime(int time, bool spreadFurther);
+    void selectAllChildrenRecursive();
+    void markAllSelectedKeysForDeletion();
+
+    int rowTop() const { return top; }
+    int rowIndent() const { return indent; }
+    TimelineGfxProxCheckBox* expandBox() const { return checkBox; }
+
+    AddressWrapper address;
+
+protected:
+    // Width of key i at time t of the given times.
+    int keyWidth(const QVector<int>& times, int i, TimelineView* view);
+    void deleteGraphicsItems();
+    // The main window's timeline view, else the view of the last layout.
+    TimelineView* rowView() const;
+
+    TimelineViewTimelineRect* timelineRect = nullptr;
+    int top = 0;
+    int indent = 0;
+    QVector<TimelineKeyGraphicsProxy*> keys;
+    TimelineGfxProxCheckBox* checkBox = nullptr;
+    LabelViewTimelineRect* labelRect = nullptr;
+    QGraphicsSimpleTextItem* labelText = nullptr;
+    QPointer<TimelineView> shownIn;
+    // The scenes the items were made in: a scene deletes its items when it
+    // goes, so the row must not delete them again.
+    QPointer<QGraphicsScene> labelItemsScene;
+    QPointer<QGraphicsScene> keyItemsScene;
+};
+
+#endif

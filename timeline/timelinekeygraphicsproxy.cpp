@@ -1,0 +1,183 @@
+#include "timeline/timelinekeygraphicsproxy.h"
+
+#include <QGraphicsScene>
+#include <QGraphicsSceneMouseEvent>
+#include <QPainter>
+#include <QStyleOptionGraphicsItem>
+
+#include <cmath>
+
+#include "canvas/entityinstance.h"
+#include "model/animation.h"
+#include "model/object.h"
+#include "model/objecttype.h"
+#include "model/kelvanesettings.h"
+#include "model/timeline.h"
+#include "timeline/timelinemath.h"
+#include "timeline/timelinerowaccess.h"
+#include "timeline/timelineview.h"
+
+TimelineKeyGraphicsProxy::TimelineKeyGraphicsProxy(TimelineView* view) : QGraphicsRectItem(-4, -22, 8, 20), view(view)
+{
+    setFlags(ItemIsMovable | ItemIsSelectable | ItemSendsGeometryChanges);
+    setZValue(2000);
+    setBrush(QBrush(Qt::gray));
+    if (view)
+        setPen(view->keyPen);
+    setAcceptHoverEvents(true);
+}
+
+TimelineKeyGraphicsProxy::~TimelineKeyGraphicsProxy()
+{
+    if (view && view->menuKeyItem == this) {
+        view->menuKeyItem = nullptr;
+        view->hideCurveFloater();
+    }
+    if (view && view->pressedKeyItem == this)
+        view->pressedKeyItem = nullptr;
+}
+
+bool TimelineKeyGraphicsProxy::isSoundBox() const
+{
+    if (rowAddress.isEmpty())
+        return false;
+    const Address* address = rowAddress.address();
+    if (address->kind() == Address::AnimationLineKind || address->kind() == Address::TimelineLineKind)
+        return false;
+    Timeline* line = timeline();
+    Object* object = line ? line->object() : nullptr;
+    return object && object->objectType() == SoundObjectType;
+}
+
+void TimelineKeyGraphicsProxy::setCurrentTime(int t, int y, int width, TimelineGraphicsProxy* row)
+{
+    positioned = false;
+    setCurrentTime(t);
+    setY(y);
+    positioned = true;
+    this->row = row;
+    if (!isSoundBox())
+        setRect(-1, -20, width + 1, 20);
+    setToolTip(QStringLiteral(" time: ") + QString::number(t));
+}
+
+void TimelineKeyGraphicsProxy::setCurrentTime(int t)
+{
+    Animation* animation = view ? view->animation() : nullptr;
+    keyTime = animation ? qBound(0, t, qMax(0, animation->length())) : t;
+    dragTime = keyTime;
+    const bool wasPositioned = positioned;
+    positioned = false;
+    setX(view ? view->xFromTime(keyTime) : keyTime);
+    positioned = wasPositioned;
+}
+
+Timeline* TimelineKeyGraphicsProxy::timeline() const
+{
+    return rowAddress.isEmpty() ? nullptr : rowAddress.address()->timeline();
+}
+
+TimelineKey* TimelineKeyGraphicsProxy::key() const
+{
+    Timeline* line = timeline();
+    return line ? line->actualKeyFromTime(keyTime, false, true) : nullptr;
+}
+
+TimelineKeyGraphicsProxy* TimelineKeyGraphicsProxy::mainProx() const
+{
+    if (!view)
+        return nullptr;
+    return view->rowAccess()->mainlineKeyItemFor(const_cast<TimelineKeyGraphicsProxy*>(this));
+}
+
+void TimelineKeyGraphicsProxy::changeTweenInfoCommand(TweenInfo curve)
+{
+    if (view)
+        view->rowAccess()->changeTweenInfoCommand(this, curve);
+}
+
+int TimelineKeyGraphicsProxy::dragTimeFromX(double x) const
+{
+    int time = view ? view->timeFromX(x) : int(x);
+    if (view && view->snappingEnabled())
+        time = TimelineMath::nearestGridTime(time, view->snapSize());
+    return time;
+}
+
+void TimelineKeyGraphicsProxy::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget)
+{
+    if (!view) {
+        QGraphicsRectItem::paint(painter, option, widget);
+        return;
+    }
+    EntityInstance* instance = view->entityInstance();
+    const bool atCursor = (instance ? instance->currentTime(false) : -1) == dragTime;
+    if (isSelected())
+        setBrush(atCursor ? view->selectedCursorKeyBrush : view->selectedKeyBrush);
+    else
+        setBrush(atCursor ? view->cursorKeyBrush : view->keyBrush);
+    if (atCursor && !hasCursorPen) {
+        setPen(view->cursorKeyPen);
+        hasCursorPen = true;
+    } else if (!atCursor && hasCursorPen) {
+        setPen(view->keyPen);
+        hasCursorPen = false;
+    }
+    QStyleOptionGraphicsItem plain;
+    plain.exposedRect = option->exposedRect;
+    QGraphicsRectItem::paint(painter, &plain, widget);
+}
+
+QVariant TimelineKeyGraphicsProxy::itemChange(GraphicsItemChange change, const QVariant& value)
+{
+    if (change == ItemPositionChange && positioned && view) {
+        const QPointF proposed = value.toPointF();
+        Animation* animation = view->animation();
+        const int candidate = dragTimeFromX(proposed.x());
+        if (!animation)
+            return proposed;
+        // A time another key of this timeline holds is refused; the item then
+        // keeps its last accepted place and time.
+        Timeline* line = timeline();
+        const bool taken = line && candidate != keyTime && line->actualKeyFromTime(candidate, true, true);
+        if (taken)
+            return pos();
+        dragTime = candidate;
+        return QPointF(view->xFromTime(dragTime), pos().y());
+    }
+    if (change == ItemSelectedHasChanged && value.toBool() && !selectingFromRow && view) {
+        QVariant result = QGraphicsRectItem::itemChange(change, value);
+        view->rowAccess()->selectAllChildrenRecursive();
+        return result;
+    }
+    return QGraphicsRectItem::itemChange(change, value);
+}
+
+void TimelineKeyGraphicsProxy::mousePressEvent(QGraphicsSceneMouseEvent* event)
+{
+    positioned = true;
+    QGraphicsRectItem::mousePressEvent(event);
+    clicked = true;
+    if (event->button() == Qt::RightButton && view)
+        view->rowAccess()->showMenu(this, event->scenePos());
+}
+
+void TimelineKeyGraphicsProxy::mouseMoveEvent(QGraphicsSceneMouseEvent* event)
+{
+    QGraphicsRectItem::mouseMoveEvent(event);
+    clicked = false;
+}
+
+void TimelineKeyGraphicsProxy::mouseReleaseEvent(QGraphicsSceneMouseEvent* event)
+{
+    QGraphicsRectItem::mouseReleaseEvent(event);
+    if (clicked && view)
+        view->rowAccess()->bindCurveFloater(this);
+}
+
+void TimelineKeyGraphicsProxy::hoverMoveEvent(QGraphicsSceneHoverEvent* event)
+{
+    QGraphicsRectItem::hoverMoveEvent(event);
+    if (view && row && view->rowAccess()->curveFloaterBoundTo(this))
+        view->rowAccess()->setCurveEditorToKey(this);
+}

@@ -1,0 +1,67 @@
+#ifndef TIMELINEKEYGRAPHICSPROXY_H
+#define TIMELINEKEYGRAPHICSPROXY_H
+
+#include <QGraphicsRectItem>
+#include <QPair>
+
+#include "model/address.h"
+#include "model/tweeninfo.h"
+
+class AnimMainlineGraphicsProxy;
+class Timeline;
+class TimelineGraphicsProxy;
+class TimelineKey;
+class TimelineView;
+
+// One key of one row of the timeline view: drawn, selected and dragged in time.
+class TimelineKeyGraphicsProxy : public QGraphicsRectItem
+{
+public:
+    enum { Type = 1011 };
+
+    explicit TimelineKeyGraphicsProxy(TimelineView* view);
+    ~TimelineKeyGraphicsProxy() override;
+
+    int type() const override { return Type; }
+
+    void setCurrentTime(int t, int y, int width, TimelineGraphicsProxy* row);
+    void setCurrentTime(int t);
+    int originalTime() const { return keyTime; }
+    int currentTime() const { return keyTime; }
+    int positionalTime() const { return dragTime; }
+    void setPositionalTime(int time) { dragTime = time; }
+    QPair<int, int> oldNewTime() const { return qMakePair(keyTime, dragTime); }
+
+    Timeline* timeline() const;
+    TimelineKey* key() const;
+    TimelineKeyGraphicsProxy* mainProx() const;
+    void changeTweenInfoCommand(TweenInfo curve);
+
+    // The time a drag of the item to scene x lands on: to the nearest ms,
+    // clamped to the animation, snapped when snapping is on.
+    int dragTimeFromX(double x) const;
+
+    bool clicked = true;
+    TimelineView* view = nullptr;
+    TimelineGraphicsProxy* row = nullptr;
+    AddressWrapper rowAddress;
+    bool positioned = true;
+    bool selectingFromRow = false;
+    bool hasCursorPen = false;
+
+protected:
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+    QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
+    void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
+    void mouseMoveEvent(QGraphicsSceneMouseEvent* event) override;
+    void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override;
+    void hoverMoveEvent(QGraphicsSceneHoverEvent* event) override;
+
+private:
+    bool isSoundBox() const;
+
+    int keyTime = 0;
+    int dragTime = 0;
+};
+
+#endif
