@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QShortcut>
 #include <QStatusBar>
@@ -43,7 +44,9 @@
 #include "panels/objectformwidget.h"
 #include "panels/objectsinframewidget.h"
 #include "panels/palettedockwidget.h"
+#include "timeline/mainlineview.h"
 #include "timeline/timelinedockwidget.h"
+#include "timeline/timelineview.h"
 
 KelxData* KelvaneWindow::kelx = nullptr;
 QProgressDialog* KelvaneWindow::progDiag = nullptr;
@@ -136,6 +139,9 @@ KelvaneWindow::KelvaneWindow(const QString& versionText, const QStringList& argu
         connect(recentFileActs[i], &QAction::triggered, this, &KelvaneWindow::openRecentFile);
     }
 
+    // Without a window manager nothing maximizes the window: it covers the screen itself.
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        setGeometry(screen->availableGeometry());
     showMaximized();
     enableProjectActions(false);
 
@@ -304,26 +310,8 @@ QString KelvaneWindow::exampleProjectPath()
 
 void KelvaneWindow::startPlayback()
 {
-    if (QAbstractButton* play = timelineDockWidget->findChild<QAbstractButton*>(QStringLiteral("playPauseButton"))) {
-        if (!timelineDockWidget->isPlaying())
-            play->click();
-        return;
-    }
-    // Until the timeline dock plays, the window loops the current animation itself.
-    if (!previewTimer) {
-        previewTimer = new QTimer(this);
-        previewTimer->setInterval(16);
-        connect(previewTimer, &QTimer::timeout, this, [this]() {
-            EntityInstance* instance = KelvaneSettings::mainInstance();
-            Animation* animation = instance ? instance->animation() : nullptr;
-            if (!animation || animation->length() <= 0)
-                return;
-            const int time = int(previewClock.elapsed() % animation->length());
-            KelvaneSettings::setCurrentTime(time, false);
-        });
-    }
-    previewClock.start();
-    previewTimer->start();
+    if (!timelineDockWidget->isPlaying())
+        timelineDockWidget->setPlaying(true);
 }
 
 // Menus and actions
@@ -420,8 +408,8 @@ void KelvaneWindow::closeEvent(QCloseEvent* event)
     if (kelx && !kelx->filePath().isEmpty())
         settings.setValue(QStringLiteral("lastDirectory"), kelx->filePath());
     settings.setValue(QStringLiteral("recentFiles"), recentFiles);
-    if (previewTimer)
-        previewTimer->stop();
+    if (timelineDockWidget->isPlaying())
+        timelineDockWidget->setPlaying(false);
     KelvaneSettings::mainScene = nullptr;
     settings.remove(QStringLiteral("crashDetected"));
     QWidget::closeEvent(event);
@@ -519,6 +507,7 @@ void KelvaneWindow::setupTimelineWidget()
         timelineDockWidget->setObjectName(QStringLiteral("TimelineDockWidget"));
     timelineDockWidget->hide();
     timelineDockWidget->resize(75, 75);
+    timelineDockWidget->document = kelx;
     docks.append(timelineDockWidget);
 }
 
@@ -631,9 +620,14 @@ void KelvaneWindow::openWindowsAndInit(bool newEntity)
     instance->setup(entity, entity ? entity->animation(0) : nullptr, nullptr);
     instance->setCurrentTime(0, true);
     scene->refreshViewOptions();
+    timelineDockWidget->setKelvaneScene(scene);
     actionSave_Project_As->setEnabled(true);
     enableProjectActions(true);
     setupMenusAndActions();
+    timelineDockWidget->graphicsView->setHandleToTime();
+    timelineDockWidget->mainlineView->updateOnionIndicators();
+    timelineDockWidget->refreshToEntityInstance(nullptr);
+    timelineDockWidget->graphicsView->setZoomFactor(-1.0);
     if (!docksArranged) {
         setupDocking();
         docksArranged = true;

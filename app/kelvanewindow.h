@@ -1,7 +1,6 @@
 #ifndef KELVANEWINDOW_H
 #define KELVANEWINDOW_H
 
-#include <QElapsedTimer>
 #include <QHash>
 #include <QMainWindow>
 #include <QNetworkAccessManager>
@@ -228,9 +227,6 @@ private:
     bool fullWindow = false;
     QHash<QString, QAction*> actionsByName;
     bool autoSaving = false;
-    // Loops the current animation while the timeline dock cannot play it.
-    QTimer* previewTimer = nullptr;
-    QElapsedTimer previewClock;
 };
 
 #endif

@@ -671,15 +671,18 @@ private slots:
     {
         QTemporaryDir dir;
         Start start({copyFixtureProject(dir)});
-        QPushButton* play = new QPushButton(start.window->timelineDock());
-        play->setObjectName(QStringLiteral("playPauseButton"));
-        QSignalSpy clicks(play, &QPushButton::clicked);
+        TimelineDockWidget* dock = start.window->timelineDock();
         start.window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(start.window));
+        QVERIFY(!dock->isPlaying());
+        QAbstractButton* play = dock->findChild<QAbstractButton*>(QStringLiteral("playPauseButton"));
         QTest::keyClick(start.window, Qt::Key_4);
-        QTRY_COMPARE(clicks.count(), 1);
+        QTRY_VERIFY(dock->isPlaying() && play->isChecked());
+        // While it plays the other docks wait.
+        QVERIFY(!start.window->filePaletteWidget->isEnabled());
         QTest::keyClick(start.window, Qt::Key_4, Qt::KeypadModifier);
-        QTRY_COMPARE(clicks.count(), 2);
+        QTRY_VERIFY(!dock->isPlaying() && !play->isChecked());
+        QVERIFY(start.window->filePaletteWidget->isEnabled());
     }
 
     // The reset turns the three "show this again" choices back on.
