@@ -22,6 +22,7 @@ class CharacterMapDockWidget;
 class Entity;
 class HelpWidget;
 class KelvaneGraphicsView;
+class Copy;
 class KelxData;
 class KeyShortcutDockWidget;
 class Object;
@@ -33,6 +34,7 @@ class QProgressDialog;
 class QTimer;
 class Timeline;
 class TimelineDockWidget;
+class TimelineView;
 class UndoDockWidget;
 
 // The main window; one for the whole run. Its constructor is the start-up of
@@ -76,6 +78,10 @@ public:
     static int steppedCanvasZoom(double sceneZoomFactor, int step);
     bool timelineHasFocus() const;
     void setCanvasZoom(int percent);
+
+    // Edit commands
+    Copy* clipboardDocument() const;
+    TimelineView* editorTimelineView() const;
 
     // Docks
     void setupWidgets();

@@ -370,14 +370,7 @@ void KelvaneWindow::on_actionRedo_triggered()
     undoStack->redo();
 }
 void KelvaneWindow::on_actionCut_triggered() {}
-void KelvaneWindow::on_actionCopy_triggered() {}
-void KelvaneWindow::on_actionCopy_Current_Frame_triggered() {}
-void KelvaneWindow::on_actionCopy_Selection_To_All_Frames_triggered() {}
-void KelvaneWindow::on_actionPaste_triggered() {}
-void KelvaneWindow::on_actionAltPaste_triggered() {}
-void KelvaneWindow::on_actionDelete_triggered() {}
 void KelvaneWindow::on_actionDelete_From_All_Frames_triggered() {}
-void KelvaneWindow::on_actionSelect_All_triggered() {}
 void KelvaneWindow::on_actionSelect_All_Keys_From_Object_Selection_triggered() {}
 void KelvaneWindow::on_actionMove_Up_in_Z_Order_triggered() {}
 void KelvaneWindow::on_actionMove_Down_In_Z_Order_triggered() {}
