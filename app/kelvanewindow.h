@@ -78,6 +78,9 @@ public:
     static int steppedCanvasZoom(double sceneZoomFactor, int step);
     bool timelineHasFocus() const;
     void setCanvasZoom(int percent);
+    // The timeline zoom one step (+1 or -1) on, at most 50; the view keeps it above 0.
+    static double steppedTimelineZoom(double current, double step);
+    void zoomTimeline(double step);
 
     // Edit commands
     Copy* clipboardDocument() const;

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QColorDialog>
+#include <QScrollBar>
 #include <QSettings>
 
 #include <cmath>
@@ -13,6 +14,7 @@
 #include "canvas/kelvanecanvasscene.h"
 #include "canvas/kelvanegraphicsview.h"
 #include "model/kelvanesettings.h"
+#include "timeline/mainlineview.h"
 #include "timeline/timelinedockwidget.h"
 #include "timeline/timelineview.h"
 
@@ -24,6 +26,31 @@ int KelvaneWindow::steppedCanvasZoom(double sceneZoomFactor, int step)
     if (percent > 800.0)
         return 800;
     return int(percent);
+}
+
+double KelvaneWindow::steppedTimelineZoom(double current, double step)
+{
+    return qMin(current + step, 50.0);
+}
+
+void KelvaneWindow::zoomTimeline(double step)
+{
+    TimelineView* view = editorTimelineView();
+    if (!view || !view->animation())
+        return;
+    // The time under the view's centre stays there.
+    const int cx = int(view->width() * 0.5);
+    const int time = view->timeFromX(view->mapToScene(cx, 0).x());
+    view->setZoomFactor(steppedTimelineZoom(view->zoomFactor(), step));
+    const double x = view->xFromTime(time);
+    const double centre = view->mapToScene(cx, 0).x();
+    QScrollBar* bar = view->horizontalScrollBar();
+    bar->setValue(int(x - (centre - bar->value())));
+    view->refreshToEntityInstance(nullptr, false);
+    view->update();
+    view->repaint();
+    if (timelineDockWidget->mainlineView)
+        timelineDockWidget->mainlineView->repaint();
 }
 
 bool KelvaneWindow::timelineHasFocus() const
@@ -47,17 +74,23 @@ void KelvaneWindow::setCanvasZoom(int percent)
 
 void KelvaneWindow::on_actionZoom_In_triggered()
 {
-    // The timeline keeps its own zoom while it has the focus.
-    if (timelineHasFocus() || !canvas || !canvas->scene())
+    // The timeline zooms instead while it has the focus.
+    if (timelineHasFocus()) {
+        zoomTimeline(1.0);
         return;
-    setCanvasZoom(steppedCanvasZoom(canvas->scene()->zoom(), 5));
+    }
+    if (canvas && canvas->scene())
+        setCanvasZoom(steppedCanvasZoom(canvas->scene()->zoom(), 5));
 }
 
 void KelvaneWindow::on_actionZoom_Out_triggered()
 {
-    if (timelineHasFocus() || !canvas || !canvas->scene())
+    if (timelineHasFocus()) {
+        zoomTimeline(-1.0);
         return;
-    setCanvasZoom(steppedCanvasZoom(canvas->scene()->zoom(), -5));
+    }
+    if (canvas && canvas->scene())
+        setCanvasZoom(steppedCanvasZoom(canvas->scene()->zoom(), -5));
 }
 
 void KelvaneWindow::on_actionRestore_Zoom_triggered()

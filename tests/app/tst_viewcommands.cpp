@@ -7,6 +7,7 @@
 #include "canvas/kelvanecanvasscene.h"
 #include "canvas/kelvanegraphicsview.h"
 #include "model/kelvanesettings.h"
+#include "timeline/timelineview.h"
 #include "support/testsupport.h"
 
 namespace {
@@ -70,6 +71,16 @@ private slots:
         QFETCH(int, step);
         QFETCH(int, percent);
         QCOMPARE(KelvaneWindow::steppedCanvasZoom(factor, step), percent);
+    }
+
+    // The timeline zoom steps by 1 up to 50; the view keeps it above 0.
+    void timelineZoomSteps()
+    {
+        QCOMPARE(KelvaneWindow::steppedTimelineZoom(49.5, 1.0), 50.0);
+        QCOMPARE(KelvaneWindow::steppedTimelineZoom(3.0, 1.0), 4.0);
+        TimelineView view;
+        view.setZoomFactor(KelvaneWindow::steppedTimelineZoom(1.0, -1.0));
+        QCOMPARE(view.zoomFactor(), 0.0001);
     }
 
     // The menu's zoom actions act on the canvas; Restore Zoom goes back to 100 %.
