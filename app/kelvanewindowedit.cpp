@@ -159,3 +159,9 @@ void KelvaneWindow::on_actionSelect_All_triggered()
     if (canvasSide && KelvaneSettings::mainScene)
         KelvaneSettings::mainScene->selectAll();
 }
+
+void KelvaneWindow::on_actionSelect_All_Keys_From_Object_Selection_triggered()
+{
+    if (TimelineView* view = editorTimelineView())
+        view->rootRow.selectAllFromSceneSelection();
+}

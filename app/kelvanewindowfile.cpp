@@ -371,7 +371,6 @@ void KelvaneWindow::on_actionRedo_triggered()
 }
 void KelvaneWindow::on_actionCut_triggered() {}
 void KelvaneWindow::on_actionDelete_From_All_Frames_triggered() {}
-void KelvaneWindow::on_actionSelect_All_Keys_From_Object_Selection_triggered() {}
 void KelvaneWindow::on_actionMove_Up_in_Z_Order_triggered() {}
 void KelvaneWindow::on_actionMove_Down_In_Z_Order_triggered() {}
 void KelvaneWindow::on_actionMove_To_Top_in_Z_Order_triggered() {}
