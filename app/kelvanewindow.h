@@ -22,6 +22,7 @@ class CharacterMapDockWidget;
 class Entity;
 class HelpWidget;
 class KelvaneGraphicsView;
+class Copy;
 class KelxData;
 class KeyShortcutDockWidget;
 class Object;
@@ -33,6 +34,7 @@ class QProgressDialog;
 class QTimer;
 class Timeline;
 class TimelineDockWidget;
+class TimelineView;
 class UndoDockWidget;
 
 // The main window; one for the whole run. Its constructor is the start-up of
@@ -70,6 +72,19 @@ public:
     static int autoSaveMilliseconds(bool enabled, int minutes);
     // Starts playback of the current animation.
     void startPlayback();
+
+    // View commands
+    // The canvas zoom in per cent one step (+5 or -5) from a scene zoom factor, within 5 ... 800.
+    static int steppedCanvasZoom(double sceneZoomFactor, int step);
+    bool timelineHasFocus() const;
+    void setCanvasZoom(int percent);
+    // The timeline zoom one step (+1 or -1) on, at most 50; the view keeps it above 0.
+    static double steppedTimelineZoom(double current, double step);
+    void zoomTimeline(double step);
+
+    // Edit commands
+    Copy* clipboardDocument() const;
+    TimelineView* editorTimelineView() const;
 
     // Docks
     void setupWidgets();
@@ -190,6 +205,16 @@ public slots:
     void on_actionLock_Sprites_triggered();
     void on_actionRotation_Snapping_toggled(bool on);
     void on_actionAlways_Play_Subentities_toggled(bool on);
+
+    // Propagating the selected object's state to all keys (canvas context menu)
+    void _on_actionCopy_Selection_X_To_All_Frames_triggered();
+    void _on_actionCopy_Selection_Y_To_All_Frames_triggered();
+    void _on_actionCopy_Selection_XScale_To_All_Frames_triggered();
+    void _on_actionCopy_Selection_YScale_To_All_Frames_triggered();
+    void _on_actionCopy_Selection_Angle_To_All_Frames_triggered();
+    void _on_actionCopy_Selection_Alpha_To_All_Frames_triggered();
+    void _on_actionCopy_Absolute_ZOrder_triggered();
+    void _on_actionCopy_Relative_ZOrder_triggered();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -370,38 +370,9 @@ void KelvaneWindow::on_actionRedo_triggered()
     undoStack->redo();
 }
 void KelvaneWindow::on_actionCut_triggered() {}
-void KelvaneWindow::on_actionCopy_triggered() {}
-void KelvaneWindow::on_actionCopy_Current_Frame_triggered() {}
-void KelvaneWindow::on_actionCopy_Selection_To_All_Frames_triggered() {}
-void KelvaneWindow::on_actionPaste_triggered() {}
-void KelvaneWindow::on_actionAltPaste_triggered() {}
-void KelvaneWindow::on_actionDelete_triggered() {}
 void KelvaneWindow::on_actionDelete_From_All_Frames_triggered() {}
-void KelvaneWindow::on_actionSnapshot_Relative_Object_triggered() {}
-void KelvaneWindow::on_actionPaste_Difference_to_All_Frames_triggered() {}
-void KelvaneWindow::on_actionSelect_All_triggered() {}
-void KelvaneWindow::on_actionSelect_All_Keys_From_Object_Selection_triggered() {}
 void KelvaneWindow::on_actionMove_Up_in_Z_Order_triggered() {}
 void KelvaneWindow::on_actionMove_Down_In_Z_Order_triggered() {}
 void KelvaneWindow::on_actionMove_To_Top_in_Z_Order_triggered() {}
 void KelvaneWindow::on_actionMove_To_Bottom_in_Z_Order_triggered() {}
-void KelvaneWindow::on_actionCopy_Z_Order_to_Other_Frames_triggered() {}
-void KelvaneWindow::on_actionSmooth_Sampling_toggled(bool) {}
-void KelvaneWindow::on_actionPixel_Art_Mode_toggled(bool) {}
-void KelvaneWindow::on_actionShow_Guidelines_triggered(bool) {}
-void KelvaneWindow::on_actionCenterView_triggered() {}
-void KelvaneWindow::on_actionZoom_In_triggered() {}
-void KelvaneWindow::on_actionZoom_Out_triggered() {}
-void KelvaneWindow::on_actionRestore_Zoom_triggered() {}
-void KelvaneWindow::on_actionDisable_Open_GL_requires_restart_toggled(bool) {}
-void KelvaneWindow::on_actionWhite_triggered() {}
-void KelvaneWindow::on_actionBlack_triggered() {}
-void KelvaneWindow::on_actionGrey_triggered() {}
-void KelvaneWindow::on_actionColorBackground_triggered() {}
-void KelvaneWindow::on_actionShow_Bones_triggered() {}
-void KelvaneWindow::on_actionLock_Bones_triggered() {}
-void KelvaneWindow::on_actionShow_Sprites_2_triggered() {}
-void KelvaneWindow::on_actionLock_Sprites_triggered() {}
-void KelvaneWindow::on_actionRotation_Snapping_toggled(bool) {}
-void KelvaneWindow::on_actionAlways_Play_Subentities_toggled(bool) {}
 // ---- end of the Edit and View commands ---------------------------------------

@@ -2,21 +2,23 @@
 
 #include <QMouseEvent>
 
-RightClickableButton::RightClickableButton(QWidget* parent) : QToolButton(parent) {}
+namespace {
 
-QMouseEvent RightClickableButton::asLeft(QMouseEvent* event)
+QMouseEvent asLeft(const QMouseEvent* event)
 {
-    const Qt::MouseButtons buttons = event->buttons() ? Qt::MouseButtons(Qt::LeftButton) : Qt::MouseButtons(Qt::NoButton);
-    return QMouseEvent(event->type(), event->localPos(), event->windowPos(), event->screenPos(), Qt::LeftButton, buttons,
-                       event->modifiers());
+    return QMouseEvent(event->type(), QPointF(event->pos()), event->windowPos(), event->screenPos(), Qt::LeftButton,
+                       Qt::LeftButton, event->modifiers());
 }
+
+}
+
+RightClickableButton::RightClickableButton(QWidget* parent) : QToolButton(parent) {}
 
 void RightClickableButton::mousePressEvent(QMouseEvent* event)
 {
-    const bool right = event->button() == Qt::RightButton;
     QMouseEvent left = asLeft(event);
     QToolButton::mousePressEvent(&left);
-    if (right)
+    if (event->buttons() == Qt::RightButton)
         emit rightClicked();
 }
 
@@ -29,5 +31,5 @@ void RightClickableButton::mouseReleaseEvent(QMouseEvent* event)
 void RightClickableButton::mouseMoveEvent(QMouseEvent* event)
 {
     QMouseEvent left = asLeft(event);
-    QToolButton::mouseMoveEvent(&left);
+    QAbstractButton::mouseMoveEvent(&left);
 }

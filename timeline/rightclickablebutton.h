@@ -3,8 +3,8 @@
 
 #include <QToolButton>
 
-// A tool button that takes every button as the left one and, after a right
-// press, emits rightClicked() (so pressed() comes first).
+// A tool button that any mouse button presses like the left one; a press of
+// the right button alone also reports rightClicked().
 class RightClickableButton : public QToolButton
 {
     Q_OBJECT
@@ -18,9 +18,6 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
-
-private:
-    static QMouseEvent asLeft(QMouseEvent* event);
 };
 
 #endif

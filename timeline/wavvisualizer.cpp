@@ -1,11 +1,11 @@
 #include "timeline/wavvisualizer.h"
 
-#include <QDataStream>
 #include <QFile>
 #include <QLine>
 #include <QPainter>
 #include <QtEndian>
 
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -13,20 +13,75 @@ namespace {
 // Bytes read from the file at a time.
 const int CHUNK_BYTES = 1 << 16;
 
-// The sample of the given width at data, scaled to 0 ... 1, and twice its
-// distance from the middle of the sample range (exact, for comparing).
-double sampleValue(const uchar* data, int bits, qint64* distance)
+// Sample formats of the format chunk.
+const quint16 FORMAT_PCM = 1;
+const quint16 FORMAT_FLOAT = 3;
+const quint16 FORMAT_EXTENSIBLE = 0xfffe;
+
+// The sample of the given width at data, scaled to 0 ... 1, and how far it
+// lies from the middle of the sample range (exact for integers, for comparing).
+double sampleValue(const uchar* data, int bits, bool isFloat, double* distance)
 {
+    if (isFloat) {
+        double v = bits == 64 ? qFromLittleEndian<double>(data) : double(qFromLittleEndian<float>(data));
+        if (!std::isfinite(v))
+            v = 0.0;
+        v = qBound(-1.0, v, 1.0);
+        *distance = qAbs(v);
+        return (v + 1.0) / 2.0;
+    }
     if (bits == 8) {
-        *distance = qAbs(2 * qint64(data[0]) - 255);
+        *distance = qAbs(2 * double(data[0]) - 255);
         return data[0] / 255.0;
     }
     const qint64 sample =
         bits == 16 ? qint64(qFromLittleEndian<qint16>(data)) : qint64(qFromLittleEndian<qint32>(data));
-    *distance = qAbs(2 * sample + 1);
+    *distance = qAbs(2 * double(sample) + 1);
     if (bits == 16)
         return (double(sample) + 32768.0) / 65535.0;
     return (double(sample) + 2147483648.0) / 4294967295.0;
+}
+
+// What the format chunk says about the samples.
+struct WavFormat
+{
+    bool found = false;
+    bool isFloat = false;
+    int channels = 0;
+    qint64 sampleRate = 0;
+    int bits = 0;
+};
+
+WavFormat readFormat(const QByteArray& chunk)
+{
+    WavFormat format;
+    if (chunk.size() < 16)
+        return format;
+    const uchar* data = reinterpret_cast<const uchar*>(chunk.constData());
+    quint16 code = qFromLittleEndian<quint16>(data);
+    // The extensible form names the true format in the first two bytes of its sub-format.
+    if (code == FORMAT_EXTENSIBLE) {
+        if (chunk.size() < 26)
+            return format;
+        code = qFromLittleEndian<quint16>(data + 24);
+    }
+    format.found = true;
+    format.isFloat = code == FORMAT_FLOAT;
+    format.channels = qFromLittleEndian<qint16>(data + 2);
+    format.sampleRate = qFromLittleEndian<qint32>(data + 4);
+    format.bits = qFromLittleEndian<qint16>(data + 14);
+    if (code != FORMAT_PCM && code != FORMAT_FLOAT)
+        format.found = false;
+    return format;
+}
+
+bool usableFormat(const WavFormat& format)
+{
+    if (!format.found || (format.channels != 1 && format.channels != 2))
+        return false;
+    if (format.isFloat)
+        return format.bits == 32 || format.bits == 64;
+    return format.bits == 8 || format.bits == 16 || format.bits == 32;
 }
 
 }
@@ -45,55 +100,71 @@ void WavVisualizer::setFile(const QString& fileName, bool force)
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         return;
-    QDataStream in(&file);
-    in.setByteOrder(QDataStream::LittleEndian);
-    char tag[4] = {0, 0, 0, 0};
-    qint16 channels = 0;
-    qint32 sampleRate = 0;
-    qint16 bits = 0;
-    qint32 dataSize = 0;
-    in.skipRawData(8);
-    in.readRawData(tag, 4);
-    in.skipRawData(10);
-    in >> channels >> sampleRate;
-    in.skipRawData(6);
-    in >> bits;
-    in.skipRawData(4);
-    // The data size is not trusted: the samples run to the end of the file.
-    in >> dataSize;
-    if (in.status() != QDataStream::Ok || QByteArray(tag, 4) != "WAVE")
+    const qint64 fileSize = file.size();
+    const QByteArray riff = file.read(12);
+    if (riff.size() < 12 || !riff.startsWith("RIFF") || riff.mid(8, 4) != "WAVE")
         return;
-    if ((channels != 1 && channels != 2) || (bits != 8 && bits != 16 && bits != 32))
+
+    // Walk the chunks up to the data chunk; the format chunk must come first.
+    WavFormat format;
+    qint64 dataStart = -1;
+    qint64 dataBytes = 0;
+    qint64 pos = 12;
+    while (pos + 8 <= fileSize) {
+        if (!file.seek(pos))
+            return;
+        const QByteArray header = file.read(8);
+        if (header.size() < 8)
+            return;
+        const QByteArray id = header.left(4);
+        const qint64 size = qFromLittleEndian<quint32>(reinterpret_cast<const uchar*>(header.constData()) + 4);
+        const qint64 body = pos + 8;
+        if (id == "fmt ") {
+            format = readFormat(file.read(qMin<qint64>(size, 64)));
+        } else if (id == "data") {
+            dataStart = body;
+            const qint64 remaining = fileSize - body;
+            // A size of 0 or past the end (a stream never finished) means up to the end.
+            dataBytes = (size == 0 || size > remaining) ? remaining : size;
+            break;
+        }
+        // Chunks are padded to an even size.
+        pos = body + size + (size & 1);
+    }
+    if (dataStart < 0 || !usableFormat(format) || !file.seek(dataStart))
         return;
 
     // Every frame counts whose first-channel sample is complete.
+    const int bits = format.bits;
     const int sampleBytes = bits / 8;
-    const int frameBytes = channels * sampleBytes;
-    const qint64 dataBytes = qMax<qint64>(0, file.size() - file.pos());
+    const int frameBytes = format.channels * sampleBytes;
     const qint64 frames = dataBytes / frameBytes + (dataBytes % frameBytes >= sampleBytes ? 1 : 0);
     // Runs of equally many samples, so that at most peakLimit values are kept.
     const qint64 run = qMax<qint64>(1, (frames + peakLimit - 1) / peakLimit);
     sampleValues.reserve(int(qMin<qint64>((frames + run - 1) / run, peakLimit)));
 
     QByteArray buffer(CHUNK_BYTES - CHUNK_BYTES % frameBytes, Qt::Uninitialized);
+    qint64 left = dataBytes;
     qint64 inRun = 0;
     double peak = 0.5;
-    qint64 peakDistance = 0;
-    while (readSamples < frames) {
+    double peakDistance = 0;
+    while (readSamples < frames && left > 0) {
         // Whole frames per chunk: a short read is topped up.
+        const qint64 want = qMin<qint64>(buffer.size(), left);
         qint64 got = 0;
-        while (got < buffer.size()) {
-            const qint64 part = file.read(buffer.data() + got, buffer.size() - got);
+        while (got < want) {
+            const qint64 part = file.read(buffer.data() + got, want - got);
             if (part <= 0)
                 break;
             got += part;
         }
         if (got <= 0)
             break;
+        left -= got;
         const uchar* data = reinterpret_cast<const uchar*>(buffer.constData());
         for (qint64 offset = 0; offset + sampleBytes <= got && readSamples < frames; offset += frameBytes) {
-            qint64 distance = 0;
-            const double value = sampleValue(data + offset, bits, &distance);
+            double distance = 0;
+            const double value = sampleValue(data + offset, bits, format.isFloat, &distance);
             if (inRun == 0 || distance > peakDistance) {
                 peak = value;
                 peakDistance = distance;
@@ -104,11 +175,13 @@ void WavVisualizer::setFile(const QString& fileName, bool force)
                 inRun = 0;
             }
         }
+        if (got < want)
+            break;
     }
     if (inRun > 0)
         sampleValues.append(peak);
-    if (sampleRate > 0) {
-        const double ms = double(readSamples) / sampleRate * 1000.0;
+    if (format.sampleRate > 0) {
+        const double ms = double(readSamples) / double(format.sampleRate) * 1000.0;
         length = ms < 9.0e18 ? qint64(ms) : std::numeric_limits<qint64>::max();
     }
 }

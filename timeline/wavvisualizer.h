@@ -8,8 +8,11 @@
 class QPainter;
 
 // The waveform of a WAV file: the first channel's samples scaled to 0 ... 1.
-// Only the plain 44-byte header layout is read; anything else stays empty.
-// The file is streamed, so memory stays bounded however long the sound is.
+// The RIFF chunks are walked to the format and data chunks; only the data
+// chunk is read, never past the file's end. Mono or stereo, integer samples
+// of 8, 16 or 32 bits or float samples of 32 or 64 bits, plain or in the
+// extensible format; anything else stays empty. The file is streamed, so
+// memory stays bounded however long the sound is.
 class WavVisualizer
 {
 public:

@@ -2,6 +2,9 @@
 
 #include <QtEndian>
 
+#include <climits>
+#include <cmath>
+
 #include "timeline/wavvisualizer.h"
 
 namespace {
@@ -23,6 +26,52 @@ QByteArray wavBytes(int channels, qint32 rate, int bits, quint32 dataSize, const
     memcpy(header + 36, "data", 4);
     qToLittleEndian<quint32>(dataSize, header + 40);
     return QByteArray(reinterpret_cast<const char*>(header), sizeof(header)) + body;
+}
+
+// One RIFF chunk; claimed replaces the true size when given. Odd sizes are padded.
+QByteArray chunk(const char* id, const QByteArray& body, qint64 claimed = -1)
+{
+    uchar size[4];
+    qToLittleEndian<quint32>(quint32(claimed < 0 ? body.size() : claimed), size);
+    QByteArray bytes = QByteArray(id, 4) + QByteArray(reinterpret_cast<const char*>(size), 4) + body;
+    if (body.size() % 2)
+        bytes.append('\0');
+    return bytes;
+}
+
+// A format chunk body; a sub-format code makes it the extensible form.
+QByteArray formatBody(quint16 code, int channels, qint32 rate, int bits, quint16 subFormat = 0)
+{
+    QByteArray body(subFormat ? 40 : 16, '\0');
+    uchar* data = reinterpret_cast<uchar*>(body.data());
+    qToLittleEndian<quint16>(subFormat ? 0xfffe : code, data);
+    qToLittleEndian<qint16>(qint16(channels), data + 2);
+    qToLittleEndian<qint32>(rate, data + 4);
+    qToLittleEndian<qint32>(rate * channels * bits / 8, data + 8);
+    qToLittleEndian<qint16>(qint16(channels * bits / 8), data + 12);
+    qToLittleEndian<qint16>(qint16(bits), data + 14);
+    if (subFormat) {
+        qToLittleEndian<quint16>(22, data + 16);
+        qToLittleEndian<quint16>(subFormat, data + 24);
+    }
+    return body;
+}
+
+QByteArray riff(const QByteArray& chunks)
+{
+    return chunk("RIFF", "WAVE" + chunks);
+}
+
+template <typename T>
+QByteArray littleEndian(std::initializer_list<T> values)
+{
+    QByteArray bytes;
+    for (T value : values) {
+        uchar raw[sizeof(T)];
+        qToLittleEndian<T>(value, raw);
+        bytes.append(reinterpret_cast<const char*>(raw), int(sizeof(T)));
+    }
+    return bytes;
 }
 
 QString writeFile(const QTemporaryDir& dir, const QByteArray& bytes)
@@ -140,9 +189,97 @@ private slots:
         QTemporaryDir dir;
         const QByteArray body(8 + extraBytes, '\0');
         WavVisualizer wav;
-        wav.setFile(writeFile(dir, wavBytes(2, 1000, 16, 8, body)), false);
+        wav.setFile(writeFile(dir, wavBytes(2, 1000, 16, quint32(body.size()), body)), false);
         QCOMPARE(wav.samples().size(), samples);
         QCOMPARE(wav.sampleCount(), qint64(samples));
+    }
+
+    // The chunks are walked: only the data chunk is read, whatever lies
+    // around it, in any of the sample formats.
+    void chunksAndFormats_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QVector<double>>("expected");
+        QTest::addColumn<qint64>("lengthMs");
+        const QByteArray pcm16 = formatBody(1, 1, 2, 16);
+        const QByteArray samples16 = littleEndian<qint16>({-32768, 0, 32767});
+        const QVector<double> values16{0.0, 32768 / 65535.0, 1.0};
+        const QByteArray list = chunk("LIST", QByteArray("INFOISFT\x05\0\0\0kelv\0", 17));
+
+        QTest::newRow("8 bits") << riff(chunk("fmt ", formatBody(1, 1, 2, 8)) + chunk("data", QByteArray("\x00\x80\xff", 3)))
+                                << QVector<double>{0.0, 128 / 255.0, 1.0} << qint64(1500);
+        QTest::newRow("16 bits") << riff(chunk("fmt ", pcm16) + chunk("data", samples16)) << values16 << qint64(1500);
+        QTest::newRow("32 bits") << riff(chunk("fmt ", formatBody(1, 1, 2, 32))
+                                         + chunk("data", littleEndian<qint32>({INT_MIN, 0, INT_MAX})))
+                                 << QVector<double>{0.0, 2147483648.0 / 4294967295.0, 1.0} << qint64(1500);
+        QTest::newRow("odd LIST chunk before data")
+            << riff(chunk("fmt ", pcm16) + list + chunk("data", samples16)) << values16 << qint64(1500);
+        QTest::newRow("LIST chunk before the format")
+            << riff(list + chunk("fmt ", pcm16) + chunk("data", samples16)) << values16 << qint64(1500);
+        QTest::newRow("chunk after data is no sample")
+            << riff(chunk("fmt ", pcm16) + chunk("data", samples16) + list) << values16 << qint64(1500);
+        QTest::newRow("long format chunk")
+            << riff(chunk("fmt ", pcm16 + QByteArray(2, '\0')) + chunk("data", samples16)) << values16 << qint64(1500);
+        QTest::newRow("float") << riff(chunk("fmt ", formatBody(3, 1, 4, 32))
+                                       + chunk("data", littleEndian<float>({-1.0f, 0.0f, 0.5f, 4.0f, NAN})))
+                               << QVector<double>{0.0, 0.5, 0.75, 1.0, 0.5} << qint64(1250);
+        QTest::newRow("double") << riff(chunk("fmt ", formatBody(3, 1, 2, 64))
+                                        + chunk("data", littleEndian<double>({-0.5, 1.0})))
+                                << QVector<double>{0.25, 1.0} << qint64(1000);
+        QTest::newRow("extensible integer")
+            << riff(chunk("fmt ", formatBody(0, 1, 2, 16, 1)) + chunk("data", samples16)) << values16 << qint64(1500);
+        QTest::newRow("extensible float, stereo")
+            << riff(chunk("fmt ", formatBody(0, 2, 1, 32, 3)) + chunk("data", littleEndian<float>({1.0f, -1.0f})))
+            << QVector<double>{1.0} << qint64(1000);
+        QTest::newRow("truncated data") << riff(chunk("fmt ", pcm16) + chunk("data", samples16, 1000)) << values16
+                                        << qint64(1500);
+        QTest::newRow("rate 0") << riff(chunk("fmt ", formatBody(1, 1, 0, 16)) + chunk("data", samples16))
+                                << values16 << qint64(0);
+        QTest::newRow("negative rate") << riff(chunk("fmt ", formatBody(1, 1, -8000, 16)) + chunk("data", samples16))
+                                       << values16 << qint64(0);
+
+        const QVector<double> none;
+        QTest::newRow("data before the format") << riff(chunk("data", samples16) + chunk("fmt ", pcm16)) << none
+                                                << qint64(0);
+        QTest::newRow("no data chunk") << riff(chunk("fmt ", pcm16) + list) << none << qint64(0);
+        QTest::newRow("chunk size past the end")
+            << riff(chunk("fmt ", pcm16) + chunk("LIST", "ab", 0xfffffff0u) + chunk("data", samples16)) << none
+            << qint64(0);
+        QTest::newRow("format chunk cut short") << riff(chunk("fmt ", pcm16.left(12))) << none << qint64(0);
+        QTest::newRow("24 bits") << riff(chunk("fmt ", formatBody(1, 1, 2, 24)) + chunk("data", QByteArray(6, 0)))
+                                 << none << qint64(0);
+        QTest::newRow("compressed format") << riff(chunk("fmt ", formatBody(2, 1, 2, 16)) + chunk("data", samples16))
+                                           << none << qint64(0);
+        QTest::newRow("not RIFF") << "RIFX" + riff(chunk("fmt ", pcm16) + chunk("data", samples16)).mid(4) << none
+                                  << qint64(0);
+    }
+    void chunksAndFormats()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QVector<double>, expected);
+        QFETCH(qint64, lengthMs);
+        QTemporaryDir dir;
+        WavVisualizer wav;
+        wav.setFile(writeFile(dir, file), false);
+        QCOMPARE(wav.samples(), expected);
+        QCOMPARE(wav.sampleCount(), qint64(expected.size()));
+        QCOMPARE(wav.lengthMs(), lengthMs);
+    }
+
+    // Each file ends at every byte of a good one: no read goes past the
+    // end, and the samples read are the whole ones of the data present.
+    void everyCutIsSafe()
+    {
+        const QByteArray full = riff(chunk("fmt ", formatBody(1, 2, 2, 16)) + chunk("data", QByteArray(40, '\x11')));
+        const int dataStart = full.size() - 40;
+        QTemporaryDir dir;
+        for (int cut = 0; cut <= full.size(); ++cut) {
+            WavVisualizer wav;
+            wav.setFile(writeFile(dir, full.left(cut)), true);
+            const int dataBytes = qMax(0, cut - dataStart);
+            const int expected = cut < dataStart ? 0 : dataBytes / 4 + (dataBytes % 4 >= 2 ? 1 : 0);
+            QVERIFY2(wav.sampleCount() == expected, qPrintable(QString::number(cut)));
+        }
     }
 };
 

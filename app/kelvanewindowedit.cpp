@@ -1,0 +1,167 @@
+// The main window's Edit commands: the clipboard, delete and select, and
+// pushing the selected object's state to all keys.
+
+#include "app/kelvanewindow.h"
+
+#include <QApplication>
+
+#include <algorithm>
+
+#include "app/statepropagation.h"
+#include "canvas/kelvanecanvasscene.h"
+#include "canvas/kelvanegraphicsview.h"
+#include "document/copy.h"
+#include "model/kelvanesettings.h"
+#include "timeline/keypaste.h"
+#include "timeline/timelinedockwidget.h"
+#include "timeline/timelineview.h"
+
+void KelvaneWindow::_on_actionCopy_Selection_X_To_All_Frames_triggered()
+{
+    StatePropagation::copyPropertyToAllKeys(KelvaneSettings::mainScene, StatePropagation::X);
+}
+
+void KelvaneWindow::_on_actionCopy_Selection_Y_To_All_Frames_triggered()
+{
+    StatePropagation::copyPropertyToAllKeys(KelvaneSettings::mainScene, StatePropagation::Y);
+}
+
+void KelvaneWindow::_on_actionCopy_Selection_XScale_To_All_Frames_triggered()
+{
+    StatePropagation::copyPropertyToAllKeys(KelvaneSettings::mainScene, StatePropagation::ScaleX);
+}
+
+void KelvaneWindow::_on_actionCopy_Selection_YScale_To_All_Frames_triggered()
+{
+    StatePropagation::copyPropertyToAllKeys(KelvaneSettings::mainScene, StatePropagation::ScaleY);
+}
+
+void KelvaneWindow::_on_actionCopy_Selection_Angle_To_All_Frames_triggered()
+{
+    StatePropagation::copyPropertyToAllKeys(KelvaneSettings::mainScene, StatePropagation::Angle);
+}
+
+void KelvaneWindow::_on_actionCopy_Selection_Alpha_To_All_Frames_triggered()
+{
+    StatePropagation::copyPropertyToAllKeys(KelvaneSettings::mainScene, StatePropagation::Alpha);
+}
+
+void KelvaneWindow::_on_actionCopy_Absolute_ZOrder_triggered()
+{
+    StatePropagation::copyAbsoluteZOrder(KelvaneSettings::mainScene);
+}
+
+void KelvaneWindow::_on_actionCopy_Relative_ZOrder_triggered()
+{
+    StatePropagation::copyRelativeZOrder(KelvaneSettings::mainScene);
+}
+
+void KelvaneWindow::on_actionCopy_Z_Order_to_Other_Frames_triggered()
+{
+    StatePropagation::copyZOrderToOtherFrames(KelvaneSettings::mainScene);
+}
+
+void KelvaneWindow::on_actionSnapshot_Relative_Object_triggered()
+{
+    StatePropagation::snapshot(KelvaneSettings::mainScene, &snapshotTransform, &snapshotObject);
+}
+
+void KelvaneWindow::on_actionPaste_Difference_to_All_Frames_triggered()
+{
+    StatePropagation::pasteRelativeDifference(KelvaneSettings::mainScene, snapshotTransform, snapshotObject);
+}
+
+// ---- Clipboard, delete and select ----------------------------------------------
+
+namespace {
+
+void armPaste(const int* settings)
+{
+    std::copy(settings, settings + KelvaneSettings::PASTE_SETTINGS_COUNT, KelvaneSettings::armedSettings);
+}
+
+}
+
+Copy* KelvaneWindow::clipboardDocument() const
+{
+    return kelx ? qobject_cast<Copy*>(kelx->clipboard) : nullptr;
+}
+
+TimelineView* KelvaneWindow::editorTimelineView() const
+{
+    return timelineDockWidget ? timelineDockWidget->timelineView() : nullptr;
+}
+
+void KelvaneWindow::on_actionCopy_triggered()
+{
+    if (timelineHasFocus()) {
+        if (TimelineView* view = editorTimelineView())
+            view->copyKeys(false);
+        return;
+    }
+    if (Copy* clipboard = clipboardDocument()) {
+        clipboard->copySceneFrame(true);
+        clipboard->setCopyType(0);
+    }
+}
+
+void KelvaneWindow::on_actionCopy_Current_Frame_triggered()
+{
+    if (Copy* clipboard = clipboardDocument()) {
+        clipboard->copySceneFrame(false);
+        clipboard->setCopyType(1);
+    }
+}
+
+void KelvaneWindow::on_actionPaste_triggered()
+{
+    armPaste(KelvaneSettings::noModSettings);
+    if (TimelineView* view = editorTimelineView())
+        KeyPaste::pasteKeys(view);
+}
+
+void KelvaneWindow::on_actionAltPaste_triggered()
+{
+    // The alternate options hold for this one paste only.
+    armPaste(KelvaneSettings::altModSettings);
+    if (TimelineView* view = editorTimelineView())
+        KeyPaste::pasteKeys(view);
+    armPaste(KelvaneSettings::noModSettings);
+}
+
+void KelvaneWindow::on_actionCopy_Selection_To_All_Frames_triggered()
+{
+    if (Copy* clipboard = clipboardDocument()) {
+        clipboard->copySceneFrame(true);
+        clipboard->setCopyType(0);
+    }
+    on_actionAltPaste_triggered();
+}
+
+void KelvaneWindow::on_actionDelete_triggered()
+{
+    // Deleting canvas objects belongs to the scene; the timeline deletes its keys.
+    if (!timelineHasFocus())
+        return;
+    if (TimelineView* view = editorTimelineView())
+        view->deleteSelectedItems();
+}
+
+void KelvaneWindow::on_actionSelect_All_triggered()
+{
+    if (timelineHasFocus()) {
+        if (TimelineView* view = editorTimelineView())
+            view->selectAll();
+        return;
+    }
+    QWidget* focused = QApplication::focusWidget();
+    const bool canvasSide = focused && canvas && (focused == canvas || canvas->isAncestorOf(focused));
+    if (canvasSide && KelvaneSettings::mainScene)
+        KelvaneSettings::mainScene->selectAll();
+}
+
+void KelvaneWindow::on_actionSelect_All_Keys_From_Object_Selection_triggered()
+{
+    if (TimelineView* view = editorTimelineView())
+        view->rootRow.selectAllFromSceneSelection();
+}

@@ -1,0 +1,406 @@
+#include "canvas/boneinheritanceselector.h"
+
+#include <QCursor>
+#include <QGraphicsProxyWidget>
+#include <QGraphicsView>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTimer>
+
+#include "canvas/inputstate.h"
+#include "canvas/kelvanecanvasscene.h"
+#include "canvas/objectgraphicsproxy.h"
+#include "canvas/persistentimageselector.h"
+#include "model/displayinfo.h"
+#include "model/object.h"
+
+namespace {
+
+QPushButton* toggle(QWidget* parent, const char* name, const char* icon, const QString& tip, const QString& status)
+{
+    auto* button = new QPushButton(parent);
+    button->setObjectName(QLatin1String(name));
+    button->setIcon(QIcon(QLatin1String(icon)));
+    button->setToolTip(tip);
+    button->setStatusTip(status);
+    button->setFlat(true);
+    button->setCheckable(true);
+    button->setChecked(true);
+    button->setMaximumSize(24, 24);
+    return button;
+}
+
+QGroupBox* group(QWidget* parent, const char* name, const QString& title, int maximumWidth)
+{
+    auto* box = new QGroupBox(title, parent);
+    box->setObjectName(QLatin1String(name));
+    box->setMaximumWidth(maximumWidth);
+    box->setAlignment(Qt::AlignHCenter);
+    auto* layout = new QHBoxLayout(box);
+    layout->setSpacing(0);
+    layout->setContentsMargins(0, 0, 0, 3);
+    return box;
+}
+
+}
+
+BoneInheritanceSelector::BoneInheritanceSelector(QGraphicsItem*, QWidget* parent, KelvaneCanvasScene*)
+    : QWidget(parent)
+{
+    setupUi();
+    propagateGroup->hide();
+    resizeToSmallest();
+    setMouseTracking(true);
+    timer = new QTimer(this);
+    timer->setInterval(16);
+    connect(timer, &QTimer::timeout, this, &BoneInheritanceSelector::checkForMouseOver);
+    timer->start();
+}
+
+void BoneInheritanceSelector::setupUi()
+{
+    setObjectName(QStringLiteral("BoneInheritanceSelector"));
+    setWindowTitle(tr("Form"));
+    resize(179, 44);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    QPalette dark = palette();
+    for (QPalette::ColorGroup colourGroup : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+            dark.setColor(colourGroup, role, QColor(177, 177, 177));
+        for (QPalette::ColorRole role : {QPalette::Button, QPalette::Base, QPalette::Window})
+            dark.setColor(colourGroup, role, QColor(50, 50, 50));
+    }
+    setPalette(dark);
+    setStyleSheet(QStringLiteral("QWidget { background-color: rgb(50, 50, 50); color: rgb(177, 177, 177); }"
+                                 "QToolTip { color: rgb(177, 177, 177); border: 1px solid rgb(90, 90, 90); }"));
+
+    auto* outer = new QHBoxLayout(this);
+    outer->setObjectName(QStringLiteral("horizontalLayout_2"));
+    outer->setSpacing(0);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSizeConstraint(QLayout::SetMinimumSize);
+    auto* row = new QHBoxLayout;
+    row->setObjectName(QStringLiteral("horizontalLayout"));
+    row->setSpacing(0);
+    outer->addLayout(row);
+
+    propagateGroup = group(this, "propagateGroup", tr("Propagate"), 90);
+    propagatePosButton = toggle(propagateGroup, "propagatePosButton", ":/images/crossArrows.png",
+                                tr("Have children ignore changes in position"),
+                                tr("Children of this bone ignore changes in position"));
+    propagateAngleButton = toggle(propagateGroup, "propagateAngleButton", ":/images/arrow_rotate_anticlockwise.png",
+                                  tr("Have children ignore changes in angle"),
+                                  tr("Children of this bone ignore changes in angle"));
+    propagateDimensionsButton = toggle(propagateGroup, "propagateDimensionsButton", ":/images/arrow_inout.png",
+                                       tr("Have children ignore changes in dimension"),
+                                       tr("Children of this bone ignore changes in dimension"));
+    for (QPushButton* button : {propagatePosButton, propagateAngleButton, propagateDimensionsButton})
+        propagateGroup->layout()->addWidget(button);
+
+    ikGroup = group(this, "ikGroup", tr("IK"), 30);
+    ikGroup->setFlat(false);
+    anchorIkButton = toggle(ikGroup, "anchorIkButton", ":/images/anchor.png", tr("Lock in IK with parent"),
+                            tr("Lock bone with parent in IK  targeted at this object's current tip"));
+    anchorIkButton->setMinimumSize(24, 24);
+    anchorIkButton->setMaximumWidth(20);
+    anchorIkButton->setChecked(false);
+    ikGroup->layout()->addWidget(anchorIkButton);
+
+    inheritGroup = group(this, "inheritGroup", tr("Inherit"), 90);
+    inheritPosButton = toggle(inheritGroup, "inheritPosButton", ":/images/crossArrows.png",
+                              tr("Inherit position from parent"),
+                              tr("If enabled, object is affected changes in parent's position"));
+    inheritAngleButton = toggle(inheritGroup, "inheritAngleButton", ":/images/arrow_rotate_anticlockwise.png",
+                                tr("Inherit angle from parent"),
+                                tr("If enabled, object is affected changes in parent's angle"));
+    inheritDimensionsButton = toggle(inheritGroup, "inheritDimensionsButton", ":/images/arrow_inout.png",
+                                     tr("Inherit dimensions from parent"),
+                                     tr("If enabled, object is affected changes in parent's dimensions"));
+    for (QPushButton* button : {inheritPosButton, inheritAngleButton, inheritDimensionsButton})
+        inheritGroup->layout()->addWidget(button);
+
+    row->addWidget(propagateGroup);
+    row->addWidget(ikGroup);
+    row->addWidget(inheritGroup);
+    QMetaObject::connectSlotsByName(this);
+}
+
+BoneInheritanceSelector* BoneInheritanceSelector::embed(KelvaneCanvasScene* scene, PersistentImageSelector* imageStrip)
+{
+    auto* selector = new BoneInheritanceSelector(nullptr, nullptr, scene);
+    QGraphicsProxyWidget* proxy = scene->addWidget(selector);
+    proxy->setZValue(1065000);
+    proxy->hide();
+    selector->proxyWidget = proxy;
+    selector->anchorProxy = proxy->createProxyForChildWidget(selector->anchorIkButton);
+    selector->angleProxy = proxy->createProxyForChildWidget(selector->inheritAngleButton);
+    selector->dimensionsProxy = proxy->createProxyForChildWidget(selector->inheritDimensionsButton);
+    selector->imageStrip = imageStrip;
+    return selector;
+}
+
+bool BoneInheritanceSelector::anchorFlip(bool hasParent, double angle, double scaleProduct)
+{
+    if (!hasParent)
+        return false;
+    return angle > 180.0 ? scaleProduct < 0.0 : scaleProduct >= 0.0;
+}
+
+ObjectGraphicsProxy* BoneInheritanceSelector::objectItem() const
+{
+    KelvaneModelItem* node = item.cachedNode();
+    return node ? node->toGraphicsProxy() : nullptr;
+}
+
+void BoneInheritanceSelector::populate(ObjectGraphicsProxy* target, int x, int y)
+{
+    if (!target)
+        return;
+    item = Address();
+    item.setDirectPointer(target, false);
+    if (proxyWidget)
+        proxyWidget->show();
+    if (Object* object = target->object()) {
+        anchorIkButton->setChecked(object->anchored());
+        inheritAngleButton->setChecked(object->inhAngle());
+        inheritDimensionsButton->setChecked(object->inhScale());
+        inheritPosButton->setChecked(object->inhPos());
+    }
+    popupOpacity = 0.75;
+    if (proxyWidget)
+        proxyWidget->setOpacity(0.75);
+    inheritPosButton->hide();
+    auto* canvas = proxyWidget ? qobject_cast<KelvaneCanvasScene*>(proxyWidget->scene()) : nullptr;
+    const double zoom = canvas && canvas->zoom() > 0 ? canvas->zoom() : 1.0;
+    if (target->isBone()) {
+        ikGroup->show();
+        resizeToSmallest();
+        if (proxyWidget)
+            proxyWidget->setPos(x - ikGroup->width() / zoom * 0.5, y - height() / zoom * 0.5);
+    } else {
+        ikGroup->hide();
+        resizeToSmallest();
+        if (proxyWidget)
+            proxyWidget->setPos(x - width() / zoom * 0.5, y - 30 - height() / zoom);
+    }
+}
+
+void BoneInheritanceSelector::setGlobalOffset(QPoint offset, bool grabbedFlag)
+{
+    globalOffset = offset;
+    grabbed = grabbedFlag;
+}
+
+QRect BoneInheritanceSelector::globalRect() const
+{
+    const QPoint at = proxyWidget ? proxyWidget->pos().toPoint() : pos();
+    return QRect(at + globalOffset, size());
+}
+
+void BoneInheritanceSelector::resizeToSmallest()
+{
+    int width = 5;
+    if (!inheritGroup->isHidden()) {
+        width = inheritGroup->sizeHint().width() + 5;
+        if (inheritPosButton->isHidden())
+            width -= inheritPosButton->sizeHint().width();
+    }
+    if (!ikGroup->isHidden())
+        width += ikGroup->sizeHint().width();
+    setGeometry(0, 0, width, 0);
+    adjustSize();
+}
+
+void BoneInheritanceSelector::fakeDestroy()
+{
+    if (proxyWidget) {
+        proxyWidget->hide();
+        if (grabbed && proxyWidget->scene() && proxyWidget->scene()->mouseGrabberItem() == proxyWidget)
+            proxyWidget->ungrabMouse();
+    }
+    item = Address();
+    grabbed = false;
+    choiceMade = false;
+}
+
+bool BoneInheritanceSelector::pointerOver(QGraphicsItem* sceneItem) const
+{
+    QGraphicsScene* scene = proxyWidget ? proxyWidget->scene() : nullptr;
+    if (!sceneItem || !sceneItem->isVisible() || !scene || scene->views().isEmpty())
+        return false;
+    QGraphicsView* view = scene->views().first();
+    const QPointF at = view->mapToScene(view->viewport()->mapFromGlobal(InputState::cursorPos()));
+    return sceneItem->sceneBoundingRect().contains(at);
+}
+
+void BoneInheritanceSelector::hideImageStrip()
+{
+    if (imageStrip)
+        imageStrip->fakeDestroy();
+}
+
+void BoneInheritanceSelector::fadeStep()
+{
+    popupOpacity -= 0.1;
+    if (proxyWidget)
+        proxyWidget->setOpacity(qMax(0.0, popupOpacity));
+    if (popupOpacity <= 0.0)
+        item = Address();
+}
+
+void BoneInheritanceSelector::closingTest()
+{
+    const Qt::MouseButtons buttons = InputState::mouseButtons();
+    if ((buttons == Qt::NoButton || buttons == Qt::LeftButton) && popupOpacity != 0.0) {
+        fakeDestroy();
+        hideImageStrip();
+    }
+}
+
+void BoneInheritanceSelector::checkForMouseOver()
+{
+    if (popupOpacity == 0.0 || !proxyWidget)
+        return;
+    const Qt::MouseButtons buttons = InputState::mouseButtons();
+    if (!grabbed) {
+        if (objectItem() && pointerOver(proxyWidget)) {
+            grabbed = true;
+            proxyWidget->grabMouse();
+            popupOpacity = 1.0;
+            proxyWidget->setOpacity(1.0);
+            hideImageStrip();
+        } else if (objectItem()) {
+            proxyWidget->setOpacity(0.75);
+            if (buttons == Qt::NoButton) {
+                proxyWidget->hide();
+                item = Address();
+            }
+        }
+        closingTest();
+        return;
+    }
+    if (buttons != Qt::NoButton && buttons != Qt::LeftButton) {
+        if (choiceMade && closing) {
+            fadeStep();
+        } else {
+            if (pointerOver(proxyWidget))
+                popupOpacity = 1.0;
+            proxyWidget->setOpacity(popupOpacity);
+        }
+        closingTest();
+        return;
+    }
+    if (choiceMade && closing) {
+        fadeStep();
+        closingTest();
+        return;
+    }
+    if (choiceMade)
+        return;
+    const QList<QPair<QPushButton*, QGraphicsProxyWidget*>> toggles{
+        {anchorIkButton, anchorProxy}, {inheritAngleButton, angleProxy}, {inheritDimensionsButton, dimensionsProxy}};
+    for (const auto& entry : toggles) {
+        QPushButton* button = entry.first;
+        QWidget* owner = button->parentWidget();
+        if (!button->isHidden() && owner && !owner->isHidden() && pointerOver(entry.second)) {
+            choiceMade = true;
+            button->animateClick(0);
+            return;
+        }
+    }
+    choiceMade = true;
+    closing = true;
+}
+
+void BoneInheritanceSelector::afterToggle()
+{
+    if (choiceMade) {
+        closing = true;
+        popupOpacity = 2.0;
+    }
+    fakeDestroy();
+    hideImageStrip();
+}
+
+void BoneInheritanceSelector::on_inheritAngleButton_clicked(bool checked)
+{
+    ObjectGraphicsProxy* target = objectItem();
+    Object* object = target ? target->object() : nullptr;
+    if (!object)
+        return;
+    object->setInheritAngle(checked);
+    afterToggle();
+}
+
+void BoneInheritanceSelector::on_inheritDimensionsButton_clicked(bool checked)
+{
+    ObjectGraphicsProxy* target = objectItem();
+    Object* object = target ? target->object() : nullptr;
+    if (!object)
+        return;
+    object->setInheritScale(checked);
+    afterToggle();
+}
+
+void BoneInheritanceSelector::on_inheritPosButton_clicked(bool checked)
+{
+    ObjectGraphicsProxy* target = objectItem();
+    Object* object = target ? target->object() : nullptr;
+    if (!object)
+        return;
+    object->setInheritPos(checked);
+    afterToggle();
+}
+
+void BoneInheritanceSelector::on_anchorIkButton_clicked(bool checked)
+{
+    ObjectGraphicsProxy* target = objectItem();
+    Object* object = target ? target->object() : nullptr;
+    if (!object)
+        return;
+    const QPointF tip = target->sceneBoneTip();
+    ObjectGraphicsProxy* parent = target->parentProxy(nullptr, true);
+    bool flip = false;
+    if (parent) {
+        const DisplayInfo inParent = target->currentInfo.mapToParentInfo(parent->currentInfo);
+        flip = anchorFlip(true, inParent.angle(), parent->currentInfo.scaleX() * target->currentInfo.scaleX());
+    }
+    object->setAnchor(checked, tip.x(), tip.y(), flip);
+    afterToggle();
+}
+
+QRect BoneInheritanceSelector::toggleRect(QPushButton* button) const
+{
+    QWidget* owner = button->parentWidget();
+    return QRect(button->pos() + (owner ? owner->pos() : QPoint()), button->size());
+}
+
+void BoneInheritanceSelector::mousePressEvent(QMouseEvent* event)
+{
+    if (!globalRect().contains(InputState::cursorPos())) {
+        choiceMade = true;
+        closing = true;
+        return;
+    }
+    if (event->buttons() == Qt::RightButton) {
+        const QPoint at = event->localPos().toPoint();
+        for (QPushButton* button : {anchorIkButton, inheritAngleButton, inheritPosButton, inheritDimensionsButton}) {
+            if (toggleRect(button).contains(at)) {
+                button->animateClick(100);
+                choiceMade = true;
+                break;
+            }
+        }
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void BoneInheritanceSelector::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->buttons() == Qt::RightButton && toggleRect(anchorIkButton).contains(event->localPos().toPoint())) {
+        anchorIkButton->animateClick(100);
+        choiceMade = true;
+    }
+}

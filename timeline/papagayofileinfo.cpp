@@ -1,0 +1,163 @@
+#include "timeline/papagayofileinfo.h"
+
+#include <QFile>
+#include <QTextStream>
+
+#include <climits>
+#include <cmath>
+
+#include "canvas/kelvanecanvasscene.h"
+#include "document/commands/payloads/timekeyfileinfochangecommand.h"
+#include "document/folder.h"
+#include "document/kelxdata.h"
+#include "model/animation.h"
+#include "model/entity.h"
+#include "model/kelvanesettings.h"
+#include "model/timeline.h"
+#include "model/timelinekey.h"
+
+void PapagayoFileInfo::setFile(const QString& fileName, int fps)
+{
+    pairs.clear();
+    name = fileName;
+    QFile file(fileName);
+    if (file.open(QIODevice::ReadOnly | QIODevice::Text))
+        read(&file, fps);
+}
+
+void PapagayoFileInfo::read(QIODevice* device, int fps)
+{
+    pairs.clear();
+    if (fps < 1 || !device)
+        return;
+    const double frameLength = 1000.0 / fps;
+    QTextStream in(device);
+    in.readLine();
+    while (!in.atEnd() && pairs.size() < MaxPairs) {
+        const QString line = in.readLine();
+        const int space = line.lastIndexOf(QLatin1Char(' '));
+        if (space < 0)
+            continue;
+        const double ms = line.left(space).toInt() * frameLength;
+        push_back(int(qBound(double(INT_MIN), std::trunc(ms), double(INT_MAX))), line.mid(space + 1));
+    }
+}
+
+void PapagayoFileInfo::push_back(int time, const QString& phoneme)
+{
+    if (phoneme.isEmpty() || phoneme.contains(QLatin1Char('/')) || phoneme.contains(QLatin1Char('\\'))
+        || phoneme.contains(QLatin1String("..")))
+        return;
+    time = qMax(0, time);
+    while (!pairs.isEmpty() && pairs.last().time >= time && pairs.last().phoneme != phoneme)
+        pairs.removeLast();
+    if (!pairs.isEmpty() && pairs.last().phoneme == phoneme)
+        return;
+    pairs.append(PhonemePair(time, phoneme));
+}
+
+int PapagayoFileInfo::time(int i) const
+{
+    return i >= 0 && i < pairs.size() ? pairs.at(i).time : -1;
+}
+
+QString PapagayoFileInfo::phoneme(int i) const
+{
+    return i >= 0 && i < pairs.size() ? pairs.at(i).phoneme : QString();
+}
+
+namespace {
+
+int indexOfKey(Timeline* timeline, TimelineKey* key)
+{
+    for (int i = 0; i < timeline->keyCount(); ++i) {
+        if (timeline->key(i) == key)
+            return i;
+    }
+    return -1;
+}
+
+}
+
+void PapagayoFileInfo::applyToTimeline(TimelineKey* soundKey, Timeline* mouthTimeline)
+{
+    if (pairs.isEmpty() || !soundKey || !mouthTimeline || mouthTimeline->keyCount() == 0)
+        return;
+    Timeline* soundTimeline = soundKey->parentTimeline();
+    if (!soundTimeline || !soundTimeline->isSound())
+        return;
+    const bool sprite = mouthTimeline->isSprite();
+    if (!sprite && !mouthTimeline->isSubEntity())
+        return;
+    Animation* animation = mouthTimeline->parentAnimation();
+    if (!animation)
+        return;
+    const int start = soundKey->time(true);
+    if (start < mouthTimeline->key(0)->time(true))
+        return;
+
+    // A later key that triggers the sound again ends this one.
+    qint64 limit = animation->length();
+    bool after = false;
+    for (int i = 0; i < soundTimeline->keyCount(); ++i) {
+        TimelineKey* key = soundTimeline->key(i);
+        if (key == soundKey) {
+            after = true;
+        } else if (after && key->soundInfo().trigger) {
+            limit = key->time(true);
+            break;
+        }
+    }
+
+    KelvaneCanvasScene* scene = KelvaneSettings::mainScene;
+    KelxData* document = KelvaneSettings::mainKelx();
+    if (!scene || !document)
+        return;
+
+    scene->startUndoWithSelection(QStringLiteral("Added lipsync frames for ") + mouthTimeline->name(), false, false);
+    for (int i = 0; i < pairs.size(); ++i) {
+        const qint64 at = qint64(start) + pairs.at(i).time;
+        if (at > limit || at > INT_MAX)
+            break;
+        const int t = int(at);
+        TimelineKey key;
+        mouthTimeline->keyFromTime(&key, t, false, nullptr);
+        const QString& phonemeName = pairs.at(i).phoneme;
+        if (sprite) {
+            Folder* folder = key.fileInfo().folder();
+            if (folder) {
+                File* file = document->file(folder->name(false) + QLatin1Char('/') + phonemeName
+                                                + QStringLiteral(".png"),
+                                            true);
+                if (file)
+                    key.fileInfo().setFile(file);
+            }
+        } else {
+            Animation* playing = key.entityInfo().animation();
+            Entity* entity = playing ? playing->parentEntity() : nullptr;
+            Animation* target = entity ? entity->animation(phonemeName) : nullptr;
+            if (target)
+                key.entityInfo().animationAddress() = target->address();
+        }
+        mouthTimeline->createUndoFromKey(key, scene, false, false, false);
+
+        if (TimelineKey* made = mouthTimeline->actualKeyFromTime(t, false, false))
+            KelvaneSettings::pushUndo(new TimeKeyFileInfoChangeCommand(*made, key.fileInfo()));
+
+        // Keys already lying inside the previous phoneme show its image.
+        TimelineKey* exact = mouthTimeline->actualKeyFromTime(t, true, true);
+        if (!exact || i == 0)
+            continue;
+        TimelineKey* previous = mouthTimeline->actualKeyFromTime(start + pairs.at(i - 1).time, true, true);
+        if (!previous)
+            continue;
+        const int from = indexOfKey(mouthTimeline, previous);
+        const int to = indexOfKey(mouthTimeline, exact);
+        if (from < 0 || to < 0)
+            continue;
+        const FileInfo previousImage = previous->fileInfo();
+        for (int k = from + 1; k < to; ++k)
+            KelvaneSettings::pushUndo(new TimeKeyFileInfoChangeCommand(*mouthTimeline->key(k), previousImage));
+    }
+    scene->endUndoWithSelection(false, false, true);
+}
