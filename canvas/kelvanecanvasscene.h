@@ -1,6 +1,8 @@
 #ifndef KELVANECANVASSCENE_H
 #define KELVANECANVASSCENE_H
 
+#include <functional>
+
 #include <QGraphicsScene>
 #include <QPointer>
 #include <QVector>
@@ -31,9 +33,8 @@ class ObjectRef;
 class Timeline;
 class TransformControlItemGroup;
 class AnimationDragSource;
-class KelvaneGraphicsView;
-class Animation;
 class Entity;
+class Object;
 class QGraphicsSceneDragDropEvent;
 class QMimeData;
 class QWidget;
@@ -271,6 +272,8 @@ public slots:
     void unlockSelectedObjects() { setSelectedObjsToLocked(false); }
     void setAllObjsVisible();
     void setAllObjsUnlocked();
+    // Applies a change to every object item and its object, then re-poses the canvas.
+    void forEveryObjectItem(const std::function<void(ObjectGraphicsProxy*, Object*)>& change);
     // Shows the drawing order as it would be with the object moved to the row.
     void previewZ(QString objName, int row, bool createUndoCommand = false);
 
@@ -313,6 +316,8 @@ private:
     static void raiseInBand(ObjectGraphicsProxy* item, EntityInstance* instance);
     // Makes the single selected bone, if any, the parent of the reference in the key.
     void parentToSelectedBone(MainlineKey* key, ObjectRef* child, DisplayInfo* boneInfo);
+    // Raises, parents and selects the item a drop made, then closes the drop's undo step.
+    ObjectGraphicsProxy* selectDroppedItem(EntityInstance* current, Timeline* timeline, MainlineKey* key);
     void finishDrop();
     QPointer<QWidget> animationDragView;
     AnimationDragSource* animationDrag = nullptr;

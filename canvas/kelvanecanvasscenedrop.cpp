@@ -328,6 +328,24 @@ void KelvaneCanvasScene::parentToSelectedBone(MainlineKey* key, ObjectRef* child
         new ChangeParentingCommand(*key, this, child, boneRef, identityTransform(), bone->currentInfo, true));
 }
 
+ObjectGraphicsProxy* KelvaneCanvasScene::selectDroppedItem(EntityInstance* current, Timeline* timeline,
+                                                          MainlineKey* key)
+{
+    ObjectGraphicsProxy* item = current->timelineProxy(timeline);
+    raiseInBand(item, current);
+    if (item)
+        parentToSelectedBone(key, item->ref(false), nullptr);
+    // The dropped item stands as the preview until the bracket is closed, so that it is spared.
+    dragPreview = item;
+    if (dragPreview) {
+        clearSelection();
+        dragPreview->setSelected(true);
+    }
+    endUndoWithSelection(false, true, true);
+    finishDrop();
+    return dragPreview;
+}
+
 void KelvaneCanvasScene::finishDrop()
 {
     refresh(false, false, false, false);
@@ -388,19 +406,9 @@ bool KelvaneCanvasScene::commitImageOrObjectDrop()
 
     endDragPreview();
     current->setCurrentAnimation(animation, QTime::currentTime());
-    ObjectGraphicsProxy* item = current->timelineProxy(timeline);
-    raiseInBand(item, current);
-    if (item)
-        parentToSelectedBone(animation->mainlineKeyFromTime(time, false), item->ref(false), nullptr);
-    dragPreview = item;
-    if (dragPreview) {
-        clearSelection();
-        dragPreview->setSelected(true);
-    }
-    endUndoWithSelection(false, true, true);
-    finishDrop();
-    if (skin && dragPreview)
-        dragPreview->heldObjectType = SkinObjectType;
+    ObjectGraphicsProxy* item = selectDroppedItem(current, timeline, animation->mainlineKeyFromTime(time, false));
+    if (skin && item)
+        item->heldObjectType = SkinObjectType;
     dragPreview = nullptr;
     return true;
 }
@@ -464,17 +472,7 @@ bool KelvaneCanvasScene::commitFrameListDrop()
     }
 
     endDragPreview();
-    ObjectGraphicsProxy* item = current->timelineProxy(timeline);
-    raiseInBand(item, current);
-    if (item)
-        parentToSelectedBone(animation->mainlineKeyFromTime(lastTime, false), item->ref(false), nullptr);
-    dragPreview = item;
-    if (dragPreview) {
-        clearSelection();
-        dragPreview->setSelected(true);
-    }
-    endUndoWithSelection(false, true, true);
-    finishDrop();
+    selectDroppedItem(current, timeline, animation->mainlineKeyFromTime(lastTime, false));
     dragPreview = nullptr;
     return true;
 }

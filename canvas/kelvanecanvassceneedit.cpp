@@ -395,28 +395,29 @@ void KelvaneCanvasScene::setSelectedObjsToLocked(bool lock)
 
 void KelvaneCanvasScene::setAllObjsVisible()
 {
-    for (QGraphicsItem* entry : items(Qt::DescendingOrder)) {
-        if (entry->type() != ObjectGraphicsProxy::Type)
-            continue;
-        ObjectGraphicsProxy* item = proxyOf(entry);
+    forEveryObjectItem([](ObjectGraphicsProxy* item, Object* shown) {
         item->hidden = false;
-        if (Object* shown = item->object())
+        if (shown)
             shown->setHidden(false);
-    }
-    if (EntityInstance* current = entityInstance(-1))
-        current->setCurrentAnimation(current->animation(), QTime::currentTime());
-    refreshViewOptions();
+    });
 }
 
 void KelvaneCanvasScene::setAllObjsUnlocked()
+{
+    forEveryObjectItem([](ObjectGraphicsProxy* item, Object* shown) {
+        item->locked = false;
+        if (shown)
+            shown->setLocked(false);
+    });
+}
+
+void KelvaneCanvasScene::forEveryObjectItem(const std::function<void(ObjectGraphicsProxy*, Object*)>& change)
 {
     for (QGraphicsItem* entry : items(Qt::DescendingOrder)) {
         if (entry->type() != ObjectGraphicsProxy::Type)
             continue;
         ObjectGraphicsProxy* item = proxyOf(entry);
-        item->locked = false;
-        if (Object* shown = item->object())
-            shown->setLocked(false);
+        change(item, item->object());
     }
     if (EntityInstance* current = entityInstance(-1))
         current->setCurrentAnimation(current->animation(), QTime::currentTime());
