@@ -705,8 +705,9 @@ private slots:
             QVERIFY2(settings.value(QString::fromLatin1(key)).toBool(), key);
     }
 
-    // With the example open the window, its docks and tool bars fit a 1280 x 800 screen, and
-    // showing the docks does not stretch the window past its screen.
+    // With the example open the window, its docks and tool bars fit a 1280 x 800 screen,
+    // showing the docks does not stretch the window past its screen, and the canvas is
+    // not squeezed by the timeline.
     void fitsASmallScreen()
     {
         Start start(QStringList{});
@@ -722,6 +723,9 @@ private slots:
                  qPrintable(QStringLiteral("%1x%2: ").arg(least.width()).arg(least.height()) + sizes));
         const QRect screen = window->screen()->availableGeometry();
         QVERIFY2(window->width() <= qMax(screen.width(), least.width()), qPrintable(QString::number(window->width())));
+        // The canvas gets the room first; the timeline does not grow to hold all its rows.
+        QVERIFY2(window->canvas->height() > window->timelineDock()->height(),
+                 qPrintable(QStringLiteral("%1 %2").arg(window->canvas->height()).arg(window->timelineDock()->height())));
         window->showNormal();
         window->resize(1280, 800);
         QCoreApplication::processEvents();
