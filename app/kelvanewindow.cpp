@@ -628,12 +628,17 @@ void KelvaneWindow::openWindowsAndInit(bool newEntity)
     timelineDockWidget->mainlineView->updateOnionIndicators();
     timelineDockWidget->refreshToEntityInstance(nullptr);
     timelineDockWidget->graphicsView->setZoomFactor(-1.0);
-    if (!docksArranged) {
+    const bool firstArrangement = !docksArranged;
+    if (firstArrangement) {
         setupDocking();
         docksArranged = true;
     }
     kelx->refreshAllPixmaps();
     showAllWindows();
+    // The canvas first: the timeline starts at a third of the window's height
+    // instead of as tall as all its rows.
+    if (firstArrangement)
+        resizeDocks({timelineDockWidget}, {height() / 3}, Qt::Vertical);
     if (SecondCanvasDockWidget* second = canvas->secondView())
         second->on_centerButton_clicked();
 }

@@ -51,7 +51,7 @@ QHeaderView::section { background-color: QLinearGradient(x1:0, y1:0, x2:0, y2:1,
 QDockWidget::title { text-align: center; spacing: 3px; background-color: QLinearGradient(x1:0, y1:0, x2:0, y2:1, stop:0 #323232, stop: 0.5 #242424, stop:1 #323232); }
 QDockWidget::close-button, QDockWidget::float-button { text-align: center; spacing: 1px; background-color: QLinearGradient(x1:0, y1:0, x2:0, y2:1, stop:0 #323232, stop: 0.5 #242424, stop:1 #323232); }
 QMainWindow::separator { background-color: QLinearGradient(x1:0, y1:0, x2:0, y2:1, stop:0 #161616, stop: 0.5 #151515, stop: 0.6 #212121, stop:1 #343434); color: white; padding-left: 4px; border: 1px solid #4c4c4c; spacing: 3px; }
-QToolBar::handle { spacing: 3px; }
+QToolBar::handle { spacing: 3px; image: url(:/images/toolbarHandle.png); }
 QToolButton:checked { background-color: #f1972c; color: #ffffff; }
 QToolButton:pressed { background-color: #ffffff; }
 )";
@@ -104,8 +104,15 @@ void describe(QAction* action, const char* text, const char* statusTip = nullptr
 
 }
 
+// The icons live in the static library: register them before first use.
+static void initWindowIcons()
+{
+    Q_INIT_RESOURCE(windowicons);
+}
+
 void KelvaneWindowForm::setupUi(QMainWindow* window)
 {
+    initWindowIcons();
     if (window->objectName().isEmpty())
         window->setObjectName(QStringLiteral("KelvaneWindow"));
     window->resize(1127, 480);

@@ -8,6 +8,7 @@
 #include <QGraphicsRectItem>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLinearGradient>
@@ -19,6 +20,9 @@
 #include <QToolButton>
 #include <QUndoStack>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <iterator>
 
 #include "canvas/entityinstance.h"
 #include "canvas/inputstate.h"
@@ -152,8 +156,14 @@ TimelineDockWidget::TimelineDockWidget(QWidget* parent) : QDockWidget(parent)
 
 TimelineDockWidget::~TimelineDockWidget() = default;
 
+static void initTransportIcons()
+{
+    Q_INIT_RESOURCE(windowicons);
+}
+
 void TimelineDockWidget::setupUi()
 {
+    initTransportIcons();
     setObjectName(QStringLiteral("TimelineDockWidget"));
     resize(70, 170);
     setMinimumHeight(106);
@@ -219,6 +229,10 @@ void TimelineDockWidget::setupUi()
     frame->setObjectName(QStringLiteral("frame"));
     frame->setFrameShape(QFrame::NoFrame);
     frame->setMinimumHeight(60);
+    // The control row may be squeezed rather than widen the window: showing the
+    // length editors must not resize the dock (a resized view refreshes the
+    // dock, which closes the editors again).
+    frame->setSizePolicy(QSizePolicy::Ignored, frame->sizePolicy().verticalPolicy());
     QVBoxLayout* frameLayout = new QVBoxLayout(frame);
     frameLayout->setObjectName(QStringLiteral("verticalLayout_2"));
     frameLayout->setSpacing(0);
@@ -469,8 +483,31 @@ void TimelineDockWidget::repaintRects()
         graphicsView->rowAccess()->repaintRects();
 }
 
+QSize TimelineDockWidget::sizeHint() const
+{
+    return QSize(50, 50);
+}
+
+// Ctrl+V while the timeline has the focus pastes keys here, ahead of any
+// window-wide paste shortcut, with the normal paste options.
+bool TimelineDockWidget::event(QEvent* event)
+{
+    if (event->type() == QEvent::ShortcutOverride && static_cast<QKeyEvent*>(event)->matches(QKeySequence::Paste)) {
+        event->accept();
+        return true;
+    }
+    return QDockWidget::event(event);
+}
+
 void TimelineDockWidget::keyPressEvent(QKeyEvent* event)
 {
+    if (event->matches(QKeySequence::Paste) && graphicsView) {
+        std::copy(std::begin(KelvaneSettings::noModSettings), std::end(KelvaneSettings::noModSettings),
+                  std::begin(KelvaneSettings::armedSettings));
+        graphicsView->pasteKeys();
+        event->accept();
+        return;
+    }
     QWidget::keyPressEvent(event);
 }
 

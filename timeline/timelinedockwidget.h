@@ -32,6 +32,8 @@ class TimelineDockWidget : public QDockWidget
 public:
     explicit TimelineDockWidget(QWidget* parent = nullptr);
     ~TimelineDockWidget() override;
+    // Small, so that the canvas takes the window's height first.
+    QSize sizeHint() const override;
 
     bool isPlaying() const { return playing; }
     void setPlaying(bool play);
@@ -139,6 +141,7 @@ signals:
     void releaseControl();
 
 protected:
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 

@@ -33,6 +33,7 @@
 #include "timeline/applylipsyncdialog.h"
 #endif
 #include "timeline/curvefloater.h"
+#include "timeline/keypaste.h"
 #include "timeline/keyselectioncommand.h"
 #include "timeline/mainlineview.h"
 #include "timeline/timelinedockwidget.h"
@@ -415,6 +416,11 @@ void TimelineView::copyKeys(bool fromCanvas)
     // The canvas copies its own selection; here only the keys are copied.
     if (!fromCanvas)
         rows->copySelected();
+}
+
+void TimelineView::pasteKeys()
+{
+    KeyPaste::pasteKeys(this);
 }
 
 void TimelineView::truncateAnimationLength(int newLength)

@@ -73,6 +73,8 @@ public:
     // Key commands.
     void truncateAnimationLength(int newLength);
     void setSelectedKeysToCurve(TweenInfo curve);
+    // Pastes the clipboard at the time cursor under the armed paste options.
+    void pasteKeys();
 
     AnimMainlineGraphicsProxy rootRow;
     QGraphicsProxyWidget* curveFloaterItem = nullptr;

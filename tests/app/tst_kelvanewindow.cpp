@@ -3,12 +3,14 @@
 #include <QDialogButtonBox>
 #include <QApplication>
 #include <QDir>
+#include <QDockWidget>
 #include <QFile>
 #include <QMenu>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSettings>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -701,6 +703,63 @@ private slots:
         for (const char* key : {"showMessageAboutMissingImages", "showMessageAboutSavingToTheWrongDirectory",
                                 "showVideoHelpOnStartup"})
             QVERIFY2(settings.value(QString::fromLatin1(key)).toBool(), key);
+    }
+
+    // With the example open the window, its docks and tool bars fit a 1280 x 800 screen,
+    // showing the docks does not stretch the window past its screen, and the canvas is
+    // not squeezed by the timeline.
+    void fitsASmallScreen()
+    {
+        Start start(QStringList{});
+        KelvaneWindow* window = start.window;
+        QCoreApplication::processEvents();
+        QString sizes;
+        for (QDockWidget* dock : window->findChildren<QDockWidget*>())
+            if (dock->isVisible() && !dock->isFloating())
+                sizes += QStringLiteral("%1 %2x%3; ").arg(dock->windowTitle()).arg(dock->minimumSizeHint().width())
+                             .arg(dock->minimumSizeHint().height());
+        const QSize least = window->minimumSizeHint().expandedTo(window->minimumSize());
+        QVERIFY2(least.width() <= 1280 && least.height() <= 800,
+                 qPrintable(QStringLiteral("%1x%2: ").arg(least.width()).arg(least.height()) + sizes));
+        const QRect screen = window->screen()->availableGeometry();
+        QVERIFY2(window->width() <= qMax(screen.width(), least.width()), qPrintable(QString::number(window->width())));
+        // The canvas gets the room first; the timeline does not grow to hold all its rows.
+        QVERIFY2(window->canvas->height() > window->timelineDock()->height(),
+                 qPrintable(QStringLiteral("%1 %2").arg(window->canvas->height()).arg(window->timelineDock()->height())));
+        window->showNormal();
+        window->resize(1280, 800);
+        QCoreApplication::processEvents();
+        QCOMPARE(window->size(), QSize(1280, 800));
+        // Every dock in the layout says what it is.
+        for (QWidget* dock : window->docks)
+            QVERIFY(!dock->windowTitle().isEmpty());
+    }
+
+    // Tool bar buttons and transport buttons show drawn icons, not blank squares.
+    void toolBarIcons()
+    {
+        Start start;
+        KelvaneWindow* window = start.window;
+        const QList<QAction*> withIcons{
+            window->actionUndo, window->actionRedo, window->actionCut, window->actionCopy, window->actionPaste,
+            window->actionDelete_From_All_Frames, window->actionNew_Project, window->actionLoad_Project,
+            window->actionSave_Project, window->actionSave_Project_As, window->actionSave_New_Version,
+            window->actionWhite, window->actionBlack, window->actionGrey, window->actionColorBackground,
+            window->actionCenterView, window->actionRotation_Snapping, window->actionOpen_Project_Folder};
+        for (QAction* action : withIcons) {
+            const QImage image = action->icon().pixmap(16, 16).toImage();
+            QVERIFY2(!image.isNull(), qPrintable(action->objectName()));
+            QSet<QRgb> colours;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    colours.insert(image.pixel(x, y));
+            QVERIFY2(colours.size() > 2, qPrintable(action->objectName()));
+        }
+        QVERIFY(!window->windowIcon().pixmap(32, 32).isNull());
+        for (const char* name : {"startButton", "previousButton", "playPauseButton", "nextButton", "endButton"}) {
+            QAbstractButton* button = window->timelineDock()->findChild<QAbstractButton*>(QLatin1String(name));
+            QVERIFY2(button && !button->icon().pixmap(16, 16).isNull(), name);
+        }
     }
 
     // The shortcut reference sits in the Help menu before the example download and toggles its dock.

@@ -40,7 +40,9 @@ struct TimelineEditor
         instance = scene.appendEntityInstance(new EntityInstance);
         instance->setup(fixture.entity, fixture.animation, nullptr);
         instance->setCurrentTime(time, false, false, false, false, QTime::currentTime());
-        dock->resize(700, 260);
+        // Over two pixels per millisecond of a one-second animation, so that
+        // mouse positions name single milliseconds.
+        dock->resize(2400, 260);
         dock->show();
         dock->setKelvaneScene(&scene);
         dock->refreshToEntityInstance(nullptr);

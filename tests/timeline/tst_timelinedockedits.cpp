@@ -9,7 +9,12 @@
 #include "model/timelinekey.h"
 #include "support/fakesoundplayer.h"
 #include "support/testsupport.h"
+#include "timeline/animmainlinegraphicsproxy.h"
+#include "timeline/timelinekeygraphicsproxy.h"
 #include "timelineeditor.h"
+
+#include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -199,6 +204,45 @@ private slots:
         QTest::mouseClick(editor.dock->magnetButton, Qt::LeftButton);
         QVERIFY(KelvaneSettings::snappingEnabled);
         QCOMPARE(editor.stack.count(), 0);
+    }
+
+    // Ctrl+V in the timeline pastes the copied keys at the time cursor as one
+    // step, under the normal paste options whatever was left armed: a second
+    // paste at the same place overwrites its keys instead of doubling them.
+    void ctrlVPastesKeysAtTheCursor()
+    {
+        TimelineEditor editor(2000);
+        ModelFixture& fixture = editor.fixture;
+        Object* a = fixture.addObject(QStringLiteral("a"), SpriteObjectType);
+        for (int time : {0, 100, 250}) {
+            fixture.addRef(fixture.addMainlineKey(time), a);
+            fixture.addKey(a, time);
+        }
+        editor.show(0);
+        AnimTimelineGraphicsProxy* row = editor.view()->rootRow.timelineRow(0);
+        for (int i = 0; i < row->keyCount(); ++i)
+            row->key(i)->setSelected(true);
+        editor.view()->copyKeys(false);
+        editor.instance->setCurrentTime(1000, false, false, false, false, QTime::currentTime());
+
+        editor.dock->activateWindow();
+        QTest::keyClick(editor.dock, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(editor.undoTexts(), QStringList({QStringLiteral("keys pasted")}));
+        Animation* animation = fixture.animation;
+        QCOMPARE(keyTimes(animation->timelineFromObjectId(a->id())), QVector<int>({0, 100, 250, 1000, 1100, 1250}));
+        QCOMPARE(mainlineTimes(animation), QVector<int>({0, 100, 250, 1000, 1100, 1250}));
+
+        KelvaneSettings::armedSettings[2] = 0;
+        QTest::keyClick(editor.dock, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(editor.stack.count(), 2);
+        QCOMPARE(keyTimes(animation->timelineFromObjectId(a->id())), QVector<int>({0, 100, 250, 1000, 1100, 1250}));
+        QVERIFY(std::equal(std::begin(KelvaneSettings::armedSettings), std::end(KelvaneSettings::armedSettings),
+                           std::begin(KelvaneSettings::noModSettings)));
+
+        editor.stack.undo();
+        editor.stack.undo();
+        QCOMPARE(keyTimes(animation->timelineFromObjectId(a->id())), QVector<int>({0, 100, 250}));
+        QCOMPARE(mainlineTimes(animation), QVector<int>({0, 100, 250}));
     }
 };
 
