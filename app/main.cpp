@@ -19,13 +19,14 @@ QString programFolder(const char* argv0)
     return QFileInfo(QString::fromLocal8Bit(argv0)).absolutePath();
 }
 
-// KELVANE_SCREENSHOT=<png> [KELVANE_RUN_MS=<ms>]: after the time given, saves the
-// whole window as a picture and closes it (the smoke test of the program).
+// KELVANE_SCREENSHOT=<png> [KELVANE_RUN_MS=<ms>]: plays the animation and, after the time
+// given, saves the whole window as a picture and closes it (the smoke test of the program).
 void scheduleScreenshot(KelvaneWindow* window)
 {
     const QString path = qEnvironmentVariable("KELVANE_SCREENSHOT");
     if (path.isEmpty())
         return;
+    window->startPlayback();
     bool ok = false;
     const int ms = qEnvironmentVariableIntValue("KELVANE_RUN_MS", &ok);
     QTimer::singleShot(ok && ms > 0 ? ms : 2000, window, [window, path]() {
