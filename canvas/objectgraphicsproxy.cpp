@@ -562,7 +562,9 @@ void ObjectGraphicsProxy::refresh(DisplayInfo* parentInfo, File* pivotFile, bool
     }
 
     if (parentInfo) {
-        currentInfo = currentInfo.unmapFromParentInfo(*parentInfo);
+        // An identity parent changes nothing: no copy of the transform is made for it.
+        if (!parentInfo->isIdentityInfo())
+            currentInfo = currentInfo.unmapFromParentInfo(*parentInfo);
     } else if (ObjectGraphicsProxy* parentItem = parentProxy(key, true)) {
         if (parentItem->timeline())
             currentInfo = currentInfo.unmapFromParentInfo(parentItem->currentInfo);
