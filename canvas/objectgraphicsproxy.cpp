@@ -5,6 +5,7 @@
 #include <QStyleOptionGraphicsItem>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
 #include "canvas/entityinstance.h"
@@ -432,22 +433,31 @@ DisplayInfo ObjectGraphicsProxy::parentCurrentInfo() const
 
 QList<ObjectGraphicsProxy*> ObjectGraphicsProxy::childrenProxys(MainlineKey* key) const
 {
+    ChildList found;
+    collectChildren(key, found);
     QList<ObjectGraphicsProxy*> children;
+    children.reserve(found.size());
+    for (ObjectGraphicsProxy* item : found)
+        children.append(item);
+    return children;
+}
+
+void ObjectGraphicsProxy::collectChildren(MainlineKey* key, ChildList& children) const
+{
     EntityInstance* owner = entityInstance();
     Animation* shown = owner ? owner->animation() : nullptr;
     if (!timeline() || !shown)
-        return children;
+        return;
     if (!key && !shown->mainlineKeyFromTime(owner->currentTime(false), false))
-        return children;
+        return;
     ObjectRef* own = ref(false);
     if (!own)
-        return children;
+        return;
     for (const auto& child : own->boneChildren()) {
         ObjectGraphicsProxy* item = owner->proxyFromObjectId(child.first);
-        if (item && item != this && !children.contains(item))
+        if (item && item != this && std::find(children.begin(), children.end(), item) == children.end())
             children.append(item);
     }
-    return children;
 }
 
 bool ObjectGraphicsProxy::isBoneAncestorOf(ObjectGraphicsProxy* other) const
@@ -532,12 +542,14 @@ void ObjectGraphicsProxy::refresh(DisplayInfo* parentInfo, File* pivotFile, bool
         refreshing = false;
         return;
     }
-    const DisplayInfo oldInfo = currentInfo;
-    TimelineKey key0;
-    shown->keyFromTime(&key0, owner->currentTime(true), true, nullptr);
-    currentInfo = key0.displayInfo();
-    currentEntityInfo = qAsConst(key0).entityInfo();
-    currentSkin = qAsConst(key0).skinInfo();
+    // The transform before this pose matters only to properties that do not follow the keys.
+    DisplayInfo oldInfo;
+    if (!fromKeys)
+        oldInfo = currentInfo;
+    shown->keyFromTime(&poseKey, owner->currentTime(true), true, nullptr);
+    currentInfo = poseKey.displayInfo();
+    currentEntityInfo = qAsConst(poseKey).entityInfo();
+    currentSkin = qAsConst(poseKey).skinInfo();
     resizeSatellites();
     fixScale(currentInfo);
 
@@ -550,7 +562,9 @@ void ObjectGraphicsProxy::refresh(DisplayInfo* parentInfo, File* pivotFile, bool
     }
 
     if (parentInfo) {
-        currentInfo = currentInfo.unmapFromParentInfo(*parentInfo);
+        // An identity parent changes nothing: no copy of the transform is made for it.
+        if (!parentInfo->isIdentityInfo())
+            currentInfo = currentInfo.unmapFromParentInfo(*parentInfo);
     } else if (ObjectGraphicsProxy* parentItem = parentProxy(key, true)) {
         if (parentItem->timeline())
             currentInfo = currentInfo.unmapFromParentInfo(parentItem->currentInfo);
@@ -560,8 +574,9 @@ void ObjectGraphicsProxy::refresh(DisplayInfo* parentInfo, File* pivotFile, bool
     refreshing = false;
 }
 
-void ObjectGraphicsProxy::finishRefresh(DisplayInfo info, bool fromKeys, DisplayInfo oldInfo, File* pivotFile, bool,
-                                        bool reloadImage, Timeline* timelineSource, double value, MainlineKey* key)
+void ObjectGraphicsProxy::finishRefresh(const DisplayInfo& info, bool fromKeys, const DisplayInfo& oldInfo,
+                                        File* pivotFile, bool, bool reloadImage, Timeline* timelineSource,
+                                        double value, MainlineKey* key)
 {
     currentInfo = info;
     fixScale(currentInfo);
@@ -584,7 +599,9 @@ void ObjectGraphicsProxy::finishRefresh(DisplayInfo info, bool fromKeys, Display
     }
     fixScale(currentInfo);
     Animation* source = timelineSource ? timelineSource->parentAnimation() : nullptr;
-    for (ObjectGraphicsProxy* child : childrenProxys(key)) {
+    ChildList children;
+    collectChildren(key, children);
+    for (ObjectGraphicsProxy* child : children) {
         Timeline* childTimeline = source ? source->timelineFromObjectId(child->objectId) : nullptr;
         child->refresh(&currentInfo, nullptr, false, fromKeys, reloadImage, childTimeline, value, inSubEntity, key);
     }
@@ -598,7 +615,7 @@ void ObjectGraphicsProxy::finishRefresh(DisplayInfo info, bool fromKeys, Display
     checkFetchMore();
 }
 
-void ObjectGraphicsProxy::refreshToDisplayInfo(DisplayInfo info, bool refreshChildItems, File* pivotFile,
+void ObjectGraphicsProxy::refreshToDisplayInfo(const DisplayInfo& info, bool refreshChildItems, File* pivotFile,
                                                bool childFromKeys, bool reloadImage, MainlineKey* key,
                                                ObjectGraphicsProxy* skipChild)
 {
@@ -613,9 +630,14 @@ void ObjectGraphicsProxy::refreshToDisplayInfo(DisplayInfo info, bool refreshChi
     Timeline* shown = timeline();
     if ((isSprite() || isSkinFragment()) && owner && shown) {
         if (TimelineKey* stored = shown->actualKeyFromTime(owner->currentTime(false), false, false)) {
-            FileInfo reference = stored->fileInfo();
-            if (pivotFile)
-                reference.setFolderFile(pivotFile);
+            // The key's own file unless a pivot file stands in for it.
+            const bool redirect = pivotFile && pivotFile != stored->fileInfo().file(false);
+            FileInfo redirected;
+            if (redirect) {
+                redirected = stored->fileInfo();
+                redirected.setFolderFile(pivotFile);
+            }
+            const FileInfo& reference = redirect ? redirected : stored->fileInfo();
             QPixmap image = reference.pixmap(true);
             // A hidden image (mapped to nothing) draws nothing; a file that cannot be
             // loaded draws the placeholder. Either way the transform is still applied.
@@ -626,6 +648,7 @@ void ObjectGraphicsProxy::refreshToDisplayInfo(DisplayInfo info, bool refreshChi
             if (image.isNull())
                 image = missing ? missingImagePixmap() : QPixmap();
             if (changed) {
+                fetchedFile = nullptr;
                 setPixmap(image);
                 imageLoaded = !image.isNull() && !missing;
                 imageMissing = missing;
@@ -787,8 +810,9 @@ void ObjectGraphicsProxy::checkFetchMore()
 {
     // The project's file browser fetches folders itself until it exists on this floor.
     File* shown = isSprite() ? currentFileInfo.file(false) : nullptr;
-    if (!shown)
+    if (!shown || shown == fetchedFile)
         return;
+    fetchedFile = shown;
     const QString name = shown->fileName(false);
     const QString folder = name.left(name.lastIndexOf('/') + 1);
     fetchedOnce.insert(folder, true);

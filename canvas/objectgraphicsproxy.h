@@ -4,6 +4,7 @@
 #include <QGraphicsPixmapItem>
 #include <QMap>
 #include <QTime>
+#include <QVarLengthArray>
 
 #include "mesh/skininfo.h"
 #include "model/address.h"
@@ -104,9 +105,9 @@ public:
     // Posing.
     void refresh(DisplayInfo* parentInfo, File* pivotFile, bool, bool fromKeys, bool reloadImage,
                  Timeline* timelineSource, double value, bool inSubEntityInstance, MainlineKey* key);
-    void finishRefresh(DisplayInfo info, bool fromKeys, DisplayInfo oldInfo, File* pivotFile, bool, bool reloadImage,
-                       Timeline* timelineSource, double value, MainlineKey* key);
-    void refreshToDisplayInfo(DisplayInfo info, bool refreshChildren, File* pivotFile, bool childFromKeys,
+    void finishRefresh(const DisplayInfo& info, bool fromKeys, const DisplayInfo& oldInfo, File* pivotFile, bool,
+                       bool reloadImage, Timeline* timelineSource, double value, MainlineKey* key);
+    void refreshToDisplayInfo(const DisplayInfo& info, bool refreshChildren, File* pivotFile, bool childFromKeys,
                               bool reloadImage, MainlineKey* key, ObjectGraphicsProxy* skipChild);
     void refreshChildren(bool fromKeys);
     void refreshToFileInfo(FileInfo fileInfo);
@@ -235,6 +236,13 @@ private:
     // Index of the parent item in the instance's list; checked by object id before use.
     mutable int savedParentProxy = -1;
     bool childrenResetPending = false;
+    // Posing: the key read each frame, kept to save building one, and the
+    // file whose folder was last recorded for fetching.
+    TimelineKey poseKey;
+    File* fetchedFile = nullptr;
+    // The child items, without a list allocated on every frame.
+    using ChildList = QVarLengthArray<ObjectGraphicsProxy*, 16>;
+    void collectChildren(MainlineKey* key, ChildList& children) const;
 
 };
 
