@@ -9,9 +9,11 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPen>
+#include <QPointer>
 #include <QUndoStack>
 #include <cmath>
 
+#include "canvas/defaultpivotcommands.h"
 #include "canvas/entityinstance.h"
 #include "canvas/inputstate.h"
 #include "canvas/kelvanecanvasscene.h"
@@ -658,6 +660,20 @@ QVariant TransformControlItemGroup::itemChange(GraphicsItemChange change, const 
     return QGraphicsItemGroup::itemChange(change, value);
 }
 
+// Default pivot
+
+void TransformControlItemGroup::setFirstSpriteToDefault()
+{
+    if (oneSprite())
+        DefaultPivotCommands::useDefaultPivot(childSprite(0), childSpriteInfo(0));
+}
+
+void TransformControlItemGroup::setDefaultPivotToFirstSprite()
+{
+    if (oneSprite())
+        DefaultPivotCommands::overwriteDefaultPivot(childSprite(0), childSpriteInfo(0));
+}
+
 // Dragging
 
 void TransformControlItemGroup::mousePressEvent(QGraphicsSceneMouseEvent* event)
@@ -674,13 +690,18 @@ void TransformControlItemGroup::mousePressEvent(QGraphicsSceneMouseEvent* event)
             QMenu* menu = new QMenu(view);
             menu->setAttribute(Qt::WA_DeleteOnClose);
             QObject::connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
-            QObject* target = scene();
+            // The box is found again through its scene when an entry is chosen.
+            QPointer<KelvaneCanvasScene> canvas = qobject_cast<KelvaneCanvasScene*>(scene());
             QAction* useDefault = menu->addAction(QStringLiteral("Use default pivot"));
             QAction* overwrite = menu->addAction(QStringLiteral("Overwrite default pivot"));
-            QObject::connect(useDefault, &QAction::triggered, menu,
-                             [target] { QMetaObject::invokeMethod(target, "setUseDefault"); });
-            QObject::connect(overwrite, &QAction::triggered, menu,
-                             [target] { QMetaObject::invokeMethod(target, "overwriteDefault"); });
+            QObject::connect(useDefault, &QAction::triggered, menu, [canvas] {
+                if (canvas && canvas->transformBox())
+                    canvas->transformBox()->setFirstSpriteToDefault();
+            });
+            QObject::connect(overwrite, &QAction::triggered, menu, [canvas] {
+                if (canvas && canvas->transformBox())
+                    canvas->transformBox()->setDefaultPivotToFirstSprite();
+            });
             menu->popup(event->screenPos());
         }
         return;
