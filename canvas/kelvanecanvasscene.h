@@ -286,6 +286,9 @@ public slots:
     void setAllObjsUnlocked();
     // Shows the drawing order as it would be with the object moved to the row.
     void previewZ(QString objName, int row, bool createUndoCommand = false);
+    // Default pivot of the transform box's one sprite (its pivot menu).
+    void setUseDefault();
+    void overwriteDefault();
     // Right-button pop-ups over objects.
     void delayedPopulateInheritanceSelector();
     void delayedPopulateImageSelector();

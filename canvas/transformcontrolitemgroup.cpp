@@ -9,7 +9,6 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPen>
-#include <QPointer>
 #include <QUndoStack>
 #include <cmath>
 
@@ -690,18 +689,14 @@ void TransformControlItemGroup::mousePressEvent(QGraphicsSceneMouseEvent* event)
             QMenu* menu = new QMenu(view);
             menu->setAttribute(Qt::WA_DeleteOnClose);
             QObject::connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
-            // The box is found again through its scene when an entry is chosen.
-            QPointer<KelvaneCanvasScene> canvas = qobject_cast<KelvaneCanvasScene*>(scene());
+            // The scene's slots find the box again when an entry is chosen.
+            KelvaneCanvasScene* canvas = qobject_cast<KelvaneCanvasScene*>(scene());
             QAction* useDefault = menu->addAction(QStringLiteral("Use default pivot"));
             QAction* overwrite = menu->addAction(QStringLiteral("Overwrite default pivot"));
-            QObject::connect(useDefault, &QAction::triggered, menu, [canvas] {
-                if (canvas && canvas->transformBox())
-                    canvas->transformBox()->setFirstSpriteToDefault();
-            });
-            QObject::connect(overwrite, &QAction::triggered, menu, [canvas] {
-                if (canvas && canvas->transformBox())
-                    canvas->transformBox()->setDefaultPivotToFirstSprite();
-            });
+            if (canvas) {
+                QObject::connect(useDefault, &QAction::triggered, canvas, &KelvaneCanvasScene::setUseDefault);
+                QObject::connect(overwrite, &QAction::triggered, canvas, &KelvaneCanvasScene::overwriteDefault);
+            }
             menu->popup(event->screenPos());
         }
         return;
