@@ -140,11 +140,22 @@ void KelvaneWindow::on_actionCopy_Selection_To_All_Frames_triggered()
 
 void KelvaneWindow::on_actionDelete_triggered()
 {
-    // Deleting canvas objects belongs to the scene; the timeline deletes its keys.
-    if (!timelineHasFocus())
+    if (timelineHasFocus()) {
+        if (TimelineView* view = editorTimelineView())
+            view->deleteSelectedItems();
         return;
-    if (TimelineView* view = editorTimelineView())
-        view->deleteSelectedItems();
+    }
+    // The selected objects, from the current frame only.
+    if (KelvaneSettings::mainScene)
+        KelvaneSettings::mainScene->deleteSelectedItems(nullptr);
+}
+
+void KelvaneWindow::on_actionDelete_From_All_Frames_triggered()
+{
+    if (timelineHasFocus())
+        return;
+    if (KelvaneSettings::mainScene)
+        KelvaneSettings::mainScene->deleteSelectedItemsFromAllFrames();
 }
 
 void KelvaneWindow::on_actionSelect_All_triggered()

@@ -265,6 +265,7 @@ void KelvaneCanvasScene::setZoom(double zoom)
         if (item->isPoint())
             item->setScale(1.0 / zoom);
     }
+    scalePopups();
 }
 
 void KelvaneCanvasScene::setRecenterOffset(QPointF offset)

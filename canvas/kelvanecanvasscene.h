@@ -33,6 +33,9 @@ class ObjectRef;
 class Timeline;
 class TransformControlItemGroup;
 class AnimationDragSource;
+class BoneInheritanceSelector;
+class ImageStripSourceForm;
+class SubEntityCanvasForm;
 class Entity;
 class Object;
 class QGraphicsSceneDragDropEvent;
@@ -261,6 +264,16 @@ public:
     // Smooth or pixel-exact drawing of every object item and of the first view.
     void setSmoothTransform(bool smooth);
 
+    // Right-button pop-ups over objects: each made once per scene, on first use, and
+    // kept (hidden) for the scene's life. The bone inheritance pop-up and the image
+    // swap strip open 150 ms after the press, for the item the press left in popupProxy.
+    SubEntityCanvasForm* subEntityForm();
+    ImageStripSourceForm* imageStripForm();
+    BoneInheritanceSelector* inheritanceSelector();
+    void showInheritance(ObjectGraphicsProxy* item, int x, int y, QGraphicsSceneMouseEvent* event);
+    void populateImageSelector(ObjectGraphicsProxy* item, int x, int y);
+    static constexpr int PopupDelayMs = 150;
+
 public slots:
     void on_selectionChanged();
     void onFps();
@@ -276,6 +289,14 @@ public slots:
     void forEveryObjectItem(const std::function<void(ObjectGraphicsProxy*, Object*)>& change);
     // Shows the drawing order as it would be with the object moved to the row.
     void previewZ(QString objName, int row, bool createUndoCommand = false);
+    // Default pivot of the transform box's one sprite (its pivot menu).
+    void setUseDefault();
+    void overwriteDefault();
+    // Right-button pop-ups over objects.
+    void delayedPopulateInheritanceSelector();
+    void delayedPopulateImageSelector();
+    void fakeDestroyPersistentImageSelector();
+    void fakeDestroyBoneInheritanceSelector();
 
 signals:
     void refreshAll();
@@ -335,6 +356,16 @@ private:
     EntityInstanceCollection instanceCollection;
     unsigned int proxyCounter = 0;
     double zoomFactor = 1.0;
+
+    // Right-button pop-ups over objects.
+    void scalePopups();
+    SubEntityCanvasForm* subEntityCanvasForm = nullptr;
+    ImageStripSourceForm* imageStripSourceForm = nullptr;
+    BoneInheritanceSelector* boneInheritanceSelector = nullptr;
+    QTimer* inheritanceTimer = nullptr;
+    QTimer* imageStripTimer = nullptr;
+    QPoint inheritancePoint;
+    QPoint imageStripPoint;
 
 protected:
     // Canvas mouse and keyboard editing.

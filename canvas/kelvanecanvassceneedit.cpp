@@ -492,3 +492,17 @@ void KelvaneCanvasScene::setBoneHandleVisible(ObjectGraphicsProxy* bone, bool ne
         emit repaintTimelineRects();
     }
 }
+
+// Default pivot
+
+void KelvaneCanvasScene::setUseDefault()
+{
+    if (transformControl)
+        transformControl->setFirstSpriteToDefault();
+}
+
+void KelvaneCanvasScene::overwriteDefault()
+{
+    if (transformControl)
+        transformControl->setDefaultPivotToFirstSprite();
+}

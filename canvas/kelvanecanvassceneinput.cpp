@@ -417,13 +417,9 @@ QMenu* KelvaneCanvasScene::showCanvasMenu(QPointF scenePos)
     if (selectedObjsLocked() != 2)
         connect(entry(menu, QStringLiteral("Lock Selected Objects")), &QAction::triggered, this,
                 &KelvaneCanvasScene::lockSelectedObjects);
-    // The window's slots are reached by name: the canvas does not know the window's class.
+    // The main window's slots are reached by name: the canvas does not know the window's class.
     auto toWindow = [this](QAction* action, const char* slot) {
-        connect(action, &QAction::triggered, this, [this, slot]() {
-            KelvaneGraphicsView* shown = view();
-            if (QWidget* window = shown ? shown->window() : nullptr)
-                QMetaObject::invokeMethod(window, slot);
-        });
+        connect(action, &QAction::triggered, this, [slot]() { KelvaneSettings::invokeWindowSlot(slot); });
     };
     toWindow(entry(menu, QStringLiteral("Copy Selected Items to All Frames")),
              "on_actionCopy_Selection_To_All_Frames_triggered");

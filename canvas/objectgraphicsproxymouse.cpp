@@ -1,5 +1,6 @@
 // ObjectGraphicsProxy: mouse and item-change handling on the canvas.
 #include <QGraphicsSceneMouseEvent>
+#include <QGraphicsProxyWidget>
 #include <QGraphicsView>
 #include <QMenu>
 #include <QUndoStack>
@@ -9,6 +10,8 @@
 #include "canvas/kelvanecanvasscene.h"
 #include "canvas/objectgraphicsproxy.h"
 #include "canvas/objectselectioncommand.h"
+#include "canvas/subentitycanvasform.h"
+#include "canvas/subentityinstance.h"
 #include "canvas/transformcontrolitemgroup.h"
 #include "canvas/transformmath.h"
 #include "document/commands/refreshtimelinecommand.h"
@@ -159,11 +162,19 @@ void ObjectGraphicsProxy::rightPress(QGraphicsSceneMouseEvent* event)
         event->accept();
         return;
     }
-    // The pop-ups open from the scene after its delay while the button is still held.
-    if (parentProxy(nullptr, true))
-        canvas->popupProxy = this;
+    // The pop-ups open from the scene after its delay while the button is still held:
+    // the inheritance pop-up above the pointer, the image strip below it.
+    const QPointF press = event->scenePos();
+    const double zoom = canvas->zoom() > 0.0 ? canvas->zoom() : 1.0;
+    const int x = int(std::trunc(press.x()));
+    if (parentProxy(nullptr, true)) {
+        const double above = isBone() ? 0.0 : 20.0 / zoom;
+        canvas->showInheritance(this, x, int(std::trunc(press.y() - above)), event);
+    }
     if (isSprite() || isSkinFragment()) {
-        canvas->popupProxy = this;
+        EntityInstance* owner = entityInstance();
+        if (owner && !owner->isOnionSkin() && !owner->playsSubEntity())
+            canvas->populateImageSelector(this, x, int(std::trunc(press.y() + 30.0 / zoom)));
         event->accept();
     }
     if (isPoint())
@@ -238,10 +249,13 @@ void ObjectGraphicsProxy::mouseMoveEvent(QGraphicsSceneMouseEvent* event)
     if (canvas && canvas->skinModeProxy)
         return;
     if (event->buttons() == Qt::RightButton && isSubEntity()) {
-        if (canvas && canvas->subEntityFormTarget != this) {
-            if (EntityInstance* owner = entityInstance())
-                owner->subEntity(this, true);
+        // A right drag points the sub-entity controls at the sub-entity, unless they are open already.
+        SubEntityCanvasForm* form = canvas ? canvas->subEntityForm() : nullptr;
+        if (form && !(form->proxyWidget && form->proxyWidget->isVisible())) {
+            EntityInstance* owner = entityInstance();
+            SubEntityInstance* own = owner ? owner->subEntity(this, true) : nullptr;
             canvas->subEntityFormTarget = this;
+            form->setTarget(own, this);
         }
         return;
     }
@@ -449,11 +463,10 @@ void ObjectGraphicsProxy::showContextMenu(QGraphicsSceneMouseEvent* event)
     if (canvas->selectedObjsLocked() != 2)
         onScene(QStringLiteral("Lock Selected Objects"), "lockSelectedObjects");
     onScene(QStringLiteral("Deselect All"), "clearSelection");
-    QObject* window = view->window();
-    auto onWindow = [window](QMenu* into, const QString& text, const char* slot) {
+    // The main window's slots, by name: the canvas does not know the window's class.
+    auto onWindow = [canvas](QMenu* into, const QString& text, const char* slot) {
         QAction* action = into->addAction(text);
-        QObject::connect(action, &QAction::triggered, window,
-                         [window, slot] { QMetaObject::invokeMethod(window, slot); });
+        QObject::connect(action, &QAction::triggered, canvas, [slot] { KelvaneSettings::invokeWindowSlot(slot); });
     };
     onWindow(menu, QStringLiteral("Copy Selected Items to All Frames"),
              "on_actionCopy_Selection_To_All_Frames_triggered");

@@ -12,6 +12,7 @@
 #include <QUndoStack>
 #include <cmath>
 
+#include "canvas/defaultpivotcommands.h"
 #include "canvas/entityinstance.h"
 #include "canvas/inputstate.h"
 #include "canvas/kelvanecanvasscene.h"
@@ -658,6 +659,20 @@ QVariant TransformControlItemGroup::itemChange(GraphicsItemChange change, const 
     return QGraphicsItemGroup::itemChange(change, value);
 }
 
+// Default pivot
+
+void TransformControlItemGroup::setFirstSpriteToDefault()
+{
+    if (oneSprite())
+        DefaultPivotCommands::useDefaultPivot(childSprite(0), childSpriteInfo(0));
+}
+
+void TransformControlItemGroup::setDefaultPivotToFirstSprite()
+{
+    if (oneSprite())
+        DefaultPivotCommands::overwriteDefaultPivot(childSprite(0), childSpriteInfo(0));
+}
+
 // Dragging
 
 void TransformControlItemGroup::mousePressEvent(QGraphicsSceneMouseEvent* event)
@@ -674,13 +689,14 @@ void TransformControlItemGroup::mousePressEvent(QGraphicsSceneMouseEvent* event)
             QMenu* menu = new QMenu(view);
             menu->setAttribute(Qt::WA_DeleteOnClose);
             QObject::connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
-            QObject* target = scene();
+            // The scene's slots find the box again when an entry is chosen.
+            KelvaneCanvasScene* canvas = qobject_cast<KelvaneCanvasScene*>(scene());
             QAction* useDefault = menu->addAction(QStringLiteral("Use default pivot"));
             QAction* overwrite = menu->addAction(QStringLiteral("Overwrite default pivot"));
-            QObject::connect(useDefault, &QAction::triggered, menu,
-                             [target] { QMetaObject::invokeMethod(target, "setUseDefault"); });
-            QObject::connect(overwrite, &QAction::triggered, menu,
-                             [target] { QMetaObject::invokeMethod(target, "overwriteDefault"); });
+            if (canvas) {
+                QObject::connect(useDefault, &QAction::triggered, canvas, &KelvaneCanvasScene::setUseDefault);
+                QObject::connect(overwrite, &QAction::triggered, canvas, &KelvaneCanvasScene::overwriteDefault);
+            }
             menu->popup(event->screenPos());
         }
         return;

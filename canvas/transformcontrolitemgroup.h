@@ -56,6 +56,10 @@ public:
     ObjectGraphicsProxy* lastAnscestor(ObjectGraphicsProxy* p) const;
     QVector<ObjectGraphicsProxy*> lastAnscestors() const;
 
+    // Default pivot of the one selected sprite or box, each one undo step.
+    void setFirstSpriteToDefault();
+    void setDefaultPivotToFirstSprite();
+
     // Transforms of children.
     DisplayInfo* childSpriteLocalInfo(ObjectGraphicsProxy* item);
     DisplayInfo* childSpriteLocalInfo(int i);

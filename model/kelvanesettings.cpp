@@ -215,16 +215,20 @@ void KelvaneSettings::setCurveFloaterTo(MainlineKey* key, TimelineKeyGraphicsPro
 {
     if (!key)
         return;
-    if (CurveFloater* floater = curveFloaterBeside(keyItem))
+    if (CurveFloater* floater = curveFloaterBeside(keyItem)) {
         floater->setKey(key);
+        floater->sourceItem = keyItem;
+    }
 }
 
 void KelvaneSettings::setCurveFloaterTo(TimelineKey* key, TimelineKeyGraphicsProxy* keyItem)
 {
     if (!key)
         return;
-    if (CurveFloater* floater = curveFloaterBeside(keyItem))
+    if (CurveFloater* floater = curveFloaterBeside(keyItem)) {
         floater->setKey(key);
+        floater->sourceItem = keyItem;
+    }
 }
 
 void KelvaneSettings::setCurveFloaterTo(TweenableKey* key, LineTimeId lineAndTime, Animation* animation,
@@ -232,8 +236,10 @@ void KelvaneSettings::setCurveFloaterTo(TweenableKey* key, LineTimeId lineAndTim
 {
     if (!key)
         return;
-    if (CurveFloater* floater = curveFloaterBeside(keyItem))
+    if (CurveFloater* floater = curveFloaterBeside(keyItem)) {
         floater->setKey(key, lineAndTime, animation, timeline);
+        floater->sourceItem = keyItem;
+    }
 }
 
 void KelvaneSettings::resetTimelineRows()
@@ -352,6 +358,11 @@ QVector<File*> KelvaneSettings::shownSpriteFiles()
 QAction* KelvaneSettings::windowAction(const QString& objectName)
 {
     return mainWindow ? mainWindow->heldAction(objectName) : nullptr;
+}
+
+bool KelvaneSettings::invokeWindowSlot(const char* slot)
+{
+    return mainWindow && slot && QMetaObject::invokeMethod(mainWindow, slot);
 }
 
 QProgressDialog* KelvaneSettings::progressDialog()

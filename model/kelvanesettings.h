@@ -139,6 +139,8 @@ public:
     // The image files the current instance's sprites show, after character-map redirection.
     static QVector<File*> shownSpriteFiles();
     static QAction* windowAction(const QString& objectName);
+    // Canvas context menus: runs a slot of the main window by name; false without a window.
+    static bool invokeWindowSlot(const char* slot);
     static QProgressDialog* progressDialog();
     static void setProgressDialog(QProgressDialog* dialog);
     // A two-level progress dialog over the main window, not shown yet and

@@ -17,6 +17,7 @@
 #include "model/mainlinekey.h"
 #include "model/timeline.h"
 #include "model/timelinekey.h"
+#include "timeline/curveeditordialog.h"
 #include "timeline/keycurvemenu.h"
 #include "timeline/keyselectioncommand.h"
 #include "timeline/refreshvariablescommand.h"
@@ -234,8 +235,11 @@ TweenInfo AnimMainlineGraphicsProxy::getTweenInfo(TimelineKeyGraphicsProxy* item
 
 void AnimMainlineGraphicsProxy::openCustomTweenEditor(TimelineKeyGraphicsProxy* item)
 {
-    // The easing-curve editor dialog is not part of the editor yet.
-    Q_UNUSED(item);
+    MainlineKey* key = mainlineKeyFromProx(item);
+    TimelineView* view = rowView();
+    if (!key || !view)
+        return;
+    runCurveEditor(new CurveEditorDialog(view, key), view);
 }
 
 QVector<MainlineKey*> AnimMainlineGraphicsProxy::selectedMainlineKeys()

@@ -17,6 +17,7 @@
 #include "model/timelinekey.h"
 #include "model/ui/soundchangedialog.h"
 #include "model/valkey_deprecated.h"
+#include "timeline/curveeditordialog.h"
 #include "timeline/keycurvemenu.h"
 #include "timeline/timelinekeygraphicsproxy.h"
 #include "timeline/timelineview.h"
@@ -245,8 +246,11 @@ void AnimTimelineGraphicsProxy::openSpecialDialog(TimelineKeyGraphicsProxy* item
 
 void AnimTimelineGraphicsProxy::openCustomTweenEditor(TimelineKeyGraphicsProxy* item)
 {
-    // The easing-curve editor dialog is not part of the editor yet.
-    Q_UNUSED(item);
+    TimelineKey* key = timelineKeyFromProx(item);
+    TimelineView* view = rowView();
+    if (!key || !view)
+        return;
+    runCurveEditor(new CurveEditorDialog(view, key), view);
 }
 
 void AnimTimelineGraphicsProxy::performSpecialActionAtTime(int time)

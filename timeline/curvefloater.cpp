@@ -10,6 +10,10 @@
 #include "model/mainlinekey.h"
 #include "model/timeline.h"
 #include "model/timelinekey.h"
+#include "timeline/curveeditordialog.h"
+#include "timeline/keycurvemenu.h"
+#include "timeline/timelinekeygraphicsproxy.h"
+#include "timeline/timelineview.h"
 #include "variables/tweenablekey.h"
 #include "variables/valuelineholder.h"
 
@@ -20,6 +24,8 @@ CurveFloater::CurveFloater(QWidget* parent, QPoint pos) : QDialog(parent, Qt::Wi
     lastStepMs = Clock::now();
     connect(&fadeTimer, &QTimer::timeout, this, &CurveFloater::on_fadeTimer_timeout);
     fadeTimer.start(16);
+    if (qobject_cast<TimelineView*>(parent))
+        connect(this, &CurveFloater::curveEditorRequested, this, &CurveFloater::openCurveEditor);
     if (hostProxy)
         hostProxy->setPos(pos);
 }
@@ -33,6 +39,7 @@ void CurveFloater::clearSources()
     lineOwnerAddress = AddressWrapper();
     lineTimeId = LineTimeId();
     lineOfTimeline = false;
+    sourceItem = nullptr;
 }
 
 void CurveFloater::setKey(MainlineKey* key)
@@ -162,4 +169,33 @@ void CurveFloater::mouseDoubleClickEvent(QMouseEvent* event)
     if (opacity() > 0.5 && hasSource())
         emit curveEditorRequested();
     QWidget::mouseDoubleClickEvent(event);
+}
+
+void CurveFloater::openCurveEditor()
+{
+    TimelineView* view = qobject_cast<TimelineView*>(parentWidget());
+    if (!view)
+        return;
+    CurveEditorDialog* dialog = nullptr;
+    if (TimelineKey* key = timelineKey()) {
+        dialog = new CurveEditorDialog(view, key);
+    } else if (MainlineKey* key = mainlineKey()) {
+        dialog = new CurveEditorDialog(view, key);
+    } else if (TweenableKey* key = tweenableKey()) {
+        Timeline* timeline = lineOfTimeline ? lineOwnerAddress->timeline() : nullptr;
+        Animation* animation = lineOfTimeline ? nullptr : lineOwnerAddress->animation();
+        dialog = new CurveEditorDialog(view, key, lineTimeId, animation, timeline);
+    }
+    if (!dialog)
+        return;
+    // The curve belongs to the key shown here, not to whichever key's menu was
+    // opened last: the view's menu key is pointed at it first. The floater may
+    // hide (and forget its source) while the editor runs, so the item is taken
+    // now and looked for among the view's items when the curve comes back.
+    TimelineKeyGraphicsProxy* shown = sourceItem;
+    connect(dialog, &CurveEditorDialog::curveApplied, view, [view, shown] {
+        const bool alive = shown && view->scene()->items().contains(shown);
+        view->menuKeyItem = alive ? shown : nullptr;
+    });
+    runCurveEditor(dialog, view);
 }

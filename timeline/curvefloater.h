@@ -17,7 +17,8 @@ class TweenableKey;
 
 // A small widget floating beside a key of the timeline that draws the key's
 // easing curve; it stays visible for two seconds after it was renewed, then
-// fades out over two more. A double click opens the curve editor.
+// fades out over two more. A double click opens the curve editor (when the
+// floater lives in a timeline view).
 // The source key is kept by address and looked up whenever it is used, so an
 // edit that replaces or frees the key never leaves it pointing at freed memory.
 class CurveFloater : public QDialog
@@ -47,6 +48,8 @@ public:
     LineTimeId lineTimeId;
     QTimer fadeTimer;
     TimelineKeyGraphicsProxy* ownerItem = nullptr;
+    // The key item the source was last shown beside; an applied curve goes to it.
+    TimelineKeyGraphicsProxy* sourceItem = nullptr;
     int elapsedMs = HIDDEN_MS;
 
 signals:
@@ -55,6 +58,8 @@ signals:
 
 public slots:
     void on_fadeTimer_timeout();
+    // The curve editor for the source, modally, as a child of the timeline view.
+    void openCurveEditor();
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;

@@ -5,6 +5,9 @@
 #include <QMenu>
 
 #include "model/tweeninfo.h"
+#include "timeline/applylipsyncdialog.h"
+#include "timeline/curveeditordialog.h"
+#include "timeline/timelinekeygraphicsproxy.h"
 #include "timeline/timelineview.h"
 
 // Outside any namespace, as the resource's initialiser must be.
@@ -18,6 +21,17 @@ namespace {
 QString iconPath(const char* name, bool lit)
 {
     return QStringLiteral(":/images/") + QLatin1String(name) + (lit ? QStringLiteral("_lit.png") : QStringLiteral(".png"));
+}
+
+// The lip-sync import for the key whose menu was opened; nothing without one.
+void openLipSyncDialog(TimelineView* view)
+{
+    TimelineKey* key = view->menuKeyItem ? view->menuKeyItem->key() : nullptr;
+    if (!key)
+        return;
+    ApplyLipSyncDialog* dialog = new ApplyLipSyncDialog(view, key);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->exec();
 }
 
 } // namespace
@@ -41,7 +55,7 @@ QMenu* makeKeyCurveMenu(TimelineView* view, const TweenInfo& curve, bool soundEn
         menu->addAction(QIcon(QStringLiteral(":/images/speakerPlayingBox.png")), QStringLiteral("sound properties"),
                         view, &TimelineView::openSoundProperties, QKeySequence());
         menu->addAction(QIcon(QStringLiteral(":/images/lips.png")), QStringLiteral("import lip sync"), view,
-                        &TimelineView::openLipSyncProperties, QKeySequence());
+                        [view] { openLipSyncDialog(view); });
     }
     return menu;
 }
@@ -51,4 +65,14 @@ void popUpKeyMenu(QMenu* menu, TimelineView* view, QPointF scenePos)
     if (!menu || !view)
         return;
     menu->popup(view->viewport()->mapToGlobal(view->mapFromScene(scenePos)));
+}
+
+void runCurveEditor(CurveEditorDialog* dialog, TimelineView* view)
+{
+    if (!dialog)
+        return;
+    if (view)
+        QObject::connect(dialog, &CurveEditorDialog::curveApplied, view, &TimelineView::setSelectedKeysToCurve);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->exec();
 }

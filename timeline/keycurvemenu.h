@@ -3,6 +3,7 @@
 
 #include <QPointF>
 
+class CurveEditorDialog;
 class QMenu;
 class TimelineView;
 class TweenInfo;
@@ -12,6 +13,10 @@ class TweenInfo;
 // icon of the key's own curve kind lit; with soundEntries also "sound
 // properties" and "import lip sync". The menu deletes itself when it hides.
 QMenu* makeKeyCurveMenu(TimelineView* view, const TweenInfo& curve, bool soundEntries);
+
+// Runs the curve editor modally (it deletes itself when it closes); an applied
+// curve goes to the view's key whose menu was opened and its selected keys.
+void runCurveEditor(CurveEditorDialog* dialog, TimelineView* view);
 
 // Pops the menu up without blocking at a scene point of the view.
 void popUpKeyMenu(QMenu* menu, TimelineView* view, QPointF scenePos);

@@ -49,9 +49,7 @@
 #include "model/objectref.h"
 #include "timeline/mainlineview.h"
 #include "timeline/rightclickablebutton.h"
-#if __has_include("timeline/snappingoptionsdialog.h")
 #include "timeline/snappingoptionsdialog.h"
-#endif
 #include "timeline/timelinehandle.h"
 #include "timeline/timelinelabelview.h"
 #include "timeline/timelinemath.h"
@@ -1086,12 +1084,10 @@ void TimelineDockWidget::on_snappingEnabledChanged()
 
 void TimelineDockWidget::on_magnetOptionsButton_clicked()
 {
-#if __has_include("timeline/snappingoptionsdialog.h")
     SnappingOptionsDialog* dialog = new SnappingOptionsDialog(this, animation());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &SnappingOptionsDialog::snappingSettingChanged, this, &TimelineDockWidget::on_snappingEnabledChanged);
     dialog->open();
-#endif
 }
 
 void TimelineDockWidget::on_magnetButton_clicked(bool newSnappingEnabled)

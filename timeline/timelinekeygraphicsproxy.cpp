@@ -14,6 +14,7 @@
 #include "model/objecttype.h"
 #include "model/kelvanesettings.h"
 #include "model/timeline.h"
+#include "timeline/curvefloater.h"
 #include "timeline/timelinegraphicsproxy.h"
 #include "timeline/timelinemath.h"
 #include "timeline/timelinerowaccess.h"
@@ -38,6 +39,8 @@ TimelineKeyGraphicsProxy::~TimelineKeyGraphicsProxy()
     }
     if (view && view->pressedKeyItem == this)
         view->pressedKeyItem = nullptr;
+    if (view && view->curveFloater && view->curveFloater->sourceItem == this)
+        view->curveFloater->sourceItem = nullptr;
 }
 
 bool TimelineKeyGraphicsProxy::isSoundBox() const

@@ -8,9 +8,7 @@
 #include "model/address.h"
 #include "model/timeline.h"
 #include "timeline/texteditmodal.h"
-#if __has_include("timeline/neweventdialog.h")
 #include "timeline/neweventdialog.h"
-#endif
 #include "timeline/timelinerowaccess.h"
 #include "timeline/timelineview.h"
 
@@ -24,11 +22,9 @@ TimelineLabelView::TimelineLabelView(QWidget* parent) : QGraphicsView(parent)
 
 void TimelineLabelView::openNewEventDialog()
 {
-#if __has_include("timeline/neweventdialog.h")
     NewEventDialog* dialog = new NewEventDialog(this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->open();
-#endif
+    dialog->exec();
 }
 
 void TimelineLabelView::drawBackground(QPainter* painter, const QRectF& rect)

@@ -29,9 +29,7 @@
 #include "variables/valline.h"
 #include "variables/valuelineholder.h"
 #include "timeline/animationpropertiesdialog.h"
-#if __has_include("timeline/applylipsyncdialog.h")
 #include "timeline/applylipsyncdialog.h"
-#endif
 #include "timeline/curvefloater.h"
 #include "timeline/keypaste.h"
 #include "timeline/keyselectioncommand.h"
@@ -536,14 +534,12 @@ void TimelineView::openSoundProperties()
 
 void TimelineView::openLipSyncProperties()
 {
-#if __has_include("timeline/applylipsyncdialog.h")
     TimelineKey* key = menuKeyItem ? menuKeyItem->key() : nullptr;
     if (!key)
         return;
     ApplyLipSyncDialog* dialog = new ApplyLipSyncDialog(this, key);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
-#endif
 }
 
 void TimelineView::popupAnimationProperties()

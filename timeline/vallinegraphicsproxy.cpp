@@ -7,6 +7,7 @@
 #include "model/animation.h"
 #include "model/kelvanesettings.h"
 #include "model/timeline.h"
+#include "timeline/curveeditordialog.h"
 #include "timeline/keycurvemenu.h"
 #include "timeline/timelinekeygraphicsproxy.h"
 #include "timeline/timelineview.h"
@@ -108,8 +109,15 @@ void ValLineGraphicsProxy::setCurveEditorToKey(TimelineKeyGraphicsProxy* item)
 
 void ValLineGraphicsProxy::openCustomTweenEditor(TimelineKeyGraphicsProxy* item)
 {
-    // The easing-curve editor dialog is not part of the editor yet.
-    Q_UNUSED(item);
+    if (!hasCurves() || address.isEmpty())
+        return;
+    TweenableKey* key = dynamic_cast<TweenableKey*>(valKeyFromProx(item));
+    TimelineView* view = rowView();
+    if (!key || !view)
+        return;
+    runCurveEditor(new CurveEditorDialog(view, key, LineTimeId(address->line(), key->time()), address->animation(),
+                                         address->timeline()),
+                   view);
 }
 
 void ValLineGraphicsProxy::showMenu(TimelineKeyGraphicsProxy* item, QPointF scenePos)

@@ -4,6 +4,7 @@
 #include "canvas/objectgraphicsproxy.h"
 #include "document/copy.h"
 #include "model/animation.h"
+#include "model/entity.h"
 #include "model/mainlinekey.h"
 #include "model/object.h"
 #include "model/objectref.h"
@@ -36,6 +37,38 @@ struct Frame : DocumentCanvas
         }
         names.sort();
         return names;
+    }
+};
+
+// Sprites a and b in frames at 0 and 500, b selected at 0.
+struct TwoFrames : DocumentCanvas
+{
+    TwoFrames()
+    {
+        for (int time : {0, 500}) {
+            MainlineKey* key = fixture.addMainlineKey(time);
+            for (const char* name : {"a", "b"}) {
+                Object* object = time == 0 ? fixture.addObject(name, SpriteObjectType)
+                                           : fixture.entity->objectFromName(QString::fromLatin1(name));
+                fixture.addRef(key, object);
+                fixture.addKey(object, time, transform(10, 0));
+            }
+        }
+        show(0);
+        instance->timelineProxy(QStringLiteral("b"))->setSelected(true);
+    }
+    // "time: names" for every frame.
+    QString frames() const
+    {
+        QStringList frames;
+        for (int k = 0; k < fixture.animation->mainlineKeyCount(); ++k) {
+            MainlineKey* key = fixture.animation->mainlineKey(k);
+            QStringList names;
+            for (int r = 0; r < key->refCount(); ++r)
+                names << key->ref(r)->name();
+            frames << QString::number(key->currentTime()) + ": " + names.join(' ');
+        }
+        return frames.join(", ");
     }
 };
 
@@ -81,6 +114,33 @@ private slots:
         QCOMPARE(frame.copied(), QStringList{"b"});
         frame.window.on_actionPaste_triggered();
         QVERIFY(armedAre(KelvaneSettings::noModSettings));
+    }
+
+    // Delete takes the selected objects out of the current frame, Delete From
+    // All Frames out of every frame, each as one named step that undo takes back.
+    void deleteOnTheCanvas_data()
+    {
+        QTest::addColumn<bool>("allFrames");
+        QTest::addColumn<QString>("frames");
+        QTest::addColumn<QString>("undoText");
+        QTest::newRow("delete") << false << "0: a, 500: a b" << "object(s) deleted";
+        QTest::newRow("from all frames") << true << "0: a, 500: a" << "object(s) deleted from all frames";
+    }
+    void deleteOnTheCanvas()
+    {
+        QFETCH(bool, allFrames);
+        QFETCH(QString, frames);
+        QFETCH(QString, undoText);
+        TwoFrames doc;
+        const QByteArray before = doc.saved();
+        if (allFrames)
+            doc.window.on_actionDelete_From_All_Frames_triggered();
+        else
+            doc.window.on_actionDelete_triggered();
+        QCOMPARE(doc.frames(), frames);
+        QCOMPARE(doc.undoTexts(), QStringList{undoText});
+        doc.stack.undo();
+        QCOMPARE(doc.saved(), before);
     }
 };
 

@@ -1,5 +1,7 @@
 #include <QtTest>
 
+#include <QMenu>
+
 #include "app/statepropagation.h"
 #include "canvas/objectgraphicsproxy.h"
 #include "document/commands/payloads/timekeydisplayinfochangecommand.h"
@@ -11,6 +13,8 @@
 #include "model/timelinekey.h"
 #include "model/zorderref.h"
 #include "support/documentcanvas.h"
+#include "support/editcanvas.h"
+#include "support/fakeclock.h"
 
 namespace {
 
@@ -199,6 +203,62 @@ private slots:
         }
         frames.stack.undo();
         QCOMPARE(timeline->key(1)->displayInfo().x(), 10.0);
+    }
+
+    // The property entries of the canvas menu and of an object's menu reach
+    // the main window even when the canvas is not inside it.
+    void contextMenusReachTheMainWindow_data()
+    {
+        QTest::addColumn<QPointF>("at");
+        QTest::addColumn<QString>("menuName");
+        QTest::newRow("canvas menu") << QPointF(0, 100) << QString();
+        QTest::newRow("object menu") << QPointF(-112, -96) << "objectContextMenu";
+    }
+    void contextMenusReachTheMainWindow()
+    {
+        QFETCH(QPointF, at);
+        QFETCH(QString, menuName);
+        FakeClock clock;
+        EditCanvas canvas;
+        canvas.view.scene()->setUndoStack(&canvas.stack);
+        KelvaneWindow window;
+        KelvaneSettings::mainWindow = &window;
+        KelvaneWindow::kelx = &canvas.fixture.document;
+        KelvaneSettings::mainScene = canvas.scene();
+        struct Reset
+        {
+            ~Reset()
+            {
+                KelvaneWindow::kelx = nullptr;
+                KelvaneSettings::mainWindow = nullptr;
+            }
+        } reset;
+        Object* a = canvas.addSprite(QStringLiteral("a"), QPointF(-100, -100));
+        canvas.fixture.addRef(canvas.mainlineKey(500), a);
+        canvas.fixture.addKey(a, 500, transform(70, 0));
+        canvas.show(0);
+        canvas.item(a)->setSelected(true);
+
+        canvas.press(at, Qt::RightButton);
+        canvas.release(at, Qt::RightButton);
+        QMenu* menu = nullptr;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (QMenu* shown = qobject_cast<QMenu*>(widget); shown && shown->isVisible())
+                menu = shown;
+        QVERIFY(menu);
+        QCOMPARE(menu->objectName(), menuName);
+        QMenu* properties = nullptr;
+        for (QAction* action : menu->actions())
+            if (action->text() == QStringLiteral("Copy Selected Item Property To All Frames..."))
+                properties = action->menu();
+        QVERIFY(properties);
+        QAction* x = properties->actions().value(0);
+        QCOMPARE(x->text(), QStringLiteral("x"));
+        menu->hide();
+        x->trigger();
+
+        QCOMPARE(canvas.steps(), QStringList{"Copy Selected Property to All Frames"});
+        QCOMPARE(canvas.keyPos(a, 500).x(), -100.0);
     }
 };
 

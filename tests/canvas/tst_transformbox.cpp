@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QMenu>
+#include <QPointer>
 #include <QPainter>
 #include <QStyleOptionGraphicsItem>
 #include <QRandomGenerator>
@@ -381,6 +382,47 @@ private slots:
         QVERIFY(menus.first()->testAttribute(Qt::WA_DeleteOnClose));
         menus.first()->close();
         QCOMPARE(f.stack.count(), 0);
+    }
+
+    // The pivot menu's entries run the default pivot commands on the one
+    // selected sprite, each as one named step that undo takes back.
+    void pivotMenuEntries_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("undoText");
+        QTest::newRow("use") << "Use default pivot" << "Set Sprite to Default Pivot Point";
+        QTest::newRow("overwrite") << "Overwrite default pivot" << "changed default pivot point for file: a/picture.png";
+    }
+    void pivotMenuEntries()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QString, undoText);
+        BoxFixture f;
+        Object* a = f.addSprite("a", QPointF(0, 0));
+        f.fixture.document.file(QStringLiteral("a/picture.png"), false)->setPivotPoint(0.2, 0.3);
+        f.show();
+        f.select({a});
+        const QByteArray before = f.saved();
+        const QPoint pivot = f.at(f.box()->pivotHandle->scenePos());
+        send(f.view.viewport(), QEvent::MouseButtonPress, pivot, Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+        send(f.view.viewport(), QEvent::MouseButtonRelease, pivot, Qt::RightButton, Qt::NoButton, Qt::NoModifier);
+        QPointer<QMenu> menu;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (QMenu* shown = qobject_cast<QMenu*>(widget); shown && shown->isVisible())
+                menu = shown;
+        QVERIFY(menu);
+        QAction* chosen = nullptr;
+        for (QAction* action : menu->actions())
+            if (action->text() == entry)
+                chosen = action;
+        QVERIFY(chosen);
+        chosen->trigger();
+        if (menu)
+            menu->close();
+        QCOMPARE(f.undoTexts(), QStringList{undoText});
+        QVERIFY(f.saved() != before);
+        f.stack.undo();
+        QCOMPARE(f.saved(), before);
     }
 
     // A single bone hides the box; bone mode shows only handles 1, 3 and 5; a sub-entity hides

@@ -1,0 +1,111 @@
+// The canvas scene's right-button pop-ups over objects: the sub-entity
+// controls, the image swap strip and the bone inheritance pop-up.
+
+#include "canvas/kelvanecanvasscene.h"
+
+#include <QGraphicsProxyWidget>
+#include <QGraphicsSceneMouseEvent>
+#include <QTimer>
+
+#include "canvas/boneinheritanceselector.h"
+#include "canvas/imagestripsourceform.h"
+#include "canvas/inputstate.h"
+#include "canvas/objectgraphicsproxy.h"
+#include "canvas/persistentimageselector.h"
+#include "canvas/subentitycanvasform.h"
+
+SubEntityCanvasForm* KelvaneCanvasScene::subEntityForm()
+{
+    if (!subEntityCanvasForm) {
+        subEntityCanvasForm = SubEntityCanvasForm::embed(this);
+        scalePopups();
+    }
+    return subEntityCanvasForm;
+}
+
+ImageStripSourceForm* KelvaneCanvasScene::imageStripForm()
+{
+    if (!imageStripSourceForm) {
+        imageStripSourceForm = ImageStripSourceForm::embed(this);
+        scalePopups();
+    }
+    return imageStripSourceForm;
+}
+
+BoneInheritanceSelector* KelvaneCanvasScene::inheritanceSelector()
+{
+    if (!boneInheritanceSelector) {
+        // The pop-up hides the strip when the pointer moves onto it: the strip comes first.
+        ImageStripSourceForm* strip = imageStripForm();
+        boneInheritanceSelector = BoneInheritanceSelector::embed(this, strip ? strip->selector : nullptr);
+        scalePopups();
+    }
+    return boneInheritanceSelector;
+}
+
+// The pop-ups keep their size on screen: one widget pixel spans 1 / zoom scene units.
+void KelvaneCanvasScene::scalePopups()
+{
+    const double scale = zoomFactor > 0.0 ? 1.0 / zoomFactor : 1.0;
+    if (imageStripSourceForm && imageStripSourceForm->selector && imageStripSourceForm->selector->proxyWidget)
+        imageStripSourceForm->selector->proxyWidget->setScale(scale);
+    if (boneInheritanceSelector && boneInheritanceSelector->proxyWidget)
+        boneInheritanceSelector->proxyWidget->setScale(scale);
+}
+
+void KelvaneCanvasScene::showInheritance(ObjectGraphicsProxy* item, int x, int y, QGraphicsSceneMouseEvent* event)
+{
+    Q_UNUSED(event);
+    if (!item)
+        return;
+    BoneInheritanceSelector* selector = inheritanceSelector();
+    selector->setGlobalOffset(InputState::cursorPos() - QPoint(x, y), false);
+    popupProxy = item;
+    inheritancePoint = QPoint(x, y);
+    if (!inheritanceTimer) {
+        inheritanceTimer = new QTimer(this);
+        inheritanceTimer->setSingleShot(true);
+        connect(inheritanceTimer, &QTimer::timeout, this, &KelvaneCanvasScene::delayedPopulateInheritanceSelector);
+    }
+    inheritanceTimer->start(PopupDelayMs);
+}
+
+void KelvaneCanvasScene::populateImageSelector(ObjectGraphicsProxy* item, int x, int y)
+{
+    if (!item)
+        return;
+    imageStripForm();
+    popupProxy = item;
+    imageStripPoint = QPoint(x, y);
+    if (!imageStripTimer) {
+        imageStripTimer = new QTimer(this);
+        imageStripTimer->setSingleShot(true);
+        connect(imageStripTimer, &QTimer::timeout, this, &KelvaneCanvasScene::delayedPopulateImageSelector);
+    }
+    imageStripTimer->start(PopupDelayMs);
+}
+
+// A release before the delay ends clears popupProxy: nothing opens then.
+void KelvaneCanvasScene::delayedPopulateInheritanceSelector()
+{
+    if (popupProxy && boneInheritanceSelector)
+        boneInheritanceSelector->populate(popupProxy, inheritancePoint.x(), inheritancePoint.y());
+}
+
+void KelvaneCanvasScene::delayedPopulateImageSelector()
+{
+    if (popupProxy && imageStripSourceForm && imageStripSourceForm->selector)
+        imageStripSourceForm->selector->populate(popupProxy, imageStripPoint.x(), imageStripPoint.y(), false);
+}
+
+void KelvaneCanvasScene::fakeDestroyPersistentImageSelector()
+{
+    if (imageStripSourceForm && imageStripSourceForm->selector)
+        imageStripSourceForm->selector->fakeDestroy();
+}
+
+void KelvaneCanvasScene::fakeDestroyBoneInheritanceSelector()
+{
+    if (boneInheritanceSelector)
+        boneInheritanceSelector->fakeDestroy();
+}

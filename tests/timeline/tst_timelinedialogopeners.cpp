@@ -1,0 +1,318 @@
+#include <QtTest>
+#include <QtWidgets>
+
+#include <functional>
+#include <memory>
+
+#include "app/kelvanewindow.h"
+#include "document/file.h"
+#include "document/folder.h"
+#include "model/animation.h"
+#include "model/entity.h"
+#include "model/mainlinekey.h"
+#include "model/object.h"
+#include "model/timeline.h"
+#include "model/timelinekey.h"
+#include "support/fakeclock.h"
+#include "support/testsupport.h"
+#include "timeline/applylipsyncdialog.h"
+#include "timeline/curveeditordialog.h"
+#include "timeline/curvefloater.h"
+#include "timeline/neweventdialog.h"
+#include "timeline/timelinekeygraphicsproxy.h"
+#include "timeline/timelinelabelview.h"
+#include "timelineeditor.h"
+
+namespace {
+
+// Acts on the next modal dialog of type D once exec() has shown it; any other
+// modal dialog is rejected so that a wrong opener cannot hang the test. The
+// watch ends with the returned timer.
+template <class D>
+std::unique_ptr<QTimer> whenModal(bool* seen, std::function<void(D*)> act)
+{
+    *seen = false;
+    auto timer = std::make_unique<QTimer>();
+    QTimer* watch = timer.get();
+    QObject::connect(watch, &QTimer::timeout, [=] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal)
+            return;
+        watch->stop();
+        if (D* dialog = qobject_cast<D*>(modal)) {
+            *seen = true;
+            act(dialog);
+        } else if (QDialog* other = qobject_cast<QDialog*>(modal)) {
+            other->reject();
+        }
+    });
+    watch->start(5);
+    return timer;
+}
+
+// The key items the rows made for a timeline (null: the mainline), by time.
+QList<TimelineKeyGraphicsProxy*> rowItems(TimelineView* view, Timeline* timeline)
+{
+    QList<TimelineKeyGraphicsProxy*> items;
+    for (QGraphicsItem* item : view->scene()->items()) {
+        if (item->type() != TimelineKeyGraphicsProxy::Type)
+            continue;
+        TimelineKeyGraphicsProxy* key = static_cast<TimelineKeyGraphicsProxy*>(item);
+        if (key->timeline() == timeline)
+            items << key;
+    }
+    std::sort(items.begin(), items.end(), [](TimelineKeyGraphicsProxy* a, TimelineKeyGraphicsProxy* b) {
+        return a->originalTime() < b->originalTime();
+    });
+    return items;
+}
+
+QPoint onItem(TimelineView* view, TimelineKeyGraphicsProxy* item)
+{
+    return view->mapFromScene(item->sceneBoundingRect().center());
+}
+
+// Right-press on the key item and trigger the entry of the menu it pops up.
+bool triggerKeyMenu(TimelineView* view, TimelineKeyGraphicsProxy* item, const QString& entry)
+{
+    QTest::mousePress(view->viewport(), Qt::RightButton, Qt::NoModifier, onItem(view, item));
+    QMenu* menu = view->findChild<QMenu*>();
+    if (!menu)
+        return false;
+    QAction* found = nullptr;
+    for (QAction* action : menu->actions())
+        if (action->text() == entry)
+            found = action;
+    menu->hide();
+    if (found)
+        found->trigger();
+    return found;
+}
+
+void pointerMove(QGraphicsView* view, QPoint at)
+{
+    QMouseEvent move(QEvent::MouseMove, at, view->viewport()->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(view->viewport(), &move);
+}
+
+// Picks a curve kind in the editor and applies it.
+void applyInstant(CurveEditorDialog* dialog)
+{
+    dialog->curveTypeInstant->click();
+    QTest::mouseClick(dialog->applyButton, Qt::LeftButton);
+}
+
+QVector<bool> instantKeys(Timeline* timeline)
+{
+    QVector<bool> instant;
+    for (int i = 0; i < timeline->keyCount(); ++i)
+        instant << timeline->key(i)->isInstant();
+    return instant;
+}
+
+QVector<bool> instantMainlineKeys(Animation* animation)
+{
+    QVector<bool> instant;
+    for (int i = 0; i < animation->mainlineKeyCount(); ++i)
+        instant << animation->mainlineKey(i)->tweenInfo().isInstant();
+    return instant;
+}
+
+// The timeline dock with a bare main window whose project is the fixture's.
+struct WindowedEditor : TimelineEditor
+{
+    WindowedEditor()
+    {
+        KelvaneSettings::mainWindow = &window;
+        KelvaneWindow::kelx = &fixture.document;
+        KelvaneSettings::mainScene = &scene;
+    }
+    ~WindowedEditor()
+    {
+        KelvaneWindow::kelx = nullptr;
+        KelvaneSettings::mainWindow = nullptr;
+    }
+    KelvaneWindow window;
+};
+
+}
+
+// The dialogs the timeline's menus and curve preview open, and where their result lands.
+class TestTimelineDialogOpeners : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        TestSupport::isolateSettings();
+        KelvaneSettings::snappingEnabled = false;
+        KelvaneSettings::playSound = 1;
+    }
+
+    // "custom" in a key's menu opens the curve editor; apply is one named step
+    // on that key, cancel leaves everything alone.
+    void customOpensTheCurveEditor_data()
+    {
+        QTest::addColumn<bool>("mainline");
+        QTest::addColumn<bool>("apply");
+        QTest::newRow("object key, apply") << false << true;
+        QTest::newRow("object key, cancel") << false << false;
+        QTest::newRow("mainline key, apply") << true << true;
+    }
+    void customOpensTheCurveEditor()
+    {
+        QFETCH(bool, mainline);
+        QFETCH(bool, apply);
+        TimelineEditor editor;
+        Object* sprite = editor.fixture.addObject("s", SpriteObjectType);
+        for (int time : {0, 300, 600}) {
+            editor.fixture.addRef(editor.fixture.addMainlineKey(time), sprite);
+            editor.fixture.addKey(sprite, time);
+        }
+        editor.show(0);
+        TimelineView* view = editor.view();
+        Timeline* timeline = editor.fixture.timelineOf(sprite);
+        QList<TimelineKeyGraphicsProxy*> items = rowItems(view, mainline ? nullptr : timeline);
+        QCOMPARE(items.size(), 3);
+
+        bool seen = false;
+        const auto watch = whenModal<CurveEditorDialog>(&seen, [apply](CurveEditorDialog* dialog) {
+            if (apply)
+                applyInstant(dialog);
+            else
+                QTest::mouseClick(dialog->cancelButton, Qt::LeftButton);
+        });
+        QVERIFY(triggerKeyMenu(view, items.at(1), QStringLiteral("custom")));
+        QVERIFY(seen);
+        QTRY_VERIFY(!view->findChild<CurveEditorDialog*>());
+
+        const QVector<bool> expected{false, apply, false};
+        QCOMPARE(mainline ? instantMainlineKeys(editor.fixture.animation) : instantKeys(timeline), expected);
+        QCOMPARE(editor.undoTexts(), apply ? QStringList{"key easing curve(s) changed"} : QStringList());
+    }
+
+    // The curve preview shows one key while the menu of another was opened
+    // last: a curve applied from the preview's editor goes to the previewed key.
+    void curvePreviewEditsItsOwnKey()
+    {
+        FakeClock clock;
+        TimelineEditor editor;
+        Object* sprite = editor.fixture.addObject("s", SpriteObjectType);
+        for (int time : {0, 300, 600}) {
+            editor.fixture.addRef(editor.fixture.addMainlineKey(time), sprite);
+            editor.fixture.addKey(sprite, time);
+        }
+        editor.show(0);
+        TimelineView* view = editor.view();
+        Timeline* timeline = editor.fixture.timelineOf(sprite);
+        QList<TimelineKeyGraphicsProxy*> items = rowItems(view, timeline);
+
+        // A click binds the preview to the key at 300, hovering it shows its curve.
+        const QPointF onPreviewed = items.at(1)->sceneBoundingRect().center();
+        dragInView(view, onPreviewed, onPreviewed, 0);
+        pointerMove(view, view->mapFromScene(onPreviewed));
+        CurveFloater* floater = view->curveFloater;
+        QCOMPARE(floater->timelineKey(), timeline->key(1));
+
+        // The menu of the key at 600 is opened and closed.
+        QTest::mousePress(view->viewport(), Qt::RightButton, Qt::NoModifier, onItem(view, items.at(2)));
+        if (QMenu* menu = view->findChild<QMenu*>())
+            menu->hide();
+        QCOMPARE(view->menuKeyItem, items.at(2));
+        view->scene()->clearSelection();
+
+        floater->on_fadeTimer_timeout();
+        bool seen = false;
+        const auto watch = whenModal<CurveEditorDialog>(&seen, applyInstant);
+        QTest::mouseDClick(floater, Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
+        QVERIFY(seen);
+        QCOMPARE(instantKeys(timeline), QVector<bool>({false, true, false}));
+        QCOMPARE(editor.undoTexts(), QStringList{"key easing curve(s) changed"});
+    }
+
+    // "import lip sync" on a sound key runs the lip-sync dialog for that key;
+    // the mouth keys come as one undo step.
+    void importLipSyncFromTheSoundKeyMenu()
+    {
+        WindowedEditor doc;
+        ModelFixture& f = doc.fixture;
+        Folder* folder = new Folder("mouth");
+        f.document.appendFolder(folder);
+        for (const char* name : {"rest", "MBP", "E"})
+            folder->appendFile(new File(QStringLiteral("mouth/%1.png").arg(name)));
+        Object* voice = f.addObject("voice", SoundObjectType);
+        Object* mouth = f.addObject("mouth", SpriteObjectType);
+        f.addRef(f.addMainlineKey(0), mouth);
+        MainlineKey* spoken = f.addMainlineKey(100);
+        f.addRef(spoken, mouth);
+        f.addRef(spoken, voice);
+        f.addKey(voice, 100);
+        f.addKey(mouth, 0)->fileInfo().setFile(f.document.file("mouth/rest.png", false));
+        doc.show(0);
+        QTemporaryDir dir;
+        QFile dat(dir.filePath("lips.dat"));
+        QVERIFY(dat.open(QIODevice::WriteOnly));
+        dat.write("MohoSwitch1\n1 rest\n5 MBP\n10 MBP\n13 E\n");
+        dat.close();
+
+        TimelineView* view = doc.view();
+        QList<TimelineKeyGraphicsProxy*> soundItems = rowItems(view, f.timelineOf(voice));
+        QVERIFY(!soundItems.isEmpty());
+        bool seen = false;
+        const auto watch = whenModal<ApplyLipSyncDialog>(&seen, [&](ApplyLipSyncDialog* dialog) {
+            dialog->fileLineEdit->setText(dat.fileName());
+            dialog->mouthTimelineComboBox->setCurrentText(QStringLiteral("mouth"));
+            QTest::mouseClick(dialog->buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        });
+        QVERIFY(triggerKeyMenu(view, soundItems.at(0), QStringLiteral("import lip sync")));
+        QVERIFY(seen);
+        QVector<int> times;
+        Timeline* mouthLine = f.timelineOf(mouth);
+        for (int i = 0; i < mouthLine->keyCount(); ++i)
+            times << mouthLine->key(i)->time(true);
+        QCOMPARE(times, QVector<int>({0, 141, 308, 641}));
+        QCOMPARE(doc.stack.count(), 1);
+        doc.stack.undo();
+        QCOMPARE(mouthLine->keyCount(), 1);
+    }
+
+    // "append event trigger at time" in the names column's menu runs the new
+    // event dialog; the event timeline is one named step.
+    void newEventFromTheNamesColumn()
+    {
+        WindowedEditor doc;
+        Object* arm = doc.fixture.addObject("arm", SpriteObjectType);
+        doc.fixture.addRef(doc.fixture.addMainlineKey(0), arm);
+        doc.fixture.addKey(arm, 0);
+        doc.show(250);
+        TimelineLabelView* labels = doc.dock->timelineLabelView;
+        QVERIFY(labels->timelineView);
+
+        bool seen = false;
+        QPointer<QWidget> parent;
+        const auto watch = whenModal<NewEventDialog>(&seen, [&](NewEventDialog* dialog) {
+            parent = dialog->parentWidget();
+            QTest::keyClicks(dialog->lineEdit, QStringLiteral("step"));
+            QTest::mouseClick(dialog->buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        });
+        QTest::mousePress(labels->viewport(), Qt::RightButton, Qt::NoModifier, QPoint(20, 5));
+        QMenu* menu = labels->findChild<QMenu*>();
+        QVERIFY(menu);
+        QAction* append = menu->actions().value(0);
+        QCOMPARE(append->text(), QStringLiteral("append event trigger at time"));
+        menu->hide();
+        append->trigger();
+        QVERIFY(seen);
+        QCOMPARE(parent.data(), static_cast<QWidget*>(labels));
+        QCOMPARE(doc.undoTexts(), QStringList{"added event step"});
+        Timeline* timeline = doc.fixture.animation->timeline(-1);
+        QCOMPARE(timeline->object()->name(), QStringLiteral("step"));
+        QCOMPARE(timeline->key(0)->time(true), 250);
+        QTRY_VERIFY(!labels->findChild<NewEventDialog*>());
+    }
+};
+
+QTEST_MAIN(TestTimelineDialogOpeners)
+#include "tst_timelinedialogopeners.moc"
