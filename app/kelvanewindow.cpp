@@ -645,18 +645,10 @@ void KelvaneWindow::openWindowsAndInit(bool newEntity)
 
 void KelvaneWindow::loadOnOpen(const QString& path)
 {
-    if (!path.isEmpty()) {
-        kelx->clear();
-        if (kelx->openFile(path)) {
-            openWindowsAndInit(false);
-            actionSave_Project->setEnabled(false);
-            addRecentFile(path);
-        } else {
-            kelx->projectFileName.clear();
-            kelx->setFilePath(QString());
-        }
-    }
-    setKelvaneWindowTitle(false);
+    if (path.isEmpty())
+        setKelvaneWindowTitle(false);
+    else
+        openProjectFile(path);
 }
 
 void KelvaneWindow::showAllWindows()

@@ -285,6 +285,9 @@ public slots:
     void unlockSelectedObjects() { setSelectedObjsToLocked(false); }
     void setAllObjsVisible();
     void setAllObjsUnlocked();
+    // Applies a change to the selected object items (with the menu's object) and their objects,
+    // deselects them when asked, then re-poses the canvas.
+    void changeSelectedObjects(bool deselect, const std::function<void(ObjectGraphicsProxy*, Object*)>& change);
     // Applies a change to every object item and its object, then re-poses the canvas.
     void forEveryObjectItem(const std::function<void(ObjectGraphicsProxy*, Object*)>& change);
     // Shows the drawing order as it would be with the object moved to the row.

@@ -355,40 +355,37 @@ void KelvaneCanvasScene::deleteSelectedItemsFromAllFrames()
 
 void KelvaneCanvasScene::setSelectedObjsToHidden(bool hide)
 {
-    EntityInstance* current = entityInstance(-1);
-    if (ObjectGraphicsProxy* clicked = objectIdProxy(rightClickedObjectId, current)) {
-        if (!clicked->isSelected())
-            clicked->setSelected(true);
-    }
-    const QList<ObjectGraphicsProxy*> selected = timelineProxys(selectedItems(), false);
-    for (ObjectGraphicsProxy* item : selected) {
+    changeSelectedObjects(hide, [hide](ObjectGraphicsProxy* item, Object* shown) {
         item->hidden = hide;
-        if (Object* shown = item->object())
+        if (shown)
             shown->setHidden(hide);
-    }
-    if (current)
-        current->setCurrentAnimation(current->animation(), QTime::currentTime());
-    if (hide && !selectedItems().isEmpty())
-        clearSelection();
-    refreshViewOptions();
+    });
 }
 
 void KelvaneCanvasScene::setSelectedObjsToLocked(bool lock)
 {
+    changeSelectedObjects(lock, [lock](ObjectGraphicsProxy* item, Object* shown) {
+        item->locked = lock;
+        if (shown)
+            shown->setLocked(lock);
+    });
+}
+
+void KelvaneCanvasScene::changeSelectedObjects(bool deselect,
+                                               const std::function<void(ObjectGraphicsProxy*, Object*)>& change)
+{
     EntityInstance* current = entityInstance(-1);
+    // The object a menu was opened on counts as selected.
     if (ObjectGraphicsProxy* clicked = objectIdProxy(rightClickedObjectId, current)) {
         if (!clicked->isSelected())
             clicked->setSelected(true);
     }
     const QList<ObjectGraphicsProxy*> selected = timelineProxys(selectedItems(), false);
-    for (ObjectGraphicsProxy* item : selected) {
-        item->locked = lock;
-        if (Object* shown = item->object())
-            shown->setLocked(lock);
-    }
+    for (ObjectGraphicsProxy* item : selected)
+        change(item, item->object());
     if (current)
         current->setCurrentAnimation(current->animation(), QTime::currentTime());
-    if (lock && !selectedItems().isEmpty())
+    if (deselect && !selectedItems().isEmpty())
         clearSelection();
     refreshViewOptions();
 }
