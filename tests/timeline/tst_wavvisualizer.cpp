@@ -42,8 +42,7 @@ QByteArray chunk(const char* id, const QByteArray& body, qint64 claimed = -1)
 // A format chunk body; a sub-format code makes it the extensible form.
 QByteArray formatBody(quint16 code, int channels, qint32 rate, int bits, quint16 subFormat = 0)
 {
-    QByteArray body(subFormat ? 40 : 16, '\0');
-    uchar* data = reinterpret_cast<uchar*>(body.data());
+    uchar data[40] = {};
     qToLittleEndian<quint16>(subFormat ? 0xfffe : code, data);
     qToLittleEndian<qint16>(qint16(channels), data + 2);
     qToLittleEndian<qint32>(rate, data + 4);
@@ -54,7 +53,7 @@ QByteArray formatBody(quint16 code, int channels, qint32 rate, int bits, quint16
         qToLittleEndian<quint16>(22, data + 16);
         qToLittleEndian<quint16>(subFormat, data + 24);
     }
-    return body;
+    return QByteArray(reinterpret_cast<const char*>(data), subFormat ? 40 : 16);
 }
 
 QByteArray riff(const QByteArray& chunks)
