@@ -7,9 +7,11 @@
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
+#include <QDirIterator>
 #include <QDockWidget>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QGLWidget>
 #include <QMenu>
 #include <QMessageBox>
@@ -300,12 +302,35 @@ QString KelvaneWindow::exampleProjectPath()
 {
     // The program runs from a build folder inside the source tree or beside the resources.
     const QString app = QCoreApplication::applicationDirPath();
+    QString shipped;
     for (const QString& base : {app, app + QStringLiteral("/.."), app + QStringLiteral("/../..")}) {
         const QString path = base + QStringLiteral("/resources/example/walker.kelx");
-        if (QFile::exists(path))
-            return QFileInfo(path).canonicalFilePath();
+        if (QFile::exists(path)) {
+            shipped = QFileInfo(path).canonicalFilePath();
+            break;
+        }
     }
-    return QString();
+    if (shipped.isEmpty())
+        return QString();
+    // The user edits a copy of their own, so a save never changes the shipped example.
+    const QString dataFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    if (dataFolder.isEmpty())
+        return shipped;
+    const QDir copy(dataFolder + QStringLiteral("/example"));
+    const QString copied = copy.filePath(QStringLiteral("walker.kelx"));
+    if (QFile::exists(copied))
+        return copied;
+    const QDir source = QFileInfo(shipped).absoluteDir();
+    QDirIterator files(source.path(), QDir::Files | QDir::NoSymLinks, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString from = files.next();
+        const QString to = copy.filePath(source.relativeFilePath(from));
+        if (!QDir().mkpath(QFileInfo(to).absolutePath()) || !QFile::copy(from, to)) {
+            QFile::remove(copied);
+            return shipped;
+        }
+    }
+    return QFile::exists(copied) ? copied : shipped;
 }
 
 void KelvaneWindow::startPlayback()

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QDockWidget>
 #include <QFile>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMessageBox>
 #include <QProcess>
@@ -327,7 +328,12 @@ private slots:
     // canvas shows the character: many colours, not one.
     void firstStartShowsTheExample()
     {
-        QVERIFY(!KelvaneWindow::exampleProjectPath().isEmpty());
+        // The example opened is the user's own copy: a save leaves the shipped one alone.
+        const QString example = KelvaneWindow::exampleProjectPath();
+        QVERIFY(!example.isEmpty());
+        QVERIFY(!example.contains(QStringLiteral("/resources/example/")));
+        QVERIFY(QFile::exists(QFileInfo(example).absoluteDir().filePath(QStringLiteral("images"))));
+        QCOMPARE(KelvaneWindow::exampleProjectPath(), example);
         Start start(QStringList{});
         KelvaneWindow* window = start.window;
         QCOMPARE(start.document()->projectFileName, KelvaneWindow::exampleProjectPath());
