@@ -239,11 +239,14 @@ KelvaneWindow::KelvaneWindow(const QString& versionText, const QStringList& argu
         logLine(QStringLiteral("Loading project \"") + last + QLatin1Char('"'));
         loadOnOpen(last);
         logDone();
-    } else if (arguments.size() <= 1 && recentFiles.isEmpty() && !exampleProjectPath().isEmpty()) {
-        logLine(QStringLiteral("Loading example project..."));
-        loadOnOpen(exampleProjectPath());
-        startPlayback();
-        logDone();
+    } else if (arguments.size() <= 1 && recentFiles.isEmpty()) {
+        const QString example = exampleProjectPath();
+        if (!example.isEmpty()) {
+            logLine(QStringLiteral("Loading example project..."));
+            loadOnOpen(example);
+            startPlayback();
+            logDone();
+        }
     }
 
     showMaximized();

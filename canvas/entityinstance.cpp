@@ -798,6 +798,15 @@ double EntityInstance::band() const
     return (isOnionSkin() ? 0.0 : 1000000.0) + 500.0 * std::max(0, row());
 }
 
+double EntityInstance::carrierZ(ObjectGraphicsProxy* carrier, ObjectRef* carrierRef, bool onion)
+{
+    EntityInstance* carrierOwner = carrier->entityInstance();
+    MainlineKey* outer = carrierRef->parentMainlineKey();
+    ZRef* outerZ = carrierRef->toZRef();
+    const int refRow = outer && outerZ ? outer->zOrderFromRef(outerZ) : std::max(0, carrierRef->row());
+    return (onion ? 0.0 : 1000000.0) + 500.0 * std::max(0, carrierOwner ? carrierOwner->row() : 0) + refRow;
+}
+
 void EntityInstance::refreshZToMainlineKey(MainlineKey* key, bool, bool keepParentZ)
 {
     if (!key)
@@ -828,10 +837,7 @@ void EntityInstance::refreshZToMainlineKey(MainlineKey* key, bool, bool keepPare
             } else {
                 EntityInstance* carrierOwner = carrier->entityInstance();
                 const bool onion = isOnionSkin() || (carrierOwner && carrierOwner->isOnionSkin());
-                MainlineKey* outer = carrierRef->parentMainlineKey();
-                ZRef* outerZ = carrierRef->toZRef();
-                const int refRow = outer && outerZ ? outer->zOrderFromRef(outerZ) : std::max(0, carrierRef->row());
-                z = (onion ? 0.0 : 1000000.0) + 500.0 * std::max(0, carrierOwner ? carrierOwner->row() : 0) + refRow;
+                z = carrierZ(carrier, carrierRef, onion);
             }
             setZIfChanged(item, z + i / 100.0);
         } else if (item->isSubEntity()) {
@@ -882,12 +888,7 @@ void EntityInstance::previewZ(const QString& name, int row)
         if (!item)
             continue;
         if (carrierRef) {
-            EntityInstance* carrierOwner = carrier->entityInstance();
-            MainlineKey* outer = carrierRef->parentMainlineKey();
-            ZRef* outerZ = carrierRef->toZRef();
-            const int refRow = outer && outerZ ? outer->zOrderFromRef(outerZ) : std::max(0, carrierRef->row());
-            item->setZValue((isOnionSkin() ? 0.0 : 1000000.0)
-                            + 500.0 * std::max(0, carrierOwner ? carrierOwner->row() : 0) + refRow + p / 100.0);
+            item->setZValue(carrierZ(carrier, carrierRef, isOnionSkin()) + p / 100.0);
         } else if (item->isSubEntity()) {
             item->setZValue(base + p - 1 - (moved && i > row ? 1 : 0));
             if (SubEntityInstance* inner = subEntity(item, true))

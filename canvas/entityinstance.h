@@ -97,6 +97,9 @@ public:
 
     // Z order and appearance.
     double band() const;
+    // The z of a sub-entity's items: the band of the instance showing its carrier, plus the
+    // carrier's drawing row there.
+    static double carrierZ(ObjectGraphicsProxy* carrier, ObjectRef* carrierRef, bool onion);
     void refreshZToMainlineKey(MainlineKey* key, bool leaveVisibility, bool keepParentZ);
     void previewZ(const QString& name, int row);
     void setColorEffect(const QColor& color);

@@ -340,6 +340,8 @@ private:
     static void raiseInBand(ObjectGraphicsProxy* item, EntityInstance* instance);
     // Makes the single selected bone, if any, the parent of the reference in the key.
     void parentToSelectedBone(MainlineKey* key, ObjectRef* child, DisplayInfo* boneInfo);
+    // The animation's timeline of a dropped object, added by a command when it has none yet.
+    Timeline* timelineForDroppedObject(Entity* entity, Animation* animation, const QString& name);
     // Raises, parents and selects the item a drop made, then closes the drop's undo step.
     ObjectGraphicsProxy* selectDroppedItem(EntityInstance* current, Timeline* timeline, MainlineKey* key);
     void finishDrop();

@@ -357,6 +357,14 @@ void KelvaneCanvasScene::finishDrop()
         emit document->boneStructureChanged();
 }
 
+Timeline* KelvaneCanvasScene::timelineForDroppedObject(Entity* entity, Animation* animation, const QString& name)
+{
+    Object* object = entity->objectFromName(name);
+    if (object && !animation->timelineFromObjectName(name))
+        undoStack()->push(new AppendObjectAsTimelineCommand(animation, object, this));
+    return object ? animation->timelineFromObjectId(object->id()) : nullptr;
+}
+
 bool KelvaneCanvasScene::commitImageOrObjectDrop()
 {
     ObjectGraphicsProxy* preview = dragPreview;
@@ -383,10 +391,7 @@ bool KelvaneCanvasScene::commitImageOrObjectDrop()
     } else {
         name = existing->name();
     }
-    Object* object = entity->objectFromName(name);
-    if (object && !animation->timelineFromObjectName(name))
-        stack->push(new AppendObjectAsTimelineCommand(animation, object, this));
-    Timeline* timeline = object ? animation->timelineFromObjectId(object->id()) : nullptr;
+    Timeline* timeline = timelineForDroppedObject(entity, animation, name);
     if (!timeline) {
         endUndoWithSelection(false, true, false);
         return true;
@@ -434,10 +439,7 @@ bool KelvaneCanvasScene::commitFrameListDrop()
     const QString name = entity->uniqueObjectName(objectNameForFile(first));
     Object added(name, SpriteObjectType);
     stack->push(new AppendObjectCommand(&added, entity, false));
-    Object* object = entity->objectFromName(name);
-    if (object && !animation->timelineFromObjectName(name))
-        stack->push(new AppendObjectAsTimelineCommand(animation, object, this));
-    Timeline* timeline = object ? animation->timelineFromObjectId(object->id()) : nullptr;
+    Timeline* timeline = timelineForDroppedObject(entity, animation, name);
     if (!timeline) {
         endUndoWithSelection(false, true, false);
         return true;

@@ -26,41 +26,11 @@
 #include "model/timelinekey.h"
 #include "support/fakeclock.h"
 #include "support/modelfixture.h"
+#include "support/viewmouse.h"
 
 namespace {
 
-// Counts the mouse moves that reach a scene.
-class MoveCounter : public QObject
-{
-public:
-    int moves = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::GraphicsSceneMouseMove)
-            ++moves;
-        return false;
-    }
-};
-
-void send(QWidget* target, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons,
-          Qt::KeyboardModifiers modifiers)
-{
-    QGraphicsView* view = qobject_cast<QGraphicsView*>(target->parentWidget());
-    QGraphicsScene* scene = view ? view->scene() : nullptr;
-    MoveCounter counter;
-    if (scene && type == QEvent::MouseMove)
-        scene->installEventFilter(&counter);
-    QMouseEvent event(type, at, target->mapToGlobal(at), button, buttons, modifiers);
-    QCoreApplication::sendEvent(target, &event);
-    // The view passes on one move per frame: wait until this one got through.
-    if (scene && type == QEvent::MouseMove) {
-        if (!QTest::qWaitFor([&counter] { return counter.moves > 0; }, 2000))
-            qWarning("a mouse move did not reach the scene");
-        scene->removeEventFilter(&counter);
-    }
-}
+using ViewMouse::send;
 
 // Bone "upper" from (-100, 0) to its tip at (0, 0), bone "lower" from there to (100, 0),
 // and a 40 x 20 sprite "s" centred on (0, 60); all keyed at 0, at 100 % on the canvas.

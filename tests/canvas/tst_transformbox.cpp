@@ -31,41 +31,11 @@
 #include "model/timeline.h"
 #include "model/timelinekey.h"
 #include "support/modelfixture.h"
+#include "support/viewmouse.h"
 
 namespace {
 
-// Counts the mouse moves that reach a scene.
-class MoveCounter : public QObject
-{
-public:
-    int moves = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::GraphicsSceneMouseMove)
-            ++moves;
-        return false;
-    }
-};
-
-void send(QWidget* target, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons,
-          Qt::KeyboardModifiers modifiers)
-{
-    QGraphicsView* view = qobject_cast<QGraphicsView*>(target->parentWidget());
-    QGraphicsScene* scene = view ? view->scene() : nullptr;
-    MoveCounter counter;
-    if (scene && type == QEvent::MouseMove)
-        scene->installEventFilter(&counter);
-    QMouseEvent event(type, at, target->mapToGlobal(at), button, buttons, modifiers);
-    QCoreApplication::sendEvent(target, &event);
-    // The view passes on one move per frame: wait until this one got through.
-    if (scene && type == QEvent::MouseMove) {
-        if (!QTest::qWaitFor([&counter] { return counter.moves > 0; }, 2000))
-            qWarning("a mouse move did not reach the scene");
-        scene->removeEventFilter(&counter);
-    }
-}
+using ViewMouse::send;
 
 // A canvas at 100 % over the scene around the origin, with sprites keyed at 0.
 struct BoxFixture

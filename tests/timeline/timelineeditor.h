@@ -2,6 +2,8 @@
 #ifndef TIMELINEEDITOR_H
 #define TIMELINEEDITOR_H
 
+#include <algorithm>
+
 #include <QMouseEvent>
 #include <QUndoStack>
 #include <QtTest>
@@ -13,6 +15,7 @@
 #include "support/fakesoundplayer.h"
 #include "support/modelfixture.h"
 #include "timeline/timelinedockwidget.h"
+#include "timeline/timelinekeygraphicsproxy.h"
 #include "timeline/timelineview.h"
 
 struct TimelineEditor
@@ -86,6 +89,23 @@ inline void dragInView(QGraphicsView* view, QPointF from, QPointF to, int steps 
     QMouseEvent release(QEvent::MouseButtonRelease, end, viewport->mapToGlobal(end), Qt::LeftButton, Qt::NoButton,
                         Qt::NoModifier);
     QApplication::sendEvent(viewport, &release);
+}
+
+// The key items the rows made for a timeline (null: the mainline), by time.
+inline QList<TimelineKeyGraphicsProxy*> rowItems(TimelineView* view, Timeline* timeline)
+{
+    QList<TimelineKeyGraphicsProxy*> items;
+    for (QGraphicsItem* item : view->scene()->items()) {
+        if (item->type() != TimelineKeyGraphicsProxy::Type)
+            continue;
+        TimelineKeyGraphicsProxy* key = static_cast<TimelineKeyGraphicsProxy*>(item);
+        if (key->timeline() == timeline)
+            items << key;
+    }
+    std::sort(items.begin(), items.end(), [](TimelineKeyGraphicsProxy* a, TimelineKeyGraphicsProxy* b) {
+        return a->originalTime() < b->originalTime();
+    });
+    return items;
 }
 
 #endif

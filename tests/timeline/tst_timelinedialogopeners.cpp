@@ -50,23 +50,6 @@ std::unique_ptr<QTimer> whenModal(bool* seen, std::function<void(D*)> act)
     return timer;
 }
 
-// The key items the rows made for a timeline (null: the mainline), by time.
-QList<TimelineKeyGraphicsProxy*> rowItems(TimelineView* view, Timeline* timeline)
-{
-    QList<TimelineKeyGraphicsProxy*> items;
-    for (QGraphicsItem* item : view->scene()->items()) {
-        if (item->type() != TimelineKeyGraphicsProxy::Type)
-            continue;
-        TimelineKeyGraphicsProxy* key = static_cast<TimelineKeyGraphicsProxy*>(item);
-        if (key->timeline() == timeline)
-            items << key;
-    }
-    std::sort(items.begin(), items.end(), [](TimelineKeyGraphicsProxy* a, TimelineKeyGraphicsProxy* b) {
-        return a->originalTime() < b->originalTime();
-    });
-    return items;
-}
-
 QPoint onItem(TimelineView* view, TimelineKeyGraphicsProxy* item)
 {
     return view->mapFromScene(item->sceneBoundingRect().center());

@@ -53,23 +53,6 @@ QVector<int> mainlineTimes(Animation* animation)
     return times;
 }
 
-// The key items the rows made for a timeline, by time.
-QList<TimelineKeyGraphicsProxy*> rowItems(TimelineView* view, Timeline* timeline)
-{
-    QList<TimelineKeyGraphicsProxy*> items;
-    for (QGraphicsItem* item : view->scene()->items()) {
-        if (item->type() != TimelineKeyGraphicsProxy::Type)
-            continue;
-        TimelineKeyGraphicsProxy* key = static_cast<TimelineKeyGraphicsProxy*>(item);
-        if (key->timeline() == timeline)
-            items << key;
-    }
-    std::sort(items.begin(), items.end(), [](TimelineKeyGraphicsProxy* a, TimelineKeyGraphicsProxy* b) {
-        return a->originalTime() < b->originalTime();
-    });
-    return items;
-}
-
 QVector<int> selectedTimes(TimelineView* view, Timeline* timeline)
 {
     QVector<int> times;
