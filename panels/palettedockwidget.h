@@ -18,7 +18,8 @@ public:
 
 private:
     enum Tool { Nothing, Bone, Box, Point };
-    Tool equipped = Nothing;
+    // The tool list opens on its first item, create bone.
+    Tool equipped = Bone;
 };
 
 #endif

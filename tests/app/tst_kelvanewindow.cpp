@@ -39,6 +39,7 @@
 #include "panels/palettedockwidget.h"
 #include "support/scriptedprompts.h"
 #include "support/testsupport.h"
+#include "timeline/rightclickablebutton.h"
 #include "timeline/timelinedockwidget.h"
 
 namespace {
@@ -346,6 +347,35 @@ private slots:
             for (int x = 0; x < shot.width(); x += 2)
                 colours.insert(shot.pixel(x, y));
         QVERIFY2(colours.size() > 20, qPrintable(QString::number(colours.size())));
+    }
+
+    // In the whole window, an Alt-drag on the empty canvas creates what the palette's tool list
+    // opens on: a bone, as one step.
+    void altDragInTheWindowCreatesABone()
+    {
+        Start start(QStringList{});
+        KelvaneWindow* window = start.window;
+        // The example plays; stopping hands the canvas its input back.
+        QTRY_VERIFY(window->timelineDock()->isPlaying() && window->timelineDock()->playPauseButton->isChecked());
+        QTest::mouseClick(window->timelineDock()->playPauseButton, Qt::LeftButton);
+        QTRY_VERIFY(!window->timelineDock()->isPlaying());
+        window->resize(1200, 900);
+        QWidget* viewport = window->canvas->viewport();
+        const QPoint from = window->canvas->mapFromScene(QPointF(-250, -100));
+        auto send = [viewport](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons) {
+            QMouseEvent event(type, at, viewport->mapToGlobal(at), button, buttons, Qt::AltModifier);
+            QCoreApplication::sendEvent(viewport, &event);
+        };
+        send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+        for (int step = 1; step <= 4; ++step) {
+            // Every move reaches the scene: the view's once-a-frame throttle is not waited for.
+            window->canvas->mouseMoveTimer->stop();
+            send(QEvent::MouseMove, from + QPoint(25 * step, 5 * step), Qt::NoButton, Qt::LeftButton);
+        }
+        window->canvas->mouseMoveTimer->stop();
+        send(QEvent::MouseButtonRelease, from + QPoint(100, 20), Qt::LeftButton, Qt::NoButton);
+        QCOMPARE(window->undoStack->count(), 1);
+        QCOMPARE(window->undoStack->text(0), QStringLiteral("new bone created"));
     }
 
     // A recent entry that no longer opens leaves the list as it was and the document without a project.
