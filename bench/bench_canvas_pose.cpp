@@ -55,7 +55,7 @@ struct PosedCanvas
         // scene for good; a listener has them handed over and dropped each pass
         // of the event loop, as a view would.
         QObject::connect(&scene, &QGraphicsScene::changed, [](const QList<QRectF>&) {});
-        KelvaneSettings::lastUpdateTime = QTime::currentTime();
+        KelvaneSettings::lastUpdateTime = KelvaneSettings::updateStamp();
         instance = scene.appendEntityInstance(new EntityInstance);
         instance->setup(project.animation->parentEntity(), project.animation, nullptr);
         poseAt(0);
@@ -69,8 +69,7 @@ struct PosedCanvas
         QCoreApplication::processEvents();
     }
     // The stamp only tells a current request from a stale one, and there is
-    // one requester here. Reading the wall clock costs microseconds (the time
-    // zone file is checked on every read), so it is read once, up front.
+    // one requester here: one stamp, taken up front, serves every pose.
     void pose(int time)
     {
         instance->setCurrentTime(time, false, false, false, false, KelvaneSettings::lastUpdateTime);

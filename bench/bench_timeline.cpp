@@ -5,10 +5,11 @@
 //    keys the per-key cost against that at 200 keys (once that run is made).
 //  - playbackTick: one playing tick of the timeline dock (advance the time,
 //    pose the canvas, move the cursor, the event loop's item work) against
-//    the canvas re-pose alone at the same times, at N = 10, 100, 1000 objects.
-//    Counters: microseconds of each, tick_over_pose, and the share of the
-//    tick spent in the event loop (repainting the shown dock), and
-//    tick_work_over_pose: the tick without that repaint against the pose.
+//    the canvas re-pose alone (with its event loop's item work) at the same
+//    times, at N = 10, 100, 1000 objects. The pose side paints nothing (the
+//    canvas has no view), so tick_over_pose leaves out the shown dock's
+//    repaint too; painted_tick_over_pose keeps it, and dock_repaint_us is
+//    that repaint alone.
 // Times are the thread's CPU time, so a busy machine skews neither side.
 #include <benchmark/benchmark.h>
 
@@ -45,6 +46,25 @@ double secondsSince(WallClock::time_point start)
     return WallClock::now() - start;
 }
 
+// Counts the time windows spend repainting: Qt paints a window's dirty
+// widgets and flushes them when it delivers the window its update request.
+struct RepaintTimingApplication : QApplication
+{
+    RepaintTimingApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        if (event->type() != QEvent::UpdateRequest || !receiver->isWidgetType())
+            return QApplication::notify(receiver, event);
+        const WallClock::time_point start = WallClock::now();
+        const bool handled = QApplication::notify(receiver, event);
+        repaintSeconds += secondsSince(start);
+        return handled;
+    }
+    double repaintSeconds = 0.0;
+};
+
+RepaintTimingApplication* application = nullptr;
+
 // Playback time that moves only when the benchmark says so, past the dock's 16 ms hold.
 struct SteppedClock : Clock
 {
@@ -59,7 +79,7 @@ struct DockedCanvas
     {
         Clock::install(&clock);
         KelvaneSettings::mainScene = &scene;
-        KelvaneSettings::lastUpdateTime = QTime::currentTime();
+        KelvaneSettings::lastUpdateTime = KelvaneSettings::updateStamp();
         scene.setModel(document);
         QObject::connect(&scene, &QGraphicsScene::changed, [](const QList<QRectF>&) {});
         instance = scene.appendEntityInstance(new EntityInstance);
@@ -148,20 +168,23 @@ void playbackTick(benchmark::State& state)
     KelvaneSettings::playSound = 0;
     dock->on_playPauseButton_pressed();
     dock->animBlender_timeout();
-    double tickSeconds = 0.0, tickEventSeconds = 0.0, poseSeconds = 0.0;
-    int poseTime = 0;
+    double tickSeconds = 0.0, tickEventSeconds = 0.0, poseSeconds = 0.0, repaintSeconds = 0.0;
     for (auto _ : state) {
         canvas.clock.time += 17;
         WallClock::time_point start = WallClock::now();
         dock->everyTick();
         const double ticked = secondsSince(start);
+        const double repaintedBefore = application->repaintSeconds;
         start = WallClock::now();
         QCoreApplication::processEvents();
         tickEventSeconds += secondsSince(start);
+        repaintSeconds += application->repaintSeconds - repaintedBefore;
         tickSeconds += ticked;
 
-        // The same step of time posed on the canvas alone.
-        poseTime = (poseTime + 17) % posefixture::LENGTH;
+        // The canvas alone posed half a frame on: every item moves, as it does
+        // on a tick (posing the tick's own time again would find them in place).
+        // The next tick goes on from there.
+        const int poseTime = (canvas.instance->currentTime(false) + 8) % posefixture::LENGTH;
         start = WallClock::now();
         canvas.instance->setCurrentTime(poseTime, false, false, false, false, KelvaneSettings::lastUpdateTime);
         QCoreApplication::processEvents();
@@ -170,13 +193,14 @@ void playbackTick(benchmark::State& state)
     dock->on_playPauseButton_pressed();
     KelvaneSettings::playSound = savedSound;
     const double frames = double(state.iterations());
-    state.counters["tick_us"] = frames > 0 ? 1e6 * (tickSeconds + tickEventSeconds) / frames : 0.0;
-    state.counters["tick_events_share"] =
-        tickSeconds + tickEventSeconds > 0 ? tickEventSeconds / (tickSeconds + tickEventSeconds) : 0.0;
-    state.counters["pose_us"] = frames > 0 ? 1e6 * poseSeconds / frames : 0.0;
-    state.counters["tick_over_pose"] = poseSeconds > 0 ? (tickSeconds + tickEventSeconds) / poseSeconds : 0.0;
-    // The tick's own work, without the dock's repaint in the event loop.
-    state.counters["tick_work_over_pose"] = poseSeconds > 0 ? tickSeconds / poseSeconds : 0.0;
+    auto microsecondsPerFrame = [&](double seconds) { return frames > 0 ? 1e6 * seconds / frames : 0.0; };
+    auto overPose = [&](double seconds) { return poseSeconds > 0 ? seconds / poseSeconds : 0.0; };
+    const double painted = tickSeconds + tickEventSeconds;
+    state.counters["tick_us"] = microsecondsPerFrame(painted - repaintSeconds);
+    state.counters["dock_repaint_us"] = microsecondsPerFrame(repaintSeconds);
+    state.counters["pose_us"] = microsecondsPerFrame(poseSeconds);
+    state.counters["tick_over_pose"] = overPose(painted - repaintSeconds);
+    state.counters["painted_tick_over_pose"] = overPose(painted);
 }
 
 }
@@ -188,7 +212,8 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    RepaintTimingApplication app(argc, argv);
+    application = &app;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     return 0;

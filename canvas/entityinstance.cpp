@@ -94,8 +94,8 @@ EntityInstance::EntityInstance(Entity* entity, Animation* animation, EntityInsta
         if (!animation && entity->animationCount() > 0)
             animation = entity->animation(0);
     }
-    setCurrentAnimation(animation, QTime::currentTime());
-    setCurrentTime(0, false, false, false, false, QTime::currentTime(), identityInfo(), nullptr, 0.0);
+    setCurrentAnimation(animation, KelvaneSettings::updateStamp());
+    setCurrentTime(0, false, false, false, false, KelvaneSettings::updateStamp(), identityInfo(), nullptr, 0.0);
     busy = false;
 }
 
@@ -181,9 +181,9 @@ void EntityInstance::setup(Entity* entity, Animation* animation, EntityInstance*
     entityAddress = entity->address();
     if (!animation && entity->animationCount() > 0)
         animation = entity->animation(0);
-    setCurrentAnimation(animation, QTime::currentTime());
+    setCurrentAnimation(animation, KelvaneSettings::updateStamp());
     if (onionParent)
-        setCurrentTime(0, false, false, false, false, QTime::currentTime(), identityInfo(), nullptr, 0.0);
+        setCurrentTime(0, false, false, false, false, KelvaneSettings::updateStamp(), identityInfo(), nullptr, 0.0);
 }
 
 Entity* EntityInstance::entity()
@@ -200,7 +200,7 @@ Entity* EntityInstance::entity()
         return nullptr;
     entityAddress = first->address();
     if (first->animationCount() > 0)
-        setCurrentAnimation(first->animation(0), QTime::currentTime());
+        setCurrentAnimation(first->animation(0), KelvaneSettings::updateStamp());
     return first;
 }
 
@@ -217,7 +217,7 @@ Animation* EntityInstance::animation()
         Animation* first = owner->animationCount() > 0 ? owner->animation(0) : nullptr;
         if (!first)
             return nullptr;
-        setCurrentAnimation(first, QTime::currentTime());
+        setCurrentAnimation(first, KelvaneSettings::updateStamp());
         return animationAddress.isEmpty() ? nullptr : animationAddress->animation();
     }
     return nullptr;
@@ -348,7 +348,7 @@ void EntityInstance::setCurrentAnimation(Animation* newAnimation, QTime stamp)
         if (item && item->QGraphicsItem::scene())
             deleteTimelineSprite(item);
     }
-    setCurrentTime(time, true, false, false, false, QTime::currentTime(), identityInfo(), nullptr, 0.0);
+    setCurrentTime(time, true, false, false, false, KelvaneSettings::updateStamp(), identityInfo(), nullptr, 0.0);
     if (isOnionSkin() || playsSubEntity())
         return;
     if (canvas && canvas->entityInstance(-1) == this && canvas->transformBox()) {
@@ -382,7 +382,7 @@ void EntityInstance::setCurrentAnimation(const QString& name)
     Entity* owner = entity();
     for (int i = 0; owner && i < owner->animationCount(); ++i) {
         if (owner->animation(i) && owner->animation(i)->name() == name) {
-            setCurrentAnimation(owner->animation(i), QTime::currentTime());
+            setCurrentAnimation(owner->animation(i), KelvaneSettings::updateStamp());
             return;
         }
     }
@@ -551,8 +551,8 @@ void EntityInstance::incCurrentKey()
         return;
     const int index = shown->indexOfMainlineKey(key);
     MainlineKey* next = shown->mainlineKey(index + 1);
-    setCurrentTime(next ? next->currentTime() : 0, false, false, true, false, QTime::currentTime());
-    KelvaneSettings::lastUpdateTime = QTime::currentTime();
+    setCurrentTime(next ? next->currentTime() : 0, false, false, true, false, KelvaneSettings::updateStamp());
+    KelvaneSettings::lastUpdateTime = KelvaneSettings::updateStamp();
     refresh(false, false, false, true, KelvaneSettings::lastUpdateTime, false, identityInfo(), nullptr, 0.0, false,
             nullptr);
 }
@@ -570,8 +570,8 @@ void EntityInstance::decCurrentKey()
                                           : shown->mainlineKey(shown->mainlineKeyCount() - 1);
         target = previous ? previous->currentTime() : 0;
     }
-    setCurrentTime(target, false, false, true, false, QTime::currentTime());
-    KelvaneSettings::lastUpdateTime = QTime::currentTime();
+    setCurrentTime(target, false, false, true, false, KelvaneSettings::updateStamp());
+    KelvaneSettings::lastUpdateTime = KelvaneSettings::updateStamp();
     refresh(false, false, true, true, KelvaneSettings::lastUpdateTime, false, identityInfo(), nullptr, 0.0, false,
             nullptr);
 }
@@ -1065,7 +1065,7 @@ int EntityInstance::setOnionSkinToAnimation(QTime stamp, bool force)
             return -2;
         OnionSkinEntityInstance* onion = onionSkins.at(n);
         if (onion->currentAnimationIndex() != shown)
-            onion->setCurrentAnimation(shown, QTime::currentTime());
+            onion->setCurrentAnimation(shown, KelvaneSettings::updateStamp());
         if (onion->currentTime(false) != t) {
             int found = -1;
             for (int later = n + 1; later < onionSkins.size(); ++later) {
@@ -1178,7 +1178,7 @@ ObjectGraphicsProxy* EntityInstance::subEntityProx()
 void EntityInstance::refreshSubEntities(bool speedOnly)
 {
     // One reading of the clock for the whole frame.
-    const QTime stamp = subEntities.isEmpty() ? QTime() : QTime::currentTime();
+    const QTime stamp = subEntities.isEmpty() ? QTime() : KelvaneSettings::updateStamp();
     for (int i = 0; i < subEntities.size(); ++i) {
         SubEntityInstance* sub = subEntities.at(i);
         ObjectGraphicsProxy* carrier = sub ? sub->subEntityProx() : nullptr;

@@ -10,6 +10,7 @@
 #include "model/address.h"
 #include "model/displayinfo.h"
 #include "model/kelvanemodelitem.h"
+#include "model/kelvanesettings.h"
 
 class Animation;
 class Entity;
@@ -65,7 +66,7 @@ public:
     void setCurrentAnimation(Animation* animation, QTime stamp);
     void setCurrentAnimation(const QString& name);
     void setCurrentTime(int time, bool newAnimation = false, bool quiet = false, bool updateOnions = false,
-                        bool anchorIk = false, QTime stamp = QTime::currentTime(),
+                        bool anchorIk = false, QTime stamp = KelvaneSettings::updateStamp(),
                         DisplayInfo parentInfo = identityInfo(), Animation* ignoredAnimation = nullptr,
                         double ignoredNumber = 0.0);
     void refresh(bool noRefreshedSignal, bool newAnimation, bool quiet, bool updateOnions, QTime stamp,

@@ -25,7 +25,7 @@ void InstanceRefresher::setCurrentTime()
 {
     if (!target || stamp != KelvaneSettings::lastUpdateTime)
         return;
-    target->setCurrentTime(time, false, true, false, false, QTime::currentTime(), EntityInstance::identityInfo(),
+    target->setCurrentTime(time, false, true, false, false, KelvaneSettings::updateStamp(), EntityInstance::identityInfo(),
                            nullptr, 0.0);
     target->setColorEffect(colour);
     target->refreshOpacity(opacity);

@@ -117,9 +117,9 @@ void KelvaneCanvasScene::refresh(bool refreshTransformBox, bool chooseAnimation,
         return;
     if (chooseAnimation && !current->animation()) {
         if (Entity* owner = current->entity())
-            current->setCurrentAnimation(owner->animation(-1), QTime::currentTime());
+            current->setCurrentAnimation(owner->animation(-1), KelvaneSettings::updateStamp());
     }
-    KelvaneSettings::lastUpdateTime = QTime::currentTime();
+    KelvaneSettings::lastUpdateTime = KelvaneSettings::updateStamp();
     current->refresh(false, false, quiet, true, KelvaneSettings::lastUpdateTime, proxyFlag,
                      EntityInstance::identityInfo(), nullptr, 0.0, false, nullptr);
     if (refreshTransformBox)

@@ -21,6 +21,7 @@
 #include "model/animation.h"
 #include "model/boneref.h"
 #include "model/entity.h"
+#include "model/kelvanesettings.h"
 #include "model/mainlinekey.h"
 #include "model/object.h"
 #include "model/objectref.h"
@@ -151,7 +152,7 @@ void KelvaneCanvasScene::commitNewObject(QGraphicsSceneMouseEvent* event)
 
     // The preview has done its work: the new object's own item takes its place.
     dropPreview();
-    current->setCurrentAnimation(shown, QTime::currentTime());
+    current->setCurrentAnimation(shown, KelvaneSettings::updateStamp());
     const QString lineName = line->name();
     ObjectGraphicsProxy* madeItem = current->timelineProxy(lineName);
 

@@ -23,6 +23,7 @@
 #include "model/animation.h"
 #include "model/boneref.h"
 #include "model/entity.h"
+#include "model/kelvanesettings.h"
 #include "model/mainlinekey.h"
 #include "model/object.h"
 #include "model/timeline.h"
@@ -410,7 +411,7 @@ bool KelvaneCanvasScene::commitImageOrObjectDrop()
     timeline->createUndoFromKey(key, this, false, false, false);
 
     endDragPreview();
-    current->setCurrentAnimation(animation, QTime::currentTime());
+    current->setCurrentAnimation(animation, KelvaneSettings::updateStamp());
     ObjectGraphicsProxy* item = selectDroppedItem(current, timeline, animation->mainlineKeyFromTime(time, false));
     if (skin && item)
         item->heldObjectType = SkinObjectType;

@@ -25,6 +25,7 @@
 #include "document/kelxdata.h"
 #include "model/animation.h"
 #include "model/entity.h"
+#include "model/kelvanesettings.h"
 #include "model/mainlinekey.h"
 #include "model/object.h"
 #include "model/objectref.h"
@@ -333,7 +334,7 @@ void KelvaneCanvasScene::deleteSelectedItemsFromAllFrames()
     for (int i = 0; i < shown->mainlineKeyCount(); ++i) {
         MainlineKey* key = shown->mainlineKey(i);
         if (key) {
-            const QTime now = QTime::currentTime();
+            const QTime now = KelvaneSettings::updateStamp();
             current->setCurrentAnimation(shown, now);
             current->setCurrentTime(key->currentTime(), false, false, false, true, now,
                                     EntityInstance::identityInfo(), nullptr, 0);
@@ -342,7 +343,7 @@ void KelvaneCanvasScene::deleteSelectedItemsFromAllFrames()
         }
         progress.setValue(i + 1);
     }
-    current->setCurrentTime(remembered, false, false, false, false, QTime::currentTime(),
+    current->setCurrentTime(remembered, false, false, false, false, KelvaneSettings::updateStamp(),
                             EntityInstance::identityInfo(), nullptr, 0);
     createUndoKeysForMandatoryRefs(nullptr, nullptr, nullptr, true, true);
     savedSelection.restoreSelection();
@@ -384,7 +385,7 @@ void KelvaneCanvasScene::changeSelectedObjects(bool deselect,
     for (ObjectGraphicsProxy* item : selected)
         change(item, item->object());
     if (current)
-        current->setCurrentAnimation(current->animation(), QTime::currentTime());
+        current->setCurrentAnimation(current->animation(), KelvaneSettings::updateStamp());
     if (deselect && !selectedItems().isEmpty())
         clearSelection();
     refreshViewOptions();
@@ -417,7 +418,7 @@ void KelvaneCanvasScene::forEveryObjectItem(const std::function<void(ObjectGraph
         change(item, item->object());
     }
     if (EntityInstance* current = entityInstance(-1))
-        current->setCurrentAnimation(current->animation(), QTime::currentTime());
+        current->setCurrentAnimation(current->animation(), KelvaneSettings::updateStamp());
     refreshViewOptions();
 }
 

@@ -16,7 +16,7 @@
 void KelvaneCanvasScene::quietPose(EntityInstance* instance, int time)
 {
     KelvaneSettings::SoundMuter mute;
-    instance->setCurrentTime(time, false, true, false, false, QTime::currentTime(), EntityInstance::identityInfo(),
+    instance->setCurrentTime(time, false, true, false, false, KelvaneSettings::updateStamp(), EntityInstance::identityInfo(),
                              nullptr, 0.0);
 }
 

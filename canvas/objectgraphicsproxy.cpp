@@ -776,7 +776,7 @@ void ObjectGraphicsProxy::refreshSubEntity(EntityInfo* info)
         return;
     }
     if (played && inner->animation() != played)
-        inner->setCurrentAnimation(played, QTime::currentTime());
+        inner->setCurrentAnimation(played, KelvaneSettings::updateStamp());
     inner->busy = false;
     int time;
     if (!payload.isUsingSpeed()) {
@@ -787,7 +787,7 @@ void ObjectGraphicsProxy::refreshSubEntity(EntityInfo* info)
     } else {
         time = inner->currentTime(false);
     }
-    inner->setCurrentTime(time, false, false, false, false, QTime::currentTime(), currentInfo, nullptr, 0.0);
+    inner->setCurrentTime(time, false, false, false, false, KelvaneSettings::updateStamp(), currentInfo, nullptr, 0.0);
 }
 
 DisplayInfo ObjectGraphicsProxy::mappedInfo(DisplayInfo info) const
@@ -1118,7 +1118,7 @@ void ObjectGraphicsProxy::drawLinesToChildren(QPainter* painter, QColor color, d
                     return;
                 EntityInstance* current = guarded->entityInstance(-1);
                 if (current && current->animation())
-                    current->setCurrentAnimation(current->animation(), QTime::currentTime());
+                    current->setCurrentAnimation(current->animation(), KelvaneSettings::updateStamp());
                 for (ObjectGraphicsProxy* item : guarded->objectProxies())
                     item->childrenResetPending = false;
             });

@@ -76,7 +76,7 @@ void ObjectGraphicsProxy::mousePressEvent(QGraphicsSceneMouseEvent* event)
         return;
     }
     selectedByPress = false;
-    pressTime = QTime::currentTime();
+    pressTime = KelvaneSettings::updateStamp();
     pressClock = Clock::now();
     if (isAnchored() && canvas && !pointerOnOtherSelected(event->scenePos()) && event->button() == Qt::LeftButton) {
         QGraphicsPixmapItem::mousePressEvent(event);
@@ -237,7 +237,7 @@ void ObjectGraphicsProxy::boneParentingClick(QGraphicsSceneMouseEvent* event)
     if (KelxData* document = canvas->model())
         document->emitBoneStructureChanged();
     if (EntityInstance* current = canvas->entityInstance(-1))
-        current->refresh(false, false, false, false, QTime::currentTime(), false, identityTransform(), nullptr, 0.0,
+        current->refresh(false, false, false, false, KelvaneSettings::updateStamp(), false, identityTransform(), nullptr, 0.0,
                          false, nullptr);
 }
 

@@ -19,7 +19,7 @@ void ObjectSelectionCommand::reloadInstance(KelvaneCanvasScene* scene) const
 {
     EntityInstance* current = scene->entityInstance(-1);
     if (resetAnimation && current)
-        current->setCurrentAnimation(current->animation(), QTime::currentTime());
+        current->setCurrentAnimation(current->animation(), KelvaneSettings::updateStamp());
     else
         scene->reindexTimelinesForProxys();
 }
@@ -33,7 +33,7 @@ void ObjectSelectionCommand::redo()
         if (!skipFirstRefresh) {
             EntityInstance* current = scene->entityInstance(-1);
             if (resetAnimation && current)
-                current->setCurrentAnimation(current->animation(), QTime::currentTime());
+                current->setCurrentAnimation(current->animation(), KelvaneSettings::updateStamp());
             scene->emitRefreshAll();
             scene->refreshWithoutSound(true);
         }

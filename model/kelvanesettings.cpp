@@ -1,6 +1,7 @@
 #include "model/kelvanesettings.h"
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QGraphicsProxyWidget>
 #include <QApplication>
 #include <QSettings>
@@ -32,7 +33,18 @@
 KelvaneWindow* KelvaneSettings::mainWindow = nullptr;
 KelvaneCanvasScene* KelvaneSettings::mainScene = nullptr;
 PaletteDockWidget* KelvaneSettings::palette = nullptr;
-QTime KelvaneSettings::lastUpdateTime = QTime::currentTime();
+QTime KelvaneSettings::lastUpdateTime = KelvaneSettings::updateStamp();
+
+QTime KelvaneSettings::updateStamp()
+{
+    static const QTime start = QTime::currentTime();
+    static const QElapsedTimer clock = [] {
+        QElapsedTimer started;
+        started.start();
+        return started;
+    }();
+    return start.addMSecs(int(clock.elapsed() % (24 * 60 * 60 * 1000)));
+}
 
 bool KelvaneSettings::openGLEnabled = true;
 bool KelvaneSettings::prettifyXML = true;
@@ -298,7 +310,7 @@ void KelvaneSettings::refreshTimelineItem(Timeline* timeline)
 void KelvaneSettings::resetMainInstanceAnimation()
 {
     if (EntityInstance* instance = mainInstance())
-        instance->setCurrentAnimation(instance->animation(), QTime::currentTime());
+        instance->setCurrentAnimation(instance->animation(), KelvaneSettings::updateStamp());
 }
 
 void KelvaneSettings::clearEntityInstances(KelxData* document)

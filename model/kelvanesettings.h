@@ -48,6 +48,10 @@ public:
     static KelvaneCanvasScene* mainScene;
     static PaletteDockWidget* palette;
     static QTime lastUpdateTime;
+    // A stamp for a pose request, telling the newest from stale ones: the time
+    // of day at start-up moved on by a monotonic clock. Reading the wall clock
+    // looks the time zone up on every call, which costs microseconds a pose.
+    static QTime updateStamp();
 
     static bool openGLEnabled;
     static bool prettifyXML;

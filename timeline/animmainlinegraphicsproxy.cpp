@@ -331,7 +331,7 @@ void AnimMainlineGraphicsProxy::deleteSelectedItemsCommand()
 
     if (canvas)
         if (EntityInstance* instance = canvas->entityInstance(-1))
-            instance->setCurrentAnimation(animation, QTime::currentTime());
+            instance->setCurrentAnimation(animation, KelvaneSettings::updateStamp());
     document->pushUndo(new KeySelectionCommand(view, before, true));
     // This tree's items carry the marks below, whichever tree the command restored.
     RowSelection selectedAgain = before;

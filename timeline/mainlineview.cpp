@@ -205,7 +205,7 @@ void MainlineView::setOnionToX(bool before, double x)
         instance->onionBefore = c - qMin(tx, c);
     else
         instance->onionAfter = qMax(tx, c) - c;
-    KelvaneSettings::lastUpdateTime = QTime::currentTime();
+    KelvaneSettings::lastUpdateTime = KelvaneSettings::updateStamp();
     instance->refresh(false, false, false, true, KelvaneSettings::lastUpdateTime, false,
                       EntityInstance::identityInfo(), nullptr, 0.0, false, nullptr);
     updateOnionIndicators();
@@ -257,7 +257,7 @@ void MainlineView::mousePressEvent(QMouseEvent* event)
             EntityInstance* instance = entityInstance();
             if (!instance || t == instance->currentTime(false))
                 return;
-            KelvaneSettings::lastUpdateTime = QTime::currentTime();
+            KelvaneSettings::lastUpdateTime = KelvaneSettings::updateStamp();
             Animation* animation = timelineView->animation();
             if (KelvaneSettings::snappingEnabled && animation)
                 t = TimelineMath::nearestGridTime(t, animation->snappingInterval());
@@ -310,7 +310,7 @@ void MainlineView::handleMove(QMouseEvent* event)
             }
             EntityInstance* instance = entityInstance();
             if (instance && instance->currentTime(false) != t) {
-                KelvaneSettings::lastUpdateTime = QTime::currentTime();
+                KelvaneSettings::lastUpdateTime = KelvaneSettings::updateStamp();
                 setTime(t);
                 if (KelvaneSettings::playSound == 2) {
                     animation->scrubSound(t, 0);
@@ -364,7 +364,7 @@ void MainlineView::mouseDoubleClickEvent(QMouseEvent* event)
         return;
     for (QGraphicsItem* item : items(event->pos())) {
         if (item->type() == TimelineKeyGraphicsProxy::Type) {
-            KelvaneSettings::lastUpdateTime = QTime::currentTime();
+            KelvaneSettings::lastUpdateTime = KelvaneSettings::updateStamp();
             setTime(static_cast<TimelineKeyGraphicsProxy*>(item)->currentTime());
             break;
         }

@@ -539,7 +539,7 @@ void TimelineDockWidget::repose()
     EntityInstance* instance = entityInstance();
     if (!instance)
         return;
-    KelvaneSettings::lastUpdateTime = QTime::currentTime();
+    KelvaneSettings::lastUpdateTime = KelvaneSettings::updateStamp();
     instance->refresh(false, false, true, true, KelvaneSettings::lastUpdateTime, false, EntityInstance::identityInfo(),
                       nullptr, 0.0, false, nullptr);
 }
@@ -564,7 +564,7 @@ void TimelineDockWidget::everyTick()
         if (!idleRefreshDone) {
             idleRefreshDone = true;
             if (instance) {
-                KelvaneSettings::lastUpdateTime = QTime::currentTime();
+                KelvaneSettings::lastUpdateTime = KelvaneSettings::updateStamp();
                 poseAt(instance->currentTime(false), false, true, KelvaneSettings::lastUpdateTime);
             }
         }
@@ -604,7 +604,7 @@ void TimelineDockWidget::everyTick()
     const int onionAfter = instance->onionAfter;
     instance->onionBefore = 0;
     instance->onionAfter = 0;
-    KelvaneSettings::lastUpdateTime = QTime::currentTime();
+    KelvaneSettings::lastUpdateTime = KelvaneSettings::updateStamp();
     if (shown != blendFromAnimation) {
         if (!blendFromAnimation)
             blendFromAnimation = shown;
@@ -674,7 +674,7 @@ void TimelineDockWidget::on_startButton_pressed()
     EntityInstance* instance = entityInstance();
     if (instance) {
         KelvaneSettings::SoundMuter mute;
-        poseAt(0, false, true, QTime::currentTime());
+        poseAt(0, false, true, KelvaneSettings::updateStamp());
         repose();
         graphicsView->setHandleToTime();
     }
@@ -689,7 +689,7 @@ void TimelineDockWidget::on_endButton_pressed()
     if (shown) {
         {
             KelvaneSettings::SoundMuter mute;
-            poseAt(shown->length(), false, true, QTime::currentTime());
+            poseAt(shown->length(), false, true, KelvaneSettings::updateStamp());
             graphicsView->setHandleToTime();
         }
         repose();
@@ -830,7 +830,7 @@ void TimelineDockWidget::on_currentTimeButton_pressed()
 void TimelineDockWidget::on_currentTimeSpinBox_editingFinished()
 {
     if (entityInstance())
-        entityInstance()->setCurrentTime(currentTimeSpinBox->value(), false, false, false, false, QTime::currentTime(),
+        entityInstance()->setCurrentTime(currentTimeSpinBox->value(), false, false, false, false, KelvaneSettings::updateStamp(),
                                          EntityInstance::identityInfo(), nullptr, 0.0);
     refreshToEntityInstance(nullptr);
     currentTimeButton->show();

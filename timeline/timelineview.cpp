@@ -288,7 +288,7 @@ void TimelineView::poseAt(int time)
     EntityInstance* instance = entityInstance();
     if (!instance)
         return;
-    KelvaneSettings::lastUpdateTime = QTime::currentTime();
+    KelvaneSettings::lastUpdateTime = KelvaneSettings::updateStamp();
     instance->setCurrentTime(time, false, false, false, true, KelvaneSettings::lastUpdateTime,
                              EntityInstance::identityInfo(), nullptr, 0.0);
 }

@@ -47,7 +47,7 @@ struct DropCanvas
         scene.setAnimationDragSource(&animationList, &held);
         instance = scene.appendEntityInstance(new EntityInstance);
         instance->setup(fixture.entity, fixture.animation, nullptr);
-        instance->setCurrentTime(time, false, false, false, false, QTime::currentTime());
+        instance->setCurrentTime(time, false, false, false, false, KelvaneSettings::updateStamp());
     }
     ~DropCanvas()
     {
@@ -257,7 +257,7 @@ private slots:
         MainlineKey* key = f.addMainlineKey(0);
         f.addRef(key, shown);
         f.addKey(shown, 0, transform(0, 0));
-        canvas.instance->setCurrentAnimation(f.animation, QTime::currentTime());
+        canvas.instance->setCurrentAnimation(f.animation, KelvaneSettings::updateStamp());
         QSignalSpy refused(&canvas.scene, &KelvaneCanvasScene::recievedInvalidDrag);
 
         std::unique_ptr<QMimeData> again(
@@ -357,7 +357,7 @@ private slots:
         Object* bone = f.addObject("arm", BoneObjectType);
         f.addRef(f.addMainlineKey(0), bone);
         f.addKey(bone, 0, transform(100, 0));
-        canvas.instance->setCurrentAnimation(f.animation, QTime::currentTime());
+        canvas.instance->setCurrentAnimation(f.animation, KelvaneSettings::updateStamp());
         canvas.scene.refreshViewOptions();
         canvas.instance->timelineProxy(bone)->setSelected(true);
         std::unique_ptr<QMimeData> data(framesMime(0, 300, frameNames(3)));
@@ -540,7 +540,7 @@ private slots:
         MainlineKey* key = f.addMainlineKey(0);
         f.addRef(key, bone);
         f.addKey(bone, 0, transform(100, 0));
-        canvas.instance->setCurrentAnimation(f.animation, QTime::currentTime());
+        canvas.instance->setCurrentAnimation(f.animation, KelvaneSettings::updateStamp());
         canvas.scene.refreshViewOptions();
         canvas.instance->timelineProxy(bone)->setSelected(true);
         Entity* hero = new Entity;

@@ -143,7 +143,7 @@ private slots:
         fixture.addKey(kept, 0, transform(10, 10));
         EntityInstance* instance = scene.appendEntityInstance(new EntityInstance);
         instance->setup(fixture.entity, fixture.animation, nullptr);
-        instance->setCurrentTime(0, false, false, false, false, QTime::currentTime());
+        instance->setCurrentTime(0, false, false, false, false, KelvaneSettings::updateStamp());
         QVERIFY(instance->timelineProxy(kept));
 
         // The edit: a new object with its timeline, reference and key, and the old one's

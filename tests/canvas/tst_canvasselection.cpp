@@ -34,7 +34,7 @@ struct Canvas
             f.addKey(sprites[i], 0, transform(10 * i, 0));
         instance = scene.appendEntityInstance(new EntityInstance);
         instance->setup(f.entity, f.animation, nullptr);
-        instance->setCurrentTime(0, false, false, false, false, QTime::currentTime().addMSecs(1));
+        instance->setCurrentTime(0, false, false, false, false, KelvaneSettings::updateStamp().addMSecs(1));
     }
     ~Canvas() { KelvaneSettings::mainScene = nullptr; }
     ObjectGraphicsProxy* item(int i) const { return instance->timelineProxy(i < 0 ? bone : sprites[i]); }

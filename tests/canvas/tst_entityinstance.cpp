@@ -39,7 +39,7 @@ struct Canvas
     }
     void poseAt(int time, bool updateOnions = false)
     {
-        KelvaneSettings::lastUpdateTime = QTime::currentTime().addMSecs(++stampOffset);
+        KelvaneSettings::lastUpdateTime = KelvaneSettings::updateStamp().addMSecs(++stampOffset);
         instance->setCurrentTime(time, false, false, updateOnions, false, KelvaneSettings::lastUpdateTime);
     }
     ObjectGraphicsProxy* item(Object* object) const { return instance->timelineProxy(object); }
@@ -226,7 +226,7 @@ private slots:
 
         const int saved = KelvaneSettings::playSound;
         KelvaneSettings::playSound = playSound;
-        KelvaneSettings::lastUpdateTime = QTime::currentTime().addMSecs(++canvas.stampOffset);
+        KelvaneSettings::lastUpdateTime = KelvaneSettings::updateStamp().addMSecs(++canvas.stampOffset);
         instance->setCurrentTime(to, false, quiet, false, false, KelvaneSettings::lastUpdateTime);
         KelvaneSettings::playSound = saved;
 

@@ -95,7 +95,7 @@ struct Canvas
     }
     void poseAt(int time, bool updateOnions = false)
     {
-        KelvaneSettings::lastUpdateTime = QTime::currentTime().addMSecs(++stampOffset);
+        KelvaneSettings::lastUpdateTime = KelvaneSettings::updateStamp().addMSecs(++stampOffset);
         instance->setCurrentTime(time, false, false, updateOnions, false, KelvaneSettings::lastUpdateTime);
     }
     ObjectGraphicsProxy* item(Object* object) const { return instance->timelineProxy(object); }

@@ -69,7 +69,7 @@ struct ItemFixture
 
         instance = view.scene()->appendEntityInstance(new EntityInstance);
         instance->setup(fixture.entity, fixture.animation, nullptr);
-        KelvaneSettings::lastUpdateTime = QTime::currentTime();
+        KelvaneSettings::lastUpdateTime = KelvaneSettings::updateStamp();
         instance->setCurrentTime(0, false, false, false, false, KelvaneSettings::lastUpdateTime);
         view.show();
         view.centerOn(0, 0);

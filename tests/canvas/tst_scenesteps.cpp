@@ -42,7 +42,7 @@ struct Stage
     {
         EntityInstance* instance = scene.appendEntityInstance(new EntityInstance);
         instance->setup(fixture.entity, fixture.animation, nullptr);
-        instance->setCurrentTime(0, false, false, false, false, QTime::currentTime().addMSecs(1));
+        instance->setCurrentTime(0, false, false, false, false, KelvaneSettings::updateStamp().addMSecs(1));
         return instance;
     }
     ObjectGraphicsProxy* item(Object* object) const

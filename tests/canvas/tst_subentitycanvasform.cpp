@@ -13,6 +13,7 @@
 #include "canvas/subentityrightclicktimeline.h"
 #include "model/animation.h"
 #include "model/entity.h"
+#include "model/kelvanesettings.h"
 #include "model/mainlinekey.h"
 #include "model/object.h"
 #include "model/timeline.h"
@@ -187,7 +188,7 @@ private slots:
     {
         SubScene s;
         s.open();
-        s.instance->setCurrentAnimation(s.fixture.entity->animation("talk"), QTime::currentTime());
+        s.instance->setCurrentAnimation(s.fixture.entity->animation("talk"), KelvaneSettings::updateStamp());
         s.form->_on_timer_timeout();
         QVERIFY(!s.form->target());
         QVERIFY(!s.form->proxyWidget->isVisible());

@@ -37,7 +37,7 @@ struct Canvas
     {
         instance = scene.appendEntityInstance(new EntityInstance);
         instance->setup(fixture.entity, fixture.animation, nullptr);
-        instance->setCurrentTime(time, false, false, false, false, QTime::currentTime().addMSecs(++stamp));
+        instance->setCurrentTime(time, false, false, false, false, KelvaneSettings::updateStamp().addMSecs(++stamp));
         return instance;
     }
     QByteArray saved()

@@ -32,7 +32,7 @@ struct Canvas
     ObjectGraphicsProxy* addItem(Object* object)
     {
         fixture.timelineOf(object);
-        instance->setCurrentAnimation(fixture.animation, QTime::currentTime());
+        instance->setCurrentAnimation(fixture.animation, KelvaneSettings::updateStamp());
         return instance->timelineProxy(object);
     }
 

@@ -39,7 +39,7 @@ struct DocumentCanvas
     }
     void setTime(int time)
     {
-        instance->setCurrentTime(time, false, false, false, false, QTime::currentTime().addMSecs(++stamp));
+        instance->setCurrentTime(time, false, false, false, false, KelvaneSettings::updateStamp().addMSecs(++stamp));
     }
     QByteArray saved()
     {

@@ -72,7 +72,7 @@ EntityInstance* EditCanvas::show(int time)
 {
     instance = scene()->appendEntityInstance(new EntityInstance);
     instance->setup(fixture.entity, fixture.animation, nullptr);
-    KelvaneSettings::lastUpdateTime = QTime::currentTime();
+    KelvaneSettings::lastUpdateTime = KelvaneSettings::updateStamp();
     instance->setCurrentTime(time, false, false, false, false, KelvaneSettings::lastUpdateTime);
     view.show();
     view.centerOn(0, 0);

@@ -42,7 +42,7 @@ struct TimelineEditor
     {
         instance = scene.appendEntityInstance(new EntityInstance);
         instance->setup(fixture.entity, fixture.animation, nullptr);
-        instance->setCurrentTime(time, false, false, false, false, QTime::currentTime());
+        instance->setCurrentTime(time, false, false, false, false, KelvaneSettings::updateStamp());
         // Over two pixels per millisecond of a one-second animation, so that
         // mouse positions name single milliseconds.
         dock->resize(2400, 260);

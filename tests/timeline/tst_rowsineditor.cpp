@@ -10,6 +10,7 @@
 #include "document/copy.h"
 #include "model/animation.h"
 #include "model/entity.h"
+#include "model/kelvanesettings.h"
 #include "model/mainlinekey.h"
 #include "model/object.h"
 #include "model/timeline.h"
@@ -301,7 +302,7 @@ private slots:
         editor.view()->copyKeys(false);
         QCOMPARE(editor.stack.count(), 0);
 
-        editor.instance->setCurrentTime(1000, false, false, false, false, QTime::currentTime());
+        editor.instance->setCurrentTime(1000, false, false, false, false, KelvaneSettings::updateStamp());
         KeyPaste::pasteKeys(editor.view());
         QCOMPARE(editor.undoTexts(), QStringList({QStringLiteral("keys pasted")}));
         Animation* animation = fixture.animation;
@@ -345,7 +346,7 @@ private slots:
         view->scene()->clearSelection();
         f->key(1)->setSelected(true);
         view->copyKeys(false);
-        editor.instance->setCurrentTime(500, false, false, false, false, QTime::currentTime());
+        editor.instance->setCurrentTime(500, false, false, false, false, KelvaneSettings::updateStamp());
         KeyPaste::pasteKeys(view);
         QCOMPARE(editor.undoTexts(), QStringList({QStringLiteral("keys pasted")}));
         // The copy starts at its first key: the key lands on the cursor.
@@ -378,7 +379,7 @@ private slots:
 
         const int saved = KelvaneSettings::armedSettings[4];
         KelvaneSettings::armedSettings[4] = 2;
-        editor.instance->setCurrentTime(250, false, false, false, false, QTime::currentTime());
+        editor.instance->setCurrentTime(250, false, false, false, false, KelvaneSettings::updateStamp());
         KeyPaste::pasteKeys(editor.view());
         KelvaneSettings::armedSettings[4] = saved;
 

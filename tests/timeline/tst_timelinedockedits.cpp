@@ -3,6 +3,7 @@
 
 #include "model/animation.h"
 #include "model/entity.h"
+#include "model/kelvanesettings.h"
 #include "model/mainlinekey.h"
 #include "model/object.h"
 #include "model/timeline.h"
@@ -223,7 +224,7 @@ private slots:
         for (int i = 0; i < row->keyCount(); ++i)
             row->key(i)->setSelected(true);
         editor.view()->copyKeys(false);
-        editor.instance->setCurrentTime(1000, false, false, false, false, QTime::currentTime());
+        editor.instance->setCurrentTime(1000, false, false, false, false, KelvaneSettings::updateStamp());
 
         editor.dock->activateWindow();
         QTest::keyClick(editor.dock, Qt::Key_V, Qt::ControlModifier);

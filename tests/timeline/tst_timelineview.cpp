@@ -4,6 +4,7 @@
 #include "document/kelxdata.h"
 #include "model/animation.h"
 #include "model/entity.h"
+#include "model/kelvanesettings.h"
 #include "model/mainlinekey.h"
 #include "model/object.h"
 #include "model/timeline.h"
@@ -319,7 +320,7 @@ private slots:
         QCOMPARE(view->timelineFromRow(50), nullptr);
         Animation* other = new Animation("other", true);
         editor.fixture.entity->appendAnimation(other);
-        editor.instance->setCurrentAnimation(other, QTime::currentTime());
+        editor.instance->setCurrentAnimation(other, KelvaneSettings::updateStamp());
         view->refreshToEntityInstance();
         QVERIFY(view->scene()->selectedItems().isEmpty());
     }
