@@ -5,8 +5,8 @@
 //    keys the per-key cost against that at 200 keys (once that run is made).
 //  - playbackTick: one playing tick of the timeline dock (advance the time,
 //    pose the canvas, move the cursor, the event loop's item work) against
-//    the canvas re-pose alone (with its event loop's item work) at the same
-//    times, at N = 10, 100, 1000 objects. The pose side paints nothing (the
+//    the canvas re-pose alone (with its event loop's item work) half a frame
+//    on, at N = 10, 100, 1000 objects. The pose side paints nothing (the
 //    canvas has no view), so tick_over_pose leaves out the shown dock's
 //    repaint too; painted_tick_over_pose keeps it, and dock_repaint_us is
 //    that repaint alone.
