@@ -129,11 +129,9 @@ void AnimMainlineGraphicsProxy::setTo(Animation* newAnimation)
     animation = newAnimation;
     if (!animation)
         return;
-    address = animation->address();
-    if (timelineRect) {
-        timelineRect->setAddress(address);
+    setAddress(animation->address());
+    if (timelineRect)
         timelineRect->hide();
-    }
     const Filters f = filtersOf(rowView());
     const int count = animation->filteredTimelineCount(f.sprites, f.bones, f.skins, f.boxes, f.points, f.sounds,
                                                        f.events, f.subEntities, f.selectedOnly);
@@ -158,8 +156,8 @@ TimelineKeyGraphicsProxy* AnimMainlineGraphicsProxy::mainlineKeyFromTimelineKeyP
     refreshAnimation();
     if (!animation || !item || keys.contains(item))
         return nullptr;
-    const int kind = item->rowAddress->kind();
-    if (kind == Address::AnimationLineKind || kind == Address::TimelineLineKind)
+    const Address* address = item->rowAddress.isEmpty() ? nullptr : item->rowAddress.address();
+    if (address && (address->kind() == Address::AnimationLineKind || address->kind() == Address::TimelineLineKind))
         return nullptr;
     for (TimelineKeyGraphicsProxy* own : keys)
         if (own && own->originalTime() == item->originalTime())
@@ -212,13 +210,7 @@ void AnimMainlineGraphicsProxy::setCurveEditorToKey(TimelineKeyGraphicsProxy* it
 void AnimMainlineGraphicsProxy::showMenu(TimelineKeyGraphicsProxy* item, QPointF scenePos)
 {
     MainlineKey* key = mainlineKeyFromProx(item);
-    TimelineView* view = rowView();
-    if (!view)
-        return;
-    view->menuKeyItem = item;
-    if (!key)
-        return;
-    popUpKeyMenu(makeKeyCurveMenu(view, key->tweenInfo(), false), view, scenePos);
+    showKeyMenu(item, scenePos, key ? &key->tweenInfo() : nullptr, false);
 }
 
 void AnimMainlineGraphicsProxy::changeTweenInfoCommand(TimelineKeyGraphicsProxy* item, TweenInfo curve)

@@ -21,7 +21,6 @@
 #include "timeline/keycurvemenu.h"
 #include "timeline/timelinekeygraphicsproxy.h"
 #include "timeline/timelineview.h"
-#include "timeline/timelineviewtimelinerect.h"
 
 namespace {
 
@@ -65,9 +64,7 @@ void AnimTimelineGraphicsProxy::setTo(Timeline* newTimeline)
         canvasItemAddress->invalidate();
         return;
     }
-    address = newTimeline->address();
-    if (timelineRect)
-        timelineRect->setAddress(address);
+    setAddress(newTimeline->address());
     metaDataRow.setTo(newTimeline);
     ObjectGraphicsProxy* item = hasCanvasKind(newTimeline) && scene() ? scene()->timelineProxy(newTimeline, nullptr)
                                                                       : nullptr;
@@ -210,15 +207,9 @@ void AnimTimelineGraphicsProxy::setCurveEditorToKey(TimelineKeyGraphicsProxy* it
 void AnimTimelineGraphicsProxy::showMenu(TimelineKeyGraphicsProxy* item, QPointF scenePos)
 {
     TimelineKey* key = timelineKeyFromProx(item);
-    TimelineView* view = rowView();
-    if (!view)
-        return;
-    view->menuKeyItem = item;
-    if (!key)
-        return;
-    Timeline* keyTimeline = key->parentTimeline();
+    Timeline* keyTimeline = key ? key->parentTimeline() : nullptr;
     const bool sound = keyTimeline && keyTimeline->objectType() == SoundObjectType;
-    popUpKeyMenu(makeKeyCurveMenu(view, key->tweenInfo(), sound), view, scenePos);
+    showKeyMenu(item, scenePos, key ? &key->tweenInfo() : nullptr, sound);
 }
 
 TweenInfo AnimTimelineGraphicsProxy::getTweenInfo(TimelineKeyGraphicsProxy* item)

@@ -2,7 +2,6 @@
 
 #include "model/animation.h"
 #include "model/timeline.h"
-#include "timeline/timelineviewtimelinerect.h"
 #include "variables/keytimechangeinstructionset.h"
 #include "variables/valline.h"
 
@@ -69,9 +68,7 @@ void KeyClusterGraphicsLineProxy::setTo(Animation* animation)
 {
     if (!animation)
         return;
-    address = Address(animation, holderLine());
-    if (timelineRect)
-        timelineRect->setAddress(address);
+    setAddress(Address(animation, holderLine()));
     if (ValueLineHolder* holder = address->lineHolder())
         pointLineRows(lineRows, holder, animation);
 }
@@ -80,9 +77,7 @@ void KeyClusterGraphicsLineProxy::setTo(Timeline* timeline)
 {
     if (!timeline)
         return;
-    address = Address(timeline, holderLine());
-    if (timelineRect)
-        timelineRect->setAddress(address);
+    setAddress(Address(timeline, holderLine()));
     if (ValueLineHolder* holder = address->lineHolder())
         pointLineRows(lineRows, holder, timeline);
 }

@@ -1025,6 +1025,27 @@ void TimelineDockWidget::on_loopButton_clicked(bool checked)
     stack->endMacro();
 }
 
+namespace {
+
+// The keying as one named undo step: the timeline refreshes and the key
+// selection is put back around it on undo and redo.
+template <typename Keying>
+void keyingStep(TimelineView* view, KelxData* target, const QString& name, Keying keying)
+{
+    QUndoStack* stack = target->undoStack();
+    stack->beginMacro(name);
+    const KeySelectionCommand::Selection before = view->rowAccess()->overallSelection(false);
+    const KeySelectionCommand::Selection after = view->rowAccess()->overallSelection(true);
+    stack->push(new RefreshTimelineCommand(target, false));
+    stack->push(new KeySelectionCommand(view, before, false));
+    keying();
+    stack->push(new KeySelectionCommand(view, after, true));
+    stack->push(new RefreshTimelineCommand(target, true));
+    stack->endMacro();
+}
+
+} // namespace
+
 void TimelineDockWidget::on_keyAllButton_pressed()
 {
     KelvaneCanvasScene* scene = graphicsView->canvasScene();
@@ -1032,20 +1053,13 @@ void TimelineDockWidget::on_keyAllButton_pressed()
     KelxData* target = scene ? scene->model() : nullptr;
     if (!instance || !target || !target->undoStack())
         return;
-    QUndoStack* stack = target->undoStack();
-    stack->beginMacro(QStringLiteral("All items in frame keyed"));
-    const KeySelectionCommand::Selection before = graphicsView->rowAccess()->overallSelection(false);
-    const KeySelectionCommand::Selection after = graphicsView->rowAccess()->overallSelection(true);
-    stack->push(new RefreshTimelineCommand(target, false));
-    stack->push(new KeySelectionCommand(graphicsView, before, false));
-    for (int i = 0; i < instance->timelineProxyCount(); ++i) {
-        ObjectGraphicsProxy* item = instance->timelineProxyFromIndex(i);
-        if (item && item->isVisible())
-            item->createUndo(false);
-    }
-    stack->push(new KeySelectionCommand(graphicsView, after, true));
-    stack->push(new RefreshTimelineCommand(target, true));
-    stack->endMacro();
+    keyingStep(graphicsView, target, QStringLiteral("All items in frame keyed"), [instance] {
+        for (int i = 0; i < instance->timelineProxyCount(); ++i) {
+            ObjectGraphicsProxy* item = instance->timelineProxyFromIndex(i);
+            if (item && item->isVisible())
+                item->createUndo(false);
+        }
+    });
 }
 
 void TimelineDockWidget::on_keySelectedButton_pressed()
@@ -1054,16 +1068,9 @@ void TimelineDockWidget::on_keySelectedButton_pressed()
     KelxData* target = scene ? scene->model() : nullptr;
     if (!scene || !target || !target->undoStack())
         return;
-    QUndoStack* stack = target->undoStack();
-    stack->beginMacro(QStringLiteral("Selected items in frame keyed"));
-    const KeySelectionCommand::Selection before = graphicsView->rowAccess()->overallSelection(false);
-    const KeySelectionCommand::Selection after = graphicsView->rowAccess()->overallSelection(true);
-    stack->push(new RefreshTimelineCommand(target, false));
-    stack->push(new KeySelectionCommand(graphicsView, before, false));
-    scene->createUndosForSprites(scene->timelineProxys(scene->selectedItems(), true), true, true, true, true);
-    stack->push(new KeySelectionCommand(graphicsView, after, true));
-    stack->push(new RefreshTimelineCommand(target, true));
-    stack->endMacro();
+    keyingStep(graphicsView, target, QStringLiteral("Selected items in frame keyed"), [scene] {
+        scene->createUndosForSprites(scene->timelineProxys(scene->selectedItems(), true), true, true, true, true);
+    });
 }
 
 void TimelineDockWidget::on_cancelLengthButton_pressed()

@@ -7,6 +7,7 @@
 
 #include "model/animation.h"
 #include "model/kelvanesettings.h"
+#include "timeline/keycurvemenu.h"
 #include "timeline/labelviewtimelinerect.h"
 #include "timeline/timelinegfxproxcheckbox.h"
 #include "timeline/timelinekeygraphicsproxy.h"
@@ -83,11 +84,29 @@ void TimelineGraphicsProxy::deleteGraphicsItems()
     timelineRect = nullptr;
 }
 
+void TimelineGraphicsProxy::setAddress(const Address& to)
+{
+    address = to;
+    if (timelineRect)
+        timelineRect->setAddress(address);
+}
+
 TimelineView* TimelineGraphicsProxy::rowView() const
 {
     if (TimelineView* view = KelvaneSettings::timelineView())
         return view;
     return shownIn.data();
+}
+
+void TimelineGraphicsProxy::showKeyMenu(TimelineKeyGraphicsProxy* item, QPointF scenePos, const TweenInfo* curve,
+                                        bool soundEntries)
+{
+    TimelineView* view = rowView();
+    if (!view)
+        return;
+    view->menuKeyItem = item;
+    if (curve)
+        popUpKeyMenu(makeKeyCurveMenu(view, *curve, soundEntries), view, scenePos);
 }
 
 void TimelineGraphicsProxy::selectAllFromSceneSelection()
@@ -286,16 +305,9 @@ void TimelineGraphicsProxy::updateKeys(QVector<int> times, TimelineView* view, i
         return;
     shownIn = view;
     initGraphicsItems(view);
-
-    QGraphicsScene* labelScene = labelSceneOf(view);
+    // Also without a label view, where initGraphicsItems makes nothing.
     keyItemsScene = view->scene();
-    if (labelScene)
-        labelItemsScene = labelScene;
-    if (!checkBox && showCheckBox() && labelScene) {
-        checkBox = new TimelineGfxProxCheckBox(this);
-        labelScene->addItem(checkBox);
-        checkBox->setPos(indent, top);
-    } else if (checkBox && !showCheckBox()) {
+    if (checkBox && !showCheckBox()) {
         removeAndDelete(checkBox);
         checkBox = nullptr;
     }

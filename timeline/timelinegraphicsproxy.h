@@ -3,6 +3,7 @@
 
 #include <QColor>
 #include <QPair>
+#include <QPointF>
 #include <QPointer>
 #include <QRectF>
 #include <QString>
@@ -96,8 +97,12 @@ protected:
     // Width of key i at time t of the given times.
     int keyWidth(const QVector<int>& times, int i, TimelineView* view);
     void deleteGraphicsItems();
+    // Points the row, and its band, at the address.
+    void setAddress(const Address& to);
     // The main window's timeline view, else the view of the last layout.
     TimelineView* rowView() const;
+    // Makes the item the view's menu item and, given the key's curve, pops the key menu up.
+    void showKeyMenu(TimelineKeyGraphicsProxy* item, QPointF scenePos, const TweenInfo* curve, bool soundEntries);
 
     TimelineViewTimelineRect* timelineRect = nullptr;
     int top = 0;

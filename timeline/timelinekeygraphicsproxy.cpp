@@ -43,16 +43,16 @@ TimelineKeyGraphicsProxy::~TimelineKeyGraphicsProxy()
         view->curveFloater->sourceItem = nullptr;
 }
 
-bool TimelineKeyGraphicsProxy::isSoundBox() const
+Object* TimelineKeyGraphicsProxy::soundObject() const
 {
     if (rowAddress.isEmpty())
-        return false;
+        return nullptr;
     const Address* address = rowAddress.address();
     if (address->kind() == Address::AnimationLineKind || address->kind() == Address::TimelineLineKind)
-        return false;
+        return nullptr;
     Timeline* line = timeline();
     Object* object = line ? line->object() : nullptr;
-    return object && object->objectType() == SoundObjectType;
+    return object && object->objectType() == SoundObjectType ? object : nullptr;
 }
 
 void TimelineKeyGraphicsProxy::setCurrentTime(int t, int y, int width, TimelineGraphicsProxy* row)
@@ -62,7 +62,7 @@ void TimelineKeyGraphicsProxy::setCurrentTime(int t, int y, int width, TimelineG
     setY(y);
     positioned = true;
     this->row = row;
-    if (!isSoundBox())
+    if (!soundObject())
         setRect(-1, -20, width + 1, 20);
     setToolTip(QStringLiteral(" time: ") + QString::number(t));
 }
@@ -129,8 +129,7 @@ void TimelineKeyGraphicsProxy::paint(QPainter* painter, const QStyleOptionGraphi
         setPen(view->keyPen);
         hasCursorPen = false;
     }
-    const bool soundBox = isSoundBox();
-    const Object* sound = soundBox && timeline() ? timeline()->object() : nullptr;
+    const Object* sound = soundObject();
     if (sound) {
         // The sound's box: as long as the sound plays (at least a key's width,
         // so a sound without samples can still be taken), as tall as its row.

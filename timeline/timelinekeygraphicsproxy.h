@@ -8,6 +8,7 @@
 #include "model/tweeninfo.h"
 
 class AnimMainlineGraphicsProxy;
+class Object;
 class Timeline;
 class TimelineGraphicsProxy;
 class TimelineKey;
@@ -58,7 +59,8 @@ protected:
     void hoverMoveEvent(QGraphicsSceneHoverEvent* event) override;
 
 private:
-    bool isSoundBox() const;
+    // The sound of a sound timeline's key item, which is drawn as the sound's box.
+    Object* soundObject() const;
 
     int keyTime = 0;
     int dragTime = 0;

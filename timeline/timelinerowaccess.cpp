@@ -130,21 +130,15 @@ void TimelineRowAccess::copySelected()
     view->rootRow.copySelected();
 }
 
-TimelineGraphicsProxy* TimelineRowAccess::rowUnder(TimelineKeyGraphicsProxy* item, double y)
-{
-    Q_UNUSED(item);
-    return view->rootRow.timelineFromY(int(y));
-}
-
 void TimelineRowAccess::showMenu(TimelineKeyGraphicsProxy* item, QPointF scenePos)
 {
-    if (TimelineGraphicsProxy* row = rowUnder(item, scenePos.y()))
+    if (TimelineGraphicsProxy* row = view->rootRow.timelineFromY(int(scenePos.y())))
         row->showMenu(item, scenePos);
 }
 
 void TimelineRowAccess::changeTweenInfoCommand(TimelineKeyGraphicsProxy* item, TweenInfo curve)
 {
-    if (TimelineGraphicsProxy* row = rowUnder(item, item->y() - 10))
+    if (TimelineGraphicsProxy* row = view->rootRow.timelineFromY(int(item->y() - 10)))
         row->changeTweenInfoCommand(item, curve);
 }
 
@@ -184,18 +178,7 @@ bool TimelineRowAccess::curveFloaterBoundTo(TimelineKeyGraphicsProxy* item)
 
 TimelineKeyGraphicsProxy* TimelineRowAccess::mainlineKeyItemFor(TimelineKeyGraphicsProxy* item)
 {
-    // The root row's own item at the same time; none for its own items or value lines.
-    if (!view->rootRow.shownAnimation() || item->row == &view->rootRow)
-        return nullptr;
-    const Address* address = item->rowAddress.isEmpty() ? nullptr : item->rowAddress.address();
-    if (address && (address->kind() == Address::AnimationLineKind || address->kind() == Address::TimelineLineKind))
-        return nullptr;
-    for (int i = 0; i < view->rootRow.keyCount(); ++i) {
-        TimelineKeyGraphicsProxy* main = view->rootRow.key(i);
-        if (main && main->currentTime() == item->currentTime())
-            return main;
-    }
-    return nullptr;
+    return view->rootRow.mainlineKeyFromTimelineKeyProx(item);
 }
 
 void TimelineRowAccess::showTimelineEditorAt(int y, int time)

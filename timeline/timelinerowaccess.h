@@ -70,8 +70,6 @@ public:
     void performSpecialActionAtTime(int y, int time);
 
 private:
-    TimelineGraphicsProxy* rowUnder(TimelineKeyGraphicsProxy* item, double y);
-
     TimelineView* view;
 };
 

@@ -185,8 +185,9 @@ void TimelineView::refreshToEntityInstance(EntityInstance* inst, bool cleanKeys)
     Q_UNUSED(cleanKeys);
     Animation* before = shownAnimation;
     hideCurveFloater();
+    // A new instance refits the zoom, as setEntityInstance does.
     if (inst)
-        setEntityInstance(inst);
+        setZoomFactor(0);
     Animation* shown = animation();
     shownAnimation = shown;
     if (!shown)
@@ -212,11 +213,6 @@ void TimelineView::refreshToEntityInstance(EntityInstance* inst, bool cleanKeys)
         labelView->setMaximumHeight(maximumHeight());
         labelView->verticalScrollBar()->setValue(verticalScrollBar()->value());
     }
-    viewport()->update();
-    if (labelView)
-        labelView->viewport()->update();
-    if (mainlineView)
-        mainlineView->viewport()->update();
     setHandleToTime();
     repaint();
     setWindowTitle();
@@ -319,7 +315,7 @@ void TimelineView::drawForeground(QPainter* painter, const QRectF& rect)
         return;
     const int s = TimelineMath::snapInterval(snapSize());
     const int bottom = int(sceneRect().height());
-    // Lines closer than a pixel apart are drawn once.
+    // Only the exposed part of the grid is drawn.
     const qint64 first = qMax<qint64>(0, qint64(rect.left() / zoom) / s * s);
     for (qint64 t = first; t < shown->length(); t += s) {
         const double x = xFromTime(int(t));
@@ -677,9 +673,6 @@ void TimelineView::wheelEvent(QWheelEvent* event)
     const int scroll = horizontalScrollBar()->value();
     refreshToEntityInstance();
     horizontalScrollBar()->setValue(int(xFromTime(t) - (sceneX - scroll)));
-    viewport()->update();
     repaint();
-    if (mainlineView)
-        mainlineView->viewport()->repaint();
     event->accept();
 }

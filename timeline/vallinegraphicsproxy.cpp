@@ -11,7 +11,6 @@
 #include "timeline/keycurvemenu.h"
 #include "timeline/timelinekeygraphicsproxy.h"
 #include "timeline/timelineview.h"
-#include "timeline/timelineviewtimelinerect.h"
 #include "variables/tweenablekey.h"
 #include "variables/valline.h"
 #include "variables/valuelineholder.h"
@@ -47,18 +46,14 @@ void ValLineGraphicsProxy::setTo(Animation* animation, LineId line)
 {
     if (!animation)
         return;
-    address = Address(animation, line);
-    if (timelineRect)
-        timelineRect->setAddress(address);
+    setAddress(Address(animation, line));
 }
 
 void ValLineGraphicsProxy::setTo(Timeline* timeline, LineId line)
 {
     if (!timeline)
         return;
-    address = Address(timeline, line);
-    if (timelineRect)
-        timelineRect->setAddress(address);
+    setAddress(Address(timeline, line));
 }
 
 QVector<int> ValLineGraphicsProxy::keyTimes()
@@ -124,14 +119,8 @@ void ValLineGraphicsProxy::showMenu(TimelineKeyGraphicsProxy* item, QPointF scen
 {
     if (!hasCurves())
         return;
-    TimelineView* view = rowView();
-    if (!view)
-        return;
-    view->menuKeyItem = item;
     TweenableKey* key = dynamic_cast<TweenableKey*>(valKeyFromProx(item));
-    if (!key)
-        return;
-    popUpKeyMenu(makeKeyCurveMenu(view, key->curve(), false), view, scenePos);
+    showKeyMenu(item, scenePos, key ? &key->curve() : nullptr, false);
 }
 
 void ValLineGraphicsProxy::changeTweenInfoCommand(TimelineKeyGraphicsProxy* item, TweenInfo curve)

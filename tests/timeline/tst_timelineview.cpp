@@ -107,6 +107,13 @@ private slots:
         QCOMPARE(view->zoomFactor(), fit);
         QCOMPARE(view->sceneRect().width(), 1000 * fit + 10);
         QCOMPARE(editor.dock->mainlineView->sceneRect(), QRectF(0, -28, 1000 * fit + 10, 28));
+        // A plain refresh keeps a zoom above the fit; one for a newly chosen instance refits.
+        view->setZoomFactor(5);
+        view->refreshToEntityInstance();
+        QCOMPARE(view->zoomFactor(), 5.0);
+        view->refreshToEntityInstance(view->entityInstance());
+        QCOMPARE(view->zoomFactor(), fit);
+        QCOMPARE(view->sceneRect().width(), 1000 * fit + 10);
     }
 
     void emptyAnimationOrCollapsedViewDividesByNothing()
