@@ -33,6 +33,7 @@
 #include "canvas/kelvanegraphicsview.h"
 #include "document/commands/animation/renameanimationcommand.h"
 #include "document/kelxdata.h"
+#include "document/projectiohelpers.h"
 #include "model/animation.h"
 #include "model/entity.h"
 #include "panels/charactermapdockwidget.h"
@@ -44,23 +45,10 @@
 
 namespace {
 
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // Copies the fixture project (with its images) into a temporary folder.
 QString copyFixtureProject(const QTemporaryDir& dir)
 {
-    const QString source = TestSupport::fixturePath(QStringLiteral("project"));
-    QDirIterator it(source, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString from = it.next();
-        const QString to = dir.filePath(QDir(source).relativeFilePath(from));
-        QDir().mkpath(QFileInfo(to).path());
-        QFile::copy(from, to);
-    }
+    copyTree(TestSupport::fixturePath(QStringLiteral("project")), dir.path());
     return dir.filePath(QStringLiteral("hero.kelx"));
 }
 
@@ -102,6 +90,20 @@ struct Start
     KelvaneWindow* window;
 };
 
+// A copy of the fixture project in a temporary folder.
+struct ProjectCopy
+{
+    ProjectCopy() : project(copyFixtureProject(dir)) {}
+    QTemporaryDir dir;
+    QString project;
+};
+
+// A full start that opens a copy of the fixture project from the command line.
+struct StartOnACopy : ProjectCopy, Start
+{
+    StartOnACopy() : Start({project}) {}
+};
+
 }
 
 class TestKelvaneWindow : public QObject
@@ -120,7 +122,7 @@ private slots:
         {
             Start start;
             qDebug("after start-up");
-            const QStringList lines = QString::fromUtf8(readAll(logPath)).split(QLatin1Char('\n'));
+            const QStringList lines = QString::fromUtf8(fileBytes(logPath)).split(QLatin1Char('\n'));
             QCOMPARE(lines.first(), QStringLiteral("Ostrovane Kelvane - Version r10"));
             for (const char* stage : {"Setting up main window...", "Initializing model...", "Setting up widgets...",
                                       "Setting up graphics viewport..."})
@@ -187,7 +189,7 @@ private slots:
         other.join();
         DebugToTextFileMessageHandler::remove();
         qDebug("after");
-        const QStringList lines = QString::fromUtf8(readAll(path)).split(QLatin1Char('\n'));
+        const QStringList lines = QString::fromUtf8(fileBytes(path)).split(QLatin1Char('\n'));
         QCOMPARE(lines.mid(0, 2), QStringList({QStringLiteral("100% %s %d"), QString()}));
         QCOMPARE(lines.size(), 2 + 100 + 1);
         QVERIFY(lines.contains(QStringLiteral("thread 49")));
@@ -212,7 +214,7 @@ private slots:
         process.start(QCoreApplication::applicationFilePath(), {QStringLiteral("logKeepsAFatalMessage")});
         QVERIFY(process.waitForFinished(60000));
         QVERIFY(process.exitStatus() == QProcess::CrashExit || process.exitCode() != 0);
-        QCOMPARE(QString::fromUtf8(readAll(path)), QStringLiteral("last words: 100%\n"));
+        QCOMPARE(QString::fromUtf8(fileBytes(path)), QStringLiteral("last words: 100%\n"));
     }
 
     void projectActionsFollowTheProject_data()
@@ -253,20 +255,18 @@ private slots:
     // once however many projects are opened.
     void commandLineOpensTheLastEntity()
     {
-        QTemporaryDir dir;
-        const QString project = copyFixtureProject(dir);
-        Start start({project});
+        StartOnACopy start;
         KelxData* document = start.document();
         QVERIFY(document->entityCount() > 1);
         QCOMPARE(start.instance()->entity(), document->entity(-1));
         QCOMPARE(start.instance()->animation(), document->entity(-1)->animation(0));
-        QCOMPARE(start.window->windowTitle(), QStringLiteral("Kelvane          ") + project);
-        QCOMPARE(start.window->recentFiles, QStringList{project});
+        QCOMPARE(start.window->windowTitle(), QStringLiteral("Kelvane          ") + start.project);
+        QCOMPARE(start.window->recentFiles, QStringList{start.project});
         // Docks closed in between come back, the character maps excepted.
         start.window->filePaletteWidget->close();
         start.window->charMapWidget->show();
         start.window->charMapWidget->close();
-        start.window->loadOnOpen(project);
+        start.window->loadOnOpen(start.project);
         QVERIFY(start.window->filePaletteWidget->isVisible());
         QVERIFY(start.window->charMapWidget->isHidden());
         QStringList entries;
@@ -381,10 +381,8 @@ private slots:
     // A recent entry that no longer opens leaves the list as it was and the document without a project.
     void failedRecentOpen()
     {
-        QTemporaryDir dir;
-        const QString project = copyFixtureProject(dir);
-        Start start({project});
-        start.window->addRecentFile(dir.filePath(QStringLiteral("gone.kelx")));
+        StartOnACopy start;
+        start.window->addRecentFile(start.dir.filePath(QStringLiteral("gone.kelx")));
         const QStringList before = start.window->recentFiles;
         start.window->recentFileActs[0]->trigger();
         QCOMPARE(start.window->recentFiles, before);
@@ -426,7 +424,7 @@ private slots:
     {
         QTemporaryDir dir;
         const QString project = copyFixtureProject(dir);
-        const QByteArray original = readAll(project);
+        const QByteArray original = fileBytes(project);
         Start start({project});
         ScriptedPrompts prompts;
         start.edit(QStringLiteral("renamed"));
@@ -441,7 +439,7 @@ private slots:
         QCOMPARE(start.window->recentFiles, recent);
         QCOMPARE(start.document()->projectFileName, project);
         QCOMPARE(start.document()->filePath(), dir.path() + QLatin1Char('/'));
-        QCOMPARE(readAll(project), original);
+        QCOMPARE(fileBytes(project), original);
         QCOMPARE(prompts.warnings.size(), 1);
 
         // "Save changes?" answered Save, and the save cancelled: the close stops.
@@ -457,7 +455,7 @@ private slots:
         start.window->actionSave_Project->trigger();
         QVERIFY(start.window->undoStack->isClean());
         QVERIFY(!start.window->actionSave_Project->isEnabled());
-        QVERIFY(readAll(project).contains("renamed"));
+        QVERIFY(fileBytes(project).contains("renamed"));
         start.window->undoStack->undo();
         QVERIFY(start.window->actionSave_Project->isEnabled());
     }
@@ -499,9 +497,7 @@ private slots:
     // A cancelled New Project leaves the open project, its folder and file as they were.
     void cancelledNewProjectChangesNothing()
     {
-        QTemporaryDir dir;
-        const QString project = copyFixtureProject(dir);
-        Start start({project});
+        StartOnACopy start;
         ScriptedPrompts prompts;
         const QString folder = start.document()->filePath();
         answerNextBox(QMessageBox::Ok);
@@ -510,8 +506,8 @@ private slots:
         answerNextBox(QMessageBox::Cancel);
         start.window->actionNew_Project->trigger();
         QCOMPARE(start.document()->filePath(), folder);
-        QCOMPARE(start.document()->projectFileName, project);
-        QCOMPARE(start.window->windowTitle(), QStringLiteral("Kelvane          ") + project);
+        QCOMPARE(start.document()->projectFileName, start.project);
+        QCOMPARE(start.window->windowTitle(), QStringLiteral("Kelvane          ") + start.project);
     }
 
     // Import asks for a backup first, then for the project and how its
@@ -555,25 +551,23 @@ private slots:
     // meanwhile writes the project and its new name is kept.
     void autosaveWithAnEditInTheMiddle()
     {
-        QTemporaryDir dir;
-        const QString project = copyFixtureProject(dir);
-        Start start({project});
+        StartOnACopy start;
         QTimer::singleShot(0, qApp, [&start]() { start.edit(QStringLiteral("during")); });
         start.window->_on_autoSave_timeout();
-        const QString autosave = dir.filePath(QStringLiteral("hero.autosave.kelx"));
-        QVERIFY(readAll(autosave).contains("name=\"during\""));
-        QCOMPARE(start.document()->projectFileName, project);
+        const QString autosave = start.dir.filePath(QStringLiteral("hero.autosave.kelx"));
+        QVERIFY(fileBytes(autosave).contains("name=\"during\""));
+        QCOMPARE(start.document()->projectFileName, start.project);
         QVERIFY(!start.window->undoStack->isClean());
 
         // Save As while the autosave yields: the new name stays.
         ScriptedPrompts prompts;
-        const QString renamed = dir.filePath(QStringLiteral("renamed.kelx"));
+        const QString renamed = start.dir.filePath(QStringLiteral("renamed.kelx"));
         prompts.saveFileNames << renamed;
         QTimer::singleShot(0, qApp, [&start]() { start.window->actionSave_Project_As->trigger(); });
         start.window->_on_autoSave_timeout();
         QCOMPARE(start.document()->projectFileName, renamed);
         QVERIFY(start.window->undoStack->isClean());
-        QVERIFY(readAll(renamed).contains("name=\"during\""));
+        QVERIFY(fileBytes(renamed).contains("name=\"during\""));
         QCOMPARE(start.window->windowTitle(), QStringLiteral("Kelvane          ") + renamed);
     }
 
@@ -632,8 +626,7 @@ private slots:
     // character-map lists stay usable; releasing gives everything back.
     void exclusiveControl()
     {
-        QTemporaryDir dir;
-        Start start({copyFixtureProject(dir)});
+        StartOnACopy start;
         KelvaneWindow* window = start.window;
         window->disableAllWindowsExcept(window->timelineDock());
         for (QWidget* dock : window->docks) {
@@ -677,8 +670,7 @@ private slots:
     // The history lists the stack; choosing the empty state undoes everything.
     void historyDock()
     {
-        QTemporaryDir dir;
-        Start start({copyFixtureProject(dir)});
+        StartOnACopy start;
         start.edit(QStringLiteral("one"));
         start.edit(QStringLiteral("two"));
         QUndoView* view = start.window->historyWidget->findChild<QUndoView*>(QStringLiteral("view"));
@@ -694,8 +686,7 @@ private slots:
     // A forced dock size holds for a moment, then the dock is free again.
     void forcedDockSize()
     {
-        QTemporaryDir dir;
-        Start start({copyFixtureProject(dir)});
+        StartOnACopy start;
         QDockWidget* dock = start.window->historyWidget;
         start.window->setDockSize(dock, 120, -1);
         QVERIFY(dock->minimumWidth() == 120 || dock->maximumWidth() == 120);
@@ -707,8 +698,7 @@ private slots:
     // The number keys drive the timeline's transport buttons from anywhere in the program.
     void transportKeys()
     {
-        QTemporaryDir dir;
-        Start start({copyFixtureProject(dir)});
+        StartOnACopy start;
         TimelineDockWidget* dock = start.window->timelineDock();
         start.window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(start.window));

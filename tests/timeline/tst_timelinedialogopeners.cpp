@@ -50,28 +50,6 @@ std::unique_ptr<QTimer> whenModal(bool* seen, std::function<void(D*)> act)
     return timer;
 }
 
-QPoint onItem(TimelineView* view, TimelineKeyGraphicsProxy* item)
-{
-    return view->mapFromScene(item->sceneBoundingRect().center());
-}
-
-// Right-press on the key item and trigger the entry of the menu it pops up.
-bool triggerKeyMenu(TimelineView* view, TimelineKeyGraphicsProxy* item, const QString& entry)
-{
-    QTest::mousePress(view->viewport(), Qt::RightButton, Qt::NoModifier, onItem(view, item));
-    QMenu* menu = view->findChild<QMenu*>();
-    if (!menu)
-        return false;
-    QAction* found = nullptr;
-    for (QAction* action : menu->actions())
-        if (action->text() == entry)
-            found = action;
-    menu->hide();
-    if (found)
-        found->trigger();
-    return found;
-}
-
 void pointerMove(QGraphicsView* view, QPoint at)
 {
     QMouseEvent move(QEvent::MouseMove, at, view->viewport()->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
@@ -84,14 +62,6 @@ void applyInstant(CurveEditorDialog* dialog)
 {
     dialog->curveTypeInstant->click();
     QTest::mouseClick(dialog->applyButton, Qt::LeftButton);
-}
-
-QVector<bool> instantKeys(Timeline* timeline)
-{
-    QVector<bool> instant;
-    for (int i = 0; i < timeline->keyCount(); ++i)
-        instant << timeline->key(i)->isInstant();
-    return instant;
 }
 
 QVector<bool> instantMainlineKeys(Animation* animation)
@@ -127,12 +97,7 @@ class TestTimelineDialogOpeners : public QObject
     Q_OBJECT
 
 private slots:
-    void init()
-    {
-        TestSupport::isolateSettings();
-        KelvaneSettings::snappingEnabled = false;
-        KelvaneSettings::playSound = 1;
-    }
+    void init() { resetTimelineSettings(); }
 
     // "custom" in a key's menu opens the curve editor; apply is one named step
     // on that key, cancel leaves everything alone.
@@ -149,11 +114,7 @@ private slots:
         QFETCH(bool, mainline);
         QFETCH(bool, apply);
         TimelineEditor editor;
-        Object* sprite = editor.fixture.addObject("s", SpriteObjectType);
-        for (int time : {0, 300, 600}) {
-            editor.fixture.addRef(editor.fixture.addMainlineKey(time), sprite);
-            editor.fixture.addKey(sprite, time);
-        }
+        Object* sprite = editor.addKeyedObject("s", {0, 300, 600});
         editor.show(0);
         TimelineView* view = editor.view();
         Timeline* timeline = editor.fixture.timelineOf(sprite);
@@ -182,11 +143,7 @@ private slots:
     {
         FakeClock clock;
         TimelineEditor editor;
-        Object* sprite = editor.fixture.addObject("s", SpriteObjectType);
-        for (int time : {0, 300, 600}) {
-            editor.fixture.addRef(editor.fixture.addMainlineKey(time), sprite);
-            editor.fixture.addKey(sprite, time);
-        }
+        Object* sprite = editor.addKeyedObject("s", {0, 300, 600});
         editor.show(0);
         TimelineView* view = editor.view();
         Timeline* timeline = editor.fixture.timelineOf(sprite);
@@ -266,9 +223,7 @@ private slots:
     void newEventFromTheNamesColumn()
     {
         WindowedEditor doc;
-        Object* arm = doc.fixture.addObject("arm", SpriteObjectType);
-        doc.fixture.addRef(doc.fixture.addMainlineKey(0), arm);
-        doc.fixture.addKey(arm, 0);
+        doc.addKeyedObject("arm", {0});
         doc.show(250);
         TimelineLabelView* labels = doc.dock->timelineLabelView;
         QVERIFY(labels->timelineView);
