@@ -5,8 +5,7 @@
 #include <memory>
 
 #include "app/kelvanewindow.h"
-#include "document/file.h"
-#include "document/folder.h"
+#include "lipsyncmouth.h"
 #include "model/animation.h"
 #include "model/entity.h"
 #include "model/mainlinekey.h"
@@ -178,18 +177,7 @@ private slots:
     {
         WindowedEditor doc;
         ModelFixture& f = doc.fixture;
-        Folder* folder = new Folder("mouth");
-        f.document.appendFolder(folder);
-        for (const char* name : {"rest", "MBP", "E"})
-            folder->appendFile(new File(QStringLiteral("mouth/%1.png").arg(name)));
-        Object* voice = f.addObject("voice", SoundObjectType);
-        Object* mouth = f.addObject("mouth", SpriteObjectType);
-        f.addRef(f.addMainlineKey(0), mouth);
-        MainlineKey* spoken = f.addMainlineKey(100);
-        f.addRef(spoken, mouth);
-        f.addRef(spoken, voice);
-        f.addKey(voice, 100);
-        f.addKey(mouth, 0)->fileInfo().setFile(f.document.file("mouth/rest.png", false));
+        const LipSyncMouth talking(f, 100, 0);
         doc.show(0);
         QTemporaryDir dir;
         QFile dat(dir.filePath("lips.dat"));
@@ -198,7 +186,7 @@ private slots:
         dat.close();
 
         TimelineView* view = doc.view();
-        QList<TimelineKeyGraphicsProxy*> soundItems = rowItems(view, f.timelineOf(voice));
+        QList<TimelineKeyGraphicsProxy*> soundItems = rowItems(view, f.timelineOf(talking.voice));
         QVERIFY(!soundItems.isEmpty());
         bool seen = false;
         const auto watch = whenModal<ApplyLipSyncDialog>(&seen, [&](ApplyLipSyncDialog* dialog) {
@@ -208,11 +196,8 @@ private slots:
         });
         QVERIFY(triggerKeyMenu(view, soundItems.at(0), QStringLiteral("import lip sync")));
         QVERIFY(seen);
-        QVector<int> times;
-        Timeline* mouthLine = f.timelineOf(mouth);
-        for (int i = 0; i < mouthLine->keyCount(); ++i)
-            times << mouthLine->key(i)->time(true);
-        QCOMPARE(times, QVector<int>({0, 141, 308, 641}));
+        Timeline* mouthLine = f.timelineOf(talking.mouth);
+        QCOMPARE(keyTimes(mouthLine), QVector<int>({0, 141, 308, 641}));
         QCOMPARE(doc.stack.count(), 1);
         doc.stack.undo();
         QCOMPARE(mouthLine->keyCount(), 1);
