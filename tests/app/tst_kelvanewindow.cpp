@@ -45,13 +45,6 @@
 
 namespace {
 
-// Copies the fixture project (with its images) into a temporary folder.
-QString copyFixtureProject(const QTemporaryDir& dir)
-{
-    copyTree(TestSupport::fixturePath(QStringLiteral("project")), dir.path());
-    return dir.filePath(QStringLiteral("hero.kelx"));
-}
-
 // Clicks a button of the next message box that opens.
 void answerNextBox(QMessageBox::StandardButton button)
 {
@@ -90,12 +83,12 @@ struct Start
     KelvaneWindow* window;
 };
 
-// A copy of the fixture project in a temporary folder.
+// A copy of the fixture project (with its images) in a temporary folder.
 struct ProjectCopy
 {
-    ProjectCopy() : project(copyFixtureProject(dir)) {}
+    ProjectCopy() { copyTree(TestSupport::fixturePath(QStringLiteral("project")), dir.path()); }
     QTemporaryDir dir;
-    QString project;
+    const QString project = dir.filePath(QStringLiteral("hero.kelx"));
 };
 
 // A full start that opens a copy of the fixture project from the command line.
@@ -237,15 +230,14 @@ private slots:
         QFETCH(QString, name);
         QFETCH(bool, before);
         QFETCH(bool, after);
-        QTemporaryDir dir;
-        const QString project = copyFixtureProject(dir);
+        const ProjectCopy copy;
         Start start;
         QAction* action = start.window->findChild<QAction*>(name);
         QVERIFY(action);
         QCOMPARE(action->isEnabled(), before);
         QVERIFY(!start.window->canvas->isEnabled());
         QVERIFY(start.window->menuWindows->actions().isEmpty());
-        start.window->loadOnOpen(project);
+        start.window->loadOnOpen(copy.project);
         QCOMPARE(action->isEnabled(), after);
         QVERIFY(start.window->canvas->isEnabled());
     }
@@ -289,10 +281,9 @@ private slots:
     {
         QFETCH(QString, name);
         QFETCH(bool, opened);
-        QTemporaryDir dir;
-        const QString project = copyFixtureProject(dir);
-        const QString path = dir.filePath(name);
-        QVERIFY(QFile::copy(project, path));
+        const ProjectCopy copy;
+        const QString path = copy.dir.filePath(name);
+        QVERIFY(QFile::copy(copy.project, path));
         Start start({path});
         QCOMPARE(start.document()->projectFileName == path, opened);
     }
@@ -422,24 +413,23 @@ private slots:
     // failure is shown, and a New Project waiting on the save stops.
     void failedSaveKeepsTheChanges()
     {
-        QTemporaryDir dir;
-        const QString project = copyFixtureProject(dir);
-        const QByteArray original = fileBytes(project);
-        Start start({project});
+        const ProjectCopy copy;
+        const QByteArray original = fileBytes(copy.project);
+        Start start({copy.project});
         ScriptedPrompts prompts;
         start.edit(QStringLiteral("renamed"));
         const QString title = start.window->windowTitle();
         const QStringList recent = start.window->recentFiles;
-        prompts.saveFileNames << dir.filePath(QStringLiteral("missing/folder/p.kelx"));
+        prompts.saveFileNames << copy.dir.filePath(QStringLiteral("missing/folder/p.kelx"));
         prompts.homeChoices << Prompts::SaveHereAnyway;
         start.window->actionSave_Project_As->trigger();
         QVERIFY(!start.window->undoStack->isClean());
         QVERIFY(start.window->actionSave_Project->isEnabled());
         QCOMPARE(start.window->windowTitle(), title);
         QCOMPARE(start.window->recentFiles, recent);
-        QCOMPARE(start.document()->projectFileName, project);
-        QCOMPARE(start.document()->filePath(), dir.path() + QLatin1Char('/'));
-        QCOMPARE(fileBytes(project), original);
+        QCOMPARE(start.document()->projectFileName, copy.project);
+        QCOMPARE(start.document()->filePath(), copy.dir.path() + QLatin1Char('/'));
+        QCOMPARE(fileBytes(copy.project), original);
         QCOMPARE(prompts.warnings.size(), 1);
 
         // "Save changes?" answered Save, and the save cancelled: the close stops.
@@ -449,13 +439,13 @@ private slots:
         QVERIFY(start.window->isVisible());
         QCOMPARE(prompts.saveDialogs.size(), 2);
         QVERIFY(QSettings().value(QStringLiteral("crashDetected")).toBool());
-        start.document()->projectFileName = project;
+        start.document()->projectFileName = copy.project;
 
         // A good save marks the project saved and disables Save.
         start.window->actionSave_Project->trigger();
         QVERIFY(start.window->undoStack->isClean());
         QVERIFY(!start.window->actionSave_Project->isEnabled());
-        QVERIFY(fileBytes(project).contains("renamed"));
+        QVERIFY(fileBytes(copy.project).contains("renamed"));
         start.window->undoStack->undo();
         QVERIFY(start.window->actionSave_Project->isEnabled());
     }
@@ -515,10 +505,8 @@ private slots:
     // stops after the backup question.
     void importAnotherProject()
     {
-        QTemporaryDir dir;
-        QTemporaryDir otherDir;
-        const QString project = copyFixtureProject(dir);
-        const QString other = copyFixtureProject(otherDir);
+        const ProjectCopy copy;
+        const ProjectCopy other;
         {
             Start start;
             ScriptedPrompts prompts;
@@ -527,11 +515,11 @@ private slots:
             QCOMPARE(prompts.okCancelWarnings.size(), 1);
             QVERIFY(prompts.openDialogs.isEmpty());
         }
-        Start start({project});
+        Start start({copy.project});
         ScriptedPrompts prompts;
         const int entities = start.document()->entityCount();
         prompts.okCancelAnswers << true << true;
-        prompts.openFileLists << QStringList{other};
+        prompts.openFileLists << QStringList{other.project};
         QTimer::singleShot(0, qApp, []() {
             QDialog* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
             QVERIFY(dialog);
@@ -542,8 +530,8 @@ private slots:
         QCOMPARE(prompts.okCancelWarnings.first().section(QLatin1Char('|'), 0, 0),
                  QStringLiteral("Back up your project"));
         QCOMPARE(start.document()->entityCount(), 2 * entities);
-        QVERIFY(QFileInfo::exists(dir.filePath(QStringLiteral("hero/hero/body.png"))));
-        QCOMPARE(start.document()->projectFileName, project);
+        QVERIFY(QFileInfo::exists(copy.dir.filePath(QStringLiteral("hero/hero/body.png"))));
+        QCOMPARE(start.document()->projectFileName, copy.project);
     }
 
     // An edit made while the autosave yields restarts it: the autosave file
