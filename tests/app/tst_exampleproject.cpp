@@ -4,17 +4,12 @@
 
 #include "app/kelvanewindow.h"
 #include "document/kelxdata.h"
+#include "document/projectiohelpers.h"
 #include "model/animation.h"
 #include "model/entity.h"
 #include "support/testsupport.h"
 
 namespace {
-
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 QString examplePath()
 {
@@ -49,7 +44,7 @@ private slots:
             QFile::remove(examplePath());
             QFile::copy(copy, examplePath());
         }
-        QCOMPARE(readAll(copy), readAll(examplePath()));
+        QCOMPARE(fileBytes(copy), fileBytes(examplePath()));
         document.clear();
         KelvaneWindow::kelx = nullptr;
     }

@@ -33,6 +33,7 @@
 #include "canvas/kelvanegraphicsview.h"
 #include "document/commands/animation/renameanimationcommand.h"
 #include "document/kelxdata.h"
+#include "document/projectiohelpers.h"
 #include "model/animation.h"
 #include "model/entity.h"
 #include "panels/charactermapdockwidget.h"
@@ -43,26 +44,6 @@
 #include "timeline/timelinedockwidget.h"
 
 namespace {
-
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// Copies the fixture project (with its images) into a temporary folder.
-QString copyFixtureProject(const QTemporaryDir& dir)
-{
-    const QString source = TestSupport::fixturePath(QStringLiteral("project"));
-    QDirIterator it(source, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString from = it.next();
-        const QString to = dir.filePath(QDir(source).relativeFilePath(from));
-        QDir().mkpath(QFileInfo(to).path());
-        QFile::copy(from, to);
-    }
-    return dir.filePath(QStringLiteral("hero.kelx"));
-}
 
 // Clicks a button of the next message box that opens.
 void answerNextBox(QMessageBox::StandardButton button)
@@ -102,6 +83,20 @@ struct Start
     KelvaneWindow* window;
 };
 
+// A copy of the fixture project (with its images) in a temporary folder.
+struct ProjectCopy
+{
+    ProjectCopy() { copyTree(TestSupport::fixturePath(QStringLiteral("project")), dir.path()); }
+    QTemporaryDir dir;
+    const QString project = dir.filePath(QStringLiteral("hero.kelx"));
+};
+
+// A full start that opens a copy of the fixture project from the command line.
+struct StartOnACopy : ProjectCopy, Start
+{
+    StartOnACopy() : Start({project}) {}
+};
+
 }
 
 class TestKelvaneWindow : public QObject
@@ -120,7 +115,7 @@ private slots:
         {
             Start start;
             qDebug("after start-up");
-            const QStringList lines = QString::fromUtf8(readAll(logPath)).split(QLatin1Char('\n'));
+            const QStringList lines = QString::fromUtf8(fileBytes(logPath)).split(QLatin1Char('\n'));
             QCOMPARE(lines.first(), QStringLiteral("Ostrovane Kelvane - Version r10"));
             for (const char* stage : {"Setting up main window...", "Initializing model...", "Setting up widgets...",
                                       "Setting up graphics viewport..."})
@@ -187,7 +182,7 @@ private slots:
         other.join();
         DebugToTextFileMessageHandler::remove();
         qDebug("after");
-        const QStringList lines = QString::fromUtf8(readAll(path)).split(QLatin1Char('\n'));
+        const QStringList lines = QString::fromUtf8(fileBytes(path)).split(QLatin1Char('\n'));
         QCOMPARE(lines.mid(0, 2), QStringList({QStringLiteral("100% %s %d"), QString()}));
         QCOMPARE(lines.size(), 2 + 100 + 1);
         QVERIFY(lines.contains(QStringLiteral("thread 49")));
@@ -212,7 +207,7 @@ private slots:
         process.start(QCoreApplication::applicationFilePath(), {QStringLiteral("logKeepsAFatalMessage")});
         QVERIFY(process.waitForFinished(60000));
         QVERIFY(process.exitStatus() == QProcess::CrashExit || process.exitCode() != 0);
-        QCOMPARE(QString::fromUtf8(readAll(path)), QStringLiteral("last words: 100%\n"));
+        QCOMPARE(QString::fromUtf8(fileBytes(path)), QStringLiteral("last words: 100%\n"));
     }
 
     void projectActionsFollowTheProject_data()
@@ -235,15 +230,14 @@ private slots:
         QFETCH(QString, name);
         QFETCH(bool, before);
         QFETCH(bool, after);
-        QTemporaryDir dir;
-        const QString project = copyFixtureProject(dir);
+        const ProjectCopy copy;
         Start start;
         QAction* action = start.window->findChild<QAction*>(name);
         QVERIFY(action);
         QCOMPARE(action->isEnabled(), before);
         QVERIFY(!start.window->canvas->isEnabled());
         QVERIFY(start.window->menuWindows->actions().isEmpty());
-        start.window->loadOnOpen(project);
+        start.window->loadOnOpen(copy.project);
         QCOMPARE(action->isEnabled(), after);
         QVERIFY(start.window->canvas->isEnabled());
     }
@@ -253,20 +247,18 @@ private slots:
     // once however many projects are opened.
     void commandLineOpensTheLastEntity()
     {
-        QTemporaryDir dir;
-        const QString project = copyFixtureProject(dir);
-        Start start({project});
+        StartOnACopy start;
         KelxData* document = start.document();
         QVERIFY(document->entityCount() > 1);
         QCOMPARE(start.instance()->entity(), document->entity(-1));
         QCOMPARE(start.instance()->animation(), document->entity(-1)->animation(0));
-        QCOMPARE(start.window->windowTitle(), QStringLiteral("Kelvane          ") + project);
-        QCOMPARE(start.window->recentFiles, QStringList{project});
+        QCOMPARE(start.window->windowTitle(), QStringLiteral("Kelvane          ") + start.project);
+        QCOMPARE(start.window->recentFiles, QStringList{start.project});
         // Docks closed in between come back, the character maps excepted.
         start.window->filePaletteWidget->close();
         start.window->charMapWidget->show();
         start.window->charMapWidget->close();
-        start.window->loadOnOpen(project);
+        start.window->loadOnOpen(start.project);
         QVERIFY(start.window->filePaletteWidget->isVisible());
         QVERIFY(start.window->charMapWidget->isHidden());
         QStringList entries;
@@ -289,10 +281,9 @@ private slots:
     {
         QFETCH(QString, name);
         QFETCH(bool, opened);
-        QTemporaryDir dir;
-        const QString project = copyFixtureProject(dir);
-        const QString path = dir.filePath(name);
-        QVERIFY(QFile::copy(project, path));
+        const ProjectCopy copy;
+        const QString path = copy.dir.filePath(name);
+        QVERIFY(QFile::copy(copy.project, path));
         Start start({path});
         QCOMPARE(start.document()->projectFileName == path, opened);
     }
@@ -381,10 +372,8 @@ private slots:
     // A recent entry that no longer opens leaves the list as it was and the document without a project.
     void failedRecentOpen()
     {
-        QTemporaryDir dir;
-        const QString project = copyFixtureProject(dir);
-        Start start({project});
-        start.window->addRecentFile(dir.filePath(QStringLiteral("gone.kelx")));
+        StartOnACopy start;
+        start.window->addRecentFile(start.dir.filePath(QStringLiteral("gone.kelx")));
         const QStringList before = start.window->recentFiles;
         start.window->recentFileActs[0]->trigger();
         QCOMPARE(start.window->recentFiles, before);
@@ -424,24 +413,23 @@ private slots:
     // failure is shown, and a New Project waiting on the save stops.
     void failedSaveKeepsTheChanges()
     {
-        QTemporaryDir dir;
-        const QString project = copyFixtureProject(dir);
-        const QByteArray original = readAll(project);
-        Start start({project});
+        const ProjectCopy copy;
+        const QByteArray original = fileBytes(copy.project);
+        Start start({copy.project});
         ScriptedPrompts prompts;
         start.edit(QStringLiteral("renamed"));
         const QString title = start.window->windowTitle();
         const QStringList recent = start.window->recentFiles;
-        prompts.saveFileNames << dir.filePath(QStringLiteral("missing/folder/p.kelx"));
+        prompts.saveFileNames << copy.dir.filePath(QStringLiteral("missing/folder/p.kelx"));
         prompts.homeChoices << Prompts::SaveHereAnyway;
         start.window->actionSave_Project_As->trigger();
         QVERIFY(!start.window->undoStack->isClean());
         QVERIFY(start.window->actionSave_Project->isEnabled());
         QCOMPARE(start.window->windowTitle(), title);
         QCOMPARE(start.window->recentFiles, recent);
-        QCOMPARE(start.document()->projectFileName, project);
-        QCOMPARE(start.document()->filePath(), dir.path() + QLatin1Char('/'));
-        QCOMPARE(readAll(project), original);
+        QCOMPARE(start.document()->projectFileName, copy.project);
+        QCOMPARE(start.document()->filePath(), copy.dir.path() + QLatin1Char('/'));
+        QCOMPARE(fileBytes(copy.project), original);
         QCOMPARE(prompts.warnings.size(), 1);
 
         // "Save changes?" answered Save, and the save cancelled: the close stops.
@@ -451,13 +439,13 @@ private slots:
         QVERIFY(start.window->isVisible());
         QCOMPARE(prompts.saveDialogs.size(), 2);
         QVERIFY(QSettings().value(QStringLiteral("crashDetected")).toBool());
-        start.document()->projectFileName = project;
+        start.document()->projectFileName = copy.project;
 
         // A good save marks the project saved and disables Save.
         start.window->actionSave_Project->trigger();
         QVERIFY(start.window->undoStack->isClean());
         QVERIFY(!start.window->actionSave_Project->isEnabled());
-        QVERIFY(readAll(project).contains("renamed"));
+        QVERIFY(fileBytes(copy.project).contains("renamed"));
         start.window->undoStack->undo();
         QVERIFY(start.window->actionSave_Project->isEnabled());
     }
@@ -499,9 +487,7 @@ private slots:
     // A cancelled New Project leaves the open project, its folder and file as they were.
     void cancelledNewProjectChangesNothing()
     {
-        QTemporaryDir dir;
-        const QString project = copyFixtureProject(dir);
-        Start start({project});
+        StartOnACopy start;
         ScriptedPrompts prompts;
         const QString folder = start.document()->filePath();
         answerNextBox(QMessageBox::Ok);
@@ -510,8 +496,8 @@ private slots:
         answerNextBox(QMessageBox::Cancel);
         start.window->actionNew_Project->trigger();
         QCOMPARE(start.document()->filePath(), folder);
-        QCOMPARE(start.document()->projectFileName, project);
-        QCOMPARE(start.window->windowTitle(), QStringLiteral("Kelvane          ") + project);
+        QCOMPARE(start.document()->projectFileName, start.project);
+        QCOMPARE(start.window->windowTitle(), QStringLiteral("Kelvane          ") + start.project);
     }
 
     // Import asks for a backup first, then for the project and how its
@@ -519,10 +505,8 @@ private slots:
     // stops after the backup question.
     void importAnotherProject()
     {
-        QTemporaryDir dir;
-        QTemporaryDir otherDir;
-        const QString project = copyFixtureProject(dir);
-        const QString other = copyFixtureProject(otherDir);
+        const ProjectCopy copy;
+        const ProjectCopy other;
         {
             Start start;
             ScriptedPrompts prompts;
@@ -531,11 +515,11 @@ private slots:
             QCOMPARE(prompts.okCancelWarnings.size(), 1);
             QVERIFY(prompts.openDialogs.isEmpty());
         }
-        Start start({project});
+        Start start({copy.project});
         ScriptedPrompts prompts;
         const int entities = start.document()->entityCount();
         prompts.okCancelAnswers << true << true;
-        prompts.openFileLists << QStringList{other};
+        prompts.openFileLists << QStringList{other.project};
         QTimer::singleShot(0, qApp, []() {
             QDialog* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
             QVERIFY(dialog);
@@ -546,8 +530,8 @@ private slots:
         QCOMPARE(prompts.okCancelWarnings.first().section(QLatin1Char('|'), 0, 0),
                  QStringLiteral("Back up your project"));
         QCOMPARE(start.document()->entityCount(), 2 * entities);
-        QVERIFY(QFileInfo::exists(dir.filePath(QStringLiteral("hero/hero/body.png"))));
-        QCOMPARE(start.document()->projectFileName, project);
+        QVERIFY(QFileInfo::exists(copy.dir.filePath(QStringLiteral("hero/hero/body.png"))));
+        QCOMPARE(start.document()->projectFileName, copy.project);
     }
 
     // An edit made while the autosave yields restarts it: the autosave file
@@ -555,25 +539,23 @@ private slots:
     // meanwhile writes the project and its new name is kept.
     void autosaveWithAnEditInTheMiddle()
     {
-        QTemporaryDir dir;
-        const QString project = copyFixtureProject(dir);
-        Start start({project});
+        StartOnACopy start;
         QTimer::singleShot(0, qApp, [&start]() { start.edit(QStringLiteral("during")); });
         start.window->_on_autoSave_timeout();
-        const QString autosave = dir.filePath(QStringLiteral("hero.autosave.kelx"));
-        QVERIFY(readAll(autosave).contains("name=\"during\""));
-        QCOMPARE(start.document()->projectFileName, project);
+        const QString autosave = start.dir.filePath(QStringLiteral("hero.autosave.kelx"));
+        QVERIFY(fileBytes(autosave).contains("name=\"during\""));
+        QCOMPARE(start.document()->projectFileName, start.project);
         QVERIFY(!start.window->undoStack->isClean());
 
         // Save As while the autosave yields: the new name stays.
         ScriptedPrompts prompts;
-        const QString renamed = dir.filePath(QStringLiteral("renamed.kelx"));
+        const QString renamed = start.dir.filePath(QStringLiteral("renamed.kelx"));
         prompts.saveFileNames << renamed;
         QTimer::singleShot(0, qApp, [&start]() { start.window->actionSave_Project_As->trigger(); });
         start.window->_on_autoSave_timeout();
         QCOMPARE(start.document()->projectFileName, renamed);
         QVERIFY(start.window->undoStack->isClean());
-        QVERIFY(readAll(renamed).contains("name=\"during\""));
+        QVERIFY(fileBytes(renamed).contains("name=\"during\""));
         QCOMPARE(start.window->windowTitle(), QStringLiteral("Kelvane          ") + renamed);
     }
 
@@ -632,8 +614,7 @@ private slots:
     // character-map lists stay usable; releasing gives everything back.
     void exclusiveControl()
     {
-        QTemporaryDir dir;
-        Start start({copyFixtureProject(dir)});
+        StartOnACopy start;
         KelvaneWindow* window = start.window;
         window->disableAllWindowsExcept(window->timelineDock());
         for (QWidget* dock : window->docks) {
@@ -677,8 +658,7 @@ private slots:
     // The history lists the stack; choosing the empty state undoes everything.
     void historyDock()
     {
-        QTemporaryDir dir;
-        Start start({copyFixtureProject(dir)});
+        StartOnACopy start;
         start.edit(QStringLiteral("one"));
         start.edit(QStringLiteral("two"));
         QUndoView* view = start.window->historyWidget->findChild<QUndoView*>(QStringLiteral("view"));
@@ -694,8 +674,7 @@ private slots:
     // A forced dock size holds for a moment, then the dock is free again.
     void forcedDockSize()
     {
-        QTemporaryDir dir;
-        Start start({copyFixtureProject(dir)});
+        StartOnACopy start;
         QDockWidget* dock = start.window->historyWidget;
         start.window->setDockSize(dock, 120, -1);
         QVERIFY(dock->minimumWidth() == 120 || dock->maximumWidth() == 120);
@@ -707,8 +686,7 @@ private slots:
     // The number keys drive the timeline's transport buttons from anywhere in the program.
     void transportKeys()
     {
-        QTemporaryDir dir;
-        Start start({copyFixtureProject(dir)});
+        StartOnACopy start;
         TimelineDockWidget* dock = start.window->timelineDock();
         start.window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(start.window));

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include <QMenu>
 #include <QMouseEvent>
 #include <QUndoStack>
 #include <QtTest>
@@ -11,9 +12,14 @@
 #include "canvas/entityinstance.h"
 #include "canvas/inputstate.h"
 #include "canvas/kelvanecanvasscene.h"
+#include "model/animation.h"
 #include "model/kelvanesettings.h"
+#include "model/mainlinekey.h"
+#include "model/timeline.h"
+#include "model/timelinekey.h"
 #include "support/fakesoundplayer.h"
 #include "support/modelfixture.h"
+#include "support/testsupport.h"
 #include "timeline/timelinedockwidget.h"
 #include "timeline/timelinekeygraphicsproxy.h"
 #include "timeline/timelineview.h"
@@ -51,6 +57,16 @@ struct TimelineEditor
         dock->refreshToEntityInstance(nullptr);
         return instance;
     }
+    // An object keyed at each time, every key with a mainline key of its own that refers to the object.
+    Object* addKeyedObject(const QString& name, const QVector<int>& times, ObjectType type = SpriteObjectType)
+    {
+        Object* object = fixture.addObject(name, type);
+        for (int time : times) {
+            fixture.addRef(fixture.addMainlineKey(time), object);
+            fixture.addKey(object, time);
+        }
+        return object;
+    }
     TimelineView* view() const { return dock->graphicsView; }
     // The scene point of a time in the first row band (y 0 to 20), or on the ruler (y < 0).
     QPointF at(int time, double y = 10) const { return QPointF(view()->xFromTime(time) + 0.3, y); }
@@ -71,7 +87,8 @@ struct TimelineEditor
     EntityInstance* instance = nullptr;
 };
 
-// A left-button drag in a view's viewport, in scene coordinates.
+// A left-button drag in a view's viewport, in scene coordinates. Moves are not
+// waited for on the scene: the ruler takes some of them itself.
 inline void dragInView(QGraphicsView* view, QPointF from, QPointF to, int steps = 4)
 {
     QWidget* viewport = view->viewport();
@@ -106,6 +123,64 @@ inline QList<TimelineKeyGraphicsProxy*> rowItems(TimelineView* view, Timeline* t
         return a->originalTime() < b->originalTime();
     });
     return items;
+}
+
+// The view point at the middle of a key item.
+inline QPoint onItem(TimelineView* view, TimelineKeyGraphicsProxy* item)
+{
+    return view->mapFromScene(item->sceneBoundingRect().center());
+}
+
+// Right-press on the key item and trigger the entry of the menu it pops up.
+inline bool triggerKeyMenu(TimelineView* view, TimelineKeyGraphicsProxy* item, const QString& entry)
+{
+    QTest::mousePress(view->viewport(), Qt::RightButton, Qt::NoModifier, onItem(view, item));
+    QMenu* menu = view->findChild<QMenu*>();
+    if (!menu)
+        return false;
+    QAction* found = nullptr;
+    for (QAction* action : menu->actions())
+        if (action->text() == entry)
+            found = action;
+    menu->hide();
+    if (found)
+        found->trigger();
+    return found;
+}
+
+// The switches every timeline test starts from, in a settings store of its own.
+inline void resetTimelineSettings()
+{
+    TestSupport::isolateSettings();
+    KelvaneSettings::snappingEnabled = false;
+    KelvaneSettings::lockPlaybackToSnapping = false;
+    KelvaneSettings::playSound = 1;
+}
+
+// The times of a timeline's keys (none for no timeline) and of an animation's mainline keys.
+inline QVector<int> keyTimes(Timeline* timeline)
+{
+    QVector<int> times;
+    for (int i = 0; timeline && i < timeline->keyCount(); ++i)
+        times << timeline->key(i)->timeConst(true);
+    return times;
+}
+
+inline QVector<int> mainlineTimes(Animation* animation)
+{
+    QVector<int> times;
+    for (int i = 0; i < animation->mainlineKeyCount(); ++i)
+        times << animation->mainlineKey(i)->currentTime();
+    return times;
+}
+
+// Which of a timeline's keys are instant.
+inline QVector<bool> instantKeys(Timeline* timeline)
+{
+    QVector<bool> instant;
+    for (int i = 0; i < timeline->keyCount(); ++i)
+        instant << timeline->key(i)->isInstant();
+    return instant;
 }
 
 #endif

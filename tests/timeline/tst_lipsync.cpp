@@ -8,7 +8,7 @@
 #include <QSpinBox>
 
 #include "document/file.h"
-#include "document/folder.h"
+#include "lipsyncmouth.h"
 #include "model/animation.h"
 #include "model/entity.h"
 #include "model/mainlinekey.h"
@@ -50,32 +50,10 @@ QString writeText(const QTemporaryDir& dir, const QString& name, const QByteArra
 
 const char* const example = "MohoSwitch1\n1 rest\n5 MBP\n10 MBP\n13 E\n";
 
-// A sound "voice" keyed at soundTime and a sprite "mouth" keyed at mouthTime
-// showing mouth/rest.png; the folder also holds MBP, E and other.
-struct Mouth : DocumentCanvas
+// The mouth on the main canvas, shown at 0.
+struct Mouth : DocumentCanvas, LipSyncMouth
 {
-    explicit Mouth(int soundTime = 0, int mouthTime = 0)
-    {
-        ModelFixture& f = fixture;
-        f.document.appendFolder(folder);
-        for (const char* name : {"rest", "MBP", "E", "other"})
-            folder->appendFile(new File(QStringLiteral("mouth/%1.png").arg(name)));
-        voice = f.addObject("voice", SoundObjectType);
-        mouth = f.addObject("mouth", SpriteObjectType);
-        QVector<int> times{qMin(soundTime, mouthTime)};
-        if (soundTime != mouthTime)
-            times << qMax(soundTime, mouthTime);
-        for (int time : times) {
-            MainlineKey* key = f.addMainlineKey(time);
-            if (mouthTime <= time)
-                f.addRef(key, mouth);
-            if (soundTime <= time)
-                f.addRef(key, voice);
-        }
-        soundKey = f.addKey(voice, soundTime);
-        f.addKey(mouth, mouthTime)->fileInfo().setFile(image("rest"));
-        show(0);
-    }
+    explicit Mouth(int soundTime = 0, int mouthTime = 0) : LipSyncMouth(fixture, soundTime, mouthTime) { show(0); }
     File* image(const QString& name) { return fixture.document.file("mouth/" + name + ".png", false); }
     // "time image" for every mouth key.
     QString mouthKeys()
@@ -89,11 +67,6 @@ struct Mouth : DocumentCanvas
         }
         return keys.join(", ");
     }
-
-    Folder* folder = new Folder("mouth");
-    Object* voice = nullptr;
-    Object* mouth = nullptr;
-    TimelineKey* soundKey = nullptr;
 };
 
 }

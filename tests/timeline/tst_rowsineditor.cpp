@@ -3,8 +3,6 @@
 #include "canvas/objectgraphicsproxy.h"
 
 #include <QGraphicsProxyWidget>
-#include <QGraphicsSceneHoverEvent>
-#include <QGraphicsSceneMouseEvent>
 #include <QPainter>
 
 #include "document/copy.h"
@@ -38,13 +36,9 @@ struct KeyedSprite
     explicit KeyedSprite(TimelineEditor& editor) : animation(editor.fixture.animation)
     {
         ModelFixture& fixture = editor.fixture;
-        Object* a = fixture.addObject(QStringLiteral("a"), SpriteObjectType);
+        Object* a = editor.addKeyedObject(QStringLiteral("a"), {0, 200});
         a->variableDefinitions()->addValInfoWithoutUndo(QStringLiteral("f"), 0.0, VAR_FLOAT, -1);
         line = LineId(VAR_FLOAT, a->variableDefinitions()->idFromName(QStringLiteral("f")));
-        for (int time : {0, 200}) {
-            fixture.addRef(fixture.addMainlineKey(time), a);
-            fixture.addKey(a, time);
-        }
         objectId = a->id();
         Timeline* timeline = this->timeline();
         ValueLineHolder::setValsToOwnerDefinitions(timeline);
@@ -84,14 +78,23 @@ LabelViewTimelineRect* labelBand(TimelineEditor& editor, Object* object)
     return nullptr;
 }
 
-void pressBand(LabelViewTimelineRect* band, Qt::KeyboardModifiers modifiers)
+// The middle of the band in the names column's viewport.
+QPoint onBand(TimelineEditor& editor, LabelViewTimelineRect* band)
 {
-    QGraphicsSceneMouseEvent press(QEvent::GraphicsSceneMousePress);
-    press.setButton(Qt::LeftButton);
-    press.setButtons(Qt::LeftButton);
-    press.setModifiers(modifiers);
-    press.setScenePos(band->scenePos() + QPointF(5, 5));
-    band->scene()->sendEvent(band, &press);
+    return editor.dock->timelineLabelView->mapFromScene(band->sceneBoundingRect().center());
+}
+
+void clickBand(TimelineEditor& editor, LabelViewTimelineRect* band, Qt::KeyboardModifiers modifiers)
+{
+    QTest::mouseClick(editor.dock->timelineLabelView->viewport(), Qt::LeftButton, modifiers, onBand(editor, band));
+}
+
+// A pointer move without a button in the names column.
+void moveInLabels(TimelineEditor& editor, QPoint at)
+{
+    QWidget* viewport = editor.dock->timelineLabelView->viewport();
+    QMouseEvent move(QEvent::MouseMove, at, viewport->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &move);
 }
 
 } // namespace
@@ -101,8 +104,7 @@ class TestRowsInEditor : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { TestSupport::isolateSettings(); }
-    void cleanup() { KelvaneSettings::snappingEnabled = false; }
+    void init() { resetTimelineSettings(); }
 
     // A key dragged on a collapsed object row is one "keys moved" step; the
     // object's variable keys, which have no key items then, stay.
@@ -214,24 +216,22 @@ private slots:
         QVERIFY(band && canvasItem(0));
         canvasItem(1)->setSelected(true);
         canvasItem(2)->setSelected(true);
-        pressBand(band, Qt::NoModifier);
+        clickBand(editor, band, Qt::NoModifier);
         QCOMPARE(editor.scene.selectedItems(), QList<QGraphicsItem*>({canvasItem(0)}));
         // Clicking the only selected object deselects it.
-        pressBand(band, Qt::NoModifier);
+        clickBand(editor, band, Qt::NoModifier);
         QVERIFY(editor.scene.selectedItems().isEmpty());
         // Ctrl toggles it and leaves the others.
         canvasItem(1)->setSelected(true);
-        pressBand(band, Qt::ControlModifier);
+        clickBand(editor, band, Qt::ControlModifier);
         QCOMPARE(editor.scene.selectedItems().size(), 2);
-        pressBand(band, Qt::ControlModifier);
+        clickBand(editor, band, Qt::ControlModifier);
         QCOMPARE(editor.scene.selectedItems(), QList<QGraphicsItem*>({canvasItem(1)}));
 
         // Hovering the band highlights the object; leaving clears it.
-        QGraphicsSceneHoverEvent enter(QEvent::GraphicsSceneHoverEnter);
-        band->scene()->sendEvent(band, &enter);
+        moveInLabels(editor, onBand(editor, band));
         QCOMPARE(editor.scene.hoveredProxy, canvasItem(0));
-        QGraphicsSceneHoverEvent leave(QEvent::GraphicsSceneHoverLeave);
-        band->scene()->sendEvent(band, &leave);
+        moveInLabels(editor, editor.dock->timelineLabelView->mapFromScene(QPointF(0, 1000)));
         QVERIFY(!editor.scene.hoveredProxy);
     }
 
@@ -281,52 +281,6 @@ private slots:
         editor.stack.undo();
         QVERIFY(animation->mainlineKeyFromTime(200, true));
         QCOMPARE(sprite.timeline()->key(1)->time(true), 200);
-    }
-    // Keys copied at 0, 100 and 250 pasted with the cursor at 1000 land at
-    // 1000, 1100 and 1250 with mainline keys of their own; pasting again
-    // there overwrites instead of doubling; undo takes each paste back whole.
-    void pasteAtTheCursor()
-    {
-        TimelineEditor editor(2000);
-        ModelFixture& fixture = editor.fixture;
-        Object* a = fixture.addObject(QStringLiteral("a"), SpriteObjectType);
-        for (int time : {0, 100, 250}) {
-            fixture.addRef(fixture.addMainlineKey(time), a);
-            fixture.addKey(a, time, transform(time, 0));
-        }
-        editor.show(0);
-        AnimMainlineGraphicsProxy& root = editor.view()->rootRow;
-        AnimTimelineGraphicsProxy* row = root.timelineRow(0);
-        for (int i = 0; i < row->keyCount(); ++i)
-            row->key(i)->setSelected(true);
-        editor.view()->copyKeys(false);
-        QCOMPARE(editor.stack.count(), 0);
-
-        editor.instance->setCurrentTime(1000, false, false, false, false, KelvaneSettings::updateStamp());
-        KeyPaste::pasteKeys(editor.view());
-        QCOMPARE(editor.undoTexts(), QStringList({QStringLiteral("keys pasted")}));
-        Animation* animation = fixture.animation;
-        Timeline* line = animation->timelineFromObjectId(a->id());
-        QCOMPARE(line->keyCount(), 6);
-        for (int time : {1000, 1100, 1250}) {
-            QVERIFY(animation->mainlineKeyFromTime(time, true));
-            TimelineKey* key = line->actualKeyFromTime(time, true, true);
-            QVERIFY(key);
-            QCOMPARE(key->displayInfo().x(), double(time - 1000));
-            QCOMPARE(key->mainKey(), animation->mainlineKeyFromTime(time, true));
-        }
-
-        KeyPaste::pasteKeys(editor.view());
-        line = animation->timelineFromObjectId(a->id());
-        QCOMPARE(line->keyCount(), 6);
-        QCOMPARE(animation->mainlineKeyCount(), 6);
-
-        editor.stack.undo();
-        editor.stack.undo();
-        line = animation->timelineFromObjectId(a->id());
-        QCOMPARE(line->keyCount(), 3);
-        QCOMPARE(animation->mainlineKeyCount(), 3);
-        QVERIFY(!animation->mainlineKeyFromTime(1000, true));
     }
     // A variable key selected on its line row is copied and pasted at the cursor.
     void variableKeysPasteAtTheCursor()

@@ -51,6 +51,13 @@ struct ThreeAnimations : DocumentCanvas
             fixture.entity->appendAnimation(animation);
         }
     }
+    // The dialog for A, shown.
+    QPointer<SnappingOptionsDialog> open()
+    {
+        QPointer<SnappingOptionsDialog> dialog = new SnappingOptionsDialog(nullptr, fixture.animation);
+        dialog->show();
+        return dialog;
+    }
     QVector<int> intervals() const
     {
         QVector<int> all;
@@ -74,8 +81,7 @@ private slots:
     void previewAndCancel()
     {
         ThreeAnimations doc(100, 100, 100);
-        QPointer<SnappingOptionsDialog> dialog = new SnappingOptionsDialog(nullptr, doc.fixture.animation);
-        dialog->show();
+        QPointer<SnappingOptionsDialog> dialog = doc.open();
         QCOMPARE(dialog->msSnappingSpinBox->value(), 100);
         QCOMPARE(dialog->fpsSnappingDoubleSpinBox->text(), QString("~10.00fps"));
 
@@ -118,8 +124,7 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(QStringList, steps);
         ThreeAnimations doc(100, 100, 100);
-        QPointer<SnappingOptionsDialog> dialog = new SnappingOptionsDialog(nullptr, doc.fixture.animation);
-        dialog->show();
+        QPointer<SnappingOptionsDialog> dialog = doc.open();
         KelvaneSettings::lastSnappingInterval = 7.0;
         type(dialog->msSnappingSpinBox, typed);
         close(dialog, QDialogButtonBox::Ok);
@@ -156,8 +161,7 @@ private slots:
         QFETCH(QVector<int>, afterCancel);
         ThreeAnimations doc(opening.at(0), opening.at(1), opening.at(2));
         doc.fixture.entity->setName("hero");
-        QPointer<SnappingOptionsDialog> dialog = new SnappingOptionsDialog(nullptr, doc.fixture.animation);
-        dialog->show();
+        QPointer<SnappingOptionsDialog> dialog = doc.open();
         type(dialog->msSnappingSpinBox, "40");
         QTest::mousePress(dialog->snapAllPushButton, Qt::LeftButton);
         QCOMPARE(doc.undoTexts(), QStringList{"Changed all intervals for animations in hero to 40"});
@@ -180,8 +184,7 @@ private slots:
     void zeroFpsIsIgnored()
     {
         ThreeAnimations doc(100, 100, 100);
-        QPointer<SnappingOptionsDialog> dialog = new SnappingOptionsDialog(nullptr, doc.fixture.animation);
-        dialog->show();
+        QPointer<SnappingOptionsDialog> dialog = doc.open();
         type(dialog->fpsSnappingDoubleSpinBox, "0");
         QCOMPARE(dialog->msSnappingSpinBox->value(), 100);
         QCOMPARE(doc.fixture.animation->snappingInterval(), 100);

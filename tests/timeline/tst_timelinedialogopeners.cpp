@@ -5,8 +5,7 @@
 #include <memory>
 
 #include "app/kelvanewindow.h"
-#include "document/file.h"
-#include "document/folder.h"
+#include "lipsyncmouth.h"
 #include "model/animation.h"
 #include "model/entity.h"
 #include "model/mainlinekey.h"
@@ -50,28 +49,6 @@ std::unique_ptr<QTimer> whenModal(bool* seen, std::function<void(D*)> act)
     return timer;
 }
 
-QPoint onItem(TimelineView* view, TimelineKeyGraphicsProxy* item)
-{
-    return view->mapFromScene(item->sceneBoundingRect().center());
-}
-
-// Right-press on the key item and trigger the entry of the menu it pops up.
-bool triggerKeyMenu(TimelineView* view, TimelineKeyGraphicsProxy* item, const QString& entry)
-{
-    QTest::mousePress(view->viewport(), Qt::RightButton, Qt::NoModifier, onItem(view, item));
-    QMenu* menu = view->findChild<QMenu*>();
-    if (!menu)
-        return false;
-    QAction* found = nullptr;
-    for (QAction* action : menu->actions())
-        if (action->text() == entry)
-            found = action;
-    menu->hide();
-    if (found)
-        found->trigger();
-    return found;
-}
-
 void pointerMove(QGraphicsView* view, QPoint at)
 {
     QMouseEvent move(QEvent::MouseMove, at, view->viewport()->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
@@ -84,14 +61,6 @@ void applyInstant(CurveEditorDialog* dialog)
 {
     dialog->curveTypeInstant->click();
     QTest::mouseClick(dialog->applyButton, Qt::LeftButton);
-}
-
-QVector<bool> instantKeys(Timeline* timeline)
-{
-    QVector<bool> instant;
-    for (int i = 0; i < timeline->keyCount(); ++i)
-        instant << timeline->key(i)->isInstant();
-    return instant;
 }
 
 QVector<bool> instantMainlineKeys(Animation* animation)
@@ -127,12 +96,7 @@ class TestTimelineDialogOpeners : public QObject
     Q_OBJECT
 
 private slots:
-    void init()
-    {
-        TestSupport::isolateSettings();
-        KelvaneSettings::snappingEnabled = false;
-        KelvaneSettings::playSound = 1;
-    }
+    void init() { resetTimelineSettings(); }
 
     // "custom" in a key's menu opens the curve editor; apply is one named step
     // on that key, cancel leaves everything alone.
@@ -149,11 +113,7 @@ private slots:
         QFETCH(bool, mainline);
         QFETCH(bool, apply);
         TimelineEditor editor;
-        Object* sprite = editor.fixture.addObject("s", SpriteObjectType);
-        for (int time : {0, 300, 600}) {
-            editor.fixture.addRef(editor.fixture.addMainlineKey(time), sprite);
-            editor.fixture.addKey(sprite, time);
-        }
+        Object* sprite = editor.addKeyedObject("s", {0, 300, 600});
         editor.show(0);
         TimelineView* view = editor.view();
         Timeline* timeline = editor.fixture.timelineOf(sprite);
@@ -182,11 +142,7 @@ private slots:
     {
         FakeClock clock;
         TimelineEditor editor;
-        Object* sprite = editor.fixture.addObject("s", SpriteObjectType);
-        for (int time : {0, 300, 600}) {
-            editor.fixture.addRef(editor.fixture.addMainlineKey(time), sprite);
-            editor.fixture.addKey(sprite, time);
-        }
+        Object* sprite = editor.addKeyedObject("s", {0, 300, 600});
         editor.show(0);
         TimelineView* view = editor.view();
         Timeline* timeline = editor.fixture.timelineOf(sprite);
@@ -221,18 +177,7 @@ private slots:
     {
         WindowedEditor doc;
         ModelFixture& f = doc.fixture;
-        Folder* folder = new Folder("mouth");
-        f.document.appendFolder(folder);
-        for (const char* name : {"rest", "MBP", "E"})
-            folder->appendFile(new File(QStringLiteral("mouth/%1.png").arg(name)));
-        Object* voice = f.addObject("voice", SoundObjectType);
-        Object* mouth = f.addObject("mouth", SpriteObjectType);
-        f.addRef(f.addMainlineKey(0), mouth);
-        MainlineKey* spoken = f.addMainlineKey(100);
-        f.addRef(spoken, mouth);
-        f.addRef(spoken, voice);
-        f.addKey(voice, 100);
-        f.addKey(mouth, 0)->fileInfo().setFile(f.document.file("mouth/rest.png", false));
+        const LipSyncMouth talking(f, 100, 0);
         doc.show(0);
         QTemporaryDir dir;
         QFile dat(dir.filePath("lips.dat"));
@@ -241,7 +186,7 @@ private slots:
         dat.close();
 
         TimelineView* view = doc.view();
-        QList<TimelineKeyGraphicsProxy*> soundItems = rowItems(view, f.timelineOf(voice));
+        QList<TimelineKeyGraphicsProxy*> soundItems = rowItems(view, f.timelineOf(talking.voice));
         QVERIFY(!soundItems.isEmpty());
         bool seen = false;
         const auto watch = whenModal<ApplyLipSyncDialog>(&seen, [&](ApplyLipSyncDialog* dialog) {
@@ -251,11 +196,8 @@ private slots:
         });
         QVERIFY(triggerKeyMenu(view, soundItems.at(0), QStringLiteral("import lip sync")));
         QVERIFY(seen);
-        QVector<int> times;
-        Timeline* mouthLine = f.timelineOf(mouth);
-        for (int i = 0; i < mouthLine->keyCount(); ++i)
-            times << mouthLine->key(i)->time(true);
-        QCOMPARE(times, QVector<int>({0, 141, 308, 641}));
+        Timeline* mouthLine = f.timelineOf(talking.mouth);
+        QCOMPARE(keyTimes(mouthLine), QVector<int>({0, 141, 308, 641}));
         QCOMPARE(doc.stack.count(), 1);
         doc.stack.undo();
         QCOMPARE(mouthLine->keyCount(), 1);
@@ -266,9 +208,7 @@ private slots:
     void newEventFromTheNamesColumn()
     {
         WindowedEditor doc;
-        Object* arm = doc.fixture.addObject("arm", SpriteObjectType);
-        doc.fixture.addRef(doc.fixture.addMainlineKey(0), arm);
-        doc.fixture.addKey(arm, 0);
+        doc.addKeyedObject("arm", {0});
         doc.show(250);
         TimelineLabelView* labels = doc.dock->timelineLabelView;
         QVERIFY(labels->timelineView);

@@ -8,8 +8,6 @@
 #include "model/object.h"
 #include "model/timeline.h"
 #include "model/timelinekey.h"
-#include "support/fakesoundplayer.h"
-#include "support/testsupport.h"
 #include "timeline/animmainlinegraphicsproxy.h"
 #include "timeline/timelinekeygraphicsproxy.h"
 #include "timelineeditor.h"
@@ -17,38 +15,13 @@
 #include <algorithm>
 #include <iterator>
 
-namespace {
-
-QVector<int> keyTimes(Timeline* timeline)
-{
-    QVector<int> times;
-    for (int i = 0; timeline && i < timeline->keyCount(); ++i)
-        times << timeline->key(i)->timeConst(true);
-    return times;
-}
-
-QVector<int> mainlineTimes(Animation* animation)
-{
-    QVector<int> times;
-    for (int i = 0; i < animation->mainlineKeyCount(); ++i)
-        times << animation->mainlineKey(i)->currentTime();
-    return times;
-}
-
-}
-
 // The dock's edits of the shown animation: name, length, looping.
 class TestTimelineDockEdits : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void init()
-    {
-        TestSupport::isolateSettings();
-        KelvaneSettings::snappingEnabled = false;
-        KelvaneSettings::playSound = 1;
-    }
+    void init() { resetTimelineSettings(); }
 
     void refreshShowsTheAnimation()
     {
@@ -97,11 +70,7 @@ private slots:
     void shorteningWithoutStretching()
     {
         TimelineEditor editor;
-        Object* sprite = editor.fixture.addObject("s", SpriteObjectType);
-        for (int time : {0, 400, 800}) {
-            editor.fixture.addRef(editor.fixture.addMainlineKey(time), sprite);
-            editor.fixture.addKey(sprite, time);
-        }
+        Object* sprite = editor.addKeyedObject("s", {0, 400, 800});
         editor.show(0);
         QTest::mouseClick(editor.dock->animLengthButton, Qt::LeftButton);
         QVERIFY(editor.dock->applyLengthButton->isVisible());
@@ -132,11 +101,7 @@ private slots:
         QFETCH(QVector<int>, times);
         QFETCH(QVector<int>, expected);
         TimelineEditor editor;
-        Object* sprite = editor.fixture.addObject("s", SpriteObjectType);
-        for (int time : times) {
-            editor.fixture.addRef(editor.fixture.addMainlineKey(time), sprite);
-            editor.fixture.addKey(sprite, time);
-        }
+        Object* sprite = editor.addKeyedObject("s", times);
         editor.show(0);
         QTest::mouseClick(editor.dock->animLengthButton, Qt::LeftButton);
         editor.dock->animLengthSpinBox->setValue(newLength);
@@ -187,9 +152,7 @@ private slots:
     void loopingOnChangesOnlyTheFlag()
     {
         TimelineEditor editor(1000, false);
-        Object* sprite = editor.fixture.addObject("s", SpriteObjectType);
-        editor.fixture.addRef(editor.fixture.addMainlineKey(0), sprite);
-        editor.fixture.addKey(sprite, 0);
+        Object* sprite = editor.addKeyedObject("s", {0});
         editor.show(0);
         QTest::mouseClick(editor.dock->loopButton, Qt::LeftButton);
         QCOMPARE(editor.fixture.animation->loopingType(), 1);
@@ -208,8 +171,9 @@ private slots:
     }
 
     // Ctrl+V in the timeline pastes the copied keys at the time cursor as one
-    // step, under the normal paste options whatever was left armed: a second
-    // paste at the same place overwrites its keys instead of doubling them.
+    // step, with mainline keys of their own, under the normal paste options
+    // whatever was left armed: a second paste at the same place overwrites its
+    // keys instead of doubling them; undo takes each paste back whole.
     void ctrlVPastesKeysAtTheCursor()
     {
         TimelineEditor editor(2000);
@@ -217,33 +181,45 @@ private slots:
         Object* a = fixture.addObject(QStringLiteral("a"), SpriteObjectType);
         for (int time : {0, 100, 250}) {
             fixture.addRef(fixture.addMainlineKey(time), a);
-            fixture.addKey(a, time);
+            fixture.addKey(a, time, transform(time, 0));
         }
         editor.show(0);
         AnimTimelineGraphicsProxy* row = editor.view()->rootRow.timelineRow(0);
         for (int i = 0; i < row->keyCount(); ++i)
             row->key(i)->setSelected(true);
         editor.view()->copyKeys(false);
+        QCOMPARE(editor.stack.count(), 0);
         editor.instance->setCurrentTime(1000, false, false, false, false, KelvaneSettings::updateStamp());
 
         editor.dock->activateWindow();
         QTest::keyClick(editor.dock, Qt::Key_V, Qt::ControlModifier);
         QCOMPARE(editor.undoTexts(), QStringList({QStringLiteral("keys pasted")}));
         Animation* animation = fixture.animation;
-        QCOMPARE(keyTimes(animation->timelineFromObjectId(a->id())), QVector<int>({0, 100, 250, 1000, 1100, 1250}));
+        // An undoable change rebuilds the animation's timelines: look the timeline up each time.
+        const auto line = [&] { return animation->timelineFromObjectId(a->id()); };
+        QCOMPARE(keyTimes(line()), QVector<int>({0, 100, 250, 1000, 1100, 1250}));
         QCOMPARE(mainlineTimes(animation), QVector<int>({0, 100, 250, 1000, 1100, 1250}));
+        for (int time : {1000, 1100, 1250}) {
+            QVERIFY(animation->mainlineKeyFromTime(time, true));
+            TimelineKey* key = line()->actualKeyFromTime(time, true, true);
+            QVERIFY(key);
+            QCOMPARE(key->displayInfo().x(), double(time - 1000));
+            QCOMPARE(key->mainKey(), animation->mainlineKeyFromTime(time, true));
+        }
 
         KelvaneSettings::armedSettings[2] = 0;
         QTest::keyClick(editor.dock, Qt::Key_V, Qt::ControlModifier);
         QCOMPARE(editor.stack.count(), 2);
-        QCOMPARE(keyTimes(animation->timelineFromObjectId(a->id())), QVector<int>({0, 100, 250, 1000, 1100, 1250}));
+        QCOMPARE(keyTimes(line()), QVector<int>({0, 100, 250, 1000, 1100, 1250}));
+        QCOMPARE(mainlineTimes(animation), QVector<int>({0, 100, 250, 1000, 1100, 1250}));
         QVERIFY(std::equal(std::begin(KelvaneSettings::armedSettings), std::end(KelvaneSettings::armedSettings),
                            std::begin(KelvaneSettings::noModSettings)));
 
         editor.stack.undo();
         editor.stack.undo();
-        QCOMPARE(keyTimes(animation->timelineFromObjectId(a->id())), QVector<int>({0, 100, 250}));
+        QCOMPARE(keyTimes(line()), QVector<int>({0, 100, 250}));
         QCOMPARE(mainlineTimes(animation), QVector<int>({0, 100, 250}));
+        QVERIFY(!animation->mainlineKeyFromTime(1000, true));
     }
 };
 

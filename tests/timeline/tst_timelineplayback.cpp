@@ -32,13 +32,7 @@ private:
     }
 
 private slots:
-    void init()
-    {
-        TestSupport::isolateSettings();
-        KelvaneSettings::snappingEnabled = false;
-        KelvaneSettings::lockPlaybackToSnapping = false;
-        KelvaneSettings::playSound = 1;
-    }
+    void init() { resetTimelineSettings(); }
 
     void wrapsAtTheLength_data()
     {
@@ -185,14 +179,10 @@ private slots:
     {
         FakeClock clock;
         TimelineEditor editor(1000, true);
-        Object* beep = editor.fixture.addObject("beep", SoundObjectType);
+        Object* beep = editor.addKeyedObject("beep", {0, 100}, SoundObjectType);
         beep->loadSound(QStringLiteral("beep.wav"), true);
         FakeSoundPlayer* player = static_cast<FakeSoundPlayer*>(beep->soundPlayer());
         QVERIFY(player);
-        editor.fixture.addRef(editor.fixture.addMainlineKey(0), beep);
-        editor.fixture.addKey(beep, 0);
-        editor.fixture.addRef(editor.fixture.addMainlineKey(100), beep);
-        editor.fixture.addKey(beep, 100);
         editor.show(90);
         const int before = player->plays;
         play(editor, clock);
@@ -279,11 +269,7 @@ private slots:
         QFETCH(bool, next);
         QFETCH(int, expected);
         TimelineEditor editor(1000, true);
-        Object* sprite = editor.fixture.addObject("s", SpriteObjectType);
-        for (int time : keys) {
-            editor.fixture.addRef(editor.fixture.addMainlineKey(time), sprite);
-            editor.fixture.addKey(sprite, time);
-        }
+        editor.addKeyedObject("s", keys);
         editor.show(start);
         InputState::setKeyboardModifiers(Qt::KeyboardModifiers(modifiers));
         QTest::mouseClick(next ? editor.dock->nextButton : editor.dock->previousButton, Qt::LeftButton);

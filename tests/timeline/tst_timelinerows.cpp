@@ -317,21 +317,38 @@ private slots:
         QCOMPARE(lineTimes(rows.walk->valueLines(), 2), tagTimes);
     }
 
-    // Deleting the only key of a timeline takes the timeline; undo gives the
+    // Deleting the only key of a timeline takes the timeline; when two
+    // timelines lose their last keys in one deletion, each key is found again
+    // when its turn comes, after the other deletions have run. Undo gives the
     // project back byte for byte.
-    void deletingEveryKeyOfATimeline()
+    void deletingTheLastKeysOfTimelines_data()
     {
+        QTest::addColumn<QStringList>("rowNames");
+        QTest::addColumn<QVector<int>>("times");
+        QTest::addColumn<QString>("undoText");
+        QTest::newRow("one timeline") << QStringList{"hit"} << QVector<int>{250} << "key deleted";
+        QTest::newRow("two timelines") << QStringList{"hit", "footsteps"} << QVector<int>{250, 0} << "2keys deleted";
+    }
+
+    void deletingTheLastKeysOfTimelines()
+    {
+        QFETCH(QStringList, rowNames);
+        QFETCH(QVector<int>, times);
+        QFETCH(QString, undoText);
         Rows rows;
         const QByteArray original = rows.snapshot();
         const int timelines = rows.walk->timelineCount();
-        rows.keyAt(rows.row("hit"), 250)->setSelected(true);
+        for (int i = 0; i < rowNames.size(); ++i)
+            rows.keyAt(rows.row(rowNames.at(i)), times.at(i))->setSelected(true);
         rows.root.deleteSelectedItemsCommand();
-        QCOMPARE(rows.undoTexts(), QStringList({QStringLiteral("key deleted")}));
-        QCOMPARE(rows.walk->timelineCount(), timelines - 1);
+        QCOMPARE(rows.undoTexts(), QStringList({undoText}));
+        QCOMPARE(rows.walk->timelineCount(), timelines - rowNames.size());
 
         rows.project.undoStack.undo();
         QCOMPARE(rows.walk->timelineCount(), timelines);
         QCOMPARE(rows.snapshot(), original);
+        rows.project.undoStack.redo();
+        QCOMPARE(rows.walk->timelineCount(), timelines - rowNames.size());
     }
 
     // Selected keys on several rows, a mainline key among them, and a
@@ -514,24 +531,6 @@ private slots:
         TimelineGraphicsProxy* tags = meta->childTimelines().last();
         tags->changeTweenInfoCommand(rows.keyAt(tags, 0), bezier);
         QCOMPARE(rows.project.undoStack.count(), 1);
-    }
-
-    // Two timelines lose their last keys in one deletion; each key is found
-    // again when its turn comes, after the other deletions have run.
-    void deletingTheLastKeysOfTwoTimelines()
-    {
-        Rows rows;
-        const QByteArray original = rows.snapshot();
-        const int timelines = rows.walk->timelineCount();
-        rows.keyAt(rows.row("hit"), 250)->setSelected(true);
-        rows.keyAt(rows.row("footsteps"), 0)->setSelected(true);
-        rows.root.deleteSelectedItemsCommand();
-        QCOMPARE(rows.undoTexts(), QStringList({QStringLiteral("2keys deleted")}));
-        QCOMPARE(rows.walk->timelineCount(), timelines - 2);
-        rows.project.undoStack.undo();
-        QCOMPARE(rows.snapshot(), original);
-        rows.project.undoStack.redo();
-        QCOMPARE(rows.walk->timelineCount(), timelines - 2);
     }
 
     void mainlineKeyMenuAndLinks()

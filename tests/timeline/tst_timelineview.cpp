@@ -2,6 +2,7 @@
 #include <QtWidgets>
 
 #include "document/kelxdata.h"
+#include "document/projectiohelpers.h"
 #include "model/animation.h"
 #include "model/entity.h"
 #include "model/kelvanesettings.h"
@@ -25,6 +26,7 @@
 #include "variables/floatkey.h"
 #include "variables/valinfocollection.h"
 #include "variables/valuelineholder.h"
+#include "wavbytes.h"
 
 namespace {
 
@@ -36,22 +38,6 @@ TimelineKeyGraphicsProxy* keyItem(TimelineView* view, Timeline* timeline, int ti
     view->scene()->addItem(item);
     item->setCurrentTime(time, 20, 5, nullptr);
     return item;
-}
-
-QVector<int> keyTimes(Timeline* timeline)
-{
-    QVector<int> times;
-    for (int i = 0; i < timeline->keyCount(); ++i)
-        times << timeline->key(i)->timeConst(true);
-    return times;
-}
-
-QVector<int> mainlineTimes(Animation* animation)
-{
-    QVector<int> times;
-    for (int i = 0; i < animation->mainlineKeyCount(); ++i)
-        times << animation->mainlineKey(i)->currentTime();
-    return times;
 }
 
 QVector<int> selectedTimes(TimelineView* view, Timeline* timeline)
@@ -71,13 +57,7 @@ class TestTimelineView : public QObject
     Q_OBJECT
 
 private slots:
-    void init()
-    {
-        TestSupport::isolateSettings();
-        KelvaneSettings::snappingEnabled = false;
-        KelvaneSettings::lockPlaybackToSnapping = false;
-        KelvaneSettings::playSound = 1;
-    }
+    void init() { resetTimelineSettings(); }
 
     void mappingClampsToTheAnimation()
     {
@@ -208,11 +188,7 @@ private slots:
     void twoKeyDragIsOneStepThatBringsTheSelectionBack()
     {
         TimelineEditor editor;
-        Object* sprite = editor.fixture.addObject("s", SpriteObjectType);
-        for (int time : {0, 100, 200}) {
-            editor.fixture.addRef(editor.fixture.addMainlineKey(time), sprite);
-            editor.fixture.addKey(sprite, time);
-        }
+        Object* sprite = editor.addKeyedObject("s", {0, 100, 200});
         editor.show(0);
         TimelineView* view = editor.view();
         // The edits rebuild the animation's timelines: look the timeline up each time.
@@ -241,11 +217,7 @@ private slots:
     void rulerDragsMainlineKeys()
     {
         TimelineEditor editor;
-        Object* sprite = editor.fixture.addObject("s", SpriteObjectType);
-        for (int time : {0, 300}) {
-            editor.fixture.addRef(editor.fixture.addMainlineKey(time), sprite);
-            editor.fixture.addKey(sprite, time);
-        }
+        Object* sprite = editor.addKeyedObject("s", {0, 300});
         editor.show(0);
         MainlineView* ruler = editor.dock->mainlineView;
         TimelineKeyGraphicsProxy* mainKey = nullptr;
@@ -265,11 +237,7 @@ private slots:
     void restoringASelectionSkipsRowsThatAreGone()
     {
         TimelineEditor editor;
-        Object* sprite = editor.fixture.addObject("s", SpriteObjectType);
-        for (int time : {0, 300}) {
-            editor.fixture.addRef(editor.fixture.addMainlineKey(time), sprite);
-            editor.fixture.addKey(sprite, time);
-        }
+        Object* sprite = editor.addKeyedObject("s", {0, 300});
         Object* gone = editor.fixture.addObject("gone", SpriteObjectType);
         editor.fixture.addKey(gone, 0);
         editor.show(0);
@@ -290,9 +258,7 @@ private slots:
     void hoveringARowNamesItsObject()
     {
         TimelineEditor editor;
-        Object* sprite = editor.fixture.addObject("arm", SpriteObjectType);
-        editor.fixture.addRef(editor.fixture.addMainlineKey(0), sprite);
-        editor.fixture.addKey(sprite, 0);
+        editor.addKeyedObject("arm", {0});
         editor.show(0);
         TimelineView* view = editor.view();
         QSignalSpy hovered(view, &TimelineView::hovered);
@@ -307,11 +273,7 @@ private slots:
     void selectAllAndANewAnimation()
     {
         TimelineEditor editor;
-        Object* sprite = editor.fixture.addObject("s", SpriteObjectType);
-        for (int time : {0, 500}) {
-            editor.fixture.addRef(editor.fixture.addMainlineKey(time), sprite);
-            editor.fixture.addKey(sprite, time);
-        }
+        Object* sprite = editor.addKeyedObject("s", {0, 500});
         editor.show(0);
         TimelineView* view = editor.view();
         const auto timeline = [&] { return editor.fixture.timelineOf(sprite); };
@@ -335,11 +297,7 @@ private slots:
     void doubleClickMovesTheCursor()
     {
         TimelineEditor editor;
-        Object* sprite = editor.fixture.addObject("s", SpriteObjectType);
-        for (int time : {0, 300}) {
-            editor.fixture.addRef(editor.fixture.addMainlineKey(time), sprite);
-            editor.fixture.addKey(sprite, time);
-        }
+        Object* sprite = editor.addKeyedObject("s", {0, 300});
         editor.show(0);
         TimelineView* view = editor.view();
         QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->mapFromScene(editor.at(437)));
@@ -396,9 +354,7 @@ private slots:
     void doubleClickOnANameOpensTheRenameEditor()
     {
         TimelineEditor editor;
-        Object* sprite = editor.fixture.addObject("arm", SpriteObjectType);
-        editor.fixture.addRef(editor.fixture.addMainlineKey(0), sprite);
-        editor.fixture.addKey(sprite, 0);
+        Object* sprite = editor.addKeyedObject("arm", {0});
         editor.show(0);
         TimelineLabelView* labels = editor.dock->timelineLabelView;
         const auto editors = [] {
@@ -434,11 +390,7 @@ private slots:
     void clickBindsTheCurvePreviewAndADragDoesNot()
     {
         TimelineEditor editor;
-        Object* sprite = editor.fixture.addObject("s", SpriteObjectType);
-        for (int time : {0, 300, 600}) {
-            editor.fixture.addRef(editor.fixture.addMainlineKey(time), sprite);
-            editor.fixture.addKey(sprite, time);
-        }
+        Object* sprite = editor.addKeyedObject("s", {0, 300, 600});
         editor.show(0);
         TimelineView* view = editor.view();
         QList<TimelineKeyGraphicsProxy*> items = rowItems(view, editor.fixture.timelineOf(sprite));
@@ -454,11 +406,7 @@ private slots:
     void easingCurveOfTheSelectedKeys()
     {
         TimelineEditor editor;
-        Object* sprite = editor.fixture.addObject("s", SpriteObjectType);
-        for (int time : {0, 300, 600}) {
-            editor.fixture.addRef(editor.fixture.addMainlineKey(time), sprite);
-            editor.fixture.addKey(sprite, time);
-        }
+        Object* sprite = editor.addKeyedObject("s", {0, 300, 600});
         editor.show(0);
         TimelineView* view = editor.view();
         QList<TimelineKeyGraphicsProxy*> items = rowItems(view, editor.fixture.timelineOf(sprite));
@@ -467,18 +415,10 @@ private slots:
         // Without a key whose menu was opened nothing happens.
         view->setKeyToInstant();
         QCOMPARE(editor.stack.count(), 0);
-        QTest::mousePress(view->viewport(), Qt::RightButton, Qt::NoModifier,
-                          view->mapFromScene(items.at(2)->pos() + QPointF(2, -10)));
+        QVERIFY(triggerKeyMenu(view, items.at(2), QStringLiteral("instant")));
         QCOMPARE(view->menuKeyItem, items.at(2));
-        if (QMenu* menu = view->findChild<QMenu*>())
-            menu->hide();
-        view->setKeyToInstant();
         QCOMPARE(editor.undoTexts(), QStringList({"key easing curve(s) changed"}));
-        Timeline* timeline = editor.fixture.timelineOf(sprite);
-        QVector<bool> instant;
-        for (int i = 0; i < timeline->keyCount(); ++i)
-            instant << timeline->key(i)->isInstant();
-        QCOMPARE(instant, QVector<bool>({true, false, true}));
+        QCOMPARE(instantKeys(editor.fixture.timelineOf(sprite)), QVector<bool>({true, false, true}));
     }
 
     void keysAtTheCursorAreMarked()
@@ -513,32 +453,15 @@ private slots:
     {
         // 250 samples of a mono 16-bit sound at 1000 per second: 250 ms.
         QTemporaryDir dir;
-        QByteArray wav("RIFF", 4);
-        const auto put = [&wav](quint32 value, int bytes) {
-            for (int i = 0; i < bytes; ++i)
-                wav.append(char((value >> (8 * i)) & 0xff));
-        };
-        put(36 + 500, 4);
-        wav.append("WAVEfmt ", 8);
-        put(16, 4);
-        put(1, 2);
-        put(1, 2);
-        put(1000, 4);
-        put(2000, 4);
-        put(2, 2);
-        put(16, 2);
-        wav.append("data", 4);
-        put(500, 4);
+        QByteArray samples(500, '\0');
         for (int i = 0; i < 250; ++i)
-            put(quint32((i % 20) * 1000), 2);
-        QFile file(dir.filePath("beep.wav"));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(wav);
-        file.close();
+            qToLittleEndian<qint16>(qint16((i % 20) * 1000), samples.data() + 2 * i);
+        const QString path = dir.filePath("beep.wav");
+        QVERIFY(putBytes(path, wavBytes(1, 1000, 16, 500, samples)));
 
         TimelineEditor editor;
         Object* sound = editor.fixture.addObject("beep", SoundObjectType);
-        sound->loadSound(file.fileName(), true);
+        sound->loadSound(path, true);
         QCOMPARE(sound->waveform().lengthMs(), qint64(250));
         QCOMPARE(editor.players.created, 1);
         editor.fixture.addRef(editor.fixture.addMainlineKey(100), sound);
@@ -610,11 +533,7 @@ private slots:
         QFETCH(int, newLength);
         QFETCH(QVector<int>, expected);
         TimelineEditor editor;
-        Object* sprite = editor.fixture.addObject("s", SpriteObjectType);
-        for (int time : {0, 250, 999}) {
-            editor.fixture.addRef(editor.fixture.addMainlineKey(time), sprite);
-            editor.fixture.addKey(sprite, time);
-        }
+        Object* sprite = editor.addKeyedObject("s", {0, 250, 999});
         editor.show(0);
         AnimationPropertiesDialog dialog(editor.view(), editor.fixture.animation);
         QVERIFY(!dialog.stretchInvervalsCheckBox->isEnabled());
@@ -647,11 +566,7 @@ private slots:
         QFETCH(int, newLength);
         QFETCH(QVector<int>, times);
         TimelineEditor editor(oldLength);
-        Object* sprite = editor.fixture.addObject("s", SpriteObjectType);
-        for (int time : times) {
-            editor.fixture.addRef(editor.fixture.addMainlineKey(time), sprite);
-            editor.fixture.addKey(sprite, time);
-        }
+        Object* sprite = editor.addKeyedObject("s", times);
         editor.show(0);
         AnimationPropertiesDialog dialog(editor.view(), editor.fixture.animation);
         dialog.lengthSpinBox->setValue(newLength);
