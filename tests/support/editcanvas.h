@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QEvent>
 #include <QPointF>
+#include <QRectF>
 #include <QStringList>
 #include <QUndoStack>
 
@@ -20,6 +21,8 @@ class PaletteDockWidget;
 struct EditCanvas
 {
     EditCanvas();
+    // The same over another scene rectangle.
+    explicit EditCanvas(const QRectF& sceneRect);
     ~EditCanvas();
 
     // A 40 x 20 sprite of one colour centred on at (pivot 0.5, 0.5), keyed at time.
@@ -42,8 +45,8 @@ struct EditCanvas
               Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     void release(QPointF scenePos, Qt::MouseButton button = Qt::LeftButton,
                  Qt::KeyboardModifiers modifiers = Qt::NoModifier);
-    // Press, a few moves on the way and release.
-    void drag(QPointF from, QPointF to, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    // Press, steps moves on the way and release.
+    void drag(QPointF from, QPointF to, Qt::KeyboardModifiers modifiers = Qt::NoModifier, int steps = 4);
     void key(QEvent::Type type, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, bool autoRepeat = false);
 
     QByteArray saved();
@@ -51,6 +54,8 @@ struct EditCanvas
     QStringList steps() const;
     // The x and y of the object's key at time.
     QPointF keyPos(Object* object, int time);
+    // The object's key at time; default values when there is none.
+    DisplayInfo keyInfo(Object* object, int time);
 
     QUndoStack stack;
     ModelFixture fixture;
