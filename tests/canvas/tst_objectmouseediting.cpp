@@ -118,8 +118,7 @@ private slots:
         f.release(QPointF(100, -70), Qt::RightButton);
         QCOMPARE(f.steps(), QStringList{QStringLiteral("p angle changed")});
         QVERIFY2(std::fabs(f.keyAt0(point).angle() - 45) < 1e-6, qPrintable(describe(f.keyAt0(point))));
-        for (QWidget* widget : QApplication::topLevelWidgets())
-            QVERIFY(!(qobject_cast<QMenu*>(widget) && widget->isVisible()));
+        QVERIFY(shownMenus().isEmpty());
     }
 
     // In bone-parenting mode a click on the target's ancestor is refused; a click on a root
@@ -309,31 +308,24 @@ private slots:
             // Off the transform box's pivot, which has a menu of its own.
             f.press(QPointF(12, 64), Qt::RightButton);
             f.release(QPointF(12, 64), Qt::RightButton);
-            for (QWidget* widget : QApplication::topLevelWidgets()) {
-                QMenu* menu = qobject_cast<QMenu*>(widget);
-                if (menu && menu->objectName() == QLatin1String("objectContextMenu") && menu->isVisible())
+            for (QMenu* menu : shownMenus()) {
+                if (menu->objectName() == QLatin1String("objectContextMenu"))
                     return menu;
             }
             return nullptr;
-        };
-        auto texts = [](QMenu* menu) {
-            QStringList all;
-            for (QAction* action : menu->actions())
-                all << action->text();
-            return all;
         };
         f.item(f.sprite)->setSelected(true);
         QMenu* menu = openMenu();
         QVERIFY(menu);
         QVERIFY(menu->testAttribute(Qt::WA_DeleteOnClose));
-        QVERIFY(texts(menu).contains(QStringLiteral("Copy Selected Item Property To All Frames...")));
-        QVERIFY(texts(menu).contains(QStringLiteral("Hide Selected Objects")));
+        QVERIFY(menuTexts(menu).contains(QStringLiteral("Copy Selected Item Property To All Frames...")));
+        QVERIFY(menuTexts(menu).contains(QStringLiteral("Hide Selected Objects")));
         menu->close();
 
         f.item(f.upper)->setSelected(true);
         menu = openMenu();
         QVERIFY(menu);
-        QVERIFY(!texts(menu).contains(QStringLiteral("Copy Selected Item Property To All Frames...")));
+        QVERIFY(!menuTexts(menu).contains(QStringLiteral("Copy Selected Item Property To All Frames...")));
         menu->close();
         QCOMPARE(f.stack.count(), 0);
     }

@@ -265,23 +265,12 @@ private slots:
             f.press(p, Qt::RightButton);
             f.release(p, Qt::RightButton);
         };
-        auto openMenus = [] {
-            QList<QMenu*> menus;
-            for (QWidget* widget : QApplication::topLevelWidgets()) {
-                if (QMenu* menu = qobject_cast<QMenu*>(widget); menu && menu->isVisible())
-                    menus << menu;
-            }
-            return menus;
-        };
         rightClick(f.box()->sizeHandles[3]->scenePos());
-        QVERIFY(openMenus().isEmpty());
+        QVERIFY(shownMenus().isEmpty());
         rightClick(f.box()->pivotHandle->scenePos());
-        const QList<QMenu*> menus = openMenus();
+        const QList<QMenu*> menus = shownMenus();
         QCOMPARE(menus.size(), 1);
-        QStringList texts;
-        for (QAction* action : menus.first()->actions())
-            texts << action->text();
-        QCOMPARE(texts, (QStringList{QStringLiteral("Use default pivot"), QStringLiteral("Overwrite default pivot")}));
+        QCOMPARE(menuTexts(menus.first()), (QStringList{QStringLiteral("Use default pivot"), QStringLiteral("Overwrite default pivot")}));
         QVERIFY(menus.first()->testAttribute(Qt::WA_DeleteOnClose));
         menus.first()->close();
         QCOMPARE(f.stack.count(), 0);
@@ -309,10 +298,8 @@ private slots:
         const QPointF pivot = f.box()->pivotHandle->scenePos();
         f.press(pivot, Qt::RightButton);
         f.release(pivot, Qt::RightButton);
-        QPointer<QMenu> menu;
-        for (QWidget* widget : QApplication::topLevelWidgets())
-            if (QMenu* shown = qobject_cast<QMenu*>(widget); shown && shown->isVisible())
-                menu = shown;
+        const QList<QMenu*> shown = shownMenus();
+        QPointer<QMenu> menu = shown.isEmpty() ? nullptr : shown.last();
         QVERIFY(menu);
         QAction* chosen = nullptr;
         for (QAction* action : menu->actions())

@@ -1,7 +1,9 @@
 #include "support/editcanvas.h"
 
 #include <QCoreApplication>
+#include <QApplication>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QTime>
 #include <QTimer>
@@ -165,4 +167,22 @@ DisplayInfo EditCanvas::keyInfo(Object* object, int time)
     Timeline* line = fixture.animation->timelineFromObjectId(object->id());
     TimelineKey* key = line ? line->actualKeyFromTime(time, true, true) : nullptr;
     return key ? key->displayInfo() : DisplayInfo();
+}
+
+QList<QMenu*> shownMenus()
+{
+    QList<QMenu*> menus;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (QMenu* menu = qobject_cast<QMenu*>(widget); menu && menu->isVisible())
+            menus << menu;
+    }
+    return menus;
+}
+
+QStringList menuTexts(const QMenu* menu)
+{
+    QStringList texts;
+    for (QAction* action : menu->actions())
+        texts << action->text();
+    return texts;
 }

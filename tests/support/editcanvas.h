@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QEvent>
+#include <QList>
 #include <QPointF>
 #include <QRectF>
 #include <QStringList>
@@ -15,6 +16,7 @@ class EntityInstance;
 class KelvaneCanvasScene;
 class ObjectGraphicsProxy;
 class PaletteDockWidget;
+class QMenu;
 
 // The real canvas view at 100 % over an 800 x 800 scene centred on the origin, with a
 // document and undo stack; add objects, then show() poses the animation at a time.
@@ -63,5 +65,10 @@ struct EditCanvas
     EntityInstance* instance = nullptr;
     PaletteDockWidget* palette = nullptr;
 };
+
+// The menus shown now as windows of their own, as a click opens them.
+QList<QMenu*> shownMenus();
+// The texts of a menu's entries, in order.
+QStringList menuTexts(const QMenu* menu);
 
 #endif
