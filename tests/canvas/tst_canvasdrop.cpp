@@ -1,5 +1,4 @@
 #include <QtTest>
-#include <QBuffer>
 #include <QDataStream>
 #include <QGraphicsSceneDragDropEvent>
 #include <QMimeData>
@@ -26,6 +25,7 @@
 #include "model/timeline.h"
 #include "model/timelinekey.h"
 #include "support/modelfixture.h"
+#include "support/scenecanvas.h"
 
 namespace {
 
@@ -33,26 +33,16 @@ namespace {
 // id 0, hand.left.png id 1) and the frames
 // walk/walk_01.png .. walk_07.png, a widget of our own to start drags from, and the animation
 // list's view with what it holds.
-struct DropCanvas
+struct DropCanvas : SceneCanvas
 {
-    explicit DropCanvas(int time = 0) : fixture(&stack)
+    explicit DropCanvas(int time = 0)
     {
-        KelvaneSettings::mainScene = &scene;
-        scene.setModel(&fixture.document);
-        scene.setUndoStack(&stack);
         scene.setSceneRect(-500, -500, 1000, 1000);
         parts = addFolder("parts", {"arm.png", "hand.left.png"});
         addFolder("walk", {"walk_01.png", "walk_02.png", "walk_03.png", "walk_04.png", "walk_05.png",
                            "walk_06.png", "walk_07.png"});
         scene.setAnimationDragSource(&animationList, &held);
-        instance = scene.appendEntityInstance(new EntityInstance);
-        instance->setup(fixture.entity, fixture.animation, nullptr);
-        instance->setCurrentTime(time, false, false, false, false, KelvaneSettings::updateStamp());
-    }
-    ~DropCanvas()
-    {
-        stack.clear();
-        KelvaneSettings::mainScene = nullptr;
+        show(time);
     }
     Folder* addFolder(const QString& name, const QStringList& files)
     {
@@ -100,20 +90,6 @@ struct DropCanvas
             names << fixture.entity->object(i)->name();
         return names;
     }
-    QByteArray saved()
-    {
-        QBuffer buffer;
-        buffer.open(QIODevice::WriteOnly);
-        fixture.document.saveFileAsJson(&buffer, nullptr, nullptr, nullptr);
-        return buffer.data();
-    }
-    QStringList undoTexts() const
-    {
-        QStringList texts;
-        for (int i = 0; i < stack.count(); ++i)
-            texts << stack.text(i);
-        return texts;
-    }
     int keyCount() const
     {
         int count = fixture.animation->mainlineKeyCount();
@@ -130,14 +106,10 @@ struct DropCanvas
         return times;
     }
 
-    QUndoStack stack;
-    ModelFixture fixture;
-    KelvaneCanvasScene scene;
     QWidget ourView;
     QWidget animationList;
     AnimationDragSource held;
     Folder* parts = nullptr;
-    EntityInstance* instance = nullptr;
 };
 
 QMimeData* mime(const QString& format, const QByteArray& bytes)

@@ -31,14 +31,6 @@ QList<QMenu*> openMenus(QWidget* owner)
     return menus;
 }
 
-QStringList entries(QMenu* menu)
-{
-    QStringList texts;
-    for (QAction* action : menu->actions())
-        texts << action->text();
-    return texts;
-}
-
 // Stands in for the export box dialog: counts its refreshes and normalises on the last one.
 class BoxDialog : public QObject
 {
@@ -374,7 +366,7 @@ private slots:
             canvas.release(QPointF(0, 100), Qt::RightButton);
             const QList<QMenu*> menus = openMenus(&canvas.view);
             QCOMPARE(menus.size(), 1);
-            QCOMPARE(entries(menus.first()), expected);
+            QCOMPARE(menuTexts(menus.first()), expected);
             QCOMPARE(canvas.scene()->selectedItems().size(), selected.size());
             menus.first()->hide();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -422,7 +414,7 @@ private slots:
         // takes the clicked object even though the right click did not select it.
         const QList<QMenu*> menus = openMenus(&canvas.view);
         QCOMPARE(menus.size(), 1);
-        QVERIFY(entries(menus.first()).contains(QStringLiteral("Deselect All")));
+        QVERIFY(menuTexts(menus.first()).contains(QStringLiteral("Deselect All")));
         QVERIFY(canvas.scene()->selectedItems().isEmpty());
         for (QAction* action : menus.first()->actions()) {
             if (action->text() == QStringLiteral("Hide Selected Objects"))

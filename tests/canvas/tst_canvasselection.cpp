@@ -11,39 +11,32 @@
 #include "model/timeline.h"
 #include "support/fakeclock.h"
 #include "support/modelfixture.h"
+#include "support/scenecanvas.h"
 
 namespace {
 
 // Three sprites (the middle one under a bone) on the main canvas, posed at 0.
-struct Canvas
+struct Canvas : SceneCanvas
 {
     Canvas()
     {
-        KelvaneSettings::mainScene = &scene;
-        scene.setModel(&f.document);
-        bone = f.addObject("bone", BoneObjectType);
+        bone = fixture.addObject("bone", BoneObjectType);
         for (const char* name : {"a", "b", "c"})
-            sprites << f.addObject(name, SpriteObjectType);
-        MainlineKey* key = f.addMainlineKey(0);
-        f.addRef(key, bone);
-        f.addRef(key, sprites[0]);
-        f.addRef(key, sprites[1], bone);
-        f.addRef(key, sprites[2]);
-        f.addKey(bone, 0, transform(0, 0));
+            sprites << fixture.addObject(name, SpriteObjectType);
+        MainlineKey* key = fixture.addMainlineKey(0);
+        fixture.addRef(key, bone);
+        fixture.addRef(key, sprites[0]);
+        fixture.addRef(key, sprites[1], bone);
+        fixture.addRef(key, sprites[2]);
+        fixture.addKey(bone, 0, transform(0, 0));
         for (int i = 0; i < 3; ++i)
-            f.addKey(sprites[i], 0, transform(10 * i, 0));
-        instance = scene.appendEntityInstance(new EntityInstance);
-        instance->setup(f.entity, f.animation, nullptr);
-        instance->setCurrentTime(0, false, false, false, false, KelvaneSettings::updateStamp().addMSecs(1));
+            fixture.addKey(sprites[i], 0, transform(10 * i, 0));
+        show(0);
     }
-    ~Canvas() { KelvaneSettings::mainScene = nullptr; }
-    ObjectGraphicsProxy* item(int i) const { return instance->timelineProxy(i < 0 ? bone : sprites[i]); }
+    ObjectGraphicsProxy* item(int i) const { return SceneCanvas::item(i < 0 ? bone : sprites[i]); }
 
-    ModelFixture f;
-    KelvaneCanvasScene scene;
     Object* bone = nullptr;
     QVector<Object*> sprites;
-    EntityInstance* instance = nullptr;
 };
 
 }
@@ -58,14 +51,14 @@ private slots:
     {
         Canvas canvas;
         canvas.item(1)->setSelected(true);
-        MainlineKey* key = canvas.f.animation->mainlineKey(0);
+        MainlineKey* key = canvas.fixture.animation->mainlineKey(0);
         QVERIFY(key->refFromId(canvas.sprites[1]->id(), -1)->isSelected());
         QVERIFY(!key->refFromId(canvas.sprites[0]->id(), -1)->isSelected());
-        QVERIFY(canvas.f.timelineOf(canvas.sprites[1])->isSelectedInScene());
-        QVERIFY(!canvas.f.timelineOf(canvas.sprites[2])->isSelectedInScene());
-        QCOMPARE(canvas.f.animation->filteredTimelineCount(true, true, true, true, true, true, true, true, true), 1);
-        QCOMPARE(canvas.f.animation->filteredTimeline(0, true, true, true, true, true, true, true, true, true),
-                 canvas.f.timelineOf(canvas.sprites[1]));
+        QVERIFY(canvas.fixture.timelineOf(canvas.sprites[1])->isSelectedInScene());
+        QVERIFY(!canvas.fixture.timelineOf(canvas.sprites[2])->isSelectedInScene());
+        QCOMPARE(canvas.fixture.animation->filteredTimelineCount(true, true, true, true, true, true, true, true, true), 1);
+        QCOMPARE(canvas.fixture.animation->filteredTimeline(0, true, true, true, true, true, true, true, true, true),
+                 canvas.fixture.timelineOf(canvas.sprites[1]));
     }
 
     void hiddenAndLockedShares_data()

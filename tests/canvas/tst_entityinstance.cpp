@@ -18,39 +18,7 @@
 #include "model/zorderref.h"
 #include "support/fakesoundplayer.h"
 #include "support/modelfixture.h"
-
-namespace {
-
-// A document on the main canvas with its one animation posed by the current instance.
-struct Canvas
-{
-    Canvas()
-    {
-        KelvaneSettings::mainScene = &scene;
-        scene.setModel(&fixture.document);
-    }
-    ~Canvas() { KelvaneSettings::mainScene = nullptr; }
-
-    EntityInstance* show()
-    {
-        instance = scene.appendEntityInstance(new EntityInstance);
-        instance->setup(fixture.entity, fixture.animation, nullptr);
-        return instance;
-    }
-    void poseAt(int time, bool updateOnions = false)
-    {
-        KelvaneSettings::lastUpdateTime = KelvaneSettings::updateStamp().addMSecs(++stampOffset);
-        instance->setCurrentTime(time, false, false, updateOnions, false, KelvaneSettings::lastUpdateTime);
-    }
-    ObjectGraphicsProxy* item(Object* object) const { return instance->timelineProxy(object); }
-
-    ModelFixture fixture;
-    KelvaneCanvasScene scene;
-    EntityInstance* instance = nullptr;
-    int stampOffset = 0;
-};
-
-}
+#include "support/scenecanvas.h"
 
 class TestEntityInstance : public QObject
 {
@@ -62,7 +30,7 @@ private slots:
     // key's own time: its span is empty.)
     void chainComposesWorldTransforms()
     {
-        Canvas canvas;
+        SceneCanvas canvas;
         ModelFixture& f = canvas.fixture;
         Object* upper = f.addObject("upper", BoneObjectType);
         Object* lower = f.addObject("lower", BoneObjectType);
@@ -81,7 +49,7 @@ private slots:
         f.addKey(lower, 1000, transform(50, 0, 0, 3, 1));
         f.addKey(hand, 0, transform(10, 0));
         f.addKey(hand, 1000, transform(10, 20));
-        canvas.show();
+        canvas.addInstance();
         canvas.poseAt(500);
 
         // upper (50, 0) turned 45; lower 50 along it, scale x 2; hand (10, 10) in lower's frame.
@@ -100,7 +68,7 @@ private slots:
 
     void zBands()
     {
-        Canvas canvas;
+        SceneCanvas canvas;
         ModelFixture& f = canvas.fixture;
         Object* bone = f.addObject("bone", BoneObjectType);
         QVector<Object*> sprites;
@@ -118,7 +86,7 @@ private slots:
             }
             f.addKey(bone, t, transform(0, 0));
         }
-        EntityInstance* instance = canvas.show();
+        EntityInstance* instance = canvas.addInstance();
         instance->onionBefore = 300;
         instance->onionAfter = 300;
         canvas.poseAt(400, true);
@@ -154,7 +122,7 @@ private slots:
     // the running pose started with (deleted meanwhile here).
     void overlappingRequestLooksTheKeyUpAgain()
     {
-        Canvas canvas;
+        SceneCanvas canvas;
         ModelFixture& f = canvas.fixture;
         Object* sprite = f.addObject("sprite", SpriteObjectType);
         QVector<MainlineKey*> keys;
@@ -163,7 +131,7 @@ private slots:
             f.addRef(keys.last(), sprite);
             f.addKey(sprite, t, transform(t, 0));
         }
-        EntityInstance* instance = canvas.show();
+        EntityInstance* instance = canvas.addInstance();
         instance->onionBefore = 300;
         bool ran = false;
         QTimer::singleShot(0, [&]() {
@@ -211,7 +179,7 @@ private slots:
         QFETCH(int, playSound);
         QFETCH(int, plays);
         FakeSoundPlayers players;
-        Canvas canvas;
+        SceneCanvas canvas;
         ModelFixture& f = canvas.fixture;
         Object* sound = f.addObject("beep", SoundObjectType);
         sound->loadSound(QStringLiteral("beep.wav"), false);
@@ -219,14 +187,14 @@ private slots:
         QVERIFY(player);
         f.addMainlineKey(0);
         f.addKey(sound, keyTime)->soundInfo().volume = 0.3;
-        EntityInstance* instance = canvas.show();
+        EntityInstance* instance = canvas.addInstance();
         canvas.poseAt(from);
         player->plays = 0;
         player->volume = 100;
 
         const int saved = KelvaneSettings::playSound;
         KelvaneSettings::playSound = playSound;
-        KelvaneSettings::lastUpdateTime = KelvaneSettings::updateStamp().addMSecs(++canvas.stampOffset);
+        KelvaneSettings::lastUpdateTime = KelvaneSettings::updateStamp().addMSecs(++canvas.stamp);
         instance->setCurrentTime(to, false, quiet, false, false, KelvaneSettings::lastUpdateTime);
         KelvaneSettings::playSound = saved;
 
@@ -253,7 +221,7 @@ private slots:
         QFETCH(QString, name);
         QFETCH(int, row);
         QFETCH(QVector<double>, offsets);
-        Canvas canvas;
+        SceneCanvas canvas;
         ModelFixture& f = canvas.fixture;
         MainlineKey* key = f.addMainlineKey(0);
         QVector<Object*> sprites;
@@ -262,7 +230,7 @@ private slots:
             f.addRef(key, sprites.last());
             f.addKey(sprites.last(), 0, transform(0, 0));
         }
-        EntityInstance* instance = canvas.show();
+        EntityInstance* instance = canvas.addInstance();
         canvas.poseAt(0);
         instance->previewZ(name, row);
         for (int i = 0; i < sprites.size(); ++i) {
@@ -277,14 +245,14 @@ private slots:
 
     void subEntityCycleIsRefused()
     {
-        Canvas canvas;
+        SceneCanvas canvas;
         ModelFixture& f = canvas.fixture;
         Object* sub = f.addObject("self", SubEntityObjectType);
         MainlineKey* key = f.addMainlineKey(0);
         f.addRef(key, sub);
         TimelineKey* own = f.addKey(sub, 0, transform(5, 5));
         own->entityInfo().animationAddress() = f.animation->address();
-        EntityInstance* instance = canvas.show();
+        EntityInstance* instance = canvas.addInstance();
         canvas.poseAt(500);
         QCOMPARE(instance->subEntityCount(), 0);
         QVERIFY(canvas.item(sub)->isVisible());
@@ -311,7 +279,7 @@ private slots:
         QFETCH(int, start);
         QFETCH(int, step);
         QFETCH(int, expected);
-        Canvas canvas;
+        SceneCanvas canvas;
         ModelFixture& f = canvas.fixture;
         Animation* inner = new Animation("inner", false);
         inner->setLength(length);
@@ -323,7 +291,7 @@ private slots:
         own->entityInfo().animationAddress() = inner->address();
         own->entityInfo().setRatioControlMethod(EntityInfo::Speed);
         own->entityInfo().setSpeedRatio(speed);
-        EntityInstance* instance = canvas.show();
+        EntityInstance* instance = canvas.addInstance();
         canvas.poseAt(0);
         SubEntityInstance* played = instance->subEntity(canvas.item(sub), false);
         QVERIFY(played);

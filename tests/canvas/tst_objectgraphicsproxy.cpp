@@ -20,6 +20,7 @@
 #include "model/timeline.h"
 #include "model/timelinekey.h"
 #include "support/modelfixture.h"
+#include "support/scenecanvas.h"
 
 namespace {
 
@@ -58,17 +59,13 @@ QString rgb(QRgb c)
 }
 
 // A document on the main canvas, an image folder, and the current instance.
-struct Canvas
+struct Canvas : SceneCanvas
 {
     Canvas()
     {
-        KelvaneSettings::mainScene = &scene;
-        scene.setModel(&fixture.document);
         folder = new Folder(QStringLiteral("img"));
         fixture.document.appendFolder(folder);
     }
-    ~Canvas() { KelvaneSettings::mainScene = nullptr; }
-
     // A file with the picture; a null picture leaves the file without an image.
     File* image(const QString& name, const QImage& picture)
     {
@@ -87,18 +84,6 @@ struct Canvas
             added->fileInfo().setFile(file);
         return added;
     }
-    EntityInstance* show()
-    {
-        instance = scene.appendEntityInstance(new EntityInstance);
-        instance->setup(fixture.entity, fixture.animation, nullptr);
-        return instance;
-    }
-    void poseAt(int time, bool updateOnions = false)
-    {
-        KelvaneSettings::lastUpdateTime = KelvaneSettings::updateStamp().addMSecs(++stampOffset);
-        instance->setCurrentTime(time, false, false, updateOnions, false, KelvaneSettings::lastUpdateTime);
-    }
-    ObjectGraphicsProxy* item(Object* object) const { return instance->timelineProxy(object); }
     QImage render()
     {
         QImage picture(200, 200, QImage::Format_ARGB32);
@@ -108,11 +93,7 @@ struct Canvas
         return picture;
     }
 
-    ModelFixture fixture;
-    KelvaneCanvasScene scene;
     Folder* folder = nullptr;
-    EntityInstance* instance = nullptr;
-    int stampOffset = 0;
 };
 
 }
@@ -147,7 +128,7 @@ private slots:
         DisplayInfo pose = transform(100, 100, angle, scaleX, scaleY);
         pose.setAlpha(alpha);
         canvas.key(sprite, 0, pose, canvas.image("two.png", twoTone()));
-        canvas.show();
+        canvas.addInstance();
         canvas.poseAt(0);
 
         // Image point -> canvas, worked out here from the key alone.
@@ -203,7 +184,7 @@ private slots:
             *other->charMapTarget() = Address();
         canvas.key(sprite, 0, transform(50, 50), shown);
         canvas.key(sprite, 500, transform(150, 150), other);
-        canvas.show();
+        canvas.addInstance();
         canvas.poseAt(0);
         QCOMPARE(canvas.render().pixel(44, 50), red);
 
@@ -250,7 +231,7 @@ private slots:
         QPainter(&grey).fillRect(0, 0, 20, 20, QColor(128, 128, 128));
         File* file = kind == SpriteObjectType ? canvas.image("grey.png", missing ? QImage() : grey) : nullptr;
         canvas.key(object, 0, transform(100, 100), file);
-        canvas.show();
+        canvas.addInstance();
         canvas.poseAt(0);
         const QImage before = canvas.render();
         ObjectGraphicsProxy* item = canvas.item(object);
@@ -321,7 +302,7 @@ private slots:
         f.addRef(f.addMainlineKey(0), object);
         File* file = kind == SpriteObjectType ? canvas.image("half.png", twoTone(true)) : nullptr;
         canvas.key(object, 0, transform(100, 100), file);
-        canvas.show();
+        canvas.addInstance();
         canvas.poseAt(0);
         ObjectGraphicsProxy* item = canvas.item(object);
         QCOMPARE(item->pos(), QPointF(100, 100));
@@ -344,7 +325,7 @@ private slots:
         f.addRef(key, lower, upper);
         f.addKey(upper, 0, transform(20, 100));
         f.addKey(lower, 0, transform(150, 0));
-        canvas.show();
+        canvas.addInstance();
         canvas.poseAt(0);
         ObjectGraphicsProxy* item = canvas.item(upper);
 
@@ -416,7 +397,7 @@ private slots:
             key->fileInfo().setFile(file);
             line->appendTimelineKey(key, true, true);
         }
-        EntityInstance* instance = canvas.show();
+        EntityInstance* instance = canvas.addInstance();
         instance->onionBefore = onion ? 300 : 0;
         canvas.poseAt(200, true);
         QCoreApplication::processEvents();

@@ -1,6 +1,5 @@
 #include <QtTest>
 
-#include <QBuffer>
 #include <QMenu>
 #include <QUndoStack>
 #include <cmath>
@@ -24,110 +23,40 @@
 #include "model/objectref.h"
 #include "model/timeline.h"
 #include "model/timelinekey.h"
+#include "support/editcanvas.h"
 #include "support/fakeclock.h"
 #include "support/modelfixture.h"
-#include "support/viewmouse.h"
 
 namespace {
 
-using ViewMouse::send;
-
 // Bone "upper" from (-100, 0) to its tip at (0, 0), bone "lower" from there to (100, 0),
 // and a 40 x 20 sprite "s" centred on (0, 60); all keyed at 0, at 100 % on the canvas.
-struct ItemFixture
+struct ItemFixture : EditCanvas
 {
     explicit ItemFixture(QPointF spriteAt = QPointF(0, 60), const std::function<void(ItemFixture&)>& build = {})
-        : fixture(&stack)
+        : EditCanvas(QRectF(-200, -200, 400, 400))
     {
-        view.resize(400, 400);
-        KelvaneSettings::mainScene = view.scene();
         KelvaneSettings::rotationSnapping = false;
-        view.scene()->setModel(&fixture.document);
-        view.scene()->setUndoStack(&stack);
-        view.scene()->setSceneRect(-200, -200, 400, 400);
-        MainlineKey* key = fixture.addMainlineKey(0);
+        MainlineKey* key = mainlineKey(0);
         upper = fixture.addObject("upper", BoneObjectType);
         lower = fixture.addObject("lower", BoneObjectType);
-        sprite = fixture.addObject("s", SpriteObjectType);
         fixture.addRef(key, upper);
         fixture.addRef(key, lower, upper);
-        fixture.addRef(key, sprite);
         fixture.addKey(upper, 0, transform(-100, 0, 0, 0.5, 1));
         fixture.addKey(lower, 0, transform(200, 0));
-        Folder* folder = new Folder("s");
-        fixture.document.appendFolder(folder);
-        File* file = new File("s/picture.png");
-        folder->appendFile(file);
-        QImage picture(40, 20, QImage::Format_ARGB32);
-        picture.fill(Qt::blue);
-        file->setPixmap(QPixmap::fromImage(picture));
-        DisplayInfo pose = transform(spriteAt.x(), spriteAt.y());
-        pose.setPivot(0.5, 0.5, false);
-        fixture.addKey(sprite, 0, pose)->fileInfo().setFile(file);
+        sprite = addSprite("s", spriteAt);
         if (build)
             build(*this);
-
-        instance = view.scene()->appendEntityInstance(new EntityInstance);
-        instance->setup(fixture.entity, fixture.animation, nullptr);
-        KelvaneSettings::lastUpdateTime = KelvaneSettings::updateStamp();
-        instance->setCurrentTime(0, false, false, false, false, KelvaneSettings::lastUpdateTime);
-        view.show();
-        view.centerOn(0, 0);
+        show();
     }
-    ~ItemFixture()
-    {
-        stack.clear();
-        KelvaneSettings::mainScene = nullptr;
-        KelvaneSettings::pixelArtMode = false;
-    }
-    ObjectGraphicsProxy* item(Object* object) const { return instance->timelineProxy(object); }
-    QPoint at(QPointF scenePoint) const { return view.mapFromScene(scenePoint); }
-    void press(QPointF p, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-    {
-        send(view.viewport(), QEvent::MouseButtonPress, at(p), Qt::LeftButton, Qt::LeftButton, modifiers);
-    }
-    void release(QPointF p, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-    {
-        send(view.viewport(), QEvent::MouseButtonRelease, at(p), Qt::LeftButton, Qt::NoButton, modifiers);
-    }
-    void drag(QPointF from, QPointF to, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-    {
-        press(from, modifiers);
-        for (int i = 1; i <= 4; ++i) {
-            send(view.viewport(), QEvent::MouseMove, at(from + (to - from) * i / 4), Qt::NoButton, Qt::LeftButton,
-                 modifiers);
-        }
-        release(to, modifiers);
-    }
-    QByteArray saved()
-    {
-        QBuffer buffer;
-        buffer.open(QIODevice::WriteOnly);
-        fixture.document.saveFileAsJson(&buffer, nullptr, nullptr, nullptr);
-        return buffer.data();
-    }
-    DisplayInfo keyAt0(Object* object)
-    {
-        TimelineKey* stored = fixture.timelineOf(object)->actualKeyFromTime(0, true, true);
-        return stored ? stored->displayInfo() : DisplayInfo();
-    }
-    QStringList undoTexts() const
-    {
-        QStringList texts;
-        for (int i = 0; i < stack.count(); ++i)
-            texts << stack.text(i);
-        return texts;
-    }
+    ~ItemFixture() { KelvaneSettings::pixelArtMode = false; }
+    DisplayInfo keyAt0(Object* object) { return keyInfo(object, 0); }
     int parentIdOf(Object* object)
     {
         ObjectRef* ref = fixture.animation->mainlineKeyFromTime(0, false)->refFromId(object->id(), -1);
         return ref ? ref->parentId() : -2;
     }
 
-    QUndoStack stack;
-    ModelFixture fixture;
-    KelvaneGraphicsView view;
-    EntityInstance* instance = nullptr;
     Object* upper = nullptr;
     Object* lower = nullptr;
     Object* sprite = nullptr;
@@ -147,7 +76,7 @@ private slots:
         ItemFixture f;
         const QByteArray before = f.saved();
         f.drag(QPointF(95, 0), QPointF(0, 80));
-        QCOMPARE(f.undoTexts(), QStringList{QStringLiteral("lower angle changed")});
+        QCOMPARE(f.steps(), QStringList{QStringLiteral("lower angle changed")});
         QVERIFY2(std::fabs(f.keyAt0(f.lower).angle() - 90) < 1e-6, qPrintable(describe(f.keyAt0(f.lower))));
         QCOMPARE(f.keyAt0(f.upper).angle(), 0.0);
         f.stack.undo();
@@ -162,7 +91,7 @@ private slots:
         const QByteArray before = f.saved();
         const QPointF target(50, 50);
         f.drag(QPointF(95, 0), target, Qt::ShiftModifier);
-        QCOMPARE(f.undoTexts(), QStringList{QStringLiteral("bones changed with ik")});
+        QCOMPARE(f.steps(), QStringList{QStringLiteral("bones changed with ik")});
         const QPointF tip = f.item(f.lower)->sceneBoneTip();
         QVERIFY2(QLineF(tip, target).length() < 1.5, qPrintable(QString("%1 %2").arg(tip.x()).arg(tip.y())));
         QVERIFY(f.keyAt0(f.upper).angle() != 0.0);
@@ -182,18 +111,14 @@ private slots:
             g.fixture.addRef(g.fixture.animation->mainlineKeyFromTime(0, false), point);
             g.fixture.addKey(point, 0, transform(50, -120));
         });
-        QWidget* port = f.view.viewport();
-        send(port, QEvent::MouseButtonPress, f.at(QPointF(50, -120)), Qt::RightButton, Qt::RightButton,
-             Qt::NoModifier);
+        f.press(QPointF(50, -120), Qt::RightButton);
         for (QPointF p : {QPointF(70, -100), QPointF(100, -70)})
-            send(port, QEvent::MouseMove, f.at(p), Qt::NoButton, Qt::RightButton, Qt::NoModifier);
+            f.move(p, Qt::RightButton);
         clock.advance(300);
-        send(port, QEvent::MouseButtonRelease, f.at(QPointF(100, -70)), Qt::RightButton, Qt::NoButton,
-             Qt::NoModifier);
-        QCOMPARE(f.undoTexts(), QStringList{QStringLiteral("p angle changed")});
+        f.release(QPointF(100, -70), Qt::RightButton);
+        QCOMPARE(f.steps(), QStringList{QStringLiteral("p angle changed")});
         QVERIFY2(std::fabs(f.keyAt0(point).angle() - 45) < 1e-6, qPrintable(describe(f.keyAt0(point))));
-        for (QWidget* widget : QApplication::topLevelWidgets())
-            QVERIFY(!(qobject_cast<QMenu*>(widget) && widget->isVisible()));
+        QVERIFY(shownMenus().isEmpty());
     }
 
     // In bone-parenting mode a click on the target's ancestor is refused; a click on a root
@@ -210,7 +135,7 @@ private slots:
 
         f.press(QPointF(0, 60));
         f.release(QPointF(0, 60));
-        QCOMPARE(f.undoTexts(), QStringList{QStringLiteral("s reparented")});
+        QCOMPARE(f.steps(), QStringList{QStringLiteral("s reparented")});
         QCOMPARE(f.parentIdOf(f.sprite), f.lower->id());
         // The sprite keeps its place on the canvas.
         QVERIFY(QLineF(f.item(f.sprite)->scenePos(), QPointF(0, 60)).length() < 1e-6);
@@ -270,13 +195,13 @@ private slots:
         });
         QVERIFY(f.item(crate));
         QTest::mouseDClick(f.view.viewport(), Qt::LeftButton, Qt::ShiftModifier | Qt::ControlModifier,
-                           f.at(QPointF(-140, -140)));
+                           f.viewPoint(QPointF(-140, -140)));
         QVERIFY(!crate->defaultStateSet());
-        QTest::mouseDClick(f.view.viewport(), Qt::LeftButton, Qt::ShiftModifier, f.at(QPointF(-140, -140)));
+        QTest::mouseDClick(f.view.viewport(), Qt::LeftButton, Qt::ShiftModifier, f.viewPoint(QPointF(-140, -140)));
         QVERIFY(crate->defaultStateSet());
         QCOMPARE(crate->defaultState().displayInfo().width(), 200.0);
         QCOMPARE(crate->defaultState().displayInfo().height(), 300.0);
-        QVERIFY(f.undoTexts().contains(QStringLiteral("crate default state set")));
+        QVERIFY(f.steps().contains(QStringLiteral("crate default state set")));
     }
 
     // Under a parent of zero scale the divided default size has no number; the unscaled one is kept.
@@ -320,7 +245,7 @@ private slots:
             f.item(bone)->setSelected(true);
         const QPointF root = f.item(a)->scenePos();
         f.drag(QPointF(140, -100), QPointF(130, -60), Qt::ShiftModifier);
-        QCOMPARE(f.undoTexts(), QStringList{QStringLiteral("bones changed with ik")});
+        QCOMPARE(f.steps(), QStringList{QStringLiteral("bones changed with ik")});
         QCOMPARE(f.item(a)->scenePos(), root);
         QVERIFY(f.item(a)->isSelected() && f.item(c)->isSelected());
 
@@ -362,7 +287,7 @@ private slots:
             v->setAnchor(true, 20, -60, false);
         });
         f.drag(QPointF(-55, 100), QPointF(-100, 150));
-        QCOMPARE(f.undoTexts(), QStringList{QStringLiteral("w angle changed")});
+        QCOMPARE(f.steps(), QStringList{QStringLiteral("w angle changed")});
         QVERIFY(QLineF(f.item(v)->sceneBoneTip(), QPointF(20, -60)).length() < 1.5);
         const int first = f.stack.command(0)->childCount();
         ObjectGraphicsProxy* turned = f.item(w);
@@ -381,34 +306,26 @@ private slots:
         ItemFixture f;
         auto openMenu = [&f]() -> QMenu* {
             // Off the transform box's pivot, which has a menu of its own.
-            const QPoint at = f.at(QPointF(12, 64));
-            send(f.view.viewport(), QEvent::MouseButtonPress, at, Qt::RightButton, Qt::RightButton, Qt::NoModifier);
-            send(f.view.viewport(), QEvent::MouseButtonRelease, at, Qt::RightButton, Qt::NoButton, Qt::NoModifier);
-            for (QWidget* widget : QApplication::topLevelWidgets()) {
-                QMenu* menu = qobject_cast<QMenu*>(widget);
-                if (menu && menu->objectName() == QLatin1String("objectContextMenu") && menu->isVisible())
+            f.press(QPointF(12, 64), Qt::RightButton);
+            f.release(QPointF(12, 64), Qt::RightButton);
+            for (QMenu* menu : shownMenus()) {
+                if (menu->objectName() == QLatin1String("objectContextMenu"))
                     return menu;
             }
             return nullptr;
-        };
-        auto texts = [](QMenu* menu) {
-            QStringList all;
-            for (QAction* action : menu->actions())
-                all << action->text();
-            return all;
         };
         f.item(f.sprite)->setSelected(true);
         QMenu* menu = openMenu();
         QVERIFY(menu);
         QVERIFY(menu->testAttribute(Qt::WA_DeleteOnClose));
-        QVERIFY(texts(menu).contains(QStringLiteral("Copy Selected Item Property To All Frames...")));
-        QVERIFY(texts(menu).contains(QStringLiteral("Hide Selected Objects")));
+        QVERIFY(menuTexts(menu).contains(QStringLiteral("Copy Selected Item Property To All Frames...")));
+        QVERIFY(menuTexts(menu).contains(QStringLiteral("Hide Selected Objects")));
         menu->close();
 
         f.item(f.upper)->setSelected(true);
         menu = openMenu();
         QVERIFY(menu);
-        QVERIFY(!texts(menu).contains(QStringLiteral("Copy Selected Item Property To All Frames...")));
+        QVERIFY(!menuTexts(menu).contains(QStringLiteral("Copy Selected Item Property To All Frames...")));
         menu->close();
         QCOMPARE(f.stack.count(), 0);
     }
@@ -461,7 +378,7 @@ private slots:
         const QByteArray before = f.saved();
         const double radians = degrees / 57.29577951308232;
         f.drag(QPointF(95, 100), QPointF(60 * std::cos(radians), 100 + 60 * std::sin(radians)));
-        QCOMPARE(f.undoTexts(), QStringList{QStringLiteral("subentity bone_001 animation state changed to idle:")
+        QCOMPARE(f.steps(), QStringList{QStringLiteral("subentity bone_001 animation state changed to idle:")
                                             + QString::number(ratio)});
         TimelineKey* keyed = f.fixture.timelineOf(sub)->actualKeyFromTime(0, true, true);
         QVERIFY(std::fabs(keyed->entityInfo().timeRatio() - ratio) < 1e-6);
@@ -479,7 +396,7 @@ private slots:
         ItemFixture f;
         const QByteArray before = f.saved();
         f.item(f.sprite)->convertToSkin(true);
-        QCOMPARE(f.undoTexts(), QStringList{QStringLiteral("sskin position set")});
+        QCOMPARE(f.steps(), QStringList{QStringLiteral("sskin position set")});
         QCOMPARE(f.sprite->objectType(), SkinObjectType);
         f.stack.undo();
         QCOMPARE(f.sprite->objectType(), SpriteObjectType);

@@ -25,30 +25,18 @@
 #include "model/timelinekey.h"
 #include "model/zorderref.h"
 #include "support/modelfixture.h"
+#include "support/scenecanvas.h"
 
 namespace {
 
 // A document with an undo stack on the main canvas, its animation shown by the current instance.
-struct Stage
+struct Stage : SceneCanvas
 {
-    Stage() : fixture(&undo)
-    {
-        KelvaneSettings::mainScene = &scene;
-        scene.setModel(&fixture.document);
-    }
-    ~Stage() { KelvaneSettings::mainScene = nullptr; }
-
-    EntityInstance* show()
-    {
-        EntityInstance* instance = scene.appendEntityInstance(new EntityInstance);
-        instance->setup(fixture.entity, fixture.animation, nullptr);
-        instance->setCurrentTime(0, false, false, false, false, KelvaneSettings::updateStamp().addMSecs(1));
-        return instance;
-    }
+    // The current instance's item, whichever instance that is now.
     ObjectGraphicsProxy* item(Object* object) const
     {
-        EntityInstance* instance = scene.entityInstance(-1);
-        return instance ? instance->timelineProxy(object) : nullptr;
+        EntityInstance* current = scene.entityInstance(-1);
+        return current ? current->timelineProxy(object) : nullptr;
     }
     // Whether the canvas shows the object: an item of the current instance, on the scene and visible.
     bool shows(Object* object) const
@@ -56,10 +44,6 @@ struct Stage
         ObjectGraphicsProxy* found = item(object);
         return found && found->scene() == &scene && found->isVisible();
     }
-
-    QUndoStack undo;
-    ModelFixture fixture;
-    KelvaneCanvasScene scene;
 };
 
 }
@@ -164,15 +148,15 @@ private slots:
         QVERIFY(stage.shows(sprite));
         QCOMPARE(stage.item(sprite)->pos(), QPointF(100, 10));
 
-        stage.undo.push(new DeleteRefCommand(ref));
+        stage.stack.push(new DeleteRefCommand(ref));
         QVERIFY(!stage.shows(sprite));
         QVERIFY(stage.shows(bone));
 
-        stage.undo.undo();
+        stage.stack.undo();
         QVERIFY(stage.shows(sprite));
         QCOMPARE(stage.item(sprite)->pos(), QPointF(100, 10));
         QCOMPARE(stage.item(sprite)->parentProxy(nullptr, false), stage.item(bone));
-        stage.undo.redo();
+        stage.stack.redo();
         QVERIFY(!stage.shows(sprite));
     }
 
@@ -189,13 +173,13 @@ private slots:
         f.addKey(b, 0, transform(2, 0));
         stage.show();
 
-        stage.undo.push(new DeleteTimelineCommand(f.animation->timelineFromObjectId(a->id())));
+        stage.stack.push(new DeleteTimelineCommand(f.animation->timelineFromObjectId(a->id())));
         QVERIFY(!stage.shows(a));
         // The item left follows its timeline to row 0.
         QCOMPARE(stage.item(b)->timeline(), f.animation->timeline(0));
         QCOMPARE(stage.item(b)->pos(), QPointF(2, 0));
 
-        stage.undo.undo();
+        stage.stack.undo();
         QCOMPARE(stage.item(b)->timeline(), f.animation->timeline(1));
         QCOMPARE(stage.item(b)->pos(), QPointF(2, 0));
     }
@@ -211,12 +195,12 @@ private slots:
         stage.show();
         const int before = stage.scene.objectProxies().size();
 
-        stage.undo.push(new AppendObjectAsTimelineCommand(f.animation, added, &stage.scene));
+        stage.stack.push(new AppendObjectAsTimelineCommand(f.animation, added, &stage.scene));
         QVERIFY(f.animation->timelineFromObjectId(added->id()));
         QVERIFY(stage.item(added));
         QCOMPARE(stage.scene.objectProxies().size(), before + 1);
 
-        stage.undo.undo();
+        stage.stack.undo();
         QVERIFY(!f.animation->timelineFromObjectId(added->id()));
         QVERIFY(!stage.item(added));
         QCOMPARE(stage.scene.objectProxies().size(), before);
@@ -224,7 +208,7 @@ private slots:
         // An animation the canvas does not show gets no item.
         Animation* hidden = new Animation(QStringLiteral("other"));
         f.entity->appendAnimation(hidden);
-        stage.undo.push(new AppendObjectAsTimelineCommand(hidden, added, &stage.scene));
+        stage.stack.push(new AppendObjectAsTimelineCommand(hidden, added, &stage.scene));
         QVERIFY(hidden->timelineFromObjectId(added->id()));
         QVERIFY(!stage.item(added));
         QCOMPARE(stage.scene.objectProxies().size(), before);
@@ -256,8 +240,8 @@ private slots:
         QCOMPARE(stage.item(sprite)->pos(), QPointF(15, 0));
         QCOMPARE(stage.item(sprite)->parentProxy(nullptr, false), nullptr);
 
-        while (stage.undo.canUndo())
-            stage.undo.undo();
+        while (stage.stack.canUndo())
+            stage.stack.undo();
         QVERIFY(f.animation->timelineFromObjectId(bone->id()));
         QVERIFY(stage.item(bone));
         QCOMPARE(stage.item(sprite)->parentProxy(nullptr, false), stage.item(bone));

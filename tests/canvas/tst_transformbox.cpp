@@ -1,6 +1,5 @@
 #include <QtTest>
 
-#include <QBuffer>
 #include <QMenu>
 #include <QPointer>
 #include <QPainter>
@@ -30,101 +29,37 @@
 #include "model/objectref.h"
 #include "model/timeline.h"
 #include "model/timelinekey.h"
+#include "support/editcanvas.h"
 #include "support/modelfixture.h"
-#include "support/viewmouse.h"
 
 namespace {
 
-using ViewMouse::send;
-
 // A canvas at 100 % over the scene around the origin, with sprites keyed at 0.
-struct BoxFixture
+struct BoxFixture : EditCanvas
 {
-    BoxFixture() : fixture(&stack)
+    BoxFixture() : EditCanvas(QRectF(-200, -200, 400, 400))
     {
-        view.resize(400, 400);
-        KelvaneSettings::mainScene = view.scene();
         KelvaneSettings::rotationSnapping = false;
-        view.scene()->setModel(&fixture.document);
-        view.scene()->setUndoStack(&stack);
-        view.scene()->setSceneRect(-200, -200, 400, 400);
-        key = fixture.addMainlineKey(0);
+        key = mainlineKey(0);
     }
-    ~BoxFixture()
-    {
-        stack.clear();
-        KelvaneSettings::mainScene = nullptr;
-        KelvaneSettings::rotationSnapping = false;
-    }
+    ~BoxFixture() { KelvaneSettings::rotationSnapping = false; }
 
-    // A 40 x 20 sprite centred on (x, y).
+    // A 40 x 20 sprite centred on (x, y), turned by the angle.
     Object* addSprite(const QString& name, QPointF at, double angle = 0.0)
     {
-        Folder* folder = new Folder(name);
-        fixture.document.appendFolder(folder);
-        File* file = new File(name + QStringLiteral("/picture.png"));
-        folder->appendFile(file);
-        QImage picture(40, 20, QImage::Format_ARGB32);
-        picture.fill(Qt::blue);
-        file->setPixmap(QPixmap::fromImage(picture));
-        Object* sprite = fixture.addObject(name, SpriteObjectType);
-        fixture.addRef(key, sprite);
-        DisplayInfo pose = transform(at.x(), at.y(), angle);
-        pose.setPivot(0.5, 0.5, false);
-        fixture.addKey(sprite, 0, pose)->fileInfo().setFile(file);
+        Object* sprite = EditCanvas::addSprite(name, at);
+        fixture.timelineOf(sprite)->key(0)->displayInfo().setAngle(angle);
         return sprite;
     }
-    void show()
-    {
-        instance = view.scene()->appendEntityInstance(new EntityInstance);
-        instance->setup(fixture.entity, fixture.animation, nullptr);
-        KelvaneSettings::lastUpdateTime = KelvaneSettings::updateStamp();
-        instance->setCurrentTime(0, false, false, false, false, KelvaneSettings::lastUpdateTime);
-        view.show();
-        view.centerOn(0, 0);
-    }
-    ObjectGraphicsProxy* item(Object* object) const { return instance->timelineProxy(object); }
     TransformControlItemGroup* box() const { return view.scene()->transformBox(); }
     void select(const QList<Object*>& objects)
     {
         for (Object* object : objects)
             item(object)->setSelected(true);
     }
-    QPoint at(QPointF scenePoint) const { return view.mapFromScene(scenePoint); }
-    void drag(QPointF from, QPointF to, Qt::KeyboardModifiers modifiers = Qt::NoModifier, int steps = 4)
-    {
-        QWidget* port = view.viewport();
-        send(port, QEvent::MouseButtonPress, at(from), Qt::LeftButton, Qt::LeftButton, modifiers);
-        for (int i = 1; i <= steps; ++i)
-            send(port, QEvent::MouseMove, at(from + (to - from) * i / steps), Qt::NoButton, Qt::LeftButton,
-                 modifiers);
-        send(port, QEvent::MouseButtonRelease, at(to), Qt::LeftButton, Qt::NoButton, modifiers);
-    }
-    QByteArray saved()
-    {
-        QBuffer buffer;
-        buffer.open(QIODevice::WriteOnly);
-        fixture.document.saveFileAsJson(&buffer, nullptr, nullptr, nullptr);
-        return buffer.data();
-    }
-    DisplayInfo keyAt0(Object* object)
-    {
-        TimelineKey* stored = fixture.timelineOf(object)->actualKeyFromTime(0, true, true);
-        return stored ? stored->displayInfo() : DisplayInfo();
-    }
-    QStringList undoTexts() const
-    {
-        QStringList texts;
-        for (int i = 0; i < stack.count(); ++i)
-            texts << stack.text(i);
-        return texts;
-    }
+    DisplayInfo keyAt0(Object* object) { return keyInfo(object, 0); }
 
-    QUndoStack stack;
-    ModelFixture fixture;
-    KelvaneGraphicsView view;
     MainlineKey* key = nullptr;
-    EntityInstance* instance = nullptr;
 };
 
 bool allKeysFinite(ModelFixture& fixture)
@@ -163,7 +98,7 @@ private slots:
         QVERIFY(f.box()->rotateHandle->isVisible());
         const QPointF handle = f.box()->rotateHandle->scenePos();
         f.drag(handle, QPointF(0, 40));
-        QCOMPARE(f.undoTexts(), QStringList{QStringLiteral("a  angle changed")});
+        QCOMPARE(f.steps(), QStringList{QStringLiteral("a  angle changed")});
         QVERIFY(std::fabs(f.keyAt0(a).angle() - 90.0) < 1e-6);
         QVERIFY(std::fabs(f.keyAt0(a).x()) < 1e-6 && std::fabs(f.keyAt0(a).y()) < 1e-6);
         // Selection start first, one refresh last and none other.
@@ -205,7 +140,7 @@ private slots:
         QCOMPARE(f.box()->primaryChild(), f.item(a));
         const QPointF right = f.box()->sizeHandles[3]->scenePos();
         f.drag(right, QPointF(2 * right.x(), 0));
-        QCOMPARE(f.undoTexts(), QStringList{QStringLiteral("3 objects resized")});
+        QCOMPARE(f.steps(), QStringList{QStringLiteral("3 objects resized")});
         for (Object* object : {a, b, c}) {
             QVERIFY2(std::fabs(f.keyAt0(object).scaleX() - 2.0) < 1e-6, qPrintable(describe(f.keyAt0(object))));
             QCOMPARE(f.keyAt0(object).scaleY(), 1.0);
@@ -231,7 +166,7 @@ private slots:
         const DisplayInfo childKey = f.keyAt0(child);
         const QPointF right = f.box()->sizeHandles[3]->scenePos();
         f.drag(right, QPointF(2 * right.x(), 0));
-        QCOMPARE(f.undoTexts(), QStringList{QStringLiteral("3 objects resized")});
+        QCOMPARE(f.steps(), QStringList{QStringLiteral("3 objects resized")});
         QVERIFY(std::fabs(f.keyAt0(bone).scaleX() - 1.0) < 1e-6);
         COMPARE_TRANSFORM(f.keyAt0(child), childKey);
     }
@@ -246,7 +181,7 @@ private slots:
         f.select({a});
         const QRectF image = f.item(a)->sceneBoundingRect();
         f.drag(QPointF(0, 0), QPointF(10, 5));
-        QCOMPARE(f.undoTexts(), QStringList{QStringLiteral("a pivot point changed")});
+        QCOMPARE(f.steps(), QStringList{QStringLiteral("a pivot point changed")});
         const DisplayInfo key = f.keyAt0(a);
         // The pivot moved right and down; the position keeps the image's left and top edges.
         QVERIFY2(key.pivXConst() > 0.7 && key.pivYConst() > 0.7, qPrintable(describe(key)));
@@ -327,28 +262,15 @@ private slots:
         f.show();
         f.select({a});
         auto rightClick = [&f](QPointF p) {
-            send(f.view.viewport(), QEvent::MouseButtonPress, f.at(p), Qt::RightButton, Qt::RightButton,
-                 Qt::NoModifier);
-            send(f.view.viewport(), QEvent::MouseButtonRelease, f.at(p), Qt::RightButton, Qt::NoButton,
-                 Qt::NoModifier);
-        };
-        auto openMenus = [] {
-            QList<QMenu*> menus;
-            for (QWidget* widget : QApplication::topLevelWidgets()) {
-                if (QMenu* menu = qobject_cast<QMenu*>(widget); menu && menu->isVisible())
-                    menus << menu;
-            }
-            return menus;
+            f.press(p, Qt::RightButton);
+            f.release(p, Qt::RightButton);
         };
         rightClick(f.box()->sizeHandles[3]->scenePos());
-        QVERIFY(openMenus().isEmpty());
+        QVERIFY(shownMenus().isEmpty());
         rightClick(f.box()->pivotHandle->scenePos());
-        const QList<QMenu*> menus = openMenus();
+        const QList<QMenu*> menus = shownMenus();
         QCOMPARE(menus.size(), 1);
-        QStringList texts;
-        for (QAction* action : menus.first()->actions())
-            texts << action->text();
-        QCOMPARE(texts, (QStringList{QStringLiteral("Use default pivot"), QStringLiteral("Overwrite default pivot")}));
+        QCOMPARE(menuTexts(menus.first()), (QStringList{QStringLiteral("Use default pivot"), QStringLiteral("Overwrite default pivot")}));
         QVERIFY(menus.first()->testAttribute(Qt::WA_DeleteOnClose));
         menus.first()->close();
         QCOMPARE(f.stack.count(), 0);
@@ -373,13 +295,11 @@ private slots:
         f.show();
         f.select({a});
         const QByteArray before = f.saved();
-        const QPoint pivot = f.at(f.box()->pivotHandle->scenePos());
-        send(f.view.viewport(), QEvent::MouseButtonPress, pivot, Qt::RightButton, Qt::RightButton, Qt::NoModifier);
-        send(f.view.viewport(), QEvent::MouseButtonRelease, pivot, Qt::RightButton, Qt::NoButton, Qt::NoModifier);
-        QPointer<QMenu> menu;
-        for (QWidget* widget : QApplication::topLevelWidgets())
-            if (QMenu* shown = qobject_cast<QMenu*>(widget); shown && shown->isVisible())
-                menu = shown;
+        const QPointF pivot = f.box()->pivotHandle->scenePos();
+        f.press(pivot, Qt::RightButton);
+        f.release(pivot, Qt::RightButton);
+        const QList<QMenu*> shown = shownMenus();
+        QPointer<QMenu> menu = shown.isEmpty() ? nullptr : shown.last();
         QVERIFY(menu);
         QAction* chosen = nullptr;
         for (QAction* action : menu->actions())
@@ -389,7 +309,7 @@ private slots:
         chosen->trigger();
         if (menu)
             menu->close();
-        QCOMPARE(f.undoTexts(), QStringList{undoText});
+        QCOMPARE(f.steps(), QStringList{undoText});
         QVERIFY(f.saved() != before);
         f.stack.undo();
         QCOMPARE(f.saved(), before);
@@ -499,7 +419,7 @@ private slots:
         QCOMPARE(odd.rect(), QRectF(-4, -4, 9, 9));
 
         // Pointer on the pivot alone: nothing grows.
-        InputState::setCursorPos(f.view.viewport()->mapToGlobal(f.at(pivot->scenePos())));
+        InputState::setCursorPos(f.view.viewport()->mapToGlobal(f.viewPoint(pivot->scenePos())));
         pivot->updateSize();
         QCOMPARE(pivot->scale(), 1.0);
         // A size handle on the pivot as well: five ticks to 2.5.
@@ -532,9 +452,7 @@ private slots:
         f.show();
         f.select({a});
         TransformControlItemGroup* box = f.box();
-        auto hover = [&f](QPointF p) {
-            send(f.view.viewport(), QEvent::MouseMove, f.at(p), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-        };
+        auto hover = [&f](QPointF p) { f.move(p, Qt::NoButton); };
         hover(box->sizeHandles[0]->scenePos());
         QVERIFY(box->resizeCursor->isVisible());
         QCOMPARE(box->resizeCursor->rotation(), 45.0);

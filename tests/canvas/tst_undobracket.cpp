@@ -1,6 +1,5 @@
 #include <QtTest>
 
-#include <QBuffer>
 #include <QSignalSpy>
 #include <QUndoStack>
 
@@ -16,37 +15,14 @@
 #include "model/timelinekey.h"
 #include "support/fakesoundplayer.h"
 #include "support/modelfixture.h"
+#include "support/scenecanvas.h"
 
 namespace {
 
 // A document with an undo stack on the main canvas.
-struct Canvas
+struct Canvas : SceneCanvas
 {
-    explicit Canvas(bool looping = false) : fixture(&stack, 1000, looping)
-    {
-        KelvaneSettings::mainScene = &scene;
-        scene.setModel(&fixture.document);
-        scene.setUndoStack(&stack);
-    }
-    ~Canvas()
-    {
-        stack.clear();
-        KelvaneSettings::mainScene = nullptr;
-    }
-    EntityInstance* show(int time)
-    {
-        instance = scene.appendEntityInstance(new EntityInstance);
-        instance->setup(fixture.entity, fixture.animation, nullptr);
-        instance->setCurrentTime(time, false, false, false, false, KelvaneSettings::updateStamp().addMSecs(++stamp));
-        return instance;
-    }
-    QByteArray saved()
-    {
-        QBuffer buffer;
-        buffer.open(QIODevice::WriteOnly);
-        fixture.document.saveFileAsJson(&buffer, nullptr, nullptr, nullptr);
-        return buffer.data();
-    }
+    explicit Canvas(bool looping = false) : SceneCanvas(1000, looping) {}
     QStringList selectedNames() const
     {
         QStringList names;
@@ -55,13 +31,34 @@ struct Canvas
         names.sort();
         return names;
     }
-    ObjectGraphicsProxy* item(Object* object) const { return instance->timelineProxy(object); }
+    // One edit inside the bracket: the object's item moved to the point and keyed.
+    void moveInBracket(Object* object, QPointF to, const QString& text, bool evenIfParentSelected = false,
+                       bool keyMandatoryRefs = true)
+    {
+        scene.startUndoWithSelection(text, false, false);
+        item(object)->setPos(to);
+        scene.createUndoForSprite(item(object), evenIfParentSelected, false, false, true, false);
+        scene.endUndoWithSelection(false, false, keyMandatoryRefs);
+    }
+};
 
-    QUndoStack stack;
-    ModelFixture fixture;
-    KelvaneCanvasScene scene;
-    EntityInstance* instance = nullptr;
-    int stamp = 0;
+// Sprites "a" at (10, 10) and "b" at (50, 50), keyed at 0 and shown there.
+struct TwoSprites : Canvas
+{
+    TwoSprites()
+    {
+        a = fixture.addObject("a", SpriteObjectType);
+        b = fixture.addObject("b", SpriteObjectType);
+        MainlineKey* key = fixture.addMainlineKey(0);
+        fixture.addRef(key, a);
+        fixture.addRef(key, b);
+        fixture.addKey(a, 0, transform(10, 10));
+        fixture.addKey(b, 0, transform(50, 50));
+        show(0);
+    }
+
+    Object* a = nullptr;
+    Object* b = nullptr;
 };
 
 // Bone "p" at (100, 0) over bone "c" at (20, 0) over sprite "g" at (5, 0), keyed at 0 only.
@@ -109,26 +106,17 @@ private slots:
     // selection from before the press, redo the ones after the edit.
     void roundTripRestoresProjectAndSelection()
     {
-        Canvas canvas;
+        TwoSprites canvas;
         ModelFixture& f = canvas.fixture;
-        Object* a = f.addObject("a", SpriteObjectType);
-        Object* b = f.addObject("b", SpriteObjectType);
-        MainlineKey* key = f.addMainlineKey(0);
-        f.addRef(key, a);
-        f.addRef(key, b);
-        f.addKey(a, 0, transform(10, 10));
-        f.addKey(b, 0, transform(50, 50));
-        canvas.show(0);
+        Object* a = canvas.a;
+        Object* b = canvas.b;
         const QByteArray before = canvas.saved();
 
         canvas.item(b)->setSelected(true);
         canvas.scene.savedSelection.setToSelection(&canvas.scene); // the press
         canvas.scene.clearSelection();
         canvas.item(a)->setSelected(true);
-        canvas.scene.startUndoWithSelection(QStringLiteral("Move"), false, false);
-        canvas.item(a)->setPos(30, 40);
-        canvas.scene.createUndoForSprite(canvas.item(a), false, false, false, true, false);
-        canvas.scene.endUndoWithSelection(false, false, true);
+        canvas.moveInBracket(a, QPointF(30, 40), QStringLiteral("Move"));
 
         QCOMPARE(canvas.stack.count(), 1);
         QCOMPARE(canvas.stack.text(0), QStringLiteral("Move"));
@@ -185,10 +173,7 @@ private slots:
         canvas.item(bone)->setSelected(parentSelected);
         canvas.item(child)->setSelected(true);
 
-        canvas.scene.startUndoWithSelection(QStringLiteral("Move"), false, false);
-        canvas.item(child)->setPos(25, 5);
-        canvas.scene.createUndoForSprite(canvas.item(child), evenIfParentSelected, false, false, true, false);
-        canvas.scene.endUndoWithSelection(false, false, false);
+        canvas.moveInBracket(child, QPointF(25, 5), QStringLiteral("Move"), evenIfParentSelected, false);
 
         const TimelineKey* stored = f.timelineOf(child)->actualKeyFromTime(0, true, true);
         QCOMPARE(stored->displayInfo().x() != 20.0, keyed);
@@ -246,10 +231,7 @@ private slots:
         canvas.show(editedTime);
         const QByteArray before = canvas.saved();
 
-        canvas.scene.startUndoWithSelection(QStringLiteral("Nudge"), false, false);
-        canvas.item(other)->setPos(canvas.item(other)->pos() + QPointF(1, 0));
-        canvas.scene.createUndoForSprite(canvas.item(other), false, false, false, true, false);
-        canvas.scene.endUndoWithSelection(false, false, true);
+        canvas.moveInBracket(other, canvas.item(other)->pos() + QPointF(1, 0), QStringLiteral("Nudge"));
 
         auto times = [&]() {
             QVector<int> found;
@@ -291,10 +273,7 @@ private slots:
         canvas.show(500);
         player->plays = 0;
 
-        canvas.scene.startUndoWithSelection(QStringLiteral("Nudge"), false, false);
-        canvas.item(sprite)->setPos(5, 0);
-        canvas.scene.createUndoForSprite(canvas.item(sprite), false, false, false, true, false);
-        canvas.scene.endUndoWithSelection(false, false, true);
+        canvas.moveInBracket(sprite, QPointF(5, 0), QStringLiteral("Nudge"));
         canvas.stack.undo();
         canvas.stack.redo();
         QCOMPARE(player->plays, 0);
@@ -447,16 +426,10 @@ private slots:
     // edits do): the item goes; undo brings back the item, the project and the selection.
     void undoneRemovalSelectsItemAgain()
     {
-        Canvas canvas;
+        TwoSprites canvas;
         ModelFixture& f = canvas.fixture;
-        Object* a = f.addObject("a", SpriteObjectType);
-        Object* b = f.addObject("b", SpriteObjectType);
-        MainlineKey* key = f.addMainlineKey(0);
-        f.addRef(key, a);
-        f.addRef(key, b);
-        f.addKey(a, 0, transform(10, 10));
-        f.addKey(b, 0, transform(50, 50));
-        canvas.show(0);
+        Object* a = canvas.a;
+        Object* b = canvas.b;
         const QByteArray before = canvas.saved();
         canvas.item(b)->setSelected(true);
         canvas.scene.savedSelection.setToSelection(&canvas.scene);

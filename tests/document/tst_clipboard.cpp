@@ -14,20 +14,18 @@
 #include "model/timeline.h"
 #include "model/timelinekey.h"
 #include "support/modelfixture.h"
+#include "support/scenecanvas.h"
 
 namespace {
 
 // A document whose animation is posed on the main canvas, one item per object.
-struct Canvas
+struct Canvas : SceneCanvas
 {
-    Canvas() : fixture(&stack, 1000, false)
+    Canvas()
     {
-        KelvaneSettings::mainScene = &scene;
-        scene.setModel(&fixture.document);
         instance = scene.appendEntityInstance(new EntityInstance);
         instance->setup(fixture.entity, fixture.animation, nullptr);
     }
-    ~Canvas() { KelvaneSettings::mainScene = nullptr; }
 
     ObjectGraphicsProxy* addItem(Object* object)
     {
@@ -37,11 +35,6 @@ struct Canvas
     }
 
     Copy* clipboard() { return dynamic_cast<Copy*>(fixture.document.clipboard); }
-
-    QUndoStack stack;
-    ModelFixture fixture;
-    KelvaneCanvasScene scene;
-    EntityInstance* instance = nullptr;
 };
 
 QStringList copiedNames(MainlineKey* key)

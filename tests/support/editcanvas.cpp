@@ -1,8 +1,9 @@
 #include "support/editcanvas.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
+#include <QApplication>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QTime>
 #include <QTimer>
@@ -20,13 +21,17 @@
 #include "model/timelinekey.h"
 #include "panels/palettedockwidget.h"
 
-EditCanvas::EditCanvas() : fixture(&stack)
+EditCanvas::EditCanvas() : EditCanvas(QRectF(-400, -400, 800, 800))
+{
+}
+
+EditCanvas::EditCanvas(const QRectF& sceneRect) : fixture(&stack)
 {
     view.resize(400, 400);
     view.setSmoothing(false);
     KelvaneSettings::mainScene = view.scene();
     view.scene()->setModel(&fixture.document);
-    view.scene()->setSceneRect(-400, -400, 800, 800);
+    view.scene()->setSceneRect(sceneRect);
 }
 
 EditCanvas::~EditCanvas()
@@ -126,11 +131,11 @@ void EditCanvas::release(QPointF scenePos, Qt::MouseButton button, Qt::KeyboardM
     sendMouse(view.viewport(), QEvent::MouseButtonRelease, viewPoint(scenePos), button, Qt::NoButton, modifiers);
 }
 
-void EditCanvas::drag(QPointF from, QPointF to, Qt::KeyboardModifiers modifiers)
+void EditCanvas::drag(QPointF from, QPointF to, Qt::KeyboardModifiers modifiers, int steps)
 {
     press(from, Qt::LeftButton, modifiers);
-    for (int step = 1; step <= 4; ++step)
-        move(from + (to - from) * step / 4.0, Qt::LeftButton, modifiers);
+    for (int step = 1; step <= steps; ++step)
+        move(from + (to - from) * step / double(steps), Qt::LeftButton, modifiers);
     release(to, Qt::LeftButton, modifiers);
 }
 
@@ -142,18 +147,12 @@ void EditCanvas::key(QEvent::Type type, int key, Qt::KeyboardModifiers modifiers
 
 QByteArray EditCanvas::saved()
 {
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    fixture.document.saveFileAsJson(&buffer, nullptr, nullptr, nullptr);
-    return buffer.data();
+    return fixture.saved();
 }
 
 QStringList EditCanvas::steps() const
 {
-    QStringList texts;
-    for (int i = 0; i < stack.count(); ++i)
-        texts << stack.text(i);
-    return texts;
+    return undoTexts(stack);
 }
 
 QPointF EditCanvas::keyPos(Object* object, int time)
@@ -161,4 +160,29 @@ QPointF EditCanvas::keyPos(Object* object, int time)
     Timeline* line = fixture.animation->timelineFromObjectId(object->id());
     TimelineKey* key = line ? line->actualKeyFromTime(time, true, true) : nullptr;
     return key ? QPointF(key->displayInfo().x(), key->displayInfo().y()) : QPointF(qQNaN(), qQNaN());
+}
+
+DisplayInfo EditCanvas::keyInfo(Object* object, int time)
+{
+    Timeline* line = fixture.animation->timelineFromObjectId(object->id());
+    TimelineKey* key = line ? line->actualKeyFromTime(time, true, true) : nullptr;
+    return key ? key->displayInfo() : DisplayInfo();
+}
+
+QList<QMenu*> shownMenus()
+{
+    QList<QMenu*> menus;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (QMenu* menu = qobject_cast<QMenu*>(widget); menu && menu->isVisible())
+            menus << menu;
+    }
+    return menus;
+}
+
+QStringList menuTexts(const QMenu* menu)
+{
+    QStringList texts;
+    for (QAction* action : menu->actions())
+        texts << action->text();
+    return texts;
 }

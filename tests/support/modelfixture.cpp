@@ -1,5 +1,7 @@
 #include "support/modelfixture.h"
 
+#include <QBuffer>
+#include <QUndoStack>
 #include <cmath>
 
 #include "model/animation.h"
@@ -54,6 +56,22 @@ TimelineKey* ModelFixture::addKey(Object* object, int time, const DisplayInfo& i
     TimelineKey* key = new TimelineKey(info, time);
     timelineOf(object)->appendTimelineKey(key, true, true);
     return key;
+}
+
+QByteArray ModelFixture::saved()
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    document.saveFileAsJson(&buffer, nullptr, nullptr, nullptr);
+    return buffer.data();
+}
+
+QStringList undoTexts(const QUndoStack& stack)
+{
+    QStringList texts;
+    for (int i = 0; i < stack.count(); ++i)
+        texts << stack.text(i);
+    return texts;
 }
 
 DisplayInfo transform(double x, double y, double angle, double scaleX, double scaleY)

@@ -1,7 +1,9 @@
 #ifndef MODELFIXTURE_H
 #define MODELFIXTURE_H
 
+#include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include "document/kelxdata.h"
 #include "model/displayinfo.h"
@@ -33,11 +35,16 @@ struct ModelFixture
     ObjectRef* addRef(MainlineKey* key, Object* object, Object* parentBone = nullptr);
     // A key sorted into the object's timeline, linked to the mainline key at its time if any.
     TimelineKey* addKey(Object* object, int time, const DisplayInfo& info = DisplayInfo());
+    // The document as its JSON project file says it.
+    QByteArray saved();
 
     KelxData document;
     Entity* entity = nullptr;
     Animation* animation = nullptr;
 };
+
+// The texts of the stack's top-level steps, oldest first.
+QStringList undoTexts(const QUndoStack& stack);
 
 // x, y, angle and scales; the rest at the defaults.
 DisplayInfo transform(double x, double y, double angle = 0.0, double scaleX = 1.0, double scaleY = 1.0);
