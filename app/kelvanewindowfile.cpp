@@ -161,14 +161,14 @@ void KelvaneWindow::addRecentFile(const QString& path)
 {
     recentFiles.removeAll(path);
     recentFiles.prepend(path);
-    while (recentFiles.size() > 7)
+    while (recentFiles.size() > RECENT_FILE_COUNT)
         recentFiles.removeLast();
     updateRecentFileActions();
 }
 
 void KelvaneWindow::updateRecentFileActions()
 {
-    for (int i = 0; i < 7; ++i) {
+    for (int i = 0; i < RECENT_FILE_COUNT; ++i) {
         if (!recentFileActs[i])
             continue;
         recentFileActs[i]->setVisible(i < recentFiles.size());
