@@ -99,6 +99,13 @@ void clickTimelineButton(TimelineDockWidget* dock, const char* name)
         button->animateClick(100);
 }
 
+// The character-map dock's edit buttons, which exclusive control turns off in place of the dock.
+void enableCharMapButtons(CharacterMapDockWidget* dock, bool on)
+{
+    for (QPushButton* button : {dock->newMapButton, dock->deleteMapButton, dock->mergeMapButton, dock->bakeMapButton})
+        button->setEnabled(on);
+}
+
 const int LONGEST_AUTOSAVE_MINUTES = 7 * 24 * 60;
 
 }
@@ -706,11 +713,9 @@ void KelvaneWindow::disableAllWindowsExcept(QWidget* keepEnabled)
             dock->setEnabled(true);
         else if (dock == timelineDockWidget || dock == animationWidget)
             continue;
-        else if (dock == charMapWidget) {
-            for (QPushButton* button : {charMapWidget->newMapButton, charMapWidget->deleteMapButton,
-                                        charMapWidget->mergeMapButton, charMapWidget->bakeMapButton})
-                button->setEnabled(false);
-        } else
+        else if (dock == charMapWidget)
+            enableCharMapButtons(charMapWidget, false);
+        else
             dock->setEnabled(false);
     }
     canvas->setIgnoreInput(keepEnabled != canvas);
@@ -720,9 +725,7 @@ void KelvaneWindow::enableAllWindows()
 {
     for (QWidget* dock : docks)
         dock->setEnabled(true);
-    for (QPushButton* button : {charMapWidget->newMapButton, charMapWidget->deleteMapButton,
-                                charMapWidget->mergeMapButton, charMapWidget->bakeMapButton})
-        button->setEnabled(true);
+    enableCharMapButtons(charMapWidget, true);
     canvas->setIgnoreInput(false);
 }
 
