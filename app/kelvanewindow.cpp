@@ -99,6 +99,13 @@ void clickTimelineButton(TimelineDockWidget* dock, const char* name)
         button->animateClick(100);
 }
 
+// The character-map dock's edit buttons, which exclusive control turns off in place of the dock.
+void enableCharMapButtons(CharacterMapDockWidget* dock, bool on)
+{
+    for (QPushButton* button : {dock->newMapButton, dock->deleteMapButton, dock->mergeMapButton, dock->bakeMapButton})
+        button->setEnabled(on);
+}
+
 const int LONGEST_AUTOSAVE_MINUTES = 7 * 24 * 60;
 
 }
@@ -133,7 +140,7 @@ KelvaneWindow::KelvaneWindow(const QString& versionText, const QStringList& argu
     setMouseTracking(true);
 
     menuOpen_Recent_Project->removeAction(actionNullFile);
-    for (int i = 0; i < 7; ++i) {
+    for (int i = 0; i < RECENT_FILE_COUNT; ++i) {
         recentFileActs[i] = new QAction(this);
         recentFileActs[i]->setData(i);
         recentFileActs[i]->setVisible(false);
@@ -177,7 +184,7 @@ KelvaneWindow::KelvaneWindow(const QString& versionText, const QStringList& argu
     }
     settings.setValue(QStringLiteral("crashDetected"), true);
     settings.sync();
-    std::srand(uint(QDateTime::currentDateTime().toTime_t()));
+    std::srand(uint(QDateTime::currentSecsSinceEpoch()));
 
     auto readBool = [&settings](const char* key, bool fallback) {
         return settings.value(QString::fromLatin1(key), fallback).toBool();
@@ -328,7 +335,10 @@ QString KelvaneWindow::exampleProjectPath()
     while (files.hasNext()) {
         const QString from = files.next();
         const QString to = copy.filePath(source.relativeFilePath(from));
-        if (!QDir().mkpath(QFileInfo(to).absolutePath()) || !QFile::copy(from, to)) {
+        // A file an earlier start copied before it stopped part way is kept (the
+        // copy would refuse it), so that start does not end every later one.
+        const bool copiedBefore = QFile::exists(to);
+        if (!QDir().mkpath(QFileInfo(to).absolutePath()) || !(copiedBefore || QFile::copy(from, to))) {
             QFile::remove(copied);
             return shipped;
         }
@@ -651,12 +661,14 @@ void KelvaneWindow::openWindowsAndInit(bool newEntity)
     timelineDockWidget->setKelvaneScene(scene);
     actionSave_Project_As->setEnabled(true);
     enableProjectActions(true);
-    setupMenusAndActions();
+    // The first project lists the docks in the Window menu and arranges them.
+    const bool firstArrangement = !docksArranged;
+    if (firstArrangement)
+        setupMenusAndActions();
     timelineDockWidget->graphicsView->setHandleToTime();
     timelineDockWidget->mainlineView->updateOnionIndicators();
     timelineDockWidget->refreshToEntityInstance(nullptr);
     timelineDockWidget->graphicsView->setZoomFactor(-1.0);
-    const bool firstArrangement = !docksArranged;
     if (firstArrangement) {
         setupDocking();
         docksArranged = true;
@@ -701,11 +713,9 @@ void KelvaneWindow::disableAllWindowsExcept(QWidget* keepEnabled)
             dock->setEnabled(true);
         else if (dock == timelineDockWidget || dock == animationWidget)
             continue;
-        else if (dock == charMapWidget) {
-            for (QPushButton* button : {charMapWidget->newMapButton, charMapWidget->deleteMapButton,
-                                        charMapWidget->mergeMapButton, charMapWidget->bakeMapButton})
-                button->setEnabled(false);
-        } else
+        else if (dock == charMapWidget)
+            enableCharMapButtons(charMapWidget, false);
+        else
             dock->setEnabled(false);
     }
     canvas->setIgnoreInput(keepEnabled != canvas);
@@ -715,9 +725,7 @@ void KelvaneWindow::enableAllWindows()
 {
     for (QWidget* dock : docks)
         dock->setEnabled(true);
-    for (QPushButton* button : {charMapWidget->newMapButton, charMapWidget->deleteMapButton,
-                                charMapWidget->mergeMapButton, charMapWidget->bakeMapButton})
-        button->setEnabled(true);
+    enableCharMapButtons(charMapWidget, true);
     canvas->setIgnoreInput(false);
 }
 

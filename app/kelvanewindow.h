@@ -3,14 +3,12 @@
 
 #include <QHash>
 #include <QMainWindow>
-#include <QNetworkAccessManager>
 #include <QStringList>
 #include <QUndoStack>
 #include <QVector>
 
 #include "app/kelvanewindowform.h"
-#include "model/address.h"
-#include "model/displayinfo.h"
+#include "app/statepropagation.h"
 #include "model/kelvanesettings.h"
 #include "variables/lineid.h"
 #include "variables/linetimeid.h"
@@ -122,7 +120,8 @@ public:
     QVector<QWidget*> docks;
     QVector<QDockWidget*> pendingDockSizes;
     QStringList recentFiles;
-    QAction* recentFileActs[7] = {};
+    static constexpr int RECENT_FILE_COUNT = 7;
+    QAction* recentFileActs[RECENT_FILE_COUNT] = {};
     QTimer* autoSaveTimer = nullptr;
     QUndoStack* undoStack = nullptr;
     bool docksArranged = false;
@@ -228,9 +227,8 @@ private:
     // Opens path into the cleared document; the steps shared by Open and the recent files.
     void openProjectFile(const QString& path);
 
-    DisplayInfo snapshotTransform;
-    Address snapshotObject;
-    QNetworkAccessManager networkAccess;
+    // The Snapshot and Paste Relative Difference pair.
+    StatePropagation snapshotState;
     TimelineDockWidget* timelineDockWidget = nullptr;
     KelvaneSettings settingsObject;
     bool fullWindow = false;

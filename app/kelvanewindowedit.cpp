@@ -7,7 +7,6 @@
 
 #include <algorithm>
 
-#include "app/statepropagation.h"
 #include "canvas/kelvanecanvasscene.h"
 #include "canvas/kelvanegraphicsview.h"
 #include "document/copy.h"
@@ -63,12 +62,12 @@ void KelvaneWindow::on_actionCopy_Z_Order_to_Other_Frames_triggered()
 
 void KelvaneWindow::on_actionSnapshot_Relative_Object_triggered()
 {
-    StatePropagation::snapshot(KelvaneSettings::mainScene, &snapshotTransform, &snapshotObject);
+    snapshotState.snapshot(KelvaneSettings::mainScene);
 }
 
 void KelvaneWindow::on_actionPaste_Difference_to_All_Frames_triggered()
 {
-    StatePropagation::pasteRelativeDifference(KelvaneSettings::mainScene, snapshotTransform, snapshotObject);
+    snapshotState.pasteRelativeDifference(KelvaneSettings::mainScene);
 }
 
 // ---- Clipboard, delete and select ----------------------------------------------

@@ -34,6 +34,16 @@ QString lastDirectory()
     return QSettings().value(QStringLiteral("lastDirectory"), QStringLiteral(".")).toString();
 }
 
+// The project file the user picks to open or import, starting in folder (the
+// last directory when empty); empty when cancelled.
+QString chooseProjectFile(const QString& folder)
+{
+    const QString start = folder.isEmpty() ? lastDirectory() : folder;
+    const QStringList chosen =
+        Prompts::instance()->openFileNames(QObject::tr("Open Kelvane Project"), start, projectFilter());
+    return chosen.isEmpty() ? QString() : chosen.first();
+}
+
 }
 
 void KelvaneWindow::setupKelx(const QString& name)
@@ -89,11 +99,9 @@ void KelvaneWindow::on_actionLoad_Project_triggered()
 {
     if (!verifySaveChanged(QStringLiteral("loading a project")))
         return;
-    const QString start = kelx->filePath().isEmpty() ? lastDirectory() : kelx->filePath();
-    const QStringList chosen = Prompts::instance()->openFileNames(tr("Open Kelvane Project"), start, projectFilter());
-    if (chosen.isEmpty() || chosen.first().isEmpty())
-        return;
-    openProjectFile(chosen.first());
+    const QString chosen = chooseProjectFile(kelx->filePath());
+    if (!chosen.isEmpty())
+        openProjectFile(chosen);
 }
 
 void KelvaneWindow::openProjectFile(const QString& path)
@@ -120,11 +128,10 @@ void KelvaneWindow::on_actionImport_Another_Project_Into_Current_triggered()
         return;
     if (kelx->projectFileName.isEmpty())
         return;
-    const QString start = kelx->filePath().isEmpty() ? lastDirectory() : kelx->filePath();
-    const QStringList chosen = Prompts::instance()->openFileNames(tr("Open Kelvane Project"), start, projectFilter());
-    if (chosen.isEmpty() || chosen.first().isEmpty())
+    const QString chosen = chooseProjectFile(kelx->filePath());
+    if (chosen.isEmpty())
         return;
-    ImportProjectDialog* dialog = new ImportProjectDialog(this, kelx, chosen.first());
+    ImportProjectDialog* dialog = new ImportProjectDialog(this, kelx, chosen);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->exec();
 }
@@ -161,14 +168,14 @@ void KelvaneWindow::addRecentFile(const QString& path)
 {
     recentFiles.removeAll(path);
     recentFiles.prepend(path);
-    while (recentFiles.size() > 7)
+    while (recentFiles.size() > RECENT_FILE_COUNT)
         recentFiles.removeLast();
     updateRecentFileActions();
 }
 
 void KelvaneWindow::updateRecentFileActions()
 {
-    for (int i = 0; i < 7; ++i) {
+    for (int i = 0; i < RECENT_FILE_COUNT; ++i) {
         if (!recentFileActs[i])
             continue;
         recentFileActs[i]->setVisible(i < recentFiles.size());

@@ -59,8 +59,7 @@ int main(int argc, char* argv[])
 
     int result = 0;
     {
-        const QString version = QStringLiteral("r10");
-        KelvaneWindow window(version, QCoreApplication::arguments());
+        KelvaneWindow window(QCoreApplication::applicationVersion(), QCoreApplication::arguments());
         scheduleScreenshot(&window);
         result = app.exec();
     }

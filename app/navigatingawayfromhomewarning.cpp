@@ -50,9 +50,7 @@ NavigatingAwayFromHomeWarning::NavigatingAwayFromHomeWarning(QWidget* parent) : 
     // A title bar without a close button.
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
     alwaysShowThisMessageCheckbox->setChecked(KelvaneSettings::showMessageAboutSavingToTheWrongDirectory);
-    QMessageBox icon;
-    icon.setIcon(QMessageBox::Warning);
-    warningIconLabel->setPixmap(icon.iconPixmap());
+    warningIconLabel->setPixmap(QMessageBox::standardIcon(QMessageBox::Warning));
     raise();
 }
 

@@ -184,7 +184,7 @@ void StatePropagation::copyZOrderToOtherFrames(KelvaneCanvasScene* scene)
     stack->endMacro();
 }
 
-void StatePropagation::snapshot(KelvaneCanvasScene* scene, DisplayInfo* transform, Address* snapshotObject)
+void StatePropagation::snapshot(KelvaneCanvasScene* scene)
 {
     if (!scene || scene->selectedItems().size() != 1)
         return;
@@ -192,12 +192,11 @@ void StatePropagation::snapshot(KelvaneCanvasScene* scene, DisplayInfo* transfor
     Object* object = item ? item->object() : nullptr;
     if (!object)
         return;
-    *transform = item->displayInfo();
-    *snapshotObject = object->address();
+    snapshotTransform = item->displayInfo();
+    snapshotObject = object->address();
 }
 
-void StatePropagation::pasteRelativeDifference(KelvaneCanvasScene* scene, const DisplayInfo& snapshotTransform,
-                                               Address& snapshotObject)
+void StatePropagation::pasteRelativeDifference(KelvaneCanvasScene* scene)
 {
     Object* object = scene ? snapshotObject.object() : nullptr;
     EntityInstance* instance = scene ? scene->entityInstance(-1) : nullptr;
@@ -224,11 +223,7 @@ void StatePropagation::pasteRelativeDifference(KelvaneCanvasScene* scene, const 
     // The key the change was made on: exactly at the current time.
     TimelineKey* current = item->actualCurrentKey(true);
     Timeline* timeline = current ? current->parentTimeline() : nullptr;
-    int index = -1;
-    for (int i = 0; timeline && i < timeline->keyCount(); ++i) {
-        if (timeline->key(i) == current)
-            index = i;
-    }
+    const int index = timeline ? timeline->indexOfChild(current) : -1;
     if (!timeline || index < 0 || timeline->keyCount() < 2)
         return;
     stack->beginMacro(QStringLiteral("Snapshot relative paste to all keys on ") + timeline->name());

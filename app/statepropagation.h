@@ -26,18 +26,11 @@ public:
     static void copyZOrderToOtherFrames(KelvaneCanvasScene* scene);
 
     // Remembers the one selected object and its current transform.
-    static void snapshot(KelvaneCanvasScene* scene, DisplayInfo* transform, Address* object);
+    void snapshot(KelvaneCanvasScene* scene);
     // The difference between the snapshot object's transform now and at the
     // snapshot, into every other key of its timeline; needs a key exactly at
     // the current time. A scale that was 0 at the snapshot is left as it is.
-    static void pasteRelativeDifference(KelvaneCanvasScene* scene, const DisplayInfo& transform, Address& object);
-
-    // The same with a snapshot of its own.
-    void snapshot(KelvaneCanvasScene* scene) { snapshot(scene, &snapshotTransform, &snapshotObject); }
-    void pasteRelativeDifference(KelvaneCanvasScene* scene)
-    {
-        pasteRelativeDifference(scene, snapshotTransform, snapshotObject);
-    }
+    void pasteRelativeDifference(KelvaneCanvasScene* scene);
 
 private:
     DisplayInfo snapshotTransform;

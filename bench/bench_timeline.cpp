@@ -30,7 +30,7 @@
 namespace {
 
 // This thread's CPU time: the machine's other load does not count against either side.
-struct WallClock
+struct ThreadCpuClock
 {
     using time_point = double;
     static double now()
@@ -41,9 +41,9 @@ struct WallClock
     }
 };
 
-double secondsSince(WallClock::time_point start)
+double secondsSince(ThreadCpuClock::time_point start)
 {
-    return WallClock::now() - start;
+    return ThreadCpuClock::now() - start;
 }
 
 // Counts the time windows spend repainting: Qt paints a window's dirty
@@ -55,7 +55,7 @@ struct RepaintTimingApplication : QApplication
     {
         if (event->type() != QEvent::UpdateRequest || !receiver->isWidgetType())
             return QApplication::notify(receiver, event);
-        const WallClock::time_point start = WallClock::now();
+        const ThreadCpuClock::time_point start = ThreadCpuClock::now();
         const bool handled = QApplication::notify(receiver, event);
         repaintSeconds += secondsSince(start);
         return handled;
@@ -141,7 +141,7 @@ void timelineRefresh(benchmark::State& state)
     TimelineView* view = canvas.dock->graphicsView;
     double seconds = 0.0;
     for (auto _ : state) {
-        const WallClock::time_point start = WallClock::now();
+        const ThreadCpuClock::time_point start = ThreadCpuClock::now();
         view->refreshToEntityInstance();
         QCoreApplication::processEvents();
         seconds += secondsSince(start);
@@ -171,11 +171,11 @@ void playbackTick(benchmark::State& state)
     double tickSeconds = 0.0, tickEventSeconds = 0.0, poseSeconds = 0.0, repaintSeconds = 0.0;
     for (auto _ : state) {
         canvas.clock.time += 17;
-        WallClock::time_point start = WallClock::now();
+        ThreadCpuClock::time_point start = ThreadCpuClock::now();
         dock->everyTick();
         const double ticked = secondsSince(start);
         const double repaintedBefore = application->repaintSeconds;
-        start = WallClock::now();
+        start = ThreadCpuClock::now();
         QCoreApplication::processEvents();
         tickEventSeconds += secondsSince(start);
         repaintSeconds += application->repaintSeconds - repaintedBefore;
@@ -185,7 +185,7 @@ void playbackTick(benchmark::State& state)
         // on a tick (posing the tick's own time again would find them in place).
         // The next tick goes on from there.
         const int poseTime = (canvas.instance->currentTime(false) + 8) % posefixture::LENGTH;
-        start = WallClock::now();
+        start = ThreadCpuClock::now();
         canvas.instance->setCurrentTime(poseTime, false, false, false, false, KelvaneSettings::lastUpdateTime);
         QCoreApplication::processEvents();
         poseSeconds += secondsSince(start);

@@ -388,6 +388,13 @@ QVariant Json::toVariant(const QJsonValue& value)
     return variantFromJson(value);
 }
 
+QVariantMap Json::takeMap(QJsonArray& array, int index)
+{
+    const QVariantMap map = variantFromJson(array.at(index)).toMap();
+    array.replace(index, QJsonValue());
+    return map;
+}
+
 QMap<QString, QVariant> Json::fromFile(QString filePath)
 {
     QFile file(filePath);

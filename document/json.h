@@ -1,6 +1,7 @@
 #ifndef JSON_H
 #define JSON_H
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QMap>
 #include <QString>
@@ -23,6 +24,9 @@ public:
     static QJsonObject decodeObject(const QByteArray& bytes);
     // One part of such a document as decode() would have given it.
     static QVariant toVariant(const QJsonValue& value);
+    // The map of one element of such an array, leaving the element empty so
+    // that its part of the document goes once the map is read.
+    static QVariantMap takeMap(QJsonArray& array, int index);
     // Reads a UTF-8 file (a byte-order mark is skipped) and decodes it.
     static QMap<QString, QVariant> fromFile(QString filePath);
     // Writes members of a map only for String, Int, Double, Map and List

@@ -14,19 +14,6 @@
 #include "model/entity.h"
 #include "model/kelvanesettings.h"
 
-namespace {
-
-// The map of one element of a parsed array, leaving the element empty so
-// that its part of the document goes once the map is read.
-QVariantMap takeMap(QJsonArray& array, int index)
-{
-    const QVariantMap map = Json::toVariant(array.at(index)).toMap();
-    array.replace(index, QJsonValue());
-    return map;
-}
-
-}
-
 bool KelxData::saveFileAsJson(QIODevice* file, FolderFileReplacemer* replacer, PNGPacker* packer,
                               QVector<QVector<QSize>>* sizes)
 {
@@ -56,7 +43,7 @@ bool KelxData::readDataFromKelj(QJsonObject root)
     FileIdMap fileIdMap;
     QJsonArray folders = root.take(QStringLiteral("folder")).toArray();
     for (int i = 0; i < folders.size(); ++i) {
-        const QVariantMap object = takeMap(folders, i);
+        const QVariantMap object = Json::takeMap(folders, i);
         QString name = object.value(QStringLiteral("name")).toString();
         int atlas = -1;
         const auto entry = object.constFind(QStringLiteral("atlas"));

@@ -16,6 +16,21 @@
 
 #include <QXmlStreamReader>
 
+namespace {
+
+// The present keys of a listed object, for the entity's indexes.
+int idOf(const Object* object)
+{
+    return object->id();
+}
+
+QString nameOf(const Object* object)
+{
+    return object->name();
+}
+
+}
+
 int Entity::currentEntityId = 0;
 int Entity::currentObjectId = 0;
 
@@ -169,15 +184,15 @@ void Entity::indexObject(Object* object)
 
 void Entity::unindexObject(Object* object)
 {
-    objectsById.remove(object->id(), object, objects, [](const Object* listed) { return listed->id(); });
-    objectsByName.remove(object->name(), object, objects, [](const Object* listed) { return listed->name(); });
+    objectsById.remove(object->id(), object, objects, idOf);
+    objectsByName.remove(object->name(), object, objects, nameOf);
 }
 
 void Entity::objectRenamed(Object* object, const QString& oldName)
 {
     if (!object || object->name() == oldName)
         return;
-    objectsByName.remove(oldName, object, objects, [](const Object* listed) { return listed->name(); });
+    objectsByName.remove(oldName, object, objects, nameOf);
     objectsByName.add(object->name(), object, objects);
 }
 
@@ -185,7 +200,7 @@ void Entity::objectIdChanged(Object* object, int oldId)
 {
     if (!object || object->id() == oldId)
         return;
-    objectsById.remove(oldId, object, objects, [](const Object* listed) { return listed->id(); });
+    objectsById.remove(oldId, object, objects, idOf);
     objectsById.add(object->id(), object, objects);
 }
 
@@ -571,9 +586,7 @@ void Entity::loadFromJson(QJsonObject object, QMap<QPair<int, int>, QPair<int, i
     readJsonDefinitions(map);
     // Each animation is converted when it is read, and its part of the document goes then.
     for (int i = 0; i < animations.size(); ++i) {
-        QVariantMap animationMap = Json::toVariant(animations.at(i)).toMap();
-        animations.replace(i, QJsonValue());
-        readJsonAnimation(std::move(animationMap), fileMap, tagMap);
+        readJsonAnimation(Json::takeMap(animations, i), fileMap, tagMap);
     }
     readJsonCharacterMaps(map);
 }

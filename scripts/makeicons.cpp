@@ -40,18 +40,20 @@ void ink(QPainter& p, qreal width = 1.4)
     p.setPen(QPen(INK, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
 }
 
-void page(QPainter& p, qreal x, qreal y)
+// A closed outline through the points.
+QPainterPath outline(std::initializer_list<QPointF> points)
 {
     QPainterPath path;
-    path.moveTo(x, y);
-    path.lineTo(x + 10, y);
-    path.lineTo(x + 15, y + 5);
-    path.lineTo(x + 15, y + 19);
-    path.lineTo(x, y + 19);
+    path.addPolygon(QPolygonF(points));
     path.closeSubpath();
+    return path;
+}
+
+void page(QPainter& p, qreal x, qreal y)
+{
     ink(p);
     p.setBrush(PAPER);
-    p.drawPath(path);
+    p.drawPath(outline({{x, y}, {x + 10, y}, {x + 15, y + 5}, {x + 15, y + 19}, {x, y + 19}}));
     p.drawPolyline(QPolygonF({QPointF(x + 10, y), QPointF(x + 10, y + 5), QPointF(x + 15, y + 5)}));
 }
 
@@ -59,15 +61,7 @@ void folder(QPainter& p)
 {
     ink(p);
     p.setBrush(QColor(230, 180, 70));
-    QPainterPath back;
-    back.moveTo(2, 5);
-    back.lineTo(9, 5);
-    back.lineTo(11, 7);
-    back.lineTo(21, 7);
-    back.lineTo(21, 19);
-    back.lineTo(2, 19);
-    back.closeSubpath();
-    p.drawPath(back);
+    p.drawPath(outline({{2, 5}, {9, 5}, {11, 7}, {21, 7}, {21, 19}, {2, 19}}));
     p.setBrush(QColor(250, 205, 100));
     p.drawPolygon(QPolygonF({QPointF(2, 19), QPointF(5, 10), QPointF(23, 10), QPointF(21, 19)}));
 }
@@ -76,14 +70,7 @@ void disk(QPainter& p)
 {
     ink(p);
     p.setBrush(BLUE);
-    QPainterPath body;
-    body.moveTo(3, 3);
-    body.lineTo(18, 3);
-    body.lineTo(21, 6);
-    body.lineTo(21, 21);
-    body.lineTo(3, 21);
-    body.closeSubpath();
-    p.drawPath(body);
+    p.drawPath(outline({{3, 3}, {18, 3}, {21, 6}, {21, 21}, {3, 21}}));
     p.setBrush(PAPER);
     p.drawRect(QRectF(6, 3, 11, 6));
     p.setBrush(QColor(60, 60, 70));

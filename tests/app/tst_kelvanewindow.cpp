@@ -340,6 +340,17 @@ private slots:
         QVERIFY2(colours.size() > 20, qPrintable(QString::number(colours.size())));
     }
 
+    // A first copy of the example that stopped before its project file leaves
+    // the pictures behind; the next start finishes it instead of giving up.
+    void interruptedExampleCopyIsFinished()
+    {
+        const QString example = KelvaneWindow::exampleProjectPath();
+        QVERIFY(!example.contains(QStringLiteral("/resources/example/")));
+        QVERIFY(QFile::remove(example));
+        QCOMPARE(KelvaneWindow::exampleProjectPath(), example);
+        QVERIFY(QFile::exists(example));
+    }
+
     // In the whole window, an Alt-drag on the empty canvas creates what the palette's tool list
     // opens on: a bone, as one step.
     void altDragInTheWindowCreatesABone()
