@@ -18,39 +18,9 @@
 #include "model/zorderref.h"
 #include "support/fakesoundplayer.h"
 #include "support/modelfixture.h"
+#include "support/posedcanvas.h"
 
-namespace {
-
-// A document on the main canvas with its one animation posed by the current instance.
-struct Canvas
-{
-    Canvas()
-    {
-        KelvaneSettings::mainScene = &scene;
-        scene.setModel(&fixture.document);
-    }
-    ~Canvas() { KelvaneSettings::mainScene = nullptr; }
-
-    EntityInstance* show()
-    {
-        instance = scene.appendEntityInstance(new EntityInstance);
-        instance->setup(fixture.entity, fixture.animation, nullptr);
-        return instance;
-    }
-    void poseAt(int time, bool updateOnions = false)
-    {
-        KelvaneSettings::lastUpdateTime = KelvaneSettings::updateStamp().addMSecs(++stampOffset);
-        instance->setCurrentTime(time, false, false, updateOnions, false, KelvaneSettings::lastUpdateTime);
-    }
-    ObjectGraphicsProxy* item(Object* object) const { return instance->timelineProxy(object); }
-
-    ModelFixture fixture;
-    KelvaneCanvasScene scene;
-    EntityInstance* instance = nullptr;
-    int stampOffset = 0;
-};
-
-}
+using Canvas = PosedCanvas;
 
 class TestEntityInstance : public QObject
 {

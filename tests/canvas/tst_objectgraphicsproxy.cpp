@@ -20,6 +20,7 @@
 #include "model/timeline.h"
 #include "model/timelinekey.h"
 #include "support/modelfixture.h"
+#include "support/posedcanvas.h"
 
 namespace {
 
@@ -57,17 +58,14 @@ QString rgb(QRgb c)
     return QStringLiteral("(%1, %2, %3)").arg(qRed(c)).arg(qGreen(c)).arg(qBlue(c));
 }
 
-// A document on the main canvas, an image folder, and the current instance.
-struct Canvas
+// The posed canvas with an image folder.
+struct Canvas : PosedCanvas
 {
     Canvas()
     {
-        KelvaneSettings::mainScene = &scene;
-        scene.setModel(&fixture.document);
         folder = new Folder(QStringLiteral("img"));
         fixture.document.appendFolder(folder);
     }
-    ~Canvas() { KelvaneSettings::mainScene = nullptr; }
 
     // A file with the picture; a null picture leaves the file without an image.
     File* image(const QString& name, const QImage& picture)
@@ -87,18 +85,6 @@ struct Canvas
             added->fileInfo().setFile(file);
         return added;
     }
-    EntityInstance* show()
-    {
-        instance = scene.appendEntityInstance(new EntityInstance);
-        instance->setup(fixture.entity, fixture.animation, nullptr);
-        return instance;
-    }
-    void poseAt(int time, bool updateOnions = false)
-    {
-        KelvaneSettings::lastUpdateTime = KelvaneSettings::updateStamp().addMSecs(++stampOffset);
-        instance->setCurrentTime(time, false, false, updateOnions, false, KelvaneSettings::lastUpdateTime);
-    }
-    ObjectGraphicsProxy* item(Object* object) const { return instance->timelineProxy(object); }
     QImage render()
     {
         QImage picture(200, 200, QImage::Format_ARGB32);
@@ -108,11 +94,7 @@ struct Canvas
         return picture;
     }
 
-    ModelFixture fixture;
-    KelvaneCanvasScene scene;
     Folder* folder = nullptr;
-    EntityInstance* instance = nullptr;
-    int stampOffset = 0;
 };
 
 }
