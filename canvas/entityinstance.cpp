@@ -207,16 +207,11 @@ Animation* EntityInstance::animation()
             return found;
     }
     Entity* owner = entity();
-    if (!owner)
+    Animation* first = owner && owner->animationCount() > 0 ? owner->animation(0) : nullptr;
+    if (!first)
         return nullptr;
-    if (!animationAddress.isEmpty() || owner->animationCount() > 0) {
-        Animation* first = owner->animationCount() > 0 ? owner->animation(0) : nullptr;
-        if (!first)
-            return nullptr;
-        setCurrentAnimation(first, KelvaneSettings::updateStamp());
-        return animationAddress.isEmpty() ? nullptr : animationAddress->animation();
-    }
-    return nullptr;
+    setCurrentAnimation(first, KelvaneSettings::updateStamp());
+    return animationAddress.isEmpty() ? nullptr : animationAddress->animation();
 }
 
 Entity* EntityInstance::entityIndex() const

@@ -271,11 +271,8 @@ bool ObjectGraphicsProxy::isSubEntity(ObjectRef* reference) const
 
 bool ObjectGraphicsProxy::isSkinFragment(ObjectRef* reference) const
 {
-    Object* found = objectConst();
-    if (found && !found->isSkin())
-        return false;
-    if (found && found->isSkin())
-        return true;
+    if (Object* found = objectConst())
+        return found->isSkin();
     ObjectRef* r = reference ? reference : ref(false);
     return r && (r->isSkin() || r->isSkinFragment());
 }
