@@ -113,20 +113,16 @@ DisplayInfo EntityInstance::identityInfo()
 
 void EntityInstance::clearAllLinksAndChildren()
 {
+    // A deleted item takes itself off the lists; it is taken off here when it did not.
     while (!proxies.isEmpty()) {
         ObjectGraphicsProxy* item = proxies.first();
-        if (!item) {
-            proxies.removeFirst();
-            proxyIds.removeFirst();
-            continue;
+        if (item) {
+            if (QGraphicsScene* own = item->QGraphicsItem::scene())
+                own->removeItem(item);
+            delete item;
         }
-        if (QGraphicsScene* own = item->QGraphicsItem::scene())
-            own->removeItem(item);
-        delete item;
-        if (!proxies.isEmpty() && proxies.first() == item) {
-            proxies.removeFirst();
-            proxyIds.removeFirst();
-        }
+        if (!proxies.isEmpty() && proxies.first() == item)
+            takeProxyAt(0);
     }
     deleteAllInstances(onionSkins);
     deleteAllInstances(subEntities);
@@ -211,16 +207,11 @@ Animation* EntityInstance::animation()
             return found;
     }
     Entity* owner = entity();
-    if (!owner)
+    Animation* first = owner && owner->animationCount() > 0 ? owner->animation(0) : nullptr;
+    if (!first)
         return nullptr;
-    if (!animationAddress.isEmpty() || owner->animationCount() > 0) {
-        Animation* first = owner->animationCount() > 0 ? owner->animation(0) : nullptr;
-        if (!first)
-            return nullptr;
-        setCurrentAnimation(first, KelvaneSettings::updateStamp());
-        return animationAddress.isEmpty() ? nullptr : animationAddress->animation();
-    }
-    return nullptr;
+    setCurrentAnimation(first, KelvaneSettings::updateStamp());
+    return animationAddress.isEmpty() ? nullptr : animationAddress->animation();
 }
 
 Entity* EntityInstance::entityIndex() const
@@ -329,7 +320,6 @@ void EntityInstance::setCurrentAnimation(Animation* newAnimation, QTime stamp)
                 if (!item)
                     continue;
             }
-            item->savedLine = line->address();
             if (playsSubEntity()) {
                 item->inSubEntity = true;
                 const QString objectName = item->name();
@@ -607,13 +597,12 @@ ObjectGraphicsProxy* EntityInstance::addTimelineSprite(Timeline* timeline, int z
     proxyIds.append(id);
     proxies.append(item);
     canvas->addItem(item);
-    item->savedLine = timeline->address();
     item->currentInfo.connectToScene(item);
     item->setZValue(0);
     item->setVisible(true);
     if (item->isPoint())
         item->setScale(1.0 / canvas->zoom());
-    return timelineProxy(timeline);
+    return item;
 }
 
 ObjectGraphicsProxy* EntityInstance::timelineProxy(Timeline* timeline) const
@@ -660,6 +649,13 @@ ObjectGraphicsProxy* EntityInstance::proxyFromObjectId(int objectId) const
     return nullptr;
 }
 
+ObjectGraphicsProxy* EntityInstance::takeProxyAt(int index)
+{
+    ObjectGraphicsProxy* item = proxies.takeAt(index);
+    proxyIds.remove(index);
+    return item;
+}
+
 ObjectGraphicsProxy* EntityInstance::timelineProxyFromIndex(int index) const
 {
     return index >= 0 && index < proxies.size() ? proxies.at(index) : nullptr;
@@ -692,9 +688,7 @@ int EntityInstance::removeTimelineSprite(Timeline* timeline)
     const int index = findTimelineProxyIndex(timeline);
     if (index < 0)
         return -1;
-    ObjectGraphicsProxy* item = proxies.at(index);
-    proxies.remove(index);
-    proxyIds.remove(index);
+    ObjectGraphicsProxy* item = takeProxyAt(index);
     // The instance the item played goes with it; once off the list nothing would delete it.
     if (SubEntityInstance* inner = subEntity(item, false))
         delete inner;
@@ -706,8 +700,7 @@ void EntityInstance::removeProxy(ObjectGraphicsProxy* item)
     const int index = proxies.indexOf(item);
     if (index < 0)
         return;
-    proxies.remove(index);
-    proxyIds.remove(index);
+    takeProxyAt(index);
     if (item && item->parent() == this)
         item->setNewParentItem(nullptr);
 }
@@ -737,10 +730,8 @@ void EntityInstance::deleteSprite(ObjectGraphicsProxy* item, int index)
             canvas->boneHandleProxy = nullptr;
     }
     SubEntityInstance* inner = subEntity(item, false);
-    if (index >= 0 && index < proxies.size() && proxies.at(index) == item) {
-        proxies.remove(index);
-        proxyIds.remove(index);
-    }
+    if (index >= 0 && index < proxies.size() && proxies.at(index) == item)
+        takeProxyAt(index);
     if (inner)
         delete inner;
     if (QGraphicsScene* own = item->QGraphicsItem::scene())
@@ -784,8 +775,7 @@ void EntityInstance::clearUnusedProxys()
         const bool inScene = item && item->QGraphicsItem::scene() == canvas && canvas;
         const bool preview = item && canvas && (item == canvas->spawnPreview || item == canvas->dragPreview);
         if (!inScene && !preview) {
-            proxies.remove(i);
-            proxyIds.remove(i);
+            takeProxyAt(i);
             --i;
         }
     }

@@ -88,7 +88,6 @@ public:
     int findTimelineProxyIndex(Timeline* timeline) const;
     int findTimelineProxyIndex(ObjectGraphicsProxy* item) const;
     SkinSatellite* skinSatellite(Timeline* timeline, int segment) const;
-    bool ownsProxyId(unsigned int id) const { return proxyIds.contains(id); }
     int removeTimelineSprite(Timeline* timeline);
     void removeProxy(ObjectGraphicsProxy* item);
     int deleteTimelineSprite(ObjectGraphicsProxy* item);
@@ -143,6 +142,8 @@ protected:
 
 private:
     void playSoundKeys(bool quiet);
+    // Takes the item at index off both lists: they only change together.
+    ObjectGraphicsProxy* takeProxyAt(int index);
 
     InstanceRefresher instanceRefresher;
     AddressWrapper subEntityObjectAddress;

@@ -37,6 +37,12 @@ void fixScale(DisplayInfo& info)
         info.setScaleY(+0.0);
 }
 
+// Whether a make step applies: when forced, or when the object is of that kind.
+bool takesKind(const Object* found, ObjectType kind, bool force)
+{
+    return force || (found && found->objectType() == kind);
+}
+
 QPixmap filled(int width, int height, const QColor& color)
 {
     QPixmap pixmap(width, height);
@@ -53,8 +59,6 @@ ObjectGraphicsProxy::ObjectGraphicsProxy(QGraphicsItem* parent) : QGraphicsPixma
 
 ObjectGraphicsProxy::ObjectGraphicsProxy(int uniqueId, EntityInstance* instance, Timeline* timeline, int)
 {
-    if (timeline)
-        savedLine = timeline->address();
     idNumber = uniqueId;
     setNewParentItem(instance);
     setToTimeline(timeline, nullptr);
@@ -73,12 +77,8 @@ void ObjectGraphicsProxy::init()
 
 ObjectGraphicsProxy::~ObjectGraphicsProxy()
 {
-    for (SkinSatellite* satellite : skinSatellites) {
-        if (satellite && satellite->scene()) {
-            satellite->scene()->removeItem(satellite);
-            delete satellite;
-        }
-    }
+    // A deleted item leaves its scene; one outside a scene is deleted all the same.
+    qDeleteAll(skinSatellites);
     skinSatellites.clear();
     // Every pointer of the scene that can still reach this item forgets it.
     KelvaneCanvasScene* own = canvasScene();
@@ -127,8 +127,7 @@ void ObjectGraphicsProxy::applyObjectType(bool force)
 
 void ObjectGraphicsProxy::makeBone(bool force)
 {
-    Object* found = object();
-    if (!force && (!found || !found->isBone()))
+    if (!takesKind(object(), BoneObjectType, force))
         return;
     setPixmap(filled(200, 10, Qt::black));
     heldObjectType = BoneObjectType;
@@ -136,8 +135,7 @@ void ObjectGraphicsProxy::makeBone(bool force)
 
 void ObjectGraphicsProxy::makeBox(bool force)
 {
-    Object* found = object();
-    if (!force && (!found || !found->isBox()))
+    if (!takesKind(object(), BoxObjectType, force))
         return;
     currentInfo.setToSpriteGraphicsProxy(this, 1.0, 1.0);
     setPixmap(filled(100, 100, Qt::white));
@@ -147,8 +145,7 @@ void ObjectGraphicsProxy::makeBox(bool force)
 
 void ObjectGraphicsProxy::makePoint(bool force)
 {
-    Object* found = object();
-    if (!force && (!found || !found->isPoint()))
+    if (!takesKind(object(), PointObjectType, force))
         return;
     currentInfo.setToSpriteGraphicsProxy(this, 1.0, 1.0);
     setPixmap(filled(5, 5, Qt::white));
@@ -159,8 +156,7 @@ void ObjectGraphicsProxy::makePoint(bool force)
 
 void ObjectGraphicsProxy::makeSubEntity(bool force)
 {
-    Object* found = object();
-    if (!force && (!found || !found->isSubEntity()))
+    if (!takesKind(object(), SubEntityObjectType, force))
         return;
     setPixmap(filled(100, 50, Qt::black));
     heldObjectType = SubEntityObjectType;
@@ -169,8 +165,7 @@ void ObjectGraphicsProxy::makeSubEntity(bool force)
 
 void ObjectGraphicsProxy::makeSkin(bool force)
 {
-    Object* found = object();
-    if (!force && (!found || !found->isSkin()))
+    if (!takesKind(object(), SkinObjectType, force))
         return;
     heldObjectType = SkinObjectType;
 }
@@ -276,11 +271,8 @@ bool ObjectGraphicsProxy::isSubEntity(ObjectRef* reference) const
 
 bool ObjectGraphicsProxy::isSkinFragment(ObjectRef* reference) const
 {
-    Object* found = objectConst();
-    if (found && !found->isSkin())
-        return false;
-    if (found && found->isSkin())
-        return true;
+    if (Object* found = objectConst())
+        return found->isSkin();
     ObjectRef* r = reference ? reference : ref(false);
     return r && (r->isSkin() || r->isSkinFragment());
 }
@@ -821,12 +813,8 @@ void ObjectGraphicsProxy::checkFetchMore()
 void ObjectGraphicsProxy::resizeSatellites()
 {
     const int wanted = currentSkin.segments.size();
-    while (skinSatellites.size() > wanted) {
-        SkinSatellite* last = skinSatellites.takeLast();
-        if (last && last->scene())
-            last->scene()->removeItem(last);
-        delete last;
-    }
+    while (skinSatellites.size() > wanted)
+        delete skinSatellites.takeLast();
     while (skinSatellites.size() < wanted) {
         SkinSatellite* added = new SkinSatellite(this, skinSatellites.size());
         if (QGraphicsScene* own = QGraphicsItem::scene())
@@ -855,16 +843,14 @@ QPixmap ObjectGraphicsProxy::missingImagePixmap()
 
 QRectF ObjectGraphicsProxy::boundingRect() const
 {
-    if (isSkinFragment() && !currentSkin.segments.isEmpty())
+    // Asked on every paint, hit test and move: the object is looked up once, its defaults not copied.
+    if (!currentSkin.segments.isEmpty() && isSkinFragment())
         return shape().boundingRect();
-    if (isBone() || isBox()) {
-        // Asked on every paint and every hit test: one look-up, no copy of the defaults.
-        const Object* found = objectConst();
-        if (found && found->defaultStateSet()) {
-            const DisplayInfo& defaults = found->defaultState().displayInfo();
-            return QRectF(-currentInfo.pivotX(true) * defaults.width(), -currentInfo.pivotY(true) * defaults.height(),
-                          defaults.width(), defaults.height());
-        }
+    const Object* found = objectConst();
+    if (found && (found->isBone() || found->isBox()) && found->defaultStateSet()) {
+        const DisplayInfo& defaults = found->defaultState().displayInfo();
+        return QRectF(-currentInfo.pivotX(true) * defaults.width(), -currentInfo.pivotY(true) * defaults.height(),
+                      defaults.width(), defaults.height());
     }
     return QGraphicsPixmapItem::boundingRect();
 }
@@ -968,7 +954,9 @@ void ObjectGraphicsProxy::paint(QPainter* painter, const QStyleOptionGraphicsIte
         return;
     KelvaneCanvasScene* canvas = canvasScene();
     const double z = canvas ? canvas->zoom() : 1.0;
-    const bool bone = isBone(), box = isBox(), point = isPoint(), sub = isSubEntity();
+    const ObjectType kind = objectType();
+    const bool bone = kind == BoneObjectType, box = kind == BoxObjectType, point = kind == PointObjectType;
+    const bool sub = isSubEntity();
     if (!bone && !box && !point && !sub) {
         if (canvas && !canvas->showSprites)
             return;

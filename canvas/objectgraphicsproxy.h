@@ -226,7 +226,6 @@ private:
     DisplayInfo positionedInfo() const;
     void checkFetchMore();
     void resizeSatellites();
-    bool hasOpaquePixmap() const { return imageLoaded; }
 
     QList<SkinSatellite*> skinSatellites;
     int idNumber = 0;

@@ -15,15 +15,6 @@
 #include "model/timeline.h"
 #include "model/timelinekey.h"
 
-namespace {
-
-DisplayInfo identityTransform()
-{
-    return DisplayInfo(0, 0, 0, 1, 1, 0, 0, 1, Qt::white, 200, 200);
-}
-
-}
-
 void ObjectGraphicsProxy::convertToSkin(bool withUndo)
 {
     KelvaneCanvasScene* canvas = canvasScene();
@@ -58,11 +49,11 @@ void ObjectGraphicsProxy::convertToSkin(bool withUndo)
         ObjectGraphicsProxy* parent = parentProxy(nullptr, true);
         MainlineKey* inForce = owner->mainlineKey(false);
         if (parent && own && parent->ref(false) && inForce)
-            stack->push(new ChangeParentingCommand(*inForce, canvas, own, parent->ref(false), identityTransform(),
-                                                   parent->currentInfo, true));
+            stack->push(new ChangeParentingCommand(*inForce, canvas, own, parent->ref(false),
+                                                   EntityInstance::identityInfo(), parent->currentInfo, true));
     }
     TimelineKey key = currentKey();
-    key.displayInfo() = identityTransform();
+    key.displayInfo() = EntityInstance::identityInfo();
     key.skinInfo() = currentSkin;
     if (withUndo) {
         if (Timeline* line = timeline())
