@@ -31,12 +31,6 @@
 
 namespace {
 
-// The identity transform of a parent-less object.
-DisplayInfo rootInfo()
-{
-    return DisplayInfo(0, 0, 0, 1, 1, 0, 0, 1, QColor(Qt::white), 200, 200);
-}
-
 // A default size scaled by the item over its parent; the unscaled size when that is not finite.
 double scaledSize(double size, double scale, double parentScale)
 {
@@ -159,7 +153,7 @@ void KelvaneCanvasScene::commitNewObject(QGraphicsSceneMouseEvent* event)
     const QList<QGraphicsItem*> selected = selectedItems();
     if (madeItem && selected.size() == 1) {
         ObjectGraphicsProxy* parentItem = madeItem->parentProxy(nullptr, true);
-        const DisplayInfo old = parentItem ? parentItem->currentInfo : rootInfo();
+        const DisplayInfo old = parentItem ? parentItem->currentInfo : EntityInstance::identityInfo();
         ObjectGraphicsProxy* bone = selected.first()->type() == ObjectGraphicsProxy::Type
                                         ? static_cast<ObjectGraphicsProxy*>(selected.first())
                                         : nullptr;

@@ -38,10 +38,15 @@ QColor brushColor(const QBrush& brush)
 }
 }
 
-QMouseEvent asButton(const QMouseEvent& event, Qt::MouseButton button)
+QMouseEvent asButton(const QMouseEvent& event, Qt::MouseButton button, Qt::MouseButtons buttons)
 {
     return QMouseEvent(event.type(), QPointF(event.localPos().toPoint()), QPointF(event.windowPos().toPoint()),
-                       QPointF(event.screenPos().toPoint()), button, button, event.modifiers());
+                       QPointF(event.screenPos().toPoint()), button, buttons, event.modifiers());
+}
+
+QMouseEvent asButton(const QMouseEvent& event, Qt::MouseButton button)
+{
+    return asButton(event, button, button);
 }
 
 KelvaneGraphicsView::KelvaneGraphicsView(QWidget* parent) : QGraphicsView(parent)
@@ -263,9 +268,7 @@ void KelvaneGraphicsView::mouseReleaseEvent(QMouseEvent* event)
         panning = false;
         setInteractive(true);
         if (event->button() == Qt::MiddleButton) {
-            QMouseEvent copy = asButton(*event, Qt::LeftButton);
-            copy = QMouseEvent(copy.type(), copy.localPos(), copy.windowPos(), copy.screenPos(), Qt::LeftButton,
-                               Qt::NoButton, copy.modifiers());
+            QMouseEvent copy = asButton(*event, Qt::LeftButton, Qt::NoButton);
             QGraphicsView::mouseReleaseEvent(&copy);
         } else {
             QGraphicsView::mouseReleaseEvent(event);

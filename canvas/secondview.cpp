@@ -86,8 +86,7 @@ void SecondView::mouseMoveEvent(QMouseEvent* event)
 void SecondView::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::MiddleButton) {
-        QMouseEvent copy(event->type(), QPointF(event->localPos().toPoint()), QPointF(event->windowPos().toPoint()),
-                         QPointF(event->screenPos().toPoint()), Qt::LeftButton, Qt::NoButton, event->modifiers());
+        QMouseEvent copy = asButton(*event, Qt::LeftButton, Qt::NoButton);
         QGraphicsView::mouseReleaseEvent(&copy);
     }
     event->accept();
