@@ -475,17 +475,11 @@ void KelvaneGraphicsView::drawItems(QPainter* painter, int numItems, QGraphicsIt
     const QSize size(int(r.width()), int(r.height()));
     if (KelvaneSettings::pixelArtMode && canvas->zoom() >= 1.0 && pixelPassFits(size)) {
         canvas->pixelPass = true;
-        QImage image(size, QImage::Format_ARGB32);
-        image.fill(Qt::transparent);
         SecondView* second = secondCanvas ? secondCanvas->view : nullptr;
         if (second)
             second->suspended = true;
         canvas->offscreen = true;
-        {
-            QPainter imagePainter(&image);
-            canvas->render(&imagePainter, QRectF(QPointF(), QSizeF(size)), r, Qt::KeepAspectRatio);
-        }
-        painter->drawImage(r, image);
+        drawThroughImage(painter, canvas, r);
         if (second)
             second->suspended = false;
         // The sprites are in the image; drawing them again would double semi-transparent ones.
