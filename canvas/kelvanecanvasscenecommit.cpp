@@ -154,9 +154,7 @@ void KelvaneCanvasScene::commitNewObject(QGraphicsSceneMouseEvent* event)
     if (madeItem && selected.size() == 1) {
         ObjectGraphicsProxy* parentItem = madeItem->parentProxy(nullptr, true);
         const DisplayInfo old = parentItem ? parentItem->currentInfo : EntityInstance::identityInfo();
-        ObjectGraphicsProxy* bone = selected.first()->type() == ObjectGraphicsProxy::Type
-                                        ? static_cast<ObjectGraphicsProxy*>(selected.first())
-                                        : nullptr;
+        ObjectGraphicsProxy* bone = selectedItem(0);
         if (bone && bone->isBone()) {
             refresh(false, false, false, false);
             MainlineKey* key = shown->mainlineKeyFromTime(time, false);
@@ -215,9 +213,7 @@ void KelvaneCanvasScene::commitMove(QGraphicsSceneMouseEvent* event)
     const QList<QGraphicsItem*> selected = selectedItems();
     QString text;
     if (selected.size() == 1) {
-        ObjectGraphicsProxy* only = selected.first()->type() == ObjectGraphicsProxy::Type
-                                        ? static_cast<ObjectGraphicsProxy*>(selected.first())
-                                        : nullptr;
+        ObjectGraphicsProxy* only = selectedItem(0);
         if (Object* moved = only ? only->object() : nullptr)
             text = moved->name() + QStringLiteral(" moved");
     } else {

@@ -29,11 +29,6 @@ bool isMeshControl(const QGraphicsItem* item)
     return type == 0x1000f || type == 0x10010 || type == 0x10013 || type == 0x10014;
 }
 
-ObjectGraphicsProxy* asProxy(QGraphicsItem* item)
-{
-    return item && item->type() == ObjectGraphicsProxy::Type ? static_cast<ObjectGraphicsProxy*>(item) : nullptr;
-}
-
 }
 
 KelvaneGraphicsView* KelvaneCanvasScene::view() const
@@ -230,7 +225,7 @@ void KelvaneCanvasScene::mouseMoveEvent(QGraphicsSceneMouseEvent* event)
             }
         }
         for (QGraphicsItem* source : cloneSources) {
-            if (ObjectGraphicsProxy* item = asProxy(source))
+            if (ObjectGraphicsProxy* item = qgraphicsitem_cast<ObjectGraphicsProxy*>(source))
                 item->refresh(nullptr, nullptr, false, true, false, nullptr, 0.0, false, nullptr);
         }
         if (rotateCursorItem)
@@ -267,7 +262,7 @@ bool KelvaneCanvasScene::hoverSearch(QGraphicsSceneMouseEvent* event)
     QList<QGraphicsItem*> found = items(event->scenePos(), Qt::IntersectsItemShape, Qt::DescendingOrder, QTransform());
     QList<ObjectGraphicsProxy*> kept;
     for (QGraphicsItem* entry : found) {
-        ObjectGraphicsProxy* item = asProxy(entry);
+        ObjectGraphicsProxy* item = qgraphicsitem_cast<ObjectGraphicsProxy*>(entry);
         if (!item || item->hidden || item->locked)
             continue;
         if (item->isSelected()) {
@@ -344,7 +339,7 @@ void KelvaneCanvasScene::mouseReleaseEvent(QGraphicsSceneMouseEvent* event)
         for (QGraphicsItem* source : cloneSources) {
             if (source->isSelected())
                 source->setSelected(false);
-            if (ObjectGraphicsProxy* item = asProxy(source))
+            if (ObjectGraphicsProxy* item = qgraphicsitem_cast<ObjectGraphicsProxy*>(source))
                 item->refresh(nullptr, nullptr, false, true, false, nullptr, 0.0, false, nullptr);
         }
     }
@@ -483,15 +478,13 @@ void KelvaneCanvasScene::keyPressEvent(QKeyEvent* event)
         invalidate(QRectF(), QGraphicsScene::AllLayers);
         break;
     case Qt::Key_B: {
-        const QList<QGraphicsItem*> selected = selectedItems();
-        ObjectGraphicsProxy* bone = selected.size() == 1 ? asProxy(selected.first()) : nullptr;
+        ObjectGraphicsProxy* bone = selectedItems().size() == 1 ? selectedItem(0) : nullptr;
         if (bone && bone->isBone())
             setBoneParentingMode(bone);
         break;
     }
     case Qt::Key_O: {
-        const QList<QGraphicsItem*> selected = selectedItems();
-        ObjectGraphicsProxy* item = selected.size() == 1 ? asProxy(selected.first()) : nullptr;
+        ObjectGraphicsProxy* item = selectedItems().size() == 1 ? selectedItem(0) : nullptr;
         if (!item)
             break;
         startUndoWithSelection(QStringLiteral("reset ") + item->name() + QStringLiteral(" to default size."), false,
@@ -508,7 +501,7 @@ void KelvaneCanvasScene::keyPressEvent(QKeyEvent* event)
         ignoreSelectionChanges = true;
         for (int i = 0; i < selectedItems().size(); ++i) {
             const QList<QGraphicsItem*> selected = selectedItems();
-            ObjectGraphicsProxy* bone = asProxy(selected.at(i));
+            ObjectGraphicsProxy* bone = qgraphicsitem_cast<ObjectGraphicsProxy*>(selected.at(i));
             if (!bone || !bone->isBone())
                 continue;
             if (i == selected.size() - 1)
@@ -580,7 +573,7 @@ void KelvaneCanvasScene::commitNudge()
 {
     nudgePending = false;
     const QList<QGraphicsItem*> selected = selectedItems();
-    ObjectGraphicsProxy* only = selected.size() == 1 ? asProxy(selected.first()) : nullptr;
+    ObjectGraphicsProxy* only = selected.size() == 1 ? selectedItem(0) : nullptr;
     const QString text = only ? only->name() + QStringLiteral(" moved")
                               : QString::number(selected.size()) + QStringLiteral(" objects moved");
     startUndoWithSelection(text, false, false);

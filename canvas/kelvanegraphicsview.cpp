@@ -330,15 +330,14 @@ void KelvaneGraphicsView::keyPressEvent(QKeyEvent* event)
         if (KelvaneCanvasScene* canvas = scene()) {
             const QPoint at = mapFromGlobal(InputState::cursorPos());
             // The topmost object item: the transform box's parts above it do not count.
-            QGraphicsItem* item = nullptr;
+            ObjectGraphicsProxy* item = nullptr;
             for (QGraphicsItem* under : items(at)) {
-                if (under->type() == ObjectGraphicsProxy::Type) {
-                    item = under;
+                item = qgraphicsitem_cast<ObjectGraphicsProxy*>(under);
+                if (item)
                     break;
-                }
             }
-            if (item && item->isSelected() && item->type() == ObjectGraphicsProxy::Type && canvas->transformBox()) {
-                canvas->transformBox()->setIdentityState(static_cast<ObjectGraphicsProxy*>(item), true);
+            if (item && item->isSelected() && canvas->transformBox()) {
+                canvas->transformBox()->setIdentityState(item, true);
                 canvas->refreshTransformBox(false);
             }
         }
