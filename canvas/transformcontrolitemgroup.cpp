@@ -365,7 +365,9 @@ void TransformControlItemGroup::refreshDeepestChildrenInfoToSelf(ObjectGraphicsP
 
 void TransformControlItemGroup::refreshDeepestChildrenInfoToSelf2(ObjectGraphicsProxy* p)
 {
-    if (p && lastAnscestors().contains(p)) {
+    // One of lastAnscestors(): a child none of whose ancestors is a child; asked without
+    // building the list, as it is on every move of a dragged item.
+    if (p && children.contains(p) && !containsAnscestor(p)) {
         p->currentInfo = childSpriteInfo(p);
         p->refreshChildren(true);
     }
