@@ -324,34 +324,29 @@ void BoneInheritanceSelector::afterToggle()
     hideImageStrip();
 }
 
-void BoneInheritanceSelector::on_inheritAngleButton_clicked(bool checked)
+void BoneInheritanceSelector::setInheritance(void (Object::*set)(bool), bool checked)
 {
     ObjectGraphicsProxy* target = objectItem();
     Object* object = target ? target->object() : nullptr;
     if (!object)
         return;
-    object->setInheritAngle(checked);
+    (object->*set)(checked);
     afterToggle();
+}
+
+void BoneInheritanceSelector::on_inheritAngleButton_clicked(bool checked)
+{
+    setInheritance(&Object::setInheritAngle, checked);
 }
 
 void BoneInheritanceSelector::on_inheritDimensionsButton_clicked(bool checked)
 {
-    ObjectGraphicsProxy* target = objectItem();
-    Object* object = target ? target->object() : nullptr;
-    if (!object)
-        return;
-    object->setInheritScale(checked);
-    afterToggle();
+    setInheritance(&Object::setInheritScale, checked);
 }
 
 void BoneInheritanceSelector::on_inheritPosButton_clicked(bool checked)
 {
-    ObjectGraphicsProxy* target = objectItem();
-    Object* object = target ? target->object() : nullptr;
-    if (!object)
-        return;
-    object->setInheritPos(checked);
-    afterToggle();
+    setInheritance(&Object::setInheritPos, checked);
 }
 
 void BoneInheritanceSelector::on_anchorIkButton_clicked(bool checked)

@@ -7,6 +7,7 @@
 #include "model/address.h"
 
 class KelvaneCanvasScene;
+class Object;
 class ObjectGraphicsProxy;
 class PersistentImageSelector;
 class QGraphicsItem;
@@ -80,6 +81,8 @@ private:
     void fadeStep();
     void closingTest();
     void afterToggle();
+    // Sets one inheritance flag on the object, then closes as a toggle does.
+    void setInheritance(void (Object::*set)(bool), bool checked);
     QRect toggleRect(QPushButton* button) const;
 
     QTimer* timer = nullptr;

@@ -17,9 +17,9 @@ bool readWhole(const QDataStream& stream)
     return stream.status() == QDataStream::Ok && stream.atEnd();
 }
 
-bool finitePivot(double x, double y)
+bool finitePivot(const CanvasDropPayload& payload)
 {
-    return std::isfinite(x) && std::isfinite(y);
+    return std::isfinite(payload.pivotX) && std::isfinite(payload.pivotY);
 }
 
 }
@@ -51,13 +51,9 @@ CanvasDropPayload CanvasDropPayload::readImageFile(const QByteArray& bytes)
 {
     CanvasDropPayload payload;
     QDataStream stream(bytes);
-    qint32 folder = -1;
-    qint32 file = -1;
-    stream >> folder >> file >> payload.pivotX >> payload.pivotY >> payload.sprite;
-    if (!readWhole(stream) || folder < 0 || file < 0 || !finitePivot(payload.pivotX, payload.pivotY))
+    stream >> payload.folderId >> payload.fileId >> payload.pivotX >> payload.pivotY >> payload.sprite;
+    if (!readWhole(stream) || payload.folderId < 0 || payload.fileId < 0 || !finitePivot(payload))
         return CanvasDropPayload();
-    payload.folderId = folder;
-    payload.fileId = file;
     payload.kind = ImageFile;
     return payload;
 }
@@ -66,16 +62,10 @@ CanvasDropPayload CanvasDropPayload::readObjectInstance(const QByteArray& bytes)
 {
     CanvasDropPayload payload;
     QDataStream stream(bytes);
-    qint32 folder = -1;
-    qint32 file = -1;
-    qint32 index = -1;
-    stream >> folder >> file >> payload.pivotX >> payload.pivotY >> index;
-    if (!readWhole(stream) || folder < -1 || file < -1 || index < 0
-        || !finitePivot(payload.pivotX, payload.pivotY))
+    stream >> payload.folderId >> payload.fileId >> payload.pivotX >> payload.pivotY >> payload.objectIndex;
+    if (!readWhole(stream) || payload.folderId < -1 || payload.fileId < -1 || payload.objectIndex < 0
+        || !finitePivot(payload))
         return CanvasDropPayload();
-    payload.folderId = folder;
-    payload.fileId = file;
-    payload.objectIndex = index;
     payload.kind = ObjectInstance;
     return payload;
 }

@@ -2,10 +2,11 @@
 
 #include <cmath>
 
+#include "model/anglemath.h"
+
 namespace IkMath {
 
 namespace {
-const double DegreesPerRadian = 57.29577951308232;
 const double Pi = 3.14159265358979323846;
 }
 

@@ -170,8 +170,9 @@ void KelvaneCanvasScene::emitRefreshedInstances(EntityInstance* instance)
 
 QList<ObjectGraphicsProxy*> KelvaneCanvasScene::objectProxies() const
 {
+    // No caller needs a stacking order: the scene's list is taken unsorted.
     QList<ObjectGraphicsProxy*> found;
-    const QList<QGraphicsItem*> all = items(Qt::AscendingOrder);
+    const QList<QGraphicsItem*> all = items(Qt::SortOrder(-1));
     for (QGraphicsItem* item : all) {
         if (item->type() == ObjectGraphicsProxy::Type)
             found.append(static_cast<ObjectGraphicsProxy*>(item));
@@ -209,13 +210,7 @@ ObjectGraphicsProxy* KelvaneCanvasScene::idProxy(unsigned int id) const
 
 void KelvaneCanvasScene::clearUnusedProxys()
 {
-    // Runs on every frame and needs no stacking order: the scene's list is
-    // taken unsorted (Qt sorts for any other order).
-    QList<ObjectGraphicsProxy*> all;
-    for (QGraphicsItem* item : items(Qt::SortOrder(-1))) {
-        if (item->type() == ObjectGraphicsProxy::Type)
-            all.append(static_cast<ObjectGraphicsProxy*>(item));
-    }
+    const QList<ObjectGraphicsProxy*> all = objectProxies();
     for (ObjectGraphicsProxy* item : all)
         item->unclaimed = true;
     for (int i = 0; i < instanceCollection.entityInstanceCount(); ++i) {

@@ -218,6 +218,9 @@ public:
     QGraphicsPixmapItem* rotateCursorItem = nullptr;
     // The context menu of the empty canvas at a scene position; deleted when it hides.
     QMenu* showCanvasMenu(QPointF scenePos);
+    // Object context menu: the canvas menu's entries and "Deselect All", over the view
+    // showing the object; deleted when it hides.
+    QMenu* showObjectMenu(QGraphicsView* over, QPointF scenePos);
     // Height over width of an item as drawn: 1 when that has no finite value.
     static double aspectRatioOf(const ObjectGraphicsProxy* item);
 

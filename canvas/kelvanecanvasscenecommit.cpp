@@ -31,12 +31,6 @@
 
 namespace {
 
-// The identity transform of a parent-less object.
-DisplayInfo rootInfo()
-{
-    return DisplayInfo(0, 0, 0, 1, 1, 0, 0, 1, QColor(Qt::white), 200, 200);
-}
-
 // A default size scaled by the item over its parent; the unscaled size when that is not finite.
 double scaledSize(double size, double scale, double parentScale)
 {
@@ -159,10 +153,8 @@ void KelvaneCanvasScene::commitNewObject(QGraphicsSceneMouseEvent* event)
     const QList<QGraphicsItem*> selected = selectedItems();
     if (madeItem && selected.size() == 1) {
         ObjectGraphicsProxy* parentItem = madeItem->parentProxy(nullptr, true);
-        const DisplayInfo old = parentItem ? parentItem->currentInfo : rootInfo();
-        ObjectGraphicsProxy* bone = selected.first()->type() == ObjectGraphicsProxy::Type
-                                        ? static_cast<ObjectGraphicsProxy*>(selected.first())
-                                        : nullptr;
+        const DisplayInfo old = parentItem ? parentItem->currentInfo : EntityInstance::identityInfo();
+        ObjectGraphicsProxy* bone = selectedItem(0);
         if (bone && bone->isBone()) {
             refresh(false, false, false, false);
             MainlineKey* key = shown->mainlineKeyFromTime(time, false);
@@ -221,9 +213,7 @@ void KelvaneCanvasScene::commitMove(QGraphicsSceneMouseEvent* event)
     const QList<QGraphicsItem*> selected = selectedItems();
     QString text;
     if (selected.size() == 1) {
-        ObjectGraphicsProxy* only = selected.first()->type() == ObjectGraphicsProxy::Type
-                                        ? static_cast<ObjectGraphicsProxy*>(selected.first())
-                                        : nullptr;
+        ObjectGraphicsProxy* only = selectedItem(0);
         if (Object* moved = only ? only->object() : nullptr)
             text = moved->name() + QStringLiteral(" moved");
     } else {

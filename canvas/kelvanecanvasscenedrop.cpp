@@ -42,11 +42,6 @@ DisplayInfo dropTransform(QPointF at, double pivotX, double pivotY)
     return DisplayInfo(at.x(), at.y(), 0.0, 1.0, 1.0, pivotX, pivotY, 1.0, QColor(Qt::white), 200.0, 200.0);
 }
 
-DisplayInfo identityTransform()
-{
-    return dropTransform(QPointF(), 0.0, 0.0);
-}
-
 // The image's name without its folders and without everything from its first ".".
 QString objectNameForFile(File* file)
 {
@@ -269,13 +264,12 @@ bool KelvaneCanvasScene::makeImageOrObjectPreview(QGraphicsSceneDragDropEvent* e
         const FileInfo image(file);
         item->refreshToFileInfo(image);
         item->setPixmap(image.pixmap(true));
-        item->refreshToDisplayInfo(info, false, nullptr, true, false, nullptr, nullptr);
     } else {
         item->heldObjectType = dragged->objectType();
         item->objectId = dragged->id();
         makeToType(item, dragged->objectType());
-        item->refreshToDisplayInfo(info, false, nullptr, true, false, nullptr, nullptr);
     }
+    item->refreshToDisplayInfo(info, false, nullptr, true, false, nullptr, nullptr);
     event->accept();
     return true;
 }
@@ -325,8 +319,8 @@ void KelvaneCanvasScene::parentToSelectedBone(MainlineKey* key, ObjectRef* child
         return;
     if (boneInfo)
         *boneInfo = bone->currentInfo;
-    undoStack()->push(
-        new ChangeParentingCommand(*key, this, child, boneRef, identityTransform(), bone->currentInfo, true));
+    undoStack()->push(new ChangeParentingCommand(*key, this, child, boneRef, EntityInstance::identityInfo(),
+                                                 bone->currentInfo, true));
 }
 
 ObjectGraphicsProxy* KelvaneCanvasScene::selectDroppedItem(EntityInstance* current, Timeline* timeline,
@@ -526,7 +520,7 @@ void KelvaneCanvasScene::enterSubEntityDrag(QGraphicsSceneDragDropEvent* event)
     timeline->createUndoFromKey(TimelineKey(payload, info, TweenInfo(), time), this, false, false, false);
     key = shown->mainlineKeyFromTime(time, false);
     ObjectRef* reference = key ? key->refFromId(timeline->objectId(), -1) : nullptr;
-    dragParentInfo = identityTransform();
+    dragParentInfo = EntityInstance::identityInfo();
     if (reference)
         parentToSelectedBone(key, reference, &dragParentInfo);
     refresh(false, false, false, false);

@@ -35,11 +35,6 @@
 
 namespace {
 
-DisplayInfo identity()
-{
-    return DisplayInfo(0, 0, 0, 1, 1, 0, 0, 1, QColor(Qt::white), 200, 200);
-}
-
 QList<QGraphicsItem*> objectItems(const QList<QGraphicsItem*>& items)
 {
     QList<QGraphicsItem*> kept;
@@ -152,7 +147,8 @@ QList<QGraphicsItem*> KelvaneCanvasScene::cloneSelected()
         ObjectRef* added = key ? key->refFromId(line->objectId(), ref->segmentIndex()) : nullptr;
         parentRef = key ? key->refFromId(wanted, -1) : nullptr;
         if (added && parentRef)
-            stack->push(new ChangeParentingCommand(*key, this, added, parentRef, identity(), identity(), false));
+            stack->push(new ChangeParentingCommand(*key, this, added, parentRef, EntityInstance::identityInfo(),
+                                                   EntityInstance::identityInfo(), false));
     };
     for (int i = 0; i < sources.size(); ++i) {
         ObjectRef* ref = sources.at(i)->ref(false);
@@ -411,12 +407,8 @@ void KelvaneCanvasScene::setAllObjsUnlocked()
 
 void KelvaneCanvasScene::forEveryObjectItem(const std::function<void(ObjectGraphicsProxy*, Object*)>& change)
 {
-    for (QGraphicsItem* entry : items(Qt::DescendingOrder)) {
-        if (entry->type() != ObjectGraphicsProxy::Type)
-            continue;
-        ObjectGraphicsProxy* item = proxyOf(entry);
+    for (ObjectGraphicsProxy* item : objectProxies())
         change(item, item->object());
-    }
     if (EntityInstance* current = entityInstance(-1))
         current->setCurrentAnimation(current->animation(), KelvaneSettings::updateStamp());
     refreshViewOptions();

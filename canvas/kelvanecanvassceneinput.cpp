@@ -21,22 +21,12 @@
 
 namespace {
 
-bool isObjectItem(const QGraphicsItem* item)
-{
-    return item && item->type() >= 0x10001 && item->type() <= 0x10004;
-}
-
 bool isMeshControl(const QGraphicsItem* item)
 {
     if (!item)
         return false;
     const int type = item->type();
     return type == 0x1000f || type == 0x10010 || type == 0x10013 || type == 0x10014;
-}
-
-ObjectGraphicsProxy* asProxy(QGraphicsItem* item)
-{
-    return item && item->type() == ObjectGraphicsProxy::Type ? static_cast<ObjectGraphicsProxy*>(item) : nullptr;
 }
 
 }
@@ -235,7 +225,7 @@ void KelvaneCanvasScene::mouseMoveEvent(QGraphicsSceneMouseEvent* event)
             }
         }
         for (QGraphicsItem* source : cloneSources) {
-            if (ObjectGraphicsProxy* item = asProxy(source))
+            if (ObjectGraphicsProxy* item = qgraphicsitem_cast<ObjectGraphicsProxy*>(source))
                 item->refresh(nullptr, nullptr, false, true, false, nullptr, 0.0, false, nullptr);
         }
         if (rotateCursorItem)
@@ -272,9 +262,7 @@ bool KelvaneCanvasScene::hoverSearch(QGraphicsSceneMouseEvent* event)
     QList<QGraphicsItem*> found = items(event->scenePos(), Qt::IntersectsItemShape, Qt::DescendingOrder, QTransform());
     QList<ObjectGraphicsProxy*> kept;
     for (QGraphicsItem* entry : found) {
-        if (!isObjectItem(entry))
-            continue;
-        ObjectGraphicsProxy* item = asProxy(entry);
+        ObjectGraphicsProxy* item = qgraphicsitem_cast<ObjectGraphicsProxy*>(entry);
         if (!item || item->hidden || item->locked)
             continue;
         if (item->isSelected()) {
@@ -351,7 +339,7 @@ void KelvaneCanvasScene::mouseReleaseEvent(QGraphicsSceneMouseEvent* event)
         for (QGraphicsItem* source : cloneSources) {
             if (source->isSelected())
                 source->setSelected(false);
-            if (ObjectGraphicsProxy* item = asProxy(source))
+            if (ObjectGraphicsProxy* item = qgraphicsitem_cast<ObjectGraphicsProxy*>(source))
                 item->refresh(nullptr, nullptr, false, true, false, nullptr, 0.0, false, nullptr);
         }
     }
@@ -396,34 +384,37 @@ void KelvaneCanvasScene::mouseReleaseEvent(QGraphicsSceneMouseEvent* event)
         showCanvasMenu(event->scenePos());
 }
 
-QMenu* KelvaneCanvasScene::showCanvasMenu(QPointF scenePos)
+namespace {
+
+// The context menu of the canvas or, with objectEntries, of an object, opened over the view at
+// the scene position (taken as global without a view). One menu per click: it goes when it
+// hides, after its chosen entry has run.
+QMenu* popUpContextMenu(KelvaneCanvasScene* scene, QGraphicsView* over, QPointF scenePos, bool objectEntries)
 {
-    KelvaneGraphicsView* canvas = view();
-    auto* menu = new QMenu(canvas);
-    // One menu per click: it goes when it hides, after its chosen entry has run.
-    connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
-    auto entry = [](QMenu* into, const QString& text) {
-        QAction* action = into->addAction(text);
-        action->setShortcut(QKeySequence());
-        return action;
+    auto* menu = new QMenu(over);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
+    if (objectEntries)
+        menu->setObjectName(QStringLiteral("objectContextMenu"));
+    auto onScene = [menu, scene](const QString& text, void (KelvaneCanvasScene::*slot)()) {
+        QObject::connect(menu->addAction(text), &QAction::triggered, scene, slot);
     };
-    connect(entry(menu, QStringLiteral("Show All Objects")), &QAction::triggered, this,
-            &KelvaneCanvasScene::setAllObjsVisible);
-    if (selectedObjsHidden() != 2)
-        connect(entry(menu, QStringLiteral("Hide Selected Objects")), &QAction::triggered, this,
-                &KelvaneCanvasScene::hideSelectedObjects);
-    connect(entry(menu, QStringLiteral("Unlock All Objects")), &QAction::triggered, this,
-            &KelvaneCanvasScene::setAllObjsUnlocked);
-    if (selectedObjsLocked() != 2)
-        connect(entry(menu, QStringLiteral("Lock Selected Objects")), &QAction::triggered, this,
-                &KelvaneCanvasScene::lockSelectedObjects);
+    onScene(QStringLiteral("Show All Objects"), &KelvaneCanvasScene::setAllObjsVisible);
+    if (scene->selectedObjsHidden() != 2)
+        onScene(QStringLiteral("Hide Selected Objects"), &KelvaneCanvasScene::hideSelectedObjects);
+    onScene(QStringLiteral("Unlock All Objects"), &KelvaneCanvasScene::setAllObjsUnlocked);
+    if (scene->selectedObjsLocked() != 2)
+        onScene(QStringLiteral("Lock Selected Objects"), &KelvaneCanvasScene::lockSelectedObjects);
+    if (objectEntries)
+        onScene(QStringLiteral("Deselect All"), &QGraphicsScene::clearSelection);
     // The main window's slots are reached by name: the canvas does not know the window's class.
-    auto toWindow = [this](QAction* action, const char* slot) {
-        connect(action, &QAction::triggered, this, [slot]() { KelvaneSettings::invokeWindowSlot(slot); });
+    auto onWindow = [scene](QMenu* into, const QString& text, const char* slot) {
+        QObject::connect(into->addAction(text), &QAction::triggered, scene,
+                         [slot]() { KelvaneSettings::invokeWindowSlot(slot); });
     };
-    toWindow(entry(menu, QStringLiteral("Copy Selected Items to All Frames")),
+    onWindow(menu, QStringLiteral("Copy Selected Items to All Frames"),
              "on_actionCopy_Selection_To_All_Frames_triggered");
-    if (selectedItems().size() == 1) {
+    if (scene->selectedItems().size() == 1) {
         QMenu* sub = menu->addMenu(QStringLiteral("Copy Selected Item Property To All Frames..."));
         const struct
         {
@@ -438,13 +429,25 @@ QMenu* KelvaneCanvasScene::showCanvasMenu(QPointF scenePos)
                     {"relative z-order", "_on_actionCopy_Relative_ZOrder_triggered"},
                     {"absolute z-order", "_on_actionCopy_Absolute_ZOrder_triggered"}};
         for (const auto& row : rows)
-            toWindow(entry(sub, QString::fromLatin1(row.text)), row.slot);
+            onWindow(sub, QString::fromLatin1(row.text), row.slot);
     }
     QPoint global = scenePos.toPoint();
-    if (canvas)
-        global = canvas->viewport()->mapToGlobal(canvas->mapFromScene(scenePos));
+    if (over)
+        global = over->viewport()->mapToGlobal(over->mapFromScene(scenePos));
     menu->popup(global);
     return menu;
+}
+
+}
+
+QMenu* KelvaneCanvasScene::showCanvasMenu(QPointF scenePos)
+{
+    return popUpContextMenu(this, view(), scenePos, false);
+}
+
+QMenu* KelvaneCanvasScene::showObjectMenu(QGraphicsView* over, QPointF scenePos)
+{
+    return popUpContextMenu(this, over, scenePos, true);
 }
 
 // Keys
@@ -475,15 +478,13 @@ void KelvaneCanvasScene::keyPressEvent(QKeyEvent* event)
         invalidate(QRectF(), QGraphicsScene::AllLayers);
         break;
     case Qt::Key_B: {
-        const QList<QGraphicsItem*> selected = selectedItems();
-        ObjectGraphicsProxy* bone = selected.size() == 1 ? asProxy(selected.first()) : nullptr;
+        ObjectGraphicsProxy* bone = selectedItems().size() == 1 ? selectedItem(0) : nullptr;
         if (bone && bone->isBone())
             setBoneParentingMode(bone);
         break;
     }
     case Qt::Key_O: {
-        const QList<QGraphicsItem*> selected = selectedItems();
-        ObjectGraphicsProxy* item = selected.size() == 1 ? asProxy(selected.first()) : nullptr;
+        ObjectGraphicsProxy* item = selectedItems().size() == 1 ? selectedItem(0) : nullptr;
         if (!item)
             break;
         startUndoWithSelection(QStringLiteral("reset ") + item->name() + QStringLiteral(" to default size."), false,
@@ -500,7 +501,7 @@ void KelvaneCanvasScene::keyPressEvent(QKeyEvent* event)
         ignoreSelectionChanges = true;
         for (int i = 0; i < selectedItems().size(); ++i) {
             const QList<QGraphicsItem*> selected = selectedItems();
-            ObjectGraphicsProxy* bone = asProxy(selected.at(i));
+            ObjectGraphicsProxy* bone = qgraphicsitem_cast<ObjectGraphicsProxy*>(selected.at(i));
             if (!bone || !bone->isBone())
                 continue;
             if (i == selected.size() - 1)
@@ -572,7 +573,7 @@ void KelvaneCanvasScene::commitNudge()
 {
     nudgePending = false;
     const QList<QGraphicsItem*> selected = selectedItems();
-    ObjectGraphicsProxy* only = selected.size() == 1 ? asProxy(selected.first()) : nullptr;
+    ObjectGraphicsProxy* only = selected.size() == 1 ? selectedItem(0) : nullptr;
     const QString text = only ? only->name() + QStringLiteral(" moved")
                               : QString::number(selected.size()) + QStringLiteral(" objects moved");
     startUndoWithSelection(text, false, false);

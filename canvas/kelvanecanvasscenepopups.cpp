@@ -14,6 +14,21 @@
 #include "canvas/persistentimageselector.h"
 #include "canvas/subentitycanvasform.h"
 
+namespace {
+
+// Starts a pop-up's delay, making its single-shot timer on first use.
+void startPopupDelay(KelvaneCanvasScene* scene, QTimer*& timer, void (KelvaneCanvasScene::*populate)())
+{
+    if (!timer) {
+        timer = new QTimer(scene);
+        timer->setSingleShot(true);
+        QObject::connect(timer, &QTimer::timeout, scene, populate);
+    }
+    timer->start(KelvaneCanvasScene::PopupDelayMs);
+}
+
+}
+
 SubEntityCanvasForm* KelvaneCanvasScene::subEntityForm()
 {
     if (!subEntityCanvasForm) {
@@ -62,12 +77,7 @@ void KelvaneCanvasScene::showInheritance(ObjectGraphicsProxy* item, int x, int y
     selector->setGlobalOffset(InputState::cursorPos() - QPoint(x, y), false);
     popupProxy = item;
     inheritancePoint = QPoint(x, y);
-    if (!inheritanceTimer) {
-        inheritanceTimer = new QTimer(this);
-        inheritanceTimer->setSingleShot(true);
-        connect(inheritanceTimer, &QTimer::timeout, this, &KelvaneCanvasScene::delayedPopulateInheritanceSelector);
-    }
-    inheritanceTimer->start(PopupDelayMs);
+    startPopupDelay(this, inheritanceTimer, &KelvaneCanvasScene::delayedPopulateInheritanceSelector);
 }
 
 void KelvaneCanvasScene::populateImageSelector(ObjectGraphicsProxy* item, int x, int y)
@@ -77,12 +87,7 @@ void KelvaneCanvasScene::populateImageSelector(ObjectGraphicsProxy* item, int x,
     imageStripForm();
     popupProxy = item;
     imageStripPoint = QPoint(x, y);
-    if (!imageStripTimer) {
-        imageStripTimer = new QTimer(this);
-        imageStripTimer->setSingleShot(true);
-        connect(imageStripTimer, &QTimer::timeout, this, &KelvaneCanvasScene::delayedPopulateImageSelector);
-    }
-    imageStripTimer->start(PopupDelayMs);
+    startPopupDelay(this, imageStripTimer, &KelvaneCanvasScene::delayedPopulateImageSelector);
 }
 
 // A release before the delay ends clears popupProxy: nothing opens then.

@@ -38,10 +38,15 @@ QColor brushColor(const QBrush& brush)
 }
 }
 
-QMouseEvent asButton(const QMouseEvent& event, Qt::MouseButton button)
+QMouseEvent asButton(const QMouseEvent& event, Qt::MouseButton button, Qt::MouseButtons buttons)
 {
     return QMouseEvent(event.type(), QPointF(event.localPos().toPoint()), QPointF(event.windowPos().toPoint()),
-                       QPointF(event.screenPos().toPoint()), button, button, event.modifiers());
+                       QPointF(event.screenPos().toPoint()), button, buttons, event.modifiers());
+}
+
+QMouseEvent asButton(const QMouseEvent& event, Qt::MouseButton button)
+{
+    return asButton(event, button, button);
 }
 
 KelvaneGraphicsView::KelvaneGraphicsView(QWidget* parent) : QGraphicsView(parent)
@@ -263,9 +268,7 @@ void KelvaneGraphicsView::mouseReleaseEvent(QMouseEvent* event)
         panning = false;
         setInteractive(true);
         if (event->button() == Qt::MiddleButton) {
-            QMouseEvent copy = asButton(*event, Qt::LeftButton);
-            copy = QMouseEvent(copy.type(), copy.localPos(), copy.windowPos(), copy.screenPos(), Qt::LeftButton,
-                               Qt::NoButton, copy.modifiers());
+            QMouseEvent copy = asButton(*event, Qt::LeftButton, Qt::NoButton);
             QGraphicsView::mouseReleaseEvent(&copy);
         } else {
             QGraphicsView::mouseReleaseEvent(event);
@@ -327,15 +330,14 @@ void KelvaneGraphicsView::keyPressEvent(QKeyEvent* event)
         if (KelvaneCanvasScene* canvas = scene()) {
             const QPoint at = mapFromGlobal(InputState::cursorPos());
             // The topmost object item: the transform box's parts above it do not count.
-            QGraphicsItem* item = nullptr;
+            ObjectGraphicsProxy* item = nullptr;
             for (QGraphicsItem* under : items(at)) {
-                if (under->type() == ObjectGraphicsProxy::Type) {
-                    item = under;
+                item = qgraphicsitem_cast<ObjectGraphicsProxy*>(under);
+                if (item)
                     break;
-                }
             }
-            if (item && item->isSelected() && item->type() == ObjectGraphicsProxy::Type && canvas->transformBox()) {
-                canvas->transformBox()->setIdentityState(static_cast<ObjectGraphicsProxy*>(item), true);
+            if (item && item->isSelected() && canvas->transformBox()) {
+                canvas->transformBox()->setIdentityState(item, true);
                 canvas->refreshTransformBox(false);
             }
         }
@@ -472,17 +474,11 @@ void KelvaneGraphicsView::drawItems(QPainter* painter, int numItems, QGraphicsIt
     const QSize size(int(r.width()), int(r.height()));
     if (KelvaneSettings::pixelArtMode && canvas->zoom() >= 1.0 && pixelPassFits(size)) {
         canvas->pixelPass = true;
-        QImage image(size, QImage::Format_ARGB32);
-        image.fill(Qt::transparent);
         SecondView* second = secondCanvas ? secondCanvas->view : nullptr;
         if (second)
             second->suspended = true;
         canvas->offscreen = true;
-        {
-            QPainter imagePainter(&image);
-            canvas->render(&imagePainter, QRectF(QPointF(), QSizeF(size)), r, Qt::KeepAspectRatio);
-        }
-        painter->drawImage(r, image);
+        drawThroughImage(painter, canvas, r);
         if (second)
             second->suspended = false;
         // The sprites are in the image; drawing them again would double semi-transparent ones.

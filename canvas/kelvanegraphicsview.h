@@ -98,6 +98,7 @@ private:
 };
 
 // A mouse event with its button and buttons replaced and its positions rounded.
+QMouseEvent asButton(const QMouseEvent& event, Qt::MouseButton button, Qt::MouseButtons buttons);
 QMouseEvent asButton(const QMouseEvent& event, Qt::MouseButton button);
 
 #endif

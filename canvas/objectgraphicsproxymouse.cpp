@@ -2,7 +2,6 @@
 #include <QGraphicsSceneMouseEvent>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsView>
-#include <QMenu>
 #include <QUndoStack>
 #include <cmath>
 
@@ -32,11 +31,6 @@ namespace {
 const qint64 ClickWindowMs = 299;
 // A bone click: the pointer moved less than this since the press.
 const double ClickDistance = 5.0;
-
-DisplayInfo identityTransform()
-{
-    return DisplayInfo(0, 0, 0, 1, 1, 0, 0, 1, Qt::white, 200, 200);
-}
 
 }
 
@@ -213,7 +207,7 @@ void ObjectGraphicsProxy::boneParentingClick(QGraphicsSceneMouseEvent* event)
     stack->push(new RefreshTimelineCommand(canvas->model(), false));
     MainlineKey* key = shown->createUndoAndReturnMainlineKeyAtTime(time);
     ObjectGraphicsProxy* currentParent = parentProxy(nullptr, false);
-    const DisplayInfo oldParent = currentParent ? currentParent->currentInfo : identityTransform();
+    const DisplayInfo oldParent = currentParent ? currentParent->currentInfo : EntityInstance::identityInfo();
     createUndosForSelfAndDescendants();
     MainlineKey* atTime = shown->mainlineKeyFromTime(time, false);
     if (currentParent == target) {
@@ -237,8 +231,8 @@ void ObjectGraphicsProxy::boneParentingClick(QGraphicsSceneMouseEvent* event)
     if (KelxData* document = canvas->model())
         document->emitBoneStructureChanged();
     if (EntityInstance* current = canvas->entityInstance(-1))
-        current->refresh(false, false, false, false, KelvaneSettings::updateStamp(), false, identityTransform(), nullptr, 0.0,
-                         false, nullptr);
+        current->refresh(false, false, false, false, KelvaneSettings::updateStamp(), false,
+                         EntityInstance::identityInfo(), nullptr, 0.0, false, nullptr);
 }
 
 // Move
@@ -448,41 +442,7 @@ void ObjectGraphicsProxy::showContextMenu(QGraphicsSceneMouseEvent* event)
     if (!canvas || !view)
         return;
     canvas->rightClickedObjectId = objectId;
-    QMenu* menu = new QMenu(view);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    QObject::connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
-    auto onScene = [menu, canvas](const QString& text, const char* slot) {
-        QAction* action = menu->addAction(text);
-        QObject::connect(action, &QAction::triggered, canvas,
-                         [canvas, slot] { QMetaObject::invokeMethod(canvas, slot); });
-    };
-    onScene(QStringLiteral("Show All Objects"), "setAllObjsVisible");
-    if (canvas->selectedObjsHidden() != 2)
-        onScene(QStringLiteral("Hide Selected Objects"), "hideSelectedObjects");
-    onScene(QStringLiteral("Unlock All Objects"), "setAllObjsUnlocked");
-    if (canvas->selectedObjsLocked() != 2)
-        onScene(QStringLiteral("Lock Selected Objects"), "lockSelectedObjects");
-    onScene(QStringLiteral("Deselect All"), "clearSelection");
-    // The main window's slots, by name: the canvas does not know the window's class.
-    auto onWindow = [canvas](QMenu* into, const QString& text, const char* slot) {
-        QAction* action = into->addAction(text);
-        QObject::connect(action, &QAction::triggered, canvas, [slot] { KelvaneSettings::invokeWindowSlot(slot); });
-    };
-    onWindow(menu, QStringLiteral("Copy Selected Items to All Frames"),
-             "on_actionCopy_Selection_To_All_Frames_triggered");
-    if (canvas->selectedItems().size() == 1) {
-        QMenu* properties = menu->addMenu(QStringLiteral("Copy Selected Item Property To All Frames..."));
-        onWindow(properties, QStringLiteral("x"), "_on_actionCopy_Selection_X_To_All_Frames_triggered");
-        onWindow(properties, QStringLiteral("y"), "_on_actionCopy_Selection_Y_To_All_Frames_triggered");
-        onWindow(properties, QStringLiteral("x scale"), "_on_actionCopy_Selection_XScale_To_All_Frames_triggered");
-        onWindow(properties, QStringLiteral("y scale"), "_on_actionCopy_Selection_YScale_To_All_Frames_triggered");
-        onWindow(properties, QStringLiteral("angle"), "_on_actionCopy_Selection_Angle_To_All_Frames_triggered");
-        onWindow(properties, QStringLiteral("alpha"), "_on_actionCopy_Selection_Alpha_To_All_Frames_triggered");
-        onWindow(properties, QStringLiteral("relative z-order"), "_on_actionCopy_Relative_ZOrder_triggered");
-        onWindow(properties, QStringLiteral("absolute z-order"), "_on_actionCopy_Absolute_ZOrder_triggered");
-    }
-    menu->setObjectName(QStringLiteral("objectContextMenu"));
-    menu->popup(view->viewport()->mapToGlobal(view->mapFromScene(event->scenePos())));
+    canvas->showObjectMenu(view, event->scenePos());
 }
 
 // Double click and keys

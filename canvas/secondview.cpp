@@ -86,8 +86,7 @@ void SecondView::mouseMoveEvent(QMouseEvent* event)
 void SecondView::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::MiddleButton) {
-        QMouseEvent copy(event->type(), QPointF(event->localPos().toPoint()), QPointF(event->windowPos().toPoint()),
-                         QPointF(event->screenPos().toPoint()), Qt::LeftButton, Qt::NoButton, event->modifiers());
+        QMouseEvent copy = asButton(*event, Qt::LeftButton, Qt::NoButton);
         QGraphicsView::mouseReleaseEvent(&copy);
     }
     event->accept();
@@ -131,13 +130,7 @@ void SecondView::drawItems(QPainter* painter, int numItems, QGraphicsItem* items
     const QSize size(int(r.width()), int(r.height()));
     // Below 1x the image would hold more pixels than the screen shows: draw normally there.
     if (KelvaneSettings::pixelArtMode && transform().m11() >= 1.0 && KelvaneGraphicsView::pixelPassFits(size)) {
-        QImage image(size, QImage::Format_ARGB32);
-        image.fill(Qt::transparent);
-        {
-            QPainter imagePainter(&image);
-            canvas->render(&imagePainter, QRectF(QPointF(), QSizeF(size)), r, Qt::KeepAspectRatio);
-        }
-        painter->drawImage(r, image);
+        drawThroughImage(painter, canvas, r);
         // The sprites are in the image already.
         canvas->showSprites = false;
     }

@@ -6,7 +6,6 @@
 #include <QGraphicsView>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QSet>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -19,38 +18,9 @@
 #include "canvas/subentityrightclicktimeline.h"
 #include "model/animation.h"
 #include "model/entity.h"
-#include "model/timeline.h"
-#include "model/timelinekey.h"
 
 const double SubEntityCanvasForm::LowerSpeedLimit = -1.0;
 const double SubEntityCanvasForm::UpperSpeedLimit = 1.0;
-
-namespace {
-
-// Whether animation plays target, itself or through the animations its sub-entities play.
-bool plays(Animation* animation, Animation* target, QSet<Animation*>* seen)
-{
-    if (!animation || !target)
-        return false;
-    if (animation == target)
-        return true;
-    if (seen->contains(animation))
-        return false;
-    seen->insert(animation);
-    for (int t = 0; t < animation->timelineCount(); ++t) {
-        Timeline* timeline = animation->timeline(t);
-        if (!timeline || !timeline->isSubEntity())
-            continue;
-        for (int k = 0; k < timeline->keyCount(); ++k) {
-            TimelineKey* key = timeline->key(k);
-            if (key && plays(key->entityInfo().animation(), target, seen))
-                return true;
-        }
-    }
-    return false;
-}
-
-}
 
 SubEntityCanvasForm::SubEntityCanvasForm(QWidget* parent) : QWidget(parent)
 {
@@ -162,11 +132,10 @@ QStringList SubEntityCanvasForm::offeredAnimations(Entity* entity, EntityInstanc
         Animation* candidate = entity->animation(i);
         if (!candidate)
             continue;
+        // A candidate that is a host or plays one would play itself.
         bool cycle = false;
-        for (Animation* shown : hosts) {
-            QSet<Animation*> seen;
-            cycle = cycle || plays(candidate, shown, &seen);
-        }
+        for (Animation* shown : hosts)
+            cycle = cycle || candidate == shown || KelvaneCanvasScene::animationNests(candidate, shown);
         if (!cycle)
             names << candidate->name();
     }

@@ -44,11 +44,6 @@ public:
     bool contains(const QPointF&) const override { return false; }
 };
 
-DisplayInfo identityInfo()
-{
-    return DisplayInfo(0, 0, 0, 1, 1, 0, 0, 1, Qt::white, 200, 200);
-}
-
 QPen handlePen(double zoom)
 {
     return QPen(QBrush(Qt::black), 1.0 / zoom, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
@@ -63,7 +58,7 @@ double finiteOr(double value, double fallback)
 
 TransformControlItemGroup::TransformControlItemGroup()
 {
-    boxInfo = identityInfo();
+    boxInfo = EntityInstance::identityInfo();
     setZValue(BoxZ);
     setFlag(QGraphicsItem::ItemIgnoresParentOpacity);
     setAcceptHoverEvents(true);
@@ -319,7 +314,7 @@ DisplayInfo TransformControlItemGroup::childSpriteInfo(ObjectGraphicsProxy* item
 {
     auto it = children.constFind(item);
     if (it == children.cend())
-        return identityInfo();
+        return EntityInstance::identityInfo();
     return it.value().unmapFromParentInfo(boxFrameInfo(boxInfo.scaleX(), boxInfo.scaleY()));
 }
 
@@ -332,7 +327,7 @@ DisplayInfo TransformControlItemGroup::childSpriteInfo(int i, double sx, double 
 {
     ObjectGraphicsProxy* item = childSprite(i);
     if (!item)
-        return identityInfo();
+        return EntityInstance::identityInfo();
     return children.value(item).unmapFromParentInfo(boxFrameInfo(sx, sy));
 }
 
@@ -370,7 +365,9 @@ void TransformControlItemGroup::refreshDeepestChildrenInfoToSelf(ObjectGraphicsP
 
 void TransformControlItemGroup::refreshDeepestChildrenInfoToSelf2(ObjectGraphicsProxy* p)
 {
-    if (p && lastAnscestors().contains(p)) {
+    // One of lastAnscestors(): a child none of whose ancestors is a child; asked without
+    // building the list, as it is on every move of a dragged item.
+    if (p && children.contains(p) && !containsAnscestor(p)) {
         p->currentInfo = childSpriteInfo(p);
         p->refreshChildren(true);
     }
@@ -506,7 +503,7 @@ void TransformControlItemGroup::refreshObjectForm()
         formInfo = DisplayInfo(pivot.x(), pivot.y(), own.angle(), own.scaleX(), own.scaleY(), 1, 1, own.alpha(),
                                Qt::white, 200, 200);
     } else {
-        formInfo = identityInfo();
+        formInfo = EntityInstance::identityInfo();
     }
 }
 
@@ -808,11 +805,12 @@ void TransformControlItemGroup::mouseMoveEvent(QGraphicsSceneMouseEvent* event)
         boxInfo.setAngle(angle);
     }
 
-    for (int i = 0; i < children.size(); ++i) {
-        ObjectGraphicsProxy* item = childSprite(i);
-        if (!item || children.contains(item->parentProxy(nullptr, true)))
+    // A child that left the box while an earlier one was re-posed is skipped.
+    const QList<ObjectGraphicsProxy*> items = children.keys();
+    for (ObjectGraphicsProxy* item : items) {
+        if (!item || !children.contains(item) || children.contains(item->parentProxy(nullptr, true)))
             continue;
-        item->refreshToDisplayInfo(childSpriteInfo(i), true, nullptr, false, false, nullptr, nullptr);
+        item->refreshToDisplayInfo(childSpriteInfo(item), true, nullptr, false, false, nullptr, nullptr);
     }
     QGraphicsItemGroup::mouseMoveEvent(event);
     if (event->buttons() & Qt::LeftButton)

@@ -8,8 +8,6 @@
 
 #include "model/displayinfo.h"
 
-#include "model/displayinfo.h"
-
 class ObjectGraphicsProxy;
 class PivotHandle;
 class QGraphicsRectItem;

@@ -2,11 +2,12 @@
 
 #include <cmath>
 
+#include "model/anglemath.h"
+
 namespace TransformMath {
 
 namespace {
 
-const double DegreesPerRadian = 57.29577951308232;
 // Below this a ratio's divisor counts as zero.
 const double TinyDivisor = 1e-6;
 

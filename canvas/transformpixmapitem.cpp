@@ -19,23 +19,25 @@ void TransformPixmapItem::paint(QPainter* painter, const QStyleOptionGraphicsIte
 
 namespace {
 
-void strokeOutlined(QPainter& painter, const QPainterPath& path)
+// A transparent picture of the path, stroked white under black so that it shows on any canvas.
+QPixmap outlinedPicture(int width, int height, const QPainterPath& path)
 {
+    QPixmap pixmap(width, height);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(Qt::white, 5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter.drawPath(path);
     painter.setPen(QPen(Qt::black, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter.drawPath(path);
+    return pixmap;
 }
 
 }
 
 QPixmap TransformPixmapItem::resizeCursorPixmap()
 {
-    QPixmap pixmap(32, 16);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
     path.moveTo(4, 8);
     path.lineTo(28, 8);
@@ -45,16 +47,11 @@ QPixmap TransformPixmapItem::resizeCursorPixmap()
     path.moveTo(23, 3);
     path.lineTo(28, 8);
     path.lineTo(23, 13);
-    strokeOutlined(painter, path);
-    return pixmap;
+    return outlinedPicture(32, 16, path);
 }
 
 QPixmap TransformPixmapItem::rotateCursorPixmap()
 {
-    QPixmap pixmap(24, 32);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
     path.arcMoveTo(QRectF(-8, 4, 24, 24), 80);
     path.arcTo(QRectF(-8, 4, 24, 24), 80, -160);
@@ -62,6 +59,5 @@ QPixmap TransformPixmapItem::rotateCursorPixmap()
     path.moveTo(end + QPointF(-6, 1));
     path.lineTo(end);
     path.lineTo(end + QPointF(-1, -6));
-    strokeOutlined(painter, path);
-    return pixmap;
+    return outlinedPicture(24, 32, path);
 }
