@@ -163,24 +163,14 @@ void Animation::setLinesToMovedLinesCommand(KeyTimeChangeInstructionSet moves)
 {
     Animation before(*this, true);
 
+    // Keys at the old time of a moved mainline key move with it, not by their own line.
+    // The editor's mainline row sends its last pair apart; it is left out here.
+    moves.removeAllChangesFromSharedKeysWithZeroLine(true);
     const int lineCount = moves.lineCount();
     QVector<QVector<QPair<int, int> > > changes(lineCount);
     for (int line = 0; line < lineCount; ++line) {
         for (int k = 0; k < moves.keyCount(line); ++k)
             changes[line].append(qMakePair(moves.oldKeyTime(line, k), moves.newKeyTime(line, k)));
-    }
-    // Keys at the old time of a moved mainline key move with it, not by their own line.
-    // The editor's mainline row sends its last pair apart; it is left out here.
-    for (int k = 0; k + 1 < changes.value(0).size(); ++k) {
-        const QPair<int, int>& main = changes.at(0).at(k);
-        if (main.first == main.second)
-            continue;
-        for (int line = 1; line < lineCount; ++line) {
-            for (QPair<int, int>& change : changes[line]) {
-                if (change.first == main.first)
-                    change.second = change.first;
-            }
-        }
     }
 
     // Every move is resolved against the keys as they stand before any of them is applied,
