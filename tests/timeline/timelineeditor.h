@@ -70,13 +70,7 @@ struct TimelineEditor
     TimelineView* view() const { return dock->graphicsView; }
     // The scene point of a time in the first row band (y 0 to 20), or on the ruler (y < 0).
     QPointF at(int time, double y = 10) const { return QPointF(view()->xFromTime(time) + 0.3, y); }
-    QStringList undoTexts() const
-    {
-        QStringList texts;
-        for (int i = 0; i < stack.count(); ++i)
-            texts << stack.text(i);
-        return texts;
-    }
+    QStringList undoTexts() const { return ::undoTexts(stack); }
 
     // Sounds go to recording players: nothing is heard.
     FakeSoundPlayers players;
