@@ -203,6 +203,8 @@ private slots:
         QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("KELVANE_FATAL_LOG"), path);
+        // The child ends without cleaning up: its temporary folders go in this one.
+        env.insert(QStringLiteral("TMPDIR"), dir.path());
         process.setProcessEnvironment(env);
         process.start(QCoreApplication::applicationFilePath(), {QStringLiteral("logKeepsAFatalMessage")});
         QVERIFY(process.waitForFinished(60000));
