@@ -278,7 +278,12 @@ void KelvaneGraphicsView::mouseReleaseEvent(QMouseEvent* event)
     }
     if (ignoreInput && event->button() != Qt::MiddleButton)
         return;
-    discardPendingMove();
+    // The newest move the throttle held back goes first: a quick drag ends where it was let go.
+    if (pendingMouseMove) {
+        QMouseEvent move(*pendingMouseMove);
+        discardPendingMove();
+        QGraphicsView::mouseMoveEvent(&move);
+    }
     QGraphicsView::mouseReleaseEvent(event);
 }
 

@@ -88,6 +88,26 @@ private slots:
         QCOMPARE(canvas.keyPos(arm, 0), QPointF(30, 20));
     }
 
+    // Moves faster than the view passes them on: the object still ends where the
+    // button was let go, not where the last move the view handed on put it.
+    void quickDragEndsAtTheRelease()
+    {
+        EditCanvas canvas;
+        Object* arm = canvas.addSprite(QStringLiteral("arm"), QPointF(0, 0));
+        canvas.show();
+        canvas.press(QPointF(10, 5));
+        QWidget* viewport = canvas.view.viewport();
+        for (const QPointF& at : {QPointF(20, 10), QPointF(30, 15), QPointF(40, 25)}) {
+            const QPoint point = canvas.viewPoint(at);
+            QMouseEvent move(QEvent::MouseMove, point, viewport->mapToGlobal(point), Qt::NoButton, Qt::LeftButton,
+                             Qt::NoModifier);
+            QCoreApplication::sendEvent(viewport, &move);
+        }
+        canvas.release(QPointF(40, 25));
+        QCOMPARE(canvas.steps(), QStringList{QStringLiteral("arm moved")});
+        QCOMPARE(canvas.keyPos(arm, 0), QPointF(30, 20));
+    }
+
     // A click on an object without moving it writes nothing.
     void clickWritesNothing()
     {
