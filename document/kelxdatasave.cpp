@@ -54,6 +54,8 @@ void KelxData::prepareDynamicSaves(Animation* animation)
 {
     if (!animation)
         return;
+    // Only this write's snapshots count: an abandoned or restarted write may have left some.
+    ProjectWriter::dropDynamicSaves(animation);
     for (int m = 0; m < animation->mainlineKeyCount(); ++m) {
         MainlineKey* mainKey = animation->mainlineKey(m);
         for (int r = 0; mainKey && r < mainKey->refCount(); ++r) {

@@ -201,6 +201,17 @@ ProjectWriter::PruneOnce::~PruneOnce()
         pruneOnceDocuments.remove(document);
 }
 
+void ProjectWriter::dropDynamicSaves(Animation* animation)
+{
+    for (int t = 0; animation && t < animation->timelineCount(); ++t) {
+        Timeline* timeline = animation->timeline(t);
+        for (int k = 0; timeline && k < timeline->keyCount(); ++k) {
+            if (TimelineKey* key = timeline->key(k))
+                key->dynamicSave().init(-1);
+        }
+    }
+}
+
 ProjectWriter::ProjectWriter(KelxData* document, FolderFileReplacemer* replacer, PNGPacker* packer,
                              QVector<QVector<QSize>>* sizes)
     : doc(document), replacer(replacer), packer(packer), sizes(sizes)
@@ -557,6 +568,7 @@ bool ProjectWriter::writeAnimation(Entity* entity, Animation* animation, int ind
 
     out->list(QStringLiteral("timeline"));
     for (int t = 0; t < animation->timelineCount(); ++t) {
+        // A write given up leaves its numbers to the next one, which starts by dropping them.
         if (!checkpoint())
             return false;
         Timeline* timeline = animation->timeline(t);
@@ -578,6 +590,7 @@ bool ProjectWriter::writeAnimation(Entity* entity, Animation* animation, int ind
     else
         animation->valueLines()->writeToJson(out->json(), entity->variableDefinitions());
     out->end();
+    dropDynamicSaves(animation);
     return true;
 }
 

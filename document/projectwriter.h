@@ -54,6 +54,9 @@ public:
     Outcome writeXml(QIODevice* device, bool autoSave);
     QMap<QString, QVariant> buildJson();
 
+    // Drops the snapshot keys and numbers a write gave the animation's keys.
+    static void dropDynamicSaves(Animation* animation);
+
 private:
     Outcome write();
     bool checkpoint();

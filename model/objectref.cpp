@@ -493,10 +493,12 @@ DisplayInfo ObjectRef::dynamicBInfo(ObjectRef* other, bool save, MainlineKey* ne
 
     if (!other) {
         const DisplayInfo own = displayInfo();
-        if (save && nextKey) {
-            if (TimelineKey* exactKey = timelineKey(true, false, false))
-                storeSnapshot(exactKey, own, snapshotTime, false);
-        }
+        TimelineKey* exactKey = save ? timelineKey(true, false, false) : nullptr;
+        // Without a key to come, a snapshot from an earlier save must not stay behind.
+        if (exactKey && nextKey)
+            storeSnapshot(exactKey, own, snapshotTime, false);
+        else if (exactKey)
+            exactKey->dynamicSave().init(-1);
         return own;
     }
 

@@ -5,8 +5,12 @@
 #include <QUndoCommand>
 #include <QXmlStreamReader>
 
+#include "document/commands/keys/deletemainlinekeycommand.h"
+#include "document/commands/keys/deletetimelinekeycommand.h"
+#include "document/commands/refs/changeparentingcommand.h"
 #include "document/file.h"
 #include "document/filesizelimit.h"
+#include "document/fixtureproject.h"
 #include "document/folder.h"
 #include "document/kelxdata.h"
 #include "document/projectfolderfixture.h"
@@ -15,6 +19,8 @@
 #include "model/entity.h"
 #include "model/mainlinekey.h"
 #include "model/object.h"
+#include "model/objectref.h"
+#include "variables/keytimechangeinstructionset.h"
 #include "packing/folderfilereplacemer.h"
 #include "model/timeline.h"
 #include "model/timelinekey.h"
@@ -87,6 +93,41 @@ QStringList rootChildren(const QByteArray& xml)
         }
     }
     return reader.hasError() ? QStringList{"error: " + reader.errorString()} : names;
+}
+
+// Edits of the fixture's walk after which the torso's earlier snapshot key no longer holds.
+enum WalkEdit { DeleteLaterTorsoKey, DeleteLaterMainlineKey, MoveLaterMainlineKey, ReparentLaterTorso };
+
+void editWalk(KelxData& document, int edit)
+{
+    Animation* walk = document.entity(0)->animation(0);
+    Object* torso = document.entity(0)->objectFromName(QStringLiteral("torso"));
+    Timeline* torsoLine = walk->timelineFromObjectId(torso->id());
+    MainlineKey* later = walk->mainlineKey(1);
+    switch (edit) {
+    case DeleteLaterTorsoKey:
+        document.pushUndo(new DeleteTimelineKeyCommand(torsoLine->key(1)));
+        break;
+    case DeleteLaterMainlineKey:
+        document.pushUndo(new DeleteMainlineKeyCommand(later));
+        break;
+    case MoveLaterMainlineKey: {
+        KeyTimeChangeInstructionSet moves;
+        moves.appendChange(0, later->currentTime(), 700);
+        walk->setLinesToMovedLinesCommand(moves);
+        break;
+    }
+    case ReparentLaterTorso: {
+        ObjectRef* ref = later->refFromId(torso->id(), -1);
+        Object* upperArm = document.entity(0)->objectFromName(QStringLiteral("upper_arm"));
+        ObjectRef* upper = later->refFromId(upperArm->id(), -1);
+        document.pushUndo(new ChangeParentingCommand(*later, nullptr, ref, upper, ref->parentBoneRef()->unmappedInfo(),
+                                                     upper->unmappedInfo(), false));
+        break;
+    }
+    default:
+        break;
+    }
 }
 
 }
@@ -560,6 +601,60 @@ private slots:
                  written.constData());
         // Only the first mainline key carries the pose.
         QCOMPARE(written.count("abs_x"), 1);
+    }
+
+    // A save leaves nothing behind for the next one: after save, edit, save
+    // the second file is what a first save of the edited project writes, and
+    // it reads back to the same project.
+    void editAfterASaveIsWrittenAsIfFresh_data()
+    {
+        QTest::addColumn<int>("edit");
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<bool>("autoSave");
+        const QVector<QPair<int, QString>> edits{{DeleteLaterTorsoKey, "delete the later torso key"},
+                                                 {DeleteLaterMainlineKey, "delete the later mainline key"},
+                                                 {MoveLaterMainlineKey, "move the later mainline key"},
+                                                 {ReparentLaterTorso, "reparent the later torso"}};
+        for (const auto& edit : edits) {
+            for (const QString form : {"kelx", "kelj"})
+                QTest::newRow(qPrintable(edit.second + " as " + form)) << edit.first << form << false;
+        }
+        QTest::newRow("delete the later torso key after an autosave")
+            << int(DeleteLaterTorsoKey) << "kelx" << true;
+    }
+    void editAfterASaveIsWrittenAsIfFresh()
+    {
+        QFETCH(int, edit);
+        QFETCH(QString, form);
+        QFETCH(bool, autoSave);
+        QByteArray fresh;
+        {
+            ProjectFolderFixture project;
+            copyTree(TestSupport::fixturePath("project"), project.document.filePath(), {".kelx", ".kelj"});
+            FixtureProject::build(project.document);
+            editWalk(project.document, edit);
+            const QString target = project.path("fresh." + form);
+            QVERIFY(project.document.saveFile(project.document.filePath(), target, false, false));
+            fresh = fileBytes(target);
+        }
+        ProjectFolderFixture project;
+        KelxData& document = project.document;
+        copyTree(TestSupport::fixturePath("project"), document.filePath(), {".kelx", ".kelj"});
+        FixtureProject::build(document);
+        const QString first = project.path(autoSave ? "hero.autosave.kelx" : "first." + form);
+        QVERIFY(document.saveFile(document.filePath(), first, false, autoSave));
+        editWalk(document, edit);
+        const QString second = project.path("second." + form);
+        QVERIFY(document.saveFile(document.filePath(), second, false, false));
+        const QByteArray written = fileBytes(second);
+        QVERIFY(!written.isEmpty());
+        QVERIFY2(written == fresh, qPrintable(firstDifference(written, fresh)));
+
+        document.clear();
+        QVERIFY(document.openFile(second));
+        const QString third = project.path("third." + form);
+        QVERIFY(document.saveFile(document.filePath(), third, false, false));
+        QVERIFY2(fileBytes(third) == fresh, qPrintable(firstDifference(fileBytes(third), fresh)));
     }
 
     // A renumbering table writes its own folders, and every file reference

@@ -393,24 +393,47 @@ private slots:
         QVERIFY(!original.isEmpty());
         TimelineRows rows;
         Editor editor(project.document, seed, &rows);
-        for (int step = 0; step < steps; ++step)
+        // Saves along the way, by the undo index they were taken at: a save
+        // must leave nothing behind that a later one writes.
+        QMap<int, QByteArray> saved;
+        for (int step = 0; step < steps; ++step) {
             editor.edit(kind >= 0 ? kind : editor.pick(EditKindCount));
+            if ((step + 1) % SNAPSHOT_EVERY == 0 && step + 1 < steps)
+                saved.insert(project.undoStack.index(), snapshot(project));
+        }
         const QByteArray edited = snapshot(project);
         // The timeline's edits reach the document through the rows.
         if (kind >= RowDrag)
             QVERIFY(edited != original);
 
-        while (project.undoStack.canUndo())
+        const auto compareAt = [&](const char* pass) {
+            const auto found = saved.constFind(project.undoStack.index());
+            if (found == saved.constEnd())
+                return true;
+            const QByteArray now = snapshot(project);
+            if (now == found.value())
+                return true;
+            qWarning("%s, undo index %d: %s", pass, found.key(),
+                     qPrintable(firstDifference(now, found.value())));
+            return false;
+        };
+        while (project.undoStack.canUndo()) {
             project.undoStack.undo();
+            QVERIFY(compareAt("undo"));
+        }
         const QByteArray undone = snapshot(project);
         QVERIFY2(undone == original, qPrintable("undo all: " + firstDifference(undone, original)));
-        while (project.undoStack.canRedo())
+        while (project.undoStack.canRedo()) {
             project.undoStack.redo();
+            QVERIFY(compareAt("redo"));
+        }
         const QByteArray redone = snapshot(project);
         QVERIFY2(redone == edited, qPrintable("redo all: " + firstDifference(redone, edited)));
     }
 
 private:
+    static const int SNAPSHOT_EVERY = 100;
+
     // The project as the XML writer puts it, written as an autosave so that
     // saving itself edits nothing.
     static QByteArray snapshot(ProjectFolderFixture& project)
