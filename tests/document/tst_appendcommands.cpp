@@ -7,11 +7,13 @@
 #include "document/commands/structure/appendobjectcommand.h"
 #include "document/commands/refs/appendrefcommand.h"
 #include "document/commands/keys/appendtimelinekeycommand.h"
+#include "document/commands/keys/deletemainlinekeycommand.h"
 #include "document/commands/animation/insertanimationcommand.h"
 #include "model/animation.h"
 #include "model/boneref.h"
 #include "model/entity.h"
 #include "model/mainlinekey.h"
+#include "model/objectref.h"
 #include "model/object.h"
 #include "model/timeline.h"
 #include "model/timelinekey.h"
@@ -174,6 +176,52 @@ private slots:
         stack.undo();
         QCOMPARE(fixture.animation->mainlineKeyCount(), 2);
         QCOMPARE(fixture.animation->mainlineKey(1)->id(), secondId);
+    }
+
+    // A key added where timeline keys were left by deleted mainline keys: its
+    // references reach the key standing at its time, not a later one, and
+    // undo leaves those keys as they were.
+    void mainlineKeyOverLeftTimelineKeys_data()
+    {
+        QTest::addColumn<QVector<int>>("deleted");
+        QTest::addColumn<int>("time");
+        QTest::newRow("one left") << QVector<int>{250} << 250;
+        QTest::newRow("two left, the first") << QVector<int>{250, 300} << 250;
+        QTest::newRow("two left, the second") << QVector<int>{250, 300} << 300;
+    }
+    void mainlineKeyOverLeftTimelineKeys()
+    {
+        QFETCH(QVector<int>, deleted);
+        QFETCH(int, time);
+        QUndoStack stack;
+        ModelFixture fixture(&stack);
+        Object* sprite = fixture.addObject("sprite", SpriteObjectType);
+        for (int at : {0, 250, 300, 500}) {
+            fixture.addRef(fixture.addMainlineKey(at), sprite);
+            fixture.addKey(sprite, at, transform(at, 0));
+        }
+        for (int at : deleted)
+            stack.push(new DeleteMainlineKeyCommand(fixture.animation->mainlineKeyFromTime(at, true)));
+        const QByteArray before = fixture.saved();
+
+        stack.push(new AppendMainlineKeyCommand(fixture.animation, time));
+        MainlineKey* added = fixture.animation->mainlineKeyFromTime(time, true);
+        QVERIFY(added);
+        TimelineKey* inForce = added->ref(0)->timelineKey(false, false, false);
+        QVERIFY(inForce);
+        QCOMPARE(inForce->time(true), time);
+        COMPARE_TRANSFORM(inForce->displayInfo(), transform(time, 0));
+
+        stack.undo();
+        QCOMPARE(fixture.saved(), before);
+        Timeline* timeline = fixture.timelineOf(sprite);
+        for (int at : deleted) {
+            TimelineKey* left = timeline->actualKeyFromTime(at, true, true);
+            QVERIFY(left && !left->mainKey());
+        }
+        stack.redo();
+        MainlineKey* again = fixture.animation->mainlineKeyFromTime(time, true);
+        QCOMPARE(again->ref(0)->timelineKey(false, false, false)->time(true), time);
     }
 
     void mainlineKeyCopy()

@@ -3,6 +3,8 @@
 #include "document/kelxdata.h"
 #include "model/animation.h"
 #include "model/entity.h"
+#include "model/timeline.h"
+#include "model/timelinekey.h"
 
 AppendMainlineKeyCommand::AppendMainlineKeyCommand(Animation* animation, int time) : time(time)
 {
@@ -46,10 +48,23 @@ void AppendMainlineKeyCommand::redo()
         return;
     MainlineKey* key = new MainlineKey(copy);
     key->setCurrentTime(time, true, false);
-    if (target->appendMainlineKey(key, time, true, false, appendFlag) == Animation::REFUSED)
+    if (target->appendMainlineKey(key, time, true, false, appendFlag) == Animation::REFUSED) {
         delete key;
-    else
-        added = true;
+        return;
+    }
+    added = true;
+    // Keys left at this time by a deleted mainline key are the ones in force here:
+    // the new key's references reach them only through a link. Undo's delete unlinks them.
+    for (int t = 0; t < target->timelineCount(); ++t) {
+        Timeline* timeline = target->timeline(t);
+        if (!timeline || timeline->isSound() || timeline->isEvent())
+            continue;
+        for (int k = 0; k < timeline->keyCount(); ++k) {
+            TimelineKey* orphan = timeline->key(k);
+            if (orphan && !orphan->mainKey() && orphan->time(true) == time)
+                key->addChildTimelineKey(orphan);
+        }
+    }
 }
 
 void AppendMainlineKeyCommand::undo()
