@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
+#include <QMap>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QSettings>
@@ -411,6 +412,50 @@ void BM_OpenJsonPeakMemory(benchmark::State& state)
     openPeakMemory(state, jsonPath, smallJsonPath);
 }
 
+// The file at path saved again in its compact form (no indentation) beside
+// it, once per run: the same project in the fewest bytes.
+QString compactCopy(const QString& path)
+{
+    static QMap<QString, QString> made;
+    if (made.contains(path))
+        return made.value(path);
+    const QString target = path.left(path.size() - 5) + QStringLiteral("_compact") + path.right(5);
+    QUndoStack undo;
+    KelxData document(&undo, QStringLiteral("r10"));
+    KelvaneWindow::kelx = &document;
+    const bool prettyXml = KelvaneSettings::prettifyXML;
+    const bool prettyJson = KelvaneSettings::prettifyJson;
+    KelvaneSettings::prettifyXML = false;
+    KelvaneSettings::prettifyJson = false;
+    const bool saved = document.openFile(path) && document.saveFile(document.filePath(), target, false, false);
+    KelvaneSettings::prettifyXML = prettyXml;
+    KelvaneSettings::prettifyJson = prettyJson;
+    KelvaneWindow::kelx = nullptr;
+    made.insert(path, saved ? target : QString());
+    return made.value(path);
+}
+
+// The peak of an open of the compact forms, per byte of their smaller files.
+void BM_OpenCompactPeakMemory(benchmark::State& state)
+{
+    const QString compact = compactCopy(projectPath);
+    if (compact.isEmpty()) {
+        state.SkipWithError("compact copy failed");
+        return;
+    }
+    openPeakMemory(state, compact, smallPath);
+}
+
+void BM_OpenCompactJsonPeakMemory(benchmark::State& state)
+{
+    const QString compact = compactCopy(jsonPath);
+    if (compact.isEmpty()) {
+        state.SkipWithError("compact copy failed");
+        return;
+    }
+    openPeakMemory(state, compact, smallJsonPath);
+}
+
 void BM_BareJsonParse(benchmark::State& state)
 {
     for (auto _ : state) {
@@ -471,6 +516,8 @@ BENCHMARK(BM_BareJsonParse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JsonDecodeOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenJsonProject)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenJsonPeakMemory)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OpenCompactPeakMemory)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OpenCompactJsonPeakMemory)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_BareJsonWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveJsonProject)->Unit(benchmark::kMillisecond);
 
