@@ -26,6 +26,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <iostream>
 
 #include "app/debugtotextfilemessagehandler.h"
 #include "app/helpwidget.h"
@@ -107,6 +108,22 @@ void enableCharMapButtons(CharacterMapDockWidget* dock, bool on)
 }
 
 const int LONGEST_AUTOSAVE_MINUTES = 7 * 24 * 60;
+
+// Why a project named on the command line is not opened; empty when it can be tried.
+QString commandLineRefusal(const QString& path)
+{
+    if (path.contains(QChar::ReplacementCharacter))
+        return QObject::tr("its name cannot be decoded");
+    const QFileInfo info(path);
+    if (info.isSymLink() && !info.exists())
+        return QObject::tr("it is a link that leads nowhere or loops");
+    if (!info.exists())
+        return QObject::tr("there is no such file");
+    const QString ending = path.right(4);
+    if (ending != QLatin1String("kelx") && ending != QLatin1String("kelj"))
+        return QObject::tr("it is not a .kelx or .kelj project");
+    return QString();
+}
 
 }
 
@@ -237,16 +254,26 @@ KelvaneWindow::KelvaneWindow(const QString& versionText, const QStringList& argu
     actionBatch_Export_To_PNG_GIF->setVisible(false);
     actionSave_Project_As_Legacy->setVisible(false);
 
+    // The opening below may ask about missing images: the user's answer from earlier runs holds.
+    KelvaneSettings::showMessageAboutMissingImages = readBool("showMessageAboutMissingImages", true);
+    KelvaneSettings::showMessageAboutSavingToTheWrongDirectory =
+        readBool("showMessageAboutSavingToTheWrongDirectory", true);
+
     // The project named last on the command line; at the first start without
     // one, the example character.
     const QString last = arguments.isEmpty() ? QString() : arguments.last();
-    const QString ending = last.right(4);
-    if (arguments.size() > 1 && QFile::exists(last)
-        && (ending == QLatin1String("kelx") || ending == QLatin1String("kelj"))) {
+    const QString refusal = arguments.size() > 1 ? commandLineRefusal(last) : QString();
+    if (arguments.size() > 1 && refusal.isEmpty()) {
         logLine(QStringLiteral("Loading project \"") + last + QLatin1Char('"'));
         loadOnOpen(last);
+        if (kelx->projectFileName.isEmpty())
+            showStatusBarMessage(tr("Could not open %1: the project could not be read.").arg(last), 0);
         logDone();
-    } else if (arguments.size() <= 1 && recentFiles.isEmpty()) {
+    } else if (arguments.size() > 1) {
+        const QString text = tr("Could not open %1: %2.").arg(last, refusal);
+        std::cerr << text.toLocal8Bit().constData() << std::endl;
+        showStatusBarMessage(text, 0);
+    } else if (recentFiles.isEmpty()) {
         const QString example = exampleProjectPath();
         if (!example.isEmpty()) {
             logLine(QStringLiteral("Loading example project..."));
@@ -257,9 +284,6 @@ KelvaneWindow::KelvaneWindow(const QString& versionText, const QStringList& argu
     }
 
     showMaximized();
-    KelvaneSettings::showMessageAboutMissingImages = readBool("showMessageAboutMissingImages", true);
-    KelvaneSettings::showMessageAboutSavingToTheWrongDirectory =
-        readBool("showMessageAboutSavingToTheWrongDirectory", true);
     logLine(QStringLiteral("Kelvane launched successfully."));
     DebugToTextFileMessageHandler::remove();
 }

@@ -17,6 +17,7 @@
 #include "document/file.h"
 #include "document/folder.h"
 #include "document/kelxdata.h"
+#include "document/projectwriter.h"
 #include "document/prompts.h"
 #include "document/sharedfunctions.h"
 #include "packing/folderfilereplacemer.h"
@@ -27,6 +28,24 @@ namespace {
 QString projectFilter()
 {
     return QObject::tr("all Kelvane files (*.kelx *.kelj);;kelx Files (*.kelx);;kelj files (*.kelj)");
+}
+
+// After a failed save to a .kelx name because the XML form cannot hold one of
+// the project's names: says which, and offers the JSON form beside it. The name
+// of the JSON file written, or empty when none was.
+QString saveAsJsonInstead(KelxData* document, const QString& fileName)
+{
+    if (fileName.right(5).toLower() != QLatin1String(".kelx"))
+        return QString();
+    const QString unheld = ProjectWriter(document, nullptr, nullptr, nullptr).firstTextXmlCannotHold();
+    if (unheld.isEmpty())
+        return QString();
+    const QString json = fileName.left(fileName.size() - 4) + QStringLiteral("kelj");
+    const QString text = QObject::tr("The name %1 cannot be stored in a .kelx file. Save the project as %2 instead?")
+                             .arg(unheld, QDir::toNativeSeparators(json));
+    if (!Prompts::instance()->confirm(QObject::tr("Save Project"), text))
+        return QString();
+    return document->saveFile(document->filePath(), json, false, false) ? json : QString();
 }
 
 QString lastDirectory()
@@ -237,6 +256,10 @@ void KelvaneWindow::on_actionSave_Project_triggered()
             if (kelx->saveFile(kelx->filePath(), name, false, false)) {
                 addRecentFile(name);
                 undoStack->setClean();
+            } else if (!saveAsJsonInstead(kelx, name).isEmpty()) {
+                addRecentFile(kelx->projectFileName);
+                undoStack->setClean();
+                setKelvaneWindowTitle(false);
             } else {
                 reportSaveFailure(name);
             }
@@ -254,7 +277,7 @@ bool KelvaneWindow::saveFileAs(bool legacy)
     // A cancelled choice changes nothing.
     if (name.isEmpty())
         return false;
-    if (!kelx->saveFile(start, name, legacy, false)) {
+    if (!kelx->saveFile(start, name, legacy, false) && saveAsJsonInstead(kelx, name).isEmpty()) {
         reportSaveFailure(name);
         return false;
     }
@@ -308,10 +331,14 @@ void KelvaneWindow::on_actionSave_New_Version_triggered()
             saveFileAs(false);
             return;
         }
-        const QString name = newVersionFileName(kelx->projectFileName);
-        if (!kelx->saveFile(kelx->filePath(), name, false, false)) {
-            reportSaveFailure(name);
-            return;
+        const QString tried = newVersionFileName(kelx->projectFileName);
+        QString name = tried;
+        if (!kelx->saveFile(kelx->filePath(), tried, false, false)) {
+            name = saveAsJsonInstead(kelx, tried);
+            if (name.isEmpty()) {
+                reportSaveFailure(tried);
+                return;
+            }
         }
         kelx->projectFileName = name;
         addRecentFile(name);

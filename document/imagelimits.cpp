@@ -1,5 +1,6 @@
 #include "document/imagelimits.h"
 
+#include <QFileInfo>
 #include <QImageReader>
 
 namespace {
@@ -14,6 +15,24 @@ Header readHeader(QImageReader& reader, QSize* size)
     if (!size->isValid())
         return Header::Unknown;
     return ImageLimits::sizeAllowed(*size) ? Header::Allowed : Header::TooLarge;
+}
+
+// A pipe or a device would block or never end; neither is opened.
+bool fileAllowed(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists() || info.isDir())
+        return false;
+    if (!info.isFile()) {
+        qWarning("Image refused, not a regular file: %s", qUtf8Printable(path));
+        return false;
+    }
+    if (info.size() > ImageLimits::MaxFileBytes) {
+        qWarning("Image refused, the file is larger than %lld MB: %s", ImageLimits::MaxFileBytes / (1024 * 1024),
+                 qUtf8Printable(path));
+        return false;
+    }
+    return true;
 }
 
 void reportRefusal(const QString& path, const QSize& size)
@@ -32,6 +51,8 @@ bool ImageLimits::sizeAllowed(const QSize& size)
 
 bool ImageLimits::readable(const QString& path)
 {
+    if (!fileAllowed(path))
+        return false;
     QImageReader reader(path);
     QSize size;
     const Header header = readHeader(reader, &size);
@@ -41,6 +62,8 @@ bool ImageLimits::readable(const QString& path)
 
 QImage ImageLimits::readImage(const QString& path, bool formatFromContent)
 {
+    if (!fileAllowed(path))
+        return QImage();
     QImageReader reader(path);
     reader.setDecideFormatFromContent(formatFromContent);
     QSize size;

@@ -8,12 +8,14 @@
 
 // The one gate for decoding images named by a project: the size is read
 // from the header first, and an image with a side over 16384 pixels or
-// over 256 MB decoded (four bytes a pixel) is refused.
+// over 256 MB decoded (four bytes a pixel) is refused, and so is anything
+// but a regular file or a file over 320 MB, before it is opened.
 class ImageLimits
 {
 public:
     static const int MaxSide = 16384;
     static const qint64 MaxBytes = qint64(256) * 1024 * 1024;
+    static const qint64 MaxFileBytes = qint64(320) * 1024 * 1024;
 
     static bool sizeAllowed(const QSize& size);
     // Reads the header only: whether the file is an image of an allowed

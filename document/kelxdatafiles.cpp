@@ -15,6 +15,7 @@
 #include "model/entity.h"
 #include "model/kelvanesettings.h"
 #include "model/object.h"
+#include "model/objecttype.h"
 #include "model/timeline.h"
 #include "model/timelinekey.h"
 
@@ -30,6 +31,17 @@ bool isSheetFrame(File* file)
 bool takesPaletteSwaps(File* file)
 {
     return file && file->isImage() && !isSheetFrame(file) && File::checkFileIndexed(file->fullPath());
+}
+
+// The file a key's record names in a saved project: only sprite, skin and
+// triggering sound keys write theirs. What no record names cannot be read back.
+File* writtenFile(TimelineKey* key)
+{
+    Timeline* timeline = key ? key->parentTimeline() : nullptr;
+    const int type = timeline ? timeline->objectType() : -1;
+    const bool written = type == SpriteObjectType || type == SkinObjectType
+        || (type == SoundObjectType && key->soundInfo().trigger);
+    return written ? key->fileInfo().file(false) : nullptr;
 }
 
 bool filePresent(File* file)
@@ -48,7 +60,7 @@ QSet<File*> KelxData::usedFiles()
         if (!entity)
             continue;
         entity->forEachTimelineKey([&used](TimelineKey* key) {
-            if (File* file = key->fileInfo().file(false))
+            if (File* file = writtenFile(key))
                 used.insert(file);
         });
         for (const CharacterMap& map : entity->charMaps()) {
@@ -108,9 +120,17 @@ void KelxData::removeUnusedFiles()
         }
         ++f;
     }
-    // One redraw for all the used files reloaded above.
-    if (reloaded)
+    if (reloaded) {
+        // A used file that failed again was listed when it was read: each path is listed once.
+        QVector<QString> listed;
+        for (const QString& path : qAsConst(KelvaneSettings::missingImageFullPaths)) {
+            if (!listed.contains(path))
+                listed.append(path);
+        }
+        KelvaneSettings::missingImageFullPaths = listed;
+        // One redraw for all the used files reloaded above.
         KelvaneSettings::refreshScene(true, false, true, false);
+    }
 }
 
 void KelxData::attemptMissingImageResolution()
@@ -256,8 +276,7 @@ QVector<File*> KelxData::objectFrameFiles(Entity* entity, Object* object)
         Animation* animation = entity->animation(a);
         Timeline* timeline = animation ? animation->timelineFromObjectId(object->id()) : nullptr;
         for (int k = 0; timeline && k < timeline->keyCount(); ++k) {
-            TimelineKey* key = timeline->key(k);
-            File* file = key ? key->fileInfo().file(false) : nullptr;
+            File* file = writtenFile(timeline->key(k));
             if (file && !shown.contains(file))
                 shown.append(file);
         }

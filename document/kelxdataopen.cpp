@@ -16,6 +16,7 @@
 #include "document/file.h"
 #include "document/folder.h"
 #include "document/json.h"
+#include "document/projectwriter.h"
 #include "document/xmlchildren.h"
 #include "model/animation.h"
 #include "model/entity.h"
@@ -25,6 +26,9 @@
 #include "model/timelinekey.h"
 
 namespace {
+
+// The largest project file read.
+const qint64 MAX_PROJECT_BYTES = qint64(256) << 20;
 
 void reportReadError(const char* prefix, const QString& fileName, const char* separator, const QString& error)
 {
@@ -44,16 +48,18 @@ class PieceDevice : public QIODevice
 public:
     PieceDevice() { open(QIODevice::ReadOnly | QIODevice::Unbuffered); }
 
-    // Reads the device to its end and answers the lines it holds, counted as
-    // countLines() counts them.
-    int fill(QIODevice* source)
+    // Reads the device to its end, or to one byte past limit, and answers the
+    // lines it holds, counted as countLines() counts them.
+    int fill(QIODevice* source, qint64 limit)
     {
         int lines = 0;
         char last = '\n';
-        while (true) {
-            QByteArray piece = source->read(PIECE_SIZE);
+        qint64 total = 0;
+        while (total <= limit) {
+            QByteArray piece = source->read(qMin(PIECE_SIZE, limit + 1 - total));
             if (piece.isEmpty())
                 break;
+            total += piece.size();
             lines += piece.count('\n');
             last = piece.back();
             pieces.append(piece);
@@ -113,7 +119,8 @@ Folder* KelxData::folderForReading(QString* name, int atlas, const QVector<QStri
     if (name->isEmpty())
         *name = QStringLiteral(".");
     if (atlas >= 0 && atlas < sheets.size() && !sheets.at(atlas).isEmpty()) {
-        const QString sheet = QLatin1Char('<') + sheets.at(atlas) + QLatin1Char('>');
+        // A sheet named outside the project folder is taken as the name it is written back with.
+        const QString sheet = QLatin1Char('<') + ProjectWriter::insideName(sheets.at(atlas)) + QLatin1Char('>');
         // The sheet's top frames live in the folder named by the sheet alone.
         *name = *name == QLatin1String(".") ? sheet : sheet + QLatin1Char('/') + *name;
     }
@@ -267,6 +274,19 @@ bool KelxData::openFile(QString fileName)
         reportReadError("Error: Cannot read file-", fileName, ": ", tr("not a .kelx or .kelj project"));
         return fail();
     }
+    // A pipe or device would block or never end, and a huge file would take all memory:
+    // both are refused before a byte is read.
+    const QFileInfo info(fileName);
+    if (info.exists() && !info.isFile()) {
+        reportReadError("Error: Cannot read file-", fileName, ": ", tr("not a regular file"));
+        return fail();
+    }
+    if (info.size() > MAX_PROJECT_BYTES) {
+        reportReadError("Error: Cannot read file-", fileName, ": ",
+                        tr("the file is larger than %1 MB, the most a project may be")
+                            .arg(MAX_PROJECT_BYTES >> 20));
+        return fail();
+    }
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
         reportReadError("Error: Cannot read file-", fileName, ": ", file.errorString());
@@ -279,10 +299,17 @@ bool KelxData::openFile(QString fileName)
     PieceDevice pieces;
     int lines = 0;
     if (xml) {
-        lines = pieces.fill(&file);
+        lines = pieces.fill(&file, MAX_PROJECT_BYTES);
     } else {
-        bytes = file.readAll();
+        bytes = file.read(MAX_PROJECT_BYTES + 1);
         lines = countLines(bytes);
+    }
+    // One that grew after the check is still refused.
+    if (pieces.bytesAvailable() > MAX_PROJECT_BYTES || bytes.size() > MAX_PROJECT_BYTES) {
+        reportReadError("Error: Cannot read file-", fileName, ": ",
+                        tr("the file is larger than %1 MB, the most a project may be")
+                            .arg(MAX_PROJECT_BYTES >> 20));
+        return fail();
     }
     // Closing clears the error.
     if (file.error() != QFileDevice::NoError) {

@@ -48,6 +48,20 @@ void reportWriteError(const QString& fileName, const QString& error)
               << error.toLocal8Bit().constData() << std::endl;
 }
 
+// An autosave runs unasked: its failure goes to the status bar as well, until the next message.
+bool reportAutoSaveError(const QString& fileName, const QString& error)
+{
+    reportWriteError(fileName, error);
+    KelvaneSettings::showStatusMessage(QObject::tr("AutoSave failed: %1").arg(error), 0);
+    return false;
+}
+
+QString unheldNameError(const QString& name)
+{
+    return QObject::tr("the name %1 cannot be stored in the XML form (.kelx); save the project as .kelj")
+        .arg(name);
+}
+
 }
 
 void KelxData::prepareDynamicSaves(Animation* animation)
@@ -197,14 +211,13 @@ bool KelxData::saveFile(QString directory, QString fileName, bool legacy, bool a
         return false;
     }
     if (autoSave) {
-        if (sameFile(fileName, projectFileName)) {
-            reportWriteError(fileName, tr("an autosave never replaces the project file"));
-            return false;
-        }
-        if (fileName.right(4).toLower() != QLatin1String("kelx")) {
-            reportWriteError(fileName, tr("autosaves are written in the XML form"));
-            return false;
-        }
+        if (sameFile(fileName, projectFileName))
+            return reportAutoSaveError(fileName, tr("an autosave never replaces the project file"));
+        // Links included: an autosave never writes a file outside the project folder.
+        if (!resolvesInsideFolder(fileName, projectFolder))
+            return reportAutoSaveError(fileName, tr("an autosave is written only inside the project folder"));
+        if (fileName.right(4).toLower() != QLatin1String("kelx"))
+            return reportAutoSaveError(fileName, tr("autosaves are written in the XML form"));
         return autoSaveKelxFile(fileName);
     }
 
@@ -245,7 +258,12 @@ bool KelxData::writeProjectFile(const QString& fileName, bool json, FolderFileRe
     if (complete)
         return true;
     file.cancel();
-    const QString reason = file.failed() ? file.errorString() : tr("the project could not be written");
+    QString reason = file.failed() ? file.errorString() : tr("the project could not be written");
+    if (!json && !file.failed()) {
+        const QString unheld = ProjectWriter(this, replacer, packer, sizes).firstTextXmlCannotHold();
+        if (!unheld.isEmpty())
+            reason = unheldNameError(unheld);
+    }
     reportWriteError(fileName, reason);
     if (error)
         *error = reason;
@@ -255,12 +273,11 @@ bool KelxData::writeProjectFile(const QString& fileName, bool json, FolderFileRe
 bool KelxData::autoSaveKelxFile(const QString& fileName)
 {
     const QPointer<KelxData> self(this);
+    const int startGeneration = generation();
     for (int start = 0; start < MAX_AUTOSAVE_STARTS; ++start) {
         SafeFileWriter file;
-        if (!file.open(fileName, QIODevice::WriteOnly | QIODevice::Text)) {
-            reportWriteError(fileName, file.errorString());
-            return false;
-        }
+        if (!file.open(fileName, QIODevice::WriteOnly | QIODevice::Text))
+            return reportAutoSaveError(fileName, file.errorString());
         ProjectWriter::Outcome outcome;
         {
             ProjectWriter writer(this, nullptr, nullptr, nullptr);
@@ -269,13 +286,17 @@ bool KelxData::autoSaveKelxFile(const QString& fileName)
         if (outcome == ProjectWriter::Written && file.commit())
             return true;
         file.cancel();
-        if (file.failed()) {
-            reportWriteError(fileName, file.errorString());
-            return false;
-        }
+        if (file.failed())
+            return reportAutoSaveError(fileName, file.errorString());
         // The document was cleared, replaced or deleted while the event loop ran.
-        if (outcome == ProjectWriter::Abandon || !self)
+        if (!self)
             return false;
+        if (outcome == ProjectWriter::Abandon) {
+            if (generation() != startGeneration)
+                return false;
+            const QString unheld = ProjectWriter(this, nullptr, nullptr, nullptr).firstTextXmlCannotHold();
+            return unheld.isEmpty() ? false : reportAutoSaveError(fileName, unheldNameError(unheld));
+        }
         KelvaneSettings::showStatusMessage(QLatin1String(RESTART_TEXT), 1000);
     }
     return false;

@@ -1,6 +1,7 @@
 #include "document/projectwriter.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QHash>
 #include <QPixmap>
 #include <QUndoStack>
@@ -173,6 +174,23 @@ private:
     std::vector<Frame> stack;
 };
 
+}
+
+QString ProjectWriter::insideName(QString name)
+{
+    name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (name.size() > 1 && name.at(1) == QLatin1Char(':'))
+        name.remove(0, 2);
+    name = QDir::cleanPath(name);
+    while (name.startsWith(QLatin1Char('/')))
+        name.remove(0, 1);
+    while (name == QLatin1String("..") || name.startsWith(QLatin1String("../")))
+        name.remove(0, 3);
+    return name.isEmpty() ? QStringLiteral(".") : name;
+}
+
+namespace {
+
 // Objects listed in an entity's "obj_info".
 bool qualifiesForObjectInfo(Object* object)
 {
@@ -244,6 +262,91 @@ QMap<QString, QVariant> ProjectWriter::buildJson()
     return json.result();
 }
 
+namespace {
+
+// Whether the character at i is one XML can hold; a surrogate pair counts as one.
+int heldLength(const QString& text, int i)
+{
+    const ushort c = text.at(i).unicode();
+    if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+        return 2;
+    const bool allowed =
+        c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c < 0xD800) || (c >= 0xE000 && c <= 0xFFFD);
+    return allowed ? 1 : 0;
+}
+
+bool xmlCanHold(const QString& text)
+{
+    for (int i = 0; i < text.size();) {
+        const int length = heldLength(text, i);
+        if (length == 0)
+            return false;
+        i += length;
+    }
+    return true;
+}
+
+// The text with what XML cannot hold written as \uXXXX.
+QString shown(const QString& text)
+{
+    QString result;
+    for (int i = 0; i < text.size();) {
+        const int length = heldLength(text, i);
+        if (length == 0) {
+            result += QStringLiteral("\\u%1").arg(text.at(i).unicode(), 4, 16, QLatin1Char('0'));
+            ++i;
+        } else {
+            result += text.midRef(i, length);
+            i += length;
+        }
+    }
+    return result;
+}
+
+QString quoted(const QString& text, const QString& where)
+{
+    return QLatin1Char('"') + shown(text) + QStringLiteral("\" (") + where + QLatin1Char(')');
+}
+
+// Depth first through the JSON form's tree, keys before values.
+QString firstUnheld(const QVariant& value, const QString& where)
+{
+    if (value.type() == QVariant::String) {
+        const QString text = value.toString();
+        return xmlCanHold(text) ? QString() : quoted(text, where);
+    }
+    if (value.type() == QVariant::Map) {
+        const QMap<QString, QVariant> map = value.toMap();
+        for (auto it = map.constBegin(); it != map.constEnd(); ++it) {
+            const QString inner = where.isEmpty() ? it.key() : where + QLatin1Char('/') + it.key();
+            if (!xmlCanHold(it.key()))
+                return quoted(it.key(), where);
+            const QString found = firstUnheld(it.value(), inner);
+            if (!found.isEmpty())
+                return found;
+        }
+    } else if (value.type() == QVariant::List) {
+        const QList<QVariant> list = value.toList();
+        for (const QVariant& item : list) {
+            const QString found = firstUnheld(item, where);
+            if (!found.isEmpty())
+                return found;
+        }
+    }
+    return QString();
+}
+
+}
+
+QString ProjectWriter::firstTextXmlCannotHold()
+{
+    // Every text of the XML form is in the JSON form's tree too.
+    pruning = false;
+    const QMap<QString, QVariant> tree = buildJson();
+    pruning = true;
+    return firstUnheld(tree, QString());
+}
+
 bool ProjectWriter::checkpoint()
 {
     if (!autoSave)
@@ -280,7 +383,7 @@ ProjectWriter::Outcome ProjectWriter::write()
         out->integer(QStringLiteral("pixel_mode"), 1);
 
     // An autosave only reads the document.
-    if (!autoSave) {
+    if (!autoSave && pruning) {
         const auto once = pruneOnceDocuments.find(doc.data());
         const bool prunedAlready = once != pruneOnceDocuments.end() && once.value();
         if (once != pruneOnceDocuments.end())
@@ -332,7 +435,7 @@ void ProjectWriter::writeFolders()
         out->beginList(QStringLiteral("atlas"));
         for (const QString& sheet : qAsConst(sheets)) {
             out->begin(QStringLiteral("i"));
-            out->text(QStringLiteral("name"), sheet);
+            out->text(QStringLiteral("name"), insideName(sheet));
             out->end();
         }
         out->end();
@@ -350,11 +453,11 @@ void ProjectWriter::writeFolders()
         if (stored != QLatin1String(".") && stored != QLatin1String("/")) {
             const QString sheet = folder->spriteSheetName();
             if (sheet.isEmpty()) {
-                out->text(QStringLiteral("name"), folder->name(true));
+                out->text(QStringLiteral("name"), insideName(folder->name(true)));
             } else {
                 // "<sheet>" holds the sheet's top frames, "<sheet>/run" those under run/.
                 const QString inside = File::removeLeadingSlashes(stored.mid(stored.lastIndexOf(QLatin1Char('>')) + 1));
-                out->text(QStringLiteral("name"), inside);
+                out->text(QStringLiteral("name"), inside.isEmpty() ? inside : insideName(inside));
                 out->integer(QStringLiteral("atlas"), sheets.indexOf(sheet));
             }
         }

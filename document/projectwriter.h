@@ -54,8 +54,18 @@ public:
     Outcome writeXml(QIODevice* device, bool autoSave);
     QMap<QString, QVariant> buildJson();
 
+    // A folder or sheet name as written: cleaned, relative and inside the
+    // project folder, whatever the file it was read from said.
+    static QString insideName(QString name);
+
     // Drops the snapshot keys and numbers a write gave the animation's keys.
     static void dropDynamicSaves(Animation* animation);
+
+    // The first text of the document that the XML form cannot hold (a control
+    // character, a lone surrogate, U+FFFE or U+FFFF), quoted with those
+    // characters as \uXXXX and followed by where it stands; empty when the
+    // XML form can hold the whole document. Changes nothing.
+    QString firstTextXmlCannotHold();
 
 private:
     Outcome write();
@@ -80,6 +90,7 @@ private:
     QVector<QVector<QSize>>* sizes;
     ProjectOutput* out = nullptr;
     bool autoSave = false;
+    bool pruning = true;
     int generation = 0;
     int undoCount = 0;
     int undoIndex = 0;

@@ -675,7 +675,7 @@ void MainlineKey::writeBones(QXmlStreamWriter* writer)
     for (ObjectRef* root : rootRefs(false))
         root->writeBoneToStream(writer, nullptr);
     for (ObjectRef* root : rootRefs(true))
-        root->writeSkinToStream(writer, nullptr);
+        root->writeBoneToStream(writer, nullptr);
 }
 
 void MainlineKey::writeBones(QList<QVariant>* list)
@@ -683,7 +683,7 @@ void MainlineKey::writeBones(QList<QVariant>* list)
     for (ObjectRef* root : rootRefs(false))
         root->writeBoneToStream(list, nullptr);
     for (ObjectRef* root : rootRefs(true))
-        root->writeSkinToStream(list, nullptr);
+        root->writeBoneToStream(list, nullptr);
 }
 QVector<ObjectRef*> MainlineKey::mandatoryRefs(bool, ObjectRef* excluded, bool skipSelected)
 {

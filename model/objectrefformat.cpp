@@ -74,8 +74,8 @@ void ObjectRef::forEachSavedBone(ObjectRef* parent, WriteBone writeBone, WriteSk
     saveOrder(&steps);
     steps.first().parent = parent;
     for (const SaveStep& step : steps) {
-        // Below a bone, skins write their own entry; the reference itself only as a bone.
-        if (step.ref != this && step.ref->isSkin())
+        // Skins write their own entry, a root skin too: the bones hanging from it follow.
+        if (step.ref->isSkin())
             writeSkin(step.ref, step.parent);
         else if (step.ref->isBone())
             writeBone(step.ref, step.parent);

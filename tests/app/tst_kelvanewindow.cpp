@@ -57,13 +57,15 @@ void answerNextBox(QMessageBox::StandardButton button)
 // A full start of the editor with a fresh settings store; the document goes with it.
 struct Start
 {
-    explicit Start(const QStringList& extra = {QStringLiteral("none")})
+    explicit Start(const QStringList& extra = {QStringLiteral("none")}, const QVariantMap& stored = {})
     {
         QSettings settings;
         settings.clear();
         settings.setValue(QStringLiteral("openGLEnabled"), false);
         settings.setValue(QStringLiteral("updateCheckSettings"), 3);
         settings.setValue(QStringLiteral("showVideoHelpOnStartup"), false);
+        for (auto it = stored.constBegin(); it != stored.constEnd(); ++it)
+            settings.setValue(it.key(), it.value());
         settings.sync();
         window = new KelvaneWindow(QStringLiteral("r10"), QStringList{QStringLiteral("kelvane")} + extra);
     }
@@ -290,6 +292,57 @@ private slots:
         QCOMPARE(start.document()->projectFileName == path, opened);
     }
 
+    // A project named on the command line that cannot be opened is said so in
+    // the status bar, with the reason.
+    void commandLineProjectThatCannotOpen_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("missing") << "gone.kelx" << "there is no such file";
+        QTest::newRow("link loop") << "loop.kelx" << "it is a link that leads nowhere or loops";
+        QTest::newRow("undecodable name") << QString("h") + QChar(QChar::ReplacementCharacter) + "ro.kelx"
+                                          << "its name cannot be decoded";
+        QTest::newRow("not a project") << "notes.txt" << "it is not a .kelx or .kelj project";
+        QTest::newRow("unreadable project") << "broken.kelx" << "the project could not be read";
+    }
+    void commandLineProjectThatCannotOpen()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(name);
+        if (name == QLatin1String("loop.kelx"))
+            QVERIFY(QFile::link(path, path));
+        else if (name == QLatin1String("notes.txt"))
+            QVERIFY(putBytes(path, "<kelvane_data/>"));
+        else if (name == QLatin1String("broken.kelx"))
+            QVERIFY(putBytes(path, "<kelvane_data><entity"));
+        StderrCapture errors;
+        Start start({path});
+        QCOMPARE(start.window->statusBar()->currentMessage(),
+                 QStringLiteral("Could not open %1: %2.").arg(path, reason));
+        QVERIFY(start.document()->projectFileName.isEmpty());
+    }
+
+    // The stored "don't show again" for missing images holds for a project
+    // named on the command line too.
+    void commandLineProjectKeepsTheMissingImagesChoice_data()
+    {
+        QTest::addColumn<bool>("show");
+        QTest::newRow("shown") << true;
+        QTest::newRow("not shown") << false;
+    }
+    void commandLineProjectKeepsTheMissingImagesChoice()
+    {
+        QFETCH(bool, show);
+        const ProjectCopy copy;
+        QVERIFY(QFile::remove(copy.dir.filePath(QStringLiteral("hero/arm_red.png"))));
+        ScriptedPrompts prompts;
+        Start start({copy.project}, {{QStringLiteral("showMessageAboutMissingImages"), show}});
+        QCOMPARE(start.document()->projectFileName, copy.project);
+        QCOMPARE(prompts.missingImageReports.size(), show ? 1 : 0);
+    }
+
     // Newest first, no duplicates, at most seven; the menu shows exactly the list.
     void recentFiles_data()
     {
@@ -461,6 +514,43 @@ private slots:
         QVERIFY(fileBytes(copy.project).contains("renamed"));
         start.window->undoStack->undo();
         QVERIFY(start.window->actionSave_Project->isEnabled());
+    }
+
+    // A name the XML form cannot hold stops a .kelx save; the user is told
+    // which, and may keep the project as .kelj beside it.
+    void unstorableNameOffersJson_data()
+    {
+        QTest::addColumn<bool>("accept");
+        QTest::newRow("saved as JSON") << true;
+        QTest::newRow("declined") << false;
+    }
+    void unstorableNameOffersJson()
+    {
+        QFETCH(bool, accept);
+        const ProjectCopy copy;
+        const QByteArray original = fileBytes(copy.project);
+        Start start({copy.project});
+        ScriptedPrompts prompts;
+        prompts.confirmAnswers << accept;
+        start.edit(QStringLiteral("walk") + QChar(0x1));
+        const QString json = copy.dir.filePath(QStringLiteral("hero.kelj"));
+        const QByteArray earlierJson = fileBytes(json);
+        StderrCapture errors;
+        start.window->actionSave_Project->trigger();
+        QCOMPARE(prompts.confirmations,
+                 QStringList{QStringLiteral("Save Project|The name \"walk\\u0001\" (entity/animation/name) cannot be "
+                                            "stored in a .kelx file. Save the project as %1 instead?")
+                                 .arg(json)});
+        QCOMPARE(fileBytes(copy.project), original);
+        QCOMPARE(start.window->undoStack->isClean(), accept);
+        QCOMPARE(fileBytes(json) != earlierJson, accept);
+        QCOMPARE(start.document()->projectFileName, accept ? json : copy.project);
+        QCOMPARE(prompts.warnings.size(), accept ? 0 : 1);
+        if (accept) {
+            start.document()->clear();
+            QVERIFY(start.document()->openFile(json));
+            QCOMPARE(start.document()->entity(0)->animation(0)->name(), QStringLiteral("walk") + QChar(0x1));
+        }
     }
 
     // A new project lives in its folder without a file until Save asks for

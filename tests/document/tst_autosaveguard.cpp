@@ -1,5 +1,7 @@
 #include <QtTest>
 
+#include <QStatusBar>
+
 #include "document/kelxdata.h"
 #include "document/projectfolderfixture.h"
 #include "document/projectiohelpers.h"
@@ -58,6 +60,41 @@ private slots:
         else
             QVERIFY(!QFileInfo::exists(projectFile));
         QCOMPARE(project.document.projectFileName, projectFile);
+        QCOMPARE(KelvaneSettings::autoSaveSuppressionQueue.size(), 0);
+    }
+
+    // Nor does it write anything outside the project folder through a link:
+    // the target stays as it was and the status bar says why.
+    void linkOutsideTheFolderIsRefused_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("autoSaveName");
+        QTest::newRow("link to a file outside") << "hero.autosave.kelx" << "notes.kelx" << "hero.autosave.kelx";
+        QTest::newRow("dangling link to outside") << "hero.autosave.kelx" << "new.kelx" << "hero.autosave.kelx";
+        QTest::newRow("name inside a linked outside folder") << "away" << "." << "away/hero.autosave.kelx";
+    }
+    void linkOutsideTheFolderIsRefused()
+    {
+        QFETCH(QString, link);
+        QFETCH(QString, target);
+        QFETCH(QString, autoSaveName);
+        QTemporaryDir outside;
+        const QByteArray kept = "<kelvane_data>someone else's file</kelvane_data>\n";
+        QVERIFY(putBytes(outside.filePath("notes.kelx"), kept));
+        ProjectFolderFixture project;
+        project.document.appendEntity(new Entity(true), -1);
+        project.document.projectFileName = project.path("hero.kelx");
+        QVERIFY(QFile::link(outside.filePath(target), project.path(link)));
+
+        StderrCapture errors;
+        QVERIFY(!project.document.saveFile(project.document.filePath(), project.path(autoSaveName), false, true));
+
+        const QString reason = QStringLiteral("an autosave is written only inside the project folder");
+        QVERIFY2(errors.text().contains(reason), qPrintable(errors.text()));
+        QCOMPARE(project.window.statusBar()->currentMessage(), QStringLiteral("AutoSave failed: ") + reason);
+        QCOMPARE(QDir(outside.path()).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList{"notes.kelx"});
+        QCOMPARE(fileBytes(outside.filePath("notes.kelx")), kept);
         QCOMPARE(KelvaneSettings::autoSaveSuppressionQueue.size(), 0);
     }
 };

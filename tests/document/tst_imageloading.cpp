@@ -5,7 +5,17 @@
 #include "document/file.h"
 #include "document/folder.h"
 #include "document/imagelimits.h"
+#include "document/kelxdata.h"
 #include "document/projectfolderfixture.h"
+#include "model/animation.h"
+#include "model/entity.h"
+#include "model/mainlinekey.h"
+#include "model/object.h"
+#include "model/timeline.h"
+#include "model/timelinekey.h"
+#include "support/scriptedprompts.h"
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -105,6 +115,73 @@ private slots:
         if (refused)
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression(REFUSAL));
         QCOMPARE(KelvaneSettings::pixmapFromFileName(QStringLiteral("images/x.png")).isNull(), !loads);
+    }
+
+    // A pipe or a device named as an image would block or never end, and a
+    // huge file would be read whole: each is refused before it is opened.
+    void specialFilesAreRefused_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("pipe") << "pipe" << "Image refused, not a regular file";
+        QTest::newRow("link to /dev/zero") << "zero" << "Image refused, not a regular file";
+        QTest::newRow("sparse file over the limit") << "sparse" << "Image refused, the file is larger than 320 MB";
+    }
+    void specialFilesAreRefused()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, message);
+        ProjectFolderFixture project;
+        const QString path = project.path(QStringLiteral("x.png"));
+        if (kind == QLatin1String("pipe")) {
+            QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else if (kind == QLatin1String("zero")) {
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+        } else {
+            QFile sparse(path);
+            QVERIFY(sparse.open(QIODevice::WriteOnly));
+            QVERIFY(sparse.write(png(4, 4)) > 0);
+            QVERIFY(sparse.resize(ImageLimits::MaxFileBytes + 1));
+        }
+        File* file = new File(QStringLiteral("x.png"));
+        Folder* folder = new Folder(QStringLiteral("."));
+        project.document.appendFolder(folder);
+        folder->appendFile(file);
+
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(message + ".*x\\.png"));
+        QVERIFY(!file->fileStillValid());
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(message + ".*x\\.png"));
+        file->refreshPixmapToFile(QString());
+        QVERIFY(file->pixmap().isNull() || file->pixmap().size() != QSize(4, 4));
+        QCOMPARE(KelvaneSettings::missingImageFullPaths, QVector<QString>{path});
+    }
+
+    // An image refused at the open is listed once among the missing ones.
+    void refusedImageIsListedOnce()
+    {
+        ProjectFolderFixture project;
+        KelxData& document = project.document;
+        project.writeBytes(QStringLiteral("big.png"), png(4, 4));
+        Entity* entity = new Entity(true);
+        document.appendEntity(entity, -1);
+        Object* sprite = new Object(QStringLiteral("body"), SpriteObjectType);
+        entity->appendObject(sprite, -1, true);
+        Timeline* timeline = entity->animation(0)->appendObjectAsTimeline(sprite);
+        TimelineKey* key = new TimelineKey(DisplayInfo(), 0);
+        key->fileInfo().setFile(document.file(QStringLiteral("big.png"), true));
+        timeline->appendTimelineKey(key, true, true);
+        entity->animation(0)->mainlineKey(0)->appendRef(timeline, -1);
+        const QString saved = project.path(QStringLiteral("hero.kelx"));
+        QVERIFY(document.saveFile(document.filePath(), saved, false, false));
+        project.writeBytes(QStringLiteral("big.png"), bmpHeader(16384, 4097));
+
+        ScriptedPrompts prompts;
+        KelvaneSettings::showMessageAboutMissingImages = true;
+        document.clear();
+        const bool opened = document.openFile(saved);
+        KelvaneSettings::showMessageAboutMissingImages = false;
+        QVERIFY(opened);
+        QCOMPARE(prompts.missingImageReports, QStringList{project.path(QStringLiteral("big.png"))});
     }
 
     // Missing images hold no picture of their own: all of one recorded size

@@ -2,6 +2,8 @@
 
 #include <QAction>
 
+#include <sys/stat.h>
+
 #include "document/file.h"
 #include "document/folder.h"
 #include "document/kelxdata.h"
@@ -159,6 +161,47 @@ private slots:
         QVERIFY(project.document.projectFileName.isEmpty());
         if (!content.isEmpty())
             QCOMPARE(fileBytes(path), content);
+    }
+
+    // A pipe, a device or a file over the size a project may have is refused
+    // before anything is read from it, with a line that says why.
+    void specialFilesAreRefused_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        for (const QString form : {"kelx", "kelj"}) {
+            QTest::newRow(qPrintable("pipe " + form)) << "pipe." + form << "not a regular file";
+            QTest::newRow(qPrintable("link to /dev/zero " + form)) << "zero." + form << "not a regular file";
+            QTest::newRow(qPrintable("sparse file " + form))
+                << "sparse." + form << "the file is larger than 256 MB, the most a project may be";
+        }
+        QTest::newRow("folder") << "folder.kelx" << "not a regular file";
+    }
+    void specialFilesAreRefused()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        ProjectFolderFixture project;
+        const QString path = project.path(kind);
+        if (kind.startsWith("pipe")) {
+            QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else if (kind.startsWith("zero")) {
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+        } else if (kind.startsWith("folder")) {
+            QVERIFY(QDir().mkpath(path));
+        } else {
+            QFile sparse(path);
+            QVERIFY(sparse.open(QIODevice::WriteOnly));
+            QVERIFY(sparse.resize((qint64(256) << 20) + 1));
+        }
+        const qint64 before = bytesReadSoFar();
+        StderrCapture errors;
+        QVERIFY(!project.document.openFile(path));
+        QVERIFY2(errors.text().contains(path + ": " + reason), qPrintable(errors.text()));
+        // Only this process's own small reads of /proc and the like.
+        QVERIFY(bytesReadSoFar() - before < 65536);
+        QCOMPARE(project.document.entityCount(), 0);
+        QVERIFY(project.document.projectFileName.isEmpty());
     }
 
     // The case of the extension does not matter; the name ends the reading

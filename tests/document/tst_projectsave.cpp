@@ -657,6 +657,97 @@ private slots:
         QVERIFY2(fileBytes(third) == fresh, qPrintable(firstDifference(fileBytes(third), fresh)));
     }
 
+    // A name JSON holds and XML cannot: the .kelx save and the autosave fail
+    // and say which name, the autosave in the status bar; .kelj keeps it.
+    void nameXmlCannotHold_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("control character") << QString("ar") + QChar(0x1) + "m" << "ar\\u0001m";
+        QTest::newRow("lone surrogate") << QString("ar") + QChar(0xD800) + "m" << "ar\\ud800m";
+        QTest::newRow("U+FFFE") << QString("arm") + QChar(0xFFFE) << "arm\\ufffe";
+        QTest::newRow("surrogate pair") << QString("arm") + QString::fromUcs4(U"\U0001F600") << QString();
+        QTest::newRow("tab and line end") << QString("a\tr\nm") << QString();
+    }
+    void nameXmlCannotHold()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, shown);
+        ProjectFolderFixture project;
+        fillProject(project);
+        KelxData& document = project.document;
+        document.entity(0)->object(0)->setName(name);
+        document.projectFileName = project.path("hero.kelx");
+        const bool holds = shown.isEmpty();
+
+        // Where the name stands follows it in brackets.
+        const QRegularExpression reason(
+            QStringLiteral("the name \"%1\" \\(entity/animation/timeline/name\\) cannot be stored in the XML form "
+                           "\\(\\.kelx\\); save the project as \\.kelj")
+                .arg(QRegularExpression::escape(shown)));
+        StderrCapture errors;
+        QCOMPARE(document.saveFile(document.filePath(), project.path("hero.kelx"), false, false), holds);
+        QCOMPARE(errors.text().contains(reason), !holds);
+        QCOMPARE(document.saveFile(document.filePath(), project.path("hero.autosave.kelx"), false, true), holds);
+        const QString status = project.window.statusBar()->currentMessage();
+        QCOMPARE(status.startsWith(QStringLiteral("AutoSave failed: ")) && status.contains(reason), !holds);
+
+        QVERIFY(document.saveFile(document.filePath(), project.path("hero.kelj"), false, false));
+        document.clear();
+        QVERIFY(document.openFile(project.path("hero.kelj")));
+        QCOMPARE(document.entity(0)->object(0)->name(), name);
+    }
+
+    // Folder and sheet names read from a file that would leave the project
+    // folder are written back cleaned, inside it.
+    void unsafeFolderNamesAreWrittenCleaned_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("sheet");
+        QTest::addColumn<QString>("cleanFolder");
+        QTest::addColumn<QString>("cleanSheet");
+        QTest::newRow("up and out") << "../../etc" << "../../x.json" << "etc" << "x.json";
+        QTest::newRow("absolute") << "/var/tmp" << "/var/x.json" << "var/tmp" << "var/x.json";
+        QTest::newRow("out through a folder") << "a/../../b" << "s/../../../x.json" << "b" << "x.json";
+        QTest::newRow("drive") << "C:\\temp" << "C:/x.json" << "temp" << "x.json";
+        QTest::newRow("already clean") << "parts" << "sheets/x.json" << "parts" << "sheets/x.json";
+    }
+    void unsafeFolderNamesAreWrittenCleaned()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QString, sheet);
+        QFETCH(QString, cleanFolder);
+        QFETCH(QString, cleanSheet);
+        ProjectFolderFixture project;
+        project.writeImage(QStringLiteral("a.png"), ProjectFolderFixture::solid(8, 8, 0xff00ff00));
+        QByteArray content = fileBytes(TestSupport::fixturePath("malformed/base.kelx"));
+        const QByteArray extra = "<atlas><i name=\"" + sheet.toUtf8() + "\"/></atlas><folder id=\"1\" name=\""
+            + folder.toUtf8() + "\"/><folder id=\"2\" name=\"\" atlas=\"0\"/>";
+        content.replace("<folder id=\"0\">", extra + "<folder id=\"0\">");
+        const QString source = project.path("source.kelx");
+        QVERIFY(putBytes(source, content));
+        KelxData& document = project.document;
+        document.clear();
+        QVERIFY(document.openFile(source));
+        KelvaneSettings::prettifyXML = false;
+        const bool saved = document.saveFile(document.filePath(), project.path("clean.kelx"), false, false);
+        KelvaneSettings::prettifyXML = true;
+        QVERIFY(saved);
+        const QByteArray written = fileBytes(project.path("clean.kelx"));
+        QVERIFY2(written.contains("<atlas><i name=\"" + cleanSheet.toUtf8() + "\"/></atlas>"), written.constData());
+        QVERIFY2(written.contains("name=\"" + cleanFolder.toUtf8() + "\""), written.constData());
+        QVERIFY(!written.contains(".."));
+        QVERIFY(!written.contains("C:"));
+
+        // What was written cleaned reads back and writes the same.
+        document.clear();
+        QVERIFY(document.openFile(project.path("clean.kelx")));
+        KelvaneSettings::prettifyXML = false;
+        QVERIFY(document.saveFile(document.filePath(), project.path("again.kelx"), false, false));
+        KelvaneSettings::prettifyXML = true;
+        QCOMPARE(fileBytes(project.path("again.kelx")), written);
+    }
+
     // A renumbering table writes its own folders, and every file reference
     // the project writes goes through it.
     void renumberedCopy()

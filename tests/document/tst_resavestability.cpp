@@ -113,6 +113,81 @@ private slots:
         QVERIFY2(written == fileBytes(first), qPrintable(firstDifference(written, fileBytes(first))));
     }
 
+    // Files the reader accepts whose first save used to differ from the
+    // second: keys that name an image their kind never writes, and a bone
+    // hanging from a skin's entry.
+    void acceptedOddities_data()
+    {
+        QTest::addColumn<QByteArray>("folders");
+        QTest::addColumn<QByteArray>("objects");
+        QTest::addColumn<QByteArray>("refs");
+        QTest::addColumn<QByteArray>("timelines");
+        const QByteArray gone = "<folder id=\"1\" name=\"gone\"><file id=\"0\" name=\"gone/x.png\" width=\"4\" "
+                                "height=\"4\" pivot_x=\"0\" pivot_y=\"1\"/></folder>";
+        auto line = [](const QByteArray& type, const QByteArray& record) {
+            return "<timeline id=\"3\" name=\"extra\" object_type=\"" + type + "\"><key id=\"0\">" + record
+                + "</key><key id=\"1\" time=\"500\">" + record + "</key></timeline>";
+        };
+        QTest::newRow("bone key naming a missing image")
+            << gone << QByteArray() << QByteArray()
+            << line("bone", "<bone folder=\"1\" file=\"0\" x=\"3\"/>");
+        QTest::newRow("box key naming a missing image")
+            << gone << QByteArray("<obj_info name=\"extra\" type=\"box\" w=\"10\" h=\"10\"/>") << QByteArray()
+            << line("box", "<object folder=\"1\" file=\"0\" x=\"3\"/>");
+        QTest::newRow("point key naming a missing image")
+            << gone << QByteArray() << QByteArray() << line("point", "<object folder=\"1\" file=\"0\" x=\"3\"/>");
+        QTest::newRow("sub-entity key naming a missing image")
+            << gone << QByteArray() << QByteArray()
+            << line("entity", "<object entity=\"0\" animation=\"0\" folder=\"1\" file=\"0\" x=\"3\"/>");
+        const QByteArray mesh = "<skin><s><x><y x=\"0\" y=\"0\" u=\"0\" v=\"0\"/><y x=\"0\" y=\"8\" u=\"0\" "
+                                "v=\"1\"/></x><x><y x=\"8\" y=\"0\" u=\"1\" v=\"0\"/><y x=\"8\" y=\"8\" u=\"1\" "
+                                "v=\"1\"/></x></s></skin>";
+        QTest::newRow("bone hanging from a root skin")
+            << QByteArray()
+            << QByteArray("<obj_info name=\"extra\" type=\"skin\" w=\"8\" h=\"8\" pivot_x=\"0\" pivot_y=\"0\" "
+                          "folder=\"0\" file=\"0\">" + mesh + "</obj_info><obj_info name=\"tail\" type=\"bone\" "
+                          "w=\"20\" h=\"5\"/>")
+            << QByteArray("<bone_ref id=\"2\" skin_type=\"0\" timeline=\"3\" key=\"0\"/><bone_ref id=\"3\" "
+                          "parent=\"2\" timeline=\"4\" key=\"0\"/>")
+            << QByteArray("<timeline id=\"3\" obj=\"2\" name=\"extra\" object_type=\"skin\"><key id=\"0\"><object "
+                          "folder=\"0\" file=\"0\">" + mesh + "</object></key></timeline><timeline id=\"4\" obj=\"3\" "
+                          "name=\"tail\" object_type=\"bone\"><key id=\"0\"><bone x=\"7\" angle=\"30\"/></key>"
+                          "</timeline>");
+    }
+    void acceptedOddities()
+    {
+        QFETCH(QByteArray, folders);
+        QFETCH(QByteArray, objects);
+        QFETCH(QByteArray, refs);
+        QFETCH(QByteArray, timelines);
+        QByteArray content = fileBytes(TestSupport::fixturePath("malformed/base.kelx"));
+        content.replace("    </folder>\n", "    </folder>\n" + folders);
+        content.replace("<obj_info name=\"arm\" type=\"bone\" w=\"50\" h=\"10\"/>",
+                        "<obj_info name=\"arm\" type=\"bone\" w=\"50\" h=\"10\"/>" + objects);
+        const int firstKeyEnd = content.indexOf("</key>");
+        content.insert(firstKeyEnd, refs);
+        content.replace("        </animation>", timelines + "</animation>");
+        ProjectFolderFixture project;
+        project.writeImage(QStringLiteral("a.png"), ProjectFolderFixture::solid(8, 8, 0xff00ff00));
+        const QString source = project.path("source.kelx");
+        QVERIFY(putBytes(source, content));
+        ScriptedPrompts prompts;
+        KelxData& document = project.document;
+        for (const QString form : {"kelx", "kelj"}) {
+            document.clear();
+            QVERIFY(document.openFile(source));
+            const QString first = project.path("first." + form);
+            const QString second = project.path("second." + form);
+            QVERIFY(document.saveFile(document.filePath(), first, false, false));
+            QVERIFY(openAndSave(document, first, second));
+            const QByteArray written = fileBytes(second);
+            const QByteArray expected = fileBytes(first);
+            QVERIFY2(written == expected, qPrintable(form + ": " + firstDifference(written, expected)));
+            if (!refs.isEmpty() && form == QLatin1String("kelx"))
+                QVERIFY2(expected.contains("parent=\"2\""), expected.constData());
+        }
+    }
+
 private:
     QTemporaryDir settingsDir;
 };
