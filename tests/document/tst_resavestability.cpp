@@ -128,16 +128,19 @@ private slots:
             return "<timeline id=\"3\" name=\"extra\" object_type=\"" + type + "\"><key id=\"0\">" + record
                 + "</key><key id=\"1\" time=\"500\">" + record + "</key></timeline>";
         };
+        // K stands for the mainline key's number.
+        const QByteArray boneRef = "<bone_ref id=\"2\" parent=\"0\" timeline=\"3\" key=\"K\"/>";
+        const QByteArray objectRef = "<object_ref id=\"1\" timeline=\"3\" key=\"K\" z_index=\"1\"/>";
         QTest::newRow("bone key naming a missing image")
-            << gone << QByteArray() << QByteArray()
+            << gone << QByteArray("<obj_info name=\"extra\" type=\"bone\" w=\"10\" h=\"5\"/>") << boneRef
             << line("bone", "<bone folder=\"1\" file=\"0\" x=\"3\"/>");
         QTest::newRow("box key naming a missing image")
-            << gone << QByteArray("<obj_info name=\"extra\" type=\"box\" w=\"10\" h=\"10\"/>") << QByteArray()
+            << gone << QByteArray("<obj_info name=\"extra\" type=\"box\" w=\"10\" h=\"10\"/>") << objectRef
             << line("box", "<object folder=\"1\" file=\"0\" x=\"3\"/>");
         QTest::newRow("point key naming a missing image")
-            << gone << QByteArray() << QByteArray() << line("point", "<object folder=\"1\" file=\"0\" x=\"3\"/>");
+            << gone << QByteArray() << objectRef << line("point", "<object folder=\"1\" file=\"0\" x=\"3\"/>");
         QTest::newRow("sub-entity key naming a missing image")
-            << gone << QByteArray() << QByteArray()
+            << gone << QByteArray() << objectRef
             << line("entity", "<object entity=\"0\" animation=\"0\" folder=\"1\" file=\"0\" x=\"3\"/>");
         const QByteArray mesh = "<skin><s><x><y x=\"0\" y=\"0\" u=\"0\" v=\"0\"/><y x=\"0\" y=\"8\" u=\"0\" "
                                 "v=\"1\"/></x><x><y x=\"8\" y=\"0\" u=\"1\" v=\"0\"/><y x=\"8\" y=\"8\" u=\"1\" "
@@ -164,8 +167,11 @@ private slots:
         content.replace("    </folder>\n", "    </folder>\n" + folders);
         content.replace("<obj_info name=\"arm\" type=\"bone\" w=\"50\" h=\"10\"/>",
                         "<obj_info name=\"arm\" type=\"bone\" w=\"50\" h=\"10\"/>" + objects);
+        // The references go into both mainline keys, before their end.
         const int firstKeyEnd = content.indexOf("</key>");
-        content.insert(firstKeyEnd, refs);
+        const int secondKeyEnd = content.indexOf("</key>", firstKeyEnd + 6);
+        content.insert(secondKeyEnd, QByteArray(refs).replace("key=\"K\"", "key=\"1\""));
+        content.insert(firstKeyEnd, QByteArray(refs).replace("key=\"K\"", "key=\"0\""));
         content.replace("        </animation>", timelines + "</animation>");
         ProjectFolderFixture project;
         project.writeImage(QStringLiteral("a.png"), ProjectFolderFixture::solid(8, 8, 0xff00ff00));
@@ -183,7 +189,8 @@ private slots:
             const QByteArray written = fileBytes(second);
             const QByteArray expected = fileBytes(first);
             QVERIFY2(written == expected, qPrintable(form + ": " + firstDifference(written, expected)));
-            if (!refs.isEmpty() && form == QLatin1String("kelx"))
+            // The bone below the skin is written, under the skin's entry.
+            if (refs.contains("skin_type") && form == QLatin1String("kelx"))
                 QVERIFY2(expected.contains("parent=\"2\""), expected.constData());
         }
     }
