@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QGraphicsScene>
+#include <QPointer>
 
 #include <cmath>
 
@@ -25,6 +26,26 @@
 #include "model/zorderref.h"
 
 namespace {
+
+// Nested sub-entities beyond these bounds are not drawn: far more than any real character holds.
+const int MaxSubEntityDepth = 32;
+const int MaxSubEntityInstances = 2000;
+
+// A round is one outermost pose with everything it poses inside it.
+unsigned int poseRound = 0;
+int poseNesting = 0;
+
+// How many instances this one is nested in.
+int nestingDepth(const EntityInstance* instance)
+{
+    int depth = 0;
+    for (const KelvaneModelItem* walk = instance->parent(); walk && walk->toEntityInstance(false);
+         walk = walk->parent()) {
+        if (++depth > MaxSubEntityDepth)
+            break;
+    }
+    return depth;
+}
 
 // Deletes the instance at index (the last for -1); a null entry just leaves the list.
 template <typename Instance>
@@ -432,6 +453,9 @@ void EntityInstance::refresh(bool noRefreshedSignal, bool newAnimation, bool qui
         KelvaneSettings::reportRefreshEnd();
         return;
     }
+    if (poseNesting++ == 0)
+        ++poseRound;
+    posedRound = poseRound;
     if (!key)
         key = shown->mainlineKeyFromTime(time, false);
     posedCurvedTime = currentTime(true);
@@ -470,16 +494,19 @@ void EntityInstance::refresh(bool noRefreshedSignal, bool newAnimation, bool qui
     for (int i = 0; i < subEntities.size(); ++i) {
         SubEntityInstance* sub = subEntities.at(i);
         ObjectGraphicsProxy* carrier = sub ? sub->subEntityProx() : nullptr;
-        if (carrier)
+        // One its item posed in this round is posed already, with everything nested in it.
+        if (carrier && sub->posedRound != poseRound)
             sub->refresh(noRefreshedSignal, newAnimation, true, false, stamp, false,
                          carrier->currentInfo, nullptr, 0.0, false, nullptr);
     }
     int wanted = -2;
     if (!isOnionSkin() && !(quiet && !updateOnions)) {
         wanted = setOnionSkinToAnimation(stamp, updateOnions);
-        if (canvas)
+        // The sweep covers the whole scene: the outermost pose does it once for all nested ones.
+        if (canvas && !playsSubEntity())
             canvas->clearUnusedProxys();
     }
+    --poseNesting;
     busy = false;
     if (KelvaneSettings::lastUpdateTime.isValid() && stamp < KelvaneSettings::lastUpdateTime) {
         // A newer request came while events ran: pose once more, by the key in force now.
@@ -1111,6 +1138,17 @@ SubEntityInstance* EntityInstance::subEntity(ObjectGraphicsProxy* item, bool cre
     // An animation already playing around this one would nest itself without end.
     if (hasAncestorPlaying(played))
         return nullptr;
+    if (nestingDepth(this) >= MaxSubEntityDepth || SubEntityInstance::instanceCount() >= MaxSubEntityInstances) {
+        // Said once on each canvas.
+        static QPointer<KelvaneCanvasScene> toldCanvas;
+        KelvaneCanvasScene* canvas = scene();
+        if (canvas && toldCanvas != canvas) {
+            toldCanvas = canvas;
+            canvas->startStatusText(
+                QStringLiteral("Sub-entities nested too deep or too many: the deeper ones are not drawn"));
+        }
+        return nullptr;
+    }
     appendSubEntity(item->object(), played->parentEntity(), played);
     SubEntityInstance* added = subEntity(-1);
     if (added)

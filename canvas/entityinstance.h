@@ -154,6 +154,9 @@ private:
     int posedCurvedTime = 0;
     int posedCurvedTimeFor = -1;
     bool posedCurvedTimeValid = false;
+    // The pose round this instance was last posed in: a sub-entity posed by its
+    // item during the round is not posed again by its owner.
+    unsigned int posedRound = 0;
     AddressWrapper entityAddress;
     AddressWrapper animationAddress;
     QVector<unsigned int> proxyIds;

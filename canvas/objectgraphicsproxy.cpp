@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 #include "canvas/entityinstance.h"
 #include "canvas/kelvanecanvasscene.h"
@@ -528,16 +529,25 @@ void ObjectGraphicsProxy::refresh(DisplayInfo* parentInfo, File* pivotFile, bool
         return;
     }
     refreshing = true;
-    Timeline* shown = timeline();
-    EntityInstance* owner = entityInstance();
-    if (!shown || !owner) {
+    DisplayInfo oldInfo;
+    if (!poseFromKeys(parentInfo, &pivotFile, fromKeys, key, &oldInfo)) {
         refreshing = false;
         return;
     }
+    finishRefresh(currentInfo, fromKeys, oldInfo, pivotFile, false, reloadImage, timelineSource, value, key);
+    refreshing = false;
+}
+
+bool ObjectGraphicsProxy::poseFromKeys(DisplayInfo* parentInfo, File** pivotFile, bool fromKeys, MainlineKey* key,
+                                       DisplayInfo* oldInfo)
+{
+    Timeline* shown = timeline();
+    EntityInstance* owner = entityInstance();
+    if (!shown || !owner)
+        return false;
     // The transform before this pose matters only to properties that do not follow the keys.
-    DisplayInfo oldInfo;
     if (!fromKeys)
-        oldInfo = currentInfo;
+        *oldInfo = currentInfo;
     shown->keyFromTime(&poseKey, owner->currentTime(true), true, nullptr);
     currentInfo = poseKey.displayInfo();
     currentEntityInfo = qAsConst(poseKey).entityInfo();
@@ -546,11 +556,11 @@ void ObjectGraphicsProxy::refresh(DisplayInfo* parentInfo, File* pivotFile, bool
     fixScale(currentInfo);
 
     if (File* named = currentInfo.file(false)) {
-        if (pivotFile)
-            named = pivotFile;
+        if (*pivotFile)
+            named = *pivotFile;
         if (File* redirected = named->charMapTarget()->isEmpty() ? nullptr : (*named->charMapTarget())->file(false))
             named = redirected;
-        pivotFile = named;
+        *pivotFile = named;
     }
 
     if (parentInfo) {
@@ -562,13 +572,61 @@ void ObjectGraphicsProxy::refresh(DisplayInfo* parentInfo, File* pivotFile, bool
             currentInfo = currentInfo.unmapFromParentInfo(parentItem->currentInfo);
     }
     fixScale(currentInfo);
-    finishRefresh(currentInfo, fromKeys, oldInfo, pivotFile, false, reloadImage, timelineSource, value, key);
-    refreshing = false;
+    return true;
 }
 
 void ObjectGraphicsProxy::finishRefresh(const DisplayInfo& info, bool fromKeys, const DisplayInfo& oldInfo,
                                         File* pivotFile, bool, bool reloadImage, Timeline* timelineSource,
                                         double value, MainlineKey* key)
+{
+    Q_UNUSED(value);
+    keepUninherited(info, fromKeys, oldInfo);
+    // A bone chain is as deep as its file makes it, so the items below are posed from a list
+    // rather than by recursion, in the same order: each after its parent, and each shown once
+    // all its children are. An entry is the item, its parent (null: show the item), the
+    // timeline standing in for the item's, and the item's pivot file.
+    using Pending = std::tuple<ObjectGraphicsProxy*, ObjectGraphicsProxy*, Timeline*, File*>;
+    QVarLengthArray<Pending, 32> pending;
+    auto pushChildren = [&pending, key](ObjectGraphicsProxy* parentItem, Timeline* source) {
+        Animation* animation = source ? source->parentAnimation() : nullptr;
+        ChildList children;
+        parentItem->collectChildren(key, children);
+        for (int i = children.size() - 1; i >= 0; --i) {
+            ObjectGraphicsProxy* child = children.at(i);
+            Timeline* childTimeline = animation ? animation->timelineFromObjectId(child->objectId) : nullptr;
+            pending.append(Pending(child, parentItem, childTimeline, nullptr));
+        }
+    };
+    pending.append(Pending(this, nullptr, nullptr, pivotFile));
+    pushChildren(this, timelineSource);
+    while (!pending.isEmpty()) {
+        const auto [item, parentItem, source, pivot] = pending.last();
+        pending.removeLast();
+        if (!parentItem) {
+            item->showPose(pivot, reloadImage);
+            if (item != this)
+                item->refreshing = false;
+            continue;
+        }
+        item->inSubEntity = parentItem->inSubEntity;
+        if (item->refreshing) {
+            item->refreshing = false;
+            continue;
+        }
+        item->refreshing = true;
+        File* childPivot = nullptr;
+        DisplayInfo childOldInfo;
+        if (!item->poseFromKeys(&parentItem->currentInfo, &childPivot, fromKeys, key, &childOldInfo)) {
+            item->refreshing = false;
+            continue;
+        }
+        item->keepUninherited(item->currentInfo, fromKeys, childOldInfo);
+        pending.append(Pending(item, nullptr, nullptr, childPivot));
+        pushChildren(item, source);
+    }
+}
+
+void ObjectGraphicsProxy::keepUninherited(const DisplayInfo& info, bool fromKeys, const DisplayInfo& oldInfo)
 {
     currentInfo = info;
     fixScale(currentInfo);
@@ -590,14 +648,12 @@ void ObjectGraphicsProxy::finishRefresh(const DisplayInfo& info, bool fromKeys, 
         }
     }
     fixScale(currentInfo);
-    Animation* source = timelineSource ? timelineSource->parentAnimation() : nullptr;
-    ChildList children;
-    collectChildren(key, children);
-    for (ObjectGraphicsProxy* child : children) {
-        Timeline* childTimeline = source ? source->timelineFromObjectId(child->objectId) : nullptr;
-        child->refresh(&currentInfo, nullptr, false, fromKeys, reloadImage, childTimeline, value, inSubEntity, key);
-    }
+}
+
+void ObjectGraphicsProxy::showPose(File* pivotFile, bool reloadImage)
+{
     refreshToDisplayInfo(currentInfo, false, pivotFile, true, reloadImage, nullptr, nullptr);
+    KelvaneCanvasScene* canvas = canvasScene();
     TransformControlItemGroup* box = canvas ? canvas->transformBox() : nullptr;
     if (box && box->primaryChild() == this && canvas->objectMoved) {
         box->setIdentityState(nullptr, false);
@@ -630,19 +686,29 @@ void ObjectGraphicsProxy::refreshToDisplayInfo(const DisplayInfo& info, bool ref
                 redirected.setFolderFile(pivotFile);
             }
             const FileInfo& reference = redirect ? redirected : stored->fileInfo();
-            QPixmap image = reference.pixmap(true);
+            // A missing image's placeholder at its recorded size is drawn from the one small
+            // picture, scaled by the painter: no picture of that size is made for the item.
+            File* own = reference.file(false);
+            File* pictured = own ? own->charMapTarget()->address()->file(false) : nullptr;
+            const QSize standIn = pictured && isSprite() ? pictured->placeholderExtent() : QSize();
+            QPixmap image = standIn.isEmpty() ? reference.pixmap(true) : File::missingImagePixmap();
             // A hidden image (mapped to nothing) draws nothing; a file that cannot be
             // loaded draws the placeholder. Either way the transform is still applied.
             const bool hiddenByMap = reference.isValid() && !reference.file(true);
             const bool missing = image.isNull() && !hiddenByMap && reference.isValid();
             const bool changed = reloadImage || reference.file(false) != currentFileInfo.file(false)
-                || missing != imageMissing || image.isNull() != !imageLoaded;
+                || missing != imageMissing || image.isNull() != !(imageLoaded || !placeholderExtent.isEmpty())
+                || standIn != placeholderExtent;
             if (image.isNull())
                 image = missing ? missingImagePixmap() : QPixmap();
             if (changed) {
                 fetchedFile = nullptr;
+                if (standIn != placeholderExtent) {
+                    prepareGeometryChange();
+                    placeholderExtent = standIn;
+                }
                 setPixmap(image);
-                imageLoaded = !image.isNull() && !missing;
+                imageLoaded = !image.isNull() && !missing && standIn.isEmpty();
                 imageMissing = missing;
                 if (effectColor != QColor(Qt::white))
                     setEffectColor(effectColor, true);
@@ -664,6 +730,9 @@ void ObjectGraphicsProxy::refreshToDisplayInfo(const DisplayInfo& info, bool ref
     if (imageMissing && currentFileInfo.file(false)) {
         // The placeholder sits at the pivot the image would have had.
         setOffset(-pixmap().width() * currentInfo.pivotX(true), -pixmap().height() * currentInfo.pivotY(true));
+    } else if (!placeholderExtent.isEmpty()) {
+        setOffset(-placeholderExtent.width() * currentInfo.pivotX(true),
+                  -placeholderExtent.height() * currentInfo.pivotY(true));
     }
     if (refreshChildItems) {
         for (ObjectGraphicsProxy* child : childrenProxys(key)) {
@@ -688,6 +757,16 @@ void ObjectGraphicsProxy::refreshChildren(bool fromKeys)
 
 void ObjectGraphicsProxy::refreshToFileInfo(FileInfo fileInfo)
 {
+    File* pictured = fileInfo.file(false) ? fileInfo.file(false)->charMapTarget()->address()->file(false) : nullptr;
+    if (pictured && isSprite() && !pictured->placeholderExtent().isEmpty()) {
+        // Drawn as the placeholder by the next pose.
+        currentFileInfo = fileInfo;
+        return;
+    }
+    if (!placeholderExtent.isEmpty()) {
+        prepareGeometryChange();
+        placeholderExtent = QSize();
+    }
     const QPixmap image = fileInfo.pixmap(true);
     if (!image.isNull() && currentFileInfo.file(true) != fileInfo.file(false)) {
         setPixmap(image);
@@ -852,6 +931,8 @@ QRectF ObjectGraphicsProxy::boundingRect() const
         return QRectF(-currentInfo.pivotX(true) * defaults.width(), -currentInfo.pivotY(true) * defaults.height(),
                       defaults.width(), defaults.height());
     }
+    if (!placeholderExtent.isEmpty())
+        return QRectF(offset(), QSizeF(placeholderExtent));
     return QGraphicsPixmapItem::boundingRect();
 }
 
@@ -868,7 +949,7 @@ QPainterPath ObjectGraphicsProxy::shape() const
         path.addRect(boneRect());
         return path;
     }
-    if (isBox()) {
+    if (isBox() || !placeholderExtent.isEmpty()) {
         QPainterPath path;
         path.addRect(boundingRect());
         return path;
@@ -961,6 +1042,10 @@ void ObjectGraphicsProxy::paint(QPainter* painter, const QStyleOptionGraphicsIte
         if (canvas && !canvas->showSprites)
             return;
         painter->setOpacity(alpha == 0.0 && underMouse ? 0.1 : alpha);
+        if (!placeholderExtent.isEmpty()) {
+            painter->drawPixmap(QRectF(offset(), QSizeF(placeholderExtent)), pixmap(), QRectF(pixmap().rect()));
+            return;
+        }
         QGraphicsPixmapItem::paint(painter, option, widget);
         return;
     }

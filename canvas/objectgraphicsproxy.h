@@ -196,6 +196,8 @@ public:
     bool unclaimed = false;
     // True while the shown image file cannot be loaded.
     bool imageMissing = false;
+    // Not empty while the item draws the placeholder of a missing image at this size.
+    QSize placeholderExtent;
 
     static QMap<QString, bool> fetchedOnce;
 
@@ -242,6 +244,11 @@ private:
     // The child items, without a list allocated on every frame.
     using ChildList = QVarLengthArray<ObjectGraphicsProxy*, 16>;
     void collectChildren(MainlineKey* key, ChildList& children) const;
+    // The two halves of posing one item, its children posed between them.
+    bool poseFromKeys(DisplayInfo* parentInfo, File** pivotFile, bool fromKeys, MainlineKey* key,
+                      DisplayInfo* oldInfo);
+    void keepUninherited(const DisplayInfo& info, bool fromKeys, const DisplayInfo& oldInfo);
+    void showPose(File* pivotFile, bool reloadImage);
 
 };
 

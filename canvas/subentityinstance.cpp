@@ -5,13 +5,17 @@
 #include "canvas/objectgraphicsproxy.h"
 #include "model/animation.h"
 
+int SubEntityInstance::liveInstances = 0;
+
 SubEntityInstance::SubEntityInstance(Entity* entity, Animation* animation, EntityInstance* onionParent)
     : EntityInstance(entity, animation, onionParent)
 {
+    ++liveInstances;
 }
 
 SubEntityInstance::~SubEntityInstance()
 {
+    --liveInstances;
     clearAllLinksAndChildren();
     if (EntityInstance* owner = parent() ? parent()->toEntityInstance(false) : nullptr)
         owner->removeSubProx(this);

@@ -13,6 +13,11 @@ public:
 
     int kelvaneItemType() const override { return SubEntityInstanceItem; }
     void advanceTime(double ms);
+    // How many sub-entity instances exist.
+    static int instanceCount() { return liveInstances; }
+
+private:
+    static int liveInstances;
 };
 
 #endif

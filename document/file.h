@@ -86,6 +86,8 @@ public:
     static bool checkFileIndexed(QString path);
     // The picture drawn for an image that does not load: 123 x 128, shared.
     static QPixmap missingImagePixmap();
+    // The size the placeholder stands in at; empty unless pixmap() is the placeholder scaled to it.
+    QSize placeholderExtent() const { return placeholderSize; }
 
     // Attributes of an XML "file" element; the reader moves one token on.
     void loadFromStream(QXmlStreamReader* reader);

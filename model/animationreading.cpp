@@ -440,9 +440,38 @@ void Animation::finishLoading()
             if (line)
                 reference->setObjectId(line->objectId());
         }
+        // Each object id given a parent maps to one above it, up to its tree's top
+        // (shortened as it is walked): a parent whose top is the child closes a cycle.
+        QHash<int, int> forest;
+        auto topOf = [&forest](int id) {
+            int top = id;
+            for (auto above = forest.constFind(top); above != forest.constEnd(); above = forest.constFind(top))
+                top = above.value();
+            while (id != top) {
+                auto above = forest.find(id);
+                id = above.value();
+                above.value() = top;
+            }
+            return top;
+        };
         for (int i = 0; i < key->refCount(); ++i) {
-            if (ObjectRef* reference = key->ref(i))
-                resolveReadParent(key, reference);
+            ObjectRef* reference = key->ref(i);
+            if (!reference)
+                continue;
+            resolveReadParent(key, reference);
+            const int parentId = reference->parentId();
+            if (parentId < 0)
+                continue;
+            const int parentTop = topOf(parentId);
+            if (parentTop == reference->objectId()) {
+                // Under itself or one of its descendants: the hierarchy stays a forest
+                // that the writers and the posing walk can finish.
+                reference->setParentIdValue(-1);
+                if (BoneRef* parent = key->boneRefFromId(parentId))
+                    parent->removeBoneChild(reference->objectId(), reference->segmentIndex());
+                continue;
+            }
+            forest.insert(reference->objectId(), parentTop);
         }
         dropUnresolvedRefs(this, key);
     }
@@ -464,17 +493,10 @@ void Animation::resolveReadParent(MainlineKey* key, ObjectRef* reference)
     if (!parent || !hasTimeline(this, parent->objectId()))
         return;
     const int objectId = reference->objectId();
-    // Only the reference a child entry resolves to may take a parent, and
-    // never under itself or one of its descendants: the hierarchy stays a
-    // forest that the writers and the posing walk can finish.
+    // Only the reference a child entry resolves to may take a parent (the
+    // caller refuses one that would close a cycle).
     if (objectId < 0 || key->refFromId(objectId, reference->segmentIndex()) != reference)
         return;
-    int steps = key->boneRefCount() + 1;
-    for (ObjectRef* above = parent; above && steps-- > 0;
-         above = above->parentId() >= 0 ? key->boneRefFromId(above->parentId()) : nullptr) {
-        if (above->objectId() == objectId)
-            return;
-    }
     reference->setParentIdValue(parent->objectId());
     parent->appendBoneChild(objectId, reference->segmentIndex());
 }

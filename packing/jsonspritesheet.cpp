@@ -15,6 +15,8 @@ namespace {
 
 // Frame sizes beyond this are refused.
 const int MAX_SIDE = 16384;
+// What a sheet image and the frames drawn from it may take together, in bytes.
+const qint64 MAX_SHEET_TOTAL_BYTES = qint64(512) * 1024 * 1024;
 // A source side may be this many times the sheet's side, or this long at least.
 const int SOURCE_SHEET_FACTOR = 4;
 const int SOURCE_SIDE_FLOOR = 1024;
@@ -170,6 +172,17 @@ QPixmap JsonSpriteSheet::pixmapFromFileName(const QString& frameName) const
     const auto frame = frames.constFind(frameName);
     if (frame == frames.constEnd())
         return QPixmap();
+    // Each frame is drawn at its source size: together they stay within a total.
+    qint64 total = sheet.sizeInBytes();
+    for (const QPixmap& drawnFrame : qAsConst(framePixmaps))
+        total += qint64(drawnFrame.width()) * drawnFrame.height() * 4;
+    if (frameSizeAllowed(frame->sourceWidth, frame->sourceHeight)
+        && total + qint64(frame->sourceWidth) * frame->sourceHeight * 4 > MAX_SHEET_TOTAL_BYTES) {
+        qWarning("Frame %s of %s not drawn: the sheet's frames would take more than %lld MB",
+                 qUtf8Printable(frameName), qUtf8Printable(sheetFileName), MAX_SHEET_TOTAL_BYTES / (1024 * 1024));
+        framePixmaps.insert(frameName, QPixmap());
+        return QPixmap();
+    }
     const QPixmap picture = pixmapFromJsonFrame(frame.value());
     framePixmaps.insert(frameName, picture);
     return picture;

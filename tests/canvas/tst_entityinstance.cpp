@@ -1,11 +1,16 @@
 #include <QtTest>
 
+#include <QXmlStreamReader>
+
+#include <algorithm>
+
 #include "canvas/entityinstance.h"
 #include "canvas/kelvanecanvasscene.h"
 #include "canvas/objectgraphicsproxy.h"
 #include "canvas/onionskinentityinstance.h"
 #include "canvas/subentityinstance.h"
 #include "model/animation.h"
+#include "model/boneref.h"
 #include "model/entity.h"
 #include "model/entityinfo.h"
 #include "model/objectref.h"
@@ -19,6 +24,60 @@
 #include "support/fakesoundplayer.h"
 #include "support/modelfixture.h"
 #include "support/scenecanvas.h"
+
+namespace {
+
+// Animations that nest: each of the first levels plays width sub-entities of the
+// next one, and the last shows a sprite. Answers the animations, outermost first.
+QVector<Animation*> nestAnimations(ModelFixture& f, int levels, int width)
+{
+    QVector<Animation*> animations{f.animation};
+    for (int i = 1; i <= levels; ++i) {
+        animations << new Animation(QStringLiteral("level %1").arg(i), false);
+        animations.last()->setLength(1000);
+        f.entity->appendAnimation(animations.last());
+    }
+    QVector<Object*> subs;
+    for (int w = 0; w < width; ++w)
+        subs << f.addObject(QStringLiteral("sub %1").arg(w), SubEntityObjectType);
+    Object* leaf = f.addObject("leaf", SpriteObjectType);
+    Animation* outermost = f.animation;
+    for (int i = 0; i <= levels; ++i) {
+        f.animation = animations.at(i);
+        MainlineKey* key = f.addMainlineKey(0);
+        if (i == levels) {
+            f.addRef(key, leaf);
+            f.addKey(leaf, 0, transform(1, 1));
+            continue;
+        }
+        for (int w = 0; w < width; ++w) {
+            f.addRef(key, subs.at(w));
+            f.addKey(subs.at(w), 0, transform(10 * w, 0))->entityInfo().animationAddress() =
+                animations.at(i + 1)->address();
+        }
+    }
+    f.animation = outermost;
+    return animations;
+}
+
+// Sub-entity instances nested in the instance, and how deep they go.
+int nestedCount(EntityInstance* instance)
+{
+    int count = 0;
+    for (int i = 0; i < instance->subEntityCount(); ++i)
+        count += 1 + nestedCount(instance->subEntity(i));
+    return count;
+}
+
+int nestedDepth(EntityInstance* instance)
+{
+    int depth = 0;
+    for (int i = 0; i < instance->subEntityCount(); ++i)
+        depth = std::max(depth, 1 + nestedDepth(instance->subEntity(i)));
+    return depth;
+}
+
+}
 
 class TestEntityInstance : public QObject
 {
@@ -256,6 +315,103 @@ private slots:
         canvas.poseAt(500);
         QCOMPARE(instance->subEntityCount(), 0);
         QVERIFY(canvas.item(sub)->isVisible());
+    }
+
+    // Every instance is posed once per time change, however deep it is nested: an
+    // instance its item posed is not posed again by its owner.
+    void nestedSubEntitiesArePosedOnce()
+    {
+        SceneCanvas canvas;
+        nestAnimations(canvas.fixture, 6, 2);
+        EntityInstance* instance = canvas.addInstance();
+        canvas.poseAt(0);
+        QCOMPARE(nestedCount(instance), 2 + 4 + 8 + 16 + 32 + 64);
+        int posed = 0;
+        connect(&canvas.scene, &KelvaneCanvasScene::refreshedEntityInstance, this, [&posed]() { ++posed; });
+        // The newest request: nested poses, stamped now, are not overtaken by it.
+        KelvaneSettings::lastUpdateTime = KelvaneSettings::updateStamp();
+        instance->setCurrentTime(10, false, false, false, false, KelvaneSettings::lastUpdateTime);
+        QCOMPARE(posed, 1 + nestedCount(instance));
+        // The innermost sprite composes every level's place.
+        EntityInstance* inner = instance;
+        while (inner->subEntityCount() > 0)
+            inner = inner->subEntity(-1);
+        ObjectGraphicsProxy* leaf = inner->timelineProxy(canvas.fixture.entity->objectFromName("leaf"));
+        QVERIFY(leaf && leaf->isVisible());
+        QCOMPARE(leaf->pos(), QPointF(6 * 10 + 1, 1));
+    }
+
+    // Nesting beyond a depth or a number of instances draws nothing deeper, and says so once.
+    void nestingIsBounded_data()
+    {
+        QTest::addColumn<int>("levels");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("depth");
+        QTest::newRow("too deep") << 40 << 1 << 32 << 32;
+        QTest::newRow("too many") << 4 << 8 << 2000 << 4;
+    }
+
+    void nestingIsBounded()
+    {
+        QFETCH(int, levels);
+        QFETCH(int, width);
+        QFETCH(int, count);
+        QFETCH(int, depth);
+        SceneCanvas canvas;
+        nestAnimations(canvas.fixture, levels, width);
+        EntityInstance* instance = canvas.addInstance();
+        canvas.poseAt(0);
+        QCOMPARE(nestedCount(instance), count);
+        QCOMPARE(nestedDepth(instance), depth);
+        const QString said = QStringLiteral("Sub-entities nested too deep or too many: the deeper ones are not drawn");
+        QCOMPARE(canvas.scene.statusTextItem()->text(), said);
+        canvas.scene.statusTextItem()->setText(QString());
+        canvas.poseAt(10);
+        QCOMPARE(nestedCount(instance), count);
+        QCOMPARE(canvas.scene.statusTextItem()->text(), QString());
+    }
+
+    // A bone chain as deep as a file makes it is read and posed without recursing per bone.
+    void deepBoneChain()
+    {
+        const int bones = 20000;
+        QString refs;
+        QString timelines;
+        for (int i = 0; i < bones; ++i) {
+            const QString parent = i == 0 ? QString() : QStringLiteral(" parent=\"%1\"").arg(i - 1);
+            refs += QStringLiteral("<bone_ref id=\"%1\"%2 timeline=\"%1\" key=\"0\"/>").arg(i).arg(parent);
+            timelines += QStringLiteral("<timeline id=\"%1\" name=\"b%1\" object_type=\"bone\">"
+                                        "<key id=\"0\"><bone x=\"1\"/></key></timeline>")
+                             .arg(i);
+        }
+        SceneCanvas canvas;
+        ModelFixture& f = canvas.fixture;
+        Animation* chain = new Animation("chain", false);
+        f.entity->appendAnimation(chain);
+        QXmlStreamReader reader(QStringLiteral("<animation name=\"chain\" length=\"1000\"><mainline><key id=\"0\">")
+                                + refs + QStringLiteral("</key></mainline>") + timelines
+                                + QStringLiteral("</animation>"));
+        reader.readNextStartElement();
+        QMap<QPair<int, int>, QPair<int, int>> files;
+        chain->loadFromStream(&reader, files, QMap<int, int>());
+        MainlineKey* key = chain->mainlineKey(0);
+        QVERIFY(key);
+        auto boneId = [&f](int i) { return f.entity->objectFromName(QStringLiteral("b%1").arg(i))->id(); };
+        auto parentOf = [key, &boneId](int i) { return key->refFromId(boneId(i), -1)->parentId(); };
+        QCOMPARE(parentOf(0), -1);
+        QCOMPARE(parentOf(1), boneId(0));
+        QCOMPARE(parentOf(bones - 1), boneId(bones - 2));
+
+        canvas.instance = canvas.scene.appendEntityInstance(new EntityInstance);
+        canvas.instance->setup(f.entity, chain, nullptr);
+        canvas.poseAt(0);
+        // Each bone lies one further along: the root at 1, the deepest at the count.
+        const QString deepest = QStringLiteral("b%1").arg(bones - 1);
+        ObjectGraphicsProxy* tip = canvas.instance->timelineProxy(f.entity->objectFromName(deepest));
+        QVERIFY(tip);
+        QCOMPARE(tip->currentInfo.x(), double(bones));
+        QVERIFY(QLineF(tip->pos(), QPointF(bones, 0)).length() < 1e-6);
     }
 
     void speedDrivenTimeWraps_data()

@@ -204,6 +204,42 @@ private slots:
             QCOMPARE(picture, canvas.render());
     }
 
+    // Missing images stand in at their recorded sizes, all drawn from the one small
+    // placeholder by the painter: no item keeps a picture of its recorded size.
+    void missingImagesShareOnePlaceholder()
+    {
+        Canvas canvas;
+        ModelFixture& f = canvas.fixture;
+        MainlineKey* key = f.addMainlineKey(0);
+        QVector<Object*> sprites;
+        for (int i = 0; i < 40; ++i) {
+            File* file = canvas.image(QStringLiteral("missing_%1.png").arg(i), QImage());
+            file->setSize(QSize(100 + i, 60 + i));
+            file->refreshPixmapToFile(QString());
+            sprites << f.addObject(QStringLiteral("sprite %1").arg(i), SpriteObjectType);
+            f.addRef(key, sprites.last());
+            canvas.key(sprites.last(), 0, transform(100, 100), file);
+        }
+        canvas.addInstance();
+        canvas.poseAt(0);
+        const qint64 shared = File::missingImagePixmap().cacheKey();
+        for (int i = 0; i < sprites.size(); ++i) {
+            ObjectGraphicsProxy* item = canvas.item(sprites.at(i));
+            QCOMPARE(item->pixmap().cacheKey(), shared);
+            QCOMPARE(item->boundingRect(), QRectF(-(100 + i) / 2.0, -(60 + i) / 2.0, 100 + i, 60 + i));
+        }
+        // The first one drawn on top: its frame on its left edge, its grey inside.
+        for (int i = 1; i < sprites.size(); ++i)
+            canvas.item(sprites.at(i))->setVisible(false);
+        const QImage picture = canvas.render();
+        const QRgb edge = picture.pixel(51, 100);
+        QVERIFY2(qRed(edge) > 150 && qGreen(edge) < 110, qPrintable(rgb(edge)));
+        QVERIFY2(near(picture.pixel(60, 76), qRgb(235, 235, 235)), qPrintable(rgb(picture.pixel(60, 76))));
+        QCOMPARE(picture.pixel(48, 100), white);
+        KelvaneSettings::missingImageFullPaths.clear();
+        KelvaneSettings::hasMissingImages = false;
+    }
+
     // A tint recolours a loaded image only: figures and placeholders keep their pixels.
     void tintOnlyWhereAnImageIsLoaded_data()
     {

@@ -2,6 +2,8 @@
 
 #include <QAction>
 
+#include <algorithm>
+
 #include "app/kelvanewindow.h"
 #include "model/animation.h"
 #include "model/boneref.h"
@@ -93,6 +95,8 @@ private slots:
     void mainlineKeyAttributes();
     void zOrderFromTheFile_data();
     void zOrderFromTheFile();
+    void boneParentsStayAForest_data();
+    void boneParentsStayAForest();
     void mainlineKeysAreSortedAfterReading();
     void olderKeysBecomeObjectsAndTimelines();
     void timelinesFindOrMakeTheirObjects();
@@ -260,6 +264,58 @@ void TestProjectReading::zOrderFromTheFile()
     for (int i = 0; i < key->zRefCount(); ++i)
         got << key->zRef(i)->name();
     QCOMPARE(got, order);
+}
+
+void TestProjectReading::boneParentsStayAForest_data()
+{
+    // refs: one bone reference per entry, "timeline" or "timeline<parent's entry"; a timeline
+    // named twice gives a second reference to the same bone. kept: each bone's parent.
+    QTest::addColumn<QStringList>("refs");
+    QTest::addColumn<QString>("kept");
+    QTest::newRow("chain") << QStringList{"0", "1<0", "2<1"} << "0:- 1:0 2:1";
+    QTest::newRow("siblings") << QStringList{"0", "1<0", "2<0"} << "0:- 1:0 2:0";
+    QTest::newRow("under its own child") << QStringList{"0", "1<0", "0<1"} << "0:- 1:0";
+    QTest::newRow("under its grandchild") << QStringList{"0", "1<0", "2<1", "0<2"} << "0:- 1:0 2:1";
+    QTest::newRow("beside a tree") << QStringList{"3", "0", "1<1", "0<2", "2<1"} << "0:- 1:0 2:0 3:-";
+}
+
+void TestProjectReading::boneParentsStayAForest()
+{
+    QFETCH(QStringList, refs);
+    QFETCH(QString, kept);
+
+    QString xml;
+    QStringList names;
+    for (int i = 0; i < refs.size(); ++i) {
+        const QStringList parts = refs.at(i).split('<');
+        const QString parent = parts.size() > 1 ? QStringLiteral(" parent=\"%1\"").arg(parts.at(1)) : QString();
+        xml += QStringLiteral("<bone_ref id=\"%1\" timeline=\"%2\"%3/>").arg(i).arg(parts.at(0), parent);
+        if (!names.contains(parts.at(0)))
+            names << parts.at(0);
+    }
+    std::sort(names.begin(), names.end());
+    QString timelines;
+    for (int t = 0; t < names.size(); ++t)
+        timelines += QStringLiteral("<timeline name=\"%1\" object_type=\"bone\"/>").arg(t);
+    Reading r;
+    Animation* animation = r.animation(animationElement("<mainline><key>" + xml + "</key></mainline>" + timelines));
+    MainlineKey* key = animation->mainlineKey(0);
+    QStringList got;
+    QMap<int, int> children;
+    for (const QString& name : qAsConst(names)) {
+        ObjectRef* bone = key->refFromId(r.entity->objectFromName(name)->id(), -1);
+        ObjectRef* parent = key->boneRefFromId(bone->parentId());
+        got << name + ':' + (parent ? parent->timeline()->name() : QStringLiteral("-"));
+        if (parent)
+            ++children[parent->objectId()];
+    }
+    QCOMPARE(got.join(' '), kept);
+    // Each bone referenced once lists exactly the bones under it.
+    for (const QString& name : qAsConst(names)) {
+        ObjectRef* bone = key->refFromId(r.entity->objectFromName(name)->id(), -1);
+        if (refs.filter(QRegularExpression('^' + name + "(<|$)")).size() == 1)
+            QCOMPARE(bone->boneChildCount(), children.value(bone->objectId()));
+    }
 }
 
 void TestProjectReading::mainlineKeysAreSortedAfterReading()

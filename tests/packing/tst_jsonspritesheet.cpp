@@ -217,6 +217,26 @@ private slots:
         QCOMPARE(atlas.pixmapFromFileName("fine").cacheKey(), atlas.pixmapFromFileName("fine").cacheKey());
     }
 
+    // Frames are drawn at their source sizes: a small atlas naming large sources
+    // draws them only while the sheet and its frames stay within their total.
+    void framesStayWithinATotal()
+    {
+        ProjectFolderFixture project;
+        project.writeImage(QStringLiteral("s.png"), ProjectFolderFixture::solid(2048, 2048, 0xff0000ff));
+        QVariantMap frames;
+        for (int i = 0; i < 12; ++i)
+            frames.insert(QStringLiteral("big_%1").arg(i), frameEntry(rect(0, 0, 4, 4), 8192, 8192));
+        frames.insert("small", frameEntry(rect(0, 0, 4, 4), 64, 64));
+        project.writeJson(QStringLiteral("s.json"), {{"frames", frames}, {"meta", QVariantMap{{"image", "s.png"}}}});
+        const JsonSpriteSheet atlas(project.path("s.json"));
+        QCOMPARE(atlas.pixmapFromFileName("big_0").size(), QSize(8192, 8192));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Frame big_1 of .*s\\.json not drawn"));
+        QVERIFY(atlas.pixmapFromFileName("big_1").isNull());
+        // Refused for good, without a second message.
+        QVERIFY(atlas.pixmapFromFileName("big_1").isNull());
+        QCOMPARE(atlas.pixmapFromFileName("small").size(), QSize(64, 64));
+    }
+
     // A sheet image beyond the decoding limits leaves the atlas empty.
     void oversizedSheetImageIsRefused()
     {
