@@ -48,6 +48,7 @@
 #include "panels/objectsinframewidget.h"
 #include "panels/palettedockwidget.h"
 #include "timeline/mainlineview.h"
+#include "timeline/rightclickablebutton.h"
 #include "timeline/timelinedockwidget.h"
 #include "timeline/timelineview.h"
 
@@ -280,6 +281,10 @@ KelvaneWindow::KelvaneWindow(const QString& versionText, const QStringList& argu
             loadOnOpen(example);
             startPlayback();
             logDone();
+        } else {
+            const QString missing = tr("The example project was not found; open a project or make a new one.");
+            qWarning("%s", qPrintable(missing));
+            mainStatusBar->showMessage(missing);
         }
     }
 
@@ -332,13 +337,28 @@ int KelvaneWindow::autoSaveMilliseconds(bool enabled, int minutes)
     return qMin(minutes, LONGEST_AUTOSAVE_MINUTES) * 60000;
 }
 
+QStringList KelvaneWindow::exampleFolderOverride;
+
+QStringList KelvaneWindow::exampleFolders()
+{
+    if (!exampleFolderOverride.isEmpty())
+        return exampleFolderOverride;
+    const QString app = QCoreApplication::applicationDirPath();
+    QStringList folders{app + QStringLiteral("/resources/example")};
+#ifdef KELVANE_DATA_FROM_PROGRAM
+    folders << app + QStringLiteral("/" KELVANE_DATA_FROM_PROGRAM "/example");
+#endif
+#ifdef KELVANE_SOURCE_DIR
+    folders << QStringLiteral(KELVANE_SOURCE_DIR "/resources/example");
+#endif
+    return folders;
+}
+
 QString KelvaneWindow::exampleProjectPath()
 {
-    // The program runs from a build folder inside the source tree or beside the resources.
-    const QString app = QCoreApplication::applicationDirPath();
     QString shipped;
-    for (const QString& base : {app, app + QStringLiteral("/.."), app + QStringLiteral("/../..")}) {
-        const QString path = base + QStringLiteral("/resources/example/walker.kelx");
+    for (const QString& folder : exampleFolders()) {
+        const QString path = folder + QStringLiteral("/walker.kelx");
         if (QFile::exists(path)) {
             shipped = QFileInfo(path).canonicalFilePath();
             break;
@@ -413,7 +433,11 @@ void KelvaneWindow::setupShorcuts()
         shortcut(QKeySequence(QString::fromLatin1(keys)), click("nextButton"));
     shortcut(QKeySequence(Qt::KeypadModifier | Qt::Key_Down), invoke("_on_numpadNextShiftPressed"));
     shortcut(QKeySequence(QStringLiteral("3")), click("startButton"));
-    shortcut(QKeySequence(QStringLiteral("4")), click("playPauseButton"));
+    // Play needs an animation on the canvas: with no project the key does nothing.
+    shortcut(QKeySequence(QStringLiteral("4")), [dock]() {
+        if (dock && (dock->isPlaying() || dock->animation()))
+            clickTimelineButton(dock, "playPauseButton");
+    });
     shortcut(QKeySequence(QStringLiteral("5")), click("endButton"));
 }
 
@@ -698,13 +722,27 @@ void KelvaneWindow::openWindowsAndInit(bool newEntity)
         docksArranged = true;
     }
     kelx->refreshAllPixmaps();
-    showAllWindows();
     // The canvas first: the timeline starts at a third of the window's height
-    // instead of as tall as all its rows.
-    if (firstArrangement)
-        resizeDocks({timelineDockWidget}, {height() / 3}, Qt::Vertical);
+    // instead of as tall as all its rows; a later project keeps the height it had.
+    const int timelineHeight =
+        !firstArrangement && timelineDockWidget->isVisible() ? timelineDockWidget->height() : height() / 3;
+    showAllWindows();
+    resizeDocks({timelineDockWidget}, {timelineHeight}, Qt::Vertical);
     if (SecondCanvasDockWidget* second = canvas->secondView())
         second->on_centerButton_clicked();
+}
+
+void KelvaneWindow::showNoProject()
+{
+    if (timelineDockWidget->isPlaying())
+        timelineDockWidget->playPauseButton->click();
+    canvas->scene()->reset();
+    timelineDockWidget->setKelvaneScene(canvas->scene());
+    timelineDockWidget->animationNameButton->setText(QString());
+    for (QWidget* dock : docks)
+        dock->hide();
+    enableProjectActions(false);
+    enableAllWindows();
 }
 
 void KelvaneWindow::loadOnOpen(const QString& path)

@@ -60,8 +60,13 @@ public:
     void setupMenusAndActions();
     void enableProjectActions(bool on);
     void setupKelx(const QString& name);
-    // The example project shipped beside the program, or empty.
+    // The user's copy of the shipped example project, or empty when none is found.
     static QString exampleProjectPath();
+    // Where the shipped example is looked for, in order: beside the program, the
+    // install's data folder, the source folder the build was made from.
+    static QStringList exampleFolders();
+    // Replaces those folders while not empty (tests).
+    static QStringList exampleFolderOverride;
     // Points the image library at coders shipped in folder, if it ships any;
     // the system's own library paths are left alone.
     static void setImageLibraryEnvironment(const QString& folder);
@@ -101,6 +106,8 @@ public:
     void setDockSize(QDockWidget* dock, int width, int height);
     void openWindowsAndInit(bool newEntity);
     void loadOnOpen(const QString& path);
+    // After an open that failed: the canvas and timeline show no project.
+    void showNoProject();
     void showAllWindows();
     void setupConnections();
 

@@ -133,6 +133,7 @@ void KelvaneWindow::openProjectFile(const QString& path)
     } else {
         kelx->projectFileName.clear();
         kelx->setFilePath(QString());
+        showNoProject();
     }
     setKelvaneWindowTitle(false);
 }
@@ -303,8 +304,13 @@ void KelvaneWindow::on_actionSave_Project_As_Legacy_triggered()
 QString KelvaneWindow::newVersionFileName(const QString& current)
 {
     const QFileInfo info(current);
-    const QString extension = QLatin1Char('.') + info.suffix().toLower();
+    QString extension = QLatin1Char('.') + info.suffix().toLower();
     QString stem = current.left(current.size() - extension.size());
+    // A project named without the dot ("pkelx") keeps its whole name and gets the ending.
+    if (extension != QLatin1String(".kelx") && extension != QLatin1String(".kelj")) {
+        stem = current;
+        extension = QLatin1Char('.') + current.right(4).toLower();
+    }
     int versionNumber = -1;
     const QString tail = stem.right(4);
     bool numeric = false;

@@ -56,7 +56,11 @@ BoneInheritanceSelector::BoneInheritanceSelector(QGraphicsItem*, QWidget* parent
     timer = new QTimer(this);
     timer->setInterval(16);
     connect(timer, &QTimer::timeout, this, &BoneInheritanceSelector::checkForMouseOver);
-    timer->start();
+    // The poll runs only while the pop-up is shown.
+    connect(timer, &QTimer::timeout, this, [this]() {
+        if (!proxyWidget || !proxyWidget->isVisible())
+            timer->stop();
+    });
 }
 
 void BoneInheritanceSelector::setupUi()
@@ -162,6 +166,7 @@ void BoneInheritanceSelector::populate(ObjectGraphicsProxy* target, int x, int y
     item.setDirectPointer(target, false);
     if (proxyWidget)
         proxyWidget->show();
+    timer->start();
     if (Object* object = target->object()) {
         anchorIkButton->setChecked(object->anchored());
         inheritAngleButton->setChecked(object->inhAngle());

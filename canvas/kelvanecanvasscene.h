@@ -33,6 +33,7 @@ class ObjectRef;
 class Timeline;
 class TransformControlItemGroup;
 class AnimationDragSource;
+class AnimationListForm;
 class BoneInheritanceSelector;
 class ImageStripSourceForm;
 class SubEntityCanvasForm;
@@ -394,6 +395,38 @@ private:
     void commitNewObject(QGraphicsSceneMouseEvent* event);
     void commitMove(QGraphicsSceneMouseEvent* event);
     QGraphicsItem* itemAtViewTransform(QPointF pos) const;
+
+public:
+    // Look-ups other panels use; a null instance means the current one, and each answers
+    // null, 0 or an empty list without one.
+    int entityInstanceCount() const;
+    MainlineKey* mainlineKey(bool exact) const;
+    MainlineKey* currentMainKey() const;
+    int instTimelineProxyCount() const;
+    ObjectGraphicsProxy* instTimelineProxyFromIndex(int index) const;
+    QList<QGraphicsItem*> recursiveKelvaneItemList(EntityInstance* instance = nullptr,
+                                                   bool framedSpritesOnly = false) const;
+    // The scene rectangle around the current pose's items and those of its sub-entities.
+    QRectF kelvaneItemsBoundingRect(bool framedSpritesOnly) const;
+    ObjectGraphicsProxy* objectProxy(Object* object, EntityInstance* instance = nullptr) const;
+    ObjectGraphicsProxy* timelineProxy(const QString& name) const;
+    // Forgets that an inverse kinematics solve left items to key.
+    void setNeedsUndoOff();
+    // The selected objects of the shown frame onto the project's clipboard.
+    void copySelectedItems();
+    // Opens the animation chooser beside a sub-entity, or closes it when it is open or
+    // item is null.
+    void rightClickSubEntity(ObjectGraphicsProxy* item);
+    AnimationListForm* animationChooser();
+
+public slots:
+    void hoverObject(QString objName);
+
+signals:
+    void refreshedEI();
+
+private:
+    AnimationListForm* animationListForm = nullptr;
 };
 
 #endif

@@ -125,10 +125,8 @@ void KelvaneCanvasScene::mousePressEvent(QGraphicsSceneMouseEvent* event)
             const int index = shown->guidelineAtPos(at, tolerance);
             KelvaneGraphicsView* canvas = view();
             if (index >= 0 && canvas && canvas->rulersFrame) {
-                canvas->rulersFrame->draggingGuide = true;
-                canvas->rulersFrame->draggedGuideIndex = index;
-                if (GuideLine* line = shown->guideline(index))
-                    canvas->rulersFrame->draggedGuideVertical = line->vertical();
+                GuideLine* line = shown->guideline(index);
+                canvas->rulersFrame->startGuideDrag(index, line ? line->vertical() : false);
             }
         }
         if (isMeshControl(found))

@@ -47,29 +47,87 @@ KelvaneGraphicsViewWithRulers::KelvaneGraphicsViewWithRulers(QWidget* parent) : 
     gridLayout->addWidget(verticalRuler, 1, 0);
     gridLayout->addWidget(canvas, 1, 1);
 
+    // The poll runs only while a guide line is dragged.
     pollTimer = new QTimer(this);
     pollTimer->setInterval(16);
     connect(pollTimer, &QTimer::timeout, this, &KelvaneGraphicsViewWithRulers::on_timeout);
-    pollTimer->start();
     connect(horizontalRuler, &RulerWidget::dragStarted, this, &KelvaneGraphicsViewWithRulers::on_lineDragStarted);
     connect(verticalRuler, &RulerWidget::dragStarted, this, &KelvaneGraphicsViewWithRulers::on_lineDragStarted);
     canvas->rulersFrame = this;
     canvas->horizontalRuler = horizontalRuler;
     canvas->verticalRuler = verticalRuler;
+    // The canvas's viewport is replaced when the window picks its drawing surface.
+    canvas->installEventFilter(this);
+    watchCanvasViewport();
+}
+
+void KelvaneGraphicsViewWithRulers::watchCanvasViewport()
+{
+    QWidget* viewport = canvas->viewport();
+    if (viewport == watchedViewport)
+        return;
+    if (watchedViewport)
+        watchedViewport->removeEventFilter(this);
+    watchedViewport = viewport;
+    if (viewport)
+        viewport->installEventFilter(this);
+}
+
+bool KelvaneGraphicsViewWithRulers::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == canvas) {
+        if (event->type() == QEvent::ChildAdded)
+            watchCanvasViewport();
+        return false;
+    }
+    if (watched != watchedViewport)
+        return false;
+    switch (event->type()) {
+    case QEvent::Paint: {
+        // Scrolling, zooming and resizing all repaint the canvas; the rulers follow only
+        // when the part of the scene shown changed.
+        const QRectF shown = canvas->viewportRect(true);
+        if (shown != rulerViewRect) {
+            rulerViewRect = shown;
+            horizontalRuler->viewport()->update();
+            verticalRuler->viewport()->update();
+        }
+        break;
+    }
+    case QEvent::MouseMove:
+    case QEvent::Enter:
+    case QEvent::Leave:
+        // The mark at the pointer.
+        horizontalRuler->viewport()->update();
+        verticalRuler->viewport()->update();
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+void KelvaneGraphicsViewWithRulers::startGuideDrag(int index, bool vertical)
+{
+    draggingGuide = true;
+    draggedGuideIndex = index;
+    draggedGuideVertical = vertical;
+    pollTimer->start();
 }
 
 void KelvaneGraphicsViewWithRulers::on_lineDragStarted(bool vertical)
 {
-    draggingGuide = true;
-    draggedGuideVertical = vertical;
+    startGuideDrag(-1, vertical);
 }
 
 void KelvaneGraphicsViewWithRulers::on_timeout()
 {
     horizontalRuler->viewport()->update();
     verticalRuler->viewport()->update();
-    if (!draggingGuide)
+    if (!draggingGuide) {
+        pollTimer->stop();
         return;
+    }
     if (InputState::mouseButtons() != Qt::LeftButton) {
         draggingGuide = false;
         const QPoint p = canvas->mapFromGlobal(InputState::cursorPos());
@@ -87,6 +145,7 @@ void KelvaneGraphicsViewWithRulers::on_timeout()
         }
         draggedGuideIndex = -1;
         draggedGuideVertical = false;
+        pollTimer->stop();
     }
     if (KelvaneCanvasScene* scene = canvas->scene())
         scene->invalidate(QRectF(), QGraphicsScene::AllLayers);

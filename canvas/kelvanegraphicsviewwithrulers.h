@@ -1,6 +1,8 @@
 #ifndef KELVANEGRAPHICSVIEWWITHRULERS_H
 #define KELVANEGRAPHICSVIEWWITHRULERS_H
 
+#include <QPointer>
+#include <QRectF>
 #include <QWidget>
 
 class KelvaneGraphicsView;
@@ -26,9 +28,21 @@ public:
     bool draggedGuideVertical = false;
     int draggedGuideIndex = -1;
 
+    // A guide line picked up on the canvas; the poll runs until the button is let go.
+    void startGuideDrag(int index, bool vertical);
+
+protected:
+    // Repaints the rulers when the canvas's view moved or the pointer moved over it.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 public slots:
     void on_timeout();
     void on_lineDragStarted(bool vertical);
+
+private:
+    void watchCanvasViewport();
+    QPointer<QWidget> watchedViewport;
+    QRectF rulerViewRect;
 };
 
 #endif

@@ -63,7 +63,11 @@ PersistentImageSelector::PersistentImageSelector(QWidget* parent) : QTableWidget
     checkTimer = new QTimer(this);
     checkTimer->setInterval(16);
     connect(checkTimer, &QTimer::timeout, this, &PersistentImageSelector::checkForMouseOut);
-    checkTimer->start();
+    // The poll runs only while the strip is shown.
+    connect(checkTimer, &QTimer::timeout, this, [this]() {
+        if (!proxyWidget || !proxyWidget->isVisible())
+            checkTimer->stop();
+    });
 }
 
 void PersistentImageSelector::setup(KelvaneCanvasScene*, QGraphicsProxyWidget* proxy, BoneInheritanceSelector*)
@@ -127,6 +131,7 @@ void PersistentImageSelector::populate(ObjectGraphicsProxy* target, int x, int y
         item.setDirectPointer(target, false);
         if (proxyWidget)
             proxyWidget->show();
+        checkTimer->start();
         KelxData* project = document();
         File* shown = target->currentFileInfo.file(false);
         startFilePath = project && shown ? project->filePath() + shown->fileName(false) : QString();

@@ -44,6 +44,7 @@ void CurveFloater::clearSources()
 
 void CurveFloater::setKey(MainlineKey* key)
 {
+    wakeFade();
     clearSources();
     if (key)
         mainlineKeyAddress = key->address();
@@ -54,6 +55,7 @@ void CurveFloater::setKey(MainlineKey* key)
 
 void CurveFloater::setKey(TimelineKey* key)
 {
+    wakeFade();
     clearSources();
     if (key)
         timelineKeyAddress = key->address();
@@ -64,6 +66,7 @@ void CurveFloater::setKey(TimelineKey* key)
 
 void CurveFloater::setKey(TweenableKey* key, LineTimeId id, Animation* animation, Timeline* timeline)
 {
+    wakeFade();
     clearSources();
     if (key && (animation || timeline)) {
         // The key is found again through its line and time, never kept itself.
@@ -82,6 +85,14 @@ void CurveFloater::setKey()
     ownerItem = nullptr;
     elapsedMs = HIDDEN_MS;
     on_fadeTimer_timeout();
+}
+
+void CurveFloater::wakeFade()
+{
+    if (!fadeTimer.isActive()) {
+        lastStepMs = Clock::now();
+        fadeTimer.start(16);
+    }
 }
 
 MainlineKey* CurveFloater::mainlineKey()
@@ -130,6 +141,9 @@ void CurveFloater::on_fadeTimer_timeout()
     const qint64 now = Clock::now();
     addElapsed(now - lastStepMs);
     lastStepMs = now;
+    // Once faded out there is nothing to watch until a key or the pointer shows it again.
+    if (elapsedMs >= HIDDEN_MS)
+        fadeTimer.stop();
     if (!hostProxy)
         return;
     hostProxy->setOpacity(qBound(0.0, 2.0 - elapsedMs / double(VISIBLE_MS), 1.0));
@@ -156,6 +170,7 @@ void CurveFloater::paintEvent(QPaintEvent*)
 
 void CurveFloater::mouseMoveEvent(QMouseEvent* event)
 {
+    wakeFade();
     const int x = qRound(event->localPos().x());
     if (x <= 4)
         elapsedMs = 0;

@@ -58,6 +58,8 @@ signals:
 
 public slots:
     void on_fadeTimer_timeout();
+    // Runs the fade timer again after it stopped at the end of a fade.
+    void wakeFade();
     // The curve editor for the source, modally, as a child of the timeline view.
     void openCurveEditor();
 

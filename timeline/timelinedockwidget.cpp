@@ -98,7 +98,8 @@ TimelineDockWidget::TimelineDockWidget(QWidget* parent) : QDockWidget(parent)
     setupUi();
 
     connect(blendTimer, &QTimer::timeout, this, &TimelineDockWidget::animBlender_timeout);
-    QTimer* tickTimer = new QTimer(this);
+    tickTimer = new QTimer(this);
+    tickTimer->setInterval(16);
     connect(tickTimer, &QTimer::timeout, this, &TimelineDockWidget::everyTick);
     connect(holdTimer, &QTimer::timeout, this, &TimelineDockWidget::everyTick);
     tickTimer->start(16);
@@ -451,14 +452,23 @@ void TimelineDockWidget::showCurrentTime(int time)
     currentTimeButton->setText(QString::number(time));
 }
 
+void TimelineDockWidget::wakeTick()
+{
+    if (!tickTimer->isActive())
+        tickTimer->start();
+}
+
 void TimelineDockWidget::setPlaying(bool play)
 {
+    wakeTick();
     if (playPauseButton->isChecked() != play)
         playPauseButton->animateClick(100);
 }
 
 void TimelineDockWidget::refreshToEntityInstance(EntityInstance* inst)
 {
+    // Sub-entities the refresh brought may play on while paused.
+    wakeTick();
     const bool fromView = !inst;
     if (!inst)
         inst = graphicsView->entityInstance();
@@ -548,8 +558,12 @@ void TimelineDockWidget::everyTick()
 {
     if (Clock::now() < holdUntil)
         return;
+    // Paused, the tick stops once nothing is left to watch; playing, a refresh or the
+    // play button wakes it.
     if (!playing && KelvaneSettings::alwaysPlaySubEntities) {
         EntityInstance* instance = entityInstance();
+        if (!instance || instance->subEntityCount() == 0)
+            tickTimer->stop();
         if (!instance)
             return;
         const qint64 e1 = playbackElapsed();
@@ -568,8 +582,11 @@ void TimelineDockWidget::everyTick()
                 poseAt(instance->currentTime(false), false, true, KelvaneSettings::lastUpdateTime);
             }
         }
-        if (instance && !mainlineView->isScrubbing())
+        const bool scrubbing = mainlineView->isScrubbing();
+        if (instance && !scrubbing)
             instance->stopSounds();
+        if (!scrubbing)
+            tickTimer->stop();
         return;
     }
     idleRefreshDone = false;
@@ -636,6 +653,7 @@ void TimelineDockWidget::animBlender_timeout()
 
 void TimelineDockWidget::on_playPauseButton_pressed()
 {
+    wakeTick();
     playOnce = false;
     playing = !playPauseButton->isChecked();
     restartPlaybackClock();

@@ -52,6 +52,9 @@ public:
     bool idleRefreshDone = true;
     int playbackTime = 0;
     QTimer* holdTimer = nullptr;
+    // Runs while something plays, a pause still has to re-pose, or sub-entities play on.
+    QTimer* tickTimer = nullptr;
+    void wakeTick();
     QTimer* blendTimer = nullptr;
     Animation* blendFromAnimation = nullptr;
     double blendDuration = 800.0;

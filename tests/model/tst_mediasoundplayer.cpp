@@ -1,0 +1,64 @@
+#include <QtTest>
+
+#include <QDataStream>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <cmath>
+#include <memory>
+
+#include "model/soundplayer.h"
+
+namespace {
+
+// A mono 16-bit WAV file of a tone lasting ms milliseconds.
+bool writeTone(const QString& path, int ms)
+{
+    const int rate = 8000;
+    QByteArray pcm;
+    QDataStream samples(&pcm, QIODevice::WriteOnly);
+    samples.setByteOrder(QDataStream::LittleEndian);
+    for (int i = 0; i < rate * ms / 1000; ++i)
+        samples << qint16(8000 * std::sin(i * 2 * M_PI * 440 / rate));
+    QByteArray header;
+    QDataStream out(&header, QIODevice::WriteOnly);
+    out.setByteOrder(QDataStream::LittleEndian);
+    out.writeRawData("RIFF", 4);
+    out << quint32(36 + pcm.size());
+    out.writeRawData("WAVEfmt ", 8);
+    out << quint32(16) << quint16(1) << quint16(1) << quint32(rate) << quint32(rate * 2) << quint16(2)
+        << quint16(16);
+    out.writeRawData("data", 4);
+    out << quint32(pcm.size());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(header + pcm) == header.size() + pcm.size();
+}
+
+}
+
+// The real sound player, with the multimedia back-end the program ships with.
+class TestMediaSoundPlayer : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // A short sound plays from start to end and the player stops by itself.
+    void shortSoundPlaysToItsEnd()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("tone.wav"));
+        QVERIFY(writeTone(path, 300));
+        std::unique_ptr<SoundPlayer> player(SoundPlayer::create());
+        player->load(QUrl::fromLocalFile(path));
+        player->play();
+        QTRY_COMPARE_WITH_TIMEOUT(player->duration(), qint64(300), 5000);
+        qint64 furthest = 0;
+        QTRY_VERIFY_WITH_TIMEOUT((furthest = qMax(furthest, player->position()), player->state() == SoundPlayer::StoppedState),
+                                 5000);
+        QVERIFY2(furthest >= 250, qPrintable(QString::number(furthest)));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMediaSoundPlayer)
+#include "tst_mediasoundplayer.moc"
