@@ -3,9 +3,11 @@
 //    and the item work Qt leaves for the event loop handled, against the model
 //    pose alone at the same times. Counters: nanoseconds per object of each,
 //    their ratio, the event loop's share of the canvas time, the canvas cost
-//    per object against that at 10 objects (once that run has been made), and
-//    the cost of plain pixmap items moved to the same transforms (with the
-//    ratio canvas_over_model would have if the canvas cost no more than that).
+//    per object against that at 10 and at 100 objects (once those runs have
+//    been made), and the cost of plain pixmap items moved to the same
+//    transforms on a scene of the canvas's own settings (no index, the same
+//    fixed rect), with canvas_over_floor, the canvas against the model pose
+//    and that floor together.
 //  - paintScene: the posed scene rendered into a 1920x1080 image against the
 //    same pixmaps drawn at the same transforms by a bare QPainter loop.
 //    Counters: milliseconds per frame of each and their ratio.
@@ -104,6 +106,9 @@ struct BareItems
 {
     BareItems(const PosedCanvas& canvas, const posefixture::ModelPose& posed)
     {
+        // The canvas scene's own settings: no index to keep, a fixed rect to keep inside.
+        scene.setItemIndexMethod(canvas.scene.itemIndexMethod());
+        scene.setSceneRect(canvas.scene.sceneRect());
         QObject::connect(&scene, &QGraphicsScene::changed, [](const QList<QRectF>&) {});
         items.resize(posed.world.size());
         for (int i = 0; i < canvas.instance->timelineProxyCount(); ++i) {
@@ -191,10 +196,14 @@ void canvasPose(benchmark::State& state)
     const double bareNs = nsPerObject(bareSeconds);
     state.counters["bare_items_ns_per_object"] = bareNs;
     state.counters["bare_items_floor"] = modelNs > 0 ? (modelNs + bareNs) / modelNs : 0.0;
+    state.counters["canvas_over_floor"] = modelNs + bareNs > 0 ? canvasNs / (modelNs + bareNs) : 0.0;
     canvasNsPerObject[objectCount] = canvasNs;
-    const auto smallest = canvasNsPerObject.find(10);
-    if (objectCount > 10 && smallest != canvasNsPerObject.end() && smallest->second > 0)
-        state.counters["canvas_per_object_over_n10"] = canvasNs / smallest->second;
+    for (int smaller : {10, 100}) {
+        const auto smallest = canvasNsPerObject.find(smaller);
+        if (objectCount > smaller && smallest != canvasNsPerObject.end() && smallest->second > 0)
+            state.counters[QStringLiteral("canvas_per_object_over_n%1").arg(smaller).toStdString()] =
+                canvasNs / smallest->second;
+    }
 }
 
 // One sprite as the bare loop draws it.
@@ -279,7 +288,7 @@ void paintScene(benchmark::State& state)
 
 }
 
-BENCHMARK(canvasPose)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(canvasPose)->Arg(10)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(paintScene)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)

@@ -475,6 +475,7 @@ void BM_JsonDecodeOnly(benchmark::State& state)
         benchmark::DoNotOptimize(Json::decode(QString::fromUtf8(file.readAll())).size());
     }
 }
+// Saved compact, the form BM_BareJsonWrite writes.
 void BM_SaveJsonProject(benchmark::State& state)
 {
     QUndoStack undo;
@@ -482,14 +483,18 @@ void BM_SaveJsonProject(benchmark::State& state)
     KelvaneWindow::kelx = &document;
     document.openFile(jsonPath);
     const QString target = folder->path() + "/saved.kelj";
+    const bool pretty = KelvaneSettings::prettifyJson;
+    KelvaneSettings::prettifyJson = false;
     for (auto _ : state) {
         if (!document.saveFile(document.filePath(), target, false, false))
             state.SkipWithError("save failed");
     }
+    KelvaneSettings::prettifyJson = pretty;
     state.counters["saved_MB"] = double(QFileInfo(target).size()) / 1e6;
     KelvaneWindow::kelx = nullptr;
 }
 
+// The same document written back in the compact form the editor saves.
 void BM_BareJsonWrite(benchmark::State& state)
 {
     QFile source(jsonPath);
@@ -499,7 +504,7 @@ void BM_BareJsonWrite(benchmark::State& state)
     for (auto _ : state) {
         QFile file(target);
         file.open(QIODevice::WriteOnly | QIODevice::Text);
-        file.write(parsed.toJson(QJsonDocument::Indented));
+        file.write(parsed.toJson(QJsonDocument::Compact));
     }
     state.counters["written_MB"] = double(QFileInfo(target).size()) / 1e6;
 }

@@ -3,6 +3,10 @@
 //    timelines with 100 keys each (T = 2 and 200: 200 and 20,000 keys).
 //    Counters: microseconds per refresh, nanoseconds per key, and at 20,000
 //    keys the per-key cost against that at 200 keys (once that run is made).
+//  - timelineRowsRefresh: the same refresh for 100, 1000 and 10,000
+//    timelines of 4 keys each. Counters: microseconds per refresh,
+//    microseconds per timeline, and the per-timeline cost against that at
+//    100 timelines (once that run is made).
 //  - playbackTick: one playing tick of the timeline dock (advance the time,
 //    pose the canvas, move the cursor, the event loop's item work) against
 //    the canvas re-pose alone (with its event loop's item work) half a frame
@@ -157,6 +161,56 @@ void timelineRefresh(benchmark::State& state)
         state.counters["per_key_over_200_keys"] = nsPerKey / smallest->second;
 }
 
+// An animation of the given timelines, each with a few keys 100 ms apart.
+struct RowsProject
+{
+    explicit RowsProject(int timelineCount)
+    {
+        Entity* entity = new Entity;
+        document.appendEntity(entity, -1);
+        animation = new Animation("rows", false);
+        animation->setLength(1000);
+        entity->appendAnimation(animation);
+        for (int i = 0; i < timelineCount; ++i) {
+            Object* object = new Object(QStringLiteral("part_%1").arg(i), SpriteObjectType);
+            entity->appendObject(object, -1, true);
+            Timeline* timeline = animation->appendObjectAsTimeline(object);
+            for (int k = 0; k < KEYS; ++k)
+                timeline->appendTimelineKey(new TimelineKey(DisplayInfo(), k * 100), false, false);
+        }
+        animation->sortAllKeysByTime(false);
+    }
+
+    static constexpr int KEYS = 4;
+    KelxData document;
+    Animation* animation = nullptr;
+};
+
+std::map<int, double> refreshUsPerTimeline;
+
+void timelineRowsRefresh(benchmark::State& state)
+{
+    const int timelines = int(state.range(0));
+    RowsProject project(timelines);
+    DockedCanvas canvas(&project.document, project.animation);
+    TimelineView* view = canvas.dock->graphicsView;
+    double seconds = 0.0;
+    for (auto _ : state) {
+        const ThreadCpuClock::time_point start = ThreadCpuClock::now();
+        view->refreshToEntityInstance();
+        QCoreApplication::processEvents();
+        seconds += secondsSince(start);
+    }
+    const double refreshes = double(state.iterations());
+    const double usPerTimeline = refreshes > 0 ? 1e6 * seconds / refreshes / timelines : 0.0;
+    state.counters["refresh_us"] = refreshes > 0 ? 1e6 * seconds / refreshes : 0.0;
+    state.counters["us_per_timeline"] = usPerTimeline;
+    refreshUsPerTimeline[timelines] = usPerTimeline;
+    const auto smallest = refreshUsPerTimeline.find(100);
+    if (timelines > 100 && smallest != refreshUsPerTimeline.end() && smallest->second > 0)
+        state.counters["per_timeline_over_100"] = usPerTimeline / smallest->second;
+}
+
 void playbackTick(benchmark::State& state)
 {
     const int objectCount = int(state.range(0));
@@ -206,6 +260,7 @@ void playbackTick(benchmark::State& state)
 }
 
 BENCHMARK(timelineRefresh)->Arg(2)->Arg(200)->Unit(benchmark::kMicrosecond);
+BENCHMARK(timelineRowsRefresh)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(playbackTick)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)

@@ -548,7 +548,7 @@ bool ObjectGraphicsProxy::poseFromKeys(DisplayInfo* parentInfo, File** pivotFile
     // The transform before this pose matters only to properties that do not follow the keys.
     if (!fromKeys)
         *oldInfo = currentInfo;
-    shown->keyFromTime(&poseKey, owner->currentTime(true), true, nullptr);
+    shown->keyFromTime(&poseKey, owner->currentTime(true), true, nullptr, &poseKeyIndex);
     currentInfo = poseKey.displayInfo();
     currentEntityInfo = qAsConst(poseKey).entityInfo();
     currentSkin = qAsConst(poseKey).skinInfo();
@@ -677,7 +677,7 @@ void ObjectGraphicsProxy::refreshToDisplayInfo(const DisplayInfo& info, bool ref
     EntityInstance* owner = entityInstance();
     Timeline* shown = timeline();
     if ((isSprite() || isSkinFragment()) && owner && shown) {
-        if (TimelineKey* stored = shown->actualKeyFromTime(owner->currentTime(false), false, false)) {
+        if (TimelineKey* stored = shown->actualKeyFromTime(owner->currentTime(false), poseKeyIndex)) {
             // The key's own file unless a pivot file stands in for it.
             const bool redirect = pivotFile && pivotFile != stored->fileInfo().file(false);
             FileInfo redirected;
@@ -1094,8 +1094,22 @@ void ObjectGraphicsProxy::paint(QPainter* painter, const QStyleOptionGraphicsIte
         if (currentInfo.angle() != 0.0)
             painter->drawLine(QPointF(0, 0), QPointF(5, 0));
     } else if (bone) {
-        const QList<QPointF> points = bonePolygon();
-        painter->drawPolygon(QPolygonF(points.toVector()), Qt::OddEvenFill);
+        // The outline in a hairline pen of the same device width: Qt strokes that without
+        // building a path, where the scaled pen is outlined and filled on every paint.
+        const QPolygonF outline(bonePolygon().toVector());
+        const QPen pen = painter->pen();
+        painter->setPen(Qt::NoPen);
+        painter->drawPolygon(outline, Qt::OddEvenFill);
+        double width = std::sqrt(std::fabs(painter->deviceTransform().determinant())) * pen.widthF();
+        if (std::fabs(width - 1.0) < 1e-6)
+            width = 1.0;
+        QPen hairline(pen.color(), width, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
+        hairline.setCosmetic(true);
+        painter->setPen(hairline);
+        painter->setBrush(Qt::NoBrush);
+        painter->drawPolygon(outline, Qt::OddEvenFill);
+        painter->setBrush(fill);
+        painter->setPen(pen);
         if (isAnchored()) {
             const QRectF r = boundingRect();
             painter->setBrush(Qt::red);

@@ -240,6 +240,8 @@ private:
     // Posing: the key read each frame, kept to save building one, and the
     // file whose folder was last recorded for fetching.
     TimelineKey poseKey;
+    // The index of the stored key the last pose started from: where the stored key is looked for first.
+    int poseKeyIndex = -1;
     File* fetchedFile = nullptr;
     // The child items, without a list allocated on every frame.
     using ChildList = QVarLengthArray<ObjectGraphicsProxy*, 16>;

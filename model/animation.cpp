@@ -69,6 +69,7 @@ void Animation::clearAllLinksAndChildren()
     QVector<Timeline*> takenLines;
     takenLines.swap(timelines);
     timelinesByObjectId.clear();
+    timelineRowsChanged();
     qDeleteAll(takenLines);
 }
 
@@ -86,6 +87,7 @@ void Animation::removeChildItem(KelvaneModelItem* item)
         if (removed) {
             timelines.remove(index);
             timelinesByObjectId.remove(line->objectId(), line, timelines, objectIdOf);
+            timelineRowsChanged();
         }
     }
     if (!removed)
@@ -222,6 +224,7 @@ void Animation::timelineObjectIdChanged(Timeline* timeline, int oldId)
         return;
     timelinesByObjectId.remove(oldId, timeline, timelines, objectIdOf);
     timelinesByObjectId.add(timeline->objectId(), timeline, timelines);
+    timelineRowsChanged();
 }
 
 Timeline* Animation::timelineFromObjectName(const QString& name) const
@@ -294,8 +297,11 @@ bool Animation::qualifiesForBoneAngleSetup()
     return true;
 }
 
-QVector<Timeline*> Animation::filteredTimelines(bool sprites, bool bones, bool skins, bool boxes, bool points,
-                                                bool sounds, bool events, bool subEntities, bool selectedOnly)
+quint64 Animation::rowsGeneration = 1;
+
+const QVector<Timeline*>& Animation::filteredTimelines(bool sprites, bool bones, bool skins, bool boxes,
+                                                       bool points, bool sounds, bool events, bool subEntities,
+                                                       bool selectedOnly)
 {
     struct Group
     {
@@ -309,7 +315,13 @@ QVector<Timeline*> Animation::filteredTimelines(bool sprites, bool bones, bool s
         {&Timeline::isPoint, points, true},        {&Timeline::isSound, sounds, false},
         {&Timeline::isSubEntity, subEntities, false}, {&Timeline::isEvent, events, false},
     };
-    QVector<Timeline*> shown;
+    int kinds = 0;
+    for (int g = 0; g < 8; ++g)
+        kinds |= groups[g].shown ? 1 << g : 0;
+    if (!selectedOnly && kinds == filteredKinds && filteredGeneration == rowsGeneration)
+        return filtered;
+
+    filtered.clear();
     for (const Group& group : groups) {
         if (!group.shown)
             continue;
@@ -318,10 +330,12 @@ QVector<Timeline*> Animation::filteredTimelines(bool sprites, bool bones, bool s
                 continue;
             if (selectedOnly && group.selectable && !line->isSelectedInScene())
                 continue;
-            shown.append(line);
+            filtered.append(line);
         }
     }
-    return shown;
+    filteredKinds = selectedOnly ? -1 : kinds;
+    filteredGeneration = rowsGeneration;
+    return filtered;
 }
 
 int Animation::filteredTimelineCount(bool sprites, bool bones, bool skins, bool boxes, bool points, bool sounds,
@@ -411,6 +425,7 @@ Timeline* Animation::appendTimeline(Timeline* timeline, int index, bool allowDup
         timelines.append(empty);
         timelinesByObjectId.add(empty->objectId(), empty, timelines);
         empty->setNewParentItem(this);
+        timelineRowsChanged();
         ValueLineHolder::setValsToOwnerDefinitions(empty);
         return empty;
     }
@@ -427,6 +442,7 @@ Timeline* Animation::appendTimeline(Timeline* timeline, int index, bool allowDup
     if (!listed)
         timelinesByObjectId.add(timeline->objectId(), timeline, timelines);
     timeline->setNewParentItem(this);
+    timelineRowsChanged();
     for (int i = 0; i < timeline->keyCount(); ++i) {
         TimelineKey* key = timeline->key(i);
         if (!key)

@@ -90,7 +90,13 @@ public:
     Address address();
     bool qualifiesForBoneAngleSetup();
     static int midInt(int a, int b) { return (a + b) / 2; }
+    // Timelines, objects or object kinds changed somewhere: every kept filtered list is stale.
+    static void timelineRowsChanged() { ++rowsGeneration; }
 
+    // The timelines of the shown kinds, kind by kind in list order. Kept until the timelines,
+    // the objects or their kinds change (the selected-only list is made on every call).
+    const QVector<Timeline*>& filteredTimelines(bool sprites, bool bones, bool skins, bool boxes, bool points,
+                                                bool sounds, bool events, bool subEntities, bool selectedOnly);
     int filteredTimelineCount(bool sprites, bool bones, bool skins, bool boxes, bool points, bool sounds,
                               bool events, bool subEntities, bool selectedOnly);
     Timeline* filteredTimeline(int index, bool sprites, bool bones, bool skins, bool boxes, bool points,
@@ -189,8 +195,6 @@ private:
     void resolveReadParent(MainlineKey* key, ObjectRef* reference);
     void linkReadKeys();
     int indexOfTimeline(const Timeline* line) const;
-    QVector<Timeline*> filteredTimelines(bool sprites, bool bones, bool skins, bool boxes, bool points,
-                                         bool sounds, bool events, bool subEntities, bool selectedOnly);
 
     int animationId;
     int lengthMs = 1000;
@@ -207,6 +211,12 @@ private:
     OrderedKeyIndex<int, Timeline> timelinesByObjectId;
     // The child removeChildItem is taking out.
     KelvaneModelItem* leavingChild = nullptr;
+
+    static quint64 rowsGeneration;
+    // The last filtered list, its kinds (-1: none kept) and the generation it was made in.
+    QVector<Timeline*> filtered;
+    int filteredKinds = -1;
+    quint64 filteredGeneration = 0;
 };
 
 #endif

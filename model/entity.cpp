@@ -174,18 +174,21 @@ void Entity::clearObjects()
     objectsById.clear();
     objectsByName.clear();
     qDeleteAll(taken);
+    Animation::timelineRowsChanged();
 }
 
 void Entity::indexObject(Object* object)
 {
     objectsById.add(object->id(), object, objects);
     objectsByName.add(object->name(), object, objects);
+    Animation::timelineRowsChanged();
 }
 
 void Entity::unindexObject(Object* object)
 {
     objectsById.remove(object->id(), object, objects, idOf);
     objectsByName.remove(object->name(), object, objects, nameOf);
+    Animation::timelineRowsChanged();
 }
 
 void Entity::objectRenamed(Object* object, const QString& oldName)
@@ -202,6 +205,7 @@ void Entity::objectIdChanged(Object* object, int oldId)
         return;
     objectsById.remove(oldId, object, objects, idOf);
     objectsById.add(object->id(), object, objects);
+    Animation::timelineRowsChanged();
 }
 
 QVector<QString> Entity::objectNames(int except) const

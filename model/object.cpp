@@ -7,6 +7,7 @@
 
 #include "document/file.h"
 #include "document/kelxdata.h"
+#include "model/animation.h"
 #include "model/entity.h"
 #include "model/readnumbers.h"
 #include "model/soundplayer.h"
@@ -59,6 +60,7 @@ void Object::setObjectType(ObjectType objectType)
 {
     type = objectType;
     applyTypeDefaults();
+    Animation::timelineRowsChanged();
 }
 
 // Bones, sub-entities and skins start out not scaling with their parent bone; the choice is

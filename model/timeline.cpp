@@ -220,8 +220,10 @@ void Timeline::deleteKeyByMainKeyId(int id)
     removeKey(keyFromMainKeyId(id), true);
 }
 
-void Timeline::keyFromTime(TimelineKey* out, int time, bool flag, QStandardItem* item)
+void Timeline::keyFromTime(TimelineKey* out, int time, bool flag, QStandardItem* item, int* fromIndex)
 {
+    if (fromIndex)
+        *fromIndex = -1;
     Animation* animation = parentAnimation();
     if (!out || !animation)
         return;
@@ -236,13 +238,20 @@ void Timeline::keyFromTime(TimelineKey* out, int time, bool flag, QStandardItem*
         out->setStoredTime(time);
     };
 
+    // Each key's time is read once: a key's time is the one read for it as the next key.
+    int carriedTime = 0;
+    TimelineKey* carriedKey = nullptr;
     for (int i = 0; i < count; ++i) {
         TimelineKey* key = keys.at(i);
         if (!key)
             continue;
-        const int keyTime = key->time(true);
+        if (fromIndex)
+            *fromIndex = i;
+        const int keyTime = key == carriedKey ? carriedTime : key->time(true);
         TimelineKey* next = i < count - 1 ? keys.at(i + 1) : nullptr;
         const int nextTime = next ? next->time(true) : 0;
+        carriedKey = next;
+        carriedTime = nextTime;
 
         if (time == keyTime || count == 1 || (i == count - 1 && !looping)) {
             hold(key);
@@ -251,6 +260,8 @@ void Timeline::keyFromTime(TimelineKey* out, int time, bool flag, QStandardItem*
         if (i == 0 && time < keyTime) {
             TimelineKey* last = keys.last();
             if (looping && last) {
+                if (fromIndex)
+                    *fromIndex = count - 1;
                 *out = TimelineKey(*last, *key, last->time(true), keyTime + length, time + length, flag, nullptr);
                 out->setStoredTime(time);
             } else {
@@ -276,7 +287,7 @@ void Timeline::keyFromTime(TimelineKey* out, int time, bool flag, QStandardItem*
             }
         }
         if (time > keyTime && next && time < nextTime) {
-            *out = TimelineKey(*key, *next, time, nullptr, flag, item);
+            *out = TimelineKey(*key, *next, keyTime, nextTime, time, flag, item);
             return;
         }
         if (looping && time > keyTime && i == count - 1) {
@@ -287,6 +298,8 @@ void Timeline::keyFromTime(TimelineKey* out, int time, bool flag, QStandardItem*
             }
         }
     }
+    if (fromIndex)
+        *fromIndex = -1;
     *out = TimelineKey();
     out->setStoredTime(TimelineKey::NO_TIME);
 }
@@ -362,6 +375,32 @@ TimelineKey* Timeline::actualKeyFromTime(int time, bool exactOnly, bool useStore
             return key;
     }
     return exactOnly ? nullptr : lastKey;
+}
+
+TimelineKey* Timeline::actualKeyFromTime(int time, int likelyIndex)
+{
+    // Keys are kept in time order: a key that holds the time, or that the time lies
+    // after and its next key before, is the first one the search would stop at.
+    const int count = keys.size();
+    TimelineKey* key = likelyIndex >= 0 && likelyIndex < count ? keys.at(likelyIndex) : nullptr;
+    const int keyTime = key ? key->time(false) : TimelineKey::NO_TIME;
+    if (keyTime != TimelineKey::NO_TIME && keyTime <= time) {
+        TimelineKey* previous = likelyIndex > 0 ? keys.at(likelyIndex - 1) : nullptr;
+        const int previousTime = previous ? previous->time(false) : TimelineKey::NO_TIME;
+        const bool firstAtTime = likelyIndex == 0 || (previous && previousTime != TimelineKey::NO_TIME
+                                                      && previousTime < keyTime);
+        if (firstAtTime) {
+            if (keyTime == time)
+                return key;
+            if (likelyIndex == count - 1)
+                return key;
+            TimelineKey* next = keys.at(likelyIndex + 1);
+            const int nextTime = next ? next->time(false) : TimelineKey::NO_TIME;
+            if (nextTime != TimelineKey::NO_TIME && time < nextTime)
+                return key;
+        }
+    }
+    return actualKeyFromTime(time, false, false);
 }
 
 TimelineKey* Timeline::appendReadKey()

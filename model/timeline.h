@@ -79,9 +79,13 @@ public:
                                  bool* ok);
 
     // The key shown at a time, the transform shown at a time, and the stored key in force.
-    void keyFromTime(TimelineKey* out, int time, bool flag, QStandardItem* item);
+    // fromIndex, when given, gets the index of the key held or blended from (-1: none).
+    void keyFromTime(TimelineKey* out, int time, bool flag, QStandardItem* item, int* fromIndex = nullptr);
     DisplayInfo displayInfoFromTime(int time);
     TimelineKey* actualKeyFromTime(int time, bool exactOnly, bool useStored);
+    // actualKeyFromTime(time, false, false), answered without a search when the key at
+    // likelyIndex is the one in force (as it is at the index keyFromTime gave for that time).
+    TimelineKey* actualKeyFromTime(int time, int likelyIndex);
 
     // Files an edited copy of a key through undo commands: changes the key standing at its
     // time, or adds a key (and a mainline key where needed). Nothing without a scene.

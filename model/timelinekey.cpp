@@ -4,6 +4,7 @@
 #include <QXmlStreamWriter>
 
 #include <climits>
+#include <cmath>
 
 #include "document/file.h"
 #include "document/folder.h"
@@ -260,7 +261,12 @@ void TimelineKey::blend(TimelineKey& a, TimelineKey& b, int timeA, int timeB, in
 
     ObjectRef* refA = a.ref();
     ObjectRef* refB = refA ? b.ref() : nullptr;
-    if (refA && refB)
+    // Under the same parent bone with the same pivot, the other reference's transform
+    // is the later key's own: no need to pose both references again to learn it.
+    const bool plain = refA && refB && refA->parentId() == refB->parentId() && a.time(true) == timeA
+        && b.time(true) == timeB && std::fabs(a.info.pivotX(flag) - b.info.pivotX(flag)) < 1e-5
+        && std::fabs(a.info.pivotY(flag) - b.info.pivotY(flag)) < 1e-5;
+    if (refA && refB && !plain)
         info = DisplayInfo(a.info, refA->dynamicBInfo(refB, false, mainKey, flag), eased);
     else
         info = DisplayInfo(a.info, b.info, eased);

@@ -1,6 +1,7 @@
 #include "timeline/animmainlinegraphicsproxy.h"
 
 #include <QGraphicsScene>
+#include <QHash>
 #include <QMenu>
 #include <QTime>
 #include <QUndoStack>
@@ -133,12 +134,13 @@ void AnimMainlineGraphicsProxy::setTo(Animation* newAnimation)
     if (timelineRect)
         timelineRect->hide();
     const Filters f = filtersOf(rowView());
-    const int count = animation->filteredTimelineCount(f.sprites, f.bones, f.skins, f.boxes, f.points, f.sounds,
-                                                       f.events, f.subEntities, f.selectedOnly);
+    // A copy: setting a row up may ask the animation for other rows.
+    const QVector<Timeline*> shown = animation->filteredTimelines(
+        f.sprites, f.bones, f.skins, f.boxes, f.points, f.sounds, f.events, f.subEntities, f.selectedOnly);
+    const int count = shown.size();
     timelineRows.resize(count);
     for (int i = 0; i < count; ++i)
-        timelineRows[i].setTo(animation->filteredTimeline(i, f.sprites, f.bones, f.skins, f.boxes, f.points,
-                                                          f.sounds, f.events, f.subEntities, f.selectedOnly));
+        timelineRows[i].setTo(shown.at(i));
     metaDataRow.setTo(animation);
 }
 
@@ -174,16 +176,19 @@ KeyTimeChangeInstructionSet AnimMainlineGraphicsProxy::allChanges()
         return set;
     // The applying side numbers the object lines by every timeline, unfiltered:
     // timelines without a row here get an empty line.
-    const int count = animation->filteredTimelineCount(true, true, true, true, true, true, true, true, false);
-    for (int i = 0; i < count; ++i) {
-        Timeline* timeline = animation->filteredTimeline(i, true, true, true, true, true, true, true, true, false);
-        QVector<QPair<int, int> > line;
-        for (AnimTimelineGraphicsProxy& row : timelineRows)
-            if (timeline && row.timeline() == timeline) {
-                line = row.changes();
-                break;
-            }
-        set.appendKeyChanges(line);
+    // The first row of each timeline gives its changes.
+    QHash<Timeline*, AnimTimelineGraphicsProxy*> rowOf;
+    rowOf.reserve(timelineRows.size());
+    for (AnimTimelineGraphicsProxy& row : timelineRows) {
+        Timeline* shown = row.timeline();
+        if (shown && !rowOf.contains(shown))
+            rowOf.insert(shown, &row);
+    }
+    const QVector<Timeline*> every =
+        animation->filteredTimelines(true, true, true, true, true, true, true, true, false);
+    for (Timeline* timeline : every) {
+        AnimTimelineGraphicsProxy* row = timeline ? rowOf.value(timeline) : nullptr;
+        set.appendKeyChanges(row ? row->changes() : QVector<QPair<int, int> >());
     }
     set.appendKeyChanges(metaDataRow.changes());
     return set;

@@ -129,6 +129,31 @@ QString timelineLookUpMismatch(const Animation& animation, const QSet<int>& ids)
         if (animation.timeline(i)->row() != i)
             return QStringLiteral("row %1").arg(i);
     }
+    // The filtered rows (kept between calls) are those a scan finds, kind by kind.
+    const QVector<QVector<ObjectType> > shownKinds = {
+        {SpriteObjectType, BoneObjectType, SkinObjectType, BoxObjectType, PointObjectType, SoundObjectType,
+         SubEntityObjectType, EventObjectType},
+        {SpriteObjectType},
+        {BoneObjectType, PointObjectType}};
+    Animation& filtered = const_cast<Animation&>(animation);
+    for (const QVector<ObjectType>& kinds : shownKinds) {
+        QVector<Timeline*> scanned;
+        for (ObjectType kind : kinds) {
+            for (int i = 0; i < animation.timelineCount(); ++i) {
+                if (animation.timeline(i)->objectType() == kind)
+                    scanned.append(animation.timeline(i));
+            }
+        }
+        auto shows = [&](ObjectType kind) { return kinds.contains(kind); };
+        const bool sprites = shows(SpriteObjectType), bones = shows(BoneObjectType), points = shows(PointObjectType);
+        const bool all = kinds.size() == 8;
+        const int count = filtered.filteredTimelineCount(sprites, bones, all, all, points, all, all, all, false);
+        QVector<Timeline*> rows;
+        for (int i = 0; i < count; ++i)
+            rows.append(filtered.filteredTimeline(i, sprites, bones, all, all, points, all, all, all, false));
+        if (rows != scanned)
+            return QStringLiteral("filtered rows of %1 kinds").arg(kinds.size());
+    }
     return QString();
 }
 
@@ -531,6 +556,12 @@ void TestAnimations::timelineLookUpsFollowEveryChange_data()
         [](Animated& f) { f.c->setName("b"); },
         [](Animated& f) { f.entity->deleteObject("a"); },
         [](Animated& f) { *f.a = *f.c; },
+    };
+    QTest::newRow("object kinds changed") << AnimatedSteps{
+        [](Animated& f) { f.b->setObjectType(BoneObjectType); },
+        [](Animated& f) { f.a->setObjectType(PointObjectType); },
+        [](Animated& f) { f.b->setObjectType(SpriteObjectType); },
+        [](Animated& f) { f.entity->deleteObject("c"); },
     };
     QTest::newRow("copied into the entity") << AnimatedSteps{
         [](Animated& f) { f.append(f.a->id(), 1, true); },
