@@ -402,8 +402,7 @@ void EntityInstance::setCurrentAnimation(const QString& name)
 // Posing
 
 void EntityInstance::setCurrentTime(int newTime, bool newAnimation, bool quiet, bool updateOnions, bool anchorIk,
-                                    QTime stamp, DisplayInfo parentInfo, Animation* ignoredAnimation,
-                                    double ignoredNumber)
+                                    QTime stamp, DisplayInfo parentInfo, Animation* blendFrom, double blendRatio)
 {
     Animation* shown = animation();
     KelvaneCanvasScene* canvas = scene();
@@ -411,8 +410,8 @@ void EntityInstance::setCurrentTime(int newTime, bool newAnimation, bool quiet, 
         time = 0;
     } else {
         time = qBound(0, newTime, std::max(0, shown->length()));
-        refresh(false, newAnimation, quiet, updateOnions, stamp, false, parentInfo, ignoredAnimation, ignoredNumber,
-                false, mainlineKey(false));
+        refresh(false, newAnimation, quiet, updateOnions, stamp, false, parentInfo, blendFrom, blendRatio, false,
+                mainlineKey(false));
         if (!quiet && canvas && canvas->entityInstance(-1) == this && canvas->transformBox()) {
             TransformControlItemGroup* box = canvas->transformBox();
             if (box->childCount() == 1) {
@@ -435,11 +434,9 @@ void EntityInstance::setCurrentTime(int newTime, bool newAnimation, bool quiet, 
 }
 
 void EntityInstance::refresh(bool noRefreshedSignal, bool newAnimation, bool quiet, bool updateOnions, QTime stamp,
-                             bool proxyFlag, DisplayInfo parentInfo, Animation* ignoredAnimation,
-                             double ignoredNumber, bool ignoredFlag, MainlineKey* key)
+                             bool proxyFlag, DisplayInfo parentInfo, Animation* blendFrom, double blendRatio,
+                             bool ignoredFlag, MainlineKey* key)
 {
-    Q_UNUSED(ignoredAnimation);
-    Q_UNUSED(ignoredNumber);
     Q_UNUSED(ignoredFlag);
     KelvaneSettings::reportRefreshStart();
     if (busy) {
@@ -466,6 +463,8 @@ void EntityInstance::refresh(bool noRefreshedSignal, bool newAnimation, bool qui
         playSoundKeys(quiet);
 
     const bool subOrOnion = isOnionSkin() || playsSubEntity();
+    // A blend poses each object between its pose in the other animation and this one.
+    const bool blending = blendFrom && blendFrom != shown && std::isfinite(blendRatio) && blendRatio < 1.0;
     for (int i = 0; i < proxies.size(); ++i) {
         ObjectGraphicsProxy* item = proxies.at(i);
         if (!item)
@@ -473,7 +472,9 @@ void EntityInstance::refresh(bool noRefreshedSignal, bool newAnimation, bool qui
         if (item->parentObjectId == -1) {
             if (!quiet)
                 item->setVisible(true);
-            item->refresh(&parentInfo, nullptr, newAnimation, true, proxyFlag, nullptr, 0.0, playsSubEntity(), key);
+            Timeline* blendLine = blending ? blendFrom->timelineFromObjectId(item->objectId) : nullptr;
+            item->refresh(&parentInfo, nullptr, newAnimation, true, proxyFlag, blendLine, blendRatio, playsSubEntity(),
+                          key);
         }
         if (!key || i >= proxies.size() || proxies.at(i) != item)
             continue;

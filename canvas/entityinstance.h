@@ -67,10 +67,10 @@ public:
     void setCurrentAnimation(const QString& name);
     void setCurrentTime(int time, bool newAnimation = false, bool quiet = false, bool updateOnions = false,
                         bool anchorIk = false, QTime stamp = KelvaneSettings::updateStamp(),
-                        DisplayInfo parentInfo = identityInfo(), Animation* ignoredAnimation = nullptr,
-                        double ignoredNumber = 0.0);
+                        DisplayInfo parentInfo = identityInfo(), Animation* blendFrom = nullptr,
+                        double blendRatio = 0.0);
     void refresh(bool noRefreshedSignal, bool newAnimation, bool quiet, bool updateOnions, QTime stamp,
-                 bool proxyFlag, DisplayInfo parentInfo, Animation* ignoredAnimation, double ignoredNumber,
+                 bool proxyFlag, DisplayInfo parentInfo, Animation* blendFrom, double blendRatio,
                  bool ignoredFlag, MainlineKey* key);
     void incCurrentKey();
     void decCurrentKey();

@@ -22,6 +22,7 @@
 #include "document/commands/refs/deleterefcommand.h"
 #include "document/commands/structure/appendobjectastimelinecommand.h"
 #include "document/commands/structure/appendobjectcommand.h"
+#include "document/copy.h"
 #include "document/kelxdata.h"
 #include "model/animation.h"
 #include "model/entity.h"
@@ -495,4 +496,13 @@ void KelvaneCanvasScene::overwriteDefault()
 {
     if (transformControl)
         transformControl->setDefaultPivotToFirstSprite();
+}
+
+void KelvaneCanvasScene::copySelectedItems()
+{
+    Copy* clipboard = kelx ? qobject_cast<Copy*>(kelx->clipboard) : nullptr;
+    if (!clipboard)
+        return;
+    clipboard->copySceneFrame(true);
+    clipboard->setCopyType(0);
 }

@@ -550,6 +550,13 @@ bool ObjectGraphicsProxy::poseFromKeys(DisplayInfo* parentInfo, File** pivotFile
         *oldInfo = currentInfo;
     shown->keyFromTime(&poseKey, owner->currentTime(true), true, nullptr, &poseKeyIndex);
     currentInfo = poseKey.displayInfo();
+    // A blend from another animation's timeline of the object, by the ratio (0: all the other's pose).
+    if (timelineSource && timelineSource != shown && std::isfinite(value) && value < 1.0) {
+        Animation* from = timelineSource->parentAnimation();
+        const int fromTime = qBound(0, owner->currentTime(false), from ? qMax(0, from->length()) : 0);
+        // Image and pivot stay this animation's.
+        currentInfo = DisplayInfo(currentInfo, timelineSource->displayInfoFromTime(fromTime), 1.0 - qMax(0.0, value));
+    }
     currentEntityInfo = qAsConst(poseKey).entityInfo();
     currentSkin = qAsConst(poseKey).skinInfo();
     resizeSatellites();

@@ -46,6 +46,7 @@ public:
     void setTo(const Entity& other, bool keepId);
     Address address();
     int id() const { return entityId; }
+    void setId(int id) { entityId = id; }
     QString name() const { return entityName; }
     void setName(const QString& name) { entityName = name; }
     ValInfoCollection* variableDefinitions() { return &varDefs; }

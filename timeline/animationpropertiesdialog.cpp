@@ -15,6 +15,7 @@
 #include "document/commands/keys/sortkeyscommand.h"
 #include "document/commands/refreshtimelinecommand.h"
 #include "document/kelxdata.h"
+#include "document/prompts.h"
 #include "document/sharedfunctions.h"
 #include "model/animation.h"
 #include "model/entity.h"
@@ -110,6 +111,18 @@ bool AnimationPropertiesDialog::canStretch(Animation* target, int newLength)
     return true;
 }
 
+bool AnimationPropertiesDialog::refuseStretch(Animation* target, int newLength)
+{
+    if (!target || target->length() <= 0 || canStretch(target, newLength))
+        return false;
+    Prompts::instance()->warning(
+        QStringLiteral("Stretch keys"),
+        QStringLiteral("The keys can't be stretched to a length of %1 ms: two keys would fall on the same time. "
+                       "Nothing was changed.")
+            .arg(newLength));
+    return true;
+}
+
 void AnimationPropertiesDialog::on_buttonBox_accepted()
 {
     Animation* target = editedAnimation();
@@ -123,6 +136,8 @@ void AnimationPropertiesDialog::on_buttonBox_accepted()
     const bool loopChanged = loopingCheckBox->isChecked() != (target->loopingType() == 1);
     if (!nameChanged && !lengthChanged && !loopChanged)
         return;
+    if (lengthChanged && stretchInvervalsCheckBox->isChecked() && refuseStretch(target, lengthSpinBox->value()))
+        return;
     QUndoStack* stack = document->undoStack();
     stack->beginMacro(QStringLiteral("Animation '") + oldName + QStringLiteral("' properties changed."));
     if (nameChanged) {
@@ -132,8 +147,7 @@ void AnimationPropertiesDialog::on_buttonBox_accepted()
         stack->push(new ChangeAnimationProperyCommand(target, 0, name));
     }
     if (lengthChanged) {
-        // A stretch that would put two keys on one time, or one from a length
-        // of 0, is refused; the length still changes.
+        // From a length of 0 there is nothing to scale: only the length changes.
         const bool stretch = stretchInvervalsCheckBox->isChecked() && canStretch(target, lengthSpinBox->value());
         stack->push(new ChangeAnimationProperyCommand(target, 1, lengthSpinBox->value()));
         if (stretch) {

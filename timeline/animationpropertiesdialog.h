@@ -22,6 +22,8 @@ public:
     static int stretchedTime(int time, int oldLength, int newLength);
     // True when stretching from the old to the new length keeps every mainline key's time its own.
     static bool canStretch(Animation* animation, int newLength);
+    // True, after telling the user why, when a stretch to the new length must be refused.
+    static bool refuseStretch(Animation* animation, int newLength);
 
     QLineEdit* nameLineEdit = nullptr;
     QSpinBox* lengthSpinBox = nullptr;

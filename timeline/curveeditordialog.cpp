@@ -99,6 +99,8 @@ void CurveEditorDialog::setupUi()
     named(leftPanel, "leftPanel");
     mainView = new CurveView(this);
     named(mainView, "mainView");
+    // Room to take and drag the handles.
+    mainView->setMinimumSize(240, 240);
     rightPanel = new CurveFrameView(this);
     named(rightPanel, "rightPanel");
     rightPanel->setMaximumWidth(46);

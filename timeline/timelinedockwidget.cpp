@@ -3,7 +3,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QContextMenuEvent>
-#include <QFormLayout>
+#include <QGridLayout>
 #include <QFrame>
 #include <QGraphicsRectItem>
 #include <QGroupBox>
@@ -176,9 +176,10 @@ void TimelineDockWidget::setupUi()
 
     dockWidgetContents = new QWidget(this);
     dockWidgetContents->setObjectName(QStringLiteral("dockWidgetContents"));
-    QFormLayout* formLayout = new QFormLayout(dockWidgetContents);
+    // A grid: the rows' cells take the height the dock grows by, and the names
+    // column keeps its width.
+    QGridLayout* formLayout = new QGridLayout(dockWidgetContents);
     formLayout->setObjectName(QStringLiteral("formLayout"));
-    formLayout->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
     formLayout->setHorizontalSpacing(4);
     formLayout->setVerticalSpacing(4);
     formLayout->setContentsMargins(0, 0, 0, 0);
@@ -222,7 +223,7 @@ void TimelineDockWidget::setupUi()
     for (QWidget* button : std::initializer_list<QWidget*>{startButton, previousButton, playPauseButton, nextButton, endButton})
         transport->addWidget(button);
     verticalLayout->addLayout(transport);
-    formLayout->setWidget(0, QFormLayout::LabelRole, groupBox);
+    formLayout->addWidget(groupBox, 0, 0, Qt::AlignLeft | Qt::AlignTop);
 
     frame = new QFrame(dockWidgetContents);
     frame->setObjectName(QStringLiteral("frame"));
@@ -369,7 +370,7 @@ void TimelineDockWidget::setupUi()
     QHBoxLayout* below = new QHBoxLayout;
     below->setObjectName(QStringLiteral("horizontalLayout_4"));
     frameLayout->addLayout(below);
-    formLayout->setWidget(0, QFormLayout::FieldRole, frame);
+    formLayout->addWidget(frame, 0, 1);
 
     // The rows are made first so that they go last: their label items live in the names column's scene.
     graphicsView = new TimelineView(dockWidgetContents);
@@ -383,13 +384,19 @@ void TimelineDockWidget::setupUi()
     timelineLabelView = new TimelineLabelView(dockWidgetContents);
     timelineLabelView->setObjectName(QStringLiteral("timelineLabelView"));
     timelineLabelView->setMaximumWidth(140);
+    timelineLabelView->setMinimumWidth(140);
+    // Three rows under the ruler at the least.
+    graphicsView->setMinimumSize(200, 80);
+    timelineLabelView->setMinimumHeight(80);
     timelineLabelView->setFocusPolicy(Qt::NoFocus);
     timelineLabelView->setFrameShape(QFrame::Panel);
     timelineLabelView->setFrameShadow(QFrame::Plain);
     timelineLabelView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     timelineLabelView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    formLayout->setWidget(3, QFormLayout::LabelRole, timelineLabelView);
-    formLayout->setWidget(3, QFormLayout::FieldRole, graphicsView);
+    formLayout->addWidget(timelineLabelView, 1, 0);
+    formLayout->addWidget(graphicsView, 1, 1);
+    formLayout->setRowStretch(1, 1);
+    formLayout->setColumnStretch(1, 1);
     setWidget(dockWidgetContents);
 
     const auto makeAction = [this](const char* name, const QString& text, bool checkable) {
@@ -622,15 +629,18 @@ void TimelineDockWidget::everyTick()
     instance->onionBefore = 0;
     instance->onionAfter = 0;
     KelvaneSettings::lastUpdateTime = KelvaneSettings::updateStamp();
-    if (shown != blendFromAnimation) {
-        if (!blendFromAnimation)
-            blendFromAnimation = shown;
+    Animation* settled = blendFromAnimation.isEmpty() ? nullptr : blendFromAnimation->animation();
+    if (shown != settled) {
+        if (!settled) {
+            settled = shown;
+            blendFromAnimation = shown->address();
+        }
         if (!blendTimer->isActive()) {
             blendClockStart = Clock::now();
             blendTimer->start(int(blendDuration));
         }
         const double ratio = qMin(1.0, double(Clock::now() - blendClockStart) / blendDuration);
-        poseAt(t, false, true, KelvaneSettings::lastUpdateTime, blendFromAnimation, ratio);
+        poseAt(t, false, true, KelvaneSettings::lastUpdateTime, settled, ratio);
     } else if (KelvaneSettings::lockPlaybackToSnapping) {
         poseAt(TimelineMath::nearestGridTime(t, shown->snappingInterval()), false, true, KelvaneSettings::lastUpdateTime);
     } else {
@@ -648,7 +658,8 @@ void TimelineDockWidget::everyTick()
 
 void TimelineDockWidget::animBlender_timeout()
 {
-    blendFromAnimation = animation();
+    Animation* shown = animation();
+    blendFromAnimation = shown ? AddressWrapper(shown->address()) : AddressWrapper();
 }
 
 void TimelineDockWidget::on_playPauseButton_pressed()
@@ -962,6 +973,8 @@ void TimelineDockWidget::on_applyLengthButton_pressed()
         on_cancelLengthButton_pressed();
         return;
     }
+    if (stretchKeysCheckBox->isChecked() && AnimationPropertiesDialog::refuseStretch(shown, newLength))
+        return;
     QUndoStack* stack = document->undoStack();
     const int oldLength = shown->length();
     stack->beginMacro(QStringLiteral("Animation '") + shown->name() + QStringLiteral("' length changed."));
@@ -970,8 +983,7 @@ void TimelineDockWidget::on_applyLengthButton_pressed()
         if ((shown = animation()))
             stack->push(new ChangeAnimationProperyCommand(shown, 1, newLength));
     } else {
-        // A stretch that would put two keys on one time, or one from a length
-        // of 0, moves no key; the length still changes.
+        // From a length of 0 there is nothing to scale: only the length changes.
         const bool stretch = AnimationPropertiesDialog::canStretch(shown, newLength);
         stack->push(new ChangeAnimationProperyCommand(shown, 1, newLength));
         if (stretch) {

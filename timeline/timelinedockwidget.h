@@ -4,6 +4,8 @@
 #include <QDockWidget>
 #include <QPointer>
 
+#include "model/address.h"
+
 class Animation;
 class EntityInstance;
 class KelvaneCanvasScene;
@@ -56,7 +58,8 @@ public:
     QTimer* tickTimer = nullptr;
     void wakeTick();
     QTimer* blendTimer = nullptr;
-    Animation* blendFromAnimation = nullptr;
+    // The animation playback last settled on, by address: it may be deleted meanwhile.
+    AddressWrapper blendFromAnimation;
     double blendDuration = 800.0;
     bool playing = false;
     int playbackSpeedPercent = 100;

@@ -4,6 +4,7 @@
 #include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
 #include <QGraphicsView>
+#include <QSet>
 
 #include "model/animation.h"
 #include "model/kelvanesettings.h"
@@ -301,6 +302,7 @@ void TimelineGraphicsProxy::updateKeys(QVector<int> times, TimelineView* view, i
 {
     top = y;
     indent = x;
+    moveVerdicts.clear();
     if (!view || !view->scene())
         return;
     shownIn = view;
@@ -314,7 +316,7 @@ void TimelineGraphicsProxy::updateKeys(QVector<int> times, TimelineView* view, i
 
     // Items of timelines and of value lines (an animation's too) carry the row's address.
     const bool itemsCarryAddress = address->timeline() || address->kind() == Address::AnimationLineKind;
-    if (!keys.isEmpty() && itemsCarryAddress && keys.first() && *keys.first()->rowAddress != *address) {
+    if (!keys.isEmpty() && itemsCarryAddress && keys.first() && !sameRow(*keys.first()->rowAddress, *address)) {
         const int count = qMin(keys.size(), times.size());
         for (int i = 0; i < count; ++i)
             if (keys.at(i))
@@ -462,12 +464,17 @@ RowSelection TimelineGraphicsProxy::overallSelection(bool positional)
     return selection;
 }
 
+bool TimelineGraphicsProxy::sameRow(const Address& a, const Address& b)
+{
+    return a == b && a.kind() == b.kind() && a.line() == b.line();
+}
+
 void TimelineGraphicsProxy::setSelection(RowSelection* selection)
 {
     if (!selection)
         return;
     for (int i = 0; i < selection->size(); ++i) {
-        if (*(*selection)[i].first == *address) {
+        if (sameRow(*(*selection)[i].first, *address)) {
             const QVector<int> times = selection->at(i).second;
             selection->remove(i);
             for (int time : times)
@@ -504,12 +511,58 @@ void TimelineGraphicsProxy::selectChildrenAtTime(int time, bool spreadFurther)
 
 void TimelineGraphicsProxy::selectAllChildrenRecursive()
 {
-    for (TimelineKeyGraphicsProxy* item : keys)
-        if (item && item->isSelected())
-            selectChildrenAtTime(item->originalTime(), false);
+    // The selected times once, so each child key is looked at once.
+    if (childrenExpanded()) {
+        QSet<int> times;
+        for (TimelineKeyGraphicsProxy* item : keys)
+            if (item && item->isSelected())
+                times.insert(item->originalTime());
+        if (!times.isEmpty())
+            for (TimelineGraphicsProxy* child : childTimelines())
+                if (child)
+                    for (TimelineKeyGraphicsProxy* item : child->keys)
+                        if (item && !item->isSelected() && times.contains(item->originalTime())) {
+                            item->selectingFromRow = true;
+                            item->setSelected(true);
+                            item->selectingFromRow = false;
+                        }
+    }
     for (TimelineGraphicsProxy* child : childTimelines())
         if (child)
             child->selectAllChildrenRecursive();
+}
+
+bool TimelineGraphicsProxy::keysMayMove(TimelineKeyGraphicsProxy* item, int offset, int length)
+{
+    const bool cached = item && item->isSelected();
+    if (cached) {
+        const auto known = moveVerdicts.constFind(offset);
+        if (known != moveVerdicts.constEnd())
+            return known.value();
+    }
+    QSet<int> staying;
+    QVector<int> moving;
+    for (TimelineKeyGraphicsProxy* key : keys) {
+        if (!key)
+            continue;
+        if (key == item || key->isSelected())
+            moving.append(key->originalTime());
+        else
+            staying.insert(key->originalTime());
+    }
+    bool allowed = true;
+    QSet<int> landed;
+    for (int time : moving) {
+        const int target = qBound(0, time + offset, qMax(0, length));
+        if (staying.contains(target) || landed.contains(target)) {
+            allowed = false;
+            break;
+        }
+        landed.insert(target);
+    }
+    if (cached)
+        moveVerdicts.insert(offset, allowed);
+    return allowed;
 }
 
 void TimelineGraphicsProxy::markAllSelectedKeysForDeletion()

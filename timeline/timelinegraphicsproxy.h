@@ -2,6 +2,7 @@
 #define TIMELINEGRAPHICSPROXY_H
 
 #include <QColor>
+#include <QHash>
 #include <QPair>
 #include <QPointF>
 #include <QPointer>
@@ -86,6 +87,14 @@ public:
     void selectChildrenAtTime(int time, bool spreadFurther);
     void selectAllChildrenRecursive();
     void markAllSelectedKeysForDeletion();
+    // Whether the row's selected keys (and the given item) may all move by the
+    // offset, clamped to [0, length]: none may land on a key that stays, nor two
+    // on one time. Verdicts are kept until the next press or layout.
+    bool keysMayMove(TimelineKeyGraphicsProxy* item, int offset, int length);
+    void forgetMoveVerdicts() { moveVerdicts.clear(); }
+    // Address equality compares paths only, and a value line has its owner's
+    // path: rows are told apart by path, kind and line.
+    static bool sameRow(const Address& a, const Address& b);
 
     int rowTop() const { return top; }
     int rowIndent() const { return indent; }
@@ -116,6 +125,7 @@ protected:
     // goes, so the row must not delete them again.
     QPointer<QGraphicsScene> labelItemsScene;
     QPointer<QGraphicsScene> keyItemsScene;
+    QHash<int, bool> moveVerdicts;
 };
 
 #endif

@@ -20,6 +20,7 @@
 #include "timeline/timelinerowaccess.h"
 #include "timeline/timelineview.h"
 #include "timeline/wavvisualizer.h"
+#include "variables/valline.h"
 
 TimelineKeyGraphicsProxy::TimelineKeyGraphicsProxy(TimelineView* view) : QGraphicsRectItem(-4, -22, 8, 20), view(view)
 {
@@ -110,6 +111,23 @@ int TimelineKeyGraphicsProxy::dragTimeFromX(double x) const
     return time;
 }
 
+bool TimelineKeyGraphicsProxy::moveAllowed(int offset, int length)
+{
+    if (rowAddress.isEmpty())
+        return true; // a mainline key dropped on another replaces it
+    if (row)
+        return row->keysMayMove(this, offset, length);
+    // Without a row: judged against the key's own line alone.
+    const int target = qBound(0, keyTime + offset, qMax(0, length));
+    Address* address = rowAddress.address();
+    if (address->kind() == Address::AnimationLineKind || address->kind() == Address::TimelineLineKind) {
+        const ValLine* line = address->valLine();
+        return !line || line->indexFromExactTime(target) < 0;
+    }
+    Timeline* line = timeline();
+    return !line || !line->actualKeyFromTime(target, true, true);
+}
+
 void TimelineKeyGraphicsProxy::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget)
 {
     if (!view) {
@@ -158,11 +176,10 @@ QVariant TimelineKeyGraphicsProxy::itemChange(GraphicsItemChange change, const Q
         const int candidate = dragTimeFromX(proposed.x());
         if (!animation)
             return proposed;
-        // A time another key of this timeline holds is refused; the item then
-        // keeps its last accepted place and time.
-        Timeline* line = timeline();
-        const bool taken = line && candidate != keyTime && line->actualKeyFromTime(candidate, true, true);
-        if (taken)
+        // A move that puts a key of this row onto one that stays, or two
+        // moving keys onto one time, is refused; the item then keeps its last
+        // accepted place and time.
+        if (candidate != keyTime && !moveAllowed(candidate - keyTime, animation->length()))
             return pos();
         dragTime = candidate;
         return QPointF(view->xFromTime(dragTime), pos().y());
@@ -180,6 +197,9 @@ void TimelineKeyGraphicsProxy::mousePressEvent(QGraphicsSceneMouseEvent* event)
     positioned = true;
     QGraphicsRectItem::mousePressEvent(event);
     clicked = true;
+    // The selection that moves may have changed with the press.
+    if (row)
+        row->forgetMoveVerdicts();
     if (event->button() == Qt::RightButton && view)
         view->rowAccess()->showMenu(this, event->scenePos());
 }

@@ -59,6 +59,8 @@ protected:
     void hoverMoveEvent(QGraphicsSceneHoverEvent* event) override;
 
 private:
+    // Whether a drag may move the item (and the row's other selected keys) by the offset.
+    bool moveAllowed(int offset, int length);
     // The sound of a sound timeline's key item, which is drawn as the sound's box.
     Object* soundObject() const;
 

@@ -359,9 +359,17 @@ void TimelineView::stopHover()
 
 void TimelineView::selectAll()
 {
-    for (QGraphicsItem* item : scene()->items())
-        if (item->type() == TimelineKeyGraphicsProxy::Type && item->isVisible())
-            item->setSelected(true);
+    // Selected in one pass without each key spreading to its row's children,
+    // then spread once: every key is visited once.
+    for (QGraphicsItem* item : scene()->items()) {
+        if (item->type() != TimelineKeyGraphicsProxy::Type || !item->isVisible() || item->isSelected())
+            continue;
+        TimelineKeyGraphicsProxy* key = static_cast<TimelineKeyGraphicsProxy*>(item);
+        key->selectingFromRow = true;
+        key->setSelected(true);
+        key->selectingFromRow = false;
+    }
+    rows->selectAllChildrenRecursive();
 }
 
 Timeline* TimelineView::timelineFromY(int y)
@@ -407,9 +415,10 @@ void TimelineView::copyKeys(bool fromCanvas)
 {
     if (!animation() || scene()->selectedItems().isEmpty())
         return;
-    // The canvas copies its own selection; here only the keys are copied.
     if (!fromCanvas)
         rows->copySelected();
+    else if (KelvaneCanvasScene* canvas = canvasScene())
+        canvas->copySelectedItems();
 }
 
 void TimelineView::pasteKeys()

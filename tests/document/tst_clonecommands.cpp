@@ -123,6 +123,42 @@ private slots:
         QCOMPARE(fixture.document.entityCount(), 2);
         QCOMPARE(fixture.document.entity(1), last);
     }
+
+    // A redo makes the copy again under its first id, so a later edit of the
+    // copy finds it after undo and redo.
+    void redoneCloneKeepsItsId_data()
+    {
+        QTest::addColumn<bool>("wholeEntity");
+        QTest::newRow("animation") << false;
+        QTest::newRow("entity") << true;
+    }
+    void redoneCloneKeepsItsId()
+    {
+        QFETCH(bool, wholeEntity);
+        QUndoStack stack;
+        ModelFixture fixture(&stack);
+        const auto copy = [&]() -> Animation* {
+            if (!wholeEntity)
+                return fixture.entity->animation(1);
+            Entity* copied = fixture.document.entity(1);
+            return copied ? copied->animation(0) : nullptr;
+        };
+        const auto copyId = [&] { return wholeEntity ? fixture.document.entity(1)->id() : copy()->id(); };
+        if (wholeEntity)
+            stack.push(new CloneEntityCommand(fixture.entity));
+        else
+            stack.push(new CloneAnimationCommand(fixture.animation));
+        const int id = copyId();
+        copy()->setExportBoxCommand(QRect(1, 2, 30, 40));
+        QCOMPARE(stack.count(), 2);
+        stack.undo();
+        stack.undo();
+        QVERIFY(!copy());
+        stack.redo();
+        stack.redo();
+        QCOMPARE(copyId(), id);
+        QCOMPARE(copy()->exportBox(), QRect(1, 2, 30, 40));
+    }
 };
 
 QTEST_MAIN(TestCloneCommands)

@@ -4,7 +4,9 @@
 
 #include <random>
 
+#include "document/commands/animation/cloneanimationcommand.h"
 #include "document/commands/keys/appendmainlinekeycommand.h"
+#include "document/commands/structure/cloneentitycommand.h"
 #include "document/commands/structure/appendobjectcommand.h"
 #include "document/commands/keys/appendtimelinekeycommand.h"
 #include "document/commands/refs/changeparentingcommand.h"
@@ -56,6 +58,7 @@ enum EditKind {
     RowDrag,
     RowDelete,
     RowCopyPaste,
+    CloneThenEdit,
     EditKindCount
 };
 
@@ -257,6 +260,9 @@ public:
         case RowCopyPaste:
             editRows(animation, kind);
             break;
+        case CloneThenEdit:
+            cloneThenEdit(animation);
+            break;
         default:
             break;
         }
@@ -324,6 +330,30 @@ public:
             }
         }
     }
+
+    // Clones the animation or its entity and edits the copy at once: the
+    // edit's command names the copy by its id.
+    void cloneThenEdit(Animation* animation)
+    {
+        Entity* entity = animation->parentEntity();
+        const QRect box(pick(50), pick(50), 100 + pick(50), 100);
+        Animation* copy = nullptr;
+        if (pick(2) == 0) {
+            document.pushUndo(new CloneAnimationCommand(animation));
+            copy = entity->animation(animation->row() + 1);
+        } else {
+            document.pushUndo(new CloneEntityCommand(entity));
+            Entity* copied = document.entity(entity->row() + 1);
+            copy = copied ? copied->animation(animation->row()) : nullptr;
+        }
+        if (!copy)
+            return;
+        copy->setExportBoxCommand(box);
+        editedBoxes.append(qMakePair(AddressWrapper(copy->address()), box));
+    }
+
+    // Each copy edited by cloneThenEdit, by address, with the box it was given last.
+    QVector<QPair<AddressWrapper, QRect> > editedBoxes;
 
     // Sets, deletes or tags a key of the animation's variables.
     void editVariableKey(Animation* animation)
@@ -429,10 +459,28 @@ private slots:
         }
         const QByteArray redone = snapshot(project);
         QVERIFY2(redone == edited, qPrintable("redo all: " + firstDifference(redone, edited)));
+        // The copies made and edited are there again, with their edits.
+        for (const QPair<AddressWrapper, QRect>& box : editor.editedBoxes) {
+            Animation* copy = box.first->animation();
+            if (copy)
+                QCOMPARE(copy->exportBox(), lastBoxOf(editor, copy));
+        }
+        if (kind == CloneThenEdit)
+            QVERIFY(!editor.editedBoxes.isEmpty() && editor.editedBoxes.last().first->animation());
     }
 
 private:
     static const int SNAPSHOT_EVERY = 100;
+
+    // The box a copy was given last (a later clone of it copies its box and takes another).
+    static QRect lastBoxOf(const Editor& editor, Animation* copy)
+    {
+        QRect box;
+        for (const QPair<AddressWrapper, QRect>& edited : editor.editedBoxes)
+            if (edited.first->animation() == copy)
+                box = edited.second;
+        return box;
+    }
 
     // The project as the XML writer puts it, written as an autosave so that
     // saving itself edits nothing.

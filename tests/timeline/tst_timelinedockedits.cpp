@@ -10,6 +10,7 @@
 #include "model/timelinekey.h"
 #include "timeline/animmainlinegraphicsproxy.h"
 #include "timeline/timelinekeygraphicsproxy.h"
+#include "support/scriptedprompts.h"
 #include "timelineeditor.h"
 
 #include <algorithm>
@@ -91,15 +92,18 @@ private slots:
         QTest::addColumn<int>("newLength");
         QTest::addColumn<QVector<int> >("times");
         QTest::addColumn<QVector<int> >("expected");
-        QTest::newRow("1000 to 500") << 500 << QVector<int>({0, 333, 1000}) << QVector<int>({0, 166, 500});
-        // 0 and 1 would both land on 0: the keys stay, the length changes.
-        QTest::newRow("refused") << 1 << QVector<int>({0, 1}) << QVector<int>({0, 1});
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("1000 to 500") << 500 << QVector<int>({0, 333, 1000}) << QVector<int>({0, 166, 500}) << false;
+        // 0 and 1 would both land on 0: nothing changes, and the user is told why.
+        QTest::newRow("refused") << 1 << QVector<int>({0, 1}) << QVector<int>({0, 1}) << true;
     }
     void stretchingTheLength()
     {
         QFETCH(int, newLength);
         QFETCH(QVector<int>, times);
         QFETCH(QVector<int>, expected);
+        QFETCH(bool, refused);
+        ScriptedPrompts prompts;
         TimelineEditor editor;
         Object* sprite = editor.addKeyedObject("s", times);
         editor.show(0);
@@ -107,10 +111,11 @@ private slots:
         editor.dock->animLengthSpinBox->setValue(newLength);
         editor.dock->stretchKeysCheckBox->setChecked(true);
         QTest::mouseClick(editor.dock->applyLengthButton, Qt::LeftButton);
-        QCOMPARE(editor.fixture.animation->length(), newLength);
+        QCOMPARE(prompts.warnings.size(), refused ? 1 : 0);
+        QCOMPARE(editor.fixture.animation->length(), refused ? 1000 : newLength);
         QCOMPARE(mainlineTimes(editor.fixture.animation), expected);
         QCOMPARE(keyTimes(editor.fixture.timelineOf(sprite)), expected);
-        QCOMPARE(editor.stack.count(), 1);
+        QCOMPARE(editor.stack.count(), refused ? 0 : 1);
     }
 
     void applyingTheSameLengthPushesNothing()

@@ -1,7 +1,9 @@
 #include <QtTest>
 #include <QtWidgets>
 
+#include "canvas/objectgraphicsproxy.h"
 #include "model/animation.h"
+#include "model/entity.h"
 #include "model/object.h"
 #include "model/soundplayer.h"
 #include "support/fakeclock.h"
@@ -57,6 +59,62 @@ private slots:
         // The cursor follows the time.
         QCOMPARE(editor.view()->handle()->x(), editor.view()->xFromTime(expected));
         QCOMPARE(editor.dock->currentTimeButton->text(), QString::number(expected));
+    }
+
+    // Playing after the animation was switched while stopped blends for
+    // 800 ms from the one played before; one deleted meanwhile is not blended from.
+    void switchingAnimationsBlends()
+    {
+        FakeClock clock;
+        TimelineEditor editor(1000, true);
+        ModelFixture& fixture = editor.fixture;
+        Object* a = fixture.addObject(QStringLiteral("a"), SpriteObjectType);
+        fixture.addRef(fixture.addMainlineKey(0), a);
+        fixture.addKey(a, 0, transform(0, 0));
+        Animation* walk = fixture.animation;
+        Animation* other = new Animation(QStringLiteral("other"), false);
+        other->setLength(1000);
+        other->setLoopingType(Animation::Looping);
+        fixture.entity->appendAnimation(other);
+        fixture.animation = other;
+        fixture.addRef(fixture.addMainlineKey(0), a);
+        fixture.addKey(a, 0, transform(100, 0));
+        fixture.animation = walk;
+        const auto shownX = [&] {
+            Animation* shown = editor.instance->animation();
+            ObjectGraphicsProxy* item = editor.scene.timelineProxy(shown->timelineFromObjectId(a->id()), nullptr);
+            return item ? item->currentInfo.x() : -1.0;
+        };
+        editor.show(0);
+        editor.instance->setCurrentAnimation(other, KelvaneSettings::updateStamp());
+        play(editor, clock);
+        QCOMPARE(shownX(), 100.0);
+        // Playback settles on it.
+        QTRY_VERIFY_WITH_TIMEOUT(!editor.dock->blendTimer->isActive(), 5000);
+        QTest::mouseClick(editor.dock->playPauseButton, Qt::LeftButton);
+        QVERIFY(!editor.dock->isPlaying());
+
+        editor.instance->setCurrentAnimation(walk, KelvaneSettings::updateStamp());
+        play(editor, clock);
+        QCOMPARE(shownX(), 100.0);
+        tick(editor, clock, 400);
+        QVERIFY2(qAbs(shownX() - 50.0) < 1e-6, qPrintable(QString::number(shownX())));
+        tick(editor, clock, 200);
+        QVERIFY2(qAbs(shownX() - 25.0) < 1e-6, qPrintable(QString::number(shownX())));
+        QTest::mouseClick(editor.dock->playPauseButton, Qt::LeftButton);
+        QCOMPARE(shownX(), 0.0);
+
+        // Back to "other", then "other" goes: nothing is left to blend from.
+        editor.instance->setCurrentAnimation(other, KelvaneSettings::updateStamp());
+        play(editor, clock);
+        QTRY_VERIFY_WITH_TIMEOUT(!editor.dock->blendTimer->isActive(), 5000);
+        QTest::mouseClick(editor.dock->playPauseButton, Qt::LeftButton);
+        editor.instance->setCurrentAnimation(walk, KelvaneSettings::updateStamp());
+        fixture.entity->deleteAnimation(other->row());
+        play(editor, clock);
+        tick(editor, clock, 100);
+        QCOMPARE(shownX(), 0.0);
+        QTest::mouseClick(editor.dock->playPauseButton, Qt::LeftButton);
     }
 
     void playsTheCanvasDocumentBeforeItIsHandedOver()

@@ -11,6 +11,7 @@
 #include "model/timeline.h"
 #include "model/timelinekey.h"
 #include "support/fakesoundplayer.h"
+#include "support/scriptedprompts.h"
 #include "support/testsupport.h"
 #include "timeline/animationpropertiesdialog.h"
 #include "timeline/keyselectioncommand.h"
@@ -557,14 +558,17 @@ private slots:
         QTest::addColumn<int>("oldLength");
         QTest::addColumn<int>("newLength");
         QTest::addColumn<QVector<int> >("times");
-        QTest::newRow("two keys onto one time") << 1000 << 1 << QVector<int>({0, 1});
-        QTest::newRow("from length 0") << 0 << 500 << QVector<int>({0});
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("two keys onto one time") << 1000 << 1 << QVector<int>({0, 1}) << true;
+        QTest::newRow("from length 0") << 0 << 500 << QVector<int>({0}) << false;
     }
     void stretchThatMergesKeysIsRefused()
     {
         QFETCH(int, oldLength);
         QFETCH(int, newLength);
         QFETCH(QVector<int>, times);
+        QFETCH(bool, refused);
+        ScriptedPrompts prompts;
         TimelineEditor editor(oldLength);
         Object* sprite = editor.addKeyedObject("s", times);
         editor.show(0);
@@ -572,8 +576,10 @@ private slots:
         dialog.lengthSpinBox->setValue(newLength);
         dialog.stretchInvervalsCheckBox->setChecked(true);
         QTest::mouseClick(dialog.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
-        // The length changes; the keys keep their times.
-        QCOMPARE(editor.fixture.animation->length(), newLength);
+        // A refused stretch changes nothing and says why; from length 0 only the length changes.
+        QCOMPARE(prompts.warnings.size(), refused ? 1 : 0);
+        QCOMPARE(editor.fixture.animation->length(), refused ? oldLength : newLength);
+        QCOMPARE(editor.stack.count(), refused ? 0 : 1);
         QCOMPARE(mainlineTimes(editor.fixture.animation), times);
         QCOMPARE(keyTimes(editor.fixture.timelineOf(sprite)), times);
     }

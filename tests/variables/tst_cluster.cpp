@@ -184,23 +184,29 @@ private slots:
             } else if (operation < 95) {
                 what = QStringLiteral("move lines");
                 KeyTimeChangeInstructionSet moves;
-                Expected moved = expected;
+                Expected moved = contents(holder);
                 for (int i = 0; i < lineCount; ++i) {
                     const ValLine* line = holder.line(i, false, true);
                     QMap<int, QString>& keys = moved[lineKey(*line)];
-                    keys.clear();
+                    QVector<QPair<int, QString> > arriving;
                     for (int k = 0; k < line->keyCount(); ++k) {
+                        // A key left out of the set stays where it is.
                         if (random.bounded(4) == 0)
                             continue;
                         const int oldTime = line->valKey(k)->time();
                         const int newTime = random.bounded(-2, length + 3);
                         moves.appendChange(i, oldTime, newTime);
+                        if (newTime == oldTime)
+                            continue;
+                        keys.remove(oldTime);
                         if (newTime >= 0 && newTime <= length)
-                            keys.insert(newTime, keyText(line->valKey(k)));
+                            arriving.append(qMakePair(newTime, keyText(line->valKey(k))));
                     }
+                    for (const QPair<int, QString>& key : arriving)
+                        keys.insert(key.first, key.second);
                 }
                 holder.setLinesToMovedLinesCommand(moves, length, &animation, false);
-                // Two keys moved onto one time: the one set last stays.
+                // A key moved onto another's time replaces it; of two moved onto one time the one set last stays.
                 const Expected actual = contents(holder);
                 for (auto it = moved.begin(); it != moved.end(); ++it)
                     QCOMPARE(actual.value(it.key()).keys(), it.value().keys());

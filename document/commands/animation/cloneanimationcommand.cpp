@@ -46,6 +46,10 @@ void CloneAnimationCommand::redo()
         if (!source)
             break;
         Animation* copy = new Animation(uniqueName(source->name(), owner->animationNames(-1)), false);
+        if (i < cloneIds.size())
+            copy->setId(cloneIds.at(i));
+        else
+            cloneIds.append(copy->id());
         owner->insertAnimation(targetRow + i, copy);
         copy->setTo(*source, false, false);
         if (transformed) {

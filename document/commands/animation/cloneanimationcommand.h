@@ -3,6 +3,7 @@
 
 #include <QPointer>
 #include <QUndoCommand>
+#include <QVector>
 
 class Animation;
 class Entity;
@@ -30,6 +31,8 @@ private:
     int additionalClones = 0;
     double scaleX = 1.0;
     double scaleY = 1.0;
+    // The copies' ids from their first making: later commands find them by them.
+    QVector<int> cloneIds;
 };
 
 #endif

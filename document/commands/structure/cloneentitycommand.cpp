@@ -20,6 +20,10 @@ void CloneEntityCommand::redo()
     Entity* copy = new Entity(false);
     document->appendEntity(copy, row + 1);
     copy->setTo(*source, false);
+    if (cloneId >= 0)
+        copy->setId(cloneId);
+    else
+        cloneId = copy->id();
     copy->setName(uniqueName(copy->name(), document->entityNames(copy)));
     document->emitEntityAnimationStructureChanged();
 }

@@ -19,6 +19,8 @@ public:
 private:
     QPointer<KelxData> document;
     int row = -2;
+    // The copy's id from its first making: later commands find it by it.
+    int cloneId = -1;
 };
 
 #endif

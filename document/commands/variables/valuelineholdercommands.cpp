@@ -2,6 +2,7 @@
 #include "variables/valuelineholder.h"
 
 #include <memory>
+#include <vector>
 
 #include "document/commands/variables/editvaluelineholdercommand.h"
 #include "document/kelxdata.h"
@@ -88,21 +89,28 @@ void ValueLineHolder::moveKeysAndRecord(const KeyTimeChangeInstructionSet& moves
     if (!ownerReady(owner))
         return;
     const ValueLineHolder before = *this;
-    clearAllKeys();
+    // Only the keys asked to move leave their place; every other key stays as
+    // it is, also one past the length. A key that lands where one stays replaces it.
     for (int i = 0; i < moves.lineCount(); ++i) {
         const ValLine* original = before.line(i, false, true);
         if (!original)
             continue;
         const LineId id = lineIdFromIndex(i, false, true);
+        std::vector<std::unique_ptr<ValKey> > arriving;
         for (int k = 0; k < moves.keyCount(i); ++k) {
-            const ValKey* moving = original->keyFromExactTime(moves.oldKeyTime(i, k));
+            const int oldTime = moves.oldKeyTime(i, k);
             const int newTime = moves.newKeyTime(i, k);
-            if (!moving || newTime < 0)
+            const ValKey* moving = original->keyFromExactTime(oldTime);
+            if (!moving || oldTime == newTime)
                 continue;
-            std::unique_ptr<ValKey> moved(moving->clone(false));
-            moved->setTime(newTime, this);
-            setKey(id, moved.get(), length);
+            if (newTime >= 0 && newTime <= length) {
+                arriving.emplace_back(moving->clone(false));
+                arriving.back()->setTime(newTime, this);
+            }
+            deleteKey(LineTimeId(id, oldTime));
         }
+        for (const std::unique_ptr<ValKey>& moved : arriving)
+            setKey(id, moved.get(), length);
     }
     record(before, owner, QString(), refresh);
 }
