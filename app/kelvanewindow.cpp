@@ -1,6 +1,7 @@
 #include "app/kelvanewindow.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -19,6 +20,7 @@
 #include <QScreen>
 #include <QSettings>
 #include <QShortcut>
+#include <QStandardItemModel>
 #include <QStatusBar>
 #include <QStyleFactory>
 #include <QTimer>
@@ -27,6 +29,7 @@
 #include <cstdlib>
 #include <functional>
 
+#include "app/aboutdialog.h"
 #include "app/debugtotextfilemessagehandler.h"
 #include "app/helpwidget.h"
 #include "app/keyshortcutdockwidget.h"
@@ -45,7 +48,9 @@
 #include "panels/charactermapdockwidget.h"
 #include "panels/objectformwidget.h"
 #include "panels/objectsinframewidget.h"
+#include "panels/fileview.h"
 #include "panels/palettedockwidget.h"
+#include "panels/persistenttableview.h"
 #include "timeline/mainlineview.h"
 #include "timeline/timelinedockwidget.h"
 #include "timeline/timelineview.h"
@@ -499,8 +504,10 @@ void KelvaneWindow::setupBoneWidget()
 
 void KelvaneWindow::setupFilePaletteWidget()
 {
-    if (filePaletteWidget)
+    if (filePaletteWidget) {
+        handDocumentToPalette();
         return;
+    }
     filePaletteWidget = new PaletteDockWidget(this);
     if (filePaletteWidget->windowTitle().isEmpty())
         filePaletteWidget->setWindowTitle(tr("Palette"));
@@ -510,6 +517,26 @@ void KelvaneWindow::setupFilePaletteWidget()
     docks.append(filePaletteWidget);
     filePaletteWidget->resize(75, 500);
     KelvaneSettings::palette = filePaletteWidget;
+    handDocumentToPalette();
+}
+
+void KelvaneWindow::handDocumentToPalette()
+{
+    QComboBox* newItemsAs = filePaletteWidget->newItemsAsCombo;
+    if (auto* items = qobject_cast<QStandardItemModel*>(newItemsAs->model())) {
+        if (QStandardItem* skins = items->item(1)) {
+            skins->setText(KelvaneSettings::openGLEnabled ? tr("skins (experimental)") : tr("skins (requires OpenGL)"));
+            skins->setEnabled(KelvaneSettings::openGLEnabled);
+        }
+    }
+    filePaletteWidget->fileview()->setKelxData(kelx);
+    filePaletteWidget->tableView->document = kelx;
+}
+
+void KelvaneWindow::showAbout()
+{
+    AboutDialog dialog(nullptr);
+    dialog.exec();
 }
 
 void KelvaneWindow::setupObjectForm()
