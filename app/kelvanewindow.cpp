@@ -1,6 +1,7 @@
 #include "app/kelvanewindow.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -19,6 +20,7 @@
 #include <QScreen>
 #include <QSettings>
 #include <QShortcut>
+#include <QStandardItemModel>
 #include <QStatusBar>
 #include <QStyleFactory>
 #include <QTimer>
@@ -28,6 +30,7 @@
 #include <functional>
 #include <iostream>
 
+#include "app/aboutdialog.h"
 #include "app/debugtotextfilemessagehandler.h"
 #include "app/helpwidget.h"
 #include "app/keyshortcutdockwidget.h"
@@ -46,7 +49,9 @@
 #include "panels/charactermapdockwidget.h"
 #include "panels/objectformwidget.h"
 #include "panels/objectsinframewidget.h"
+#include "panels/fileview.h"
 #include "panels/palettedockwidget.h"
+#include "panels/persistenttableview.h"
 #include "timeline/mainlineview.h"
 #include "timeline/rightclickablebutton.h"
 #include "timeline/timelinedockwidget.h"
@@ -547,8 +552,10 @@ void KelvaneWindow::setupBoneWidget()
 
 void KelvaneWindow::setupFilePaletteWidget()
 {
-    if (filePaletteWidget)
+    if (filePaletteWidget) {
+        handDocumentToPalette();
         return;
+    }
     filePaletteWidget = new PaletteDockWidget(this);
     if (filePaletteWidget->windowTitle().isEmpty())
         filePaletteWidget->setWindowTitle(tr("Palette"));
@@ -558,6 +565,26 @@ void KelvaneWindow::setupFilePaletteWidget()
     docks.append(filePaletteWidget);
     filePaletteWidget->resize(75, 500);
     KelvaneSettings::palette = filePaletteWidget;
+    handDocumentToPalette();
+}
+
+void KelvaneWindow::handDocumentToPalette()
+{
+    QComboBox* newItemsAs = filePaletteWidget->newItemsAsCombo;
+    if (auto* items = qobject_cast<QStandardItemModel*>(newItemsAs->model())) {
+        if (QStandardItem* skins = items->item(1)) {
+            skins->setText(KelvaneSettings::openGLEnabled ? tr("skins (experimental)") : tr("skins (requires OpenGL)"));
+            skins->setEnabled(KelvaneSettings::openGLEnabled);
+        }
+    }
+    filePaletteWidget->fileview()->setKelxData(kelx);
+    filePaletteWidget->tableView->document = kelx;
+}
+
+void KelvaneWindow::showAbout()
+{
+    AboutDialog dialog(nullptr);
+    dialog.exec();
 }
 
 void KelvaneWindow::setupObjectForm()

@@ -95,6 +95,8 @@ public:
     void setupObjsInFrameWidget();
     void setupBoneWidget();
     void setupFilePaletteWidget();
+    // Hands the document to the palette's file view and object table.
+    void handDocumentToPalette();
     void setupObjectForm();
     void setupAnimationWidget();
     void setupHistoryWidget();
@@ -153,6 +155,8 @@ public slots:
     void showTimelineEditor(Animation* animation, LineTimeId timeId);
     void showTimelineEditor(Timeline* timeline, LineTimeId timeId);
     void openRecentFile();
+    // Help > About: the about dialog, modal.
+    void showAbout();
     void _on_undoStack_cleanChanged(bool clean);
     void _on_autoSave_timeout();
 

@@ -443,10 +443,14 @@ bool KelvaneCanvasScene::commitFrameListDrop()
     const int count = names.size();
     int previousRow = 0;
     int lastTime = current->currentTime(false);
+    // Over a span shorter than the frame count the spread times repeat; each frame then
+    // takes the millisecond after the one before, which the span still holds.
+    int previousKeyTime = start - 1;
     for (int i = 0; i < count; ++i) {
         File* file = document->file(names.at(i), false);
         if (file) {
-            const int t = int(start + double(end - start) * (double(i) / double(count)));
+            const int t = qMax(int(start + double(end - start) * (double(i) / double(count))), previousKeyTime + 1);
+            previousKeyTime = t;
             if (!animation->mainlineKeyFromTime(t, true))
                 stack->push(new AppendMainlineKeyCommand(animation, t));
             if (MainlineKey* atTime = animation->mainlineKeyFromTime(t, true)) {

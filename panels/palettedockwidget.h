@@ -1,9 +1,22 @@
 #ifndef PALETTEDOCKWIDGET_H
 #define PALETTEDOCKWIDGET_H
 
+#include <QColor>
 #include <QDockWidget>
+#include <QVector>
 
-// The file palette dock.
+class FileAndSpriteSheetWidget;
+class FileView;
+class KelxData;
+class PersistentTableView;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QTabWidget;
+
+// The file palette dock: the Alt + click tool, the project's files and sprite-sheet frames
+// to drag onto the canvas, and the table of the current entity's objects.
 class PaletteDockWidget : public QDockWidget
 {
     Q_OBJECT
@@ -14,7 +27,34 @@ public:
     bool boxEquipped() const { return equipped == Box; }
     bool pointEquipped() const { return equipped == Point; }
     // The "Alt + Click:" tool by its place in the list: 0 bone, 1 box, 2 point, other nothing.
-    void setToolIndex(int index) { equipped = index == 0 ? Bone : index == 1 ? Box : index == 2 ? Point : Nothing; }
+    void setToolIndex(int index);
+
+    FileView* fileview() const;
+    KelxData* model() const;
+
+    QLabel* label_2 = nullptr;
+    QComboBox* comboBox = nullptr;
+    QTabWidget* tabWidget = nullptr;
+    QWidget* tab = nullptr;
+    QLabel* label_3 = nullptr;
+    QPushButton* copyPivotButton = nullptr;
+    QPushButton* pastePivotButton = nullptr;
+    QPushButton* reloadImagesButton = nullptr;
+    FileAndSpriteSheetWidget* spriteAndSpriteSheetWidget = nullptr;
+    QLabel* label = nullptr;
+    QComboBox* newItemsAsCombo = nullptr;
+    QWidget* tab_2 = nullptr;
+    QCheckBox* showUsedObjectsCheckBox = nullptr;
+    PersistentTableView* tableView = nullptr;
+
+    QColor toolTextColor;
+    QVector<QString> toolItemTexts;
+
+public slots:
+    void on_comboBox_currentIndexChanged(int newIndex);
+    void on_copyPivotButton_pressed();
+    void on_pastePivotButton_pressed();
+    void on_reloadImagesButton_pressed();
 
 private:
     enum Tool { Nothing, Bone, Box, Point };

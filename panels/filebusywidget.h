@@ -1,0 +1,14 @@
+#ifndef FILEBUSYWIDGET_H
+#define FILEBUSYWIDGET_H
+
+#include <QDialog>
+
+// The box shown while the file palette loads its first folder.
+class FileBusyWidget : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit FileBusyWidget(QWidget* parent = nullptr);
+};
+
+#endif

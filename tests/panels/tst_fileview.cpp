@@ -1,0 +1,307 @@
+#include <QtTest>
+#include <QAction>
+#include <QComboBox>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QUndoStack>
+
+#include "canvas/entityinstance.h"
+#include "document/file.h"
+#include "document/folder.h"
+#include "model/entity.h"
+#include "model/object.h"
+#include "panels/fileandspritesheetwidget.h"
+#include "panels/fileview.h"
+#include "panels/imagereplacementtarget.h"
+#include "panels/kelvanefilemodel.h"
+#include "panels/palettedockwidget.h"
+#include "panels/spritesheetlistview.h"
+#include "panelfixture.h"
+#include "support/fakesoundplayer.h"
+#include "support/testsupport.h"
+#include "support/viewmouse.h"
+
+namespace {
+
+// Stands in for the character-map editor: records what the view hands it.
+struct RecordingTarget : ImageReplacementTarget
+{
+    void attemptToReplaceActiveImage(QString path, bool isDirectory) override
+    {
+        received << path + (isDirectory ? QStringLiteral(" (folder)") : QString());
+    }
+    QStringList received;
+};
+
+// The palette dock over a project folder, its file view loaded.
+struct Palette
+{
+    explicit Palette(ProjectFolder& folder) : document(folder.path)
+    {
+        document.show(0);
+        dock.resize(400, 600);
+        dock.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dock));
+        view()->setKelxData(&document.fixture.document);
+        QSignalSpy loaded(view()->model(), &QFileSystemModel::directoryLoaded);
+        QVERIFY(loaded.wait(5000));
+        waitLoaded(folder.path);
+    }
+    // Waits until the folder's rows are listed (its directoryLoaded has come).
+    void waitLoaded(const QString& path)
+    {
+        const QModelIndex index = view()->model()->index(path);
+        if (view()->model()->canFetchMore(index)) {
+            QSignalSpy loaded(view()->model(), &QFileSystemModel::directoryLoaded);
+            view()->model()->fetchMore(index);
+            QVERIFY(loaded.wait(5000));
+        }
+        QTRY_VERIFY(view()->model()->rowCount(index) > 0);
+    }
+    FileView* view() const { return dock.fileview(); }
+    QModelIndex row(const QString& absolute) const { return view()->model()->index(absolute); }
+    QPoint centre(const QModelIndex& index) const
+    {
+        view()->scrollTo(index);
+        return view()->visualRect(index).center();
+    }
+    QStringList shownNames(const QString& folder) const
+    {
+        QStringList names;
+        const QModelIndex parent = row(folder);
+        for (int r = 0; r < view()->model()->rowCount(parent); ++r) {
+            if (!view()->isRowHidden(r, parent))
+                names << view()->model()->index(r, 0, parent).data().toString();
+        }
+        names.sort();
+        return names;
+    }
+    void click(const QModelIndex& index, Qt::MouseButton button = Qt::LeftButton,
+               Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::mouseClick(view()->viewport(), button, modifiers, centre(index));
+    }
+
+    MainDocument document;
+    PaletteDockWidget dock;
+};
+
+}
+
+class TestFileView : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { TestSupport::isolateSettings(); }
+
+    // Folders, loadable pictures other than sheet pictures, sounds and loaded sheets show.
+    void hidesEverythingButImagesSoundsAndSheets()
+    {
+        ProjectFolder folder;
+        folder.sheet("hero.json", "hero.png", {"a.png"});
+        folder.text("notes.txt", "notes");
+        folder.text("step.wav", "RIFF");
+        folder.text("broken.png", "not a picture");
+        folder.image("arm.png", 8, 8);
+        folder.image("parts/leg.png", 8, 8);
+        Palette palette(folder);
+        QCOMPARE(palette.shownNames(folder.path),
+                 QStringList({"arm.png", "hero.json", "parts", "step.wav"}));
+        QCOMPARE(palette.view()->model()->headerData(0, Qt::Horizontal).toString(),
+                 QStringLiteral("Name     (Project Folder)"));
+        QVERIFY(palette.view()->ready);
+        QVERIFY(!palette.view()->busyWidget);
+    }
+
+    void dragWritesTheImageFilePayload_data()
+    {
+        QTest::addColumn<int>("combo");
+        QTest::addColumn<double>("pivotX");
+        QTest::addColumn<double>("pivotY");
+        QTest::addColumn<bool>("sprite");
+        QTest::newRow("sprites") << 0 << 0.25 << 0.75 << true;
+        QTest::newRow("skins") << 1 << 0.0 << 0.0 << false;
+    }
+    void dragWritesTheImageFilePayload()
+    {
+        QFETCH(int, combo);
+        QFETCH(double, pivotX);
+        QFETCH(double, pivotY);
+        QFETCH(bool, sprite);
+        ProjectFolder folder;
+        folder.image("arm.png", 40, 20);
+        Palette palette(folder);
+        File* arm = palette.document.fixture.document.file(QStringLiteral("arm.png"), true);
+        arm->setPivotPoint(0.25, 0.75);
+        palette.dock.newItemsAsCombo->setCurrentIndex(combo);
+        const QPoint at = palette.centre(palette.row(folder.path + "arm.png"));
+        const CapturedDrag drag = captureDrag(palette.view(), [&]() {
+            QTest::mousePress(palette.view()->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+            ViewMouse::send(palette.view()->viewport(), QEvent::MouseMove, at + QPoint(1, 0), Qt::NoButton,
+                            Qt::LeftButton, Qt::NoModifier);
+        });
+        QVERIFY(drag.started);
+        QCOMPARE(drag.formats, QStringList({"imageFile"}));
+        QCOMPARE(drag.bytes.size(), 25);
+        const ImageFilePayload payload(drag.bytes);
+        QCOMPARE(payload.folderId, arm->parentFolder()->id());
+        QCOMPARE(payload.fileId, arm->id());
+        QCOMPARE(payload.pivotX, pivotX);
+        QCOMPARE(payload.pivotY, pivotY);
+        QCOMPARE(payload.sprite, sprite);
+        QCOMPARE(drag.hotSpot, QPoint(10, 15));
+        QTRY_VERIFY(!palette.view()->dragLabel);
+    }
+
+    // Copy on one image, paste on three: one step, undone whole.
+    void pastingAPivotIsOneStep()
+    {
+        ProjectFolder folder;
+        for (const char* name : {"a.png", "b.png", "c.png", "d.png"})
+            folder.image(QString::fromLatin1(name), 10, 10);
+        Palette palette(folder);
+        KelxData& document = palette.document.fixture.document;
+        document.file(QStringLiteral("a.png"), true)->setPivotPoint(0.25, 0.75);
+        document.file(QStringLiteral("b.png"), true)->setPivotPoint(0.5, 0.5);
+        palette.click(palette.row(folder.path + "a.png"));
+        QTest::mouseClick(palette.dock.copyPivotButton, Qt::LeftButton);
+        palette.click(palette.row(folder.path + "b.png"));
+        palette.click(palette.row(folder.path + "c.png"), Qt::LeftButton, Qt::ControlModifier);
+        palette.click(palette.row(folder.path + "d.png"), Qt::LeftButton, Qt::ControlModifier);
+        QTest::mouseClick(palette.dock.pastePivotButton, Qt::LeftButton);
+        QCOMPARE(palette.document.undoTexts(), QStringList({"pasted file pivot points"}));
+        for (const char* name : {"b.png", "c.png", "d.png"}) {
+            File* file = document.file(QString::fromLatin1(name), false);
+            QVERIFY(file);
+            QCOMPARE(QPointF(file->defaultPivotX(), file->defaultPivotY()), QPointF(0.25, 0.75));
+        }
+        palette.document.stack.undo();
+        QCOMPARE(document.file(QStringLiteral("b.png"), false)->defaultPivotX(), 0.5);
+        QCOMPARE(document.file(QStringLiteral("b.png"), false)->defaultPivotY(), 0.5);
+        // Entries the paste made keep the pivot a new entry starts with.
+        for (const char* name : {"c.png", "d.png"}) {
+            File* file = document.file(QString::fromLatin1(name), false);
+            QCOMPARE(QPointF(file->defaultPivotX(), file->defaultPivotY()), QPointF(0, 0));
+        }
+        QCOMPARE(document.file(QStringLiteral("a.png"), false)->defaultPivotX(), 0.25);
+    }
+
+    // A right-clicked sound becomes a sound object keyed now, named apart from a taken name.
+    void rightClickedSoundTakesAFreeName()
+    {
+        FakeSoundPlayers players;
+        ProjectFolder folder;
+        folder.text("step.wav", "RIFF");
+        Palette palette(folder);
+        palette.document.fixture.addObject(QStringLiteral("step"), BoneObjectType);
+        palette.click(palette.row(folder.path + "step.wav"), Qt::RightButton);
+        Entity* entity = palette.document.fixture.entity;
+        Object* sound = entity->objectFromName(QStringLiteral("step_000"));
+        QVERIFY(sound);
+        QVERIFY(sound->isSound());
+        QCOMPARE(palette.document.undoTexts(), QStringList({"added sound step.wav"}));
+        QVERIFY(!palette.view()->lastMenu());
+        palette.document.stack.undo();
+        QVERIFY(!entity->objectFromName(QStringLiteral("step_000")));
+        QVERIFY(entity->objectFromName(QStringLiteral("step")));
+    }
+
+    // The preview plays the file itself, whatever its name holds.
+    void soundPreviewUrlKeepsSpecialCharacters()
+    {
+        FakeSoundPlayers players;
+        ProjectFolder folder;
+        folder.text("a#b?c%d.wav", "RIFF");
+        Palette palette(folder);
+        palette.click(palette.row(folder.path + "a#b?c%d.wav"));
+        FakeSoundPlayer* player = static_cast<FakeSoundPlayer*>(palette.view()->mediaPlayer);
+        QVERIFY(player);
+        QCOMPARE(player->loads.size(), 1);
+        QCOMPARE(player->loads.first().toLocalFile(), folder.path + "a#b?c%d.wav");
+        QCOMPARE(player->plays, 1);
+    }
+
+    // In the character-map editor a right click hands the row over; drags and menus are off.
+    void characterMapEditorGetsRightClickedRows()
+    {
+        ProjectFolder folder;
+        folder.image("arm.png", 8, 8);
+        folder.image("parts/leg.png", 8, 8);
+        Palette palette(folder);
+        RecordingTarget target;
+        palette.view()->createCharacterMapDialog = &target;
+        palette.click(palette.row(folder.path + "arm.png"), Qt::RightButton);
+        palette.click(palette.row(folder.path + "parts"), Qt::RightButton);
+        QCOMPARE(target.received, QStringList({"arm.png", "parts (folder)"}));
+        QVERIFY(!palette.view()->lastMenu());
+        const QPoint at = palette.centre(palette.row(folder.path + "arm.png"));
+        const CapturedDrag drag = captureDrag(palette.view(), [&]() {
+            QTest::mousePress(palette.view()->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+            ViewMouse::send(palette.view()->viewport(), QEvent::MouseMove, at + QPoint(1, 0), Qt::NoButton,
+                            Qt::LeftButton, Qt::NoModifier);
+        });
+        QVERIFY(!drag.started);
+        QVERIFY(palette.document.undoTexts().isEmpty());
+    }
+
+    // Right-clicking an image with images selected offers the import; a sound in the
+    // selection takes the entry away.
+    void menuOffersImportOnlyForImages()
+    {
+        ProjectFolder folder;
+        folder.image("a.png", 8, 8);
+        folder.image("b.png", 8, 8);
+        folder.text("step.wav", "RIFF");
+        Palette palette(folder);
+        palette.click(palette.row(folder.path + "a.png"));
+        palette.click(palette.row(folder.path + "b.png"), Qt::LeftButton, Qt::ControlModifier);
+        palette.click(palette.row(folder.path + "a.png"), Qt::RightButton);
+        QMenu* menu = palette.view()->lastMenu();
+        QVERIFY(menu);
+        QStringList texts;
+        for (QAction* action : menu->actions())
+            texts << action->text();
+        QCOMPARE(texts, QStringList({"import selected images as new object"}));
+        menu->close();
+        FakeSoundPlayers players;
+        palette.click(palette.row(folder.path + "step.wav"), Qt::LeftButton, Qt::ControlModifier);
+        palette.click(palette.row(folder.path + "a.png"), Qt::RightButton);
+        QVERIFY(palette.view()->lastMenu());
+        QVERIFY(palette.view()->lastMenu()->actions().isEmpty());
+        palette.view()->lastMenu()->close();
+        QTRY_VERIFY(!palette.view()->lastMenu());
+    }
+
+    void wheelZoomIsSharedAndBounded_data()
+    {
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("notches");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("one up") << 50 << 1 << 58;
+        QTest::newRow("at the top") << 200 << 1 << 200;
+        QTest::newRow("down to the floor") << 20 << -1 << 16;
+    }
+    void wheelZoomIsSharedAndBounded()
+    {
+        QFETCH(int, start);
+        QFETCH(int, notches);
+        QFETCH(int, expected);
+        ProjectFolder folder;
+        folder.image("a.png", 8, 8);
+        Palette palette(folder);
+        SpriteSheetListView* frames = palette.dock.spriteAndSpriteSheetWidget->spriteSheetView;
+        palette.view()->setZoom(start);
+        const QPoint at(5, 5);
+        QWheelEvent wheel(at, palette.view()->viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches),
+                          Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(palette.view()->viewport(), &wheel);
+        QCOMPARE(palette.view()->zoom, expected);
+        QCOMPARE(palette.view()->iconSize(), QSize(expected, expected));
+        QCOMPARE(frames->zoom, expected);
+    }
+};
+
+QTEST_MAIN(TestFileView)
+#include "tst_fileview.moc"
