@@ -6,13 +6,14 @@
 //    easing and parent mapping) at the same times. Counters: nanoseconds per
 //    object of each, their ratio, and the model's cost per object against
 //    that at 10 objects (once that run has been made).
-// It first checks that the two sides agree and stops with an error when they do not.
+// Times are the thread's CPU time. It first checks that the two sides agree
+// and stops with an error when they do not.
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
 
-#include <chrono>
 #include <cmath>
+#include <ctime>
 #include <map>
 #include <random>
 
@@ -20,14 +21,24 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// This thread's CPU time: the machine's other load does not count against either side.
+struct Clock
+{
+    using time_point = double;
+    static double now()
+    {
+        timespec spec;
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &spec);
+        return double(spec.tv_sec) + 1e-9 * double(spec.tv_nsec);
+    }
+};
 
 // Poses of each side in a row.
 const int BLOCK = 8;
 
 double secondsSince(Clock::time_point start)
 {
-    return std::chrono::duration<double>(Clock::now() - start).count();
+    return Clock::now() - start;
 }
 
 // The fixture's keys and parents in plain arrays, posed with the model's maths
