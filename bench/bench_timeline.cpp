@@ -257,11 +257,42 @@ void playbackTick(benchmark::State& state)
     state.counters["painted_tick_over_pose"] = overPose(painted);
 }
 
+// selectAllKeys: Select All in the rows view of an animation of T timelines
+// with 100 keys each (T = 20 and 200: 2,000 and 20,000 keys), the selection
+// cleared between runs. Counters: nanoseconds per key, and at 20,000 keys
+// the per-key cost against that at 2,000 (at most 2 for a linear pass).
+std::map<int, double> selectNsPerKey;
+
+void selectAllKeys(benchmark::State& state)
+{
+    const int timelines = int(state.range(0));
+    KeyedProject project(timelines);
+    DockedCanvas canvas(&project.document, project.animation);
+    TimelineView* view = canvas.dock->graphicsView;
+    double seconds = 0.0;
+    for (auto _ : state) {
+        view->scene()->clearSelection();
+        const ThreadCpuClock::time_point start = ThreadCpuClock::now();
+        view->selectAll();
+        seconds += secondsSince(start);
+    }
+    const double keys = double(timelines) * KeyedProject::KEYS;
+    const double runs = double(state.iterations());
+    const double nsPerKey = runs > 0 ? 1e9 * seconds / runs / keys : 0.0;
+    state.counters["select_all_us"] = runs > 0 ? 1e6 * seconds / runs : 0.0;
+    state.counters["ns_per_key"] = nsPerKey;
+    selectNsPerKey[int(keys)] = nsPerKey;
+    const auto smallest = selectNsPerKey.find(2000);
+    if (keys > 2000 && smallest != selectNsPerKey.end() && smallest->second > 0)
+        state.counters["per_key_over_2000_keys"] = nsPerKey / smallest->second;
+}
+
 }
 
 BENCHMARK(timelineRefresh)->Arg(2)->Arg(200)->Unit(benchmark::kMicrosecond);
 BENCHMARK(timelineRowsRefresh)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(playbackTick)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(selectAllKeys)->Arg(20)->Arg(200)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {

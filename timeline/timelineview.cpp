@@ -360,8 +360,12 @@ void TimelineView::stopHover()
 void TimelineView::selectAll()
 {
     // Selected in one pass without each key spreading to its row's children,
-    // then spread once: every key is visited once.
-    for (QGraphicsItem* item : scene()->items()) {
+    // then spread once: every key is visited once. The view repaints once
+    // rather than collecting a region of every key.
+    const ViewportUpdateMode mode = viewportUpdateMode();
+    setViewportUpdateMode(FullViewportUpdate);
+    // Unsorted: the order of selecting does not matter.
+    for (QGraphicsItem* item : scene()->items(Qt::SortOrder(-1))) {
         if (item->type() != TimelineKeyGraphicsProxy::Type || !item->isVisible() || item->isSelected())
             continue;
         TimelineKeyGraphicsProxy* key = static_cast<TimelineKeyGraphicsProxy*>(item);
@@ -370,6 +374,7 @@ void TimelineView::selectAll()
         key->selectingFromRow = false;
     }
     rows->selectAllChildrenRecursive();
+    setViewportUpdateMode(mode);
 }
 
 Timeline* TimelineView::timelineFromY(int y)
