@@ -31,6 +31,7 @@
 #include "app/helpwidget.h"
 #include "app/keyshortcutdockwidget.h"
 #include "app/undodockwidget.h"
+#include "app/windowhooks.h"
 #include "canvas/entityinstance.h"
 #include "canvas/kelvanecanvasscene.h"
 #include "canvas/kelvanegraphicsview.h"
@@ -110,7 +111,10 @@ const int LONGEST_AUTOSAVE_MINUTES = 7 * 24 * 60;
 
 }
 
-KelvaneWindow::KelvaneWindow(QWidget* parent) : QMainWindow(parent), KelvaneWindowForm() {}
+KelvaneWindow::KelvaneWindow(QWidget* parent) : QMainWindow(parent), KelvaneWindowForm()
+{
+    WindowHooks::install();
+}
 
 KelvaneWindow::KelvaneWindow(const QString& versionText, const QStringList& arguments, QWidget* parent)
     : QMainWindow(parent), KelvaneWindowForm(), undoStack(new QUndoStack), fullWindow(true)
@@ -122,6 +126,7 @@ KelvaneWindow::KelvaneWindow(const QString& versionText, const QStringList& argu
 
     setImageLibraryEnvironment(appFolder);
     KelvaneSettings::mainWindow = this;
+    WindowHooks::install();
 
     logLine(QStringLiteral("Setting up main window..."));
     setupUi(this);

@@ -12,7 +12,6 @@ floors=()     # floor index -> name
 patterns=()   # "index pattern" pairs
 folders=()    # top folders the floors name
 outside=" "   # top folders of sources that are not built into the floors
-doors=" "
 while IFS= read -r line; do
     line=${line%%#*}
     case "$line" in
@@ -25,8 +24,6 @@ while IFS= read -r line; do
             done ;;
         outside:*)
             for p in ${line#*:}; do outside+="${p%/} "; done ;;
-        door:*)
-            for p in ${line#*:}; do doors+="$p "; done ;;
     esac
 done < "$table"
 
@@ -95,7 +92,6 @@ done < <( (( ${#existing[@]} )) && find "${existing[@]}" -type f \( -name '*.cpp
 # One grep reads every include line of every file: "file:line:text".
 while IFS= read -r hit; do
     file=${hit%%:*}; rest=${hit#*:}; lineno=${rest%%:*}; text=${rest#*:}
-    [[ "$doors" == *" $file "* ]] && continue
     floor_of "$file"; own=$found
     here=${file%/*}
     if [[ "$text" =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*\"([^\"]+)\" ]]; then

@@ -30,7 +30,7 @@ class TestResaveStability : public QObject
 private slots:
     void initTestCase()
     {
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
+        TestSupport::isolateSettings();
         KelvaneSettings::showMessageAboutMissingImages = false;
         KelvaneSettings::pixelArtMode = false;
     }
@@ -112,9 +112,6 @@ private slots:
         const QByteArray written = fileBytes(second);
         QVERIFY2(written == fileBytes(first), qPrintable(firstDifference(written, fileBytes(first))));
     }
-
-private:
-    QTemporaryDir settingsDir;
 };
 
 QTEST_MAIN(TestResaveStability)
