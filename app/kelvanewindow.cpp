@@ -35,6 +35,7 @@
 #include "app/helpwidget.h"
 #include "app/keyshortcutdockwidget.h"
 #include "app/undodockwidget.h"
+#include "app/windowhooks.h"
 #include "canvas/entityinstance.h"
 #include "canvas/kelvanecanvasscene.h"
 #include "canvas/kelvanegraphicsview.h"
@@ -44,6 +45,8 @@
 #include "document/kelxdata.h"
 #include "model/animation.h"
 #include "model/entity.h"
+#include "model/object.h"
+#include "model/timeline.h"
 #include "panels/animationlistdockwidget.h"
 #include "panels/bonewidget.h"
 #include "panels/charactermapdockwidget.h"
@@ -72,29 +75,6 @@ void logDone()
 {
     logLine(QStringLiteral("Successful."));
     logLine(QString());
-}
-
-// Connects when both ends exist, so that docks still being built are wired
-// as soon as they offer the signal or slot.
-void connectIfPresent(QObject* sender, const char* signal, QObject* receiver, const char* method)
-{
-    if (!sender || !receiver)
-        return;
-    const QByteArray signalName = QMetaObject::normalizedSignature(signal + 1);
-    const QByteArray methodName = QMetaObject::normalizedSignature(method + 1);
-    if (sender->metaObject()->indexOfSignal(signalName) < 0)
-        return;
-    const bool isSignal = method[0] == '2';
-    const int index = isSignal ? receiver->metaObject()->indexOfSignal(methodName)
-                               : receiver->metaObject()->indexOfMethod(methodName);
-    if (index < 0)
-        return;
-    QObject::connect(sender, signal, receiver, method);
-}
-
-QObject* child(QObject* parent, const char* name)
-{
-    return parent ? parent->findChild<QObject*>(QString::fromLatin1(name)) : nullptr;
 }
 
 // Clicks a transport button of the timeline dock, when it has one.
@@ -133,7 +113,10 @@ QString commandLineRefusal(const QString& path)
 
 }
 
-KelvaneWindow::KelvaneWindow(QWidget* parent) : QMainWindow(parent), KelvaneWindowForm() {}
+KelvaneWindow::KelvaneWindow(QWidget* parent) : QMainWindow(parent), KelvaneWindowForm()
+{
+    WindowHooks::install();
+}
 
 KelvaneWindow::KelvaneWindow(const QString& versionText, const QStringList& arguments, QWidget* parent)
     : QMainWindow(parent), KelvaneWindowForm(), undoStack(new QUndoStack), fullWindow(true)
@@ -145,6 +128,7 @@ KelvaneWindow::KelvaneWindow(const QString& versionText, const QStringList& argu
 
     setImageLibraryEnvironment(appFolder);
     KelvaneSettings::mainWindow = this;
+    WindowHooks::install();
 
     logLine(QStringLiteral("Setting up main window..."));
     setupUi(this);
@@ -828,86 +812,40 @@ void KelvaneWindow::showTimelineEditor(Timeline*, LineTimeId) {}
 
 void KelvaneWindow::setupConnections()
 {
+    // Every link is made with member pointers, so a missing signal or slot fails
+    // to compile. The z-order, hierarchy, palette table, animation list and
+    // character-map docks have no views or slots yet; their links come with them.
     KelvaneCanvasScene* scene = canvas->scene();
-    QObject* zOrderList = child(objsInFrameWidget, "listView");
-    QObject* hierarchyTree = child(boneWidget, "treeView");
-    QObject* objectTable = child(filePaletteWidget, "tableView");
-    QObject* timelineView = child(timelineDockWidget, "graphicsView");
-    QObject* labelView = child(timelineDockWidget, "timelineLabelView");
+    TimelineDockWidget* timeline = timelineDockWidget;
+    TimelineView* timelineView = timeline->timelineView();
+    const auto refreshTimelineDock = [timeline]() { timeline->refreshToEntityInstance(); };
 
-    connectIfPresent(kelx, SIGNAL(entityAnimationStructureChanged()), animationWidget, SLOT(setModelToKelx()));
-    connectIfPresent(kelx, SIGNAL(boneStructureChanged()), boneWidget, SLOT(refreshToEntityInstance()));
-    connectIfPresent(kelx, SIGNAL(objectNamesChanged()), objsInFrameWidget, SLOT(refreshToEntityInstance()));
-    connectIfPresent(kelx, SIGNAL(objectNamesChanged()), boneWidget, SLOT(refreshToEntityInstance()));
-    connectIfPresent(kelx, SIGNAL(objectNamesChanged()), timelineDockWidget, SLOT(refreshToEntityInstance()));
-    connectIfPresent(kelx, SIGNAL(objectNamesChanged()), objectTable, SLOT(refreshToEntityInstance()));
-    connectIfPresent(kelx, SIGNAL(refreshedCharMaps()), charMapWidget, SLOT(refreshCharMaps()));
-    connectIfPresent(kelx, SIGNAL(refreshTimelines()), timelineDockWidget, SLOT(refreshToEntityInstance()));
-    connectIfPresent(kelx, SIGNAL(refreshVariables()), timelineDockWidget, SLOT(refreshToEntityInstance()));
-    connect(kelx, SIGNAL(showTimelineEditor(Animation*, LineTimeId)), this,
-            SLOT(showTimelineEditor(Animation*, LineTimeId)));
-    connect(kelx, SIGNAL(showTimelineEditor(Timeline*, LineTimeId)), this,
-            SLOT(showTimelineEditor(Timeline*, LineTimeId)));
-    connect(kelx, SIGNAL(showTimelineEditor(Entity*, LineId)), this, SLOT(showTimelineEditor(Entity*, LineId)));
-    connect(kelx, SIGNAL(showTimelineEditor(Object*, LineId)), this, SLOT(showTimelineEditor(Object*, LineId)));
+    connect(kelx, &KelxData::objectNamesChanged, timeline, refreshTimelineDock);
+    connect(kelx, &KelxData::refreshTimelines, timeline, refreshTimelineDock);
+    connect(kelx, &KelxData::refreshVariables, timeline, refreshTimelineDock);
+    connect(kelx, qOverload<Animation*, LineTimeId>(&KelxData::showTimelineEditor), this,
+            qOverload<Animation*, LineTimeId>(&KelvaneWindow::showTimelineEditor));
+    connect(kelx, qOverload<Timeline*, LineTimeId>(&KelxData::showTimelineEditor), this,
+            qOverload<Timeline*, LineTimeId>(&KelvaneWindow::showTimelineEditor));
+    connect(kelx, qOverload<Entity*, LineId>(&KelxData::showTimelineEditor), this,
+            qOverload<Entity*, LineId>(&KelvaneWindow::showTimelineEditor));
+    connect(kelx, qOverload<Object*, LineId>(&KelxData::showTimelineEditor), this,
+            qOverload<Object*, LineId>(&KelvaneWindow::showTimelineEditor));
 
-    connectIfPresent(scene, SIGNAL(refreshAll()), timelineDockWidget, SLOT(refreshToEntityInstance()));
-    for (QObject* receiver : {static_cast<QObject*>(objsInFrameWidget), static_cast<QObject*>(boneWidget), objectTable})
-        connectIfPresent(scene, SIGNAL(refreshedEntityInstance(EntityInstance*)), receiver,
-                         SLOT(refreshToEntityInstance(EntityInstance*)));
-    connectIfPresent(scene, SIGNAL(repaintTimelineRects()), timelineDockWidget, SLOT(repaintRects()));
-    connectIfPresent(scene, SIGNAL(recievedInvalidDrag()), objectTable, SLOT(stopDrag()));
+    connect(scene, &KelvaneCanvasScene::refreshAll, timeline, refreshTimelineDock);
+    connect(scene, &KelvaneCanvasScene::repaintTimelineRects, timeline, &TimelineDockWidget::repaintRects);
 
-    const char* animationChanged = SIGNAL(currentAnimationChanged(EntityInstance*));
-    connectIfPresent(animationWidget, animationChanged, objsInFrameWidget,
-                     SLOT(refreshToEntityInstance(EntityInstance*)));
-    connectIfPresent(animationWidget, animationChanged, timelineView, SLOT(refreshToEntityInstance(EntityInstance*)));
-    connectIfPresent(animationWidget, animationChanged, timelineDockWidget,
-                     SLOT(refreshToEntityInstance(EntityInstance*)));
-    connectIfPresent(animationWidget, animationChanged, boneWidget, SLOT(refreshToEntityInstance(EntityInstance*)));
-    connectIfPresent(animationWidget, animationChanged, charMapWidget, SLOT(refreshCharMaps(EntityInstance*)));
+    if (timelineView) {
+        connect(scene, &QGraphicsScene::selectionChanged, timelineView, &TimelineView::refresh);
+        connect(scene, &KelvaneCanvasScene::hovered, timelineView, &TimelineView::initHover);
+        connect(scene, &KelvaneCanvasScene::hoverOut, timelineView, &TimelineView::stopHover);
+        connect(timelineView, &TimelineView::hovered, timelineView, &TimelineView::initHover);
+    }
 
-    connectIfPresent(zOrderList, SIGNAL(selectionChanged()), canvas, SLOT(onSelectionChanged()));
-    connectIfPresent(scene, SIGNAL(selectionChanged()), timelineView, SLOT(refresh()));
-    connectIfPresent(scene, SIGNAL(selectionChanged()), zOrderList, SLOT(setSelectionToScene()));
-    connectIfPresent(scene, SIGNAL(selectionChanged()), hierarchyTree, SLOT(setSelectionToScene()));
-    connectIfPresent(scene, SIGNAL(selectionChanged()), objectTable, SLOT(setSelectionToScene()));
-
-    auto hover = [](QObject* sender, QObject* receiver, const char* onSlot, const char* offSlot) {
-        connectIfPresent(sender, SIGNAL(hovered(QString)), receiver, onSlot);
-        if (offSlot)
-            connectIfPresent(sender, SIGNAL(hoverOut()), receiver, offSlot);
-    };
-    const char* initHover = SLOT(initHover(QString));
-    const char* stopHover = SLOT(stopHover());
-    const char* tableHover = SLOT(setSelectionToScene(QString));
-    const char* tableOut = SLOT(setSelectionToScene());
-    hover(zOrderList, timelineView, initHover, stopHover);
-    hover(zOrderList, objectTable, tableHover, tableOut);
-    hover(hierarchyTree, timelineView, initHover, stopHover);
-    hover(scene, objectTable, tableHover, tableOut);
-    hover(scene, timelineView, initHover, stopHover);
-    hover(scene, zOrderList, initHover, stopHover);
-    hover(scene, hierarchyTree, initHover, stopHover);
-    hover(objectTable, zOrderList, initHover, stopHover);
-    hover(objectTable, hierarchyTree, initHover, stopHover);
-    hover(objectTable, timelineView, initHover, stopHover);
-    hover(timelineView, timelineView, initHover, nullptr);
-    connectIfPresent(labelView, SIGNAL(hovered(QString)), timelineView, SIGNAL(hovered(QString)));
-    hover(timelineView, zOrderList, initHover, nullptr);
-    hover(timelineView, hierarchyTree, initHover, nullptr);
-    hover(timelineView, objectTable, tableHover, nullptr);
-
-    connectIfPresent(zOrderList, SIGNAL(dragging(QString, int)), canvas, SLOT(previewZ(QString, int)));
-    connectIfPresent(timelineView, SIGNAL(refreshedZOrder(MainlineKey*)), objsInFrameWidget,
-                     SLOT(refreshToEntityInstance(MainlineKey*)));
-
-    connectIfPresent(timelineDockWidget, SIGNAL(requestExclusiveControl(QWidget*)), this,
-                     SLOT(disableAllWindowsExcept(QWidget*)));
-    connectIfPresent(timelineDockWidget, SIGNAL(releaseControl()), this, SLOT(enableAllWindows()));
+    connect(timeline, &TimelineDockWidget::requestExclusiveControl, this, &KelvaneWindow::disableAllWindowsExcept);
+    connect(timeline, &TimelineDockWidget::releaseControl, this, &KelvaneWindow::enableAllWindows);
 
     connect(undoStack, &QUndoStack::cleanChanged, this, &KelvaneWindow::_on_undoStack_cleanChanged);
-    connectIfPresent(actionAbout, SIGNAL(triggered()), this, SLOT(showAbout()));
     connect(actionHelp, &QAction::triggered, helpWidget, &QWidget::show);
 }
 

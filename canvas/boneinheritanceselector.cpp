@@ -13,6 +13,7 @@
 #include "canvas/kelvanecanvasscene.h"
 #include "canvas/objectgraphicsproxy.h"
 #include "canvas/persistentimageselector.h"
+#include "canvas/topz.h"
 #include "model/displayinfo.h"
 #include "model/object.h"
 
@@ -135,7 +136,7 @@ BoneInheritanceSelector* BoneInheritanceSelector::embed(KelvaneCanvasScene* scen
 {
     auto* selector = new BoneInheritanceSelector(nullptr, nullptr, scene);
     QGraphicsProxyWidget* proxy = scene->addWidget(selector);
-    proxy->setZValue(1065000);
+    proxy->setZValue(TopZ);
     proxy->hide();
     selector->proxyWidget = proxy;
     selector->anchorProxy = proxy->createProxyForChildWidget(selector->anchorIkButton);

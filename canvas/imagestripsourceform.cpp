@@ -10,6 +10,7 @@
 #include "canvas/hoverlabel.h"
 #include "canvas/kelvanecanvasscene.h"
 #include "canvas/persistentimageselector.h"
+#include "canvas/topz.h"
 
 ImageStripSourceForm::ImageStripSourceForm(QWidget* parent) : QWidget(parent)
 {
@@ -77,7 +78,7 @@ ImageStripSourceForm* ImageStripSourceForm::embed(KelvaneCanvasScene* scene)
 {
     auto* form = new ImageStripSourceForm;
     QGraphicsProxyWidget* proxy = scene->addWidget(form);
-    proxy->setZValue(1065000);
+    proxy->setZValue(TopZ);
     proxy->hide();
     form->selector = form->tableView;
     form->selector->sourceForm = form;

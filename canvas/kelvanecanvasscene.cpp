@@ -14,6 +14,7 @@
 #include "canvas/kelvanegraphicsview.h"
 #include "canvas/objectgraphicsproxy.h"
 #include "canvas/objectselectioncommand.h"
+#include "canvas/scenehooks.h"
 #include "canvas/transformcontrolitemgroup.h"
 #include "document/commands/refreshtimelinecommand.h"
 #include "document/kelxdata.h"
@@ -47,6 +48,7 @@ QPixmap rotateCursorPixmap()
 KelvaneCanvasScene::KelvaneCanvasScene(QObject* parent)
     : QGraphicsScene(parent), transformControl(new TransformControlItemGroup)
 {
+    SceneHooks::installUnlessPresent();
     setSceneRect(-100000, -100000, 200000, 200000);
     setItemIndexMethod(QGraphicsScene::NoIndex);
     transformControl->setScene(this);
@@ -110,7 +112,7 @@ EntityInstance* KelvaneCanvasScene::appendEntityInstance(EntityInstance* instanc
     return instanceCollection.appendEntityInstance(instance);
 }
 
-void KelvaneCanvasScene::refresh(bool refreshTransformBox, bool chooseAnimation, bool proxyFlag, bool quiet)
+void KelvaneCanvasScene::refresh(bool refreshTransformBox, bool chooseAnimation, bool reloadImages, bool quiet)
 {
     EntityInstance* current = entityInstance(-1);
     if (!current)
@@ -120,7 +122,7 @@ void KelvaneCanvasScene::refresh(bool refreshTransformBox, bool chooseAnimation,
             current->setCurrentAnimation(owner->animation(-1), KelvaneSettings::updateStamp());
     }
     KelvaneSettings::lastUpdateTime = KelvaneSettings::updateStamp();
-    current->refresh(false, false, quiet, true, KelvaneSettings::lastUpdateTime, proxyFlag,
+    current->refresh(false, false, quiet, true, KelvaneSettings::lastUpdateTime, reloadImages,
                      EntityInstance::identityInfo(), nullptr, 0.0, false, nullptr);
     if (refreshTransformBox)
         this->refreshTransformBox(false);

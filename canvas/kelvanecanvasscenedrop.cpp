@@ -11,6 +11,7 @@
 #include "canvas/entityinstance.h"
 #include "canvas/objectgraphicsproxy.h"
 #include "canvas/objectselectioncommand.h"
+#include "canvas/topz.h"
 #include "canvas/transformcontrolitemgroup.h"
 #include "document/commands/keys/appendmainlinekeycommand.h"
 #include "document/commands/refreshtimelinecommand.h"
@@ -33,7 +34,7 @@
 namespace {
 
 // Above the items of every entity instance.
-const double PreviewZ = 1065000.0;
+const double PreviewZ = TopZ;
 // Item data of a preview, read back by the drop.
 enum PreviewData { ObjectIndexData = 256, StartTimeData = 258, EndTimeData = 259, NamesData = 260 };
 

@@ -13,6 +13,7 @@
 #include "canvas/kelvanegraphicsview.h"
 #include "canvas/objectgraphicsproxy.h"
 #include "canvas/objectselectioncommand.h"
+#include "canvas/topz.h"
 #include "canvas/transformcontrolitemgroup.h"
 #include "document/commands/keys/appendtimelinekeycommand.h"
 #include "document/commands/keys/deletetimelinekeycommand.h"
@@ -166,11 +167,11 @@ QList<QGraphicsItem*> KelvaneCanvasScene::cloneSelected()
     while (!drawn.isEmpty()) {
         MainlineKey* key = shown->mainlineKeyFromTime(time, true);
         int best = 0;
-        int bestRow = 1065000;
+        int bestRow = TopZ;
         for (int n = 0; n < drawn.size(); ++n) {
             ObjectRef* ref = sources.at(drawn.at(n))->ref(false);
             ZRef* z = key && ref ? key->zRefFromId(ref->objectId()) : nullptr;
-            const int row = z ? key->zOrderFromRef(z) : 1065000;
+            const int row = z ? key->zOrderFromRef(z) : TopZ;
             if (row < bestRow) {
                 bestRow = row;
                 best = n;

@@ -16,6 +16,7 @@
 #include "canvas/objectgraphicsproxy.h"
 #include "canvas/subentityinstance.h"
 #include "canvas/subentityrightclicktimeline.h"
+#include "canvas/topz.h"
 #include "model/animation.h"
 #include "model/entity.h"
 
@@ -41,7 +42,7 @@ SubEntityCanvasForm* SubEntityCanvasForm::embed(QGraphicsScene* scene)
 {
     auto* form = new SubEntityCanvasForm;
     QGraphicsProxyWidget* proxy = scene->addWidget(form);
-    proxy->setZValue(1065000);
+    proxy->setZValue(TopZ);
     proxy->hide();
     form->proxyWidget = proxy;
     return form;

@@ -105,9 +105,9 @@ void KelxData::setCurrentEntity(const QModelIndex& index)
     currentEntity();
 }
 
-void KelxData::refreshScene(bool first, bool second)
+void KelxData::refreshScene(bool refreshTransformBox, bool chooseAnimation)
 {
-    KelvaneSettings::refreshScene(first, second, false, false);
+    KelvaneSettings::refreshScene(refreshTransformBox, chooseAnimation, false, false);
 }
 
 void KelxData::fullRefresh()

@@ -2,14 +2,11 @@
 
 #include <algorithm>
 
-#include "canvas/entityinstance.h"
-#include "canvas/kelvanecanvasscene.h"
-#include "canvas/objectgraphicsproxy.h"
-#include "canvas/transformcontrolitemgroup.h"
 #include "document/file.h"
 #include "document/folder.h"
 #include "document/kelxdata.h"
 #include "model/animation.h"
+#include "model/editorhooks.h"
 #include "model/entity.h"
 #include "model/kelvanemodelitem.h"
 #include "model/kelvanesettings.h"
@@ -351,18 +348,16 @@ EntityInstance* Address::entityInstance(bool fallBackToCurrent)
         if (!fallBackToCurrent)
             return nullptr;
     }
-    KelvaneCanvasScene* canvas = KelvaneSettings::mainScene;
-    EntityInstance* current = canvas ? canvas->entityInstance(-1) : nullptr;
+    EntityInstance* current = KelvaneSettings::mainInstance();
     if (current && !node && !fallBackToCurrent)
-        setDirectPointer(current, false);
+        setDirectPointer(EditorHooks::current().modelItemOf(current), false);
     return current;
 }
 
 ObjectGraphicsProxy* Address::objectGraphicsProxy()
 {
     if (Object* found = object()) {
-        EntityInstance* instance = entityInstance(true);
-        return instance ? instance->proxyFromObjectId(found->id()) : nullptr;
+        return EditorHooks::current().proxyFromObjectId(entityInstance(true), found->id());
     }
     return node ? node->toGraphicsProxy() : nullptr;
 }
@@ -370,8 +365,7 @@ ObjectGraphicsProxy* Address::objectGraphicsProxy()
 ObjectGraphicsProxy* Address::timelineGraphicsProxy()
 {
     if (Timeline* found = timeline()) {
-        EntityInstance* instance = entityInstance(true);
-        return instance ? instance->proxyFromObjectId(found->objectId()) : nullptr;
+        return EditorHooks::current().proxyFromObjectId(entityInstance(true), found->objectId());
     }
     return nullptr;
 }
@@ -446,20 +440,12 @@ KelvaneCanvasScene* Address::scene() const
 void Address::refreshTimelineGraphicsProxy()
 {
     if (ObjectGraphicsProxy* item = timelineGraphicsProxy())
-        item->refresh(nullptr, nullptr, false, true, false, nullptr, 0.0, false, nullptr);
+        EditorHooks::current().refreshItem(item);
 }
 
 void Address::refreshScene()
 {
-    KelvaneCanvasScene* canvas = scene();
-    if (!canvas)
-        return;
-    canvas->refresh(false, false, false, false);
-    TransformControlItemGroup* box = canvas->transformBox();
-    if (box) {
-        box->setIdentityState(box->currentItem(), true);
-        box->setBoxToChildren(true);
-    }
+    EditorHooks::current().refreshSceneAndTransformBox(scene());
 }
 
 void Address::emitEntityAnimationStructureChanged()
@@ -470,6 +456,5 @@ void Address::emitEntityAnimationStructureChanged()
 
 void Address::emitSceneRefreshAll()
 {
-    if (KelvaneCanvasScene* canvas = scene())
-        canvas->emitRefreshAll();
+    EditorHooks::current().emitRefreshAll(scene());
 }

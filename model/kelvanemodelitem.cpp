@@ -1,15 +1,12 @@
 #include "model/kelvanemodelitem.h"
 
-#include "canvas/entityinstance.h"
-#include "canvas/onionskinentityinstance.h"
-#include "canvas/subentityinstance.h"
-#include "canvas/objectgraphicsproxy.h"
 #include "document/file.h"
 #include "document/folder.h"
 #include "document/kelxdata.h"
 #include "model/address.h"
 #include "model/animation.h"
 #include "model/boneref.h"
+#include "model/editorhooks.h"
 #include "model/entity.h"
 #include "model/kelvanesettings.h"
 #include "model/mainlinekey.h"
@@ -111,15 +108,15 @@ File* KelvaneModelItem::toFile() const { return castIf<File>(this, FileItem); }
 Object* KelvaneModelItem::toObject() const { return castIf<Object>(this, ObjectItem); }
 OnionSkinEntityInstance* KelvaneModelItem::toOnionSkinEntityInstance() const
 {
-    return castIf<OnionSkinEntityInstance>(this, OnionSkinEntityInstanceItem);
+    return EditorHooks::current().onionSkinEntityInstanceOf(this);
 }
 SubEntityInstance* KelvaneModelItem::toSubEntityInstance() const
 {
-    return castIf<SubEntityInstance>(this, SubEntityInstanceItem);
+    return EditorHooks::current().subEntityInstanceOf(this);
 }
 ObjectGraphicsProxy* KelvaneModelItem::toGraphicsProxy() const
 {
-    return castIf<ObjectGraphicsProxy>(this, ObjectGraphicsProxyItem);
+    return EditorHooks::current().graphicsProxyOf(this);
 }
 BoneRef* KelvaneModelItem::toBoneRef() const { return castIf<BoneRef>(this, BoneRefItem); }
 ZRef* KelvaneModelItem::toZRef() const { return castIf<ZRef>(this, ZRefItem); }
@@ -144,14 +141,5 @@ Folder* KelvaneModelItem::toFolder() const
 
 EntityInstance* KelvaneModelItem::toEntityInstance(bool plainInstancesOnly) const
 {
-    const int type = kelvaneItemType();
-    if (type == EntityInstanceItem)
-        return static_cast<EntityInstance*>(const_cast<KelvaneModelItem*>(this));
-    if (plainInstancesOnly)
-        return nullptr;
-    if (OnionSkinEntityInstance* onionSkin = toOnionSkinEntityInstance())
-        return onionSkin;
-    if (SubEntityInstance* sub = toSubEntityInstance())
-        return sub;
-    return nullptr;
+    return EditorHooks::current().entityInstanceOf(this, plainInstancesOnly);
 }

@@ -1,34 +1,17 @@
 #include "model/kelvanesettings.h"
 
-#include <QAction>
 #include <QElapsedTimer>
-#include <QGraphicsProxyWidget>
-#include <QApplication>
 #include <QSettings>
-#include <QStatusBar>
 #include <QUndoStack>
 
-#include "app/kelvanewindow.h"
-#include "canvas/entityinstance.h"
-#include "canvas/kelvanecanvasscene.h"
-#include "canvas/objectgraphicsproxy.h"
-#include "canvas/transformcontrolitemgroup.h"
 #include "document/imagelimits.h"
 #include "document/kelxdata.h"
 #include "document/sharedfunctions.h"
-#include "document/ui/doubleprogressdialog.h"
 #include "model/address.h"
 #include "model/animation.h"
-#include "model/entity.h"
-#include "model/object.h"
+#include "model/editorhooks.h"
 #include "model/timeline.h"
 #include "packing/jsonspritesheet.h"
-#include "panels/palettedockwidget.h"
-#include "timeline/curvefloater.h"
-#include "timeline/timelinedockwidget.h"
-#include "timeline/timelinekeygraphicsproxy.h"
-#include "timeline/timelinerowaccess.h"
-#include "timeline/timelineview.h"
 
 KelvaneWindow* KelvaneSettings::mainWindow = nullptr;
 KelvaneCanvasScene* KelvaneSettings::mainScene = nullptr;
@@ -104,36 +87,32 @@ bool KelvaneSettings::multiThreaded()
 
 KelxData* KelvaneSettings::mainKelx()
 {
-    return mainWindow ? KelvaneWindow::kelx : nullptr;
+    return EditorHooks::current().document();
 }
 
 EntityInstance* KelvaneSettings::mainInstance()
 {
-    return mainScene ? mainScene->entityInstance(-1) : nullptr;
+    return EditorHooks::current().mainInstance();
 }
 
 Entity* KelvaneSettings::currentMainEntity()
 {
-    EntityInstance* instance = mainInstance();
-    return instance ? instance->entity() : nullptr;
+    return EditorHooks::current().currentMainEntity();
 }
 
 int KelvaneSettings::mainCurrentTime()
 {
-    EntityInstance* instance = mainInstance();
-    return instance ? instance->currentTime(false) : 0;
+    return EditorHooks::current().mainCurrentTime();
 }
 
 TimelineView* KelvaneSettings::timelineView()
 {
-    TimelineDockWidget* dock = mainWindow ? mainWindow->timelineDock() : nullptr;
-    return dock ? dock->timelineView() : nullptr;
+    return EditorHooks::current().timelineView();
 }
 
 bool KelvaneSettings::isPlaying()
 {
-    TimelineDockWidget* dock = mainWindow ? mainWindow->timelineDock() : nullptr;
-    return dock ? dock->isPlaying() : false;
+    return EditorHooks::current().isPlaying();
 }
 
 KelxData* KelvaneSettings::detachedDocument = nullptr;
@@ -158,17 +137,17 @@ SpriteSheetCollection* KelvaneSettings::spriteSheetCollection()
 
 bool KelvaneSettings::boneEquipped()
 {
-    return palette ? palette->boneEquipped() : false;
+    return EditorHooks::current().boneEquipped();
 }
 
 bool KelvaneSettings::boxEquipped()
 {
-    return palette ? palette->boxEquipped() : false;
+    return EditorHooks::current().boxEquipped();
 }
 
 bool KelvaneSettings::pointEquipped()
 {
-    return palette ? palette->pointEquipped() : false;
+    return EditorHooks::current().pointEquipped();
 }
 
 int KelvaneSettings::equippedType()
@@ -184,80 +163,41 @@ int KelvaneSettings::equippedType()
 
 void KelvaneSettings::setCurrentTime(int time, bool refreshTimelines)
 {
-    EntityInstance* instance = mainInstance();
-    if (!instance)
-        return;
-    instance->setCurrentTime(time);
-    KelxData* document = mainKelx();
-    if (refreshTimelines && document)
-        document->emitRefreshTimelines();
+    EditorHooks::current().setCurrentTime(time, refreshTimelines);
 }
 
 int KelvaneSettings::timeFromTimelineViewX(int x)
 {
-    TimelineView* view = timelineView();
-    return view ? view->timeFromX(x) : -1;
+    return EditorHooks::current().timeFromTimelineViewX(x);
 }
 
 int KelvaneSettings::timelineViewXFromTime(int time)
 {
-    TimelineView* view = timelineView();
-    return view ? int(view->xFromTime(time)) : -1;
-}
-
-// The timeline view's curve floater renewed beside a key item and made the
-// item the view's menu key item; null while there is no floater or host.
-static CurveFloater* curveFloaterBeside(TimelineKeyGraphicsProxy* keyItem)
-{
-    if (!keyItem)
-        return nullptr;
-    // The floater of the view the item is shown in.
-    TimelineView* view = keyItem->view ? keyItem->view : KelvaneSettings::timelineView();
-    CurveFloater* floater = view ? view->curveFloater : nullptr;
-    if (!floater || !floater->hostProxy)
-        return nullptr;
-    view->menuKeyItem = keyItem;
-    floater->elapsedMs = 0;
-    const QRectF rect = keyItem->rect();
-    floater->hostProxy->setPos(keyItem->pos().x() + rect.x() + rect.width(), keyItem->pos().y() + rect.y() - 2);
-    return floater;
+    return EditorHooks::current().timelineViewXFromTime(time);
 }
 
 void KelvaneSettings::setCurveFloaterTo(MainlineKey* key, TimelineKeyGraphicsProxy* keyItem)
 {
-    if (!key)
-        return;
-    if (CurveFloater* floater = curveFloaterBeside(keyItem)) {
-        floater->setKey(key);
-        floater->sourceItem = keyItem;
-    }
+    if (key)
+        EditorHooks::current().setCurveFloaterTo(key, keyItem);
 }
 
 void KelvaneSettings::setCurveFloaterTo(TimelineKey* key, TimelineKeyGraphicsProxy* keyItem)
 {
-    if (!key)
-        return;
-    if (CurveFloater* floater = curveFloaterBeside(keyItem)) {
-        floater->setKey(key);
-        floater->sourceItem = keyItem;
-    }
+    if (key)
+        EditorHooks::current().setCurveFloaterTo(key, keyItem);
 }
 
 void KelvaneSettings::setCurveFloaterTo(TweenableKey* key, LineTimeId lineAndTime, Animation* animation,
                                         Timeline* timeline, TimelineKeyGraphicsProxy* keyItem)
 {
-    if (!key)
-        return;
-    if (CurveFloater* floater = curveFloaterBeside(keyItem)) {
-        floater->setKey(key, lineAndTime, animation, timeline);
-        floater->sourceItem = keyItem;
-    }
+    if (key)
+        EditorHooks::current().setCurveFloaterTo(key, lineAndTime, animation, timeline, keyItem);
 }
 
 void KelvaneSettings::resetTimelineRows()
 {
-    if (TimelineView* view = timelineView())
-        view->rowAccess()->reinit();
+    EditorHooks::current().resetTimelineRows();
 }
 
 void KelvaneSettings::showTimelineEditor(Address address, int time)
@@ -286,57 +226,39 @@ void KelvaneSettings::showTimelineEditor(Address address, int time)
     }
 }
 
-void KelvaneSettings::refreshScene(bool refreshTransformBox, bool second, bool third, bool fourth)
+void KelvaneSettings::refreshScene(bool refreshTransformBox, bool chooseAnimation, bool reloadImages, bool quiet)
 {
-    if (mainScene)
-        mainScene->refresh(refreshTransformBox, second, third, fourth);
+    EditorHooks::current().refreshScene(refreshTransformBox, chooseAnimation, reloadImages, quiet);
 }
 
 void KelvaneSettings::refreshObjectForm()
 {
-    if (mainScene && mainScene->transformBox())
-        mainScene->transformBox()->refreshObjectForm();
+    EditorHooks::current().refreshObjectForm();
 }
 
 void KelvaneSettings::refreshTimelineItem(Timeline* timeline)
 {
-    EntityInstance* instance = mainInstance();
-    if (!timeline || !instance || !mainScene)
-        return;
-    if (ObjectGraphicsProxy* item = mainScene->timelineProxy(timeline, instance))
-        item->refresh(nullptr, nullptr, false, true, false, nullptr, 0.0, false, nullptr);
+    EditorHooks::current().refreshTimelineItem(timeline);
 }
 
 void KelvaneSettings::resetMainInstanceAnimation()
 {
-    if (EntityInstance* instance = mainInstance())
-        instance->setCurrentAnimation(instance->animation(), KelvaneSettings::updateStamp());
+    EditorHooks::current().resetMainInstanceAnimation();
 }
 
 void KelvaneSettings::clearEntityInstances(KelxData* document)
 {
-    if (mainScene && document && mainScene->model() == document)
-        mainScene->clearEntityInstances();
+    EditorHooks::current().clearEntityInstances(document);
 }
 
 void KelvaneSettings::reindexTimelineItems()
 {
-    if (mainScene)
-        mainScene->reindexTimelinesForProxys();
+    EditorHooks::current().reindexTimelineItems();
 }
 
 void KelvaneSettings::addLastTimelineItem(Animation* animation)
 {
-    EntityInstance* instance = mainInstance();
-    if (!animation || !instance || instance->animation() != animation)
-        return;
-    Timeline* last = animation->timeline(-1);
-    Object* object = last ? last->object() : nullptr;
-    if (!last || (object && object->isSound()))
-        return;
-    instance->addTimelineSprite(last, -1);
-    if (ObjectGraphicsProxy* item = instance->timelineProxy(last))
-        item->refresh(nullptr, nullptr, false, true, false, nullptr, 0.0, false, nullptr);
+    EditorHooks::current().addLastTimelineItem(animation);
 }
 
 void KelvaneSettings::deleteTimelineWithItem(Animation* animation, Timeline* timeline)
@@ -344,66 +266,51 @@ void KelvaneSettings::deleteTimelineWithItem(Animation* animation, Timeline* tim
     const int row = animation && timeline ? animation->indexOfChild(timeline) : -1;
     if (row < 0)
         return;
-    EntityInstance* instance = mainInstance();
-    if (instance && instance->animation() == animation)
-        instance->removeTimelineSprite(timeline);
+    EditorHooks& hooks = EditorHooks::current();
+    hooks.removeTimelineItem(animation, timeline);
     animation->deleteTimeline(row);
-    if (instance && mainScene)
-        mainScene->clearUnusedProxys();
+    hooks.sweepUnusedItems();
 }
 
 QVector<File*> KelvaneSettings::shownSpriteFiles()
 {
-    QVector<File*> files;
-    EntityInstance* instance = mainInstance();
-    for (int i = 0; instance && i < instance->timelineProxyCount(); ++i) {
-        ObjectGraphicsProxy* item = instance->timelineProxyFromIndex(i);
-        if (!item || !item->isSprite(nullptr))
-            continue;
-        File* file = item->currentKey().fileInfo().file(true);
-        if (file && !files.contains(file))
-            files.append(file);
-    }
-    return files;
+    return EditorHooks::current().shownSpriteFiles();
 }
 
 QAction* KelvaneSettings::windowAction(const QString& objectName)
 {
-    return mainWindow ? mainWindow->heldAction(objectName) : nullptr;
+    return EditorHooks::current().windowAction(objectName);
 }
 
 bool KelvaneSettings::invokeWindowSlot(const char* slot)
 {
-    return mainWindow && slot && QMetaObject::invokeMethod(mainWindow, slot);
+    return slot && EditorHooks::current().invokeWindowSlot(slot);
 }
 
 QProgressDialog* KelvaneSettings::progressDialog()
 {
-    return KelvaneWindow::progDiag;
+    return EditorHooks::current().progressDialog();
 }
 
 void KelvaneSettings::setProgressDialog(QProgressDialog* dialog)
 {
-    KelvaneWindow::progDiag = dialog;
+    EditorHooks::current().setProgressDialog(dialog);
 }
 
 TwoLevelProgress* KelvaneSettings::createTwoLevelProgress(const QString& overallText, const QString& subText,
                                                          int overallMaximum)
 {
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
-        return nullptr;
-    return new DoubleProgressDialog(mainWindow, overallText, subText, overallMaximum);
+    return EditorHooks::current().createTwoLevelProgress(overallText, subText, overallMaximum);
 }
 
 void KelvaneSettings::showStatusMessage(const QString& text, int milliseconds)
 {
-    if (mainWindow)
-        mainWindow->statusBar()->showMessage(text, milliseconds);
+    EditorHooks::current().showStatusMessage(text, milliseconds);
 }
 
 QString KelvaneSettings::currentStatusMessage()
 {
-    return mainWindow ? mainWindow->statusBar()->currentMessage() : QString();
+    return EditorHooks::current().currentStatusMessage();
 }
 
 void KelvaneSettings::pushUndo(QUndoCommand* command)

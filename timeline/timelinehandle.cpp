@@ -4,13 +4,14 @@
 #include <QGraphicsSceneMouseEvent>
 #include <QPen>
 
+#include "canvas/topz.h"
 #include "model/animation.h"
 #include "timeline/timelineview.h"
 
 TimelineHandle::TimelineHandle(TimelineView* view) : timelineView(view)
 {
     setPolygon(QPolygonF({QPointF(-5, -25), QPointF(5, -25), QPointF(0, -5)}));
-    setZValue(1065000);
+    setZValue(TopZ);
     setPen(Qt::NoPen);
     setBrush(QBrush(QColor(200, 50, 50, 255)));
     cursorLine = new QGraphicsLineItem(this);

@@ -15,6 +15,7 @@
 #include "canvas/kelvanecanvasscene.h"
 #include "canvas/objectgraphicsproxy.h"
 #include "canvas/objectselectioncommand.h"
+#include "canvas/topz.h"
 #include "document/commands/keys/deletetimelinekeycommand.h"
 #include "document/commands/refreshtimelinecommand.h"
 #include "document/commands/variables/editvaluelineholdercommand.h"
@@ -64,7 +65,7 @@ TimelineView::TimelineView(QWidget* parent)
     curveFloater = new CurveFloater(this, QPoint(100, 100));
     curveFloater->resize(48, 24);
     curveFloaterItem = scene()->addWidget(curveFloater);
-    curveFloaterItem->setZValue(1065000);
+    curveFloaterItem->setZValue(TopZ);
     curveFloater->hostProxy = curveFloaterItem;
 }
 

@@ -23,11 +23,14 @@
 #include <thread>
 
 #include "app/debugtotextfilemessagehandler.h"
+#include "app/helpwidget.h"
 #include "app/kelvanewindow.h"
 #include "app/keyshortcutdockwidget.h"
 #include "app/saveoptionsdialog.h"
 #include "app/undodockwidget.h"
 #include "panels/animationlistdockwidget.h"
+#include "panels/bonewidget.h"
+#include "panels/objectsinframewidget.h"
 #include "canvas/entityinstance.h"
 #include "canvas/kelvanecanvasscene.h"
 #include "canvas/kelvanegraphicsview.h"
@@ -42,6 +45,8 @@
 #include "support/testsupport.h"
 #include "timeline/rightclickablebutton.h"
 #include "timeline/timelinedockwidget.h"
+#include "timeline/timelinelabelview.h"
+#include "timeline/timelineview.h"
 
 namespace {
 
@@ -98,6 +103,122 @@ struct StartOnACopy : ProjectCopy, Start
 {
     StartOnACopy() : Start({project}) {}
 };
+
+// The editor's wiring, one row per link, by the names of its ends.
+struct Link
+{
+    const char* sender;
+    const char* receiver;
+};
+const Link wiring[] = {
+    // The document.
+    {"document", "animation list"}, {"document", "hierarchy"}, {"document", "z-order"}, {"document", "hierarchy"},
+    {"document", "timeline dock"}, {"document", "object table"}, {"document", "character maps"},
+    {"document", "timeline dock"}, {"document", "timeline dock"}, {"document", "window"}, {"document", "window"},
+    {"document", "window"}, {"document", "window"},
+    // The scene.
+    {"scene", "timeline dock"}, {"scene", "z-order"}, {"scene", "hierarchy"}, {"scene", "object table"},
+    {"scene", "timeline dock"}, {"scene", "object table"},
+    // The current animation.
+    {"animation list", "z-order"}, {"animation list", "timeline view"}, {"animation list", "timeline dock"},
+    {"animation list", "hierarchy"}, {"animation list", "character maps"},
+    // Selection.
+    {"z-order list", "canvas"}, {"scene", "timeline view"}, {"scene", "z-order list"}, {"scene", "hierarchy tree"},
+    {"scene", "object table"},
+    // Hover: in and out for each pair but the timeline view's own, which only reports.
+    {"z-order list", "timeline view"}, {"z-order list", "timeline view"}, {"z-order list", "object table"},
+    {"z-order list", "object table"}, {"hierarchy tree", "timeline view"}, {"hierarchy tree", "timeline view"},
+    {"scene", "object table"}, {"scene", "object table"}, {"scene", "timeline view"}, {"scene", "timeline view"},
+    {"scene", "z-order list"}, {"scene", "z-order list"}, {"scene", "hierarchy tree"}, {"scene", "hierarchy tree"},
+    {"object table", "z-order list"}, {"object table", "z-order list"}, {"object table", "hierarchy tree"},
+    {"object table", "hierarchy tree"}, {"object table", "timeline view"}, {"object table", "timeline view"},
+    {"timeline view", "timeline view"}, {"label view", "timeline view"}, {"timeline view", "z-order list"},
+    {"timeline view", "hierarchy tree"}, {"timeline view", "object table"},
+    // Z-order.
+    {"z-order list", "canvas"}, {"timeline view", "z-order"},
+    // Playback.
+    {"timeline dock", "window"}, {"timeline dock", "window"},
+    // Undo stack and actions.
+    {"undo stack", "window"}, {"about", "window"}, {"help action", "help"},
+};
+
+// The dock each end of the wiring belongs to; the others are not docks.
+QString dockOf(const QString& end)
+{
+    static const QHash<QString, QString> docks = {
+        {"z-order", "z-order"},           {"z-order list", "z-order"},     {"hierarchy", "hierarchy"},
+        {"hierarchy tree", "hierarchy"},  {"object table", "palette"},     {"animation list", "animations"},
+        {"timeline dock", "timeline"},    {"timeline view", "timeline"},   {"label view", "timeline"},
+        {"character maps", "character maps"}, {"help", "help"}};
+    return docks.value(end);
+}
+
+// The ends of the wiring in a started window; null where the end does not exist.
+QHash<QString, QObject*> wiringEnds(KelvaneWindow* window)
+{
+    TimelineDockWidget* timeline = window->timelineDock();
+    auto child = [](QObject* parent, const char* name) { return parent->findChild<QObject*>(QLatin1String(name)); };
+    return {{"document", KelvaneWindow::kelx},
+            {"scene", window->canvas->scene()},
+            {"canvas", window->canvas},
+            {"window", window},
+            {"z-order", window->objsInFrameWidget},
+            {"z-order list", child(window->objsInFrameWidget, "listView")},
+            {"hierarchy", window->boneWidget},
+            {"hierarchy tree", child(window->boneWidget, "treeView")},
+            {"object table", child(window->filePaletteWidget, "tableView")},
+            {"animation list", window->animationWidget},
+            {"timeline dock", timeline},
+            {"timeline view", timeline->timelineView()},
+            {"label view", timeline->timelineLabelView},
+            {"character maps", window->charMapWidget},
+            {"undo stack", window->undoStack},
+            {"about", window->actionAbout},
+            {"help action", window->actionHelp},
+            {"help", window->helpWidget}};
+}
+
+// Ends not built yet: while the probed end lacks its member, the links of the dock
+// (or of the one end) are left out; once it offers the member, all are asked for.
+struct Shell
+{
+    const char* probe;
+    const char* member;
+    const char* dock;
+    const char* end;
+};
+const Shell shells[] = {
+    {"z-order", "refreshToEntityInstance(EntityInstance*)", "z-order", nullptr},
+    {"hierarchy", "refreshToEntityInstance(EntityInstance*)", "hierarchy", nullptr},
+    {"animation list", "setModelToKelx()", "animations", nullptr},
+    {"character maps", "refreshCharMaps()", "character maps", nullptr},
+    {"label view", "hovered(QString)", nullptr, "label view"},
+    {"window", "showAbout()", nullptr, "about"},
+};
+
+// The senders of the links that end at an object, as "Class::name" (Qt's own dump).
+QStringList incomingSenders(QObject* receiver)
+{
+    static QStringList lines;
+    lines.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& text) { lines.append(text); });
+    receiver->dumpObjectInfo();
+    qInstallMessageHandler(previous);
+    QStringList senders;
+    for (const QString& line : qAsConst(lines)) {
+        const QString text = line.trimmed();
+        if (text.startsWith(QLatin1String("<-- ")))
+            senders.append(text.mid(4).section(QLatin1Char(' '), 0, 0));
+    }
+    return senders;
+}
+
+QString identity(QObject* object)
+{
+    return QString::fromLatin1(object->metaObject()->className()) + QLatin1String("::")
+           + (object->objectName().isEmpty() ? QStringLiteral("unnamed") : object->objectName());
+}
 
 }
 
@@ -711,6 +832,60 @@ private slots:
         QCOMPARE(qEnvironmentVariable("MAGICK_CODER_MODULE_PATH"), dir.filePath(QStringLiteral("coders")));
         QCOMPARE(qgetenv("LD_LIBRARY_PATH"), QByteArray("/keep"));
         qunsetenv("MAGICK_CODER_MODULE_PATH");
+    }
+
+
+    // Every dock has, after start-up, the links the wiring gives it; ends still
+    // shells are left out, and each says so by lacking the member it needs.
+    void dockConnections_data()
+    {
+        QTest::addColumn<QString>("dock");
+        for (const char* dock : {"z-order", "hierarchy", "palette", "animations", "timeline", "character maps", "help"})
+            QTest::newRow(dock) << QString::fromLatin1(dock);
+    }
+    void dockConnections()
+    {
+        QFETCH(QString, dock);
+        Start start;
+        const QHash<QString, QObject*> ends = wiringEnds(start.window);
+        QSet<QString> shellDocks, shellEnds;
+        for (const Shell& shell : shells) {
+            QObject* probe = ends.value(QLatin1String(shell.probe));
+            QVERIFY(probe);
+            const bool offered = probe->metaObject()->indexOfMethod(shell.member) >= 0;
+            QVERIFY2(!offered, qPrintable(QStringLiteral("%1 offers %2 now: wire it").arg(shell.probe, shell.member)));
+            if (shell.dock)
+                shellDocks.insert(QLatin1String(shell.dock));
+            if (shell.end)
+                shellEnds.insert(QLatin1String(shell.end));
+        }
+        auto built = [&](const QString& end) {
+            return ends.value(end) && !shellEnds.contains(end) && !shellDocks.contains(dockOf(end));
+        };
+        int expected = 0;
+        for (const Link& link : wiring) {
+            const QString sender = QLatin1String(link.sender), receiver = QLatin1String(link.receiver);
+            if ((dockOf(sender) == dock || dockOf(receiver) == dock) && built(sender) && built(receiver))
+                ++expected;
+        }
+
+        QHash<QString, QString> endOfIdentity;
+        for (auto it = ends.cbegin(); it != ends.cend(); ++it)
+            if (it.value()) {
+                QVERIFY2(!endOfIdentity.contains(identity(it.value())), qPrintable(identity(it.value())));
+                endOfIdentity.insert(identity(it.value()), it.key());
+            }
+        int actual = 0;
+        for (auto it = ends.cbegin(); it != ends.cend(); ++it) {
+            if (!it.value())
+                continue;
+            for (const QString& sender : incomingSenders(it.value())) {
+                const QString end = endOfIdentity.value(sender);
+                if (!end.isEmpty() && (dockOf(end) == dock || dockOf(it.key()) == dock))
+                    ++actual;
+            }
+        }
+        QCOMPARE(actual, expected);
     }
 
     // While the timeline plays, only the timeline, the animation list and the

@@ -30,7 +30,7 @@ class TestResaveStability : public QObject
 private slots:
     void initTestCase()
     {
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
+        TestSupport::isolateSettings();
         KelvaneSettings::showMessageAboutMissingImages = false;
         KelvaneSettings::pixelArtMode = false;
     }
@@ -194,9 +194,6 @@ private slots:
                 QVERIFY2(expected.contains("parent=\"2\""), expected.constData());
         }
     }
-
-private:
-    QTemporaryDir settingsDir;
 };
 
 QTEST_MAIN(TestResaveStability)

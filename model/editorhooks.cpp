@@ -1,0 +1,26 @@
+#include "model/editorhooks.h"
+
+namespace {
+
+EditorHooks* installedHooks = nullptr;
+
+}
+
+EditorHooks::~EditorHooks() = default;
+
+EditorHooks& EditorHooks::current()
+{
+    // Never destroyed, so a call during shutdown still finds it.
+    static EditorHooks* const neutral = new EditorHooks;
+    return installedHooks ? *installedHooks : *neutral;
+}
+
+void EditorHooks::install(EditorHooks* hooks)
+{
+    installedHooks = hooks;
+}
+
+bool EditorHooks::isInstalled()
+{
+    return installedHooks != nullptr;
+}

@@ -1,0 +1,96 @@
+#ifndef EDITORHOOKS_H
+#define EDITORHOOKS_H
+
+#include <QString>
+#include <QVector>
+
+#include "variables/linetimeid.h"
+
+class Animation;
+class Entity;
+class EntityInstance;
+class File;
+class KelvaneCanvasScene;
+class KelvaneModelItem;
+class KelxData;
+class MainlineKey;
+class ObjectGraphicsProxy;
+class OnionSkinEntityInstance;
+class QAction;
+class QProgressDialog;
+class SubEntityInstance;
+class Timeline;
+class TimelineKey;
+class TimelineKeyGraphicsProxy;
+class TimelineView;
+class TweenableKey;
+class TwoLevelProgress;
+
+// What the data floors ask of the editor: the scene, the window, the palette's
+// tools, progress and the status bar. The editor installs its answers at start-up;
+// until it does, every call answers null or a neutral value and changes nothing.
+class EditorHooks
+{
+public:
+    virtual ~EditorHooks();
+
+    // The installed hooks, or the neutral ones while none are installed.
+    static EditorHooks& current();
+    // Installs hooks, which the caller keeps alive; null goes back to the neutral ones.
+    static void install(EditorHooks* hooks);
+    static bool isInstalled();
+
+    // The window.
+    virtual KelxData* document() { return nullptr; }
+    virtual TimelineView* timelineView() { return nullptr; }
+    virtual bool isPlaying() { return false; }
+    virtual int timeFromTimelineViewX(int) { return -1; }
+    virtual int timelineViewXFromTime(int) { return -1; }
+    virtual void setCurveFloaterTo(MainlineKey*, TimelineKeyGraphicsProxy*) {}
+    virtual void setCurveFloaterTo(TimelineKey*, TimelineKeyGraphicsProxy*) {}
+    virtual void setCurveFloaterTo(TweenableKey*, LineTimeId, Animation*, Timeline*, TimelineKeyGraphicsProxy*) {}
+    virtual void resetTimelineRows() {}
+    virtual QAction* windowAction(const QString&) { return nullptr; }
+    virtual bool invokeWindowSlot(const char*) { return false; }
+    virtual QProgressDialog* progressDialog() { return nullptr; }
+    virtual void setProgressDialog(QProgressDialog*) {}
+    virtual TwoLevelProgress* createTwoLevelProgress(const QString&, const QString&, int) { return nullptr; }
+    virtual void showStatusMessage(const QString&, int) {}
+    virtual QString currentStatusMessage() { return QString(); }
+
+    // The palette's tool for Alt + click.
+    virtual bool boneEquipped() { return false; }
+    virtual bool boxEquipped() { return false; }
+    virtual bool pointEquipped() { return false; }
+
+    // The scene and its current entity instance.
+    virtual EntityInstance* mainInstance() { return nullptr; }
+    virtual Entity* currentMainEntity() { return nullptr; }
+    virtual int mainCurrentTime() { return 0; }
+    virtual void setCurrentTime(int, bool) {}
+    virtual void refreshScene(bool, bool, bool, bool) {}
+    virtual void refreshObjectForm() {}
+    virtual void refreshTimelineItem(Timeline*) {}
+    virtual void resetMainInstanceAnimation() {}
+    virtual void clearEntityInstances(KelxData*) {}
+    virtual void reindexTimelineItems() {}
+    virtual void addLastTimelineItem(Animation*) {}
+    // Around deleting a timeline: its item goes first, the unclaimed items after.
+    virtual void removeTimelineItem(Animation*, Timeline*) {}
+    virtual void sweepUnusedItems() {}
+    virtual QVector<File*> shownSpriteFiles() { return {}; }
+
+    // Canvas items in the model's item tree: the editor's own types, and their use.
+    virtual EntityInstance* entityInstanceOf(const KelvaneModelItem*, bool) { return nullptr; }
+    virtual OnionSkinEntityInstance* onionSkinEntityInstanceOf(const KelvaneModelItem*) { return nullptr; }
+    virtual SubEntityInstance* subEntityInstanceOf(const KelvaneModelItem*) { return nullptr; }
+    virtual ObjectGraphicsProxy* graphicsProxyOf(const KelvaneModelItem*) { return nullptr; }
+    virtual KelvaneModelItem* modelItemOf(EntityInstance*) { return nullptr; }
+    virtual ObjectGraphicsProxy* proxyFromObjectId(EntityInstance*, int) { return nullptr; }
+    virtual void refreshItem(ObjectGraphicsProxy*) {}
+    // A scene of a document: posed again and its transform box put back around the selection.
+    virtual void refreshSceneAndTransformBox(KelvaneCanvasScene*) {}
+    virtual void emitRefreshAll(KelvaneCanvasScene*) {}
+};
+
+#endif
