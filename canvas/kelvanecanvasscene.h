@@ -53,8 +53,6 @@ public:
 
     KelxData* model() const;
     void setModel(KelxData* document) { kelx = document; }
-    // The selected objects of the current frame go to the document's clipboard.
-    void copySelectedItems();
 
     EntityInstance* entityInstance(int index) const;
     EntityInstanceCollection* instances() { return &instanceCollection; }

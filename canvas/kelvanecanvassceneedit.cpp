@@ -498,12 +498,3 @@ void KelvaneCanvasScene::overwriteDefault()
     if (transformControl)
         transformControl->setDefaultPivotToFirstSprite();
 }
-
-void KelvaneCanvasScene::copySelectedItems()
-{
-    Copy* clipboard = kelx ? qobject_cast<Copy*>(kelx->clipboard) : nullptr;
-    if (!clipboard)
-        return;
-    clipboard->copySceneFrame(true);
-    clipboard->setCopyType(0);
-}
