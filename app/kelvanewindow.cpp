@@ -813,8 +813,8 @@ void KelvaneWindow::showTimelineEditor(Timeline*, LineTimeId) {}
 void KelvaneWindow::setupConnections()
 {
     // Every link is made with member pointers, so a missing signal or slot fails
-    // to compile. The z-order, hierarchy, palette table, animation list and
-    // character-map docks have no views or slots yet; their links come with them.
+    // to compile. The z-order, hierarchy, animation list and character-map docks
+    // have no views or slots yet; their links come with them.
     KelvaneCanvasScene* scene = canvas->scene();
     TimelineDockWidget* timeline = timelineDockWidget;
     TimelineView* timelineView = timeline->timelineView();
@@ -842,10 +842,28 @@ void KelvaneWindow::setupConnections()
         connect(timelineView, &TimelineView::hovered, timelineView, &TimelineView::initHover);
     }
 
+    // The palette's object table.
+    if (PersistentTableView* table = filePaletteWidget ? filePaletteWidget->tableView : nullptr) {
+        const auto tableFromScene = [table]() { table->setSelectionToScene(); };
+        const auto tableHover = [table](const QString& name) { table->setSelectionToScene(name); };
+        connect(kelx, &KelxData::objectNamesChanged, table, [table]() { table->refreshToEntityInstance(); });
+        connect(scene, &KelvaneCanvasScene::refreshedEntityInstance, table, &PersistentTableView::refreshToEntityInstance);
+        connect(scene, &KelvaneCanvasScene::recievedInvalidDrag, table, &PersistentTableView::stopDrag);
+        connect(scene, &QGraphicsScene::selectionChanged, table, tableFromScene);
+        connect(scene, &KelvaneCanvasScene::hovered, table, tableHover);
+        connect(scene, &KelvaneCanvasScene::hoverOut, table, tableFromScene);
+        if (timelineView) {
+            connect(table, &PersistentTableView::hovered, timelineView, &TimelineView::initHover);
+            connect(table, &PersistentTableView::hoverOut, timelineView, &TimelineView::stopHover);
+            connect(timelineView, &TimelineView::hovered, table, tableHover);
+        }
+    }
+
     connect(timeline, &TimelineDockWidget::requestExclusiveControl, this, &KelvaneWindow::disableAllWindowsExcept);
     connect(timeline, &TimelineDockWidget::releaseControl, this, &KelvaneWindow::enableAllWindows);
 
     connect(undoStack, &QUndoStack::cleanChanged, this, &KelvaneWindow::_on_undoStack_cleanChanged);
+    connect(actionAbout, &QAction::triggered, this, &KelvaneWindow::showAbout);
     connect(actionHelp, &QAction::triggered, helpWidget, &QWidget::show);
 }
 

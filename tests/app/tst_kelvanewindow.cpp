@@ -193,7 +193,6 @@ const Shell shells[] = {
     {"animation list", "setModelToKelx()", "animations", nullptr},
     {"character maps", "refreshCharMaps()", "character maps", nullptr},
     {"label view", "hovered(QString)", nullptr, "label view"},
-    {"window", "showAbout()", nullptr, "about"},
 };
 
 // The senders of the links that end at an object, as "Class::name" (Qt's own dump).
