@@ -11,6 +11,7 @@
 #include <QStatusBar>
 #include <QToolBar>
 
+#include "canvas/kelvanecanvasscene.h"
 #include "canvas/kelvanegraphicsviewwithrulers.h"
 
 namespace {
@@ -183,10 +184,10 @@ void KelvaneWindowForm::setupUi(QMainWindow* window)
     actionReset_all_Show_this_again_settings = makeAction(window, "actionReset_all_Show_this_again_settings");
     actionAbout = makeAction(window, "actionAbout");
 
-    actionShow_Bones = makeAction(window, "actionShow_Bones", nullptr, true, true);
-    actionLock_Bones = makeAction(window, "actionLock_Bones", nullptr, true, false);
-    actionShow_Sprites_2 = makeAction(window, "actionShow_Sprites_2", nullptr, true, true);
-    actionLock_Sprites = makeAction(window, "actionLock_Sprites", nullptr, true, false);
+    actionShow_Bones = makeAction(window, KelvaneCanvasScene::ShowBonesAction, nullptr, true, true);
+    actionLock_Bones = makeAction(window, KelvaneCanvasScene::LockBonesAction, nullptr, true, false);
+    actionShow_Sprites_2 = makeAction(window, KelvaneCanvasScene::ShowSpritesAction, nullptr, true, true);
+    actionLock_Sprites = makeAction(window, KelvaneCanvasScene::LockSpritesAction, nullptr, true, false);
     actionRotation_Snapping = makeAction(window, "actionRotation_Snapping", ":/images/rotatemagnet.png", true, false);
     actionOpen_Project_Folder = makeAction(window, "actionOpen_Project_Folder", ":/images/folder_go.png");
     actionAlways_Play_Subentities = makeAction(window, "actionAlways_Play_Subentities", nullptr, true, true);

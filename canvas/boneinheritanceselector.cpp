@@ -8,12 +8,14 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
+#include <QUndoStack>
 
 #include "canvas/inputstate.h"
 #include "canvas/kelvanecanvasscene.h"
 #include "canvas/objectgraphicsproxy.h"
 #include "canvas/persistentimageselector.h"
 #include "canvas/topz.h"
+#include "document/commands/structure/editobjectcommand.h"
 #include "model/displayinfo.h"
 #include "model/object.h"
 
@@ -330,29 +332,41 @@ void BoneInheritanceSelector::afterToggle()
     hideImageStrip();
 }
 
-void BoneInheritanceSelector::setInheritance(void (Object::*set)(bool), bool checked)
+void BoneInheritanceSelector::editObject(Object* object, const Object& changed, const QString& text)
+{
+    auto* canvas = proxyWidget ? qobject_cast<KelvaneCanvasScene*>(proxyWidget->scene()) : nullptr;
+    QUndoStack* stack = canvas ? canvas->undoStack() : nullptr;
+    if (stack)
+        stack->push(new EditObjectCommand(object, changed, text));
+    else
+        *object = changed;
+}
+
+void BoneInheritanceSelector::setInheritance(void (Object::*set)(bool), bool checked, const QString& what)
 {
     ObjectGraphicsProxy* target = objectItem();
     Object* object = target ? target->object() : nullptr;
     if (!object)
         return;
-    (object->*set)(checked);
+    Object changed(*object);
+    (changed.*set)(checked);
+    editObject(object, changed, object->name() + what);
     afterToggle();
 }
 
 void BoneInheritanceSelector::on_inheritAngleButton_clicked(bool checked)
 {
-    setInheritance(&Object::setInheritAngle, checked);
+    setInheritance(&Object::setInheritAngle, checked, QStringLiteral(" angle inheritance changed"));
 }
 
 void BoneInheritanceSelector::on_inheritDimensionsButton_clicked(bool checked)
 {
-    setInheritance(&Object::setInheritScale, checked);
+    setInheritance(&Object::setInheritScale, checked, QStringLiteral(" scale inheritance changed"));
 }
 
 void BoneInheritanceSelector::on_inheritPosButton_clicked(bool checked)
 {
-    setInheritance(&Object::setInheritPos, checked);
+    setInheritance(&Object::setInheritPos, checked, QStringLiteral(" position inheritance changed"));
 }
 
 void BoneInheritanceSelector::on_anchorIkButton_clicked(bool checked)
@@ -368,7 +382,9 @@ void BoneInheritanceSelector::on_anchorIkButton_clicked(bool checked)
         const DisplayInfo inParent = target->currentInfo.mapToParentInfo(parent->currentInfo);
         flip = anchorFlip(true, inParent.angle(), parent->currentInfo.scaleX() * target->currentInfo.scaleX());
     }
-    object->setAnchor(checked, tip.x(), tip.y(), flip);
+    Object changed(*object);
+    changed.setAnchor(checked, tip.x(), tip.y(), flip);
+    editObject(object, changed, object->name() + QStringLiteral(" ik anchor changed"));
     afterToggle();
 }
 

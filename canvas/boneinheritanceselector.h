@@ -81,8 +81,10 @@ private:
     void fadeStep();
     void closingTest();
     void afterToggle();
-    // Sets one inheritance flag on the object, then closes as a toggle does.
-    void setInheritance(void (Object::*set)(bool), bool checked);
+    // Sets one inheritance flag on the object as one undo step, then closes as a toggle does.
+    void setInheritance(void (Object::*set)(bool), bool checked, const QString& what);
+    // Gives the object the changed definition as one named undo step.
+    void editObject(Object* object, const Object& changed, const QString& text);
     QRect toggleRect(QPushButton* button) const;
 
     QTimer* timer = nullptr;

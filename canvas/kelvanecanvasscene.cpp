@@ -16,6 +16,7 @@
 #include "canvas/objectselectioncommand.h"
 #include "canvas/scenehooks.h"
 #include "canvas/transformcontrolitemgroup.h"
+#include "canvas/transformpixmapitem.h"
 #include "document/commands/refreshtimelinecommand.h"
 #include "document/kelxdata.h"
 #include "model/animation.h"
@@ -72,7 +73,8 @@ KelvaneCanvasScene::KelvaneCanvasScene(QObject* parent)
     statusTimer->setInterval(14);
     connect(statusTimer, &QTimer::timeout, this, &KelvaneCanvasScene::on_fadingStatusTimer_timeout);
 
-    rotateCursorItem = new QGraphicsPixmapItem(rotateCursorPixmap());
+    // A transform box picture: the second view and the pixel-art image leave it out.
+    rotateCursorItem = new TransformPixmapItem(rotateCursorPixmap(), nullptr);
     rotateCursorItem->setOffset(-12, -12);
     rotateCursorItem->setOpacity(0.5);
     rotateCursorItem->setZValue(1000510);
@@ -109,7 +111,9 @@ EntityInstance* KelvaneCanvasScene::entityInstance(int index) const
 
 EntityInstance* KelvaneCanvasScene::appendEntityInstance(EntityInstance* instance)
 {
-    return instanceCollection.appendEntityInstance(instance);
+    EntityInstance* current = instanceCollection.appendEntityInstance(instance);
+    savedSelection.setToSelection(this);
+    return current;
 }
 
 void KelvaneCanvasScene::refresh(bool refreshTransformBox, bool chooseAnimation, bool reloadImages, bool quiet)
@@ -520,11 +524,11 @@ void KelvaneCanvasScene::on_fadingStatusTimer_timeout()
 
 bool KelvaneCanvasScene::pickable(const ObjectGraphicsProxy* item) const
 {
-    if (!item || item->isOnion())
+    if (!item || item->isOnion() || item->hidden || item->locked)
         return false;
     if (item->isBone())
         return !lockBones;
-    return !((item->isSprite() && lockSprites) || item->hidden || item->locked);
+    return !(item->isSprite() && lockSprites);
 }
 
 void KelvaneCanvasScene::refreshViewOptions()
@@ -534,16 +538,18 @@ void KelvaneCanvasScene::refreshViewOptions()
         if (QAction* action = KelvaneSettings::windowAction(QString::fromLatin1(name)))
             flag = action->isChecked();
     };
-    copy("actionLock_Bones", lockBones);
-    copy("actionLock_Sprites", lockSprites);
-    copy("actionShow_Bones", showBones);
-    copy("actionShow_Sprites", showSprites);
+    copy(LockBonesAction, lockBones);
+    copy(LockSpritesAction, lockSprites);
+    copy(ShowBonesAction, showBones);
+    copy(ShowSpritesAction, showSprites);
     EntityInstance* current = entityInstance(-1);
     for (int i = 0; current && i < current->timelineProxyCount(); ++i) {
         if (ObjectGraphicsProxy* item = current->timelineProxyFromIndex(i))
             item->setFlag(QGraphicsItem::ItemIsSelectable, pickable(item));
     }
     refresh(true, false, false, false);
+    // What is drawn changed even where no item moved.
+    update();
 }
 
 void KelvaneCanvasScene::setBoneParentingMode(ObjectGraphicsProxy* bone)

@@ -166,6 +166,11 @@ public:
     // Copies the window's view actions into the flags, then sets which items of the current
     // instance can be picked.
     void refreshViewOptions();
+    // Object names of the window's view actions: the window names them, refreshViewOptions looks them up.
+    static constexpr const char* ShowBonesAction = "actionShow_Bones";
+    static constexpr const char* LockBonesAction = "actionLock_Bones";
+    static constexpr const char* ShowSpritesAction = "actionShow_Sprites_2";
+    static constexpr const char* LockSpritesAction = "actionLock_Sprites";
     // Whether the view options let the item be picked on the canvas.
     bool pickable(const ObjectGraphicsProxy* item) const;
 
@@ -384,6 +389,11 @@ protected:
     void mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
+    // Over the items: the hovered bone's links, the re-parented bone's links, and the export
+    // box's shading and resize cursor. The status text is placed before the items are drawn.
+    void drawForeground(QPainter* painter, const QRectF& rect) override;
+    void drawItems(QPainter* painter, int numItems, QGraphicsItem* items[], const QStyleOptionGraphicsItem options[],
+                   QWidget* widget) override;
 
 private:
     void makeSpawnPreview();

@@ -101,6 +101,11 @@ void KelvaneCanvasScene::mousePressEvent(QGraphicsSceneMouseEvent* event)
         return;
     }
     pressPos = event->scenePos();
+    // Each gesture reports only the bones its own solve changes.
+    for (ObjectGraphicsProxy* item : objectProxies()) {
+        item->ikChanged = false;
+        item->ikMoved = false;
+    }
     cloneSources.clear();
     clonedThisDrag = false;
     if (event->buttons() == Qt::RightButton) {
@@ -152,6 +157,8 @@ void KelvaneCanvasScene::mouseMoveEvent(QGraphicsSceneMouseEvent* event)
     if (exportBoxDialog) {
         dragExportBoxPointToPos(event->scenePos());
         QMetaObject::invokeMethod(exportBoxDialog, "updateToScene", Qt::DirectConnection, Q_ARG(bool, false));
+        // The shading and the resize cursor follow the pointer.
+        update();
     }
     if (recenterKeyHeld && (event->buttons() & Qt::LeftButton)) {
         QGraphicsScene::mouseMoveEvent(event);
@@ -239,7 +246,8 @@ void KelvaneCanvasScene::mouseMoveEvent(QGraphicsSceneMouseEvent* event)
             EntityInstance* current = entityInstance(-1);
             for (int i = 0; current && i < current->timelineProxyCount(); ++i) {
                 ObjectGraphicsProxy* item = current->timelineProxyFromIndex(i);
-                if (!item || !item->isBone() || !item->contains(item->mapFromScene(event->scenePos())))
+                if (!item || !item->isBone() || item->hidden || item->locked
+                    || !item->contains(item->mapFromScene(event->scenePos())))
                     continue;
                 if (hoverOnSelected && !item->isSelected())
                     continue;
@@ -329,6 +337,7 @@ void KelvaneCanvasScene::mouseReleaseEvent(QGraphicsSceneMouseEvent* event)
         QMetaObject::invokeMethod(exportBoxDialog, "updateToScene", Qt::DirectConnection, Q_ARG(bool, true));
     }
     if (recenterKeyHeld) {
+        objectMoved = false;
         commitRecentering(event);
         return;
     }
@@ -609,7 +618,7 @@ void KelvaneCanvasScene::keyReleaseEvent(QKeyEvent* event)
         EntityInstance* current = entityInstance(-1);
         for (int i = 0; current && i < current->timelineProxyCount(); ++i) {
             ObjectGraphicsProxy* item = current->timelineProxyFromIndex(i);
-            if (item && item->isBone() && (!hoverOnSelected || item->isSelected()))
+            if (item && item->isBone() && !item->hidden && !item->locked && (!hoverOnSelected || item->isSelected()))
                 setBoneHandleVisible(item, true);
         }
         break;

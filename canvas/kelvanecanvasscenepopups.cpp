@@ -58,7 +58,7 @@ BoneInheritanceSelector* KelvaneCanvasScene::inheritanceSelector()
     return boneInheritanceSelector;
 }
 
-// The pop-ups keep their size on screen: one widget pixel spans 1 / zoom scene units.
+// The pop-ups and the bone handle keep their size on screen: one pixel spans 1 / zoom scene units.
 void KelvaneCanvasScene::scalePopups()
 {
     const double scale = zoomFactor > 0.0 ? 1.0 / zoomFactor : 1.0;
@@ -66,6 +66,10 @@ void KelvaneCanvasScene::scalePopups()
         imageStripSourceForm->selector->proxyWidget->setScale(scale);
     if (boneInheritanceSelector && boneInheritanceSelector->proxyWidget)
         boneInheritanceSelector->proxyWidget->setScale(scale);
+    if (subEntityCanvasForm && subEntityCanvasForm->proxyWidget)
+        subEntityCanvasForm->proxyWidget->setScale(scale);
+    if (rotateCursorItem)
+        rotateCursorItem->setScale(scale);
 }
 
 void KelvaneCanvasScene::showInheritance(ObjectGraphicsProxy* item, int x, int y, QGraphicsSceneMouseEvent* event)

@@ -1045,6 +1045,8 @@ void ObjectGraphicsProxy::paint(QPainter* painter, const QStyleOptionGraphicsIte
     const ObjectType kind = objectType();
     const bool bone = kind == BoneObjectType, box = kind == BoxObjectType, point = kind == PointObjectType;
     const bool sub = isSubEntity();
+    // The second view and the pixel-art image show no selection.
+    const bool plain = canvas && canvas->offscreen;
     if (!bone && !box && !point && !sub) {
         if (canvas && !canvas->showSprites)
             return;
@@ -1053,9 +1055,18 @@ void ObjectGraphicsProxy::paint(QPainter* painter, const QStyleOptionGraphicsIte
             painter->drawPixmap(QRectF(offset(), QSizeF(placeholderExtent)), pixmap(), QRectF(pixmap().rect()));
             return;
         }
-        QGraphicsPixmapItem::paint(painter, option, widget);
+        if (plain && option) {
+            QStyleOptionGraphicsItem unselected(*option);
+            unselected.state &= ~QStyle::State_Selected;
+            QGraphicsPixmapItem::paint(painter, &unselected, widget);
+        } else {
+            QGraphicsPixmapItem::paint(painter, option, widget);
+        }
         return;
     }
+    // Figures are left to the normal pass of the canvas view.
+    if (canvas && canvas->pixelPass)
+        return;
     if (bone) {
         if (inSubEntity && !subEntityRootBone && !subEntityTimeBone)
             return;
@@ -1074,7 +1085,7 @@ void ObjectGraphicsProxy::paint(QPainter* painter, const QStyleOptionGraphicsIte
         painter->setPen(pen);
     }
     QColor fill(225, 225, 225, 255);
-    if (isSelected())
+    if (isSelected() && !plain)
         fill = selectionColor;
     ObjectGraphicsProxy* chosen = canvas ? canvas->boneParentingProxy : nullptr;
     if (chosen == this) {
@@ -1134,7 +1145,7 @@ void ObjectGraphicsProxy::paint(QPainter* painter, const QStyleOptionGraphicsIte
         painter->drawEllipse(centre, 10.0, 10.0);
         if (currentInfo.angle() != 0.0)
             painter->drawLine(centre, centre + QPointF(10, 0));
-        if (!isSelected()) {
+        if (!isSelected() || plain) {
             painter->setPen(QPen(brushColor, 2));
             painter->setBrush(Qt::NoBrush);
             painter->drawRect(QRectF(centre - QPointF(10, 10), QSizeF(20, 20)));

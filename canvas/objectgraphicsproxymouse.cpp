@@ -65,10 +65,14 @@ void ObjectGraphicsProxy::mousePressEvent(QGraphicsSceneMouseEvent* event)
         event->ignore();
         return;
     }
-    if (locked || hidden || (inSubEntity && !subEntityRootBone && !subEntityTimeBone)) {
+    if ((canvas && canvas->recenterKeyHeld) || locked || hidden
+        || (inSubEntity && !subEntityRootBone && !subEntityTimeBone)) {
         event->ignore();
         return;
     }
+    // Undo brings back the selection as it was before this press.
+    if (canvas)
+        canvas->savedSelection.setToSelection(canvas);
     selectedByPress = false;
     pressTime = KelvaneSettings::updateStamp();
     pressClock = Clock::now();

@@ -303,7 +303,7 @@ void PersistentImageSelector::setCell(int row, int column)
     ObjectGraphicsProxy* target = objectItem();
     if (!target || !QTableWidget::item(row, column))
         return;
-    // The inheritance pop-up gives way; it is the scene's to hide.
+    hideInheritancePopup();
     if (selfDestructing)
         return;
     fadeOpacity = 0.75;
@@ -318,6 +318,8 @@ void PersistentImageSelector::checkForMouseOut()
 {
     if (!proxyWidget || !proxyWidget->isVisible())
         return;
+    if (pointerInside())
+        hideInheritancePopup();
     const Qt::MouseButtons buttons = InputState::mouseButtons();
     if (!selfDestructing && (buttons == Qt::NoButton || buttons == Qt::LeftButton))
         initiateSelfDestruct(true);
@@ -329,6 +331,24 @@ void PersistentImageSelector::checkForMouseOut()
     } else if (fadeOpacity <= 0.0) {
         fakeDestroy();
     }
+}
+
+bool PersistentImageSelector::pointerInside() const
+{
+    QGraphicsScene* scene = proxyWidget ? proxyWidget->scene() : nullptr;
+    if (!scene || scene->views().isEmpty())
+        return false;
+    QGraphicsView* view = scene->views().first();
+    const QPointF at = view->mapToScene(view->viewport()->mapFromGlobal(InputState::cursorPos()));
+    return proxyWidget->sceneBoundingRect().contains(at);
+}
+
+// The strip and the inheritance pop-up never show together under the pointer.
+void PersistentImageSelector::hideInheritancePopup()
+{
+    auto* own = proxyWidget ? qobject_cast<KelvaneCanvasScene*>(proxyWidget->scene()) : nullptr;
+    if (KelvaneCanvasScene* scene = own ? own : canvas())
+        scene->fakeDestroyBoneInheritanceSelector();
 }
 
 void PersistentImageSelector::initiateSelfDestruct(bool commit)

@@ -67,6 +67,9 @@ private:
     // Shows the entry's image on the item without touching its key.
     void show(ObjectGraphicsProxy* item, const QString& entry);
     void fitAndPlace();
+    // Whether the pointer lies over the strip, through the scene's first view.
+    bool pointerInside() const;
+    void hideInheritancePopup();
     // The folder part of the starting image's path, with its "/".
     QString startFolder() const;
     QVector<QString> persistentPaths(int enough);

@@ -54,6 +54,12 @@ void SelectionSave::setToSelection(KelvaneCanvasScene* scene)
         else
             records.append(record);
     }
+    if (box) {
+        flipX = box->flipX;
+        flipY = box->flipY;
+        pivotX = box->boxInfo.pivotX(false);
+        pivotY = box->boxInfo.pivotY(false);
+    }
     if (reference && reference->objectConst())
         referenceObjectId = reference->objectConst()->id();
 }
@@ -90,6 +96,9 @@ void SelectionSave::restoreSelection()
     if (box) {
         if (reference)
             box->setIdentityState(reference, true);
+        box->setPivotPointRatio(pivotX, pivotY);
+        box->flipX = flipX;
+        box->flipY = flipY;
         box->setBoxToChildren(true);
         box->refreshChildrenLocalCoords();
     }

@@ -34,6 +34,7 @@
 #include "canvas/entityinstance.h"
 #include "canvas/kelvanecanvasscene.h"
 #include "canvas/kelvanegraphicsview.h"
+#include "canvas/objectgraphicsproxy.h"
 #include "document/commands/animation/renameanimationcommand.h"
 #include "document/kelxdata.h"
 #include "document/projectiohelpers.h"
@@ -217,6 +218,32 @@ QString identity(QObject* object)
 {
     return QString::fromLatin1(object->metaObject()->className()) + QLatin1String("::")
            + (object->objectName().isEmpty() ? QStringLiteral("unnamed") : object->objectName());
+}
+
+// A scene point where the item is the topmost object drawn (with alone, the only one near), off
+// the origin cross; null when there is none. Bones are sampled along their axis.
+QPointF topPoint(QGraphicsScene* scene, ObjectGraphicsProxy* item, bool alone)
+{
+    const QRectF r = item->boundingRect();
+    for (double u = 0.2; u <= 0.8; u += 0.05) {
+        for (double v = 0.2; v <= 0.8; v += 0.05) {
+            const QPointF local = item->isBone() ? QPointF(r.right() * u * 0.6, 0.0)
+                                                 : QPointF(r.left() + u * r.width(), r.top() + v * r.height());
+            const QPointF p = item->mapToScene(local);
+            if (qAbs(p.x()) < 2 || qAbs(p.y()) < 2)
+                continue;
+            // A click finds the items a pixel around the point.
+            int objects = 0;
+            bool top = false;
+            for (QGraphicsItem* found : scene->items(QRectF(p - QPointF(2, 2), QSizeF(4, 4)))) {
+                if (found->type() == ObjectGraphicsProxy::Type && found->isVisible())
+                    top = top || (++objects == 1 && found == item);
+            }
+            if (top && (!alone || objects == 1))
+                return p;
+        }
+    }
+    return QPointF(qQNaN(), qQNaN());
 }
 
 }
@@ -1051,6 +1078,73 @@ private slots:
             QAbstractButton* button = window->timelineDock()->findChild<QAbstractButton*>(QLatin1String(name));
             QVERIFY2(button && !button->icon().pixmap(16, 16).isNull(), name);
         }
+    }
+
+    // Keys 7 to 0 switch the canvas's view options: Show Bones and Show Sprites take the figures
+    // off the canvas and bring them back; with Lock Bones or Lock Sprites a click does not pick them.
+    void viewToggles_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("bone");
+        QTest::addColumn<bool>("shows");
+        QTest::newRow("7 show bones") << int(Qt::Key_7) << true << true;
+        QTest::newRow("8 lock bones") << int(Qt::Key_8) << true << false;
+        QTest::newRow("9 show sprites") << int(Qt::Key_9) << false << true;
+        QTest::newRow("0 lock sprites") << int(Qt::Key_0) << false << false;
+    }
+    void viewToggles()
+    {
+        QFETCH(int, key);
+        QFETCH(bool, bone);
+        QFETCH(bool, shows);
+        Start start(QStringList{});
+        KelvaneWindow* window = start.window;
+        // The example plays; stopped, it goes back to its first frame.
+        QTRY_VERIFY(window->timelineDock()->isPlaying() && window->timelineDock()->playPauseButton->isChecked());
+        QTest::mouseClick(window->timelineDock()->playPauseButton, Qt::LeftButton);
+        QTRY_VERIFY(!window->timelineDock()->isPlaying());
+        QTest::mouseClick(window->timelineDock()->findChild<QAbstractButton*>(QStringLiteral("startButton")),
+                          Qt::LeftButton);
+        window->resize(1200, 900);
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        KelvaneGraphicsView* canvas = window->canvas;
+        // The first object of the kind drawn on top somewhere.
+        ObjectGraphicsProxy* item = nullptr;
+        QPointF at;
+        for (int i = 0; !item && i < start.instance()->timelineProxyCount(); ++i) {
+            ObjectGraphicsProxy* candidate = start.instance()->timelineProxyFromIndex(i);
+            if (!candidate || candidate->isBone() != bone || !(bone || candidate->isSprite()))
+                continue;
+            at = topPoint(canvas->scene(), candidate, false);
+            if (!qIsNaN(at.x()))
+                item = candidate;
+        }
+        QVERIFY(item);
+        canvas->ensureVisible(QRectF(at, QSizeF(1, 1)));
+        const QPoint pixel = canvas->mapFromScene(at);
+        auto shown = [canvas, pixel]() { return canvas->viewport()->grab().toImage().pixelColor(pixel); };
+        auto click = [canvas](QPoint on) {
+            for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+                QMouseEvent event(type, on, canvas->viewport()->mapToGlobal(on), Qt::LeftButton,
+                                  type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+                QCoreApplication::sendEvent(canvas->viewport(), &event);
+            }
+        };
+        const QColor before = shown();
+
+        QTest::keyClick(window, Qt::Key(key));
+        if (shows) {
+            QVERIFY2(shown() != before, qPrintable(shown().name()));
+        } else {
+            click(pixel);
+            QVERIFY(!item->isSelected());
+        }
+        QTest::keyClick(window, Qt::Key(key));
+        if (shows)
+            QCOMPARE(shown(), before);
+        else
+            QVERIFY(item->flags() & QGraphicsItem::ItemIsSelectable);
     }
 
     // The shortcut reference sits in the Help menu before the example download and toggles its dock.

@@ -91,8 +91,8 @@ private slots:
         QVERIFY(p.selector->width() > p.selector->inheritGroup->width());
     }
 
-    // Released over the angle toggle: the object stops inheriting its
-    // parent's angle, without undo, and the pop-up and the strip go away.
+    // Released over the angle toggle: the object stops inheriting its parent's
+    // angle as one undo step, and the pop-up and the strip go away.
     void releaseOverAToggle()
     {
         Pose p;
@@ -108,7 +108,12 @@ private slots:
         QTRY_VERIFY(!p.hand->inhAngle());
         QCOMPARE(p.hand->inhScale(), scale);
         QVERIFY(!p.selector->proxyWidget->isVisible());
-        QCOMPARE(p.stack.count(), 0);
+        QCOMPARE(p.undoTexts(), QStringList{QStringLiteral("hand angle inheritance changed")});
+        p.stack.undo();
+        QVERIFY(p.hand->inhAngle());
+        QCOMPARE(p.hand->inhScale(), scale);
+        p.stack.redo();
+        QVERIFY(!p.hand->inhAngle());
     }
 
     // Released on the pop-up between toggles, or away from it: nothing changes.

@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include <QGraphicsProxyWidget>
 #include <QMenu>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -11,6 +12,7 @@
 #include "canvas/kelvanecanvasscene.h"
 #include "canvas/kelvanegraphicsviewwithrulers.h"
 #include "canvas/objectgraphicsproxy.h"
+#include "canvas/subentitycanvasform.h"
 #include "model/animation.h"
 #include "model/entity.h"
 #include "model/mainlinekey.h"
@@ -575,6 +577,175 @@ private slots:
         QCOMPARE(canvas.scene()->exportBox, QRect(QPoint(20, 10), QPoint(40, 30)));
         canvas.scene()->showExportBox(nullptr);
         QVERIFY(canvas.item(arm)->flags() & QGraphicsItem::ItemIsMovable);
+    }
+
+    // A hidden or locked bone is left alone like any other object: a rubber band over it picks
+    // nothing, so the arrow keys write no step, and a drag on it moves nothing.
+    void hiddenOrLockedBoneIsLeftAlone_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::newRow("hidden") << QStringLiteral("Hide Selected Objects");
+        QTest::newRow("locked") << QStringLiteral("Lock Selected Objects");
+    }
+
+    void hiddenOrLockedBoneIsLeftAlone()
+    {
+        QFETCH(QString, entry);
+        EditCanvas canvas;
+        Object* bone = canvas.addBone(QStringLiteral("b"), QPointF(-100, 0));
+        canvas.show();
+        canvas.press(QPointF(-50, 0));
+        canvas.release(QPointF(-50, 0));
+        QVERIFY(canvas.item(bone)->isSelected());
+        canvas.press(QPointF(0, 150), Qt::RightButton);
+        canvas.release(QPointF(0, 150), Qt::RightButton);
+        const QList<QMenu*> menus = openMenus(&canvas.view);
+        QCOMPARE(menus.size(), 1);
+        for (QAction* action : menus.first()->actions()) {
+            if (action->text() == entry)
+                action->trigger();
+        }
+        menus.first()->hide();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(canvas.scene()->selectedItems().isEmpty());
+        const QByteArray before = canvas.saved();
+
+        canvas.drag(QPointF(-150, -60), QPointF(150, 60));
+        QVERIFY(canvas.scene()->selectedItems().isEmpty());
+        canvas.key(QEvent::KeyPress, Qt::Key_Right);
+        canvas.key(QEvent::KeyRelease, Qt::Key_Right);
+        canvas.drag(QPointF(-50, 0), QPointF(-20, 30));
+        QCOMPARE(canvas.steps(), QStringList{});
+        QCOMPARE(canvas.saved(), before);
+    }
+
+    // With M held a press on an object drags the origin cross, not the object; the next plain
+    // click writes nothing.
+    void recenteringOverAnObject()
+    {
+        EditCanvas canvas;
+        Object* arm = canvas.addSprite(QStringLiteral("arm"), QPointF(0, 0));
+        canvas.show();
+        canvas.key(QEvent::KeyPress, Qt::Key_M);
+        canvas.drag(QPointF(5, 5), QPointF(35, 25));
+        canvas.key(QEvent::KeyRelease, Qt::Key_M);
+        QCOMPARE(canvas.steps(), QStringList{QStringLiteral("recentered animation")});
+        QCOMPARE(canvas.keyPos(arm, 0), QPointF(-30, -20));
+        QVERIFY(canvas.scene()->selectedItems().isEmpty());
+
+        canvas.press(QPointF(-30, -20));
+        canvas.release(QPointF(-30, -20));
+        QVERIFY(canvas.item(arm)->isSelected());
+        QCOMPARE(canvas.steps(), QStringList{QStringLiteral("recentered animation")});
+    }
+
+    // The foreground shows the links of the hovered bone in blue and, in bone parenting mode
+    // (B held), those of the bone being re-parented in red.
+    void boneLinksInTheForeground_data()
+    {
+        QTest::addColumn<bool>("parenting");
+        QTest::newRow("hovered") << false;
+        QTest::newRow("bone parenting") << true;
+    }
+
+    void boneLinksInTheForeground()
+    {
+        QFETCH(bool, parenting);
+        EditCanvas canvas;
+        Object* parent = canvas.addBone(QStringLiteral("p"), QPointF(-150, -100), nullptr, 0, 0.5);
+        Object* child = canvas.addBone(QStringLiteral("c"), QPointF(200, 120), parent);
+        canvas.show();
+        const QPointF tip = canvas.item(parent)->sceneBoneTip();
+        const QPointF middle = (tip + canvas.item(child)->scenePos()) / 2.0;
+        QVERIFY2(QLineF(tip, middle).length() > 20, "the link is long enough to show");
+        QVERIFY(canvas.scene()->items(middle).isEmpty());
+        auto pixel = [&canvas, middle]() {
+            return canvas.view.viewport()->grab().toImage().pixelColor(canvas.viewPoint(middle));
+        };
+        QCOMPARE(pixel(), QColor(Qt::lightGray));
+
+        const QPointF body = canvas.item(parent)->mapToScene(QPointF(60, 0));
+        if (parenting) {
+            canvas.press(body);
+            canvas.release(body);
+            canvas.move(QPointF(150, 150), Qt::NoButton);
+            canvas.key(QEvent::KeyPress, Qt::Key_B);
+            const QColor red = pixel();
+            QVERIFY2(red.red() > red.blue() + 40, qPrintable(red.name()));
+            canvas.key(QEvent::KeyRelease, Qt::Key_B);
+        } else {
+            canvas.move(body, Qt::NoButton);
+            QCOMPARE(canvas.scene()->hoveredProxy, canvas.item(parent));
+            const QColor blue = pixel();
+            QVERIFY2(blue.blue() > blue.red() + 40, qPrintable(blue.name()));
+            canvas.move(QPointF(150, 150), Qt::NoButton);
+        }
+        QCOMPARE(pixel(), QColor(Qt::lightGray));
+    }
+
+    // While the export box is edited the canvas outside it is shaded, and over a drag point
+    // with no button held the resize cursor is drawn there.
+    void exportBoxShadingAndCursor()
+    {
+        EditCanvas canvas;
+        canvas.show();
+        BoxDialog dialog(canvas.scene());
+        canvas.scene()->exportBox = QRect(QPoint(-50, -50), QPoint(50, 50));
+        canvas.scene()->showExportBox(&dialog);
+        auto grab = [&canvas]() { return canvas.view.viewport()->grab().toImage(); };
+        const QImage away = grab();
+        QCOMPARE(away.pixelColor(canvas.viewPoint(QPointF(20, 30))), QColor(Qt::lightGray));
+        for (const QPointF& outside : {QPointF(20, -120), QPointF(-120, 20), QPointF(120, 20), QPointF(20, 120)}) {
+            const QColor shade = away.pixelColor(canvas.viewPoint(outside));
+            QVERIFY2(shade.red() > 200 && shade.green() < 150 && shade.blue() > 200, qPrintable(shade.name()));
+        }
+
+        const QPointF corner(50, 50);
+        InputState::setCursorPos(canvas.view.viewport()->mapToGlobal(canvas.viewPoint(corner)));
+        canvas.move(corner, Qt::NoButton);
+        const QImage over = grab();
+        InputState::clear();
+        int changed = 0;
+        const QPoint centre = canvas.viewPoint(corner);
+        for (int dy = -12; dy <= 12; ++dy) {
+            for (int dx = -12; dx <= 12; ++dx)
+                changed += over.pixel(centre + QPoint(dx, dy)) != away.pixel(centre + QPoint(dx, dy));
+        }
+        QVERIFY2(changed > 20, qPrintable(QString::number(changed)));
+        canvas.scene()->showExportBox(nullptr);
+    }
+
+    // Zoomed in, the bone handle and the sub-entity controls keep their size on the screen.
+    void handlesKeepScreenSizeWhenZoomed()
+    {
+        EditCanvas canvas;
+        Object* bone = canvas.addBone(QStringLiteral("bone"), QPointF(-20, 0), nullptr, 0, 0.1);
+        auto* played = new Animation(QStringLiteral("idle"));
+        played->setLength(1000);
+        canvas.fixture.entity->appendAnimation(played);
+        Object* head = canvas.fixture.addObject("head", SubEntityObjectType);
+        canvas.fixture.addRef(canvas.mainlineKey(0), head);
+        canvas.fixture.addKey(head, 0, transform(0, 30))->entityInfo().animationAddress() = played->address();
+        canvas.show();
+        canvas.view.setZoom(400);
+        canvas.view.centerOn(0, 0);
+
+        const QPointF nearTip = canvas.item(bone)->sceneBoneTip() - QPointF(2, 0);
+        InputState::setCursorPos(canvas.view.viewport()->mapToGlobal(canvas.viewPoint(nearTip)));
+        canvas.move(nearTip, Qt::NoButton);
+        InputState::clear();
+        QGraphicsItem* handle = canvas.scene()->rotateCursorItem;
+        QVERIFY(handle->isVisible());
+        const int onScreen = canvas.view.mapFromScene(handle->sceneBoundingRect()).boundingRect().width();
+        QVERIFY2(qAbs(onScreen - handle->boundingRect().width()) <= 2, qPrintable(QString::number(onScreen)));
+
+        const QPointF at = canvas.item(head)->mapToScene(canvas.item(head)->boundingRect().center());
+        canvas.press(at, Qt::RightButton);
+        canvas.move(at + QPointF(2, 2), Qt::RightButton);
+        QGraphicsProxyWidget* controls = canvas.scene()->subEntityForm()->proxyWidget;
+        QVERIFY(controls->isVisible());
+        QCOMPARE(qRound(controls->sceneBoundingRect().width() * 4), controls->widget()->width());
+        canvas.release(at + QPointF(2, 2), Qt::RightButton);
     }
 };
 

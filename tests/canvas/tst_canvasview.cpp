@@ -331,6 +331,25 @@ private slots:
         QVERIFY(!f.view.scene()->offscreen);
     }
 
+    // A bone looks the same with and without the pixel-art pass: the image holds only sprites,
+    // so the bone is drawn once, sharp, above it.
+    void pixelArtDrawsBonesOnce()
+    {
+        ViewFixture f([](ViewFixture& v) {
+            Object* bone = v.fixture.addObject("bone", BoneObjectType);
+            v.fixture.addRef(v.fixture.addMainlineKey(0), bone);
+            v.fixture.addKey(bone, 0, transform(-50, 30, 0, 0.5, 1));
+        });
+        const QPointF body(-25, 30);
+        const QColor plain = f.pixelAt(body);
+        QVERIFY2(plain != QColor(Qt::lightGray), "the bone is drawn");
+        KelvaneSettings::pixelArtMode = true;
+        f.view.viewport()->update();
+        const QColor pixelArt = f.pixelAt(body);
+        KelvaneSettings::pixelArtMode = false;
+        QVERIFY2(near(pixelArt, plain), qPrintable(pixelArt.name() + QStringLiteral(" against ") + plain.name()));
+    }
+
     // Zooming to a selection measures the items' shapes and never zooms in.
     void selectionFitUsesShapes()
     {

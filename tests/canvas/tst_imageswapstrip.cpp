@@ -1,8 +1,11 @@
 #include <QtTest>
 
 #include <QGraphicsProxyWidget>
+#include <QGraphicsView>
 
+#include "canvas/boneinheritanceselector.h"
 #include "canvas/hoverlabel.h"
+#include "canvas/kelvanecanvasscene.h"
 #include "canvas/imagestripsourceform.h"
 #include "canvas/inputstate.h"
 #include "canvas/objectgraphicsproxy.h"
@@ -171,6 +174,47 @@ private slots:
         s.open();
         QVERIFY(!s.selector->proxyWidget->isVisible());
         QCOMPARE(s.shown(), QString("mouth/a.png"));
+    }
+
+    // The strip and the bone inheritance pop-up never show together: a hover over a thumbnail,
+    // or the pointer resting on the strip, hides the pop-up.
+    void stripHidesInheritancePopup_data()
+    {
+        QTest::addColumn<bool>("hoverThumbnail");
+        QTest::newRow("thumbnail hovered") << true;
+        QTest::newRow("pointer on the strip") << false;
+    }
+
+    void stripHidesInheritancePopup()
+    {
+        QFETCH(bool, hoverThumbnail);
+        Strip s;
+        QGraphicsView view(&s.scene);
+        view.resize(800, 600);
+        view.show();
+        view.centerOn(100, 100);
+        BoneInheritanceSelector* popup = s.scene.inheritanceSelector();
+        PersistentImageSelector* strip = s.scene.imageStripForm()->selector;
+        InputState::setMouseButtons(Qt::RightButton);
+        strip->populate(s.item, 100, 100, false);
+        popup->populate(s.item, 100, 0);
+        QVERIFY(strip->proxyWidget->isVisible());
+        QVERIFY(popup->proxyWidget->isVisible());
+
+        if (hoverThumbnail) {
+            QTableWidget* table = strip;
+            const QPoint over = table->visualItemRect(table->item(0, 1)).center();
+            QMouseEvent move(QEvent::MouseMove, over, strip->viewport()->mapToGlobal(over), Qt::NoButton,
+                             Qt::RightButton, Qt::NoModifier);
+            QApplication::sendEvent(strip->viewport(), &move);
+            QCOMPARE(s.shown(), QStringLiteral("mouth/b.png"));
+        } else {
+            const QPointF middle = strip->proxyWidget->sceneBoundingRect().center();
+            InputState::setCursorPos(view.viewport()->mapToGlobal(view.mapFromScene(middle)));
+            strip->checkForMouseOut();
+        }
+        QVERIFY(!popup->proxyWidget->isVisible());
+        QVERIFY(strip->proxyWidget->isVisible());
     }
 };
 

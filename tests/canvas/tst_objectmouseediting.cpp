@@ -298,6 +298,35 @@ private slots:
                  qPrintable(QString("%1 %2").arg(f.stack.command(1)->childCount()).arg(first)));
     }
 
+    // A plain drag after a drag whose solve turned anchored bones keys no bone: its step holds
+    // as many commands as the same drag where nothing is anchored.
+    void plainDragAfterIkKeysNoBone()
+    {
+        int commands[2] = {0, 0};
+        for (bool anchored : {false, true}) {
+            Object* w = nullptr;
+            ItemFixture f(QPointF(0, 150), [&](ItemFixture& g) {
+                MainlineKey* key = g.fixture.animation->mainlineKeyFromTime(0, false);
+                Object* u = g.fixture.addObject("u", BoneObjectType);
+                Object* v = g.fixture.addObject("v", BoneObjectType);
+                w = g.fixture.addObject("w", BoneObjectType);
+                g.fixture.addRef(key, u);
+                g.fixture.addRef(key, v, u);
+                g.fixture.addRef(key, w);
+                g.fixture.addKey(u, 0, transform(-150, -100, 0, 0.5, 1));
+                g.fixture.addKey(v, 0, transform(200, 0));
+                g.fixture.addKey(w, 0, transform(-150, 100, 0, 0.5, 1));
+                if (anchored)
+                    v->setAnchor(true, 20, -60, false);
+            });
+            f.drag(QPointF(-55, 100), QPointF(-100, 150));
+            f.drag(QPointF(0, 150), QPointF(20, 170));
+            QCOMPARE(f.steps(), (QStringList{QStringLiteral("w angle changed"), QStringLiteral("s moved")}));
+            commands[anchored] = f.stack.command(1)->childCount();
+        }
+        QCOMPARE(commands[true], commands[false]);
+    }
+
     // A quick right click opens the object menu; its property sub-menu is there for one
     // selected object only.
     void rightClickMenu()

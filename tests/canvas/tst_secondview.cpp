@@ -8,6 +8,7 @@
 #include "canvas/secondcanvasdockwidget.h"
 #include "canvas/secondview.h"
 #include "model/kelvanesettings.h"
+#include "support/editcanvas.h"
 
 namespace {
 
@@ -131,6 +132,43 @@ private slots:
         QTest::mouseRelease(viewport, Qt::LeftButton);
         QCOMPARE(v.main.horizontalScrollBar()->value(), mainBefore + 40);  // 10 px at 4x / 1x
         QVERIFY(!v.square->isSelected());
+    }
+
+    // The second view draws the sprites, without their selection, and leaves out the bones,
+    // which the canvas shows.
+    void showsSpritesOnly()
+    {
+        EditCanvas canvas;
+        canvas.addSprite(QStringLiteral("arm"), QPointF(-60, 0));
+        canvas.addBone(QStringLiteral("bone"), QPointF(20, -40), nullptr, 0, 0.5);
+        canvas.show();
+        canvas.press(QPointF(-60, 0));
+        canvas.release(QPointF(-60, 0));
+        canvas.press(QPointF(45, -40), Qt::LeftButton, Qt::ControlModifier);
+        canvas.release(QPointF(45, -40), Qt::LeftButton, Qt::ControlModifier);
+        QCOMPARE(canvas.scene()->selectedItems().size(), 2);
+        SecondCanvasDockWidget* dock = canvas.view.secondView();
+        dock->resize(300, 300);
+        dock->show();
+        dock->zoomDoubleSpinBox->setValue(1.0);
+        dock->view->centerOn(0, 0);
+        const QImage second = dock->view->viewport()->grab().toImage();
+        const QImage main = canvas.view.viewport()->grab().toImage();
+        auto secondPixel = [&](QPointF at) { return second.pixelColor(dock->view->mapFromScene(at)); };
+        auto mainPixel = [&](QPointF at) { return main.pixelColor(canvas.viewPoint(at)); };
+
+        const QPointF bone(45, -40);
+        QVERIFY(mainPixel(bone) != QColor(Qt::lightGray));
+        QCOMPARE(secondPixel(bone), QColor(Qt::lightGray));
+        // Along the sprite's top edge: the canvas draws the selection outline there, the second
+        // view the sprite alone.
+        int outlined = 0;
+        for (int x = -78; x <= -42; ++x) {
+            const QPointF edge(x, -10);
+            outlined += mainPixel(edge) != QColor(Qt::darkGreen);
+            QCOMPARE(secondPixel(edge), QColor(Qt::darkGreen));
+        }
+        QVERIFY(outlined > 0);
     }
 
     // In pixel-art mode the second view far out draws normally instead of making an image of

@@ -93,7 +93,12 @@ private slots:
         BoxFixture f;
         Object* a = f.addSprite("a", QPointF(0, 0));
         f.show();
-        f.select({a});
+        // The second click finds a selected, which undo then brings back. Off the centre: the
+        // box's pivot lies there.
+        for (int click = 0; click < 2; ++click) {
+            f.press(QPointF(10, 5));
+            f.release(QPointF(10, 5));
+        }
         const QByteArray before = f.saved();
         QVERIFY(f.box()->rotateHandle->isVisible());
         const QPointF handle = f.box()->rotateHandle->scenePos();

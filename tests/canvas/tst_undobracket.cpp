@@ -6,6 +6,8 @@
 #include "canvas/entityinstance.h"
 #include "canvas/kelvanecanvasscene.h"
 #include "canvas/objectgraphicsproxy.h"
+#include "canvas/pivothandle.h"
+#include "canvas/transformcontrolitemgroup.h"
 #include "document/commands/structure/deletetimelinecommand.h"
 #include "model/animation.h"
 #include "model/kelvanesettings.h"
@@ -13,11 +15,21 @@
 #include "model/object.h"
 #include "model/timeline.h"
 #include "model/timelinekey.h"
+#include "support/editcanvas.h"
 #include "support/fakesoundplayer.h"
 #include "support/modelfixture.h"
 #include "support/scenecanvas.h"
 
 namespace {
+
+QStringList selectedNames(KelvaneCanvasScene* scene)
+{
+    QStringList names;
+    for (ObjectGraphicsProxy* item : scene->timelineProxys(scene->selectedItems(), false))
+        names << item->name();
+    names.sort();
+    return names;
+}
 
 // A document with an undo stack on the main canvas.
 struct Canvas : SceneCanvas
@@ -40,25 +52,6 @@ struct Canvas : SceneCanvas
         scene.createUndoForSprite(item(object), evenIfParentSelected, false, false, true, false);
         scene.endUndoWithSelection(false, false, keyMandatoryRefs);
     }
-};
-
-// Sprites "a" at (10, 10) and "b" at (50, 50), keyed at 0 and shown there.
-struct TwoSprites : Canvas
-{
-    TwoSprites()
-    {
-        a = fixture.addObject("a", SpriteObjectType);
-        b = fixture.addObject("b", SpriteObjectType);
-        MainlineKey* key = fixture.addMainlineKey(0);
-        fixture.addRef(key, a);
-        fixture.addRef(key, b);
-        fixture.addKey(a, 0, transform(10, 10));
-        fixture.addKey(b, 0, transform(50, 50));
-        show(0);
-    }
-
-    Object* a = nullptr;
-    Object* b = nullptr;
 };
 
 // Bone "p" at (100, 0) over bone "c" at (20, 0) over sprite "g" at (5, 0), keyed at 0 only.
@@ -106,39 +99,83 @@ private slots:
     // selection from before the press, redo the ones after the edit.
     void roundTripRestoresProjectAndSelection()
     {
-        TwoSprites canvas;
-        ModelFixture& f = canvas.fixture;
-        Object* a = canvas.a;
-        Object* b = canvas.b;
+        EditCanvas canvas;
+        Object* a = canvas.addSprite(QStringLiteral("a"), QPointF(-100, 0));
+        canvas.addSprite(QStringLiteral("b"), QPointF(100, 0));
+        canvas.show();
         const QByteArray before = canvas.saved();
 
-        canvas.item(b)->setSelected(true);
-        canvas.scene.savedSelection.setToSelection(&canvas.scene); // the press
-        canvas.scene.clearSelection();
-        canvas.item(a)->setSelected(true);
-        canvas.moveInBracket(a, QPointF(30, 40), QStringLiteral("Move"));
+        canvas.press(QPointF(100, 0));
+        canvas.release(QPointF(100, 0));
+        canvas.drag(QPointF(-100, 0), QPointF(-70, 40));
 
-        QCOMPARE(canvas.stack.count(), 1);
-        QCOMPARE(canvas.stack.text(0), QStringLiteral("Move"));
-        COMPARE_TRANSFORM(f.timelineOf(a)->actualKeyFromTime(0, true, true)->displayInfo(), transform(30, 40));
+        QCOMPARE(canvas.steps(), QStringList{QStringLiteral("a moved")});
+        QCOMPARE(canvas.keyPos(a, 0), QPointF(-70, 40));
         const QByteArray after = canvas.saved();
         QVERIFY(after != before);
 
-        QSignalSpy refreshes(&canvas.scene, &KelvaneCanvasScene::refreshAll);
+        QSignalSpy refreshes(canvas.scene(), &KelvaneCanvasScene::refreshAll);
         for (int round = 0; round < 2; ++round) {
             refreshes.clear();
             canvas.stack.undo();
             const int perUndo = refreshes.count();
             QCOMPARE(canvas.saved(), before);
-            QCOMPARE(canvas.selectedNames(), QStringList{"b"});
+            QCOMPARE(selectedNames(canvas.scene()), QStringList{"b"});
             refreshes.clear();
             canvas.stack.redo();
             QVERIFY(perUndo > 0);
             QCOMPARE(refreshes.count(), perUndo);
             QCOMPARE(canvas.saved(), after);
-            QCOMPARE(canvas.selectedNames(), QStringList{"a"});
-            QCOMPARE(canvas.item(a)->pos(), QPointF(30, 40));
+            QCOMPARE(selectedNames(canvas.scene()), QStringList{"a"});
+            QCOMPARE(canvas.item(a)->pos(), QPointF(-70, 40));
         }
+    }
+
+    // Undo of a drag selects what was selected just before its press, even when an earlier
+    // edit left something else selected: here nothing, after a click on the empty canvas.
+    void undoSelectsWhatThePressFound()
+    {
+        EditCanvas canvas;
+        canvas.addSprite(QStringLiteral("a"), QPointF(-100, 0));
+        canvas.addSprite(QStringLiteral("b"), QPointF(100, 0));
+        canvas.show();
+        canvas.drag(QPointF(-100, 0), QPointF(-90, 0));
+        canvas.press(QPointF(0, 150));
+        canvas.release(QPointF(0, 150));
+        QVERIFY(canvas.scene()->selectedItems().isEmpty());
+        canvas.drag(QPointF(100, 0), QPointF(110, 0));
+        QCOMPARE(canvas.steps(), (QStringList{QStringLiteral("a moved"), QStringLiteral("b moved")}));
+        canvas.stack.undo();
+        QCOMPARE(selectedNames(canvas.scene()), QStringList{});
+        canvas.stack.redo();
+        QCOMPARE(selectedNames(canvas.scene()), QStringList{"b"});
+    }
+
+    // The transform box's pivot of two objects, moved before a drag, comes back with the undo.
+    void undoBringsBackTheBoxPivot()
+    {
+        EditCanvas canvas;
+        Object* a = canvas.addSprite(QStringLiteral("a"), QPointF(-100, 0));
+        Object* b = canvas.addSprite(QStringLiteral("b"), QPointF(100, 0));
+        canvas.show();
+        canvas.press(QPointF(-100, 0));
+        canvas.release(QPointF(-100, 0));
+        canvas.press(QPointF(100, 0), Qt::LeftButton, Qt::ControlModifier);
+        canvas.release(QPointF(100, 0), Qt::LeftButton, Qt::ControlModifier);
+        TransformControlItemGroup* box = canvas.scene()->transformBox();
+        const QPointF start = box->pivotHandle->scenePos();
+        canvas.drag(start, start + QPointF(30, 8));
+        const QPointF pivot = box->pivotHandle->scenePos();
+        QVERIFY(QLineF(start, pivot).length() > 10);
+        canvas.drag(QPointF(-110, -4), QPointF(-110, 26));
+        QCOMPARE(canvas.steps(), QStringList{QStringLiteral("2 objects moved")});
+        canvas.stack.undo();
+        QCOMPARE(canvas.keyPos(a, 0), QPointF(-100, 0));
+        QCOMPARE(canvas.keyPos(b, 0), QPointF(100, 0));
+        QCOMPARE(selectedNames(canvas.scene()), (QStringList{"a", "b"}));
+        // Within the box's rounding to whole units.
+        const QPointF back = box->pivotHandle->scenePos();
+        QVERIFY2(QLineF(back, pivot).length() < 2.5, qPrintable(QStringLiteral("%1 %2").arg(back.x()).arg(back.y())));
     }
 
     // A child moved with its selected parent is carried by the parent's key.
@@ -426,24 +463,29 @@ private slots:
     // edits do): the item goes; undo brings back the item, the project and the selection.
     void undoneRemovalSelectsItemAgain()
     {
-        TwoSprites canvas;
-        ModelFixture& f = canvas.fixture;
-        Object* a = canvas.a;
-        Object* b = canvas.b;
+        EditCanvas canvas;
+        Object* a = canvas.addSprite(QStringLiteral("a"), QPointF(-100, 0));
+        Object* b = canvas.addSprite(QStringLiteral("b"), QPointF(100, 0));
+        canvas.show();
         const QByteArray before = canvas.saved();
-        canvas.item(b)->setSelected(true);
-        canvas.scene.savedSelection.setToSelection(&canvas.scene);
+        // The second click finds b selected: that is the selection before the edit. Off the
+        // centre: the transform box's pivot lies there.
+        for (int click = 0; click < 2; ++click) {
+            canvas.press(QPointF(110, 4));
+            canvas.release(QPointF(110, 4));
+        }
 
-        canvas.scene.startUndoWithSelection(QStringLiteral("Remove"), false, true);
-        canvas.stack.push(new DeleteTimelineCommand(f.timelineOf(b)));
-        canvas.scene.endUndoWithSelection(false, true, false);
+        KelvaneCanvasScene* scene = canvas.scene();
+        scene->startUndoWithSelection(QStringLiteral("Remove"), false, true);
+        canvas.stack.push(new DeleteTimelineCommand(canvas.fixture.timelineOf(b)));
+        scene->endUndoWithSelection(false, true, false);
         QVERIFY(canvas.item(a));
         QVERIFY(!canvas.item(b));
         canvas.stack.undo();
         QCOMPARE(canvas.saved(), before);
         QVERIFY(canvas.item(b));
-        QCOMPARE(canvas.item(b)->pos(), QPointF(50, 50));
-        QCOMPARE(canvas.selectedNames(), QStringList{"b"});
+        QCOMPARE(canvas.item(b)->pos(), QPointF(100, 0));
+        QCOMPARE(selectedNames(scene), QStringList{"b"});
         canvas.stack.redo();
         QVERIFY(!canvas.item(b));
     }

@@ -15,5 +15,10 @@ Object* EditObjectCommand::object()
 
 void EditObjectCommand::apply(Object& object, const Object& state)
 {
+    // Hidden and locked belong to the running editor, not to the definition.
+    const bool hidden = object.isHidden();
+    const bool locked = object.isLocked();
     object = state;
+    object.setHidden(hidden);
+    object.setLocked(locked);
 }
