@@ -530,7 +530,7 @@ void ObjectGraphicsProxy::refresh(DisplayInfo* parentInfo, File* pivotFile, bool
     }
     refreshing = true;
     DisplayInfo oldInfo;
-    if (!poseFromKeys(parentInfo, &pivotFile, fromKeys, key, &oldInfo)) {
+    if (!poseFromKeys(parentInfo, &pivotFile, fromKeys, key, &oldInfo, timelineSource, value)) {
         refreshing = false;
         return;
     }
@@ -539,7 +539,7 @@ void ObjectGraphicsProxy::refresh(DisplayInfo* parentInfo, File* pivotFile, bool
 }
 
 bool ObjectGraphicsProxy::poseFromKeys(DisplayInfo* parentInfo, File** pivotFile, bool fromKeys, MainlineKey* key,
-                                       DisplayInfo* oldInfo)
+                                       DisplayInfo* oldInfo, Timeline* timelineSource, double value)
 {
     Timeline* shown = timeline();
     EntityInstance* owner = entityInstance();
@@ -586,7 +586,6 @@ void ObjectGraphicsProxy::finishRefresh(const DisplayInfo& info, bool fromKeys, 
                                         File* pivotFile, bool, bool reloadImage, Timeline* timelineSource,
                                         double value, MainlineKey* key)
 {
-    Q_UNUSED(value);
     keepUninherited(info, fromKeys, oldInfo);
     // A bone chain is as deep as its file makes it, so the items below are posed from a list
     // rather than by recursion, in the same order: each after its parent, and each shown once
@@ -623,7 +622,7 @@ void ObjectGraphicsProxy::finishRefresh(const DisplayInfo& info, bool fromKeys, 
         item->refreshing = true;
         File* childPivot = nullptr;
         DisplayInfo childOldInfo;
-        if (!item->poseFromKeys(&parentItem->currentInfo, &childPivot, fromKeys, key, &childOldInfo)) {
+        if (!item->poseFromKeys(&parentItem->currentInfo, &childPivot, fromKeys, key, &childOldInfo, source, value)) {
             item->refreshing = false;
             continue;
         }

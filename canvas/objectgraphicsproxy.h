@@ -247,8 +247,9 @@ private:
     using ChildList = QVarLengthArray<ObjectGraphicsProxy*, 16>;
     void collectChildren(MainlineKey* key, ChildList& children) const;
     // The two halves of posing one item, its children posed between them.
+    // A timelineSource of another animation is blended in by value (1: none of it).
     bool poseFromKeys(DisplayInfo* parentInfo, File** pivotFile, bool fromKeys, MainlineKey* key,
-                      DisplayInfo* oldInfo);
+                      DisplayInfo* oldInfo, Timeline* timelineSource = nullptr, double value = 1.0);
     void keepUninherited(const DisplayInfo& info, bool fromKeys, const DisplayInfo& oldInfo);
     void showPose(File* pivotFile, bool reloadImage);
 
