@@ -28,6 +28,9 @@ QMap<QString, bool> ObjectGraphicsProxy::fetchedOnce;
 
 namespace {
 
+// Placeholders larger than this are drawn scaled by the painter, not kept at their size.
+const qint64 LargePlaceholderPixels = 1024 * 1024;
+
 const QColor selectionColor("#ffa02f");
 
 void fixScale(DisplayInfo& info)
@@ -692,11 +695,14 @@ void ObjectGraphicsProxy::refreshToDisplayInfo(const DisplayInfo& info, bool ref
                 redirected.setFolderFile(pivotFile);
             }
             const FileInfo& reference = redirect ? redirected : stored->fileInfo();
-            // A missing image's placeholder at its recorded size is drawn from the one small
-            // picture, scaled by the painter: no picture of that size is made for the item.
-            File* own = reference.file(false);
-            File* pictured = own ? own->charMapTarget()->address()->file(false) : nullptr;
-            const QSize standIn = pictured && isSprite() ? pictured->placeholderExtent() : QSize();
+            // A large missing image's placeholder is drawn at its recorded size from the one
+            // small picture, scaled by the painter: no picture of that size is made for the item.
+            File* pictured = reference.file(false);
+            if (pictured && !pictured->charMapTarget()->isEmpty())
+                pictured = (*pictured->charMapTarget())->file(false);
+            QSize standIn = pictured && isSprite() ? pictured->placeholderExtent() : QSize();
+            if (qint64(standIn.width()) * standIn.height() <= LargePlaceholderPixels)
+                standIn = QSize();
             QPixmap image = standIn.isEmpty() ? reference.pixmap(true) : File::missingImagePixmap();
             // A hidden image (mapped to nothing) draws nothing; a file that cannot be
             // loaded draws the placeholder. Either way the transform is still applied.
@@ -763,8 +769,11 @@ void ObjectGraphicsProxy::refreshChildren(bool fromKeys)
 
 void ObjectGraphicsProxy::refreshToFileInfo(FileInfo fileInfo)
 {
-    File* pictured = fileInfo.file(false) ? fileInfo.file(false)->charMapTarget()->address()->file(false) : nullptr;
-    if (pictured && isSprite() && !pictured->placeholderExtent().isEmpty()) {
+    File* pictured = fileInfo.file(false);
+    if (pictured && !pictured->charMapTarget()->isEmpty())
+        pictured = (*pictured->charMapTarget())->file(false);
+    const QSize standIn = pictured ? pictured->placeholderExtent() : QSize();
+    if (isSprite() && qint64(standIn.width()) * standIn.height() > LargePlaceholderPixels) {
         // Drawn as the placeholder by the next pose.
         currentFileInfo = fileInfo;
         return;

@@ -204,7 +204,7 @@ private slots:
             QCOMPARE(picture, canvas.render());
     }
 
-    // Missing images stand in at their recorded sizes, all drawn from the one small
+    // Large missing images stand in at their recorded sizes, all drawn from the one small
     // placeholder by the painter: no item keeps a picture of its recorded size.
     void missingImagesShareOnePlaceholder()
     {
@@ -214,11 +214,11 @@ private slots:
         QVector<Object*> sprites;
         for (int i = 0; i < 40; ++i) {
             File* file = canvas.image(QStringLiteral("missing_%1.png").arg(i), QImage());
-            file->setSize(QSize(100 + i, 60 + i));
+            file->setSize(QSize(2000 + i, 1000 + i));
             file->refreshPixmapToFile(QString());
             sprites << f.addObject(QStringLiteral("sprite %1").arg(i), SpriteObjectType);
             f.addRef(key, sprites.last());
-            canvas.key(sprites.last(), 0, transform(100, 100), file);
+            canvas.key(sprites.last(), 0, transform(1100 + i / 2.0, 600 + i / 2.0), file);
         }
         canvas.addInstance();
         canvas.poseAt(0);
@@ -226,16 +226,16 @@ private slots:
         for (int i = 0; i < sprites.size(); ++i) {
             ObjectGraphicsProxy* item = canvas.item(sprites.at(i));
             QCOMPARE(item->pixmap().cacheKey(), shared);
-            QCOMPARE(item->boundingRect(), QRectF(-(100 + i) / 2.0, -(60 + i) / 2.0, 100 + i, 60 + i));
+            QCOMPARE(item->boundingRect(), QRectF(-(2000 + i) / 2.0, -(1000 + i) / 2.0, 2000 + i, 1000 + i));
         }
-        // The first one drawn on top: its frame on its left edge, its grey inside.
+        // The first one alone: its frame on its left edge at x 100, its grey inside.
         for (int i = 1; i < sprites.size(); ++i)
             canvas.item(sprites.at(i))->setVisible(false);
         const QImage picture = canvas.render();
-        const QRgb edge = picture.pixel(51, 100);
+        const QRgb edge = picture.pixel(101, 150);
         QVERIFY2(qRed(edge) > 150 && qGreen(edge) < 110, qPrintable(rgb(edge)));
-        QVERIFY2(near(picture.pixel(60, 76), qRgb(235, 235, 235)), qPrintable(rgb(picture.pixel(60, 76))));
-        QCOMPARE(picture.pixel(48, 100), white);
+        QVERIFY2(near(picture.pixel(190, 190), qRgb(235, 235, 235)), qPrintable(rgb(picture.pixel(190, 190))));
+        QCOMPARE(picture.pixel(98, 150), white);
         KelvaneSettings::missingImageFullPaths.clear();
         KelvaneSettings::hasMissingImages = false;
     }
