@@ -36,7 +36,7 @@ class TestProgramSmoke : public QObject
 private slots:
     void examplePlaysAndQuits()
     {
-        const QString program = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../kelvane"));
+        const QString program = QDir(QStringLiteral(KELVANE_BUILD_DIR)).filePath(QStringLiteral("kelvane"));
         const QString example =
             QDir(QStringLiteral(KELVANE_FIXTURES_DIR)).filePath(QStringLiteral("../../resources/example/walker.kelx"));
         if (!QFile::exists(program))
@@ -52,7 +52,7 @@ private slots:
             store.setValue(QStringLiteral("showVideoHelpOnStartup"), false);
         }
         const QString screenshot =
-            QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("kelvane-smoke-screenshot.png"));
+            QDir(QStringLiteral(KELVANE_BUILD_DIR)).filePath(QStringLiteral("tests/kelvane-smoke-screenshot.png"));
         QFile::remove(screenshot);
         QDir().mkpath(home.filePath(QStringLiteral("runtime")));
         QFile::setPermissions(home.filePath(QStringLiteral("runtime")),

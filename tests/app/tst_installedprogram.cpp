@@ -72,7 +72,7 @@ private slots:
     void firstStartOpensTheExample()
     {
         QFETCH(bool, installed);
-        const QString build = QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/.."));
+        const QString build = QDir::cleanPath(QStringLiteral(KELVANE_BUILD_DIR));
         const QString built = build + QStringLiteral("/kelvane");
         if (!QFile::exists(built))
             QSKIP("the program is not built");

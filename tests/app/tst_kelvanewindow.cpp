@@ -40,12 +40,16 @@
 #include "document/projectiohelpers.h"
 #include "model/animation.h"
 #include "model/entity.h"
+#include "model/object.h"
+#include "model/timeline.h"
+#include "model/timelinekey.h"
 #include "panels/charactermapdockwidget.h"
 #include "panels/palettedockwidget.h"
 #include "support/scriptedprompts.h"
 #include "support/testsupport.h"
 #include "timeline/rightclickablebutton.h"
 #include "timeline/timelinedockwidget.h"
+#include "timeline/timelinekeygraphicsproxy.h"
 #include "timeline/timelinelabelview.h"
 #include "timeline/timelineview.h"
 
@@ -1003,6 +1007,73 @@ private slots:
         QTest::keyClick(start.window, Qt::Key_4, Qt::KeypadModifier);
         QTRY_VERIFY(!dock->isPlaying() && !play->isChecked());
         QVERIFY(start.window->filePaletteWidget->isEnabled());
+    }
+
+    // With a key clicked in the timeline, the Delete key deletes that key and
+    // nothing on the canvas; Ctrl+A there selects every key shown, undoing nothing.
+    void timelineKeysTakeDeleteAndSelectAll()
+    {
+        // The example, stopped.
+        Start start(QStringList{});
+        QTRY_VERIFY(start.window->timelineDock()->isPlaying() && start.window->timelineDock()->playPauseButton->isChecked());
+        QTest::mouseClick(start.window->timelineDock()->playPauseButton, Qt::LeftButton);
+        QTRY_VERIFY(!start.window->timelineDock()->isPlaying());
+        start.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(start.window));
+        TimelineView* view = start.window->timelineDock()->timelineView();
+        Animation* animation = start.instance()->currentAnimationIndex();
+        Entity* entity = start.instance()->entityIndex();
+        const auto keysOf = [&](const QString& name) {
+            Object* object = entity->objectFromName(name);
+            Timeline* timeline = object ? animation->timelineFromObjectId(object->id()) : nullptr;
+            QVector<int> times;
+            for (int k = 0; timeline && k < timeline->keyCount(); ++k)
+                times << timeline->key(k)->time(true);
+            return times;
+        };
+        const auto shownKeys = [&]() {
+            QList<TimelineKeyGraphicsProxy*> keys;
+            for (QGraphicsItem* item : view->scene()->items())
+                if (item->type() == TimelineKeyGraphicsProxy::Type && item->isVisible())
+                    keys << static_cast<TimelineKeyGraphicsProxy*>(item);
+            return keys;
+        };
+        TimelineKeyGraphicsProxy* key = nullptr;
+        for (TimelineKeyGraphicsProxy* shown : shownKeys())
+            if (shown->row && shown->row != &view->rootRow && shown->originalTime() > 0
+                && entity->objectFromName(shown->row->label())
+                && entity->objectFromName(shown->row->label())->objectType() == SpriteObjectType)
+                key = shown;
+        QVERIFY(key);
+        view->ensureVisible(key, 0, 0);
+        const QString name = key->row->label();
+        const int time = key->originalTime();
+        const QVector<int> before = keysOf(name);
+        QVERIFY(before.contains(time));
+        const int canvasSelected = start.window->canvas->scene()->selectedItems().size();
+
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          view->mapFromScene(key->sceneBoundingRect().center()));
+        // The click gives the dock the keyboard; keys go where the keyboard is.
+        TimelineDockWidget* dock = start.window->timelineDock();
+        QWidget* focused = QApplication::focusWidget();
+        QVERIFY(focused && (focused == dock || dock->isAncestorOf(focused)));
+        QTest::keyClick(focused, Qt::Key_Delete);
+        QCOMPARE(start.window->undoStack->count(), 1);
+        QCOMPARE(start.window->undoStack->text(0), QStringLiteral("key deleted"));
+        QVector<int> after = before;
+        after.removeOne(time);
+        QCOMPARE(keysOf(name), after);
+        QCOMPARE(start.window->canvas->scene()->selectedItems().size(), canvasSelected);
+        start.window->undoStack->undo();
+        QCOMPARE(keysOf(name), before);
+
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        const QList<TimelineKeyGraphicsProxy*> shown = shownKeys();
+        QVERIFY(shown.size() > 1);
+        for (TimelineKeyGraphicsProxy* item : shown)
+            QVERIFY(item->isSelected());
+        QCOMPARE(start.window->undoStack->index(), 0);
     }
 
     // The reset turns the three "show this again" choices back on.

@@ -17,6 +17,8 @@
 #include "timeline/mainlineview.h"
 #include "timelineeditor.h"
 #include "variables/floatkey.h"
+#include "variables/tagkey.h"
+#include "variables/tagmanager.h"
 #include "variables/valinfocollection.h"
 #include "variables/valline.h"
 #include "variables/valuelineholder.h"
@@ -59,6 +61,24 @@ struct Lines
             value.setTime(times.at(i), holder());
             holder()->setKey(line, &value, editor.fixture.animation->length());
         }
+    }
+    // A key of the named tag on the owner's tag line.
+    void tag(const QString& name, int time)
+    {
+        TagManager* tags = editor.fixture.document.tagManager();
+        tags->addTag(name, nullptr);
+        TagKey key;
+        key.setTime(time, holder());
+        key.setTagState({tags->tagFromName(name).uid()}, holder());
+        holder()->setKey(LineId(holder()->tagLine), &key, editor.fixture.animation->length());
+    }
+    QVector<int> tagTimes() const
+    {
+        QVector<int> times;
+        const ValLine* tags = holder() ? holder()->line(LineId(holder()->tagLine)) : nullptr;
+        for (int k = 0; tags && k < tags->keyCount(); ++k)
+            times << tags->valKey(k)->time();
+        return times;
     }
     // "time=value" of each key.
     QStringList keys(const LineId& line) const
@@ -302,19 +322,25 @@ private slots:
         QTest::addColumn<QStringList>("selection");
         QTest::addColumn<QStringList>("fAfter");
         QTest::addColumn<QStringList>("gAfter");
+        QTest::addColumn<QVector<int> >("tagsAfter");
         QTest::addColumn<QStringList>("mainlineAfter");
         QTest::addColumn<QString>("text");
 
         QTest::newRow("one variable key") << QString() << QStringList{"f:500"} << QStringList{"200=1"}
-                                          << QStringList{"500=1"} << QStringList{"0", "500"} << "key deleted";
+                                          << QStringList{"500=1"} << QVector<int>{500} << QStringList{"0", "500"}
+                                          << "key deleted";
         QTest::newRow("one object variable key") << "a" << QStringList{"f:500"} << QStringList{"200=1"}
-                                                 << QStringList{"500=1"} << QStringList{"0", "500"} << "key deleted";
+                                                 << QStringList{"500=1"} << QVector<int>{500}
+                                                 << QStringList{"0", "500"} << "key deleted";
         QTest::newRow("mainline key and one of two variable keys")
             << "a" << QStringList{"main:500", "f:500"} << QStringList{"200=1"} << QStringList{"500=1"}
-            << QStringList{"0"} << "2keys deleted";
+            << QVector<int>{500} << QStringList{"0"} << "2keys deleted";
         QTest::newRow("two variable keys of two lines")
-            << QString() << QStringList{"f:200", "g:500"} << QStringList{"500=2"} << QStringList() << QStringList{"0", "500"}
-            << "2keys deleted";
+            << QString() << QStringList{"f:200", "g:500"} << QStringList{"500=2"} << QStringList()
+            << QVector<int>{500} << QStringList{"0", "500"} << "2keys deleted";
+        QTest::newRow("one tag key") << "a" << QStringList{"tags:500"} << QStringList{"200=1", "500=2"}
+                                     << QStringList{"500=1"} << QVector<int>() << QStringList{"0", "500"}
+                                     << "key deleted";
     }
     void deletes()
     {
@@ -322,6 +348,7 @@ private slots:
         QFETCH(QStringList, selection);
         QFETCH(QStringList, fAfter);
         QFETCH(QStringList, gAfter);
+        QFETCH(QVector<int>, tagsAfter);
         QFETCH(QStringList, mainlineAfter);
         QFETCH(QString, text);
 
@@ -334,6 +361,7 @@ private slots:
         Lines lines(editor, object.isEmpty() ? nullptr : a);
         lines.key(lines.f, {200, 500});
         lines.key(lines.g, {500});
+        lines.tag(QStringLiteral("happy"), 500);
         const QStringList f = lines.keys(lines.f);
         const QStringList g = lines.keys(lines.g);
         editor.show(0);
@@ -343,20 +371,24 @@ private slots:
         sorted.sort();
         QCOMPARE(selectedKeys(editor.view()), sorted);
 
+        // What the window's Delete does with the rows focused (the key itself: tst_kelvanewindow).
         editor.view()->deleteSelectedItems();
         QCOMPARE(editor.undoTexts(), QStringList{text});
         QCOMPARE(lines.keys(lines.f), fAfter);
         QCOMPARE(lines.keys(lines.g), gAfter);
+        QCOMPARE(lines.tagTimes(), tagsAfter);
         QCOMPARE(mainlineKeys(editor.fixture.animation), mainlineAfter);
 
         editor.stack.undo();
         QCOMPARE(lines.keys(lines.f), f);
         QCOMPARE(lines.keys(lines.g), g);
+        QCOMPARE(lines.tagTimes(), QVector<int>{500});
         QCOMPARE(mainlineKeys(editor.fixture.animation), QStringList({"0", "500"}));
         QCOMPARE(selectedKeys(editor.view()), sorted);
         editor.stack.redo();
         QCOMPARE(lines.keys(lines.f), fAfter);
         QCOMPARE(lines.keys(lines.g), gAfter);
+        QCOMPARE(lines.tagTimes(), tagsAfter);
     }
 
     // A variable key dragged and the drag undone comes back selected at its old time.
