@@ -309,6 +309,60 @@ private slots:
         QTRY_COMPARE(editor.cell(editor.count, VariableTableWidget::ValueColumn)->text(), QStringLiteral("3"));
     }
 
+    // Definition edits in the table: one step each; a name another variable
+    // has selects the edited row instead, and a default that is no value of
+    // the type changes nothing.
+    void definitionEdits_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("variable");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("expected");
+        const int name = VariableTableWidget::NameColumn;
+        const int byDefault = VariableTableWidget::DefaultColumn;
+        const int entity = EditVariableDialog::EntityMode;
+        QTest::newRow("default") << entity << "speed" << byDefault << "2.5" << "speed 2.5";
+        QTest::newRow("default in a key mode") << int(EditVariableDialog::AnimationMode) << "count" << byDefault
+                                               << "12" << "count 12";
+        QTest::newRow("object default") << int(EditVariableDialog::ObjectMode) << "bend" << byDefault << "-3"
+                                        << "bend -3";
+        QTest::newRow("default not an int") << entity << "count" << byDefault << "abc" << "";
+        QTest::newRow("rename") << entity << "count" << name << "total" << "total 1";
+        QTest::newRow("rename to a taken name") << entity << "count" << name << "label" << "";
+    }
+    void definitionEdits()
+    {
+        QFETCH(int, mode);
+        QFETCH(QString, variable);
+        QFETCH(int, column);
+        QFETCH(QString, typed);
+        QFETCH(QString, expected);
+        Editor editor;
+        const bool ofObject = variable == QLatin1String("bend");
+        ValInfoCollection* definitions =
+            ofObject ? editor.object->variableDefinitions() : editor.fixture.entity->variableDefinitions();
+        const ValInfoCollection before = *definitions;
+        const int uid = definitions->idFromName(variable);
+        editor.open(mode);
+        // The cell's content changes as the cell's editor would change it.
+        editor.cell(LineId(VAR_ANY, uid), column)->setText(typed);
+        if (expected.isEmpty()) {
+            QCOMPARE(editor.undoTexts(), QStringList());
+            QVERIFY(*definitions == before);
+            if (column == VariableTableWidget::NameColumn)
+                QCOMPARE(editor.table()->id(editor.table()->currentRow()), uid);
+            return;
+        }
+        QCOMPARE(editor.undoTexts(), QStringList{QStringLiteral("Variable Decleration Changed")});
+        const ValInfo changed = definitions->infoFromId(uid);
+        QCOMPARE(changed.name + QLatin1Char(' ') + changed.defaultVariant().toString(), expected);
+        QCOMPARE(changed.lineType(), before.infoFromId(uid).lineType());
+        QTRY_COMPARE(editor.cell(LineId(VAR_ANY, uid), column)->text(), typed);
+        editor.stack.undo();
+        QVERIFY(*definitions == before);
+    }
+
     // Ticking a variable's box where it has no key keys its value there; clearing deletes the key.
     void activeBoxes()
     {
