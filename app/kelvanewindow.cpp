@@ -59,6 +59,7 @@
 #include "timeline/rightclickablebutton.h"
 #include "timeline/timelinedockwidget.h"
 #include "timeline/timelineview.h"
+#include "variables/ui/editvariabledialog.h"
 
 KelxData* KelvaneWindow::kelx = nullptr;
 QProgressDialog* KelvaneWindow::progDiag = nullptr;
@@ -802,11 +803,37 @@ void KelvaneWindow::enableAllWindows()
     canvas->setIgnoreInput(false);
 }
 
-// The variable and tag editor is not built yet; its four doors stay closed.
-void KelvaneWindow::showTimelineEditor(Entity*, LineId) {}
-void KelvaneWindow::showTimelineEditor(Object*, LineId) {}
-void KelvaneWindow::showTimelineEditor(Animation*, LineTimeId) {}
-void KelvaneWindow::showTimelineEditor(Timeline*, LineTimeId) {}
+// The variable and tag editor runs modally and deletes itself when it closes;
+// one whose target is gone is never shown.
+namespace {
+void runEditVariableDialog(EditVariableDialog* dialog)
+{
+    if (dialog->hasTarget())
+        dialog->exec();
+    else
+        delete dialog;
+}
+}
+
+void KelvaneWindow::showTimelineEditor(Entity* entity, LineId id)
+{
+    runEditVariableDialog(new EditVariableDialog(this, entity, id));
+}
+
+void KelvaneWindow::showTimelineEditor(Object* object, LineId id)
+{
+    runEditVariableDialog(new EditVariableDialog(this, object, id));
+}
+
+void KelvaneWindow::showTimelineEditor(Animation* animation, LineTimeId timeId)
+{
+    runEditVariableDialog(new EditVariableDialog(this, animation, timeId));
+}
+
+void KelvaneWindow::showTimelineEditor(Timeline* timeline, LineTimeId timeId)
+{
+    runEditVariableDialog(new EditVariableDialog(this, timeline, timeId));
+}
 
 // Wiring
 
