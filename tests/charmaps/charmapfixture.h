@@ -35,6 +35,27 @@ inline void writeIndexed(const QString& path, const QVector<QRgb>& colours)
     QVERIFY(indexedPicture(colours).save(path));
 }
 
+// Presses a map in its list, then drops it into a list at a point of its viewport.
+// The offscreen platform runs no drag loop, so the list receives the drag's events
+// with the dragged rows' own data.
+inline void dragMap(CharMapView* from, int fromRow, CharMapView* to, QPoint at)
+{
+    const QModelIndex dragged = from->model()->index(fromRow, 0, from->rootIndex());
+    const QPoint pressAt = from->visualRect(dragged).center();
+    QTest::mousePress(from->viewport(), Qt::LeftButton, Qt::NoModifier, pressAt);
+    QTest::mouseRelease(from->viewport(), Qt::LeftButton, Qt::NoModifier, pressAt);
+    QScopedPointer<QMimeData> data(from->model()->mimeData({dragged}));
+    QVERIFY(data);
+    const Qt::DropActions actions = Qt::MoveAction | Qt::CopyAction;
+    QDragEnterEvent enter(at, actions, data.data(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(to->viewport(), &enter);
+    QDragMoveEvent move(at, actions, data.data(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(to->viewport(), &move);
+    QDropEvent drop(at, actions, data.data(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(to->viewport(), &drop);
+    QCoreApplication::processEvents();
+}
+
 // A project folder of small indexed pictures: body/arm.png, body/leg.png, alt/a.png ...
 // alt/d.png, body_alt/arm.png and a sound. The entity shows arm and leg at 0 and 500;
 // it has no maps yet. The dock follows the document as in the program.
@@ -123,23 +144,7 @@ struct CharMapProject
     QModelIndex row(CharMapView* view, int row) const { return view->model()->index(row, 0, view->rootIndex()); }
     QPoint centre(CharMapView* view, int r) const { return view->visualRect(row(view, r)).center(); }
 
-    // Presses a map in its list, then drops it into a list at a point of its viewport.
-    // The offscreen platform runs no drag loop, so the list receives the drag's events
-    // with the dragged rows' own data.
-    void drag(CharMapView* from, int fromRow, CharMapView* to, QPoint at)
-    {
-        QTest::mousePress(from->viewport(), Qt::LeftButton, Qt::NoModifier, centre(from, fromRow));
-        QTest::mouseRelease(from->viewport(), Qt::LeftButton, Qt::NoModifier, centre(from, fromRow));
-        QScopedPointer<QMimeData> data(from->model()->mimeData({row(from, fromRow)}));
-        const Qt::DropActions actions = Qt::MoveAction | Qt::CopyAction;
-        QDragEnterEvent enter(at, actions, data.data(), Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(to->viewport(), &enter);
-        QDragMoveEvent move(at, actions, data.data(), Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(to->viewport(), &move);
-        QDropEvent drop(at, actions, data.data(), Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(to->viewport(), &drop);
-        QCoreApplication::processEvents();
-    }
+    void drag(CharMapView* from, int fromRow, CharMapView* to, QPoint at) { dragMap(from, fromRow, to, at); }
     // A point in the upper half of a row, which drops above it; past the last row, below it.
     QPoint above(CharMapView* view, int r) const
     {
