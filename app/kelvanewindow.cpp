@@ -728,6 +728,7 @@ void KelvaneWindow::openWindowsAndInit(bool newEntity)
     timelineDockWidget->graphicsView->setHandleToTime();
     timelineDockWidget->mainlineView->updateOnionIndicators();
     timelineDockWidget->refreshToEntityInstance(nullptr);
+    charMapWidget->refreshCharMaps();
     timelineDockWidget->graphicsView->setZoomFactor(-1.0);
     if (firstArrangement) {
         setupDocking();
@@ -885,6 +886,10 @@ void KelvaneWindow::setupConnections()
             connect(timelineView, &TimelineView::hovered, table, tableHover);
         }
     }
+
+    // The character maps follow the document; the dock rebuilds its lists and applies the stack.
+    CharacterMapDockWidget* charMaps = charMapWidget;
+    connect(kelx, &KelxData::refreshedCharMaps, charMaps, [charMaps]() { charMaps->refreshCharMaps(); });
 
     connect(timeline, &TimelineDockWidget::requestExclusiveControl, this, &KelvaneWindow::disableAllWindowsExcept);
     connect(timeline, &TimelineDockWidget::releaseControl, this, &KelvaneWindow::enableAllWindows);

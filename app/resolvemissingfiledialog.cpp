@@ -8,11 +8,10 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QStyle>
-#include <QTreeWidget>
+#include <QStandardItemModel>
 #include <QVBoxLayout>
 
-#include "document/file.h"
-#include "document/folder.h"
+#include "app/resolvemissingimagestreeview.h"
 #include "document/kelxdata.h"
 #include "model/kelvanesettings.h"
 
@@ -35,7 +34,7 @@ ResolveMissingFileDialog::ResolveMissingFileDialog(QWidget* parent) : QDialog(pa
     label_3->setWordWrap(true);
     label_4 = new QLabel(tr("Expected file structure:"), this);
     label_4->setObjectName(QStringLiteral("label_4"));
-    kelvaneFileView = new QTreeWidget(this);
+    kelvaneFileView = new ResolveMissingImagesTreeView(this, KelvaneSettings::mainKelx());
     kelvaneFileView->setObjectName(QStringLiteral("kelvaneFileView"));
     kelvaneFileView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     kelvaneFileView->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -50,31 +49,18 @@ ResolveMissingFileDialog::ResolveMissingFileDialog(QWidget* parent) : QDialog(pa
 
     KelvaneSettings::shownMissingImagesOnceForThisFile = true;
     KelxData* document = KelvaneSettings::mainKelx();
-    kelvaneFileView->setColumnCount(2);
-    kelvaneFileView->setHeaderLabels({tr("Original File"), tr("Replacement File")});
-    const QIcon folderIcon = style()->standardIcon(QStyle::SP_DirIcon);
-    for (int f = 0; document && f < document->folderCount(); ++f) {
-        Folder* folder = document->folder(f);
-        if (!folder)
-            continue;
-        QTreeWidgetItem* folderRow = new QTreeWidgetItem(kelvaneFileView, {folder->name(false)});
-        folderRow->setIcon(0, folderIcon);
-        for (int i = 0; i < folder->fileCount(); ++i) {
-            File* file = folder->file(i);
-            if (!file)
-                continue;
-            QTreeWidgetItem* fileRow = new QTreeWidgetItem(folderRow, {QFileInfo(file->fileName(true)).fileName()});
-            fileRow->setIcon(0, QIcon(file->pixmap()));
-        }
-    }
+    kelvaneFileView->populateWithFolders(document);
     showWhenMissingImagesCheckBox->setChecked(KelvaneSettings::showMessageAboutMissingImages);
     kelvaneFileView->hideColumn(1);
+    QStandardItemModel* rows = kelvaneFileView->model();
     const QString projectFile = document ? document->projectFileName : QString();
-    QTreeWidgetItem* projectRow = new QTreeWidgetItem(kelvaneFileView, {QFileInfo(projectFile).fileName()});
-    projectRow->setIcon(0, QFileIconProvider().icon(QFileInfo(projectFile)));
-    kelvaneFileView->setCurrentItem(projectRow);
+    QStandardItem* projectRow = new QStandardItem(QFileIconProvider().icon(QFileInfo(projectFile)),
+                                                  QFileInfo(projectFile).fileName());
+    projectRow->setEditable(false);
+    rows->appendRow(projectRow);
+    kelvaneFileView->setCurrentIndex(projectRow->index());
     kelvaneFileView->scrollToBottom();
-    kelvaneFileView->setHeaderLabels({KelvaneSettings::filePath()});
+    rows->setHorizontalHeaderLabels({KelvaneSettings::filePath()});
     connect(pushButton, &QPushButton::clicked, this, &QWidget::close);
 }
 

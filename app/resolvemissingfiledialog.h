@@ -6,7 +6,7 @@
 class QCheckBox;
 class QLabel;
 class QPushButton;
-class QTreeWidget;
+class ResolveMissingImagesTreeView;
 
 // Tells that images of the project are missing and shows the folders and
 // files the project expects. Deletes itself when closed; closing it by any
@@ -22,7 +22,7 @@ public:
     QLabel* label;
     QLabel* label_3;
     QLabel* label_4;
-    QTreeWidget* kelvaneFileView;
+    ResolveMissingImagesTreeView* kelvaneFileView;
     QCheckBox* showWhenMissingImagesCheckBox;
     QPushButton* pushButton;
 };

@@ -2,25 +2,103 @@
 #define CHARACTERMAPDOCKWIDGET_H
 
 #include <QDockWidget>
+#include <QModelIndex>
+#include <QPointer>
 
+class CharMapView;
+class Entity;
+class EntityInstance;
 class KelxData;
+class PaletteDialog;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
 class QPushButton;
+class QStandardItem;
+class QStandardItemModel;
 
-// The dock of the current entity's character maps. Its lists are empty until
-// they are built; the four map buttons exist for exclusive control.
+// The current entity's character maps: "Active", its stack from first to
+// last applied, and "Available", its other maps. Dragging between and within
+// the lists activates, deactivates and reorders; the buttons create, delete,
+// merge, bake, save and load stacks and open the palette window.
 class CharacterMapDockWidget : public QDockWidget
 {
     Q_OBJECT
 public:
     CharacterMapDockWidget(KelxData* document, QWidget* parent = nullptr);
+    ~CharacterMapDockWidget() override;
 
-    QPushButton* newMapButton = nullptr;
-    QPushButton* deleteMapButton = nullptr;
-    QPushButton* mergeMapButton = nullptr;
-    QPushButton* bakeMapButton = nullptr;
+    QStandardItemModel* model() const;
+    QStandardItem* active() const;
+    QStandardItem* available() const;
+    void setRoots();
+    // The document's current entity, or null.
+    Entity* entity() const;
+    void on_view_doubleClicked(QModelIndex index);
+    void reorderCharacterMaps(QModelIndex tl, QModelIndex br);
+    void setEntityActiveToActiveView();
+    // Rebuilds asked for inside a list's drop wait for its end.
+    void beginDrop();
+    void endDrop();
+
+    QGroupBox* groupBox;
+    QLabel* label_3;
+    QLabel* label;
+    CharMapView* activeView;
+    QPushButton* mergeMapButton;
+    QFrame* mergeFrame;
+    QLineEdit* mergeActiveLineEdit;
+    QPushButton* mergeActiveCancelButton;
+    QPushButton* mergeActiveOkButton;
+    QPushButton* bakeMapButton;
+    QFrame* bakeFrame;
+    QLineEdit* bakeActiveLineEdit;
+    QPushButton* bakeActiveCancelButton;
+    QPushButton* bakeActiveOkButton;
+    QLabel* label_2;
+    CharMapView* availableView;
+    QPushButton* newMapButton;
+    QPushButton* deleteMapButton;
+    QPushButton* loadKelm;
+    QPushButton* saveKelm;
+    QPushButton* clearActiveButton;
+    QPushButton* managePaletteButton;
+
+    KelxData* document;
+    CharMapView* dropTargetView = nullptr;
+    CharMapView* pressedView = nullptr;
+    QString pressedMapName;
+    QPointer<PaletteDialog> paletteDialog;
+
+public slots:
+    void refreshCharMaps(EntityInstance* instance = nullptr);
+    void removeAllActive();
+    void _on_activeView_indexesMoved(QModelIndex tl, QModelIndex br);
+    void on_topLevelChanged(bool floating);
+    void onPaletteDialogDestroyed();
+
+    void on_newMapButton_clicked();
+    void on_deleteMapButton_clicked();
+    void on_mergeMapButton_clicked();
+    void on_mergeActiveCancelButton_clicked();
+    void on_mergeActiveOkButton_clicked();
+    void on_bakeMapButton_clicked();
+    void on_bakeActiveCancelButton_clicked();
+    void on_bakeActiveOkButton_clicked();
+    void on_activeView_doubleClicked(QModelIndex index);
+    void on_availableView_doubleClicked(QModelIndex index);
+    void on_saveKelm_pressed();
+    void on_loadKelm_pressed();
+    void on_managePaletteButton_pressed();
 
 private:
-    KelxData* kelx;
+    void resetModel();
+    QStandardItem* mapItem(const QString& name) const;
+
+    QStandardItemModel* items;
+    int dropDepth = 0;
+    bool refreshAfterDrop = false;
 };
 
 #endif

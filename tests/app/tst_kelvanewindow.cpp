@@ -127,6 +127,8 @@ const Link wiring[] = {
     // The current animation.
     {"animation list", "z-order"}, {"animation list", "timeline view"}, {"animation list", "timeline dock"},
     {"animation list", "hierarchy"}, {"animation list", "character maps"},
+    // The character-map dock takes drops on itself only while it floats.
+    {"character maps", "character maps"},
     // Selection.
     {"z-order list", "canvas"}, {"scene", "timeline view"}, {"scene", "z-order list"}, {"scene", "hierarchy tree"},
     {"scene", "object table"},
@@ -196,7 +198,6 @@ const Shell shells[] = {
     {"z-order", "refreshToEntityInstance(EntityInstance*)", "z-order", nullptr},
     {"hierarchy", "refreshToEntityInstance(EntityInstance*)", "hierarchy", nullptr},
     {"animation list", "setModelToKelx()", "animations", nullptr},
-    {"character maps", "refreshCharMaps()", "character maps", nullptr},
     {"label view", "hovered(QString)", nullptr, "label view"},
 };
 

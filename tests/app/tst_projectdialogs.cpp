@@ -3,7 +3,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSettings>
-#include <QTreeWidget>
+#include <QStandardItemModel>
 #include <QUndoStack>
 #include <QtTest>
 
@@ -11,6 +11,7 @@
 #include "app/navigatingawayfromhomewarning.h"
 #include "app/overwritefilesdialog.h"
 #include "app/resolvemissingfiledialog.h"
+#include "app/resolvemissingimagestreeview.h"
 #include "document/file.h"
 #include "document/folder.h"
 #include "document/kelxdata.h"
@@ -81,13 +82,15 @@ private slots:
 
         QPointer<ResolveMissingFileDialog> dialog = new ResolveMissingFileDialog(&host);
         QVERIFY(KelvaneSettings::shownMissingImagesOnceForThisFile);
-        QTreeWidget* tree = dialog->kelvaneFileView;
-        QCOMPARE(tree->topLevelItemCount(), 2);
-        QCOMPARE(tree->topLevelItem(0)->childCount(), 2);
-        QCOMPARE(tree->topLevelItem(0)->child(1)->text(0), QStringLiteral("leg.png"));
-        QCOMPARE(tree->topLevelItem(1)->text(0), QStringLiteral("hero.kelx"));
-        QCOMPARE(tree->currentItem(), tree->topLevelItem(1));
-        QCOMPARE(tree->headerItem()->text(0), QStringLiteral("/projects/hero/"));
+        ResolveMissingImagesTreeView* tree = dialog->kelvaneFileView;
+        QStandardItemModel* rows = tree->model();
+        QCOMPARE(rows->rowCount(), 2);
+        QCOMPARE(rows->item(0)->rowCount(), 2);
+        QCOMPARE(rows->item(0)->text(), QStringLiteral("parts"));
+        QCOMPARE(rows->item(0)->child(1)->text(), QStringLiteral("parts/leg.png"));
+        QCOMPARE(rows->item(1)->text(), QStringLiteral("hero.kelx"));
+        QCOMPARE(tree->currentIndex(), rows->item(1)->index());
+        QCOMPARE(rows->headerData(0, Qt::Horizontal).toString(), QStringLiteral("/projects/hero/"));
         QVERIFY(tree->isColumnHidden(1));
         dialog->showWhenMissingImagesCheckBox->setChecked(false);
         dialog->close();
