@@ -9,7 +9,7 @@
 #include "canvas/kelvanegraphicsviewwithrulers.h"
 #include "canvas/rulerwidget.h"
 #include "document/kelxdata.h"
-#include "document/projectiohelpers.h"
+#include "support/editorstart.h"
 #include "support/testsupport.h"
 #include "timeline/curvefloater.h"
 #include "timeline/rightclickablebutton.h"
@@ -35,28 +35,15 @@ protected:
 };
 
 // The whole editor on a copy of the fixture project, shown and paused.
-struct OpenEditor
+struct OpenEditor : FolderCopy, EditorStart
 {
     OpenEditor()
+        : FolderCopy(TestSupport::fixturePath(QStringLiteral("project"))),
+          EditorStart({dir.filePath(QStringLiteral("hero.kelx"))})
     {
-        copyTree(TestSupport::fixturePath(QStringLiteral("project")), dir.path());
-        QSettings settings;
-        settings.clear();
-        settings.setValue(QStringLiteral("openGLEnabled"), false);
-        settings.setValue(QStringLiteral("updateCheckSettings"), 3);
-        settings.setValue(QStringLiteral("showVideoHelpOnStartup"), false);
-        settings.sync();
-        window = new KelvaneWindow(QStringLiteral("r10"),
-                                   {QStringLiteral("kelvane"), dir.filePath(QStringLiteral("hero.kelx"))});
         window->resize(1200, 900);
         window->show();
         exposed = QTest::qWaitForWindowExposed(window);
-    }
-    ~OpenEditor()
-    {
-        delete window;
-        delete KelvaneWindow::kelx;
-        KelvaneWindow::kelx = nullptr;
     }
     // The short repeating timers of the window that are running.
     QStringList runningPolls() const
@@ -73,8 +60,6 @@ struct OpenEditor
     KelvaneGraphicsView* canvas() const { return window->canvas; }
     RulerWidget* ruler() const { return window->canvas->horizontalRuler; }
 
-    QTemporaryDir dir;
-    KelvaneWindow* window = nullptr;
     bool exposed = false;
 };
 

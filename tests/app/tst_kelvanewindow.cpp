@@ -45,6 +45,7 @@
 #include "model/timelinekey.h"
 #include "panels/charactermapdockwidget.h"
 #include "panels/palettedockwidget.h"
+#include "support/editorstart.h"
 #include "support/scriptedprompts.h"
 #include "support/testsupport.h"
 #include "timeline/rightclickablebutton.h"
@@ -64,35 +65,16 @@ void answerNextBox(QMessageBox::StandardButton button)
     });
 }
 
-// A full start of the editor with a fresh settings store; the document goes with it.
-struct Start
+// A full start of the editor, with the document and its shown instance.
+struct Start : EditorStart
 {
-    explicit Start(const QStringList& extra = {QStringLiteral("none")}, const QVariantMap& stored = {})
-    {
-        QSettings settings;
-        settings.clear();
-        settings.setValue(QStringLiteral("openGLEnabled"), false);
-        settings.setValue(QStringLiteral("updateCheckSettings"), 3);
-        settings.setValue(QStringLiteral("showVideoHelpOnStartup"), false);
-        for (auto it = stored.constBegin(); it != stored.constEnd(); ++it)
-            settings.setValue(it.key(), it.value());
-        settings.sync();
-        window = new KelvaneWindow(QStringLiteral("r10"), QStringList{QStringLiteral("kelvane")} + extra);
-    }
-    ~Start()
-    {
-        delete window;
-        delete KelvaneWindow::kelx;
-        KelvaneWindow::kelx = nullptr;
-    }
+    using EditorStart::EditorStart;
     KelxData* document() const { return KelvaneWindow::kelx; }
     EntityInstance* instance() const { return window->canvas->scene()->entityInstance(-1); }
     void edit(const QString& name)
     {
         document()->pushUndo(new RenameAnimationCommand(document()->entity(0)->animation(0), name));
     }
-
-    KelvaneWindow* window;
 };
 
 // A copy of the fixture project (with its images) in a temporary folder.

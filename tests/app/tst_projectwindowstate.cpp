@@ -14,6 +14,7 @@
 #include "document/kelxdata.h"
 #include "document/projectiohelpers.h"
 #include "panels/palettedockwidget.h"
+#include "support/editorstart.h"
 #include "support/scriptedprompts.h"
 #include "support/testsupport.h"
 #include "timeline/rightclickablebutton.h"
@@ -21,26 +22,16 @@
 
 namespace {
 
-// A full start of the editor with a fresh settings store and scripted questions.
-struct Start
+// Questions are scripted from before the start.
+struct ScriptedFirst
 {
-    explicit Start(const QStringList& extra = {QStringLiteral("none")})
-    {
-        QSettings settings;
-        settings.clear();
-        settings.setValue(QStringLiteral("openGLEnabled"), false);
-        settings.setValue(QStringLiteral("updateCheckSettings"), 3);
-        settings.setValue(QStringLiteral("showVideoHelpOnStartup"), false);
-        settings.sync();
-        window = new KelvaneWindow(QStringLiteral("r10"), QStringList{QStringLiteral("kelvane")} + extra);
-        window->resize(1200, 900);
-    }
-    ~Start()
-    {
-        delete window;
-        delete KelvaneWindow::kelx;
-        KelvaneWindow::kelx = nullptr;
-    }
+    ScriptedPrompts prompts;
+};
+
+// A full start of the editor at a desktop size, with scripted questions.
+struct Start : ScriptedFirst, EditorStart
+{
+    explicit Start(const QStringList& extra = {QStringLiteral("none")}) : EditorStart(extra) { window->resize(1200, 900); }
     // Load Project from the File menu, answering the file chooser with path.
     void open(const QString& path)
     {
@@ -49,9 +40,6 @@ struct Start
     }
     QString shownAnimationName() const { return window->timelineDock()->animationNameButton->text(); }
     bool hasInstance() const { return window->canvas->scene()->entityInstance(-1); }
-
-    ScriptedPrompts prompts;
-    KelvaneWindow* window;
 };
 
 // A copy of the fixture project (with its images) in a temporary folder.

@@ -9,42 +9,15 @@
 #include "charmapfixture.h"
 #include "charmaps/ui/palettedialog.h"
 #include "charmaps/ui/paletteview.h"
+#include "support/editorstart.h"
 #include "support/testsupport.h"
 
 namespace {
 
-// The example project copied to a temporary folder and opened by a full start of the editor.
-struct ExampleStart
+// The example, with its files by name.
+struct Example : ExampleStart
 {
-    ExampleStart()
-    {
-        const QString example = QStringLiteral(KELVANE_FIXTURES_DIR "/../../resources/example");
-        QDirIterator files(example, QDir::Files, QDirIterator::Subdirectories);
-        while (files.hasNext()) {
-            const QString from = files.next();
-            const QString to = dir.path() + from.mid(example.size());
-            QDir().mkpath(QFileInfo(to).path());
-            QFile::copy(from, to);
-        }
-        QSettings settings;
-        settings.clear();
-        settings.setValue(QStringLiteral("openGLEnabled"), false);
-        settings.setValue(QStringLiteral("updateCheckSettings"), 3);
-        settings.setValue(QStringLiteral("showVideoHelpOnStartup"), false);
-        settings.sync();
-        window = new KelvaneWindow(QStringLiteral("r10"),
-                                   {QStringLiteral("kelvane"), dir.filePath(QStringLiteral("walker.kelx"))});
-    }
-    ~ExampleStart()
-    {
-        delete window;
-        delete KelvaneWindow::kelx;
-        KelvaneWindow::kelx = nullptr;
-    }
     File* file(const char* name) const { return KelvaneWindow::kelx->file(QString::fromLatin1(name), false); }
-
-    QTemporaryDir dir;
-    KelvaneWindow* window = nullptr;
 };
 
 }
@@ -60,7 +33,7 @@ private slots:
     // arms; chosen in the palette window, the palette turns the shirt blue.
     void mapAndPaletteApply()
     {
-        ExampleStart start;
+        Example start;
         CharacterMapDockWidget* dock = start.window->charMapWidget;
         dock->show();
         QVERIFY(QTest::qWaitForWindowExposed(dock));

@@ -18,43 +18,16 @@
 #include "panels/kelvanefilemodel.h"
 #include "panels/palettedockwidget.h"
 #include "panels/persistenttableview.h"
+#include "support/editorstart.h"
 #include "support/testsupport.h"
 
 namespace {
 
-// The example project copied to a temporary folder, opened by a full start of the editor.
-struct ExampleStart
+// The example, with the palette dock's views.
+struct Example : ExampleStart
 {
-    ExampleStart()
-    {
-        const QString example = QStringLiteral(KELVANE_FIXTURES_DIR "/../../resources/example");
-        QDirIterator files(example, QDir::Files, QDirIterator::Subdirectories);
-        while (files.hasNext()) {
-            const QString from = files.next();
-            const QString to = dir.path() + from.mid(example.size());
-            QDir().mkpath(QFileInfo(to).path());
-            QFile::copy(from, to);
-        }
-        QSettings settings;
-        settings.clear();
-        settings.setValue(QStringLiteral("openGLEnabled"), false);
-        settings.setValue(QStringLiteral("updateCheckSettings"), 3);
-        settings.setValue(QStringLiteral("showVideoHelpOnStartup"), false);
-        settings.sync();
-        window = new KelvaneWindow(QStringLiteral("r10"),
-                                   {QStringLiteral("kelvane"), dir.filePath(QStringLiteral("walker.kelx"))});
-    }
-    ~ExampleStart()
-    {
-        delete window;
-        delete KelvaneWindow::kelx;
-        KelvaneWindow::kelx = nullptr;
-    }
     PaletteDockWidget* palette() const { return window->filePaletteWidget; }
     FileView* files() const { return palette()->fileview(); }
-
-    QTemporaryDir dir;
-    KelvaneWindow* window = nullptr;
 };
 
 }
@@ -70,7 +43,7 @@ private slots:
     // with the example's pictures, and the object table lists its objects.
     void projectReachesThePalette()
     {
-        ExampleStart start;
+        Example start;
         KelxData* document = KelvaneWindow::kelx;
         QVERIFY(document);
         QCOMPARE(start.palette()->model(), document);
@@ -99,7 +72,7 @@ private slots:
     // drag is passed on to it.
     void windowLinksReachTheTable()
     {
-        ExampleStart start;
+        Example start;
         KelxData* document = KelvaneWindow::kelx;
         PersistentTableView* table = start.palette()->tableView;
         Entity* entity = document->entity(-1);
@@ -120,7 +93,7 @@ private slots:
     // Help > About shows the about box, once, modal, and leaves the project alone.
     void aboutShowsOnce()
     {
-        ExampleStart start;
+        Example start;
         const int steps = KelvaneWindow::kelx->undoCount();
         int shown = 0;
         QString title;

@@ -13,6 +13,7 @@
 #include "document/kelxdata.h"
 #include "model/animation.h"
 #include "model/entity.h"
+#include "support/editorstart.h"
 #include "support/scriptedprompts.h"
 #include "support/testsupport.h"
 #include "variables/tagmanager.h"
@@ -32,15 +33,9 @@ private slots:
     // a variable and a tag are added in it, each one step, and undone.
     void addAndUndoOnTheExample()
     {
-        QSettings settings;
-        settings.clear();
-        settings.setValue(QStringLiteral("openGLEnabled"), false);
-        settings.setValue(QStringLiteral("updateCheckSettings"), 3);
-        settings.setValue(QStringLiteral("showVideoHelpOnStartup"), false);
-        settings.sync();
         ScriptedPrompts prompts;
-        KelvaneWindow* window =
-            new KelvaneWindow(QStringLiteral("r10"), {QStringLiteral("kelvane"), QStringLiteral("none")});
+        EditorStart start;
+        KelvaneWindow* window = start.window;
         window->loadOnOpen(KelvaneWindow::exampleProjectPath());
         KelxData* document = KelvaneWindow::kelx;
         QVERIFY(document && document->entity(0));
@@ -103,10 +98,6 @@ private slots:
         window->actionUndo->trigger();
         QCOMPARE(walker->variableDefinitions()->idFromName(QStringLiteral("lives")), LineId::NO_ID);
         QVERIFY(!walk->valueLines()->line(LineId(lives)));
-
-        delete window;
-        delete KelvaneWindow::kelx;
-        KelvaneWindow::kelx = nullptr;
     }
 };
 
