@@ -136,7 +136,9 @@ const Link wiring[] = {
     {"timeline view", "timeline view"}, {"label view", "timeline view"}, {"timeline view", "z-order list"},
     {"timeline view", "hierarchy tree"}, {"timeline view", "object table"},
     // Z-order.
-    {"z-order list", "canvas"}, {"timeline view", "z-order"},
+    {"z-order list", "canvas"}, {"timeline view", "z-order"}, {"z-order list", "z-order"},
+    // The docks follow whether they float; the animation list asks for the character maps.
+    {"z-order", "z-order"}, {"hierarchy", "hierarchy"}, {"animation list", "window"},
     // Playback.
     {"timeline dock", "window"}, {"timeline dock", "window"},
     // Undo stack and actions.
@@ -189,9 +191,6 @@ struct Shell
     const char* end;
 };
 const Shell shells[] = {
-    {"z-order", "refreshToEntityInstance(EntityInstance*)", "z-order", nullptr},
-    {"hierarchy", "refreshToEntityInstance(EntityInstance*)", "hierarchy", nullptr},
-    {"animation list", "setModelToKelx()", "animations", nullptr},
     {"character maps", "refreshCharMaps()", "character maps", nullptr},
     {"label view", "hovered(QString)", nullptr, "label view"},
 };
