@@ -45,12 +45,16 @@
 #include "document/kelxdata.h"
 #include "model/animation.h"
 #include "model/entity.h"
+#include "model/mainlinekey.h"
 #include "model/object.h"
 #include "model/timeline.h"
 #include "panels/animationlistdockwidget.h"
+#include "panels/animationview.h"
+#include "panels/boneview.h"
 #include "panels/bonewidget.h"
 #include "panels/charactermapdockwidget.h"
 #include "panels/objectformwidget.h"
+#include "panels/objectsinframeview.h"
 #include "panels/objectsinframewidget.h"
 #include "panels/fileview.h"
 #include "panels/palettedockwidget.h"
@@ -531,6 +535,7 @@ void KelvaneWindow::setupObjsInFrameWidget()
 void KelvaneWindow::setupBoneWidget()
 {
     boneWidget = new BoneWidget(this);
+    boneWidget->treeView->document = kelx;
     boneWidget->hide();
     docks.append(boneWidget);
 }
@@ -577,6 +582,7 @@ void KelvaneWindow::setupObjectForm()
     objectForm = new ObjectFormWidget(this);
     objectForm->hide();
     docks.append(objectForm);
+    objectForm->attachToScene(canvas->scene());
 }
 
 void KelvaneWindow::setupAnimationWidget()
@@ -585,6 +591,8 @@ void KelvaneWindow::setupAnimationWidget()
     animationWidget->hide();
     animationWidget->resize(75, 75);
     docks.append(animationWidget);
+    animationWidget->setKelxData(kelx);
+    canvas->scene()->setAnimationDragSource(animationWidget->treeView, &animationWidget->treeView->dragSource);
 }
 
 void KelvaneWindow::setupHistoryWidget()
@@ -718,9 +726,14 @@ void KelvaneWindow::openWindowsAndInit(bool newEntity)
     instance->setup(entity, entity ? entity->animation(0) : nullptr, nullptr);
     instance->setCurrentTime(0, true);
     scene->refreshViewOptions();
+    animationWidget->setKelxData(kelx);
+    animationWidget->setEntityInstance(scene->entityInstance(-1));
+    animationWidget->setCurrentToInstance();
+    objsInFrameWidget->refreshToEntityInstance(instance);
     timelineDockWidget->setKelvaneScene(scene);
     actionSave_Project_As->setEnabled(true);
     enableProjectActions(true);
+    boneWidget->refreshToEntityInstance(nullptr);
     // The first project lists the docks in the Window menu and arranges them.
     const bool firstArrangement = !docksArranged;
     if (firstArrangement)
@@ -891,12 +904,75 @@ void KelvaneWindow::setupConnections()
     CharacterMapDockWidget* charMaps = charMapWidget;
     connect(kelx, &KelxData::refreshedCharMaps, charMaps, [charMaps]() { charMaps->refreshCharMaps(); });
 
+    connectPanels();
+
     connect(timeline, &TimelineDockWidget::requestExclusiveControl, this, &KelvaneWindow::disableAllWindowsExcept);
     connect(timeline, &TimelineDockWidget::releaseControl, this, &KelvaneWindow::enableAllWindows);
 
     connect(undoStack, &QUndoStack::cleanChanged, this, &KelvaneWindow::_on_undoStack_cleanChanged);
     connect(actionAbout, &QAction::triggered, this, &KelvaneWindow::showAbout);
     connect(actionHelp, &QAction::triggered, helpWidget, &QWidget::show);
+}
+
+void KelvaneWindow::connectPanels()
+{
+    KelvaneCanvasScene* scene = canvas->scene();
+    TimelineDockWidget* timeline = timelineDockWidget;
+    TimelineView* timelineView = timeline->timelineView();
+    AnimationListDockWidget* animations = animationWidget;
+    ObjectsInFrameWidget* zOrder = objsInFrameWidget;
+    ObjectsInFrameView* zList = zOrder->listView;
+    BoneWidget* hierarchy = boneWidget;
+    BoneView* tree = hierarchy->treeView;
+    PersistentTableView* table = filePaletteWidget ? filePaletteWidget->tableView : nullptr;
+    using InstanceRefresh = void (ObjectsInFrameWidget::*)(EntityInstance*);
+    using KeyRefresh = void (ObjectsInFrameWidget::*)(MainlineKey*);
+
+    // The document.
+    connect(kelx, &KelxData::entityAnimationStructureChanged, animations, [animations]() { animations->setModelToKelx(); });
+    connect(kelx, &KelxData::boneStructureChanged, hierarchy, [hierarchy]() { hierarchy->refreshToEntityInstance(); });
+    connect(kelx, &KelxData::objectNamesChanged, hierarchy, [hierarchy]() { hierarchy->refreshToEntityInstance(); });
+    connect(kelx, &KelxData::objectNamesChanged, zOrder, [zOrder]() { zOrder->refreshToEntityInstance(); });
+    connect(scene, &KelvaneCanvasScene::refreshedEntityInstance, zOrder, InstanceRefresh(&ObjectsInFrameWidget::refreshToEntityInstance));
+    connect(scene, &KelvaneCanvasScene::refreshedEntityInstance, hierarchy, &BoneWidget::refreshToEntityInstance);
+
+    // The current animation.
+    connect(animations, &AnimationListDockWidget::currentAnimationChanged, zOrder, InstanceRefresh(&ObjectsInFrameWidget::refreshToEntityInstance));
+    connect(animations, &AnimationListDockWidget::currentAnimationChanged, timeline, &TimelineDockWidget::refreshToEntityInstance);
+    connect(animations, &AnimationListDockWidget::currentAnimationChanged, hierarchy, &BoneWidget::refreshToEntityInstance);
+    connect(animations, &AnimationListDockWidget::charMapsRequested, this, [this]() {
+        charMapWidget->show();
+        charMapWidget->setFocus(Qt::OtherFocusReason);
+    });
+
+    // Selection, hover and drawing order.
+    connect(zList, &ObjectsInFrameView::selectionChanged, canvas, &KelvaneGraphicsView::onSelectionChanged);
+    connect(zList, &ObjectsInFrameView::dragging, canvas, &KelvaneGraphicsView::previewZ);
+    connect(scene, &QGraphicsScene::selectionChanged, zList, &ObjectsInFrameView::setSelectionToScene);
+    connect(scene, &QGraphicsScene::selectionChanged, tree, &BoneView::setSelectionToScene);
+    connect(scene, &KelvaneCanvasScene::hovered, zList, &ObjectsInFrameView::initHover);
+    connect(scene, &KelvaneCanvasScene::hoverOut, zList, &ObjectsInFrameView::stopHover);
+    connect(scene, &KelvaneCanvasScene::hovered, tree, &BoneView::initHover);
+    connect(scene, &KelvaneCanvasScene::hoverOut, tree, &BoneView::stopHover);
+    if (timelineView) {
+        connect(animations, &AnimationListDockWidget::currentAnimationChanged, timelineView,
+                [timelineView](EntityInstance* instance) { timelineView->refreshToEntityInstance(instance); });
+        connect(zList, &ObjectsInFrameView::hovered, timelineView, &TimelineView::initHover);
+        connect(zList, &ObjectsInFrameView::hoverOut, timelineView, &TimelineView::stopHover);
+        connect(tree, &BoneView::hovered, timelineView, &TimelineView::initHover);
+        connect(tree, &BoneView::hoverOut, timelineView, &TimelineView::stopHover);
+        connect(timelineView, &TimelineView::hovered, zList, &ObjectsInFrameView::initHover);
+        connect(timelineView, &TimelineView::hovered, tree, &BoneView::initHover);
+        connect(timelineView, &TimelineView::refreshedZOrder, zOrder, KeyRefresh(&ObjectsInFrameWidget::refreshToEntityInstance));
+    }
+    if (table) {
+        connect(zList, &ObjectsInFrameView::hovered, table, [table](const QString& name) { table->setSelectionToScene(name); });
+        connect(zList, &ObjectsInFrameView::hoverOut, table, [table]() { table->setSelectionToScene(); });
+        connect(table, &PersistentTableView::hovered, zList, &ObjectsInFrameView::initHover);
+        connect(table, &PersistentTableView::hoverOut, zList, &ObjectsInFrameView::stopHover);
+        connect(table, &PersistentTableView::hovered, tree, &BoneView::initHover);
+        connect(table, &PersistentTableView::hoverOut, tree, &BoneView::stopHover);
+    }
 }
 
 void KelvaneWindow::_on_undoStack_cleanChanged(bool clean)

@@ -112,6 +112,10 @@ public:
     void showNoProject();
     void showAllWindows();
     void setupConnections();
+    // The links of the animation list, z-order and hierarchy docks.
+    void connectPanels();
+    // The Edit menu's z-order moves: one step (1 up, -1 down) or to the end (2 top, -2 bottom).
+    void moveInZOrder(int step);
 
     // Project files
     bool verifySaveChanged(const QString& reason);

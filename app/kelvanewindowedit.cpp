@@ -9,11 +9,86 @@
 
 #include "canvas/kelvanecanvasscene.h"
 #include "canvas/kelvanegraphicsview.h"
+#include "canvas/objectgraphicsproxy.h"
 #include "document/copy.h"
 #include "model/kelvanesettings.h"
+#include "model/mainlinekey.h"
+#include "model/objectref.h"
+#include "model/zorderref.h"
+#include "panels/objectsinframewidget.h"
 #include "timeline/keypaste.h"
 #include "timeline/timelinedockwidget.h"
 #include "timeline/timelineview.h"
+
+namespace {
+
+// The one selected object's place in the drawing order of the key in force: its z index, the
+// number of z references and the key. False unless exactly one drawn object is selected.
+bool selectedZPlace(int* place, int* count, MainlineKey** key)
+{
+    KelvaneCanvasScene* scene = KelvaneSettings::mainScene;
+    const QList<QGraphicsItem*> selected = scene ? scene->selectedItems() : QList<QGraphicsItem*>();
+    if (selected.size() != 1 || selected.first()->type() != ObjectGraphicsProxy::Type)
+        return false;
+    ObjectRef* reference = static_cast<ObjectGraphicsProxy*>(selected.first())->ref(false);
+    MainlineKey* inForce = reference ? reference->parentMainlineKey() : nullptr;
+    if (!inForce)
+        return false;
+    for (int i = 0; i < inForce->zRefCount(); ++i) {
+        if (inForce->zRef(i) == reference) {
+            *place = i;
+            *count = inForce->zRefCount();
+            *key = inForce;
+            return true;
+        }
+    }
+    return false;
+}
+
+}
+
+void KelvaneWindow::moveInZOrder(int step)
+{
+    int place = 0;
+    int count = 0;
+    MainlineKey* key = nullptr;
+    if (!objsInFrameWidget || !selectedZPlace(&place, &count, &key))
+        return;
+    const bool down = step < 0;
+    if ((down && place == 0) || (!down && place + 1 >= count))
+        return;
+    objsInFrameWidget->refreshToEntityInstance(key);
+    int to = 0;
+    if (step == -2)
+        to = 0;
+    else if (step == -1)
+        to = place - 1;
+    else if (step == 1)
+        to = place + 2;
+    else
+        to = count;
+    objsInFrameWidget->changeZOrder(place, to);
+}
+
+void KelvaneWindow::on_actionMove_Up_in_Z_Order_triggered()
+{
+    moveInZOrder(1);
+}
+
+void KelvaneWindow::on_actionMove_Down_In_Z_Order_triggered()
+{
+    moveInZOrder(-1);
+}
+
+void KelvaneWindow::on_actionMove_To_Top_in_Z_Order_triggered()
+{
+    moveInZOrder(2);
+}
+
+void KelvaneWindow::on_actionMove_To_Bottom_in_Z_Order_triggered()
+{
+    moveInZOrder(-2);
+}
 
 void KelvaneWindow::_on_actionCopy_Selection_X_To_All_Frames_triggered()
 {

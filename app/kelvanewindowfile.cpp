@@ -410,8 +410,4 @@ void KelvaneWindow::on_actionRedo_triggered()
     undoStack->redo();
 }
 void KelvaneWindow::on_actionCut_triggered() {}
-void KelvaneWindow::on_actionMove_Up_in_Z_Order_triggered() {}
-void KelvaneWindow::on_actionMove_Down_In_Z_Order_triggered() {}
-void KelvaneWindow::on_actionMove_To_Top_in_Z_Order_triggered() {}
-void KelvaneWindow::on_actionMove_To_Bottom_in_Z_Order_triggered() {}
 // ---- end of the Edit and View commands ---------------------------------------

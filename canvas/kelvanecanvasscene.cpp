@@ -13,6 +13,7 @@
 #include "canvas/entityinstance.h"
 #include "canvas/kelvanegraphicsview.h"
 #include "canvas/objectgraphicsproxy.h"
+#include "panels/objectformwidget.h"
 #include "canvas/objectselectioncommand.h"
 #include "canvas/scenehooks.h"
 #include "canvas/transformcontrolitemgroup.h"
@@ -249,6 +250,8 @@ void KelvaneCanvasScene::forgetProxy(ObjectGraphicsProxy* item)
     cloneSources.removeAll(item);
     if (transformControl)
         transformControl->removeChild(item);
+    if (ObjectFormWidget* form = ObjectFormWidget::formOf(this))
+        form->forgetProxy(item);
     for (ObjectGraphicsProxy* other : objectProxies()) {
         if (other->forwardProxy == item)
             other->forwardProxy = nullptr;

@@ -30,6 +30,8 @@
 #include "model/timeline.h"
 #include "model/timelinekey.h"
 #include "model/zorderref.h"
+#include "panels/animationlistdockwidget.h"
+#include "panels/animationview.h"
 
 namespace {
 
@@ -567,5 +569,9 @@ void KelvaneCanvasScene::commitSubEntityDrop()
     item->setSelected(true);
     endUndoWithSelection(false, true, true);
     finishDrop();
+    // The animation list shows the document as the drop left it.
+    if (auto* view = qobject_cast<AnimationView*>(animationDragView.data()))
+        if (view->listDock)
+            view->listDock->setModelToKelx(nullptr);
     refreshTransformBox(false);
 }

@@ -17,6 +17,7 @@
 #include "canvas/inputstate.h"
 #include "canvas/kelvanecanvasscene.h"
 #include "canvas/objectgraphicsproxy.h"
+#include "panels/objectformwidget.h"
 #include "canvas/objectselectioncommand.h"
 #include "canvas/pivothandle.h"
 #include "canvas/transformboxsquarehandle.h"
@@ -505,6 +506,8 @@ void TransformControlItemGroup::refreshObjectForm()
     } else {
         formInfo = EntityInstance::identityInfo();
     }
+    if (ObjectFormWidget* form = ObjectFormWidget::formOf(scene()))
+        form->refreshToDisplayInfo(formInfo);
 }
 
 // Visibility and hover

@@ -3,12 +3,23 @@
 
 #include <QDockWidget>
 
-// The dock with the tree of the current entity's bones and objects. Empty until its contents are built.
+class BoneView;
+class EntityInstance;
+class QCheckBox;
+
+// The "Hierarchy" dock: the bone tree of the key in force, optionally with the sprites.
 class BoneWidget : public QDockWidget
 {
     Q_OBJECT
 public:
     explicit BoneWidget(QWidget* parent = nullptr);
+
+    QCheckBox* showSpritesCheckBox = nullptr;
+    BoneView* treeView = nullptr;
+
+public slots:
+    void refreshToEntityInstance(EntityInstance* inst = nullptr);
+    void on_topLevelChanged(bool floating);
 };
 
 #endif

@@ -13,7 +13,7 @@ ImportProjectDialog::ImportProjectDialog(QWidget* parent, KelxData* document, QS
 {
     setObjectName(QStringLiteral("ImportProjectDialog"));
     setWindowTitle(tr("Import Project"));
-    const QString base = QFileInfo(path).completeBaseName();
+    const QString base = QFileInfo(path).baseName();
     QVBoxLayout* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(tr("Where should the imported project's folders go?"), this));
     auto radio = [&](QRadioButton*& member, const char* name, const QString& text) {
@@ -30,7 +30,7 @@ ImportProjectDialog::ImportProjectDialog(QWidget* parent, KelxData* document, QS
     layout->addWidget(buttonBox);
     connect(buttonBox, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttonBox, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    QMetaObject::connectSlotsByName(this);
+    connect(buttonBox, &QDialogButtonBox::accepted, this, &ImportProjectDialog::on_buttonBox_accepted);
 }
 
 int ImportProjectDialog::mode() const

@@ -29,6 +29,7 @@
 #include "app/saveoptionsdialog.h"
 #include "app/undodockwidget.h"
 #include "panels/animationlistdockwidget.h"
+#include "panels/animationview.h"
 #include "panels/bonewidget.h"
 #include "panels/objectsinframewidget.h"
 #include "canvas/entityinstance.h"
@@ -40,9 +41,11 @@
 #include "document/projectiohelpers.h"
 #include "model/animation.h"
 #include "model/entity.h"
+#include "model/mainlinekey.h"
 #include "model/object.h"
 #include "model/timeline.h"
 #include "model/timelinekey.h"
+#include "model/zorderref.h"
 #include "panels/charactermapdockwidget.h"
 #include "panels/palettedockwidget.h"
 #include "support/editorstart.h"
@@ -124,7 +127,9 @@ const Link wiring[] = {
     {"timeline view", "timeline view"}, {"label view", "timeline view"}, {"timeline view", "z-order list"},
     {"timeline view", "hierarchy tree"}, {"timeline view", "object table"},
     // Z-order.
-    {"z-order list", "canvas"}, {"timeline view", "z-order"},
+    {"z-order list", "canvas"}, {"timeline view", "z-order"}, {"z-order list", "z-order"},
+    // The docks follow whether they float; the animation list asks for the character maps.
+    {"z-order", "z-order"}, {"hierarchy", "hierarchy"}, {"animation list", "window"},
     // Playback.
     {"timeline dock", "window"}, {"timeline dock", "window"},
     // Undo stack and actions.
@@ -177,9 +182,6 @@ struct Shell
     const char* end;
 };
 const Shell shells[] = {
-    {"z-order", "refreshToEntityInstance(EntityInstance*)", "z-order", nullptr},
-    {"hierarchy", "refreshToEntityInstance(EntityInstance*)", "hierarchy", nullptr},
-    {"animation list", "setModelToKelx()", "animations", nullptr},
     {"label view", "hovered(QString)", nullptr, "label view"},
 };
 
@@ -944,6 +946,42 @@ private slots:
             QVERIFY2(settings.contains(QString::fromLatin1(key)), key);
         QCOMPARE(settings.value(QStringLiteral("prettifyXML")).toBool(), false);
         KelvaneSettings::prettifyXML = true;
+    }
+
+    // The Edit menu moves the one selected object in the drawing order of the frame shown, one
+    // step each; at either end nothing is pushed.
+    void editMenuZOrderMoves()
+    {
+        StartOnACopy start;
+        KelvaneWindow* window = start.window;
+        // The first entity, whose frame draws several objects.
+        window->animationWidget->treeView->setCurrentIndex(window->animationWidget->model()->index(0, 0));
+        QCOMPARE(start.instance()->entity(), start.document()->entity(0));
+        MainlineKey* key = start.instance()->mainlineKey(false);
+        QVERIFY(key && key->zRefCount() >= 2);
+        const int n = key->zRefCount();
+        const QString bottom = key->zRef(0)->name();
+        const auto select = [&start](const QString& name) {
+            start.window->canvas->scene()->clearSelection();
+            start.instance()->timelineProxy(name)->setSelected(true);
+        };
+        select(bottom);
+        const int steps = window->undoStack->count();
+        window->actionMove_Down_In_Z_Order->trigger();
+        window->actionMove_To_Bottom_in_Z_Order->trigger();
+        QCOMPARE(window->undoStack->count(), steps);
+        select(bottom);
+        window->actionMove_To_Top_in_Z_Order->trigger();
+        QCOMPARE(window->undoStack->count(), steps + 1);
+        QCOMPARE(window->undoStack->text(steps), bottom + " z-order changed from 0 to " + QString::number(n - 1));
+        key = start.instance()->mainlineKey(false);
+        QCOMPARE(key->zRef(n - 1)->name(), bottom);
+        select(bottom);
+        window->actionMove_Up_in_Z_Order->trigger();
+        QCOMPARE(window->undoStack->count(), steps + 1);
+        window->actionMove_Down_In_Z_Order->trigger();
+        QCOMPARE(window->undoStack->text(steps + 1), bottom + " z-order changed from " + QString::number(n - 1)
+                                                         + " to " + QString::number(n - 2));
     }
 
     // The history lists the stack; choosing the empty state undoes everything.

@@ -1,0 +1,82 @@
+#ifndef ANIMATIONEXPORTBOXDIALOG_H
+#define ANIMATIONEXPORTBOXDIALOG_H
+
+#include <QDialog>
+#include <QPointer>
+
+#include "model/address.h"
+
+class Animation;
+class AnimationListDockWidget;
+class EntityInstance;
+class QCheckBox;
+class QDialogButtonBox;
+class QDoubleSpinBox;
+class QLabel;
+class QRadioButton;
+class QSpinBox;
+
+// Edits an animation's export box while the canvas shows it: typed edges, the canvas's handles
+// or the bounding box of the animation's frames; Apply stores it in this animation, every
+// animation of its entity or every animation of the project, with undo. Deletes itself when it
+// closes and when its animation is gone.
+class AnimationExportBoxDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    AnimationExportBoxDialog(AnimationListDockWidget* dock, Animation* animation);
+    ~AnimationExportBoxDialog() override;
+
+    // The edited animation; null once it is gone.
+    Animation* animation() const;
+    QRect box() const { return exportBox; }
+
+    void setBoxControlsToBox();
+    void setLabelsToBox();
+    void setBoxControlsToSceneBox();
+    void setLabelsToSceneBox();
+    void normalizeBox();
+    void setBoxToAnimationBoundingBox(Animation* animation);
+    EntityInstance* inst() const;
+    void setTime(int ms);
+    int time() const;
+
+    QCheckBox* calculateCheckBox = nullptr;
+    QLabel* framerateLabel = nullptr;
+    QSpinBox* framerateSpinBox = nullptr;
+    QLabel* paddingLabel = nullptr;
+    QSpinBox* paddingSpinBox = nullptr;
+    QLabel* sourceRectLeftLabel = nullptr;
+    QDoubleSpinBox* sourceRectLeftSpinBox = nullptr;
+    QLabel* sourceTopLabel = nullptr;
+    QDoubleSpinBox* sourceRectTopSpinBox = nullptr;
+    QLabel* sourceRightLabel = nullptr;
+    QDoubleSpinBox* sourceRectRightSpinBox = nullptr;
+    QLabel* sourceRectBottomLabel = nullptr;
+    QDoubleSpinBox* sourceRectBottomSpinBox = nullptr;
+    QLabel* sourceRectWidthLabel = nullptr;
+    QLabel* sourceRectHeightText = nullptr;
+    QRadioButton* thisAnimationsRadioButton = nullptr;
+    QRadioButton* copyToAllAnimationsRadioButton = nullptr;
+    QRadioButton* copyToAllEntitiesRadioButton = nullptr;
+    QDialogButtonBox* buttonBox = nullptr;
+
+public slots:
+    void refreshBoxToControls();
+    void normalizeAndRefreshBoxToControls();
+    void setVisibilityFromCalcCheckBox();
+    void on_buttonBox_accepted();
+    // The canvas moved a handle of the box; with normalize the drag has ended.
+    void updateToScene(bool normalize);
+
+private:
+    void closeWhenAnimationGone();
+
+    AddressWrapper edited;
+    QPointer<AnimationListDockWidget> listDock;
+    QRect exportBox = QRect(QPoint(0, 0), QPoint(-1, -1));
+    bool keepScene = false;
+    bool filling = false;
+};
+
+#endif

@@ -1,0 +1,423 @@
+#include "panels/boneview.h"
+
+#include <QDropEvent>
+#include <QMouseEvent>
+#include <QStandardItemModel>
+#include <QTimer>
+#include <QUndoStack>
+#include <QWheelEvent>
+
+#include "canvas/entityinstance.h"
+#include "canvas/kelvanecanvasscene.h"
+#include "canvas/objectgraphicsproxy.h"
+#include "canvas/objectselectioncommand.h"
+#include "document/commands/refreshtimelinecommand.h"
+#include "document/commands/refs/changeparentingcommand.h"
+#include "document/commands/structure/renameobjectcommand.h"
+#include "document/kelxdata.h"
+#include "model/animation.h"
+#include "model/entity.h"
+#include "model/kelvanesettings.h"
+#include "model/mainlinekey.h"
+#include "model/object.h"
+#include "model/boneref.h"
+#include "model/objectref.h"
+#include "model/zorderref.h"
+#include "model/timeline.h"
+#include "panels/bonewidget.h"
+#include "panels/objectlistdelegate.h"
+#include "panels/viewdrag.h"
+
+#include <QCheckBox>
+
+namespace {
+
+const int KIND_ROLE = Qt::UserRole + 1;
+const int BUILT_NAME_ROLE = Qt::UserRole + 3;
+
+QStandardItem* itemFromIndex(const QModelIndex& index)
+{
+    if (index.row() < 0 || index.column() < 0 || !index.model())
+        return nullptr;
+    auto* items = qobject_cast<const QStandardItemModel*>(index.model());
+    return items ? items->itemFromIndex(index) : nullptr;
+}
+
+DisplayInfo identityTransform()
+{
+    return DisplayInfo(0, 0, 0, 1, 1, 0, 0, 1, Qt::white, 200, 200);
+}
+
+}
+
+BoneView::BoneView(QWidget* parent) : QTreeView(parent)
+{
+    items = new QStandardItemModel(0, 1, this);
+    rows = new ObjectListDelegate(this);
+    rows->rowSize = 35;
+    setModel(items);
+    setItemDelegate(rows);
+    setIconSize(QSize(35, 35));
+    setMouseTracking(true);
+    // A rebuild asked for while one runs comes once, 16 ms later.
+    fpsTimer = new QTimer(this);
+    fpsTimer->setInterval(16);
+    fpsTimer->setSingleShot(true);
+    connect(fpsTimer, &QTimer::timeout, this, &BoneView::onFps);
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &BoneView::onSelectionChanged);
+    connect(items, &QStandardItemModel::dataChanged, this, &BoneView::_on_treeView_dataChanged);
+}
+
+KelvaneCanvasScene* BoneView::scene() const
+{
+    return document ? document->scene() : nullptr;
+}
+
+EntityInstance* BoneView::entityInstance() const
+{
+    KelvaneCanvasScene* canvas = scene();
+    return canvas ? canvas->entityInstance(-1) : nullptr;
+}
+
+MainlineKey* BoneView::mainlineKey() const
+{
+    KelvaneCanvasScene* canvas = scene();
+    return canvas ? canvas->currentMainKey() : nullptr;
+}
+
+bool BoneView::showingSprites() const
+{
+    return !boneWidget || boneWidget->showSpritesCheckBox->isChecked();
+}
+
+void BoneView::setExpandedToData(QStandardItem* item)
+{
+    if (!item)
+        return;
+    setExpanded(item->index(), true);
+    for (int r = 0; r < item->rowCount(); ++r)
+        setExpandedToData(item->child(r));
+}
+
+void BoneView::setExpandedToData()
+{
+    for (int r = 0; r < items->rowCount(); ++r)
+        setExpandedToData(items->item(r));
+}
+
+void BoneView::onFps()
+{
+    refreshToEntityInstance(showingSprites());
+}
+
+void BoneView::refreshToEntityInstance(bool showSprites)
+{
+    if (refreshing) {
+        if (!fpsTimer->isActive())
+            fpsTimer->start();
+        return;
+    }
+    refreshing = true;
+    MainlineKey* key = mainlineKey();
+    if (!key) {
+        refreshing = false;
+        return;
+    }
+    int row = 0;
+    auto fill = [&](ObjectRef* reference, bool sprites) {
+        QStandardItem* existing = items->item(row);
+        QStandardItem* filled = reference->boneViewProxy(sprites, existing);
+        if (!filled)
+            return;
+        if (filled != existing)
+            items->setItem(row, filled);
+        ++row;
+    };
+    for (int i = 0; i < key->boneRefCount(); ++i) {
+        ObjectRef* reference = key->boneRef(i);
+        if (reference && !reference->parentBoneRef())
+            fill(reference, showSprites);
+    }
+    if (showSprites) {
+        for (int i = 0; i < key->zRefCount(); ++i) {
+            ObjectRef* reference = key->zRef(i);
+            if (reference && !reference->parentBoneRef())
+                fill(reference, true);
+        }
+    }
+    while (items->rowCount() > row)
+        items->removeRow(items->rowCount() - 1);
+    setExpandedToData();
+    ++rebuilds;
+    refreshing = false;
+}
+
+QStandardItem* BoneView::indexByName(QString nameToFind, QStandardItem* current) const
+{
+    QStandardItem* root = current ? current : items->invisibleRootItem();
+    for (int r = 0; r < root->rowCount(); ++r) {
+        QStandardItem* child = root->child(r);
+        if (!child)
+            continue;
+        if (child->text() == nameToFind)
+            return child;
+        if (QStandardItem* found = indexByName(nameToFind, child))
+            return found;
+    }
+    return nullptr;
+}
+
+void BoneView::_on_treeView_dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight)
+{
+    if (refreshing || topLeft != bottomRight || !scene())
+        return;
+    QStandardItem* item = itemFromIndex(topLeft);
+    EntityInstance* instance = entityInstance();
+    MainlineKey* key = instance ? instance->mainlineKey(false) : nullptr;
+    if (!item || !key)
+        return;
+    const QString previous = item->data(BUILT_NAME_ROLE).toString();
+    ObjectRef* reference = key->refFromObjectName(previous);
+    Object* object = reference ? reference->object() : nullptr;
+    const QString text = item->data(Qt::DisplayRole).toString();
+    Entity* entity = object ? object->parentEntity() : nullptr;
+    KelxData* owner = entity ? entity->model() : nullptr;
+    if (!object || !entity || !owner || text == previous)
+        return;
+    QString unique = entity->uniqueObjectName(text);
+    owner->pushUndo(new RenameObjectCommand(object, unique));
+    refreshing = true;
+    item->setData(unique, Qt::DisplayRole);
+    item->setData(unique, BUILT_NAME_ROLE);
+    refreshing = false;
+    owner->emitObjectNamesChanged();
+}
+
+void BoneView::mousePressEvent(QMouseEvent* event)
+{
+    QTreeView::mousePressEvent(event);
+    const QModelIndex index = indexAt(event->pos());
+    if (index.isValid())
+        lastHoveredName = index.data(Qt::DisplayRole).toString();
+}
+
+void BoneView::mouseMoveEvent(QMouseEvent* event)
+{
+    QTreeView::mouseMoveEvent(event);
+    if (!reportHover || event->buttons() != Qt::NoButton)
+        return;
+    const QModelIndex index = indexAt(event->pos());
+    KelvaneCanvasScene* canvas = scene();
+    if (!canvas)
+        return;
+    if (!index.isValid()) {
+        lastHoveredName.clear();
+        canvas->stopHoverFade();
+        emit hoverOut();
+        return;
+    }
+    const QString name = index.data(Qt::DisplayRole).toString();
+    if (name == lastHoveredName)
+        return;
+    lastHoveredName = name;
+    canvas->startHoverFade(name);
+    emit hovered(name);
+}
+
+void BoneView::initHover(QString hoveredObject)
+{
+    reportHover = false;
+    QStandardItem* item = indexByName(hoveredObject);
+    if (!item)
+        return;
+    QMouseEvent move(QEvent::MouseMove, visualRect(item->index()).topLeft() + QPoint(5, 5), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    mouseMoveEvent(&move);
+}
+
+void BoneView::stopHover()
+{
+    if (reportHover)
+        return;
+    reportHover = true;
+    QMouseEvent move(QEvent::MouseMove, QPoint(-100, -100), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    mouseMoveEvent(&move);
+}
+
+void BoneView::onSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected)
+{
+    if (syncingSelection)
+        return;
+    syncingSelection = true;
+    KelvaneCanvasScene* canvas = scene();
+    EntityInstance* instance = entityInstance();
+    if (instance && canvas) {
+        if (selectionModel()->selectedIndexes().size() == 1)
+            canvas->clearSelection();
+        auto mark = [instance](const QItemSelection& ranges, bool on) {
+            for (const QModelIndex& index : ranges.indexes()) {
+                const QString name = index.data(Qt::DisplayRole).toString();
+                for (int i = 0; i < instance->timelineProxyCount(); ++i) {
+                    ObjectGraphicsProxy* item = instance->timelineProxyFromIndex(i);
+                    if (item && item->timeline() && item->timeline()->name() == name)
+                        item->setSelected(on);
+                }
+            }
+        };
+        mark(selected, true);
+        mark(deselected, false);
+    }
+    syncingSelection = false;
+    if (canvas)
+        canvas->refreshTransformBox(false);
+}
+
+void BoneView::setSelectionToScene()
+{
+    KelvaneCanvasScene* canvas = scene();
+    if (!canvas || syncingSelection)
+        return;
+    syncingSelection = true;
+    QItemSelectionModel* selection = selectionModel();
+    for (int i = 0; i < canvas->instTimelineProxyCount(); ++i) {
+        ObjectGraphicsProxy* item = canvas->instTimelineProxyFromIndex(i);
+        QStandardItem* row = item ? indexByName(item->name()) : nullptr;
+        if (!row)
+            continue;
+        selection->select(row->index(), item->isSelected() ? QItemSelectionModel::Select
+                                                           : QItemSelectionModel::Deselect);
+    }
+    const QModelIndexList chosen = selection->selectedIndexes();
+    if (chosen.size() == 1)
+        selection->setCurrentIndex(chosen.first(), QItemSelectionModel::NoUpdate);
+    syncingSelection = false;
+}
+
+void BoneView::drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    QStyleOptionViewItem plain(option);
+    plain.state |= QStyle::State_Active;
+    plain.palette.setBrush(QPalette::All, QPalette::Highlight, QBrush(Qt::transparent));
+    QTreeView::drawRow(painter, plain, index);
+}
+
+void BoneView::wheelEvent(QWheelEvent* event)
+{
+    if (event->modifiers() != Qt::ControlModifier) {
+        QTreeView::wheelEvent(event);
+        return;
+    }
+    rows->rowSize = ObjectListDelegate::zoomedRowSize(rows->rowSize, event->angleDelta().y());
+    setIconSize(QSize(rows->rowSize, rows->rowSize));
+    doItemsLayout();
+    event->accept();
+}
+
+void BoneView::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!ViewDrag::isOwn(event, this)) {
+        event->ignore();
+        return;
+    }
+    QTreeView::dragEnterEvent(event);
+}
+
+void BoneView::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (!ViewDrag::isOwn(event, this) || selectionModel()->selectedIndexes().size() > 1) {
+        event->ignore();
+        return;
+    }
+    QTreeView::dragMoveEvent(event);
+}
+
+void BoneView::dropEvent(QDropEvent* event)
+{
+    // Only this tree's own rows are reparented here, one at a time.
+    if (!ViewDrag::isOwn(event, this) || selectionModel()->selectedIndexes().size() > 1) {
+        event->setDropAction(Qt::IgnoreAction);
+        event->ignore();
+        return;
+    }
+    // The rows never move by themselves: the key changes and the tree is rebuilt from it.
+    event->setDropAction(Qt::IgnoreAction);
+    event->accept();
+    const QString dragged = lastHoveredName;
+    QStandardItem* target = itemFromIndex(indexAt(event->pos()));
+    bool decided = true;
+    QStandardItem* parentRow = nullptr;
+    if (target) {
+        const QString kind = target->data(KIND_ROLE).toString();
+        if (kind == QLatin1String("bone"))
+            parentRow = target;
+        else if (kind == QLatin1String("sprite"))
+            parentRow = target->parent();
+        else
+            decided = false;
+    }
+    // An object never goes below itself.
+    for (QStandardItem* up = parentRow; decided && up; up = up->parent())
+        if (up->text() == dragged)
+            decided = false;
+    const QString newParent = parentRow ? parentRow->text() : QString();
+    if (decided && !dragged.isEmpty())
+        reparent(dragged, newParent);
+    lastHoveredName.clear();
+    refreshToEntityInstance(!showingSprites());
+    refreshToEntityInstance(showingSprites());
+}
+
+void BoneView::reparent(const QString& dragged, const QString& newParent)
+{
+    KelvaneCanvasScene* canvas = scene();
+    EntityInstance* instance = entityInstance();
+    QUndoStack* stack = document ? document->undoStack() : nullptr;
+    MainlineKey* key = mainlineKey();
+    Animation* animation = key ? key->parentAnimation() : nullptr;
+    ObjectGraphicsProxy* item = instance ? instance->timelineProxy(dragged) : nullptr;
+    if (!canvas || !stack || !animation || !item || !item->ref(false))
+        return;
+    const int time = instance->currentTime(false);
+    DisplayInfo oldParentInfo = identityTransform();
+    ObjectGraphicsProxy* oldParent = item->parentProxy(nullptr, true);
+    if (oldParent)
+        oldParentInfo = oldParent->currentInfo;
+    ObjectGraphicsProxy* parentItem = newParent.isEmpty() ? nullptr : canvas->timelineProxy(newParent);
+    if ((!newParent.isEmpty() && (!parentItem || !parentItem->ref(false))) || parentItem == oldParent)
+        return;
+    auto pose = [instance]() {
+        instance->refresh(false, false, false, false, KelvaneSettings::updateStamp(), false, identityTransform(),
+                          nullptr, 0.0, false, nullptr);
+    };
+    stack->beginMacro(dragged + QStringLiteral(" reparented"));
+    stack->push(new ObjectSelectionCommand(canvas, false, false, false));
+    stack->push(new RefreshTimelineCommand(document, false));
+    pose();
+    if (parentItem) {
+        parentItem->createUndo(false);
+        item->createUndo(false);
+        if (MainlineKey* inForce = animation->mainlineKeyFromTime(time, false))
+            stack->push(new ChangeParentingCommand(*inForce, canvas, item->ref(false), parentItem->ref(false),
+                                                   oldParentInfo, parentItem->currentInfo, true));
+    } else {
+        item->createUndo(false);
+        if (MainlineKey* inForce = animation->mainlineKeyFromTime(time, false))
+            stack->push(new ChangeParentingCommand(*inForce, canvas, item->ref(false), oldParentInfo, true));
+    }
+    if (ObjectGraphicsProxy* moved = instance->timelineProxy(dragged))
+        moved->createUndosForSelfAndDescendants();
+    stack->push(new ObjectSelectionCommand(canvas, true, false, false));
+    if (MainlineKey* current = instance->mainlineKey(true))
+        canvas->createUndoKeysForMandatoryRefs(nullptr, nullptr, nullptr, false, current, false);
+    else
+        canvas->createUndoKeysForMandatoryRefs(nullptr, nullptr, nullptr, false, false);
+    stack->push(new RefreshTimelineCommand(document, true));
+    stack->endMacro();
+    pose();
+    document->emitBoneStructureChanged();
+}
+
+void BoneView::startDrag(Qt::DropActions supportedActions)
+{
+    ViewDrag::start(this, supportedActions);
+}

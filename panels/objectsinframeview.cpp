@@ -1,0 +1,261 @@
+#include "panels/objectsinframeview.h"
+
+#include <QDropEvent>
+#include <QMouseEvent>
+#include <QStandardItemModel>
+#include <QWheelEvent>
+
+#include "canvas/entityinstance.h"
+#include "canvas/kelvanecanvasscene.h"
+#include "canvas/objectgraphicsproxy.h"
+#include "canvas/transformcontrolitemgroup.h"
+#include "document/commands/structure/renameobjectcommand.h"
+#include "document/kelxdata.h"
+#include "model/entity.h"
+#include "model/kelvanesettings.h"
+#include "model/mainlinekey.h"
+#include "model/object.h"
+#include "model/objectref.h"
+#include "model/zorderref.h"
+#include "model/timeline.h"
+#include "panels/objectlistdelegate.h"
+#include "panels/viewdrag.h"
+
+ObjectsInFrameView::ObjectsInFrameView(QWidget* parent) : QListView(parent)
+{
+    items = new QStandardItemModel(0, 1, this);
+    rows = new ObjectListDelegate(this);
+    setModel(items);
+    setItemDelegate(rows);
+    setMouseTracking(true);
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &ObjectsInFrameView::onSelectionChanged);
+    connect(items, &QStandardItemModel::dataChanged, this, &ObjectsInFrameView::on_listView_dataChanged);
+}
+
+KelvaneCanvasScene* ObjectsInFrameView::scene() const
+{
+    return KelvaneSettings::mainScene;
+}
+
+QModelIndex ObjectsInFrameView::indexByName(const QString& name) const
+{
+    for (int r = 0; r < items->rowCount(); ++r) {
+        const QModelIndex index = items->index(r, 0);
+        if (index.data(Qt::DisplayRole).toString() == name)
+            return index;
+    }
+    return QModelIndex();
+}
+
+int ObjectsInFrameView::slotAt(const QPoint& pos) const
+{
+    const QModelIndex below = indexAt(QPoint(pos.x(), pos.y() + rows->rowSize / 2));
+    return below.isValid() ? below.row() : items->rowCount();
+}
+
+void ObjectsInFrameView::refill()
+{
+    KelvaneCanvasScene* canvas = scene();
+    EntityInstance* instance = canvas ? canvas->entityInstance(-1) : nullptr;
+    MainlineKey* key = instance ? instance->mainlineKey(false) : nullptr;
+    if (!key)
+        return;
+    const bool wasRefilling = refilling;
+    refilling = true;
+    key->setModelToZOrderedRefs(items);
+    setSelectionToScene();
+    refilling = wasRefilling;
+}
+
+void ObjectsInFrameView::mousePressEvent(QMouseEvent* event)
+{
+    const QModelIndex index = indexAt(event->pos());
+    if (index.isValid()) {
+        lastHoveredName = index.data(Qt::DisplayRole).toString();
+        dragFromZ = items->rowCount() - 1 - index.row();
+        if (!(event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier)))
+            if (KelvaneCanvasScene* canvas = scene())
+                canvas->clearSelection();
+    }
+    QListView::mousePressEvent(event);
+}
+
+void ObjectsInFrameView::mouseMoveEvent(QMouseEvent* event)
+{
+    QListView::mouseMoveEvent(event);
+    KelvaneCanvasScene* canvas = scene();
+    if (!reportHover || event->buttons() != Qt::NoButton || !canvas)
+        return;
+    const QModelIndex index = indexAt(event->pos());
+    if (!index.isValid()) {
+        lastHoveredName.clear();
+        canvas->stopHoverFade();
+        emit hoverOut();
+        return;
+    }
+    const QString name = index.data(Qt::DisplayRole).toString();
+    if (name == lastHoveredName)
+        return;
+    lastHoveredName = name;
+    canvas->startHoverFade(name);
+    emit hovered(name);
+}
+
+void ObjectsInFrameView::initHover(QString hoveredObject)
+{
+    reportHover = false;
+    const QModelIndex index = indexByName(hoveredObject);
+    if (!index.isValid())
+        return;
+    QMouseEvent move(QEvent::MouseMove, visualRect(index).topLeft() + QPoint(5, 5), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    mouseMoveEvent(&move);
+}
+
+void ObjectsInFrameView::stopHover()
+{
+    if (reportHover)
+        return;
+    reportHover = true;
+    QMouseEvent move(QEvent::MouseMove, QPoint(-100, -100), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    mouseMoveEvent(&move);
+}
+
+void ObjectsInFrameView::wheelEvent(QWheelEvent* event)
+{
+    if (event->modifiers() != Qt::ControlModifier) {
+        QListView::wheelEvent(event);
+        return;
+    }
+    rows->rowSize = ObjectListDelegate::zoomedRowSize(rows->rowSize, event->angleDelta().y());
+    setIconSize(QSize(rows->rowSize, rows->rowSize));
+    doItemsLayout();
+    event->accept();
+}
+
+void ObjectsInFrameView::onSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected)
+{
+    KelvaneCanvasScene* canvas = scene();
+    if (!canvas || syncingSelection)
+        return;
+    syncingSelection = true;
+    if (EntityInstance* instance = canvas->entityInstance(-1)) {
+        const bool wasIgnoring = canvas->ignoreSelectionChanges;
+        canvas->ignoreSelectionChanges = true;
+        for (const QModelIndex& index : selected.indexes()) {
+            const QString name = index.data(Qt::DisplayRole).toString();
+            for (int i = 0; i < instance->timelineProxyCount(); ++i) {
+                ObjectGraphicsProxy* item = instance->timelineProxyFromIndex(i);
+                if (item && item->timeline() && item->object() && item->object()->name() == name)
+                    item->setSelected(true);
+            }
+        }
+        for (const QModelIndex& index : deselected.indexes()) {
+            const QString name = index.data(Qt::DisplayRole).toString();
+            for (int i = 0; i < instance->timelineProxyCount(); ++i) {
+                ObjectGraphicsProxy* item = instance->timelineProxyFromIndex(i);
+                if (item && item->timeline() && item->timeline()->name() == name)
+                    item->setSelected(false);
+            }
+        }
+        canvas->ignoreSelectionChanges = wasIgnoring;
+    }
+    canvas->on_selectionChanged();
+    if (TransformControlItemGroup* box = canvas->transformBox()) {
+        box->setIdentityState(nullptr, true);
+        box->setBoxToChildren(true);
+    }
+    canvas->refreshTransformBox(false);
+    syncingSelection = false;
+    emit selectionChanged();
+}
+
+void ObjectsInFrameView::setSelectionToScene()
+{
+    KelvaneCanvasScene* canvas = scene();
+    if (!canvas || syncingSelection)
+        return;
+    syncingSelection = true;
+    QItemSelectionModel* selection = selectionModel();
+    for (int i = 0; i < canvas->instTimelineProxyCount(); ++i) {
+        ObjectGraphicsProxy* item = canvas->instTimelineProxyFromIndex(i);
+        if (!item)
+            continue;
+        const QModelIndex index = indexByName(item->name());
+        if (index.isValid() && selection->isSelected(index) != item->isSelected())
+            selection->select(index, item->isSelected() ? QItemSelectionModel::Select : QItemSelectionModel::Deselect);
+    }
+    const QModelIndexList chosen = selection->selectedIndexes();
+    if (chosen.size() == 1)
+        selection->setCurrentIndex(chosen.first(), QItemSelectionModel::NoUpdate);
+    syncingSelection = false;
+}
+
+void ObjectsInFrameView::on_listView_dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight)
+{
+    KelvaneCanvasScene* canvas = scene();
+    if (refilling || topLeft != bottomRight || !canvas || !topLeft.isValid() || !items->itemFromIndex(topLeft))
+        return;
+    EntityInstance* instance = canvas->entityInstance(-1);
+    MainlineKey* key = instance ? instance->mainlineKey(false) : nullptr;
+    if (!key)
+        return;
+    ZRef* reference = key->zRef(key->zRefCount() - 1 - topLeft.row());
+    Object* object = reference ? reference->object() : nullptr;
+    const QString text = topLeft.data(Qt::DisplayRole).toString();
+    Entity* entity = object ? object->parentEntity() : nullptr;
+    KelxData* document = entity ? entity->model() : nullptr;
+    if (!object || !entity || !document || text == object->name())
+        return;
+    QString unique = entity->uniqueObjectName(text);
+    document->pushUndo(new RenameObjectCommand(object, unique));
+    refilling = true;
+    items->itemFromIndex(topLeft)->setText(unique);
+    refilling = false;
+    document->emitBoneStructureChanged();
+}
+
+void ObjectsInFrameView::dragEnterEvent(QDragEnterEvent* event)
+{
+    // The list's own rows only; they move through the key, never by the list itself.
+    if (!ViewDrag::isOwn(event, this)) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::MoveAction);
+    event->accept();
+}
+
+void ObjectsInFrameView::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (!ViewDrag::isOwn(event, this) || selectionModel()->selectedIndexes().size() > 1) {
+        event->setDropAction(Qt::IgnoreAction);
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::MoveAction);
+    event->accept();
+    emit dragging(lastHoveredName, items->rowCount() - slotAt(event->pos()));
+}
+
+void ObjectsInFrameView::dropEvent(QDropEvent* event)
+{
+    if (!ViewDrag::isOwn(event, this) || selectionModel()->selectedIndexes().size() > 1) {
+        event->ignore();
+        return;
+    }
+    // The rows never move by themselves: the key changes and the list is filled again from it.
+    refilling = true;
+    const int count = items->rowCount();
+    const int slot = slotAt(event->pos());
+    event->setDropAction(Qt::IgnoreAction);
+    event->accept();
+    emit dropped(dragFromZ, count - slot);
+    refill();
+    refilling = false;
+}
+
+void ObjectsInFrameView::startDrag(Qt::DropActions supportedActions)
+{
+    ViewDrag::start(this, supportedActions);
+}

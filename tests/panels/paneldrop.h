@@ -1,0 +1,48 @@
+#ifndef PANELDROP_H
+#define PANELDROP_H
+
+#include <QtTest>
+#include <QAbstractItemView>
+#include <QDrag>
+#include <QDropEvent>
+#include <QMimeData>
+
+#include "support/viewmouse.h"
+
+// Starts a real drag of the row under `from` in the source view, then, while the drag runs,
+// drops it at `to` on the target view's viewport (the source's own by default) the way the
+// window system delivers a drop, and ends the drag. Answers whether the target took the drop.
+inline bool dropDuringDrag(QAbstractItemView* source, QPoint from, QPoint to, QAbstractItemView* target = nullptr)
+{
+    QWidget* into = (target ? target : source)->viewport();
+    bool started = false;
+    bool accepted = false;
+    QTimer::singleShot(0, [&]() {
+        const QList<QDrag*> drags = source->findChildren<QDrag*>();
+        QDrag* drag = drags.isEmpty() ? nullptr : drags.last();
+        if (drag && drag->mimeData()) {
+            started = true;
+            QDragEnterEvent enter(to, Qt::MoveAction, drag->mimeData(), Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(into, &enter);
+            QDragMoveEvent move(to, Qt::MoveAction, drag->mimeData(), Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(into, &move);
+            QDropEvent drop(to, Qt::MoveAction, drag->mimeData(), Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(into, &drop);
+            accepted = drop.isAccepted() && drop.dropAction() != Qt::IgnoreAction;
+        }
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : source, Qt::Key_Escape);
+    });
+    QTest::mousePress(source->viewport(), Qt::LeftButton, Qt::NoModifier, from);
+    // The first move readies the drag, the next one past the drag distance starts it.
+    for (int step = 1; step <= 2 && !started; ++step)
+        ViewMouse::send(source->viewport(), QEvent::MouseMove,
+                        from + QPoint(step * (QApplication::startDragDistance() + 4), 0), Qt::NoButton, Qt::LeftButton,
+                        Qt::NoModifier);
+    QCoreApplication::processEvents();
+    if (!started)
+        QTest::mouseRelease(source->viewport(), Qt::LeftButton, Qt::NoModifier, from);
+    return accepted;
+}
+
+#endif

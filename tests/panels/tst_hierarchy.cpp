@@ -1,0 +1,192 @@
+#include <QtTest>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QStandardItemModel>
+
+#include "canvas/entityinstance.h"
+#include "canvas/objectgraphicsproxy.h"
+#include "model/animation.h"
+#include "model/mainlinekey.h"
+#include "model/object.h"
+#include "model/objectref.h"
+#include "panels/boneview.h"
+#include "panels/bonewidget.h"
+#include "panelfixture.h"
+#include "paneldrop.h"
+#include "support/testsupport.h"
+
+namespace {
+
+// The bone "arm" holding the sprite "hand" and the bone "forearm", and the loose sprite "cup".
+struct Tree
+{
+    Tree() : canvas(folder.path)
+    {
+        MainlineKey* key = canvas.fixture.addMainlineKey(0);
+        arm = canvas.fixture.addObject(QStringLiteral("arm"), BoneObjectType);
+        forearm = canvas.fixture.addObject(QStringLiteral("forearm"), BoneObjectType);
+        hand = canvas.fixture.addObject(QStringLiteral("hand"), SpriteObjectType);
+        cup = canvas.fixture.addObject(QStringLiteral("cup"), SpriteObjectType);
+        canvas.fixture.addRef(key, arm);
+        canvas.fixture.addRef(key, forearm, arm);
+        canvas.fixture.addRef(key, hand, arm);
+        canvas.fixture.addRef(key, cup);
+        canvas.fixture.addKey(arm, 0, transform(0, 0));
+        canvas.fixture.addKey(forearm, 0, transform(100, 0));
+        canvas.fixture.addKey(hand, 0, transform(50, 10));
+        canvas.fixture.addKey(cup, 0, transform(200, 50));
+        canvas.show(0);
+        dock.treeView->document = &canvas.fixture.document;
+        QObject::connect(&canvas.fixture.document, &KelxData::boneStructureChanged, &dock,
+                         [this]() { dock.refreshToEntityInstance(); });
+        QObject::connect(&canvas.fixture.document, &KelxData::objectNamesChanged, &dock,
+                         [this]() { dock.refreshToEntityInstance(); });
+        dock.refreshToEntityInstance();
+        dock.resize(300, 500);
+        dock.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dock));
+    }
+    BoneView* view() const { return dock.treeView; }
+    // The tree as "name(child child)" rows.
+    QString shape(QStandardItem* parent = nullptr) const
+    {
+        QStandardItem* root = parent ? parent : view()->model()->invisibleRootItem();
+        QStringList parts;
+        for (int r = 0; r < root->rowCount(); ++r) {
+            QStandardItem* item = root->child(r);
+            const QString inner = shape(item);
+            parts << item->text() + (inner.isEmpty() ? QString() : QStringLiteral("(") + inner + QStringLiteral(")"));
+        }
+        return parts.join(QLatin1Char(' '));
+    }
+    QPoint centre(const QString& name) const { return view()->visualRect(view()->indexByName(name)->index()).center(); }
+    QString parentOf(const QString& name) const
+    {
+        MainlineKey* key = canvas.fixture.animation->mainlineKey(0);
+        ObjectRef* reference = key->refFromObjectName(name);
+        ObjectRef* parent = reference ? reference->parentBoneRef() : nullptr;
+        return parent ? parent->name() : QString();
+    }
+
+    ProjectFolder folder;
+    MainDocument canvas;
+    BoneWidget dock;
+    Object* arm = nullptr;
+    Object* forearm = nullptr;
+    Object* hand = nullptr;
+    Object* cup = nullptr;
+};
+
+}
+
+class TestHierarchy : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { TestSupport::isolateSettings(); }
+
+    // Sprites come before child bones; loose sprites after the root bones; unchecked, only bones.
+    void spritesBeforeChildBones()
+    {
+        Tree tree;
+        QCOMPARE(tree.shape(), QStringLiteral("arm(hand forearm) cup"));
+        QTest::mouseClick(tree.dock.showSpritesCheckBox, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+        QCOMPARE(tree.shape(), QStringLiteral("arm(forearm)"));
+        QVERIFY(tree.view()->isExpanded(tree.view()->indexByName(QStringLiteral("arm"))->index()));
+    }
+
+    // A typed name that another object has gets a free one, in one step.
+    void takenNameGetsSuffix()
+    {
+        Tree tree;
+        const QPoint at = tree.centre(QStringLiteral("cup"));
+        QTest::mouseClick(tree.view()->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseDClick(tree.view()->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QLineEdit* editor = tree.view()->findChild<QLineEdit*>();
+        QVERIFY(editor);
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(editor, QStringLiteral("hand"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_COMPARE(tree.cup->name(), QStringLiteral("hand_000"));
+        QCOMPARE(tree.canvas.undoTexts().size(), 1);
+        QCOMPARE(tree.shape(), QStringLiteral("arm(hand forearm) hand_000"));
+    }
+
+    // Dropping a row on a bone makes the bone its parent in one step; one undo restores all.
+    void reparentingIsOneStep_data()
+    {
+        QTest::addColumn<QString>("dragged");
+        QTest::addColumn<QString>("onto");
+        QTest::addColumn<QString>("parent");
+        QTest::addColumn<QString>("shape");
+        QTest::newRow("loose sprite onto a bone") << "cup" << "forearm" << "forearm" << "arm(hand forearm(cup))";
+        QTest::newRow("sprite onto a sprite under a bone") << "cup" << "hand" << "arm" << "arm(hand cup forearm)";
+        QTest::newRow("child bone to the root") << "forearm" << "cup" << QString() << "arm(hand) forearm cup";
+    }
+    void reparentingIsOneStep()
+    {
+        QFETCH(QString, dragged);
+        QFETCH(QString, onto);
+        QFETCH(QString, parent);
+        QFETCH(QString, shape);
+        Tree tree;
+        const QByteArray before = tree.canvas.saved();
+        dropDuringDrag(tree.view(), tree.centre(dragged), tree.centre(onto));
+        QCOMPARE(tree.parentOf(dragged), parent);
+        QCOMPARE(tree.shape(), shape);
+        QCOMPARE(tree.canvas.undoTexts(), QStringList({dragged + " reparented"}));
+        tree.canvas.stack.undo();
+        QCOMPARE(tree.canvas.saved(), before);
+    }
+
+    // No drop takes an object below itself, onto its own parent, or from another view.
+    void dropsThatChangeNothing()
+    {
+        Tree tree;
+        const QByteArray before = tree.canvas.saved();
+        dropDuringDrag(tree.view(), tree.centre(QStringLiteral("arm")), tree.centre(QStringLiteral("forearm")));
+        dropDuringDrag(tree.view(), tree.centre(QStringLiteral("hand")), tree.centre(QStringLiteral("arm")));
+        QListWidget other;
+        other.addItem(QStringLiteral("cup"));
+        other.setDragEnabled(true);
+        other.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&other));
+        dropDuringDrag(&other, other.visualItemRect(other.item(0)).center(), tree.centre(QStringLiteral("forearm")),
+                       tree.view());
+        QCOMPARE(tree.canvas.saved(), before);
+        QVERIFY(tree.canvas.undoTexts().isEmpty());
+        QCOMPARE(tree.shape(), QStringLiteral("arm(hand forearm) cup"));
+    }
+
+    // A rebuild asked for during another comes once; an idle tree never rebuilds.
+    void idleTreeNeverRebuilds()
+    {
+        Tree tree;
+        tree.view()->refreshing = true;
+        tree.view()->refreshToEntityInstance(true);
+        tree.view()->refreshing = false;
+        const int before = tree.view()->rebuildCount();
+        QTRY_COMPARE(tree.view()->rebuildCount(), before + 1);
+        QTest::qWait(100);
+        QCOMPARE(tree.view()->rebuildCount(), before + 1);
+        QVERIFY(!tree.view()->fpsTimer->isActive());
+    }
+
+    // Clicking a row selects its object on the canvas; a canvas selection marks the row.
+    void selectionIsMirrored()
+    {
+        Tree tree;
+        QTest::mouseClick(tree.view()->viewport(), Qt::LeftButton, Qt::NoModifier, tree.centre(QStringLiteral("cup")));
+        QVERIFY(tree.canvas.instance->timelineProxy(QStringLiteral("cup"))->isSelected());
+        QCOMPARE(tree.canvas.scene.selectedItems().size(), 1);
+        tree.canvas.scene.clearSelection();
+        tree.canvas.instance->timelineProxy(QStringLiteral("forearm"))->setSelected(true);
+        tree.view()->setSelectionToScene();
+        QCOMPARE(tree.view()->currentIndex().data().toString(), QStringLiteral("forearm"));
+    }
+};
+
+QTEST_MAIN(TestHierarchy)
+#include "tst_hierarchy.moc"

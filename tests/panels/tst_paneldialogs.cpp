@@ -1,0 +1,192 @@
+#include <QtTest>
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QDoubleSpinBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QToolButton>
+
+#include "canvas/entityinstance.h"
+#include "document/file.h"
+#include "document/folder.h"
+#include "model/animation.h"
+#include "model/entity.h"
+#include "model/fileinfo.h"
+#include "model/mainlinekey.h"
+#include "model/object.h"
+#include "model/timelinekey.h"
+#include "panels/animationexportboxdialog.h"
+#include "panels/animationlistdockwidget.h"
+#include "panels/cloneanimationspecialdialog.h"
+#include "panels/importprojectdialog.h"
+#include "panelfixture.h"
+#include "support/testsupport.h"
+
+namespace {
+
+// A 100 x 100 sprite placed from (10.4, -20.5), and two more animations beside the fixture's,
+// in the animation list dock.
+struct Boxes
+{
+    Boxes() : canvas(folder.path)
+    {
+        auto* images = new Folder(QStringLiteral("parts"));
+        images->setId(0);
+        canvas.fixture.document.appendFolder(images);
+        auto* file = new File(QStringLiteral("parts/square.png"));
+        file->setId(0);
+        QImage picture(100, 100, QImage::Format_ARGB32);
+        picture.fill(Qt::blue);
+        file->setPixmap(QPixmap::fromImage(picture));
+        file->setPivotPoint(0.0, 0.0);
+        images->appendFile(file);
+        Object* square = canvas.fixture.addObject(QStringLiteral("square"), SpriteObjectType);
+        canvas.fixture.addRef(canvas.fixture.addMainlineKey(0), square);
+        DisplayInfo info = transform(10.4, -20.5);
+        info.setPivot(0.0, 0.0, false);
+        canvas.fixture.addKey(square, 0, info)->fileInfo().setFile(file);
+        for (const char* name : {"b", "c"})
+            canvas.fixture.entity->appendAnimation(new Animation(QString::fromLatin1(name), true));
+        dock.setKelxData(&canvas.fixture.document);
+        dock.setEntityInstance(canvas.show(0));
+        dock.setCurrentToInstance();
+        dock.show();
+    }
+    AnimationExportBoxDialog* open()
+    {
+        QTest::mousePress(dock.editExportBoxButton, Qt::LeftButton);
+        QTest::mouseRelease(dock.editExportBoxButton, Qt::LeftButton);
+        return dock.exportBoxDialog;
+    }
+    QVector<QRect> boxes() const
+    {
+        QVector<QRect> all;
+        for (int i = 0; i < canvas.fixture.entity->animationCount(); ++i)
+            all << canvas.fixture.entity->animation(i)->getExportBox();
+        return all;
+    }
+
+    ProjectFolder folder;
+    MainDocument canvas;
+    AnimationListDockWidget dock;
+};
+
+}
+
+class TestPanelDialogs : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { TestSupport::isolateSettings(); }
+
+    // Without a box of its own the animation starts from the pose's sprites, in whole pixels.
+    void exportBoxStartsFromThePose()
+    {
+        Boxes boxes;
+        QPointer<AnimationExportBoxDialog> dialog = boxes.open();
+        QVERIFY(dialog);
+        QCOMPARE(boxes.open(), dialog.data());
+        QCOMPARE(dialog->sourceRectLeftSpinBox->value(), 10.0);
+        QCOMPARE(dialog->sourceRectRightSpinBox->value(), 109.0);
+        QCOMPARE(dialog->sourceRectTopSpinBox->value(), -20.0);
+        QCOMPARE(dialog->sourceRectBottomSpinBox->value(), 79.0);
+        QCOMPARE(dialog->sourceRectWidthLabel->text(), QStringLiteral("100"));
+        QCOMPARE(boxes.canvas.scene.exportBox, dialog->box());
+
+        // Edges typed out of order are put in order when the editing ends.
+        dialog->sourceRectRightSpinBox->setFocus();
+        QTest::keyClick(dialog->sourceRectRightSpinBox, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(dialog->sourceRectRightSpinBox, QStringLiteral("0"));
+        QTest::keyClick(dialog->sourceRectRightSpinBox, Qt::Key_Return);
+        QCOMPARE(dialog->sourceRectLeftSpinBox->value(), 0.0);
+        QCOMPARE(dialog->sourceRectRightSpinBox->value(), 10.0);
+        QCOMPARE(dialog->sourceRectWidthLabel->text(), QStringLiteral("11"));
+
+        // Cancel keeps the animation's box and closes.
+        dialog->buttonBox->button(QDialogButtonBox::Cancel)->click();
+        QTRY_VERIFY(!dialog);
+        QVERIFY(boxes.canvas.fixture.animation->getExportBox().isEmpty());
+        QVERIFY(boxes.canvas.undoTexts().isEmpty());
+    }
+
+    // The scopes: this animation alone is one command; the entity's animations one macro.
+    void applyScopes_data()
+    {
+        QTest::addColumn<int>("scope");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("commands");
+        QTest::addColumn<int>("changed");
+        QTest::newRow("this animation") << 0 << "change export box size" << 0 << 1;
+        QTest::newRow("entity") << 1 << "change export box sizes" << 3 << 3;
+        QTest::newRow("project") << 2 << "change export box sizes" << 3 << 3;
+    }
+    void applyScopes()
+    {
+        QFETCH(int, scope);
+        QFETCH(QString, text);
+        QFETCH(int, commands);
+        QFETCH(int, changed);
+        Boxes boxes;
+        QPointer<AnimationExportBoxDialog> dialog = boxes.open();
+        QRadioButton* radios[] = {dialog->thisAnimationsRadioButton, dialog->copyToAllAnimationsRadioButton,
+                                  dialog->copyToAllEntitiesRadioButton};
+        radios[scope]->click();
+        const QRect expected = dialog->box();
+        QTest::mouseClick(dialog->buttonBox->button(QDialogButtonBox::Apply), Qt::LeftButton);
+        QTRY_VERIFY(!dialog);
+        QCOMPARE(boxes.canvas.undoTexts(), QStringList({text}));
+        QCOMPARE(boxes.canvas.stack.command(0)->childCount(), commands);
+        QCOMPARE(boxes.boxes().count(expected), changed);
+        boxes.canvas.stack.undo();
+        QCOMPARE(boxes.boxes().count(QRect()), 3);
+    }
+
+    // Checking the frame calculation renames the three scopes and back.
+    void calculationRenamesTheScopes()
+    {
+        Boxes boxes;
+        AnimationExportBoxDialog* dialog = boxes.open();
+        dialog->calculateCheckBox->click();
+        QCOMPARE(dialog->copyToAllEntitiesRadioButton->text(),
+                 QStringLiteral("calculate and apply to all animations in all entities"));
+        QVERIFY(!dialog->sourceRectLeftSpinBox->isVisibleTo(dialog));
+        dialog->calculateCheckBox->click();
+        QCOMPARE(dialog->thisAnimationsRadioButton->text(), QStringLiteral("apply to this animation only"));
+    }
+
+    // The clone dialog hands on its four fields; Rotate wraps and the scales differ in bound.
+    void cloneDialogHandsOnItsFields()
+    {
+        CloneAnimationSpecialDialog dialog;
+        QSignalSpy completed(&dialog, &CloneAnimationSpecialDialog::specialCloneCompleted);
+        dialog.rotateDoubleSpinBox->setValue(360);
+        dialog.rotateDoubleSpinBox->stepUp();
+        QCOMPARE(dialog.rotateDoubleSpinBox->value(), 0.0);
+        dialog.scaleXDoubleSpinBox->setValue(100);
+        dialog.scaleYDoubleSpinBox->setValue(100);
+        QCOMPARE(dialog.scaleXDoubleSpinBox->value(), 99.99);
+        QCOMPARE(dialog.scaleYDoubleSpinBox->value(), 99.0);
+        dialog.scaleXDoubleSpinBox->setValue(1);
+        dialog.scaleYDoubleSpinBox->setValue(1);
+        dialog.buttonBox->button(QDialogButtonBox::Ok)->click();
+        QCOMPARE(completed.size(), 1);
+        QCOMPARE(completed.first(), QList<QVariant>({0.0f, 0, 1.0f, 1.0f}));
+    }
+
+    // The folder texts use the file's name up to its first dot.
+    void importTextsUseTheBaseName()
+    {
+        KelxData document;
+        ImportProjectDialog dialog(nullptr, &document, QStringLiteral("/somewhere/hero.old.kelx"));
+        QCOMPARE(dialog.copyToSlashRadio->text(), QStringLiteral("Copy folders as hero/folderName"));
+        QCOMPARE(dialog.copyToPrependRadio->text(), QStringLiteral("Copy folders as hero_folderName"));
+        QCOMPARE(dialog.mode(), 0);
+    }
+};
+
+QTEST_MAIN(TestPanelDialogs)
+#include "tst_paneldialogs.moc"
