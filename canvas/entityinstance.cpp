@@ -431,6 +431,8 @@ void EntityInstance::setCurrentTime(int newTime, bool newAnimation, bool quiet, 
     }
     if (canvas && canvas->transformBox())
         canvas->transformBox()->refreshObjectForm();
+    if (canvas && canvas->entityInstance(-1) == this)
+        canvas->skinTransformControls()->refreshSkin(false);
 }
 
 void EntityInstance::refresh(bool noRefreshedSignal, bool newAnimation, bool quiet, bool updateOnions, QTime stamp,

@@ -18,6 +18,7 @@
 #include "canvas/scenehooks.h"
 #include "canvas/transformcontrolitemgroup.h"
 #include "canvas/transformpixmapitem.h"
+#include "mesh/ui/skincontrolpointgraphicsitem.h"
 #include "document/commands/refreshtimelinecommand.h"
 #include "document/kelxdata.h"
 #include "model/animation.h"
@@ -86,10 +87,14 @@ KelvaneCanvasScene::KelvaneCanvasScene(QObject* parent)
     hoverTimer = new QTimer(this);
     hoverTimer->setInterval(16);
     connect(hoverTimer, &QTimer::timeout, this, &KelvaneCanvasScene::onFps);
+
+    skinControls.initExtendSkin(this);
 }
 
 KelvaneCanvasScene::~KelvaneCanvasScene()
 {
+    // Mesh handles go while the scene can still hear of their selection.
+    skinControls.setToSkin(nullptr, false);
     // The instances delete their items while the scene still knows them.
     instanceCollection.clearAllLinksAndChildren();
     for (ObjectGraphicsProxy* item : objectProxies()) {
@@ -131,6 +136,8 @@ void KelvaneCanvasScene::refresh(bool refreshTransformBox, bool chooseAnimation,
                      EntityInstance::identityInfo(), nullptr, 0.0, false, nullptr);
     if (refreshTransformBox)
         this->refreshTransformBox(false);
+    else
+        skinControls.refreshSkin(false);
 }
 
 void KelvaneCanvasScene::refreshWithoutSound(bool refreshTransformBox)
@@ -153,6 +160,7 @@ void KelvaneCanvasScene::clearEntityInstances()
 
 void KelvaneCanvasScene::reset()
 {
+    skinControls.setToSkin(nullptr, false);
     instanceCollection.clearAllLinksAndChildren();
     clearUnusedProxys();
 }
@@ -248,6 +256,7 @@ void KelvaneCanvasScene::forgetProxy(ObjectGraphicsProxy* item)
     }
     ikChain.removeAll(item);
     cloneSources.removeAll(item);
+    skinControls.forgetProxy(item);
     if (transformControl)
         transformControl->removeChild(item);
     if (ObjectFormWidget* form = ObjectFormWidget::formOf(this))
@@ -265,6 +274,7 @@ void KelvaneCanvasScene::setZoom(double zoom)
     zoomFactor = zoom;
     if (transformControl)
         transformControl->setZoom(zoom);
+    skinControls.setZoom(zoom);
     for (ObjectGraphicsProxy* item : objectProxies()) {
         if (item->isPoint())
             item->setScale(1.0 / zoom);
@@ -287,6 +297,24 @@ void KelvaneCanvasScene::refreshTransformBox(bool flag)
 {
     if (transformControl)
         transformControl->refresh(flag);
+    skinControls.refreshSkin(flag);
+}
+
+void KelvaneCanvasScene::setSkinMode(ObjectGraphicsProxy* item)
+{
+    skinModeProxy = item;
+    for (QGraphicsView* shown : views()) {
+        if (KelvaneGraphicsView* canvas = qobject_cast<KelvaneGraphicsView*>(shown))
+            canvas->invalidateBackground();
+    }
+    const QGraphicsItem::GraphicsItemFlags flags = item
+        ? QGraphicsItem::ItemIsMovable | QGraphicsItem::ItemIsSelectable | QGraphicsItem::ItemIsFocusable
+            | QGraphicsItem::ItemSendsGeometryChanges
+        : QGraphicsItem::ItemIsMovable | QGraphicsItem::ItemIsFocusable;
+    for (QGraphicsItem* handle : items()) {
+        if (handle->type() == SkinControlPointGraphicsItem::Type)
+            handle->setFlags(flags);
+    }
 }
 
 // Selection
@@ -389,6 +417,7 @@ void KelvaneCanvasScene::on_selectionChanged()
     if (ignoreSelectionChanges || skinModeProxy)
         return;
     const QList<QGraphicsItem*> selected = selectedItems();
+    skinControls.setToSkin(selected.size() == 1 ? selectedItem(0) : nullptr, false);
     if (transformControl) {
         ObjectGraphicsProxy* reference = transformControl->primaryChild();
         if (reference && !selected.contains(reference))

@@ -11,6 +11,7 @@
 #include "canvas/bone_2d_constraintrelaxation_world.h"
 #include "canvas/entityinstancecollection.h"
 #include "canvas/selectionsave.h"
+#include "mesh/ui/skintransformcontrols.h"
 #include "model/displayinfo.h"
 
 #include <QPointer>
@@ -130,7 +131,10 @@ public:
     // Re-solves every anchored bone of the current instance toward its anchor, keying with commit.
     void doAnchoredIk(bool commit, MainlineKey* key);
 
-    void setSkinMode(ObjectGraphicsProxy* item) { skinModeProxy = item; }
+    // Mesh mode for the item (null leaves it): only then can mesh handles be selected.
+    void setSkinMode(ObjectGraphicsProxy* item);
+    // The mesh editing controls, bound to the single selected item.
+    SkinTransformControls* skinTransformControls() { return &skinControls; }
 
     // Selection queries. A null or missing item answers null; counts answer 0 for nothing,
     // 1 for some and 2 for all of the selected object items.
@@ -370,6 +374,7 @@ private:
     EntityInstanceCollection instanceCollection;
     unsigned int proxyCounter = 0;
     double zoomFactor = 1.0;
+    SkinTransformControls skinControls;
 
     // Right-button pop-ups over objects.
     void scalePopups();
@@ -399,6 +404,8 @@ private:
     void makeSpawnPreview();
     // True when the move ends on a hovered object.
     bool hoverSearch(QGraphicsSceneMouseEvent* event);
+    // Offers the bone under the pointer to the mesh's extend arrow.
+    void offerExtensionBone(QPointF scenePos);
     void nudgeSelection(int key);
     void commitNudge();
     void commitRecentering(QGraphicsSceneMouseEvent* event);

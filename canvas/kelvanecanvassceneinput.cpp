@@ -14,6 +14,8 @@
 #include "canvas/kelvanegraphicsviewwithrulers.h"
 #include "canvas/objectgraphicsproxy.h"
 #include "canvas/transformcontrolitemgroup.h"
+#include "mesh/ui/extendrectractskinarrow.h"
+#include "mesh/ui/skincontrolpointgraphicsitem.h"
 #include "model/animation.h"
 #include "model/guideline.h"
 #include "model/kelvanesettings.h"
@@ -136,6 +138,11 @@ void KelvaneCanvasScene::mousePressEvent(QGraphicsSceneMouseEvent* event)
         }
         if (isMeshControl(found))
             meshControlPressed = true;
+        if (skinMode() && found && found->type() == SkinControlPointGraphicsItem::Type) {
+            auto* handle = static_cast<SkinControlPointGraphicsItem*>(found);
+            skinControls.pressedVert = handle->address();
+            skinControls.pressPoint = handle->parentInfo(false).mapPointToSelf(event->scenePos());
+        }
         if (transformBox() && transformBox()->handleBeingHovered(false))
             transformHandlePressed = true;
         if (boneParentingProxy && !itemAt(event->scenePos(), QTransform())) {
@@ -256,11 +263,42 @@ void KelvaneCanvasScene::mouseMoveEvent(QGraphicsSceneMouseEvent* event)
         }
         hoverOnSelected = false;
         boneTipHovered = false;
+        if (noButtons && skinControls.proxy && skinControls.extendArrow && skinControls.extendArrow->isVisible())
+            offerExtensionBone(event->scenePos());
         if (noButtons && !boxHandleHovered && !exactlyCtrl && hoverSearch(event))
             return;
     }
+    // The mesh follows a drag of its handles; an arrow's drag is the arrow's own.
+    const QGraphicsItem* grabber = mouseGrabberItem();
+    if (event->buttons() != Qt::NoButton && skinMode() && meshControlPressed && skinControls.proxy && grabber
+        && grabber->type() == SkinControlPointGraphicsItem::Type) {
+        QGraphicsSceneMouseEvent step(QEvent::GraphicsSceneMouseMove);
+        step.setButtons(event->buttons());
+        step.setScenePos(event->scenePos());
+        step.setModifiers(event->modifiers());
+        skinControls.mouseMoveEvent(&step);
+    }
     emit hoverOut();
     emit repaintTimelineRects();
+}
+
+void KelvaneCanvasScene::offerExtensionBone(QPointF scenePos)
+{
+    // Bones may overlap: one that may take the next segment goes first.
+    EntityInstance* current = entityInstance(-1);
+    ObjectGraphicsProxy* under = nullptr;
+    for (int i = 0; current && i < current->timelineProxyCount(); ++i) {
+        ObjectGraphicsProxy* item = current->timelineProxyFromIndex(i);
+        if (!item || !item->isBone() || item->hidden || !item->contains(item->mapFromScene(scenePos)))
+            continue;
+        if (skinControls.isPossibleExtensionBone(item, false, scenePos)) {
+            under = item;
+            break;
+        }
+        if (!under)
+            under = item;
+    }
+    skinControls.isPossibleExtensionBone(under, true, under ? scenePos : QPointF());
 }
 
 bool KelvaneCanvasScene::hoverSearch(QGraphicsSceneMouseEvent* event)
@@ -479,6 +517,31 @@ void KelvaneCanvasScene::keyPressEvent(QKeyEvent* event)
         break;
     case Qt::Key_M:
         recenterKeyHeld = true;
+        break;
+    case Qt::Key_R:
+    case Qt::Key_T: {
+        const bool texture = event->key() == Qt::Key_R;
+        if (skinMode()) {
+            if (texture)
+                skinControls.resetUVOfSelected();
+            else
+                skinControls.resetXYOfSelected();
+        } else if (KelvaneGraphicsView* canvas = view()) {
+            const QPoint at = canvas->viewport()->mapFromGlobal(InputState::cursorPos());
+            QGraphicsItem* under = itemAtViewTransform(canvas->mapToScene(at));
+            if (under && under->type() == SkinControlPointGraphicsItem::Type) {
+                auto* handle = static_cast<SkinControlPointGraphicsItem*>(under);
+                if (texture)
+                    handle->resetUV();
+                else
+                    handle->resetXY();
+            }
+        }
+        break;
+    }
+    case Qt::Key_H:
+        if (modifiers == Qt::ControlModifier)
+            skinControls.toggleArrowsVisible();
         break;
     case Qt::Key_G:
         showMeshWireframe = !showMeshWireframe;

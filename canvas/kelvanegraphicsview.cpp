@@ -68,6 +68,7 @@ KelvaneGraphicsView::KelvaneGraphicsView(QWidget* parent) : QGraphicsView(parent
     secondCanvas->hide();
     secondCanvas->setFloating(true);
     setBackgroundBrush(QBrush(Qt::lightGray, Qt::SolidPattern));
+    scene()->skinTransformControls()->createDialog(scene());
 }
 
 KelvaneGraphicsView::~KelvaneGraphicsView()

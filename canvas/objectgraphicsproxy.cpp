@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <tuple>
+#include <utility>
 
 #include "canvas/entityinstance.h"
 #include "canvas/kelvanecanvasscene.h"
@@ -82,8 +83,9 @@ void ObjectGraphicsProxy::init()
 ObjectGraphicsProxy::~ObjectGraphicsProxy()
 {
     // A deleted item leaves its scene; one outside a scene is deleted all the same.
-    qDeleteAll(skinSatellites);
-    skinSatellites.clear();
+    // Detached first: a satellite's destructor must not find itself in a list being deleted.
+    const QList<SkinSatellite*> satellites = std::exchange(skinSatellites, QList<SkinSatellite*>());
+    qDeleteAll(satellites);
     // Every pointer of the scene that can still reach this item forgets it.
     KelvaneCanvasScene* own = canvasScene();
     if (own)
@@ -909,12 +911,16 @@ void ObjectGraphicsProxy::resizeSatellites()
     const int wanted = currentSkin.segments.size();
     while (skinSatellites.size() > wanted)
         delete skinSatellites.takeLast();
+    QGraphicsScene* own = QGraphicsItem::scene();
     while (skinSatellites.size() < wanted) {
         SkinSatellite* added = new SkinSatellite(this, skinSatellites.size());
-        if (QGraphicsScene* own = QGraphicsItem::scene())
-            own->addItem(added);
         added->setVisible(true);
         skinSatellites.append(added);
+    }
+    for (SkinSatellite* satellite : qAsConst(skinSatellites)) {
+        if (own && !satellite->scene())
+            own->addItem(satellite);
+        satellite->refreshGeometry();
     }
 }
 
@@ -1014,8 +1020,12 @@ QPainterPath ObjectGraphicsProxy::segShape(int index, bool inItemCoordinates) co
         index = count - 1;
     if (index < 0 || index >= count)
         return path;
-    // Without bones the outline is the raw patch on the canvas.
-    const QPolygonF outline = currentSkin.segments.at(index).canvasOutline(8, nullptr, nullptr);
+    // Bent by the bones of the reference in force; the raw patch without one.
+    ObjectRef* whole = ref(false);
+    const Segment& drawn = currentSkin.segments.at(index);
+    QPolygonF outline = whole ? drawn.outline(whole, index, 8) : QPolygonF();
+    if (outline.isEmpty())
+        outline = drawn.canvasOutline(8, nullptr, nullptr);
     path.addPolygon(inItemCoordinates ? mapFromScene(outline) : outline);
     path.closeSubpath();
     return path;

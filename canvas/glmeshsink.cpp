@@ -1,0 +1,61 @@
+#include "canvas/glmeshsink.h"
+
+#include <QGLContext>
+#include <QGLWidget>
+#include <QPaintEngine>
+#include <QPainter>
+#include <QPixmap>
+
+#include <GL/gl.h>
+
+GlMeshSink::GlMeshSink(QPainter* target, QGLWidget* glWidget) : painter(target), widget(glWidget) {}
+
+bool GlMeshSink::paintsThroughGl(QPainter* painter, QGLWidget* widget)
+{
+    if (!painter || !widget || !painter->isActive())
+        return false;
+    const QPaintEngine* engine = painter->paintEngine();
+    if (!engine || (engine->type() != QPaintEngine::OpenGL && engine->type() != QPaintEngine::OpenGL2))
+        return false;
+    // A second GL surface (a framebuffer of an export) is not the widget's.
+    return widget->context() && widget->context() == QGLContext::currentContext()
+        && painter->device() == widget;
+}
+
+bool GlMeshSink::begin(const QPixmap& texture)
+{
+    if (!painter || !widget || texture.isNull())
+        return false;
+    widget->bindTexture(texture, GL_TEXTURE_2D, GL_RGBA, QGLContext::LinearFilteringBindOption);
+    painter->beginNativePainting();
+    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_BLEND);
+    glEnable(GL_TEXTURE_2D);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    glBegin(GL_QUADS);
+    open = true;
+    return true;
+}
+
+void GlMeshSink::quad(const Vert& a, const Vert& b, const Vert& c, const Vert& d)
+{
+    if (!open)
+        return;
+    for (const Vert* corner : {&a, &b, &c, &d}) {
+        glTexCoord2f(float(corner->u), float(corner->v));
+        glVertex2f(float(corner->x), float(corner->y));
+    }
+}
+
+void GlMeshSink::end()
+{
+    if (!open)
+        return;
+    open = false;
+    glEnd();
+    glDisable(GL_ALPHA_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_TEXTURE_2D);
+    painter->endNativePainting();
+}

@@ -1,0 +1,86 @@
+#include "mesh/ui/skinuvcontrolpointitem.h"
+
+#include <QBrush>
+#include <QStyleOptionGraphicsItem>
+
+#include "canvas/kelvanecanvasscene.h"
+#include "canvas/objectgraphicsproxy.h"
+#include "mesh/meshframe.h"
+#include "mesh/skininfo.h"
+#include "mesh/ui/skintransformcontrols.h"
+
+SkinUVControlPointItem::SkinUVControlPointItem(SkinTransformControls* owner, SkinInfo* skin, int c, int r, int s,
+                                               bool isCorner, int columns, int rows)
+{
+    setPointInfo(owner, skin, c, r, s, isCorner, columns, rows);
+}
+
+SkinUVControlPointItem::~SkinUVControlPointItem() = default;
+
+void SkinUVControlPointItem::setPointInfo(SkinTransformControls* owner, SkinInfo* skin, int c, int r, int s,
+                                          bool isCorner, int columns, int rows)
+{
+    controls = owner;
+    mesh = skin;
+    column = c;
+    row = r;
+    segment = s;
+    corner = isCorner;
+    columnCount = columns;
+    rowCount = rows;
+    refreshToVert();
+    if (corner) {
+        setRect(-6, -6, 12, 12);
+        setBrush(QBrush(Qt::white, Qt::SolidPattern));
+    } else {
+        setRect(-4, -4, 8, 8);
+        setBrush(QBrush(Qt::blue, Qt::SolidPattern));
+    }
+    setZValue(1065000);
+    setFlags(ItemIsMovable | ItemIsSelectable | ItemIsFocusable);
+}
+
+ObjectGraphicsProxy* SkinUVControlPointItem::prox() const
+{
+    if (!controls)
+        return nullptr;
+    if (controls->proxy)
+        return controls->proxy;
+    KelvaneCanvasScene* canvas = controls->scene();
+    return canvas ? canvas->skinMode() : nullptr;
+}
+
+Vert* SkinUVControlPointItem::vert() const
+{
+    return mesh ? mesh->vert(segment, column, row) : nullptr;
+}
+
+Vert SkinUVControlPointItem::vertFromPos() const
+{
+    const double x = mesh ? mesh->vertX(segment, column, row) : 0.0;
+    const double y = mesh ? mesh->vertY(segment, column, row) : 0.0;
+    const ObjectGraphicsProxy* item = controls ? controls->proxy : nullptr;
+    const QSizeF image = item ? QSizeF(item->pixmap().size()) : QSizeF();
+    const QPointF uv = mesh ? mesh->vertUV(segment, column, row) : QPointF();
+    // An image without size keeps the coordinate the mesh has.
+    return Vert(x, y, divideOrKeep(pos().x(), image.width(), uv.x()), divideOrKeep(pos().y(), image.height(), uv.y()));
+}
+
+void SkinUVControlPointItem::refreshToVert()
+{
+    ObjectGraphicsProxy* item = prox();
+    const Vert* point = vert();
+    if (!item || !point)
+        return;
+    setPos(item->pixmap().width() * point->u, item->pixmap().height() * point->v);
+}
+
+void SkinUVControlPointItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget* widget)
+{
+    if (prox() && isSelected())
+        setBrush(QBrush(QColor(corner ? "#ffa02f" : "#ffa08f"), Qt::SolidPattern));
+    else
+        setBrush(QBrush(corner ? Qt::white : Qt::blue, Qt::SolidPattern));
+    const QStyleOptionGraphicsItem plain;
+    QGraphicsEllipseItem::paint(painter, &plain, widget);
+}

@@ -1,0 +1,30 @@
+#ifndef SKINVIEW_H
+#define SKINVIEW_H
+
+#include <QGraphicsView>
+#include <QPixmap>
+
+class SkinScene;
+
+// Shows the sprite's image behind the texture-coordinate handles.
+class SkinView : public QGraphicsView
+{
+    Q_OBJECT
+public:
+    explicit SkinView(QWidget* parent = nullptr);
+    ~SkinView() override;
+
+    SkinScene* scene() const;
+    // The image, and a scene rectangle with a margin of 20 around it.
+    void setPixmap(const QPixmap& image);
+
+    QPixmap pixmap;
+
+protected:
+    void drawBackground(QPainter* painter, const QRectF& rect) override;
+
+private:
+    SkinScene* uvScene;
+};
+
+#endif

@@ -1,0 +1,102 @@
+#include <QtTest>
+#include <QGLWidget>
+
+#include "canvas/glmeshsink.h"
+#include "canvas/kelvanecanvasscene.h"
+#include "canvas/kelvanegraphicsview.h"
+#include "canvas/objectgraphicsproxy.h"
+#include "model/object.h"
+#include "support/skincanvas.h"
+
+namespace {
+
+// Keeps what it draws in the buffer that is read back.
+class UnswappedGlWidget : public QGLWidget
+{
+public:
+    UnswappedGlWidget() { setAutoBufferSwap(false); }
+};
+
+// The system's GL libraries stay loaded until exit, so a leak report at exit names them and
+// the suppressions for system libraries apply.
+void keepGlLibrariesLoaded()
+{
+    for (const char* name : {"libGL.so.1", "libGLX_mesa.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"}) {
+        QLibrary library(QString::fromLatin1(name));
+        library.setLoadHints(QLibrary::PreventUnloadHint);
+        library.load();
+    }
+}
+
+bool close(QColor a, QColor b, int tolerance = 40)
+{
+    return qAbs(a.red() - b.red()) + qAbs(a.green() - b.green()) + qAbs(a.blue() - b.blue()) <= tolerance;
+}
+
+}
+
+// A skinned sprite drawn through the canvas's OpenGL viewport, and through a raster painter
+// while that viewport exists.
+class TestGlMeshDrawing : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void twoColoursOnTwoBones()
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            QSKIP("needs a display with OpenGL (run under xvfb-run)");
+        keepGlLibrariesLoaded();
+        SkinCanvas canvas;
+        QGLWidget* gl = new UnswappedGlWidget;
+        canvas.view.setViewport(gl);
+        KelvaneGraphicsView::glWidge = gl;
+        if (!gl->isValid()) {
+            KelvaneGraphicsView::glWidge = nullptr;
+            QSKIP("no OpenGL context on this display");
+        }
+        canvas.view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        canvas.view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        Object* upper = canvas.addBoneAt(QStringLiteral("upper"), QPointF(-60, -40));
+        Object* lower = canvas.addBoneAt(QStringLiteral("lower"), QPointF(60, 0), 90.0, upper);
+        SkinInfo mesh = SkinCanvas::grid(QRectF(0, -15, 60, 30), 2, 2);
+        for (Vert& vert : mesh.segments[0].columns[1])
+            vert.u = 0.5;
+        mesh.appendSegment();
+        QVector<Vert>& end = mesh.segments[1].columns[1];
+        end[0] = Vert(60, -15, 1, 0);
+        end[1] = Vert(60, 15, 1, 1);
+        canvas.addSkin(QStringLiteral("arm"), SkinCanvas::twoColours(QSize(80, 20), Qt::green, Qt::red), mesh,
+                       {upper, lower});
+        canvas.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&canvas.view));
+        canvas.view.centerOn(0, 0);
+        QCoreApplication::processEvents();
+
+        gl->repaint();
+        const QImage frame = gl->grabFrameBuffer();
+        const QPoint green = canvas.viewPoint(QPointF(-50, -30));
+        const QPoint red = canvas.viewPoint(QPointF(12, 12));
+        const QPoint outside = canvas.viewPoint(QPointF(-50, 40));
+        QVERIFY2(close(frame.pixelColor(green), Qt::green), qPrintable(frame.pixelColor(green).name()));
+        QVERIFY2(close(frame.pixelColor(red), Qt::red), qPrintable(frame.pixelColor(red).name()));
+        QVERIFY(!close(frame.pixelColor(outside), Qt::red));
+
+        // A raster painter (the pixel-art pass, exports) draws through the painter instead.
+        QImage raster(canvas.view.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+        raster.fill(Qt::white);
+        {
+            QPainter painter(&raster);
+            QVERIFY(!GlMeshSink::paintsThroughGl(&painter, gl));
+            canvas.scene()->render(&painter, QRectF(raster.rect()),
+                                   canvas.view.mapToScene(canvas.view.viewport()->rect()).boundingRect());
+        }
+        QVERIFY2(close(raster.pixelColor(green), frame.pixelColor(green)), qPrintable(raster.pixelColor(green).name()));
+        QVERIFY2(close(raster.pixelColor(red), frame.pixelColor(red)), qPrintable(raster.pixelColor(red).name()));
+
+        KelvaneGraphicsView::glWidge = nullptr;
+    }
+};
+
+QTEST_MAIN(TestGlMeshDrawing)
+#include "tst_gl_meshdrawing.moc"
