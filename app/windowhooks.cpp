@@ -5,6 +5,7 @@
 #include <QStatusBar>
 
 #include "app/kelvanewindow.h"
+#include "app/mediasoundplayer.h"
 #include "document/ui/doubleprogressdialog.h"
 #include "timeline/curvefloater.h"
 #include "timeline/timelinedockwidget.h"
@@ -44,6 +45,7 @@ void WindowHooks::install()
     // Never destroyed, so a call during shutdown still finds it.
     static WindowHooks* const hooks = new WindowHooks;
     EditorHooks::install(hooks);
+    SoundPlayer::setDefaultFactory([]() -> SoundPlayer* { return new MediaSoundPlayer; });
 }
 
 KelxData* WindowHooks::document()

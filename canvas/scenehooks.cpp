@@ -4,12 +4,14 @@
 #include "canvas/kelvanecanvasscene.h"
 #include "canvas/objectgraphicsproxy.h"
 #include "canvas/onionskinentityinstance.h"
+#include "canvas/scenecopy.h"
 #include "canvas/subentityinstance.h"
 #include "canvas/transformcontrolitemgroup.h"
 #include "document/kelxdata.h"
 #include "model/animation.h"
 #include "model/kelvanesettings.h"
 #include "model/object.h"
+#include "model/objectref.h"
 #include "model/timeline.h"
 #include "panels/palettedockwidget.h"
 
@@ -219,4 +221,86 @@ void SceneHooks::emitRefreshAll(KelvaneCanvasScene* scene)
 {
     if (scene)
         scene->emitRefreshAll();
+}
+
+ObjectGraphicsProxy* SceneHooks::objectIdProxy(int objectId)
+{
+    KelvaneCanvasScene* scene = KelvaneSettings::mainScene;
+    return scene ? scene->objectIdProxy(objectId, nullptr) : nullptr;
+}
+
+bool SceneHooks::isRefSelected(const ObjectRef* ref)
+{
+    KelvaneCanvasScene* scene = KelvaneSettings::mainScene;
+    ObjectGraphicsProxy* item = scene ? scene->refProxy(const_cast<ObjectRef*>(ref), nullptr) : nullptr;
+    return item && item->isSelected();
+}
+
+bool SceneHooks::isTimelineSelected(Timeline* timeline)
+{
+    KelxData* document = timeline ? timeline->model() : nullptr;
+    KelvaneCanvasScene* scene = document ? document->scene() : nullptr;
+    ObjectGraphicsProxy* item = scene ? scene->timelineProxy(timeline, nullptr) : nullptr;
+    return item && item->isSelected();
+}
+
+bool SceneHooks::parentOverride(const ObjectRef* ref, ObjectRef** bone)
+{
+    KelvaneCanvasScene* scene = KelvaneSettings::mainScene;
+    if (!scene || scene->parentOverrideRef != ref)
+        return false;
+    *bone = scene->parentOverrideBone;
+    return true;
+}
+
+bool SceneHooks::shownInfo(const ObjectRef* ref, DisplayInfo* info)
+{
+    const ObjectGraphicsProxy* item = ref ? ref->sceneProxy() : nullptr;
+    if (!item)
+        return false;
+    *info = item->currentInfo;
+    return true;
+}
+
+QPolygonF SceneHooks::cornersInParentBone(ObjectGraphicsProxy* item)
+{
+    QPolygonF corners = item->mapToScene(item->boundingRect());
+    if (ObjectGraphicsProxy* bone = item->parentProxy(nullptr, true))
+        corners = bone->mapFromScene(corners);
+    return corners;
+}
+
+QGraphicsItem* SceneHooks::graphicsItem(ObjectGraphicsProxy* item)
+{
+    return item;
+}
+
+double SceneHooks::itemAlpha(const QGraphicsItem* item)
+{
+    if (const ObjectGraphicsProxy* proxy = qgraphicsitem_cast<const ObjectGraphicsProxy*>(item))
+        return proxy->spriteAlpha();
+    return EditorHooks::itemAlpha(item);
+}
+
+void SceneHooks::applyToItem(const DisplayInfo& info, ObjectGraphicsProxy& item, double alphaFactor)
+{
+    item.setPos(info.x(), info.y());
+    QTransform transform;
+    transform.rotate(info.angle());
+    transform.scale(info.scaleX(), info.scaleY());
+    item.setTransform(transform);
+    item.setSpriteAlpha(alphaFactor * info.alpha());
+    const QPixmap pixmap = item.pixmap();
+    item.setOffset(-pixmap.width() * info.pivotX(true), -pixmap.height() * info.pivotY(true));
+}
+
+void SceneHooks::appendSceneAsMainlineKey(Copy* copy, int mode)
+{
+    SceneCopy::appendSceneAsMainlineKey(copy, mode);
+}
+
+void SceneHooks::copySceneKeys(Copy* copy, const QVector<MainlineKey*>& mainlineKeys,
+                               const QVector<TimelineKey*>& timelineKeys)
+{
+    SceneCopy::copyKeys(copy, mainlineKeys, timelineKeys);
 }

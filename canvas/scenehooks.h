@@ -39,6 +39,18 @@ public:
     void refreshItem(ObjectGraphicsProxy* item) override;
     void refreshSceneAndTransformBox(KelvaneCanvasScene* scene) override;
     void emitRefreshAll(KelvaneCanvasScene* scene) override;
+    ObjectGraphicsProxy* objectIdProxy(int objectId) override;
+    bool isRefSelected(const ObjectRef* ref) override;
+    bool isTimelineSelected(Timeline* timeline) override;
+    bool parentOverride(const ObjectRef* ref, ObjectRef** bone) override;
+    bool shownInfo(const ObjectRef* ref, DisplayInfo* info) override;
+    QPolygonF cornersInParentBone(ObjectGraphicsProxy* item) override;
+    QGraphicsItem* graphicsItem(ObjectGraphicsProxy* item) override;
+    double itemAlpha(const QGraphicsItem* item) override;
+    void applyToItem(const DisplayInfo& info, ObjectGraphicsProxy& item, double alphaFactor) override;
+    void appendSceneAsMainlineKey(Copy* copy, int mode) override;
+    void copySceneKeys(Copy* copy, const QVector<MainlineKey*>& mainlineKeys,
+                       const QVector<TimelineKey*>& timelineKeys) override;
 };
 
 #endif

@@ -6,6 +6,7 @@
 #include <climits>
 
 #include "model/animation.h"
+#include "model/editorhooks.h"
 #include "model/entity.h"
 #include "model/kelvanesettings.h"
 #include "model/mainlinekey.h"
@@ -193,4 +194,17 @@ void Copy::replaceObjectIdInEntity(Entity* entity, int oldId, int newId)
         if (timeline)
             timeline->setObjectId(newId);
     }
+}
+
+void Copy::appendSceneAsMainlineKey(int mode)
+{
+    EditorHooks::current().appendSceneAsMainlineKey(this, mode);
+}
+
+void Copy::copyKeys(QVector<MainlineKey*> mainlineKeys, QVector<TimelineKey*> timelineKeys,
+                    QVector<QPair<AddressWrapper, ValueLineHolder>> copiedLines)
+{
+    clearCopies();
+    valueLines = copiedLines;
+    EditorHooks::current().copySceneKeys(this, mainlineKeys, timelineKeys);
 }

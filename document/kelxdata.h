@@ -68,7 +68,7 @@ public:
     KelvaneCanvasScene* scene() const;
     Entity* currentEntity();
     void setCurrentEntity(const QModelIndex& index);
-    void refreshScene(bool first, bool second);
+    void refreshScene(bool refreshTransformBox, bool chooseAnimation);
     TagManager* tagManager() { return &tags; }
     SpriteSheetCollection* spriteSheetCollection() { return &spriteSheets; }
     // The clipboard's copy type; 0 without a clipboard.

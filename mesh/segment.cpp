@@ -6,6 +6,9 @@
 
 #include "model/anglemath.h"
 #include "model/displayinfo.h"
+#include "model/editorhooks.h"
+#include "model/mainlinekey.h"
+#include "model/objectref.h"
 
 namespace {
 
@@ -270,4 +273,22 @@ QPolygonF Segment::gridOutline(const QVector<QVector<Vert> >& grid)
     for (int j = firstEntry.size() - 2; j >= 0; --j)
         outline.append(firstEntry.at(j).pos());
     return outline;
+}
+
+QPolygonF Segment::outline(ObjectRef* ref, int segment, int level) const
+{
+    MainlineKey* key = ref ? ref->parentMainlineKey() : nullptr;
+    if (!key)
+        return QPolygonF();
+    ObjectRef* bone = key->refFromId(ref->segmentParentBoneId(segment), -1);
+    if (!bone)
+        return canvasOutline(level, nullptr, nullptr);
+    ObjectRef* boneBefore = key->refFromId(ref->segmentParentBoneId(segment - 1), -1);
+    DisplayInfo own(0, 0, 0, 1, 1, 0, 0, 1, QColor(Qt::white), 200, 200);
+    EditorHooks::current().shownInfo(bone, &own);
+    if (!boneBefore || boneBefore == bone)
+        return canvasOutline(level, &own, nullptr);
+    DisplayInfo before = own;
+    EditorHooks::current().shownInfo(boneBefore, &before);
+    return canvasOutline(level, &own, &before);
 }

@@ -7,6 +7,7 @@
 #include <QXmlStreamWriter>
 
 #include "document/xmlchildren.h"
+#include "model/editorhooks.h"
 
 SkinInfo::SkinInfo() {}
 
@@ -16,6 +17,12 @@ SkinInfo::SkinInfo(const SkinInfo& a, const SkinInfo& b, double t)
     segments.reserve(count);
     for (int s = 0; s < count; ++s)
         segments.append(Segment(a.segments.at(s), b.segments.at(s), t));
+}
+
+SkinInfo::SkinInfo(ObjectGraphicsProxy* item, int columns, int rows) : SkinInfo()
+{
+    if (item)
+        *this = SkinInfo(EditorHooks::current().cornersInParentBone(item), columns, rows);
 }
 
 SkinInfo::SkinInfo(const QPolygonF& corners, int columns, int rows)

@@ -1,10 +1,12 @@
 #include "model/displayinfo.h"
 
+#include <QGraphicsItem>
 #include <QPixmap>
 
 #include <cmath>
 
 #include "document/file.h"
+#include "model/editorhooks.h"
 #include "model/anglemath.h"
 
 namespace {
@@ -284,4 +286,29 @@ bool DisplayInfo::isIdentityInfo() const
 {
     return posX == 0.0 && posY == 0.0 && pivotX(false) == 0.0 && pivotY(false) == 1.0 && rotation == 0.0
            && scaleXValue == 1.0 && scaleYValue == 1.0 && alphaValue == 1.0 && tintColor == QColor(Qt::white);
+}
+
+void DisplayInfo::setToGraphicsItem(QGraphicsItem* item, double scaleX, double scaleY)
+{
+    if (!item)
+        return;
+    setPos(item->scenePos());
+    rotation = item->rotation();
+    scaleXValue = scaleX;
+    scaleYValue = scaleY;
+    alphaValue = EditorHooks::current().itemAlpha(item);
+}
+
+void DisplayInfo::setToSpriteGraphicsProxy(ObjectGraphicsProxy* proxy, double scaleX, double scaleY)
+{
+    setToGraphicsItem(EditorHooks::current().graphicsItem(proxy), scaleX, scaleY);
+}
+
+void DisplayInfo::applyToSpriteGraphicsProxy(ObjectGraphicsProxy& item, double alphaFactor)
+{
+    if (std::isnan(scaleXValue))
+        scaleXValue = 0.0;
+    if (std::isnan(scaleYValue))
+        scaleYValue = 0.0;
+    EditorHooks::current().applyToItem(*this, item, alphaFactor);
 }

@@ -1,5 +1,7 @@
 #include "model/editorhooks.h"
 
+#include <QGraphicsItem>
+
 namespace {
 
 EditorHooks* installedHooks = nullptr;
@@ -23,4 +25,9 @@ void EditorHooks::install(EditorHooks* hooks)
 bool EditorHooks::isInstalled()
 {
     return installedHooks != nullptr;
+}
+
+double EditorHooks::itemAlpha(const QGraphicsItem* item)
+{
+    return item ? item->opacity() : 1.0;
 }

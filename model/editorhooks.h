@@ -1,12 +1,17 @@
 #ifndef EDITORHOOKS_H
 #define EDITORHOOKS_H
 
+#include <QPolygonF>
 #include <QString>
 #include <QVector>
 
 #include "variables/linetimeid.h"
 
 class Animation;
+class Copy;
+class DisplayInfo;
+class ObjectRef;
+class QGraphicsItem;
 class Entity;
 class EntityInstance;
 class File;
@@ -68,7 +73,7 @@ public:
     virtual Entity* currentMainEntity() { return nullptr; }
     virtual int mainCurrentTime() { return 0; }
     virtual void setCurrentTime(int, bool) {}
-    virtual void refreshScene(bool, bool, bool, bool) {}
+    virtual void refreshScene(bool /*refreshTransformBox*/, bool /*chooseAnimation*/, bool /*reloadImages*/, bool /*quiet*/) {}
     virtual void refreshObjectForm() {}
     virtual void refreshTimelineItem(Timeline*) {}
     virtual void resetMainInstanceAnimation() {}
@@ -88,6 +93,22 @@ public:
     virtual KelvaneModelItem* modelItemOf(EntityInstance*) { return nullptr; }
     virtual ObjectGraphicsProxy* proxyFromObjectId(EntityInstance*, int) { return nullptr; }
     virtual void refreshItem(ObjectGraphicsProxy*) {}
+    virtual ObjectGraphicsProxy* objectIdProxy(int) { return nullptr; }
+    // What the canvas shows of the model.
+    virtual bool isRefSelected(const ObjectRef*) { return false; }
+    virtual bool isTimelineSelected(Timeline*) { return false; }
+    // True, with the bone (null for none), while a drag on the canvas gives the reference another parent.
+    virtual bool parentOverride(const ObjectRef*, ObjectRef**) { return false; }
+    // The transform a shown object's item has; false when it is not shown.
+    virtual bool shownInfo(const ObjectRef*, DisplayInfo*) { return false; }
+    // The item's corners in its parent bone's coordinates (in the scene's without one).
+    virtual QPolygonF cornersInParentBone(ObjectGraphicsProxy*) { return QPolygonF(); }
+    virtual QGraphicsItem* graphicsItem(ObjectGraphicsProxy*) { return nullptr; }
+    virtual double itemAlpha(const QGraphicsItem* item);
+    virtual void applyToItem(const DisplayInfo&, ObjectGraphicsProxy&, double) {}
+    // The clipboard document takes what the canvas shows.
+    virtual void appendSceneAsMainlineKey(Copy*, int) {}
+    virtual void copySceneKeys(Copy*, const QVector<MainlineKey*>&, const QVector<TimelineKey*>&) {}
     // A scene of a document: posed again and its transform box put back around the selection.
     virtual void refreshSceneAndTransformBox(KelvaneCanvasScene*) {}
     virtual void emitRefreshAll(KelvaneCanvasScene*) {}

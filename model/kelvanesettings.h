@@ -123,7 +123,7 @@ public:
 
     // Doors from the data floors to the editor: each does nothing, or answers
     // null, while the window or the scene does not exist.
-    static void refreshScene(bool refreshTransformBox, bool second, bool third, bool fourth);
+    static void refreshScene(bool refreshTransformBox, bool chooseAnimation, bool reloadImages, bool quiet);
     static void refreshObjectForm();
     // Re-poses the current instance's item of this timeline.
     static void refreshTimelineItem(Timeline* timeline);

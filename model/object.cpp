@@ -11,6 +11,7 @@
 #include "model/entity.h"
 #include "model/readnumbers.h"
 #include "model/soundplayer.h"
+#include "model/wavvisualizer.h"
 
 namespace {
 
@@ -334,4 +335,17 @@ QPointF Object::resizeFactor(const DisplayInfo& oldState, const DisplayInfo& new
     if (!usable(oldWidth) || !usable(oldHeight) || !usable(newWidth) || !usable(newHeight))
         return QPointF(1.0, 1.0);
     return QPointF(oldWidth / newWidth, oldHeight / newHeight);
+}
+
+const WavVisualizer& Object::waveform() const
+{
+    static const WavVisualizer empty;
+    return wav ? *wav : empty;
+}
+
+void Object::loadWaveform(const QString& fullPath, bool force)
+{
+    if (!wav)
+        wav = std::make_shared<WavVisualizer>();
+    wav->setFile(fullPath, force);
 }

@@ -7,6 +7,7 @@
 #include "document/file.h"
 #include "model/animation.h"
 #include "model/boneref.h"
+#include "model/editorhooks.h"
 #include "model/entity.h"
 #include "model/kelvanesettings.h"
 #include "model/mainlinekey.h"
@@ -675,4 +676,37 @@ QVector<ObjectRef*> ObjectRef::mandatoryRefsForSelfAndDescendants(bool, ObjectRe
     QVector<ObjectRef*> refs;
     collectMandatoryRefs(this, stopAt, excluded, skipSelected, 0, hierarchyLimit(), refs);
     return refs;
+}
+
+ObjectGraphicsProxy* ObjectRef::sceneProxy() const
+{
+    return EditorHooks::current().objectIdProxy(objectIdentifier);
+}
+
+bool ObjectRef::isSelected() const
+{
+    return EditorHooks::current().isRefSelected(this);
+}
+
+ObjectRef* ObjectRef::parentBoneRef()
+{
+    if (parentIdentifier < 0)
+        return nullptr;
+    MainlineKey* key = parentMainlineKey();
+    if (ObjectRef* cached = parentCache->ref()) {
+        if (cached->objectId() == parentIdentifier && cached->parentMainlineKey() == key && cached != this)
+            return cached;
+        parentCache->invalidate();
+    }
+    ObjectRef* overrideBone = nullptr;
+    if (EditorHooks::current().parentOverride(this, &overrideBone)) {
+        if (overrideBone && overrideBone != this)
+            *parentCache = overrideBone->address();
+        return overrideBone == this ? nullptr : overrideBone;
+    }
+    BoneRef* found = key ? key->boneRefFromId(parentIdentifier) : nullptr;
+    if (!found || found == this)
+        return nullptr;
+    *parentCache = found->address();
+    return found;
 }

@@ -27,10 +27,13 @@ public:
     // 0 to 100.
     virtual void setVolume(int volume) = 0;
 
-    // A new player from the current factory (Qt Multimedia unless replaced).
+    // A new player from the current factory, else from the default one, else
+    // one that stays silent.
     static SoundPlayer* create();
-    // An empty factory puts the Qt Multimedia player back.
+    // An empty factory puts the default back.
     static void setFactory(Factory factory);
+    // The editor's player (Qt Multimedia), installed at start-up.
+    static void setDefaultFactory(Factory factory);
 };
 
 #endif

@@ -3,6 +3,7 @@
 #include "document/file.h"
 #include "document/kelxdata.h"
 #include "model/animation.h"
+#include "model/editorhooks.h"
 #include "model/entity.h"
 #include "model/mainlinekey.h"
 #include "model/modellists.h"
@@ -478,4 +479,9 @@ void Timeline::scrubSound(int time, int tolerance)
         player->setPosition(wanted);
     if (player->state() != SoundPlayer::PlayingState)
         player->play();
+}
+
+bool Timeline::isSelectedInScene()
+{
+    return EditorHooks::current().isTimelineSelected(this);
 }

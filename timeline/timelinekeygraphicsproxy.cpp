@@ -19,7 +19,7 @@
 #include "timeline/timelinemath.h"
 #include "timeline/timelinerowaccess.h"
 #include "timeline/timelineview.h"
-#include "timeline/wavvisualizer.h"
+#include "model/wavvisualizer.h"
 #include "variables/valline.h"
 
 TimelineKeyGraphicsProxy::TimelineKeyGraphicsProxy(TimelineView* view) : QGraphicsRectItem(-4, -22, 8, 20), view(view)

@@ -11,7 +11,7 @@
 #include "model/timelinekey.h"
 #include "support/fakesoundplayer.h"
 #include "support/modelfixture.h"
-#include "timeline/wavvisualizer.h"
+#include "model/wavvisualizer.h"
 
 namespace {
 

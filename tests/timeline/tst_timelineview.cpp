@@ -20,14 +20,14 @@
 #include "timeline/texteditmodal.h"
 #include "timeline/timelinelabelview.h"
 #include "timeline/timelinerowaccess.h"
-#include "timeline/wavvisualizer.h"
+#include "model/wavvisualizer.h"
 #include "timeline/timelinehandle.h"
 #include "timeline/timelinekeygraphicsproxy.h"
 #include "timelineeditor.h"
 #include "variables/floatkey.h"
 #include "variables/valinfocollection.h"
 #include "variables/valuelineholder.h"
-#include "wavbytes.h"
+#include "support/wavbytes.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "model/mediasoundplayer.h"
+#include "app/mediasoundplayer.h"
 
 #include <QMediaContent>
 

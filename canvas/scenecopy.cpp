@@ -1,165 +1,18 @@
-// Data-class members whose bodies handle canvas items (and the waveform a sound object
-// shows in the timeline): the data floors reach the editor through these.
-#include <QGraphicsItem>
-#include <QPixmap>
-#include <QTransform>
+#include "canvas/scenecopy.h"
 
-#include <cmath>
+#include <QSet>
 
 #include "canvas/entityinstance.h"
 #include "canvas/kelvanecanvasscene.h"
 #include "canvas/objectgraphicsproxy.h"
 #include "document/copy.h"
-#include "mesh/segment.h"
-#include "mesh/skininfo.h"
 #include "model/animation.h"
-#include "model/boneref.h"
-#include "model/displayinfo.h"
 #include "model/entity.h"
-#include "model/kelvanesettings.h"
 #include "model/mainlinekey.h"
 #include "model/object.h"
 #include "model/objectref.h"
 #include "model/timeline.h"
 #include "model/timelinekey.h"
-#include "timeline/wavvisualizer.h"
-
-// DisplayInfo
-
-void DisplayInfo::setToGraphicsItem(QGraphicsItem* item, double scaleX, double scaleY)
-{
-    if (!item)
-        return;
-    setPos(item->scenePos());
-    rotation = item->rotation();
-    scaleXValue = scaleX;
-    scaleYValue = scaleY;
-    if (const ObjectGraphicsProxy* proxy = qgraphicsitem_cast<ObjectGraphicsProxy*>(item))
-        alphaValue = proxy->spriteAlpha();
-    else
-        alphaValue = item->opacity();
-}
-
-void DisplayInfo::setToSpriteGraphicsProxy(ObjectGraphicsProxy* proxy, double scaleX, double scaleY)
-{
-    setToGraphicsItem(proxy, scaleX, scaleY);
-}
-
-void DisplayInfo::applyToSpriteGraphicsProxy(ObjectGraphicsProxy& item, double alphaFactor)
-{
-    item.setPos(posX, posY);
-    if (std::isnan(scaleXValue))
-        scaleXValue = 0.0;
-    if (std::isnan(scaleYValue))
-        scaleYValue = 0.0;
-    QTransform transform;
-    transform.rotate(rotation);
-    transform.scale(scaleXValue, scaleYValue);
-    item.setTransform(transform);
-    item.setSpriteAlpha(alphaFactor * alphaValue);
-    const QPixmap pixmap = item.pixmap();
-    item.setOffset(-pixmap.width() * pivotX(true), -pixmap.height() * pivotY(true));
-}
-
-// SkinInfo
-
-SkinInfo::SkinInfo(ObjectGraphicsProxy* item, int columns, int rows) : SkinInfo()
-{
-    if (!item)
-        return;
-    QPolygonF corners = item->mapToScene(item->boundingRect());
-    if (ObjectGraphicsProxy* bone = item->parentProxy(nullptr, true))
-        corners = bone->mapFromScene(corners);
-    *this = SkinInfo(corners, columns, rows);
-}
-
-// Segment
-
-QPolygonF Segment::outline(ObjectRef* ref, int segment, int level) const
-{
-    MainlineKey* key = ref ? ref->parentMainlineKey() : nullptr;
-    if (!key)
-        return QPolygonF();
-    ObjectRef* bone = key->refFromId(ref->segmentParentBoneId(segment), -1);
-    if (!bone)
-        return canvasOutline(level, nullptr, nullptr);
-    ObjectRef* boneBefore = key->refFromId(ref->segmentParentBoneId(segment - 1), -1);
-    DisplayInfo own = EntityInstance::identityInfo();
-    if (const ObjectGraphicsProxy* item = bone->sceneProxy())
-        own = item->currentInfo;
-    if (!boneBefore || boneBefore == bone)
-        return canvasOutline(level, &own, nullptr);
-    DisplayInfo before = own;
-    if (const ObjectGraphicsProxy* item = boneBefore->sceneProxy())
-        before = item->currentInfo;
-    return canvasOutline(level, &own, &before);
-}
-
-// Object
-
-const WavVisualizer& Object::waveform() const
-{
-    static const WavVisualizer empty;
-    return wav ? *wav : empty;
-}
-
-void Object::loadWaveform(const QString& fullPath, bool force)
-{
-    if (!wav)
-        wav = std::make_shared<WavVisualizer>();
-    wav->setFile(fullPath, force);
-}
-
-// Timeline
-
-bool Timeline::isSelectedInScene()
-{
-    KelxData* document = model();
-    KelvaneCanvasScene* scene = document ? document->scene() : nullptr;
-    ObjectGraphicsProxy* proxy = scene ? scene->timelineProxy(this, nullptr) : nullptr;
-    return proxy && proxy->isSelected();
-}
-
-// ObjectRef
-
-ObjectGraphicsProxy* ObjectRef::sceneProxy() const
-{
-    KelvaneCanvasScene* canvas = scene();
-    return canvas ? canvas->objectIdProxy(objectIdentifier, nullptr) : nullptr;
-}
-
-bool ObjectRef::isSelected() const
-{
-    KelvaneCanvasScene* canvas = scene();
-    ObjectGraphicsProxy* proxy = canvas ? canvas->refProxy(const_cast<ObjectRef*>(this), nullptr) : nullptr;
-    return proxy && proxy->isSelected();
-}
-
-ObjectRef* ObjectRef::parentBoneRef()
-{
-    if (parentIdentifier < 0)
-        return nullptr;
-    MainlineKey* key = parentMainlineKey();
-    if (ObjectRef* cached = parentCache->ref()) {
-        if (cached->objectId() == parentIdentifier && cached->parentMainlineKey() == key && cached != this)
-            return cached;
-        parentCache->invalidate();
-    }
-    KelvaneCanvasScene* canvas = scene();
-    if (canvas && canvas->parentOverrideRef == this) {
-        ObjectRef* overrideBone = canvas->parentOverrideBone;
-        if (overrideBone && overrideBone != this)
-            *parentCache = overrideBone->address();
-        return overrideBone == this ? nullptr : overrideBone;
-    }
-    BoneRef* found = key ? key->boneRefFromId(parentIdentifier) : nullptr;
-    if (!found || found == this)
-        return nullptr;
-    *parentCache = found->address();
-    return found;
-}
-
-// Copy
 
 namespace {
 
@@ -198,12 +51,12 @@ DisplayInfo neutralTransform()
 
 }
 
-void Copy::appendSceneAsMainlineKey(int mode)
+void SceneCopy::appendSceneAsMainlineKey(Copy* copy, int mode)
 {
-    KelvaneCanvasScene* canvas = realScene();
+    KelvaneCanvasScene* canvas = copy->realScene();
     EntityInstance* instance = canvas ? canvas->entityInstance(-1) : nullptr;
     MainlineKey* current = instance ? instance->mainlineKey(false) : nullptr;
-    Animation* rel = copiedRelAnimation();
+    Animation* rel = copy->copiedRelAnimation();
     if (!current || !rel)
         return;
     MainlineKey* added = new MainlineKey(*current);
@@ -213,7 +66,7 @@ void Copy::appendSceneAsMainlineKey(int mode)
         return;
     }
 
-    Entity* entity = holder();
+    Entity* entity = copy->entity(-1);
     for (int i = 0; i < instance->timelineProxyCount(); ++i) {
         ObjectGraphicsProxy* item = instance->timelineProxyFromIndex(i);
         if (!item)
@@ -248,17 +101,15 @@ void Copy::appendSceneAsMainlineKey(int mode)
     rel->sortMainlineKeysByTime(-1);
 }
 
-void Copy::copyKeys(QVector<MainlineKey*> mainlineKeys, QVector<TimelineKey*> timelineKeys,
-                    QVector<QPair<AddressWrapper, ValueLineHolder>> copiedLines)
+void SceneCopy::copyKeys(Copy* copy, const QVector<MainlineKey*>& mainlineKeys,
+                         const QVector<TimelineKey*>& timelineKeys)
 {
-    clearCopies();
-    valueLines = copiedLines;
-    KelvaneCanvasScene* canvas = realScene();
+    KelvaneCanvasScene* canvas = copy->realScene();
     if (!canvas)
         return;
-    clipboardCopyType = 1;
-    Animation* rel = copiedRelAnimation();
-    Entity* entity = holder();
+    copy->setCopyType(1);
+    Animation* rel = copy->copiedRelAnimation();
+    Entity* entity = copy->entity(-1);
 
     QSet<int> mainlineTimes;
     for (MainlineKey* key : mainlineKeys) {
@@ -271,7 +122,7 @@ void Copy::copyKeys(QVector<MainlineKey*> mainlineKeys, QVector<TimelineKey*> ti
             if (!key)
                 continue;
             instance->setCurrentTime(key->currentTime(), false, true);
-            appendSceneAsMainlineKey(2);
+            appendSceneAsMainlineKey(copy, 2);
         }
         instance->setCurrentTime(remembered, false, true);
     }
@@ -301,7 +152,7 @@ void Copy::copyKeys(QVector<MainlineKey*> mainlineKeys, QVector<TimelineKey*> ti
         const int remembered = instance->currentTime(false);
         instance->setCurrentTime(sourceKey->currentTime());
         if (!copied->mainKey())
-            appendSceneAsMainlineKey(2);
+            appendSceneAsMainlineKey(copy, 2);
         MainlineKey* relKey = rel->mainlineKeyFromTime(time, true);
         if (ObjectRef* ref = relKey ? relKey->refFromId(definition->id(), -1) : nullptr)
             ref->setIncludeInPaste(true);
@@ -319,5 +170,5 @@ void Copy::copyKeys(QVector<MainlineKey*> mainlineKeys, QVector<TimelineKey*> ti
             ref->setParentId(-1, parent->currentInfo(), neutralTransform(), true, true, nullptr);
         }
     }
-    normalizeKeysToZero();
+    copy->normalizeKeysToZero();
 }

@@ -1,4 +1,4 @@
-#include "timeline/wavvisualizer.h"
+#include "model/wavvisualizer.h"
 
 #include <QFile>
 #include <QLine>

@@ -5,8 +5,8 @@
 #include <climits>
 #include <cmath>
 
-#include "timeline/wavvisualizer.h"
-#include "wavbytes.h"
+#include "model/wavvisualizer.h"
+#include "support/wavbytes.h"
 
 namespace {
 
