@@ -940,6 +940,8 @@ void KelvaneWindow::connectPanels()
     connect(animations, &AnimationListDockWidget::currentAnimationChanged, zOrder, InstanceRefresh(&ObjectsInFrameWidget::refreshToEntityInstance));
     connect(animations, &AnimationListDockWidget::currentAnimationChanged, timeline, &TimelineDockWidget::refreshToEntityInstance);
     connect(animations, &AnimationListDockWidget::currentAnimationChanged, hierarchy, &BoneWidget::refreshToEntityInstance);
+    connect(animations, &AnimationListDockWidget::currentAnimationChanged, charMapWidget,
+            &CharacterMapDockWidget::refreshCharMaps);
     connect(animations, &AnimationListDockWidget::charMapsRequested, this, [this]() {
         charMapWidget->show();
         charMapWidget->setFocus(Qt::OtherFocusReason);

@@ -51,7 +51,9 @@ struct PaletteProject : CharMapProject
         if (!QTest::qWaitForWindowExposed(dialog))
             return nullptr;
         const QModelIndex root = view->rootIndex();
-        QTest::qWaitFor([&]() { return view->fileModel()->rowCount(root) >= 4; }, 5000);
+        // The file model lists the folder in the background.
+        if (!QTest::qWaitFor([&]() { return view->fileModel()->rowCount(root) >= 4; }, 5000))
+            return nullptr;
         return dialog;
     }
     QModelIndex entry(const QString& name) const
