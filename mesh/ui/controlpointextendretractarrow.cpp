@@ -3,6 +3,7 @@
 #include <QGraphicsSceneMouseEvent>
 
 #include "canvas/objectgraphicsproxy.h"
+#include "canvas/topz.h"
 #include "mesh/skininfo.h"
 #include "mesh/ui/skintransformcontrols.h"
 
@@ -10,7 +11,7 @@ ControlPointExtendRetractArrow::ControlPointExtendRetractArrow(SkinTransformCont
                                                                bool forRows, int segmentIndex)
     : controls(owner), add(adds), rows(forRows), segment(segmentIndex)
 {
-    setZValue(1065000);
+    setZValue(TopZ);
     setPixmap(QPixmap(add ? QStringLiteral(":/images/moreControlsPoints.png")
                           : QStringLiteral(":/images/fewerControlsPoints.png")));
     const QSize size = pixmap().size();

@@ -6,6 +6,7 @@
 #include "canvas/entityinstance.h"
 #include "canvas/kelvanecanvasscene.h"
 #include "canvas/objectgraphicsproxy.h"
+#include "canvas/topz.h"
 #include "document/commands/refs/appendrefcommand.h"
 #include "document/commands/refs/changeparentingcommand.h"
 #include "document/commands/refs/deleterefcommand.h"
@@ -54,7 +55,7 @@ ExtendRectractSkinArrow::ExtendRectractSkinArrow(SkinTransformControls* owner, b
     const QSize size = pixmap().size();
     setOffset(extend ? QPointF(-size.width(), -size.height() / 2.0) : QPointF(0, -size.height() / 2.0));
     setFlag(ItemIsMovable, true);
-    setZValue(1065000);
+    setZValue(TopZ);
 }
 
 ExtendRectractSkinArrow::~ExtendRectractSkinArrow() = default;

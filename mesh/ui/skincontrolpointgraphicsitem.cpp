@@ -9,6 +9,7 @@
 #include "canvas/objectgraphicsproxy.h"
 #include "mesh/meshframe.h"
 #include "mesh/skininfo.h"
+#include "mesh/ui/controlpointlook.h"
 #include "mesh/ui/meshcontrolmath.h"
 #include "mesh/ui/skintransformcontrols.h"
 #include "model/displayinfo.h"
@@ -37,14 +38,7 @@ void SkinControlPointGraphicsItem::setPointInfo(SkinTransformControls* owner, Sk
     columnCount = columns;
     rowCount = rows;
     place();
-    if (corner) {
-        setRect(-6, -6, 12, 12);
-        setBrush(QBrush(Qt::white, Qt::SolidPattern));
-    } else {
-        setRect(-4, -4, 8, 8);
-        setBrush(QBrush(Qt::blue, Qt::SolidPattern));
-    }
-    setZValue(1065000);
+    setControlPointLook(*this, corner);
 }
 
 void SkinControlPointGraphicsItem::place()

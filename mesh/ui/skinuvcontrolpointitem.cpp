@@ -7,6 +7,7 @@
 #include "canvas/objectgraphicsproxy.h"
 #include "mesh/meshframe.h"
 #include "mesh/skininfo.h"
+#include "mesh/ui/controlpointlook.h"
 #include "mesh/ui/skintransformcontrols.h"
 
 SkinUVControlPointItem::SkinUVControlPointItem(SkinTransformControls* owner, SkinInfo* skin, int c, int r, int s,
@@ -29,14 +30,7 @@ void SkinUVControlPointItem::setPointInfo(SkinTransformControls* owner, SkinInfo
     columnCount = columns;
     rowCount = rows;
     refreshToVert();
-    if (corner) {
-        setRect(-6, -6, 12, 12);
-        setBrush(QBrush(Qt::white, Qt::SolidPattern));
-    } else {
-        setRect(-4, -4, 8, 8);
-        setBrush(QBrush(Qt::blue, Qt::SolidPattern));
-    }
-    setZValue(1065000);
+    setControlPointLook(*this, corner);
     setFlags(ItemIsMovable | ItemIsSelectable | ItemIsFocusable);
 }
 
