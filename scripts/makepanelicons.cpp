@@ -60,6 +60,43 @@ void preset(QPainter& p, qreal x, qreal y)
 
 }
 
+// A small green plus in the lower right corner, for "add" commands.
+void plusBadge(QPainter& p)
+{
+    p.setPen(QPen(INK, 1.2));
+    p.setBrush(GREEN);
+    p.drawEllipse(QPointF(17.5, 17.5), 6, 6);
+    p.setPen(QPen(PAPER, 2.2, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(14.5, 17.5), QPointF(20.5, 17.5));
+    p.drawLine(QPointF(17.5, 14.5), QPointF(17.5, 20.5));
+}
+
+// A strip of film: a dark band with sprocket holes and one frame.
+void film(QPainter& p, QRectF band)
+{
+    p.setPen(QPen(INK, 1.2));
+    p.setBrush(QColor(60, 60, 64));
+    p.drawRoundedRect(band, 1.5, 1.5);
+    p.setPen(Qt::NoPen);
+    p.setBrush(PAPER);
+    for (qreal x = band.left() + 2; x + 2 < band.right(); x += 4) {
+        p.drawRect(QRectF(x, band.top() + 1.2, 2, 2));
+        p.drawRect(QRectF(x, band.bottom() - 3.2, 2, 2));
+    }
+    p.setBrush(ORANGE);
+    p.drawRect(QRectF(band.left() + 3, band.top() + 4.5, band.width() - 6, band.height() - 9));
+}
+
+// A sheet of paper with a folded corner.
+void page(QPainter& p, QRectF sheet, const QColor& fill)
+{
+    p.setPen(QPen(INK, 1.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(fill);
+    const qreal fold = 4;
+    p.drawPolygon(QPolygonF({sheet.topLeft(), QPointF(sheet.right() - fold, sheet.top()),
+                             QPointF(sheet.right(), sheet.top() + fold), sheet.bottomRight(), sheet.bottomLeft()}));
+}
+
 int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
@@ -105,6 +142,26 @@ int main(int argc, char** argv)
     save("boxvert.png", 16, 16, 16 / 24.0, [](QPainter& p) {
         preset(p, 0, 0.5);
         p.drawEllipse(QPointF(20, 12), 3.2, 3.2);
+    });
+
+    // The animation list's buttons.
+    save("entity_add.png", 16, 16, 16 / 24.0, [](QPainter& p) {
+        bone(p, QPointF(4, 16), QPointF(15, 3), 3);
+        plusBadge(p);
+    });
+    save("film_add.png", 16, 16, 16 / 24.0, [](QPainter& p) {
+        film(p, QRectF(1.5, 3, 17, 14));
+        plusBadge(p);
+    });
+    save("page_clone..png", 16, 16, 16 / 24.0, [](QPainter& p) {
+        page(p, QRectF(2, 2, 13, 16), QColor(200, 200, 195));
+        page(p, QRectF(8, 6, 13, 16), PAPER);
+    });
+    save("exportbox.png", 16, 16, 16 / 24.0, [](QPainter& p) {
+        p.setPen(QPen(ORANGE, 1.8, Qt::DashLine));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRectF(3, 3, 18, 18));
+        bone(p, QPointF(7, 17), QPointF(17, 7), 2.5);
     });
 
     // The about box's logo: the mark's bone over a dark disc beside the name.

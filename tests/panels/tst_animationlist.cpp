@@ -1,6 +1,7 @@
 #include <QtTest>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QStandardItemModel>
 #include <QToolButton>
 
@@ -117,6 +118,15 @@ private slots:
     }
 
     // New animations go after the chosen one, named on from the taken name.
+    void everyButtonShowsAnIcon()
+    {
+        List list;
+        for (QAbstractButton* button : std::initializer_list<QAbstractButton*>{
+                 list.dock.deleteButton, list.dock.newEntityButton, list.dock.newAnimationButton,
+                 list.dock.cloneButton, list.dock.editExportBoxButton})
+            QVERIFY2(!button->icon().pixmap(16, 16).isNull(), qPrintable(button->objectName()));
+    }
+
     void newAnimationsTakeFreeNames()
     {
         List list;
