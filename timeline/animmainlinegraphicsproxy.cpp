@@ -278,6 +278,24 @@ void AnimMainlineGraphicsProxy::deleteSelectedItemsCommand()
     const int selectedCount = view->scene()->selectedItems().size();
     if (selectedCount == 0)
         return;
+    // Everything that goes is named by time before anything is deleted: a
+    // deletion can free or move keys that a pointer would still name.
+    QVector<int> mainlineTimes;
+    QVector<MainlineKey*> goingMainline = selectedMainlineKeys();
+    for (MainlineKey* key : goingMainline)
+        mainlineTimes.append(key->currentTime());
+    QVector<QPair<AddressWrapper, int> > timelineKeyPlaces;
+    int objectKeysSelected = 0;
+    for (AnimTimelineGraphicsProxy& row : timelineRows) {
+        objectKeysSelected += row.selectedKeys().size();
+        for (TimelineKey* key : row.timeKeysToDelete(&goingMainline))
+            if (key && key->parentTimeline())
+                timelineKeyPlaces.append(qMakePair(AddressWrapper(key->parentTimeline()->address()), key->time(true)));
+    }
+    // Only keys their mainline key needs are selected: nothing goes, and no step is made.
+    if (goingMainline.isEmpty() && timelineKeyPlaces.isEmpty() && objectKeysSelected == selectedCount)
+        return;
+
     QUndoStack* stack = document->undoStack();
     const QString text = selectedCount == 1 ? QStringLiteral("key deleted")
                                             : QString::number(selectedCount) + QStringLiteral("keys deleted");
@@ -290,18 +308,6 @@ void AnimMainlineGraphicsProxy::deleteSelectedItemsCommand()
     if (canvas)
         document->pushUndo(new ObjectSelectionCommand(canvas, false, false, true));
     document->pushUndo(new KeySelectionCommand(view, before, false));
-
-    // Everything that goes is named by time before anything is deleted: a
-    // deletion can free or move keys that a pointer would still name.
-    QVector<int> mainlineTimes;
-    QVector<MainlineKey*> goingMainline = selectedMainlineKeys();
-    for (MainlineKey* key : goingMainline)
-        mainlineTimes.append(key->currentTime());
-    QVector<QPair<AddressWrapper, int> > timelineKeyPlaces;
-    for (AnimTimelineGraphicsProxy& row : timelineRows)
-        for (TimelineKey* key : row.timeKeysToDelete(&goingMainline))
-            if (key && key->parentTimeline())
-                timelineKeyPlaces.append(qMakePair(AddressWrapper(key->parentTimeline()->address()), key->time(true)));
 
     for (int time : mainlineTimes)
         if (MainlineKey* key = mainlineKeyAt(animation, time))

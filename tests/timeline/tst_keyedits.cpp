@@ -391,6 +391,28 @@ private slots:
         QCOMPARE(lines.tagTimes(), tagsAfter);
     }
 
+    // A key its mainline key needs stays on Delete, and no empty step reports it deleted.
+    void neededKeyStaysWithoutAStep()
+    {
+        TimelineEditor editor;
+        Object* a = editor.fixture.addObject(QStringLiteral("a"), SpriteObjectType);
+        Object* b = editor.fixture.addObject(QStringLiteral("b"), SpriteObjectType);
+        MainlineKey* zero = editor.fixture.addMainlineKey(0);
+        editor.fixture.addRef(zero, a);
+        editor.fixture.addRef(zero, b);
+        editor.fixture.addKey(a, 0);
+        editor.fixture.addKey(b, 0);
+        editor.fixture.addRef(editor.fixture.addMainlineKey(300), b);
+        editor.fixture.addKey(b, 300);
+        editor.show(0);
+        QVERIFY(clickKeys(editor, {"a:0"}));
+        editor.view()->deleteSelectedItems();
+        QCOMPARE(editor.undoTexts(), QStringList());
+        Timeline* timeline = editor.fixture.animation->timelineFromObjectId(a->id());
+        QVERIFY(timeline);
+        QCOMPARE(timeline->keyCount(), 1);
+    }
+
     // A variable key dragged and the drag undone comes back selected at its old time.
     void undoneLineDragKeepsTheSelection()
     {
