@@ -244,8 +244,8 @@ public:
     void unlockEverything();
     void setBoneHandleVisible(ObjectGraphicsProxy* bone, bool nearTipTest);
 
-    // The export box edited on the canvas while its dialog is open. The dialog is told through
-    // its updateToScene(bool) slot.
+    // The export box edited on the canvas while its dialog is open. The dialog follows
+    // exportBoxEdited().
     enum ExportBoxDragPoint {
         TopLeftPoint,
         TopPoint,
@@ -325,6 +325,8 @@ signals:
     // Drag and drop: an object table drag of an object the frame already shows; the end of a drop.
     void recievedInvalidDrag();
     void newObjectDropped();
+    // The export box moved under a drag; normalize on the release.
+    void exportBoxEdited(bool normalize);
 
 protected:
     // Drag and drop.

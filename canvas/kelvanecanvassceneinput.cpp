@@ -163,7 +163,7 @@ void KelvaneCanvasScene::mouseMoveEvent(QGraphicsSceneMouseEvent* event)
 {
     if (exportBoxDialog) {
         dragExportBoxPointToPos(event->scenePos());
-        QMetaObject::invokeMethod(exportBoxDialog, "updateToScene", Qt::DirectConnection, Q_ARG(bool, false));
+        emit exportBoxEdited(false);
         // The shading and the resize cursor follow the pointer.
         update();
     }
@@ -372,7 +372,7 @@ void KelvaneCanvasScene::mouseReleaseEvent(QGraphicsSceneMouseEvent* event)
     if (exportBoxDialog) {
         if (canvas)
             canvas->setDragMode(QGraphicsView::NoDrag);
-        QMetaObject::invokeMethod(exportBoxDialog, "updateToScene", Qt::DirectConnection, Q_ARG(bool, true));
+        emit exportBoxEdited(true);
     }
     if (recenterKeyHeld) {
         objectMoved = false;

@@ -149,8 +149,10 @@ AnimationExportBoxDialog::AnimationExportBoxDialog(AnimationListDockWidget* dock
     }
     connect(buttonBox->button(QDialogButtonBox::Apply), &QPushButton::pressed, this,
             &AnimationExportBoxDialog::on_buttonBox_accepted);
-    if (scene)
+    if (scene) {
         scene->showExportBox(this);
+        connect(scene, &KelvaneCanvasScene::exportBoxEdited, this, &AnimationExportBoxDialog::updateToScene);
+    }
     setVisibilityFromCalcCheckBox();
     connect(calculateCheckBox, &QCheckBox::toggled, this, &AnimationExportBoxDialog::setVisibilityFromCalcCheckBox);
     if (KelxData* document = animation->model())

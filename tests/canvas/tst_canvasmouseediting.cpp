@@ -38,8 +38,11 @@ class BoxDialog : public QObject
 {
     Q_OBJECT
 public:
-    explicit BoxDialog(KelvaneCanvasScene* canvas) : scene(canvas) {}
-    Q_INVOKABLE void updateToScene(bool normalise)
+    explicit BoxDialog(KelvaneCanvasScene* canvas) : scene(canvas)
+    {
+        connect(canvas, &KelvaneCanvasScene::exportBoxEdited, this, &BoxDialog::updateToScene);
+    }
+    void updateToScene(bool normalise)
     {
         ++refreshes;
         if (normalise)

@@ -1,4 +1,5 @@
 #include <QtTest>
+#include <QGraphicsView>
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -111,6 +112,34 @@ private slots:
         QTRY_VERIFY(!dialog);
         QVERIFY(boxes.canvas.fixture.animation->getExportBox().isEmpty());
         QVERIFY(boxes.canvas.undoTexts().isEmpty());
+    }
+
+    // A corner dragged on the canvas moves the dialog's edges with it.
+    void canvasDragMovesTheEdges()
+    {
+        Boxes boxes;
+        QPointer<AnimationExportBoxDialog> dialog = boxes.open();
+        QVERIFY(dialog);
+        QGraphicsView view(&boxes.canvas.scene);
+        view.resize(400, 400);
+        view.centerOn(QPointF(60, 30));
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QWidget* port = view.viewport();
+        // Moves are sent as the window system sends them: QTest's move only sets the cursor.
+        const auto send = [&](QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons held) {
+            const QPoint point = view.mapFromScene(at);
+            QMouseEvent event(type, point, port->mapToGlobal(point), button, held, Qt::NoModifier);
+            QCoreApplication::sendEvent(port, &event);
+        };
+        send(QEvent::MouseButtonPress, QPointF(109, 79), Qt::LeftButton, Qt::LeftButton);
+        send(QEvent::MouseMove, QPointF(130, 100), Qt::NoButton, Qt::LeftButton);
+        send(QEvent::MouseMove, QPointF(150, 120), Qt::NoButton, Qt::LeftButton);
+        QCOMPARE(dialog->sourceRectRightSpinBox->value(), 150.0);
+        QCOMPARE(dialog->sourceRectBottomSpinBox->value(), 120.0);
+        send(QEvent::MouseButtonRelease, QPointF(150, 120), Qt::LeftButton, Qt::NoButton);
+        QCOMPARE(dialog->sourceRectLeftSpinBox->value(), 10.0);
+        QCOMPARE(dialog->sourceRectWidthLabel->text(), QStringLiteral("141"));
     }
 
     // The scopes: this animation alone is one command; the entity's animations one macro.
