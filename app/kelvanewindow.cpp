@@ -16,6 +16,7 @@
 #include <QGLWidget>
 #include <QMenu>
 #include <QMessageBox>
+#include <QNetworkAccessManager>
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
@@ -34,8 +35,10 @@
 #include "app/debugtotextfilemessagehandler.h"
 #include "app/helpwidget.h"
 #include "app/keyshortcutdockwidget.h"
+#include "app/kelvanefirstrunbasicwalkingdialog.h"
 #include "app/undodockwidget.h"
 #include "app/windowhooks.h"
+#include "document/prompts.h"
 #include "canvas/entityinstance.h"
 #include "canvas/kelvanecanvasscene.h"
 #include "canvas/kelvanegraphicsview.h"
@@ -230,6 +233,25 @@ KelvaneWindow::KelvaneWindow(const QString& versionText, const QStringList& argu
     }
     logDone();
 
+    if (KelvaneSettings::updateCheckSettings == 0) {
+        logLine(QStringLiteral("Querying user for update settings..."));
+        const int choice = Prompts::instance()->updateCheckChoice();
+        if (choice >= 1 && choice <= 3) {
+            KelvaneSettings::updateCheckSettings = choice;
+            settings.setValue(QStringLiteral("updateCheckSettings"), choice);
+        }
+        logDone();
+    }
+    if (KelvaneSettings::updateCheckSettings == 2) {
+        logLine(QStringLiteral("Checking for stable or beta updates..."));
+        checkForAnyUpdate();
+        logDone();
+    } else if (KelvaneSettings::updateCheckSettings == 1) {
+        logLine(QStringLiteral("Checking for stable updates..."));
+        checkForStableUpdate();
+        logDone();
+    }
+
     settings.remove(QStringLiteral("kelvaneWindowGeometry"));
     settings.remove(QStringLiteral("kelvaneWindowState"));
     recentFiles = settings.value(QStringLiteral("recentFiles")).toStringList();
@@ -283,6 +305,11 @@ KelvaneWindow::KelvaneWindow(const QString& versionText, const QStringList& argu
     }
 
     showMaximized();
+    if (settings.value(QStringLiteral("showVideoHelpOnStartup"), true).toBool()) {
+        logLine(QStringLiteral("Showing Tutorial Dialog..."));
+        showTutorialDialog();
+        logDone();
+    }
     logLine(QStringLiteral("Kelvane launched successfully."));
     DebugToTextFileMessageHandler::remove();
 }
@@ -293,6 +320,12 @@ KelvaneWindow::~KelvaneWindow()
         KelvaneSettings::mainWindow = nullptr;
     if (!fullWindow)
         return;
+    // Both report back to the window: they go while it is still whole.
+    delete tutorialDialog;
+    if (networkManager) {
+        networkManager->disconnect(this);
+        delete networkManager;
+    }
     if (KelvaneSettings::mainScene == canvas->scene())
         KelvaneSettings::mainScene = nullptr;
     if (KelvaneSettings::palette == filePaletteWidget)
@@ -911,7 +944,9 @@ void KelvaneWindow::setupConnections()
 
     connect(undoStack, &QUndoStack::cleanChanged, this, &KelvaneWindow::_on_undoStack_cleanChanged);
     connect(actionAbout, &QAction::triggered, this, &KelvaneWindow::showAbout);
-    connect(actionHelp, &QAction::triggered, helpWidget, &QWidget::show);
+    connect(actionHelp, &QAction::triggered, helpWidget, &HelpWidget::show);
+    connect(actionSettings, &QAction::triggered, this, &KelvaneWindow::_on_actionSettings_triggered);
+    connect(actionVideo_Help, &QAction::triggered, this, &KelvaneWindow::showTutorialDialog);
 }
 
 void KelvaneWindow::connectPanels()

@@ -19,7 +19,9 @@ class BoneWidget;
 class CharacterMapDockWidget;
 class Entity;
 class HelpWidget;
+class KelvaneFirstRunBasicWalkingDialog;
 class KelvaneGraphicsView;
+class KelvaneSettingsDialog;
 class Copy;
 class KelxData;
 class KeyShortcutDockWidget;
@@ -28,6 +30,8 @@ class ObjectFormWidget;
 class ObjectsInFrameWidget;
 class PaletteDockWidget;
 class QDockWidget;
+class QNetworkAccessManager;
+class QNetworkReply;
 class QProgressDialog;
 class QTimer;
 class Timeline;
@@ -149,6 +153,9 @@ public:
     UndoDockWidget* historyWidget = nullptr;
     CharacterMapDockWidget* charMapWidget = nullptr;
     HelpWidget* helpWidget = nullptr;
+    // The open settings window, where update checks report; null while none is.
+    KelvaneSettingsDialog* settingsDialog = nullptr;
+    KelvaneFirstRunBasicWalkingDialog* tutorialDialog = nullptr;
 
 public slots:
     void returnToOldMaxMinSizes();
@@ -163,6 +170,16 @@ public slots:
     void showAbout();
     void _on_undoStack_cleanChanged(bool clean);
     void _on_autoSave_timeout();
+
+    // Settings, update checks and video help
+    void _on_actionSettings_triggered();
+    // Ask the maker's version page of a channel; the answer is reported
+    // in the open settings window, else in the status bar.
+    void checkForStableUpdate(KelvaneSettingsDialog* otherDiag = nullptr);
+    void checkForAnyUpdate(KelvaneSettingsDialog* otherDiag = nullptr);
+    void fileDownloaded(QNetworkReply* pReply);
+    void showTutorialDialog();
+    void _on_tutorialDialogDestroyed(bool createNew);
 
     // File commands
     void on_actionNew_Project_triggered();
@@ -241,6 +258,8 @@ private:
     void reportSaveFailure(const QString& fileName);
     // Opens path into the cleared document; the steps shared by Open and the recent files.
     void openProjectFile(const QString& path);
+    void startUpdateCheck(bool beta);
+    void reportUpdateCheck(const QString& inDialog, const QString& inStatusBar);
 
     // The Snapshot and Paste Relative Difference pair.
     StatePropagation snapshotState;
@@ -249,6 +268,9 @@ private:
     bool fullWindow = false;
     QHash<QString, QAction*> actionsByName;
     bool autoSaving = false;
+    QNetworkAccessManager* networkManager = nullptr;
+    // Whether the latest update check asked the stable-or-beta channel.
+    bool checkingForBeta = false;
 };
 
 #endif

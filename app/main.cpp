@@ -1,9 +1,11 @@
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QScreen>
 #include <QTimer>
 
+#include "app/helpwidget.h"
 #include "app/kelvanewindow.h"
 #include "app/qtprompts.h"
 
@@ -19,24 +21,34 @@ QString programFolder(const char* argv0)
     return QFileInfo(QString::fromLocal8Bit(argv0)).absolutePath();
 }
 
-// KELVANE_SCREENSHOT=<png> [KELVANE_RUN_MS=<ms>]: plays the animation and, after the time
-// given, saves the whole window as a picture and closes it (the smoke test of the program).
+// KELVANE_SCREENSHOT=<png> [KELVANE_RUN_MS=<ms>] [KELVANE_HELP_SCREENSHOT=<png>]: plays the
+// animation and, after the time given, saves the whole window as a picture; then, when asked,
+// chooses Help and saves the help window too; then closes (the smoke test of the program).
 void scheduleScreenshot(KelvaneWindow* window)
 {
     const QString path = qEnvironmentVariable("KELVANE_SCREENSHOT");
     if (path.isEmpty())
         return;
+    const QString helpPath = qEnvironmentVariable("KELVANE_HELP_SCREENSHOT");
     window->startPlayback();
     bool ok = false;
     const int ms = qEnvironmentVariableIntValue("KELVANE_RUN_MS", &ok);
-    QTimer::singleShot(ok && ms > 0 ? ms : 2000, window, [window, path]() {
+    QTimer::singleShot(ok && ms > 0 ? ms : 2000, window, [window, path, helpPath]() {
         QPixmap shot;
         if (QScreen* screen = window->screen())
             shot = screen->grabWindow(window->winId());
         if (shot.isNull())
             shot = window->grab();
         shot.save(path);
-        window->close();
+        if (helpPath.isEmpty() || !window->helpWidget) {
+            window->close();
+            return;
+        }
+        window->actionHelp->trigger();
+        QTimer::singleShot(1000, window, [window, helpPath]() {
+            window->helpWidget->grab().save(helpPath);
+            window->close();
+        });
     });
 }
 

@@ -9,6 +9,7 @@
 #include "app/kelvanewindow.h"
 #include "app/navigatingawayfromhomewarning.h"
 #include "app/resolvemissingfiledialog.h"
+#include "app/updatecheckoptionsdialog.h"
 #include "model/kelvanesettings.h"
 
 void QtPrompts::warning(const QString& title, const QString& text)
@@ -85,4 +86,11 @@ bool QtPrompts::confirm(const QString& title, const QString& text)
     font.setPointSize(int(font.pointSize() * 1.4));
     box.setFont(font);
     return box.exec() == QMessageBox::Ok;
+}
+
+int QtPrompts::updateCheckChoice()
+{
+    // The dialog stores the choice it was accepted with.
+    UpdateCheckOptionsDialog dialog(KelvaneSettings::mainWindow);
+    return dialog.exec() == QDialog::Accepted ? KelvaneSettings::updateCheckSettings : 0;
 }

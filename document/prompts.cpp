@@ -15,6 +15,7 @@ public:
     QString existingDirectory(const QString&, const QString&) override { return QString(); }
     QStringList openFileNames(const QString&, const QString&, const QString&) override { return QStringList(); }
     bool confirm(const QString&, const QString&) override { return false; }
+    int updateCheckChoice() override { return 0; }
 };
 
 Prompts* installed = nullptr;

@@ -36,6 +36,9 @@ public:
     virtual QStringList openFileNames(const QString& caption, const QString& directory, const QString& filter) = 0;
     // A warning with Ok and Cancel; true only for Ok.
     virtual bool confirm(const QString& title, const QString& text) = 0;
+    // Asks how the program checks for updates at start-up; answers 1 (stable),
+    // 2 (stable or beta) or 3 (never), or 0 when the question is cancelled.
+    virtual int updateCheckChoice() = 0;
 
     static Prompts* instance();
     // Not owned; null restores the silent default.

@@ -27,7 +27,8 @@ int countNear(const QImage& image, QRgb colour)
 
 // Starts the real program on a display with a fresh settings store, lets the
 // example character play a loop, keeps a screenshot of the window beside the
-// test program and checks that the character is on it and that the program
+// test program and checks that the character is on it, then opens Help and
+// keeps a picture of the manual's title page, and checks that the program
 // ends cleanly.
 class TestProgramSmoke : public QObject
 {
@@ -53,7 +54,10 @@ private slots:
         }
         const QString screenshot =
             QDir(QStringLiteral(KELVANE_BUILD_DIR)).filePath(QStringLiteral("tests/kelvane-smoke-screenshot.png"));
+        const QString helpShot =
+            QDir(QStringLiteral(KELVANE_BUILD_DIR)).filePath(QStringLiteral("tests/kelvane-smoke-help.png"));
         QFile::remove(screenshot);
+        QFile::remove(helpShot);
         QDir().mkpath(home.filePath(QStringLiteral("runtime")));
         QFile::setPermissions(home.filePath(QStringLiteral("runtime")),
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -74,6 +78,7 @@ private slots:
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("runtime")));
         env.insert(QStringLiteral("KELVANE_SCREENSHOT"), screenshot);
         env.insert(QStringLiteral("KELVANE_RUN_MS"), QStringLiteral("1500"));
+        env.insert(QStringLiteral("KELVANE_HELP_SCREENSHOT"), helpShot);
         // No GLX: the plain viewport needs none, and the unloaded GL driver's
         // allocations could not be told apart from our own leaks.
         env.insert(QStringLiteral("QT_XCB_GL_INTEGRATION"), QStringLiteral("none"));
@@ -99,6 +104,10 @@ private slots:
         // The character's shirt and trousers are on the canvas.
         QVERIFY(countNear(shot, qRgb(70, 130, 200)) > 200);
         QVERIFY(countNear(shot, qRgb(60, 70, 110)) > 100);
+        // Help shows the manual's title page, whose banner is the selection colour.
+        const QImage help(helpShot);
+        QVERIFY2(!help.isNull(), "no picture of the help window");
+        QVERIFY(countNear(help, qRgb(0xff, 0xa0, 0x2f)) > 20000);
         // A clean exit removed the crash flag.
         QSettings store(config + QStringLiteral("/Ostrovane/Kelvane.conf"), QSettings::IniFormat);
         QVERIFY(!store.contains(QStringLiteral("crashDetected")));

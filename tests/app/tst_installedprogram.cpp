@@ -91,6 +91,9 @@ private slots:
             program = prefix + QStringLiteral("/bin/kelvane");
             QVERIFY(QFile::exists(prefix + QStringLiteral("/share/kelvane/example/walker.kelx")));
             QVERIFY(QFile::exists(prefix + QStringLiteral("/share/kelvane/example/images")));
+            // The manual goes beside the program, where the Help dock reads it.
+            for (const char* file : {"KelvaneHelp.qhc", "KelvaneHelp.qch", "docs/index.htm"})
+                QVERIFY2(QFile::exists(prefix + QStringLiteral("/bin/") + QLatin1String(file)), file);
         } else {
             program = home.filePath(QStringLiteral("alone/kelvane"));
             QVERIFY(QDir().mkpath(home.filePath(QStringLiteral("alone"))));

@@ -14,7 +14,8 @@
 #include "app/kelvanewindow.h"
 
 // A full start of the editor with a fresh settings store (the plain viewport, no
-// update check, no video help, then the stored values); the document goes with it.
+// update check, no video help, then the stored values; an invalid value removes
+// its key); the document goes with it.
 struct EditorStart
 {
     explicit EditorStart(const QStringList& arguments = {QStringLiteral("none")}, const QVariantMap& stored = {})
@@ -24,8 +25,12 @@ struct EditorStart
         settings.setValue(QStringLiteral("openGLEnabled"), false);
         settings.setValue(QStringLiteral("updateCheckSettings"), 3);
         settings.setValue(QStringLiteral("showVideoHelpOnStartup"), false);
-        for (auto it = stored.constBegin(); it != stored.constEnd(); ++it)
-            settings.setValue(it.key(), it.value());
+        for (auto it = stored.constBegin(); it != stored.constEnd(); ++it) {
+            if (it.value().isValid())
+                settings.setValue(it.key(), it.value());
+            else
+                settings.remove(it.key());
+        }
         settings.sync();
         window = new KelvaneWindow(QStringLiteral("r10"), QStringList{QStringLiteral("kelvane")} + arguments);
     }

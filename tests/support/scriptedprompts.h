@@ -70,6 +70,13 @@ public:
         return confirmAnswers.isEmpty() ? false : confirmAnswers.takeFirst();
     }
 
+    // Answers the next queued choice; a cancel (0) when the queue is empty.
+    int updateCheckChoice() override
+    {
+        ++updateCheckQuestions;
+        return updateCheckChoices.isEmpty() ? 0 : updateCheckChoices.takeFirst();
+    }
+
     QStringList directories;
     QStringList directoryDialogs;
     QList<QStringList> openFileLists;
@@ -91,6 +98,9 @@ public:
 
     QStringList okCancelWarnings;
     QList<bool> okCancelAnswers;
+
+    QList<int> updateCheckChoices;
+    int updateCheckQuestions = 0;
 };
 
 #endif

@@ -1,0 +1,31 @@
+#ifndef TIMEINTERVALWIDGET_H
+#define TIMEINTERVALWIDGET_H
+
+#include <QWidget>
+
+class QLabel;
+class QSpinBox;
+class TwoDigitSpinBox;
+
+// An hours-and-minutes editor whose minutes carry into the hours; it never
+// holds less than one minute.
+class TimeIntervalWidget : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TimeIntervalWidget(QWidget* parent = nullptr);
+
+    // Hours times 60 plus minutes.
+    int minutes() const;
+
+    QSpinBox* hourSpinBox;
+    QLabel* label;
+    TwoDigitSpinBox* minuteSpinBox;
+
+public slots:
+    void on_minuteSpinBox_valueChangedToMax();
+    void on_minuteSpinBox_valueChangedBelowZero();
+    void refreshMinuteMinMaxToHours();
+};
+
+#endif

@@ -1,0 +1,33 @@
+#ifndef UPDATEAVAILABLEDIALOG_H
+#define UPDATEAVAILABLEDIALOG_H
+
+#include <QDialog>
+
+class QDialogButtonBox;
+class QFrame;
+class QLabel;
+class QWebView;
+
+// "Update Available": the channel's change log, and Ok leads to its download
+// page in the desktop's browser. The change log runs no script or plugin, and
+// its links open in the browser too.
+class UpdateAvailableDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    UpdateAvailableDialog(QWidget* parent, bool beta);
+
+    QLabel* label;
+    QLabel* label_2;
+    QFrame* frame;
+    QWebView* webView;
+    QDialogButtonBox* buttonBox;
+
+public slots:
+    void on_buttonBox_accepted();
+
+private:
+    bool beta;
+};
+
+#endif

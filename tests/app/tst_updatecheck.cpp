@@ -1,0 +1,260 @@
+#include <QAction>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QNetworkReply>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QWebElement>
+#include <QWebFrame>
+#include <QWebView>
+#include <QtTest>
+
+#include "app/kelvanesettingsdialog.h"
+#include "app/kelvanewindow.h"
+#include "document/kelxdata.h"
+#include "app/makeraddresses.h"
+#include "app/updateavailabledialog.h"
+#include "support/editorstart.h"
+#include "support/loopbackserver.h"
+#include "support/nextmodal.h"
+#include "support/openedurls.h"
+#include "support/scriptedprompts.h"
+#include "support/testsupport.h"
+
+namespace {
+
+const QString stableVersion = QStringLiteral("/kelvane/updateChecks/stableupdates.html");
+const QString allVersion = QStringLiteral("/kelvane/updateChecks/allupdates.html");
+const QString latest = QStringLiteral("Update check successful.  You already have the latest version.");
+
+// The settings that point the maker's pages at the server and check the channel at start-up.
+QVariantMap startingWith(const LoopbackServer& server, int updateCheckSettings)
+{
+    return {{QStringLiteral("makerAddresses/updates"), server.base()},
+            {QStringLiteral("makerAddresses/site"), server.base()},
+            {QStringLiteral("updateCheckSettings"), updateCheckSettings}};
+}
+
+QString statusText(KelvaneWindow* window)
+{
+    return window->mainStatusBar->currentMessage();
+}
+
+}
+
+// The start-up update check and the checks of the settings window against a
+// server on the loopback: what is asked, and where and how the answer shows.
+class TestUpdateCheck : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { TestSupport::isolateSettings(); }
+
+    // The version page of the chosen channel decides: a newer build opens the
+    // update window on the channel's change log, whose Ok opens the channel's
+    // download page; anything else is reported in the status bar, a failure as one.
+    void versionPageAtStartUp_data()
+    {
+        QTest::addColumn<int>("channel");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("newer");
+        QTest::addColumn<QString>("report");
+        QTest::newRow("same build") << 1 << 200 << QByteArray("20161222") << false << latest;
+        QTest::newRow("newer stable") << 1 << 200 << QByteArray("20161223") << true << QString();
+        QTest::newRow("newer beta") << 2 << 200 << QByteArray("20161223") << true << QString();
+        QTest::newRow("white space") << 1 << 200 << QByteArray(" 20161223 \n") << true << QString();
+        QTest::newRow("up to a zero byte") << 1 << 200 << QByteArray("20161223\0" "99", 11) << true << QString();
+        QTest::newRow("letters") << 1 << 200 << QByteArray("v20161223") << false << latest;
+        QTest::newRow("empty page") << 2 << 200 << QByteArray() << false << latest;
+        QTest::newRow("not found") << 1 << 404 << QByteArray("20161223") << false
+                                   << QStringLiteral("Update check failed: ");
+        QTest::newRow("server error") << 2 << 500 << QByteArray() << false << QStringLiteral("Update check failed: ");
+        QTest::newRow("dropped") << 1 << 0 << QByteArray() << false << QStringLiteral("Update check failed: ");
+    }
+    void versionPageAtStartUp()
+    {
+        QFETCH(int, channel);
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, newer);
+        QFETCH(QString, report);
+        const bool beta = channel == 2;
+        LoopbackServer server;
+        const QString versionPage = beta ? allVersion : stableVersion;
+        if (status)
+            server.setPage(versionPage, body, status);
+        else
+            server.dropConnection(versionPage);
+        server.setPage(QStringLiteral("/kelvane/updateChecks/stablechangelog.html"), "<p>stable log</p>");
+        server.setPage(QStringLiteral("/kelvane/updateChecks/allchangelog.html"), "<p>beta log</p>");
+        OpenedUrls opened;
+        int dialogs = 0;
+        QString changeLog;
+        QObject scope;
+        onNextModal<UpdateAvailableDialog>(&scope, [&](UpdateAvailableDialog* dialog) {
+            ++dialogs;
+            QTRY_VERIFY(dialog->webView->page()->mainFrame()->toPlainText().contains(QLatin1String("log")));
+            changeLog = dialog->webView->page()->mainFrame()->toPlainText();
+            QPushButton* ok = dialog->buttonBox->button(QDialogButtonBox::Ok);
+            QCOMPARE(ok->text(), QStringLiteral("Go to Download Page"));
+            QTest::mouseClick(ok, Qt::LeftButton);
+        });
+
+        EditorStart start({QStringLiteral("none")}, startingWith(server, channel));
+        if (newer) {
+            QTRY_COMPARE(dialogs, 1);
+            QVERIFY2(changeLog.contains(beta ? QLatin1String("beta log") : QLatin1String("stable log")),
+                     qPrintable(changeLog));
+            QCOMPARE(opened.urls, QList<QUrl>{QUrl(server.base() + (beta ? "/download_kelvane_beta.htm"
+                                                                         : "/download_kelvane.htm"))});
+            QVERIFY(!statusText(start.window).startsWith(QLatin1String("Update check")));
+        } else {
+            QTRY_VERIFY2(statusText(start.window).startsWith(report), qPrintable(statusText(start.window)));
+            QVERIFY(report == latest || statusText(start.window).size() > report.size() + 3);
+            QCOMPARE(dialogs, 0);
+            QVERIFY(opened.urls.isEmpty());
+        }
+        QCOMPARE(server.requests.first(), versionPage);
+        // Each answer is let go once handled.
+        QTRY_VERIFY(start.window->findChildren<QNetworkReply*>().isEmpty());
+    }
+
+    // A user never asked is asked once, through the prompts; the answer is
+    // stored and acted on, and a cancel leaves the question for the next start.
+    void neverAskedIsAskedOnce_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<QStringList>("requests");
+        QTest::newRow("cancel") << 0 << 0 << QStringList();
+        QTest::newRow("stable") << 1 << 1 << QStringList{stableVersion};
+        QTest::newRow("stable or beta") << 2 << 2 << QStringList{allVersion};
+        QTest::newRow("never") << 3 << 3 << QStringList();
+    }
+    void neverAskedIsAskedOnce()
+    {
+        QFETCH(int, answer);
+        QFETCH(int, stored);
+        QFETCH(QStringList, requests);
+        LoopbackServer server;
+        ScriptedPrompts prompts;
+        prompts.updateCheckChoices << answer;
+        EditorStart start({QStringLiteral("none")}, startingWith(server, 0));
+        QCOMPARE(prompts.updateCheckQuestions, 1);
+        QCOMPARE(KelvaneSettings::updateCheckSettings, stored);
+        QCOMPARE(QSettings().value(QStringLiteral("updateCheckSettings")).toInt(), stored);
+        if (requests.isEmpty())
+            QTest::qWait(200);
+        QTRY_COMPARE(server.requests, requests);
+    }
+
+    // While the settings window is open its checks report in it (emptied first,
+    // then filled), and the status bar stays quiet; an answer that comes after
+    // the window closed goes to the status bar, once per check. Cancel stores nothing.
+    void settingsWindowChecks()
+    {
+        LoopbackServer server;
+        server.setPage(stableVersion, "20161222");
+        server.setPage(allVersion, "", 404);
+        EditorStart start({QStringLiteral("none")}, startingWith(server, 3));
+        KelvaneWindow* window = start.window;
+        QSignalSpy messages(window->mainStatusBar, &QStatusBar::messageChanged);
+        bool ran = false;
+        QObject scope;
+        onNextModal<KelvaneSettingsDialog>(&scope, [&](KelvaneSettingsDialog* dialog) {
+            ran = true;
+            QCOMPARE(window->settingsDialog, dialog);
+            const QString none = QStringLiteral("Update check successful.  No new updates.");
+            QTest::mouseClick(dialog->updateCheckStableNowButton, Qt::LeftButton);
+            QTRY_COMPARE(dialog->downloadStatusLabel->text(), none);
+            server.hold();
+            QTest::mouseClick(dialog->updateCheckAllNowButton, Qt::LeftButton);
+            QCOMPARE(dialog->downloadStatusLabel->text(), QString());
+            QTRY_COMPARE(server.requests.size(), 2);
+            server.release();
+            QTRY_VERIFY(dialog->downloadStatusLabel->text().startsWith(QLatin1String("Update check failed: ")));
+            QCOMPARE(messages.count(), 0);
+
+            // Both answers wait until the window has closed.
+            server.hold();
+            QTest::mouseClick(dialog->updateCheckStableNowButton, Qt::LeftButton);
+            QTest::mouseClick(dialog->updateCheckAllNowButton, Qt::LeftButton);
+            QTRY_COMPARE(server.requests.size(), 4);
+            QTest::mouseClick(dialog->updateCheckStableRadio, Qt::LeftButton);
+            QTest::mouseClick(dialog->buttonBox->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+        });
+        window->actionSettings->trigger();
+        QVERIFY(ran);
+        QVERIFY(!window->settingsDialog);
+        QCOMPARE(QSettings().value(QStringLiteral("updateCheckSettings")).toInt(), 3);
+        QCOMPARE(KelvaneSettings::updateCheckSettings, 3);
+        QCOMPARE(server.requests, QStringList({stableVersion, allVersion, stableVersion, allVersion}));
+
+        server.release();
+        QTRY_COMPARE(messages.count(), 2);
+        QStringList reports{messages.at(0).at(0).toString(), messages.at(1).at(0).toString()};
+        reports.sort();
+        QCOMPARE(reports.at(1), latest);
+        QVERIFY2(reports.at(0).startsWith(QLatin1String("Update check failed: ")), qPrintable(reports.at(0)));
+        QTest::qWait(200);
+        QCOMPARE(messages.count(), 2);
+    }
+
+    // The change log may not run script, and its links open in the desktop's browser.
+    void changeLogRunsNoScript()
+    {
+        LoopbackServer server;
+        server.setPage(QStringLiteral("/kelvane/updateChecks/stablechangelog.html"),
+                       "<html><body><p>log</p><script>document.body.setAttribute('data-ran', 'yes');</script>"
+                       "<a id='more' href='/more.html' style='font-size:40px'>more</a></body></html>");
+        server.setPage(QStringLiteral("/more.html"), "<p>more</p>");
+        QSettings().setValue(QStringLiteral("makerAddresses/updates"), server.base());
+        OpenedUrls opened;
+        UpdateAvailableDialog dialog(nullptr, false);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QWebFrame* frame = dialog.webView->page()->mainFrame();
+        QTRY_VERIFY(!frame->findFirstElement(QStringLiteral("#more")).isNull());
+        QCOMPARE(frame->findFirstElement(QStringLiteral("body")).attribute(QStringLiteral("data-ran")), QString());
+
+        const QRect link = frame->findFirstElement(QStringLiteral("#more")).geometry();
+        QVERIFY(!link.isEmpty());
+        QTest::mouseClick(dialog.webView, Qt::LeftButton, {}, link.center());
+        QTRY_COMPARE(opened.urls, QList<QUrl>{QUrl(server.base() + "/more.html")});
+        QCOMPARE(dialog.webView->url(), QUrl(server.base() + "/kelvane/updateChecks/stablechangelog.html"));
+        QVERIFY(!server.requests.contains(QStringLiteral("/more.html")));
+        QSettings().remove(QStringLiteral("makerAddresses"));
+    }
+
+    // A base address is https, or http to the loopback only.
+    void baseAddresses_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("used");
+        const QString maker = QStringLiteral("https://updates.ostrovane.com");
+        QTest::newRow("none") << QString() << maker;
+        QTest::newRow("https") << QStringLiteral("https://mirror.example.org/k/") << QStringLiteral("https://mirror.example.org/k");
+        QTest::newRow("loopback") << QStringLiteral("http://127.0.0.1:8080") << QStringLiteral("http://127.0.0.1:8080");
+        QTest::newRow("localhost") << QStringLiteral("http://localhost") << QStringLiteral("http://localhost");
+        QTest::newRow("plain http") << QStringLiteral("http://mirror.example.org") << maker;
+        QTest::newRow("other scheme") << QStringLiteral("ftp://mirror.example.org") << maker;
+        QTest::newRow("no host") << QStringLiteral("https:///x") << maker;
+        QTest::newRow("query") << QStringLiteral("https://mirror.example.org/?a=1") << maker;
+    }
+    void baseAddresses()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, used);
+        QSettings().setValue(QStringLiteral("makerAddresses/updates"), stored);
+        QCOMPARE(MakerAddresses::versionPage(false), QUrl(used + stableVersion));
+        QSettings().remove(QStringLiteral("makerAddresses"));
+    }
+};
+
+QTEST_MAIN(TestUpdateCheck)
+#include "tst_updatecheck.moc"
