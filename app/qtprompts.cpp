@@ -8,6 +8,7 @@
 
 #include "app/kelvanewindow.h"
 #include "app/navigatingawayfromhomewarning.h"
+#include "app/overwritefilesdialog.h"
 #include "app/resolvemissingfiledialog.h"
 #include "model/kelvanesettings.h"
 
@@ -85,4 +86,22 @@ bool QtPrompts::confirm(const QString& title, const QString& text)
     font.setPointSize(int(font.pointSize() * 1.4));
     box.setFont(font);
     return box.exec() == QMessageBox::Ok;
+}
+
+Prompts::OverwriteChoice QtPrompts::overwriteFile(const QString& path)
+{
+    // The dialog deletes itself when it closes.
+    auto* dialog = new OverwriteFilesDialog(KelvaneSettings::mainWindow, path);
+    switch (dialog->exec()) {
+    case 7:
+        return Overwrite;
+    case 8:
+        return OverwriteAll;
+    case 5:
+        return Keep;
+    case 6:
+        return KeepAll;
+    default:
+        return OverwriteClosed;
+    }
 }

@@ -16,6 +16,7 @@ public:
     QStringList openFileNames(const QString& caption, const QString& directory, const QString& filter) override;
     bool confirm(const QString& title, const QString& text) override;
     bool okCancelWarning(const QString& title, const QString& text) override;
+    OverwriteChoice overwriteFile(const QString& path) override;
 };
 
 #endif

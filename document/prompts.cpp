@@ -21,6 +21,11 @@ Prompts* installed = nullptr;
 
 }
 
+Prompts::OverwriteChoice Prompts::overwriteFile(const QString&)
+{
+    return OverwriteClosed;
+}
+
 Prompts* Prompts::instance()
 {
     static NeutralPrompts neutral;

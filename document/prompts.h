@@ -37,6 +37,11 @@ public:
     // A warning with Ok and Cancel; true only for Ok.
     virtual bool confirm(const QString& title, const QString& text) = 0;
 
+    // Answers of overwriteFile.
+    enum OverwriteChoice { OverwriteClosed = 0, Overwrite, OverwriteAll, Keep, KeepAll };
+    // Asks whether to replace an existing file; closed (keep it) until dialogs are installed.
+    virtual OverwriteChoice overwriteFile(const QString& path);
+
     static Prompts* instance();
     // Not owned; null restores the silent default.
     static void setInstance(Prompts* prompts);

@@ -70,6 +70,15 @@ public:
         return confirmAnswers.isEmpty() ? false : confirmAnswers.takeFirst();
     }
 
+    // Answers the next queued choice; closed when the queue is empty.
+    OverwriteChoice overwriteFile(const QString& path) override
+    {
+        overwriteQuestions << path;
+        return overwriteChoices.isEmpty() ? OverwriteClosed : overwriteChoices.takeFirst();
+    }
+    QList<OverwriteChoice> overwriteChoices;
+    QStringList overwriteQuestions;
+
     QStringList directories;
     QStringList directoryDialogs;
     QList<QStringList> openFileLists;
