@@ -8,6 +8,7 @@
 
 #include "app/kelvanewindow.h"
 #include "app/navigatingawayfromhomewarning.h"
+#include "app/overwritefilesdialog.h"
 #include "app/resolvemissingfiledialog.h"
 #include "app/updatecheckoptionsdialog.h"
 #include "model/kelvanesettings.h"
@@ -93,4 +94,22 @@ int QtPrompts::updateCheckChoice()
     // The dialog stores the choice it was accepted with.
     UpdateCheckOptionsDialog dialog(KelvaneSettings::mainWindow);
     return dialog.exec() == QDialog::Accepted ? KelvaneSettings::updateCheckSettings : 0;
+}
+
+Prompts::OverwriteChoice QtPrompts::overwriteFile(const QString& path)
+{
+    // The dialog deletes itself when it closes.
+    auto* dialog = new OverwriteFilesDialog(KelvaneSettings::mainWindow, path);
+    switch (dialog->exec()) {
+    case 7:
+        return Overwrite;
+    case 8:
+        return OverwriteAll;
+    case 5:
+        return Keep;
+    case 6:
+        return KeepAll;
+    default:
+        return OverwriteClosed;
+    }
 }

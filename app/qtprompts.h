@@ -17,6 +17,7 @@ public:
     bool confirm(const QString& title, const QString& text) override;
     bool okCancelWarning(const QString& title, const QString& text) override;
     int updateCheckChoice() override;
+    OverwriteChoice overwriteFile(const QString& path) override;
 };
 
 #endif

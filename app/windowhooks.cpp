@@ -136,6 +136,12 @@ TwoLevelProgress* WindowHooks::createTwoLevelProgress(const QString& overallText
     return new DoubleProgressDialog(window(), overallText, subText, overallMaximum);
 }
 
+void WindowHooks::addRecentFile(const QString& path)
+{
+    if (window())
+        window()->addRecentFile(path);
+}
+
 void WindowHooks::showStatusMessage(const QString& text, int milliseconds)
 {
     if (window())

@@ -27,6 +27,7 @@ public:
     TwoLevelProgress* createTwoLevelProgress(const QString& overallText, const QString& subText,
                                              int overallMaximum) override;
     void showStatusMessage(const QString& text, int milliseconds) override;
+    void addRecentFile(const QString& path) override;
     QString currentStatusMessage() override;
 };
 

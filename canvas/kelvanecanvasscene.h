@@ -4,7 +4,9 @@
 #include <functional>
 
 #include <QGraphicsScene>
+#include <QMap>
 #include <QPointer>
+#include <QVariant>
 #include <QVector>
 
 #include "canvas/bone_2d_constraintrelaxation.h"
@@ -43,6 +45,8 @@ class Object;
 class QGraphicsSceneDragDropEvent;
 class QMimeData;
 class QWidget;
+class QXmlStreamWriter;
+class TwoLevelProgress;
 
 // The one editing canvas.
 class KelvaneCanvasScene : public QGraphicsScene
@@ -68,6 +72,14 @@ public:
     void refreshWithoutSound(bool refreshTransformBox);
     // Destroys every instance, then deletes what items the current one still left.
     void clearEntityInstances();
+
+    // Baking: the current instance posed at every interval step of its animation,
+    // one frame record per step, the time restored afterwards. objectIds is the
+    // baked entity's object list, which the records index. No sound plays.
+    void writeSceneAsBakedZOrder(QXmlStreamWriter* writer, QVector<int>* objectIds, TwoLevelProgress* progress);
+    // Adds the frames to the animation's map under "frm".
+    void writeSceneAsBakedJsonZOrder(QMap<QString, QVariant>* animation, QVector<int>* objectIds,
+                                     TwoLevelProgress* progress);
     // Destroys every instance and sweeps their items.
     void reset();
     // Points every instance's items at their timelines' present rows.

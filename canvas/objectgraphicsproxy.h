@@ -25,6 +25,7 @@ class Object;
 class ObjectRef;
 class SkinSatellite;
 class Timeline;
+class QXmlStreamWriter;
 
 // The canvas item of one timeline object.
 class ObjectGraphicsProxy : public KelvaneModelItem, public QGraphicsPixmapItem
@@ -124,6 +125,11 @@ public:
     void keyNonInheritingProxies(bool skipSelf, bool angleChanged, bool posChanged, bool scaleChanged);
     void createUndosForSelfAndDescendants();
     TimelineKey timeKeyFromCurrentInfo(bool worldSpace) const;
+    // The item's current pose as a baked record; index is the object's place in the
+    // baked entity's object list (-1: not in it). With a name the XML element is
+    // left open for the caller to close.
+    void writeProxyAsBakedZOrder(QXmlStreamWriter* writer, int index) const;
+    void writeProxyAsBakedJsonZOrder(QMap<QString, QVariant>& record, int index) const;
     // The current state relative to the parent item, at time 0.
     TimelineKey mappedCurrentKey() const;
 

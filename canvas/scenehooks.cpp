@@ -304,3 +304,28 @@ void SceneHooks::copySceneKeys(Copy* copy, const QVector<MainlineKey*>& mainline
 {
     SceneCopy::copyKeys(copy, mainlineKeys, timelineKeys);
 }
+
+Animation* SceneHooks::mainInstanceAnimation()
+{
+    EntityInstance* instance = mainInstance();
+    return instance ? instance->animation() : nullptr;
+}
+
+void SceneHooks::setMainInstanceAnimation(Animation* animation)
+{
+    if (EntityInstance* instance = mainInstance())
+        instance->setCurrentAnimation(animation, KelvaneSettings::updateStamp());
+}
+
+void SceneHooks::writeBakedFrames(QXmlStreamWriter* writer, QVector<int>* objectIds, TwoLevelProgress* progress)
+{
+    if (KelvaneCanvasScene* scene = KelvaneSettings::mainScene)
+        scene->writeSceneAsBakedZOrder(writer, objectIds, progress);
+}
+
+void SceneHooks::writeBakedJsonFrames(QMap<QString, QVariant>* animation, QVector<int>* objectIds,
+                                      TwoLevelProgress* progress)
+{
+    if (KelvaneCanvasScene* scene = KelvaneSettings::mainScene)
+        scene->writeSceneAsBakedJsonZOrder(animation, objectIds, progress);
+}

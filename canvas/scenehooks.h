@@ -51,6 +51,11 @@ public:
     void appendSceneAsMainlineKey(Copy* copy, int mode) override;
     void copySceneKeys(Copy* copy, const QVector<MainlineKey*>& mainlineKeys,
                        const QVector<TimelineKey*>& timelineKeys) override;
+    Animation* mainInstanceAnimation() override;
+    void setMainInstanceAnimation(Animation* animation) override;
+    void writeBakedFrames(QXmlStreamWriter* writer, QVector<int>* objectIds, TwoLevelProgress* progress) override;
+    void writeBakedJsonFrames(QMap<QString, QVariant>* animation, QVector<int>* objectIds,
+                              TwoLevelProgress* progress) override;
 };
 
 #endif

@@ -27,6 +27,7 @@ class QUndoCommand;
 class QUndoStack;
 class QWidget;
 class QXmlStreamReader;
+class QXmlStreamWriter;
 class FolderFileReplacemer;
 class PNGPacker;
 class KelvaneCanvasScene;
@@ -170,6 +171,15 @@ public:
     // about (going back asks again in the project folder). Empty when
     // cancelled. parent is not used: the prompts place their own dialogs.
     QString getKelxKeljFileSaveWithWarningAboutDirectory(QWidget* parent, QString directory);
+    // Writes the project as a baked file, every animation posed frame by frame
+    // on the canvas: XML for a name ending in "kelxb", JSON for "keljb" (any
+    // letter case); other names are refused. Asks for a name when none is
+    // given. The file is replaced only by a complete, uncancelled write; false
+    // (the user told why, an existing file kept) otherwise.
+    bool saveBakedFile(QString directory, QString fileName);
+    // The baked JSON form into an open device; false when cancelled or the
+    // device took less than all of it.
+    bool saveBakedFileAsJson(QIODevice* file, bool* canceled = nullptr);
     // Sets the snapshot keys and save numbers of an animation's timelines,
     // keys and bone references for the writer that follows.
     void prepareDynamicSaves(Animation* animation);
@@ -272,6 +282,12 @@ private:
     bool writeProjectFile(const QString& fileName, bool json, FolderFileReplacemer* replacer, PNGPacker* packer,
                           QVector<QVector<QSize>>* sizes, QString* error);
     bool autoSaveKelxFile(const QString& fileName);
+    // The baked XML form into an open device; false when it could not be written.
+    bool writeBakedXml(QIODevice* device, bool* canceled);
+    // The sheet names of the sprite-sheet folders, each once, in folder order.
+    QStringList bakedSheetNames() const;
+    // One object record of the baked entity, into exactly one of xml and json.
+    void writeBakedObject(QXmlStreamWriter* xml, QMap<QString, QVariant>* json, Entity* entity, Object* object);
     // The program's pixel-art mode and the window's menu check.
     static void applyPixelArtMode(bool pixels);
 

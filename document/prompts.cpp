@@ -22,6 +22,11 @@ Prompts* installed = nullptr;
 
 }
 
+Prompts::OverwriteChoice Prompts::overwriteFile(const QString&)
+{
+    return OverwriteClosed;
+}
+
 Prompts* Prompts::instance()
 {
     static NeutralPrompts neutral;

@@ -40,6 +40,11 @@ public:
     // 2 (stable or beta) or 3 (never), or 0 when the question is cancelled.
     virtual int updateCheckChoice() = 0;
 
+    // Answers of overwriteFile.
+    enum OverwriteChoice { OverwriteClosed = 0, Overwrite, OverwriteAll, Keep, KeepAll };
+    // Asks whether to replace an existing file; closed (keep it) until dialogs are installed.
+    virtual OverwriteChoice overwriteFile(const QString& path);
+
     static Prompts* instance();
     // Not owned; null restores the silent default.
     static void setInstance(Prompts* prompts);

@@ -1,8 +1,10 @@
 #ifndef EDITORHOOKS_H
 #define EDITORHOOKS_H
 
+#include <QMap>
 #include <QPolygonF>
 #include <QString>
+#include <QVariant>
 #include <QVector>
 
 #include "variables/linetimeid.h"
@@ -23,6 +25,7 @@ class ObjectGraphicsProxy;
 class OnionSkinEntityInstance;
 class QAction;
 class QProgressDialog;
+class QXmlStreamWriter;
 class SubEntityInstance;
 class Timeline;
 class TimelineKey;
@@ -61,6 +64,7 @@ public:
     virtual void setProgressDialog(QProgressDialog*) {}
     virtual TwoLevelProgress* createTwoLevelProgress(const QString&, const QString&, int) { return nullptr; }
     virtual void showStatusMessage(const QString&, int) {}
+    virtual void addRecentFile(const QString&) {}
     virtual QString currentStatusMessage() { return QString(); }
 
     // The palette's tool for Alt + click.
@@ -112,6 +116,13 @@ public:
     // A scene of a document: posed again and its transform box put back around the selection.
     virtual void refreshSceneAndTransformBox(KelvaneCanvasScene*) {}
     virtual void emitRefreshAll(KelvaneCanvasScene*) {}
+
+    // Baking: the animation the main instance shows, switched, and its frames
+    // written by the scene (object ids: the baked entity's object list).
+    virtual Animation* mainInstanceAnimation() { return nullptr; }
+    virtual void setMainInstanceAnimation(Animation*) {}
+    virtual void writeBakedFrames(QXmlStreamWriter*, QVector<int>*, TwoLevelProgress*) {}
+    virtual void writeBakedJsonFrames(QMap<QString, QVariant>*, QVector<int>*, TwoLevelProgress*) {}
 };
 
 #endif

@@ -76,6 +76,14 @@ public:
         ++updateCheckQuestions;
         return updateCheckChoices.isEmpty() ? 0 : updateCheckChoices.takeFirst();
     }
+    // Answers the next queued choice; closed when the queue is empty.
+    OverwriteChoice overwriteFile(const QString& path) override
+    {
+        overwriteQuestions << path;
+        return overwriteChoices.isEmpty() ? OverwriteClosed : overwriteChoices.takeFirst();
+    }
+    QList<OverwriteChoice> overwriteChoices;
+    QStringList overwriteQuestions;
 
     QStringList directories;
     QStringList directoryDialogs;

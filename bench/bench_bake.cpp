@@ -1,0 +1,128 @@
+// Baking the example project: its animations made 20 of 1000 ms at 16 ms
+// (1,260 frames), baked as XML and as JSON into a temporary folder, against
+// posing the same frames through KelvaneSettings::setCurrentTime alone.
+// Counters: milliseconds per run of each side and the ratios xml_over_pose
+// (target 1.5 or less) and json_over_pose (target 2 or less).
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QUndoStack>
+
+#include <chrono>
+
+#include "canvas/entityinstance.h"
+#include "canvas/kelvanecanvasscene.h"
+#include "canvas/scenehooks.h"
+#include "document/kelxdata.h"
+#include "model/animation.h"
+#include "model/entity.h"
+#include "model/kelvanesettings.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const int ANIMATIONS = 20;
+const int LENGTH = 1000;
+const int STEP = 16;
+
+double secondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The example on a canvas scene with no view, its walker shown by the current instance.
+struct BakedExample
+{
+    BakedExample() : document(&stack, QStringLiteral("r10"))
+    {
+        SceneHooks::installUnlessPresent();
+        if (!document.openFile(QStringLiteral(KELVANE_SOURCE_DIR "/resources/example/walker.kelx")))
+            return;
+        walker = document.entity(0);
+        const int shipped = walker ? walker->animationCount() : 0;
+        for (int i = shipped; walker && shipped > 0 && i < ANIMATIONS; ++i)
+            walker->appendAnimation(new Animation(*walker->animation(i % shipped), false));
+        for (int i = 0; walker && i < walker->animationCount(); ++i) {
+            walker->animation(i)->setLength(LENGTH);
+            walker->animation(i)->setSnappingInterval(STEP);
+        }
+        KelvaneSettings::mainScene = &scene;
+        scene.setModel(&document);
+        scene.setUndoStack(&stack);
+        instance = scene.appendEntityInstance(new EntityInstance);
+        instance->setup(walker, walker ? walker->animation(0) : nullptr, nullptr);
+        instance->setCurrentTime(0);
+    }
+    ~BakedExample() { KelvaneSettings::mainScene = nullptr; }
+
+    bool ready() const { return walker && walker->animationCount() == ANIMATIONS; }
+
+    // The frames the bake poses, posed and nothing written.
+    void poseAll()
+    {
+        for (int a = 0; a < walker->animationCount(); ++a) {
+            instance->setCurrentAnimation(walker->animation(a), KelvaneSettings::updateStamp());
+            for (int time = 0; time < LENGTH; time += STEP)
+                KelvaneSettings::setCurrentTime(time, false);
+        }
+        instance->setCurrentAnimation(walker->animation(0), KelvaneSettings::updateStamp());
+    }
+
+    QUndoStack stack;
+    KelxData document;
+    KelvaneCanvasScene scene;
+    Entity* walker = nullptr;
+    EntityInstance* instance = nullptr;
+};
+
+void bakeExample(benchmark::State& state)
+{
+    BakedExample example;
+    if (!example.ready()) {
+        state.SkipWithError("the example project did not open");
+        return;
+    }
+    QTemporaryDir folder;
+    const QString xml = folder.filePath(QStringLiteral("walker.kelxb"));
+    const QString json = folder.filePath(QStringLiteral("walker.keljb"));
+    // Once ahead, so that the project changes a bake makes are behind both sides.
+    if (!example.document.saveBakedFile(QString(), xml) || !example.document.saveBakedFile(QString(), json)) {
+        state.SkipWithError("the example could not be baked");
+        return;
+    }
+
+    double poseSeconds = 0.0, xmlSeconds = 0.0, jsonSeconds = 0.0;
+    for (auto _ : state) {
+        Clock::time_point start = Clock::now();
+        example.poseAll();
+        poseSeconds += secondsSince(start);
+        start = Clock::now();
+        benchmark::DoNotOptimize(example.document.saveBakedFile(QString(), xml));
+        xmlSeconds += secondsSince(start);
+        start = Clock::now();
+        benchmark::DoNotOptimize(example.document.saveBakedFile(QString(), json));
+        jsonSeconds += secondsSince(start);
+    }
+    const double runs = double(state.iterations());
+    state.counters["pose_ms"] = 1e3 * poseSeconds / runs;
+    state.counters["xml_ms"] = 1e3 * xmlSeconds / runs;
+    state.counters["json_ms"] = 1e3 * jsonSeconds / runs;
+    state.counters["xml_over_pose"] = poseSeconds > 0 ? xmlSeconds / poseSeconds : 0.0;
+    state.counters["json_over_pose"] = poseSeconds > 0 ? jsonSeconds / poseSeconds : 0.0;
+}
+
+}
+
+BENCHMARK(bakeExample)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}

@@ -1,0 +1,253 @@
+// KelvaneCanvasScene's baked frames, and the object item's baked record.
+#include "canvas/kelvanecanvasscene.h"
+
+#include <QXmlStreamWriter>
+
+#include <climits>
+#include <cmath>
+
+#include "canvas/entityinstance.h"
+#include "canvas/objectgraphicsproxy.h"
+#include "document/file.h"
+#include "document/twolevelprogress.h"
+#include "model/animation.h"
+#include "model/kelvanesettings.h"
+#include "model/mainlinekey.h"
+#include "model/timeline.h"
+#include "model/timelinekey.h"
+#include "model/zorderref.h"
+
+namespace {
+
+using JsonMap = QMap<QString, QVariant>;
+
+double finiteValue(double value)
+{
+    return std::isfinite(value) ? value : 0.0;
+}
+
+// What one frame writer puts down; the walk over the frames is shared.
+class FrameOutput
+{
+public:
+    virtual ~FrameOutput() = default;
+    virtual void beginFrame(int time) = 0;
+    virtual void sprite(ObjectGraphicsProxy* item, int index) = 0;
+    virtual void sound(int index, int time, int frameTime, const TimelineKey& key) = 0;
+    virtual void event(int index, int time, int frameTime) = 0;
+    virtual void endFrame() = 0;
+};
+
+class XmlFrames : public FrameOutput
+{
+public:
+    explicit XmlFrames(QXmlStreamWriter* writer) : w(writer) {}
+
+    void beginFrame(int time) override
+    {
+        w->writeStartElement(QStringLiteral("frm"));
+        if (time != 0)
+            w->writeAttribute(QStringLiteral("tm"), QString::number(time));
+    }
+    void sprite(ObjectGraphicsProxy* item, int index) override
+    {
+        item->writeProxyAsBakedZOrder(w, index);
+        // The key writer leaves a named record open.
+        if (!item->name().isEmpty())
+            w->writeEndElement();
+    }
+    void sound(int index, int time, int frameTime, const TimelineKey& key) override
+    {
+        w->writeStartElement(QStringLiteral("snd"));
+        w->writeAttribute(QStringLiteral("i"), QString::number(index));
+        if (time != frameTime)
+            w->writeAttribute(QStringLiteral("tm"), QString::number(time));
+        if (const File* file = key.fileInfo().file(false))
+            w->writeAttribute(QStringLiteral("fi"), QString::number(file->flattenedSort()));
+        const SoundInfo& info = key.soundInfo();
+        if (info.volume != 1.0)
+            w->writeAttribute(QStringLiteral("vol"), QString::number(finiteValue(info.volume)));
+        if (info.panning != 0.0)
+            w->writeAttribute(QStringLiteral("pan"), QString::number(finiteValue(info.panning)));
+        w->writeEndElement();
+    }
+    void event(int index, int time, int frameTime) override
+    {
+        w->writeStartElement(QStringLiteral("ev"));
+        w->writeAttribute(QStringLiteral("i"), QString::number(index));
+        if (time != frameTime)
+            w->writeAttribute(QStringLiteral("tm"), QString::number(time));
+        w->writeEndElement();
+    }
+    void endFrame() override { w->writeEndElement(); }
+
+private:
+    QXmlStreamWriter* w;
+};
+
+class JsonFrames : public FrameOutput
+{
+public:
+    void beginFrame(int time) override
+    {
+        frame = JsonMap();
+        sprites.clear();
+        sounds.clear();
+        events.clear();
+        if (time != 0)
+            frame.insert(QStringLiteral("tm"), time);
+    }
+    void sprite(ObjectGraphicsProxy* item, int index) override
+    {
+        JsonMap record;
+        item->writeProxyAsBakedJsonZOrder(record, index);
+        sprites.append(record);
+    }
+    void sound(int index, int time, int frameTime, const TimelineKey& key) override
+    {
+        JsonMap record;
+        record.insert(QStringLiteral("i"), index);
+        if (time != frameTime)
+            record.insert(QStringLiteral("tm"), time);
+        if (const File* file = key.fileInfo().file(false))
+            record.insert(QStringLiteral("fi"), file->flattenedSort());
+        const SoundInfo& info = key.soundInfo();
+        if (info.volume != 1.0)
+            record.insert(QStringLiteral("vol"), finiteValue(info.volume));
+        if (info.panning != 0.0)
+            record.insert(QStringLiteral("pan"), finiteValue(info.panning));
+        sounds.append(record);
+    }
+    void event(int index, int time, int frameTime) override
+    {
+        JsonMap record;
+        record.insert(QStringLiteral("i"), index);
+        if (time != frameTime)
+            record.insert(QStringLiteral("tm"), QString::number(time));
+        events.append(record);
+    }
+    void endFrame() override
+    {
+        if (!sprites.isEmpty())
+            frame.insert(QStringLiteral("spr"), sprites);
+        if (!sounds.isEmpty())
+            frame.insert(QStringLiteral("snd"), sounds);
+        if (!events.isEmpty())
+            frame.insert(QStringLiteral("ev"), events);
+        frames.append(frame);
+    }
+
+    QVariantList frames;
+
+private:
+    JsonMap frame;
+    QVariantList sprites;
+    QVariantList sounds;
+    QVariantList events;
+};
+
+// The records of one frame covering [time, end).
+void writeFrame(FrameOutput& out, EntityInstance* instance, Animation* animation, MainlineKey* key,
+                const QVector<int>& objectIds, int time, int end)
+{
+    out.beginFrame(time);
+    for (int z = 0; z < key->zRefCount(); ++z) {
+        ZRef* ref = key->zRef(z);
+        if (!ref)
+            continue;
+        ObjectGraphicsProxy* item = instance->proxyFromObjectId(ref->objectId());
+        if (item)
+            out.sprite(item, objectIds.indexOf(ref->objectId()));
+    }
+    for (bool sounds : {true, false}) {
+        for (int t = 0; t < animation->timelineCount(); ++t) {
+            Timeline* line = animation->timeline(t);
+            if (!line || (sounds ? !line->isSound() : !line->isEvent()))
+                continue;
+            const int index = objectIds.indexOf(line->objectId());
+            for (int k = 0; k < line->keyCount(); ++k) {
+                TimelineKey* timelineKey = line->key(k);
+                if (!timelineKey)
+                    continue;
+                const int at = timelineKey->time(true);
+                if (at < time || at >= end)
+                    continue;
+                if (sounds && timelineKey->soundInfo().trigger)
+                    out.sound(index, at, time, *timelineKey);
+                else if (!sounds)
+                    out.event(index, at, time);
+            }
+        }
+    }
+    out.endFrame();
+}
+
+// Poses the scene's current instance at every interval step; false when no frame
+// walk happened at all (no instance, no animation).
+bool writeFrames(KelvaneCanvasScene* scene, FrameOutput& out, const QVector<int>& objectIds,
+                 TwoLevelProgress* progress, bool* noFrames)
+{
+    *noFrames = true;
+    EntityInstance* instance = scene->entityInstance(-1);
+    if (!instance)
+        return false;
+    const int saved = KelvaneSettings::mainCurrentTime();
+    Animation* animation = scene->animation();
+    if (!animation)
+        return false;
+    const int step = animation->snappingInterval();
+    const int length = animation->length();
+    if (step < 1) {
+        KelvaneSettings::setCurrentTime(saved, false);
+        return true;
+    }
+    *noFrames = false;
+    if (progress)
+        progress->setSubMaximum(length / step);
+    const KelvaneSettings::SoundMuter muted;
+    // Steps past the int range end the walk rather than wrap around.
+    for (qint64 t = 0; t < length; t += step) {
+        if (progress && progress->wasCanceled())
+            break;
+        if (progress)
+            progress->setSubProgress(int(t / step));
+        KelvaneSettings::setCurrentTime(int(t), false);
+        if (MainlineKey* key = instance->mainlineKey(false))
+            writeFrame(out, instance, animation, key, objectIds, int(t), int(qMin<qint64>(t + step, INT_MAX)));
+    }
+    KelvaneSettings::setCurrentTime(saved, false);
+    return true;
+}
+
+}
+
+void KelvaneCanvasScene::writeSceneAsBakedZOrder(QXmlStreamWriter* writer, QVector<int>* objectIds,
+                                                 TwoLevelProgress* progress)
+{
+    if (!writer)
+        return;
+    XmlFrames out(writer);
+    bool noFrames = true;
+    writeFrames(this, out, objectIds ? *objectIds : QVector<int>(), progress, &noFrames);
+}
+
+void KelvaneCanvasScene::writeSceneAsBakedJsonZOrder(QMap<QString, QVariant>* animation, QVector<int>* objectIds,
+                                                     TwoLevelProgress* progress)
+{
+    if (!animation)
+        return;
+    JsonFrames out;
+    bool noFrames = true;
+    if (writeFrames(this, out, objectIds ? *objectIds : QVector<int>(), progress, &noFrames) && !noFrames)
+        animation->insert(QStringLiteral("frm"), out.frames);
+}
+
+void ObjectGraphicsProxy::writeProxyAsBakedZOrder(QXmlStreamWriter* writer, int index) const
+{
+    timeKeyFromCurrentInfo(true).writeInfo(writer, objectType(), name(), true, index, nullptr);
+}
+
+void ObjectGraphicsProxy::writeProxyAsBakedJsonZOrder(QMap<QString, QVariant>& record, int index) const
+{
+    timeKeyFromCurrentInfo(true).writeJsonInfo(record, objectType(), name(), true, index, nullptr);
+}

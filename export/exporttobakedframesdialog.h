@@ -1,0 +1,32 @@
+#ifndef EXPORTTOBAKEDFRAMESDIALOG_H
+#define EXPORTTOBAKEDFRAMESDIALOG_H
+
+#include <QDialog>
+
+class AnimationLengthTreeView;
+class QDialogButtonBox;
+class QVBoxLayout;
+
+// "Bake Frames and Export": the animations' frame intervals are edited in the
+// tree; accepting writes them back as one undo step and saves the project as a
+// baked file, one pose per frame.
+class ExportToBakedFramesDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit ExportToBakedFramesDialog(QWidget* parent = nullptr);
+
+    // Writes the tree's intervals back, asks for a baked file name and bakes;
+    // false when nothing was written.
+    static bool bakeWithIntervals(AnimationLengthTreeView* tree);
+
+    QVBoxLayout* verticalLayout;
+    AnimationLengthTreeView* animLengthTreeView;
+    QDialogButtonBox* buttonBox;
+
+public slots:
+    void on_buttonBox_accepted();
+    void on_allowEditingCheckBox_toggled(bool checked);
+};
+
+#endif

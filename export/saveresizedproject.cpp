@@ -1,0 +1,467 @@
+#include "export/saveresizedproject.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QLabel>
+#include <QListWidget>
+#include <QPainter>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QSettings>
+#include <QTimer>
+#include <QUndoCommand>
+#include <QVBoxLayout>
+
+#include <climits>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "canvas/entityinstance.h"
+#include "canvas/kelvanecanvasscene.h"
+#include "canvas/kelvanegraphicsview.h"
+#include "document/commands/payloads/timekeydisplayinfochangecommand.h"
+#include "document/commands/structure/editobjectcommand.h"
+#include "document/file.h"
+#include "document/folder.h"
+#include "document/kelxdata.h"
+#include "document/prompts.h"
+#include "document/safefilewriter.h"
+#include "document/sharedfunctions.h"
+#include "model/animation.h"
+#include "model/editorhooks.h"
+#include "model/entity.h"
+#include "model/object.h"
+#include "model/timeline.h"
+#include "model/timelinekey.h"
+
+namespace {
+
+const char* const ENTITY_LIST_STYLE =
+    "QWidget { color: #b1b1b1; background-color: #323232; }"
+    "QAbstractItemView::item:hover { background-color: qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1, "
+    "stop: 0 #d59e5d, stop: 1 #b1834d); color: #ffffff; }"
+    "QAbstractItemView::item:selected { background-color: qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1, "
+    "stop: 0 #ffa02f, stop: 1 #f1972c); color: #ffffff; }"
+    "QTreeView::item:selected { border: none; }"
+    "QTreeView::item:selected:!active { border: 1px solid rgb(163, 183, 194); border-radius: 2px; }"
+    "QAbstractItemView { background-color: #4d4d4d; alternate-background-color: #646464; }"
+    "QHeaderView::section { background-color: #424242; color: white; padding-left: 4px; "
+    "border: 1px solid #6c6c6c; }"
+    "QCheckBox:disabled { color: #414141; }";
+
+// The size an image of this size gets at the ratio: halves round up.
+QSize scaledSize(const QSize& size, double ratio)
+{
+    auto scaled = [ratio](int length) {
+        const double value = length * ratio + 0.5;
+        return value >= double(INT_MAX) ? INT_MAX : int(value);
+    };
+    return QSize(scaled(size.width()), scaled(size.height()));
+}
+
+// A folder path with "/" separators and one trailing "/"; empty stays empty.
+QString folderWithSlash(QString folder)
+{
+    if (folder.isEmpty())
+        return folder;
+    folder.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    return folder;
+}
+
+bool writeBytes(const QString& path, const QByteArray& bytes, QString* error)
+{
+    SafeFileWriter writer;
+    if (writer.open(path) && writer.write(bytes) && writer.commit())
+        return true;
+    *error = writer.errorString();
+    return false;
+}
+
+bool writeImage(const QString& path, const QImage& image, QString* error)
+{
+    SafeFileWriter writer;
+    const QByteArray format = QFileInfo(path).suffix().toLatin1();
+    if (writer.open(path) && image.save(writer.device(), format.isEmpty() ? nullptr : format.constData())
+        && writer.commit())
+        return true;
+    *error = writer.failed() ? writer.errorString() : QObject::tr("the image could not be written");
+    writer.cancel();
+    return false;
+}
+
+}
+
+SaveResizedProject::SaveResizedProject(QWidget* parent, KelxData* kelx) : QDialog(parent)
+{
+    KelvaneCanvasScene* scene = kelx ? kelx->scene() : nullptr;
+    EntityInstance* instance = scene ? scene->entityInstance(-1) : nullptr;
+    if (!instance || !instance->animation()) {
+        // Nothing to resize on this canvas: the dialog ends as soon as it runs.
+        deleteLater();
+        QTimer::singleShot(0, this, &QDialog::reject);
+        return;
+    }
+    document = kelx;
+    buildForm();
+    timeWhenOpened = instance->currentTime(false);
+    animationWhenOpened = instance->animation()->address();
+    bonesShownWhenOpened = scene->showBones;
+    projectFileWhenOpened = document->projectFileName;
+    projectFolderWhenOpened = document->filePath();
+    scene->showBones = false;
+    scene->update();
+
+    fillEntityWidget();
+    if (entityWidget->count() > 0)
+        entityWidget->setCurrentRow(0);
+    refreshView();
+}
+
+SaveResizedProject::~SaveResizedProject()
+{
+    if (!document)
+        return;
+    if (KelvaneCanvasScene* scene = document->scene()) {
+        if (EntityInstance* instance = scene->entityInstance(-1)) {
+            const QTime stamp = KelvaneSettings::updateStamp();
+            if (Animation* shown = animationWhenOpened->animation())
+                instance->setCurrentAnimation(shown, stamp);
+            instance->setCurrentTime(timeWhenOpened, false, false, false, false, stamp,
+                                     EntityInstance::identityInfo(), nullptr, 0.0);
+        }
+        scene->showBones = bonesShownWhenOpened;
+        scene->update();
+    }
+    document->setFilePath(projectFolderWhenOpened);
+    document->projectFileName = projectFileWhenOpened;
+}
+
+void SaveResizedProject::buildForm()
+{
+    setObjectName(QStringLiteral("SaveResizedProjectDialog"));
+    resize(251, 295);
+    setWindowTitle(tr("Resize and/or Recolor Project"));
+    verticalLayout = new QVBoxLayout(this);
+    verticalLayout->setObjectName(QStringLiteral("verticalLayout"));
+    entityWidget = new QListWidget(this);
+    entityWidget->setObjectName(QStringLiteral("entityWidget"));
+    entityWidget->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    entityWidget->setSelectionMode(QAbstractItemView::SingleSelection);
+    entityWidget->setSelectionBehavior(QAbstractItemView::SelectRows);
+    entityWidget->setFrameShadow(QFrame::Plain);
+    entityWidget->setStyleSheet(QString::fromLatin1(ENTITY_LIST_STYLE));
+    previewCheckBox = new QCheckBox(tr("preview new size"), this);
+    previewCheckBox->setObjectName(QStringLiteral("previewCheckBox"));
+    previewCheckBox->setChecked(true);
+    horizontalLayout = new QHBoxLayout;
+    horizontalLayout->setObjectName(QStringLiteral("horizontalLayout"));
+    label_4 = new QLabel(tr("size ratio"), this);
+    label_4->setObjectName(QStringLiteral("label_4"));
+    label_4->setMaximumHeight(30);
+    ratioSpinBox = new QDoubleSpinBox(this);
+    ratioSpinBox->setObjectName(QStringLiteral("ratioSpinBox"));
+    ratioSpinBox->setMaximumHeight(30);
+    ratioSpinBox->setDecimals(6);
+    ratioSpinBox->setRange(0.000001, 1000.0);
+    ratioSpinBox->setSingleStep(0.1);
+    ratioSpinBox->setValue(1.0);
+    horizontalLayout->addWidget(label_4);
+    horizontalLayout->addWidget(ratioSpinBox);
+    buttonBox = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Cancel, Qt::Horizontal, this);
+    buttonBox->setObjectName(QStringLiteral("buttonBox"));
+    verticalLayout->addWidget(entityWidget);
+    verticalLayout->addWidget(previewCheckBox);
+    verticalLayout->addLayout(horizontalLayout);
+    verticalLayout->addWidget(buttonBox);
+
+    // Clicked comes before accepted and rejected: the save runs while the dialog is open.
+    connect(buttonBox, &QDialogButtonBox::clicked, this, &SaveResizedProject::performSaveOrQuit);
+    connect(buttonBox, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttonBox, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(this, &QDialog::rejected, this, &QObject::deleteLater);
+    connect(ratioSpinBox, qOverload<double>(&QDoubleSpinBox::valueChanged), this,
+            &SaveResizedProject::on_ratioSpinBox_valueChanged);
+    connect(entityWidget->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &SaveResizedProject::on_selectionChanged);
+}
+
+void SaveResizedProject::refreshView()
+{
+    KelvaneCanvasScene* scene = document ? document->scene() : nullptr;
+    EntityInstance* instance = scene ? scene->entityInstance(-1) : nullptr;
+    if (!instance)
+        return;
+    DisplayInfo placement = EntityInstance::identityInfo();
+    if (previewCheckBox->isChecked()) {
+        placement.setScaleX(ratioSpinBox->value());
+        placement.setScaleY(ratioSpinBox->value());
+    }
+    instance->setCurrentTime(0, false, false, false, false, KelvaneSettings::updateStamp(), placement, nullptr, 0.0);
+}
+
+void SaveResizedProject::on_ratioSpinBox_valueChanged(double)
+{
+    refreshView();
+}
+
+void SaveResizedProject::fillEntityWidget()
+{
+    entityWidget->clear();
+    for (int e = 0; document && e < document->entityCount(); ++e) {
+        if (Entity* entity = document->entity(e)) {
+            auto* item = new QListWidgetItem(entity->name(), entityWidget);
+            item->setData(Qt::UserRole, e);
+        }
+    }
+}
+
+void SaveResizedProject::on_selectionChanged(QItemSelection newItem, QItemSelection)
+{
+    KelvaneCanvasScene* scene = document ? document->scene() : nullptr;
+    if (!scene || newItem.isEmpty() || newItem.first().indexes().isEmpty())
+        return;
+    QListWidgetItem* item = entityWidget->item(newItem.first().indexes().first().row());
+    if (!item)
+        return;
+    // By its place in the document, so that like-named entities are told apart.
+    Entity* entity = document->entity(item->data(Qt::UserRole).toInt());
+    EntityInstance* instance = scene->entityInstance(-1);
+    if (!entity || entity->name() != item->text() || !instance || !entity->animation(0))
+        return;
+    instance->setCurrentAnimation(entity->animation(0), KelvaneSettings::updateStamp());
+    refreshView();
+}
+
+void SaveResizedProject::performSaveOrQuit(QAbstractButton* buttonClicked)
+{
+    if (buttonClicked == buttonBox->button(QDialogButtonBox::Save))
+        saveResizedProject();
+    else
+        deleteLater();
+}
+
+void SaveResizedProject::saveResizedProject()
+{
+    const double ratio = ratioSpinBox->value();
+    Prompts* prompts = Prompts::instance();
+    if (projectFolderWhenOpened.isEmpty()) {
+        prompts->warning(tr("Cannot save a resized project"),
+                         tr("The project has no folder yet.\nPlease save the project before saving a resized copy."));
+        deleteLater();
+        return;
+    }
+
+    // The scaling is applied directly and undone after the save, so that the open
+    // project keeps its values whatever the save pushes.
+    std::vector<std::unique_ptr<QUndoCommand>> scaling;
+    auto apply = [&scaling](QUndoCommand* command) {
+        command->redo();
+        scaling.emplace_back(command);
+    };
+    for (int e = 0; e < document->entityCount(); ++e) {
+        Entity* entity = document->entity(e);
+        if (!entity)
+            continue;
+        for (int o = 0; o < entity->objectCount(); ++o) {
+            Object* object = entity->object(o);
+            if (!object)
+                continue;
+            Object copy(*object);
+            DisplayInfo& state = copy.defaultState().displayInfo();
+            state.setWidth(state.width() * ratio);
+            state.setHeight(state.height() * ratio);
+            apply(new EditObjectCommand(object, copy, QString()));
+        }
+        for (int a = 0; a < entity->animationCount(); ++a) {
+            Animation* animation = entity->animation(a);
+            for (int t = 0; animation && t < animation->timelineCount(); ++t) {
+                Timeline* timeline = animation->timeline(t);
+                for (int k = 0; timeline && k < timeline->keyCount(); ++k) {
+                    TimelineKey* key = timeline->key(k);
+                    if (!key)
+                        continue;
+                    DisplayInfo info = key->displayInfo();
+                    info.setX(info.x() * ratio);
+                    info.setY(info.y() * ratio);
+                    apply(new TimeKeyDisplayInfoChangeCommand(*key, info, false));
+                }
+            }
+        }
+    }
+    auto unscale = [&scaling]() {
+        for (auto it = scaling.rbegin(); it != scaling.rend(); ++it)
+            (*it)->undo();
+        scaling.clear();
+    };
+
+    const QString startFolder = !document->filePath().isEmpty()
+        ? document->filePath()
+        : QSettings().value(QStringLiteral("lastDirectory"), QStringLiteral(".")).toString();
+    const QString filters = tr("kelx/xml file (*.kelx);;kelj/json file (*.kelj)");
+    QString fileName;
+    for (;;) {
+        QString filter;
+        fileName = prompts->saveFileName(tr("Save Kelvane Project"), startFolder, filters, &filter);
+        if (fileName.isEmpty())
+            break;
+        const QString extension = fileName.right(4).toLower();
+        if (extension != QLatin1String("kelx") && extension != QLatin1String("kelj"))
+            fileName += filter.contains(QLatin1String("kelj")) ? QStringLiteral(".kelj") : QStringLiteral(".kelx");
+        const QString folder = folderWithSlash(QFileInfo(fileName).absolutePath());
+        if (folder.indexOf(projectFolderWhenOpened) < 0)
+            break;
+        prompts->warning(tr("Cannot save a resized project here"),
+                         tr("You cannot save a resized project to the current project folder or it's subfolders.\n"
+                            "Please choose a folder outside of the project folder."));
+    }
+    if (fileName.isEmpty()) {
+        unscale();
+        deleteLater();
+        return;
+    }
+
+    // Files nothing uses and whose image is gone are dropped first, so that the
+    // sizes stay with their files when the save writes the table.
+    document->removeUnusedFiles();
+    QVector<QVector<QSize>> sizes;
+    for (int f = 0; f < document->folderCount(); ++f) {
+        Folder* folder = document->folder(f);
+        QVector<QSize> folderSizes;
+        for (int i = 0; folder && i < folder->fileCount(); ++i) {
+            File* file = folder->file(i);
+            folderSizes.append(file && file->isImage() ? scaledSize(file->pixmap().size(), ratio) : QSize(0, 0));
+        }
+        sizes.append(folderSizes);
+    }
+    const bool saved = document->saveFile(startFolder, fileName, false, false, nullptr, nullptr, &sizes);
+    const QString targetPath = QFileInfo(fileName).absolutePath();
+    if (saved)
+        EditorHooks::current().addRecentFile(document->projectFileName);
+    unscale();
+    document->setFilePath(projectFolderWhenOpened);
+    document->projectFileName = projectFileWhenOpened;
+    if (!saved) {
+        prompts->warning(tr("Resized project not saved"),
+                         tr("%1 could not be written, so no resized images were copied.").arg(fileName));
+        deleteLater();
+        return;
+    }
+
+    QStringList palettes;
+    if (EntityInstance* instance = KelvaneSettings::mainInstance()) {
+        if (Entity* entity = instance->entity())
+            palettes = entity->paletteSwaps;
+    }
+    int fileTotal = 0;
+    for (int f = 0; f < document->folderCount(); ++f)
+        fileTotal += document->folder(f) ? document->folder(f)->fileCount() : 0;
+    KelvaneCanvasScene* scene = document->scene();
+    QProgressDialog progress(tr("Copying resized/palette swapped images"), QString(), 0, fileTotal,
+                             scene ? scene->view() : nullptr);
+    progress.setMinimumDuration(1);
+    progress.setValue(0);
+
+    const QDir target(targetPath);
+    QStringList failures;
+    bool overwriteAll = false;
+    bool keepAll = false;
+    for (int f = 0; f < document->folderCount(); ++f) {
+        Folder* folder = document->folder(f);
+        if (!folder)
+            continue;
+        const bool sheet = !folder->spriteSheetName().isEmpty();
+        QString folderName = folder->name(true);
+        if (!KelxData::cleanRelativePath(&folderName)) {
+            failures << tr("%1: the folder lies outside the project").arg(folder->name(false));
+            continue;
+        }
+        target.mkpath(folderName.isEmpty() ? QStringLiteral(".") : folderName);
+        for (int i = 0; i < folder->fileCount(); ++i) {
+            File* file = folder->file(i);
+            if (!file)
+                continue;
+            // A sheet's frame is written as a plain image under the sheet's folder.
+            QString relative = sheet ? removeBeginningBracketDirectory(file->fileName(false)) : file->fileName(false);
+            if (sheet && !folderName.isEmpty())
+                relative = folderName + QLatin1Char('/') + relative;
+            if (!KelxData::cleanRelativePath(&relative)) {
+                failures << tr("%1: the file lies outside the project").arg(file->fileName(false));
+                continue;
+            }
+            const QString path = target.path() + QLatin1Char('/') + relative;
+            if (!overwriteAll && QFileInfo::exists(path)) {
+                if (keepAll)
+                    continue;
+                const Prompts::OverwriteChoice choice = prompts->overwriteFile(path);
+                if (choice == Prompts::OverwriteAll)
+                    overwriteAll = true;
+                else if (choice == Prompts::KeepAll)
+                    keepAll = true;
+                if (choice != Prompts::Overwrite && choice != Prompts::OverwriteAll)
+                    continue;
+            }
+            QDir().mkpath(QFileInfo(path).absolutePath());
+            QString error;
+            if (file->isImage()) {
+                QImage image;
+                if (sheet)
+                    image = file->pixmap().toImage();
+                else if (!palettes.isEmpty())
+                    image = document->paletteChanges.applyPaletteChangesToImage(file->fullPath(), &palettes);
+                else
+                    image = QImage(file->fullPath());
+                const QSize size = scaledSize(image.size(), ratio);
+                if (image.isNull())
+                    error = tr("the image could not be read");
+                else if (size.isEmpty())
+                    error = tr("the image is smaller than one pixel at this ratio");
+                else
+                    writeImage(path, image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), &error);
+            } else {
+                QFile source(file->fullPath());
+                if (!source.open(QIODevice::ReadOnly))
+                    error = source.errorString();
+                else
+                    writeBytes(path, source.readAll(), &error);
+            }
+            if (!error.isEmpty())
+                failures << QStringLiteral("%1: %2").arg(relative, error);
+            progress.setValue(progress.value() + 1);
+        }
+    }
+    progress.setValue(fileTotal);
+    progress.close();
+    if (!failures.isEmpty())
+        prompts->warning(tr("Resized project copy"),
+                         tr("The resized project was saved as %1, but these files could not be written:\n%2")
+                             .arg(fileName, failures.join(QLatin1Char('\n'))));
+    deleteLater();
+}
+
+void SaveResizedProject::exportPng(QRectF target, QRectF source, QString fileName)
+{
+    KelvaneCanvasScene* scene = document ? document->scene() : nullptr;
+    if (!scene)
+        return;
+    QImage image(int(target.width()), int(target.height()), QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull())
+        return;
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform
+                               | QPainter::HighQualityAntialiasing);
+        scene->render(&painter, target, source, Qt::IgnoreAspectRatio);
+    }
+    QString error;
+    writeImage(fileName, image, &error);
+}

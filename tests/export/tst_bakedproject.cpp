@@ -1,0 +1,221 @@
+#include <QtTest>
+#include <QDomDocument>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include "document/file.h"
+#include "document/json.h"
+#include "document/ui/doubleprogressdialog.h"
+#include "model/animation.h"
+#include "model/object.h"
+#include "model/timelinekey.h"
+#include "support/documentcanvas.h"
+#include "support/scriptedprompts.h"
+
+namespace {
+
+void writeImage(const QString& path, int width, int height)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QImage image(width, height, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    image.save(path);
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(bytes);
+}
+
+QByteArray contents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A project folder with image a and sound s in folder A and image b in B; the
+// sprite "body" shows a from 0 and b from 500, the sound object plays s at 0.
+struct Project
+{
+    Project()
+    {
+        writeImage(dir.filePath(QStringLiteral("A/a.png")), 4, 2);
+        writeFile(dir.filePath(QStringLiteral("A/s.wav")), QByteArray("RIFF\x24\x00\x00\x00WAVEfmt ", 16));
+        writeImage(dir.filePath(QStringLiteral("B/b.png")), 6, 3);
+        KelxData& document = canvas.fixture.document;
+        document.setFilePath(dir.path());
+        a = document.file(QStringLiteral("A/a.png"), true);
+        s = document.file(QStringLiteral("A/s.wav"), true);
+        b = document.file(QStringLiteral("B/b.png"), true);
+        canvas.fixture.animation->setSnappingInterval(250);
+        Object* body = canvas.fixture.addObject(QStringLiteral("body"), SpriteObjectType);
+        Object* step = canvas.fixture.addObject(QStringLiteral("step"), SoundObjectType);
+        canvas.fixture.addRef(canvas.fixture.addMainlineKey(0), body);
+        canvas.fixture.addKey(body, 0)->fileInfo().setFile(a);
+        canvas.fixture.addKey(body, 500)->fileInfo().setFile(b);
+        canvas.fixture.addKey(step, 0)->fileInfo().setFile(s);
+        canvas.show(0);
+    }
+    QString path(const QString& name) const { return dir.filePath(name); }
+    bool bake(const QString& name) { return canvas.fixture.document.saveBakedFile(dir.path(), path(name)); }
+    QDomElement xml(const QString& name)
+    {
+        QDomDocument document;
+        if (!document.setContent(contents(path(name))))
+            return QDomElement();
+        return document.documentElement();
+    }
+    QVariantMap json(const QString& name) { return Json::decodeBytes(contents(path(name))); }
+
+    QTemporaryDir dir;
+    DocumentCanvas canvas;
+    ScriptedPrompts prompts;
+    File* a;
+    File* s;
+    File* b;
+};
+
+QStringList names(const QDomElement& root)
+{
+    QStringList found;
+    for (QDomElement entry = root.firstChildElement(QStringLiteral("fi")); !entry.isNull();
+         entry = entry.nextSiblingElement(QStringLiteral("fi")))
+        found << entry.attribute(QStringLiteral("nm"));
+    return found;
+}
+
+}
+
+class TestBakedProject : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void filesAreIndexedImagesFirst()
+    {
+        Project project;
+        QVERIFY(project.bake(QStringLiteral("out.kelxb")));
+        const QDomElement root = project.xml(QStringLiteral("out.kelxb"));
+        QCOMPARE(root.tagName(), QStringLiteral("baked_kelvane_data"));
+        QCOMPARE(names(root), (QStringList{"A/a.png", "A/s.wav", "B/b.png"}));
+        QCOMPARE(root.firstChildElement(QStringLiteral("fi")).attribute(QStringLiteral("w")), QStringLiteral("4"));
+        QCOMPARE(project.a->flattenedSort(), 0);
+        QCOMPARE(project.b->flattenedSort(), 1);
+        QCOMPARE(project.s->flattenedSort(), 2);
+
+        const QDomElement animation =
+            root.firstChildElement(QStringLiteral("ent")).firstChildElement(QStringLiteral("anim"));
+        QCOMPARE(animation.attribute(QStringLiteral("ivr")), QStringLiteral("250"));
+        QStringList shown;
+        for (QDomElement frame = animation.firstChildElement(QStringLiteral("frm")); !frame.isNull();
+             frame = frame.nextSiblingElement(QStringLiteral("frm")))
+            shown << frame.firstChildElement(QStringLiteral("spr")).attribute(QStringLiteral("fi"));
+        QCOMPARE(shown.size(), 4);
+        QCOMPARE(shown.first(), QStringLiteral("0"));
+        QCOMPARE(shown.last(), QStringLiteral("1"));
+        const QDomElement sound = animation.firstChildElement(QStringLiteral("frm")).firstChildElement("snd");
+        QCOMPARE(sound.attribute(QStringLiteral("fi")), QStringLiteral("2"));
+        QCOMPARE(sound.attribute(QStringLiteral("i")), QStringLiteral("1"));
+
+        QVERIFY(project.bake(QStringLiteral("out.keljb")));
+        const QVariantMap json = project.json(QStringLiteral("out.keljb"));
+        QStringList jsonNames;
+        for (const QVariant& entry : json.value(QStringLiteral("fi")).toList()) {
+            const QVariantMap map = entry.toMap();
+            jsonNames << map.value(QStringLiteral("name"), map.value(QStringLiteral("nm"))).toString();
+        }
+        QCOMPARE(jsonNames, (QStringList{"A/a.png", "B/b.png", "A/s.wav"}));
+        const QVariantMap jsonAnimation = json.value(QStringLiteral("ent")).toList().value(0).toMap()
+                                              .value(QStringLiteral("anim")).toList().value(0).toMap();
+        QVERIFY(!jsonAnimation.contains(QStringLiteral("ivr")));
+        QCOMPARE(jsonAnimation.value(QStringLiteral("frm")).toList().size(), 4);
+    }
+
+    void loopModes_data()
+    {
+        QTest::addColumn<int>("looping");
+        QTest::addColumn<int>("loopTo");
+        QTest::addColumn<QString>("lp");
+        QTest::addColumn<QString>("lpto");
+
+        QTest::newRow("once") << int(Animation::NotLooping) << 0 << "f" << "";
+        QTest::newRow("ping-pong") << int(Animation::PingPong) << 0 << "pp" << "";
+        QTest::newRow("looping to 200") << int(Animation::Looping) << 200 << "" << "200";
+    }
+    void loopModes()
+    {
+        QFETCH(int, looping);
+        QFETCH(int, loopTo);
+        QFETCH(QString, lp);
+        QFETCH(QString, lpto);
+        Project project;
+        project.canvas.fixture.animation->setLoopingType(looping);
+        project.canvas.fixture.animation->setLoopTo(loopTo);
+        QVERIFY(project.bake(QStringLiteral("loop.kelxb")));
+        QVERIFY(project.bake(QStringLiteral("loop.keljb")));
+
+        const QDomElement animation = project.xml(QStringLiteral("loop.kelxb"))
+                                          .firstChildElement(QStringLiteral("ent"))
+                                          .firstChildElement(QStringLiteral("anim"));
+        QCOMPARE(animation.attribute(QStringLiteral("lp")), lp);
+        QCOMPARE(animation.attribute(QStringLiteral("lpto")), lpto);
+        const QVariantMap json = project.json(QStringLiteral("loop.keljb")).value(QStringLiteral("ent")).toList()
+                                     .value(0).toMap().value(QStringLiteral("anim")).toList().value(0).toMap();
+        QCOMPARE(json.value(QStringLiteral("lp")).toString(), lp);
+        QCOMPARE(json.contains(QStringLiteral("lpto")), !lpto.isEmpty());
+    }
+
+    void theNameDecidesTheForm()
+    {
+        Project project;
+        QVERIFY(project.bake(QStringLiteral("upper.KELXB")));
+        QCOMPARE(project.xml(QStringLiteral("upper.KELXB")).tagName(), QStringLiteral("baked_kelvane_data"));
+        QVERIFY(project.bake(QStringLiteral("upper.KELJB")));
+        QCOMPARE(project.json(QStringLiteral("upper.KELJB")).value(QStringLiteral("generator")).toString(),
+                 QStringLiteral("Ostrovane Kelvane"));
+
+        // A project file is refused before anything is touched.
+        writeFile(project.path(QStringLiteral("walker.kelx")), "<kelvane_data/>");
+        QVERIFY(!project.bake(QStringLiteral("walker.kelx")));
+        QCOMPARE(contents(project.path(QStringLiteral("walker.kelx"))), QByteArray("<kelvane_data/>"));
+        QCOMPARE(project.prompts.warnings.size(), 1);
+    }
+
+    void abortKeepsTheOldFile()
+    {
+        Project project;
+        writeFile(project.path(QStringLiteral("old.kelxb")), "old");
+        // The abort button is pressed as soon as the bake shows its progress.
+        QTimer::singleShot(0, [] {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                auto* dialog = qobject_cast<DoubleProgressDialog*>(widget);
+                if (dialog && dialog->isVisible())
+                    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("abortButton")), Qt::LeftButton);
+            }
+        });
+        QVERIFY(!project.bake(QStringLiteral("old.kelxb")));
+        QCOMPARE(contents(project.path(QStringLiteral("old.kelxb"))), QByteArray("old"));
+        QVERIFY(project.prompts.warnings.isEmpty());
+        QVERIFY(project.canvas.window.statusBar()->currentMessage().contains(QStringLiteral("cancelled")));
+        QCOMPARE(project.canvas.instance->animation(), project.canvas.fixture.animation);
+    }
+
+    void writeErrorKeepsTheOldFileAndSaysSo()
+    {
+        Project project;
+        QDir().mkpath(project.path(QStringLiteral("folder.keljb")));
+        QVERIFY(!project.bake(QStringLiteral("folder.keljb")));
+        QVERIFY(QFileInfo(project.path(QStringLiteral("folder.keljb"))).isDir());
+        QCOMPARE(project.prompts.warnings.size(), 1);
+    }
+};
+
+QTEST_MAIN(TestBakedProject)
+#include "tst_bakedproject.moc"
