@@ -4,12 +4,13 @@
 //  - Reference/<rule>: the reference alone, the baseline;
 //  - Packer/<rule>: the program's packer;
 //  - Ratio/<rule>: both in each iteration, reporting "ratio" (packer time
-//    over reference time; the target is 2 or less). Either stops with an
+//    over reference time, both as the thread's CPU time so that a loaded
+//    machine does not skew it; the target is 2 or less). Either stops with an
 //    error when the two occupancies differ.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <climits>
 #include <cstdlib>
 #include <random>
@@ -209,20 +210,26 @@ void BM_Packer(benchmark::State& state)
     state.counters["occupancy"] = occupancy;
 }
 
+double threadSeconds()
+{
+    timespec now;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + now.tv_nsec * 1e-9;
+}
+
 void BM_Ratio(benchmark::State& state)
 {
-    using Clock = std::chrono::steady_clock;
     const int rule = int(state.range(0));
     double reference = 0;
     double program = 0;
     for (auto _ : state) {
-        const Clock::time_point start = Clock::now();
+        const double start = threadSeconds();
         const double referenceOccupancy = packReference(sizes(), rule);
-        const Clock::time_point middle = Clock::now();
+        const double middle = threadSeconds();
         const double programOccupancy = packProgram(sizes(), rule);
-        const Clock::time_point end = Clock::now();
-        reference += std::chrono::duration<double>(middle - start).count();
-        program += std::chrono::duration<double>(end - middle).count();
+        const double end = threadSeconds();
+        reference += middle - start;
+        program += end - middle;
         if (referenceOccupancy != programOccupancy) {
             state.SkipWithError("the packer's occupancy differs from the reference's");
             break;
@@ -233,8 +240,8 @@ void BM_Ratio(benchmark::State& state)
 
 }
 
-BENCHMARK(BM_Reference)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Packer)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Reference)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_Packer)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_Ratio)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
