@@ -5,12 +5,29 @@
 #include "document/file.h"
 #include "document/folder.h"
 #include "document/sharedfunctions.h"
+#include "packing/pngpacker.h"
 
 namespace {
 
 QString realString(double value)
 {
     return QString::number(value, 'g', 6);
+}
+
+// An image's place in its sheet, as the sheet's description gives it; empty
+// without a packer or for an image the packer's own sheet does not hold.
+QVector<QPair<QString, QVariant>> atlasValues(PNGPacker* packer, const QString& name)
+{
+    PackedImage* image = packer ? packer->packedImageFromTrimmedFileName(name) : nullptr;
+    if (!image)
+        return {};
+    return {{QStringLiteral("ax"), image->finalX() + packer->padding() - packer->x()},
+            {QStringLiteral("ay"), image->finalY() + packer->padding() - packer->y()},
+            {QStringLiteral("aw"), image->trimmedWidth()},
+            {QStringLiteral("ah"), image->trimmedHeight()},
+            {QStringLiteral("axoff"), image->trimmedOffsetX()},
+            {QStringLiteral("ayoff"), image->trimmedOffsetY()},
+            {QStringLiteral("arot"), image->rotated() ? QStringLiteral("true") : QStringLiteral("false")}};
 }
 
 }
@@ -142,7 +159,6 @@ FoldFileAdd FolderFileReplacemer::getNewFile(Address oldAddress) const
 
 void FolderFileReplacemer::saveToFile(QXmlStreamWriter& writer, PNGPacker* packer)
 {
-    Q_UNUSED(packer);
     if (!atlasNames.isEmpty()) {
         writer.writeStartElement(QStringLiteral("atlas"));
         for (const QString& name : atlasNames) {
@@ -167,7 +183,8 @@ void FolderFileReplacemer::saveToFile(QXmlStreamWriter& writer, PNGPacker* packe
                     continue;
                 writer.writeStartElement(QStringLiteral("file"));
                 writer.writeAttribute(QStringLiteral("id"), QString::number(j));
-                writer.writeAttribute(QStringLiteral("name"), writtenFileName(file->fileName(false)));
+                const QString name = writtenFileName(file->fileName(false));
+                writer.writeAttribute(QStringLiteral("name"), name);
                 if (!file->isImage()) {
                     writer.writeAttribute(QStringLiteral("type"), file->typeString());
                 } else {
@@ -176,6 +193,8 @@ void FolderFileReplacemer::saveToFile(QXmlStreamWriter& writer, PNGPacker* packe
                     writer.writeAttribute(QStringLiteral("height"), QString::number(image.height()));
                     writer.writeAttribute(QStringLiteral("pivot_x"), realString(file->defaultPivotX()));
                     writer.writeAttribute(QStringLiteral("pivot_y"), realString(1.0 - file->defaultPivotY()));
+                    for (const auto& value : atlasValues(packer, name))
+                        writer.writeAttribute(value.first, value.second.toString());
                 }
                 writer.writeEndElement();
             }
@@ -186,7 +205,6 @@ void FolderFileReplacemer::saveToFile(QXmlStreamWriter& writer, PNGPacker* packe
 
 void FolderFileReplacemer::saveToKeljFile(QMap<QString, QVariant>& root, PNGPacker* packer)
 {
-    Q_UNUSED(packer);
     if (!atlasNames.isEmpty()) {
         QList<QVariant> atlas;
         for (const QString& name : atlasNames) {
@@ -213,7 +231,8 @@ void FolderFileReplacemer::saveToKeljFile(QMap<QString, QVariant>& root, PNGPack
                     continue;
                 QMap<QString, QVariant> entry;
                 entry.insert(QStringLiteral("id"), j);
-                entry.insert(QStringLiteral("name"), writtenFileName(file->fileName(false)));
+                const QString name = writtenFileName(file->fileName(false));
+                entry.insert(QStringLiteral("name"), name);
                 if (!file->isImage()) {
                     entry.insert(QStringLiteral("type"), file->typeString());
                 } else {
@@ -222,6 +241,8 @@ void FolderFileReplacemer::saveToKeljFile(QMap<QString, QVariant>& root, PNGPack
                     entry.insert(QStringLiteral("height"), image.height());
                     entry.insert(QStringLiteral("pivot_x"), file->defaultPivotX());
                     entry.insert(QStringLiteral("pivot_y"), 1.0 - file->defaultPivotY());
+                    for (const auto& value : atlasValues(packer, name))
+                        entry.insert(value.first, value.second);
                 }
                 files.append(entry);
             }

@@ -1,0 +1,247 @@
+// The bin packer against a plain reference packer written here, in the same
+// run: 2,000 seeded random rectangles (sides 8 to 128) into a 4096 × 4096
+// bin, rotation allowed, one case per choice rule.
+//  - Reference/<rule>: the reference alone, the baseline;
+//  - Packer/<rule>: the program's packer;
+//  - Ratio/<rule>: both in each iteration, reporting "ratio" (packer time
+//    over reference time, both as the thread's CPU time so that a loaded
+//    machine does not skew it; the target is 2 or less). Either stops with an
+//    error when the two occupancies differ.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <ctime>
+#include <climits>
+#include <cstdlib>
+#include <random>
+#include <vector>
+
+#include "packing/maxrectsbinpack.h"
+
+namespace {
+
+const int BIN_SIDE = 4096;
+const int RECT_COUNT = 2000;
+
+struct Size
+{
+    int w;
+    int h;
+};
+
+std::vector<Size> randomSizes()
+{
+    std::mt19937 random(20161222);
+    std::uniform_int_distribution<int> side(8, 128);
+    std::vector<Size> sizes;
+    for (int i = 0; i < RECT_COUNT; ++i) {
+        const int w = side(random);
+        sizes.push_back({w, side(random)});
+    }
+    return sizes;
+}
+
+// A plain MaxRects: every free rectangle scanned for every rectangle, split
+// and pruned pairwise; scores compared as (first, second) pairs.
+class ReferencePacker
+{
+public:
+    struct Box
+    {
+        int x, y, w, h;
+    };
+
+    ReferencePacker(int w, int h) : binW(w), binH(h) { freeBoxes.push_back({0, 0, w, h}); }
+
+    bool insert(int w, int h, int rule)
+    {
+        Box best{0, 0, 0, 0};
+        long long best1 = LLONG_MAX;
+        long long best2 = LLONG_MAX;
+        for (const Box& f : freeBoxes) {
+            for (int turn = 0; turn < 2; ++turn) {
+                const int cw = turn ? h : w;
+                const int ch = turn ? w : h;
+                if (f.w < cw || f.h < ch)
+                    continue;
+                const long long lw = std::abs(f.w - cw);
+                const long long lh = std::abs(f.h - ch);
+                long long s1 = 0;
+                long long s2 = 0;
+                switch (rule) {
+                case 0: s1 = std::min(lw, lh); s2 = std::max(lw, lh); break;
+                case 1: s1 = std::max(lw, lh); s2 = std::min(lw, lh); break;
+                case 2: s1 = (long long)f.w * f.h - (long long)w * h; s2 = std::min(lw, lh); break;
+                case 3: s1 = f.y + ch; s2 = f.x; break;
+                default: s1 = -contact(f.x, f.y, cw, ch); s2 = 0; break;
+                }
+                if (rule == 4 ? s1 < best1 : (s1 < best1 || (s1 == best1 && s2 < best2))) {
+                    best = {f.x, f.y, cw, ch};
+                    best1 = s1;
+                    best2 = s2;
+                }
+            }
+        }
+        if (best.h == 0)
+            return false;
+        std::vector<Box> next;
+        next.reserve(freeBoxes.size() + 4);
+        for (const Box& f : freeBoxes) {
+            if (best.x >= f.x + f.w || best.x + best.w <= f.x || best.y >= f.y + f.h || best.y + best.h <= f.y) {
+                next.push_back(f);
+                continue;
+            }
+            pieces.clear();
+            if (best.y > f.y)
+                pieces.push_back({f.x, f.y, f.w, best.y - f.y});
+            if (best.y + best.h < f.y + f.h)
+                pieces.push_back({f.x, best.y + best.h, f.w, f.y + f.h - best.y - best.h});
+            if (best.x > f.x)
+                pieces.push_back({f.x, f.y, best.x - f.x, f.h});
+            if (best.x + best.w < f.x + f.w)
+                pieces.push_back({best.x + best.w, f.y, f.x + f.w - best.x - best.w, f.h});
+            split.insert(split.end(), pieces.begin(), pieces.end());
+        }
+        next.insert(next.end(), split.begin(), split.end());
+        split.clear();
+        freeBoxes.swap(next);
+        prune();
+        used.push_back(best);
+        return true;
+    }
+
+    double occupancy() const
+    {
+        long long area = 0;
+        for (const Box& u : used)
+            area += (long long)u.w * u.h;
+        return double(area) / (double(binW) * binH);
+    }
+
+private:
+    static bool inside(const Box& a, const Box& b)
+    {
+        return a.x >= b.x && a.y >= b.y && a.x + a.w <= b.x + b.w && a.y + a.h <= b.y + b.h;
+    }
+
+    void prune()
+    {
+        for (size_t i = 0; i < freeBoxes.size(); ++i) {
+            for (size_t j = i + 1; j < freeBoxes.size(); ++j) {
+                if (inside(freeBoxes[i], freeBoxes[j])) {
+                    freeBoxes.erase(freeBoxes.begin() + i);
+                    --i;
+                    break;
+                }
+                if (inside(freeBoxes[j], freeBoxes[i])) {
+                    freeBoxes.erase(freeBoxes.begin() + j);
+                    --j;
+                }
+            }
+        }
+    }
+
+    static int shared(int a0, int a1, int b0, int b1)
+    {
+        return a1 < b0 || b1 < a0 ? 0 : std::min(a1, b1) - std::max(a0, b0);
+    }
+
+    int contact(int x, int y, int w, int h) const
+    {
+        int score = 0;
+        if (x == 0 || x + w == binW)
+            score += h;
+        if (y == 0 || y + h == binH)
+            score += w;
+        for (const Box& u : used) {
+            if (u.x == x + w || u.x + u.w == x)
+                score += shared(u.y, u.y + u.h, y, y + h);
+            if (u.y == y + h || u.y + u.h == y)
+                score += shared(u.x, u.x + u.w, x, x + w);
+        }
+        return score;
+    }
+
+    int binW;
+    int binH;
+    std::vector<Box> freeBoxes;
+    std::vector<Box> used;
+    std::vector<Box> split;
+    std::vector<Box> pieces;
+};
+
+double packReference(const std::vector<Size>& sizes, int rule)
+{
+    ReferencePacker packer(BIN_SIDE, BIN_SIDE);
+    for (const Size& size : sizes)
+        packer.insert(size.w, size.h, rule);
+    return packer.occupancy();
+}
+
+double packProgram(const std::vector<Size>& sizes, int rule)
+{
+    rbp::MaxRectsBinPack packer(BIN_SIDE, BIN_SIDE);
+    for (const Size& size : sizes)
+        packer.Insert(size.w, size.h, rbp::MaxRectsBinPack::FreeRectChoiceHeuristic(rule), true);
+    return packer.Occupancy();
+}
+
+const std::vector<Size>& sizes()
+{
+    static const std::vector<Size> all = randomSizes();
+    return all;
+}
+
+void BM_Reference(benchmark::State& state)
+{
+    double occupancy = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(occupancy = packReference(sizes(), int(state.range(0))));
+    state.counters["occupancy"] = occupancy;
+}
+
+void BM_Packer(benchmark::State& state)
+{
+    double occupancy = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(occupancy = packProgram(sizes(), int(state.range(0))));
+    if (occupancy != packReference(sizes(), int(state.range(0))))
+        state.SkipWithError("the packer's occupancy differs from the reference's");
+    state.counters["occupancy"] = occupancy;
+}
+
+double threadSeconds()
+{
+    timespec now;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + now.tv_nsec * 1e-9;
+}
+
+void BM_Ratio(benchmark::State& state)
+{
+    const int rule = int(state.range(0));
+    double reference = 0;
+    double program = 0;
+    for (auto _ : state) {
+        const double start = threadSeconds();
+        const double referenceOccupancy = packReference(sizes(), rule);
+        const double middle = threadSeconds();
+        const double programOccupancy = packProgram(sizes(), rule);
+        const double end = threadSeconds();
+        reference += middle - start;
+        program += end - middle;
+        if (referenceOccupancy != programOccupancy) {
+            state.SkipWithError("the packer's occupancy differs from the reference's");
+            break;
+        }
+    }
+    state.counters["ratio"] = reference > 0 ? program / reference : 0;
+}
+
+}
+
+BENCHMARK(BM_Reference)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_Packer)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_Ratio)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,368 @@
+#include "packing/maxrectsbinpack.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+
+namespace rbp {
+
+bool IsContainedIn(const Rect& a, const Rect& b)
+{
+    return a.x >= b.x && a.y >= b.y && a.x + a.width <= b.x + b.width && a.y + a.height <= b.y + b.height;
+}
+
+bool rectSwapped(const Rect& rect, int w, int h)
+{
+    return rect.width != rect.height && rect.width == h && rect.height == w;
+}
+
+int CommonIntervalLength(int i1start, int i1end, int i2start, int i2end)
+{
+    if (i1end < i2start || i2end < i1start)
+        return 0;
+    return std::min(i1end, i2end) - std::max(i1start, i2start);
+}
+
+MaxRectsBinPack::MaxRectsBinPack(int width, int height)
+{
+    Init(width, height);
+}
+
+void MaxRectsBinPack::Init(int width, int height)
+{
+    binWidth = width;
+    binHeight = height;
+    usedRects.clear();
+    freeRects.clear();
+    Rect whole;
+    whole.width = width;
+    whole.height = height;
+    freeRects.push_back(whole);
+}
+
+Rect MaxRectsBinPack::Insert(int width, int height, FreeRectChoiceHeuristic method, bool allowRotation)
+{
+    Rect newNode;
+    int score1 = INT_MAX;
+    int score2 = INT_MAX;
+    long long areaScore = LLONG_MAX;
+    switch (method) {
+    case BestShortSideFit:
+        newNode = FindPositionForNewNodeBestShortSideFit(width, height, score1, score2, allowRotation);
+        break;
+    case BottomLeft:
+        newNode = FindPositionForNewNodeBottomLeft(width, height, score1, score2, allowRotation);
+        break;
+    case ContactPoint:
+        newNode = FindPositionForNewNodeContactPoint(width, height, score1, allowRotation);
+        break;
+    case BestLongSideFit:
+        newNode = FindPositionForNewNodeBestLongSideFit(width, height, score2, score1, allowRotation);
+        break;
+    case BestAreaFit:
+        newNode = FindPositionForNewNodeBestAreaFit(width, height, areaScore, score2, allowRotation);
+        break;
+    }
+    if (newNode.height == 0)
+        return newNode;
+    PlaceRect(newNode);
+    return newNode;
+}
+
+void MaxRectsBinPack::PlaceRect(const Rect& node)
+{
+    size_t count = freeRects.size();
+    for (size_t i = 0; i < count; ++i) {
+        if (SplitFreeNode(freeRects[i], node)) {
+            freeRects.erase(freeRects.begin() + i);
+            --i;
+            --count;
+        }
+    }
+    PruneFreeList();
+    usedRects.push_back(node);
+}
+
+void MaxRectsBinPack::Insert(std::vector<RectSize>& rects, std::vector<Rect>& dst, FreeRectChoiceHeuristic method,
+                             bool allowRotation)
+{
+    dst.clear();
+    while (!rects.empty()) {
+        long long bestScore1 = LLONG_MAX;
+        long long bestScore2 = LLONG_MAX;
+        int bestIndex = -1;
+        Rect bestNode;
+        for (size_t i = 0; i < rects.size(); ++i) {
+            long long score1 = 0;
+            long long score2 = 0;
+            const Rect node = ScoreRect(rects[i].width, rects[i].height, method, score1, score2, allowRotation);
+            if (score1 < bestScore1 || (score1 == bestScore1 && score2 < bestScore2)) {
+                bestScore1 = score1;
+                bestScore2 = score2;
+                bestNode = node;
+                bestIndex = int(i);
+            }
+        }
+        if (bestIndex == -1)
+            return;
+        PlaceRect(bestNode);
+        rects.erase(rects.begin() + bestIndex);
+    }
+}
+
+Rect MaxRectsBinPack::ScoreRect(int width, int height, FreeRectChoiceHeuristic method, long long& score1,
+                                long long& score2, bool allowRotation) const
+{
+    Rect newNode;
+    int first = INT_MAX;
+    int second = INT_MAX;
+    long long area = LLONG_MAX;
+    score1 = LLONG_MAX;
+    score2 = LLONG_MAX;
+    switch (method) {
+    case BestShortSideFit:
+        newNode = FindPositionForNewNodeBestShortSideFit(width, height, first, second, allowRotation);
+        score1 = first;
+        score2 = second;
+        break;
+    case BottomLeft:
+        newNode = FindPositionForNewNodeBottomLeft(width, height, first, second, allowRotation);
+        score1 = first;
+        score2 = second;
+        break;
+    case ContactPoint:
+        newNode = FindPositionForNewNodeContactPoint(width, height, first, allowRotation);
+        score1 = -first;
+        break;
+    case BestLongSideFit:
+        newNode = FindPositionForNewNodeBestLongSideFit(width, height, second, first, allowRotation);
+        score1 = first;
+        score2 = second;
+        break;
+    case BestAreaFit:
+        newNode = FindPositionForNewNodeBestAreaFit(width, height, area, second, allowRotation);
+        score1 = area;
+        score2 = second;
+        break;
+    }
+    if (newNode.height == 0) {
+        score1 = LLONG_MAX;
+        score2 = LLONG_MAX;
+    }
+    return newNode;
+}
+
+double MaxRectsBinPack::Occupancy() const
+{
+    long long usedSurfaceArea = 0;
+    for (const Rect& used : usedRects)
+        usedSurfaceArea += (long long)used.width * used.height;
+    const double binArea = double(binWidth) * double(binHeight);
+    return binArea > 0 ? double(usedSurfaceArea) / binArea : 0.0;
+}
+
+Rect MaxRectsBinPack::FindPositionForNewNodeBottomLeft(int width, int height, int& bestY, int& bestX,
+                                                       bool allowRotation) const
+{
+    Rect bestNode;
+    bestY = INT_MAX;
+    bestX = INT_MAX;
+    for (const Rect& free : freeRects) {
+        if (free.width >= width && free.height >= height) {
+            const int topSideY = free.y + height;
+            if (topSideY < bestY || (topSideY == bestY && free.x < bestX)) {
+                bestNode = Rect{free.x, free.y, width, height};
+                bestY = topSideY;
+                bestX = free.x;
+            }
+        }
+        if (allowRotation && free.width >= height && free.height >= width) {
+            const int topSideY = free.y + width;
+            if (topSideY < bestY || (topSideY == bestY && free.x < bestX)) {
+                bestNode = Rect{free.x, free.y, height, width};
+                bestY = topSideY;
+                bestX = free.x;
+            }
+        }
+    }
+    return bestNode;
+}
+
+Rect MaxRectsBinPack::FindPositionForNewNodeBestShortSideFit(int width, int height, int& bestShortSideFit,
+                                                             int& bestLongSideFit, bool allowRotation) const
+{
+    Rect bestNode;
+    bestShortSideFit = INT_MAX;
+    bestLongSideFit = INT_MAX;
+    for (const Rect& free : freeRects) {
+        if (free.width >= width && free.height >= height) {
+            const int leftoverHoriz = std::abs(free.width - width);
+            const int leftoverVert = std::abs(free.height - height);
+            const int shortSideFit = std::min(leftoverHoriz, leftoverVert);
+            const int longSideFit = std::max(leftoverHoriz, leftoverVert);
+            if (shortSideFit < bestShortSideFit
+                || (shortSideFit == bestShortSideFit && longSideFit < bestLongSideFit)) {
+                bestNode = Rect{free.x, free.y, width, height};
+                bestShortSideFit = shortSideFit;
+                bestLongSideFit = longSideFit;
+            }
+        }
+        if (allowRotation && free.width >= height && free.height >= width) {
+            const int flippedLeftoverHoriz = std::abs(free.width - height);
+            const int flippedLeftoverVert = std::abs(free.height - width);
+            const int flippedShortSideFit = std::min(flippedLeftoverHoriz, flippedLeftoverVert);
+            const int flippedLongSideFit = std::max(flippedLeftoverHoriz, flippedLeftoverVert);
+            if (flippedShortSideFit < bestShortSideFit
+                || (flippedShortSideFit == bestShortSideFit && flippedLongSideFit < bestLongSideFit)) {
+                bestNode = Rect{free.x, free.y, height, width};
+                bestShortSideFit = flippedShortSideFit;
+                bestLongSideFit = flippedLongSideFit;
+            }
+        }
+    }
+    return bestNode;
+}
+
+Rect MaxRectsBinPack::FindPositionForNewNodeBestLongSideFit(int width, int height, int& bestShortSideFit,
+                                                            int& bestLongSideFit, bool allowRotation) const
+{
+    Rect bestNode;
+    bestShortSideFit = INT_MAX;
+    bestLongSideFit = INT_MAX;
+    for (const Rect& free : freeRects) {
+        if (free.width >= width && free.height >= height) {
+            const int leftoverHoriz = std::abs(free.width - width);
+            const int leftoverVert = std::abs(free.height - height);
+            const int shortSideFit = std::min(leftoverHoriz, leftoverVert);
+            const int longSideFit = std::max(leftoverHoriz, leftoverVert);
+            if (longSideFit < bestLongSideFit || (longSideFit == bestLongSideFit && shortSideFit < bestShortSideFit)) {
+                bestNode = Rect{free.x, free.y, width, height};
+                bestShortSideFit = shortSideFit;
+                bestLongSideFit = longSideFit;
+            }
+        }
+        if (allowRotation && free.width >= height && free.height >= width) {
+            const int leftoverHoriz = std::abs(free.width - height);
+            const int leftoverVert = std::abs(free.height - width);
+            const int shortSideFit = std::min(leftoverHoriz, leftoverVert);
+            const int longSideFit = std::max(leftoverHoriz, leftoverVert);
+            if (longSideFit < bestLongSideFit || (longSideFit == bestLongSideFit && shortSideFit < bestShortSideFit)) {
+                bestNode = Rect{free.x, free.y, height, width};
+                bestShortSideFit = shortSideFit;
+                bestLongSideFit = longSideFit;
+            }
+        }
+    }
+    return bestNode;
+}
+
+Rect MaxRectsBinPack::FindPositionForNewNodeBestAreaFit(int width, int height, long long& bestAreaFit,
+                                                        int& bestShortSideFit, bool allowRotation) const
+{
+    Rect bestNode;
+    bestAreaFit = LLONG_MAX;
+    bestShortSideFit = INT_MAX;
+    const long long area = (long long)width * height;
+    for (const Rect& free : freeRects) {
+        const long long areaFit = (long long)free.width * free.height - area;
+        if (free.width >= width && free.height >= height) {
+            const int leftoverHoriz = std::abs(free.width - width);
+            const int leftoverVert = std::abs(free.height - height);
+            const int shortSideFit = std::min(leftoverHoriz, leftoverVert);
+            if (areaFit < bestAreaFit || (areaFit == bestAreaFit && shortSideFit < bestShortSideFit)) {
+                bestNode = Rect{free.x, free.y, width, height};
+                bestShortSideFit = shortSideFit;
+                bestAreaFit = areaFit;
+            }
+        }
+        if (allowRotation && free.width >= height && free.height >= width) {
+            const int leftoverHoriz = std::abs(free.width - height);
+            const int leftoverVert = std::abs(free.height - width);
+            const int shortSideFit = std::min(leftoverHoriz, leftoverVert);
+            if (areaFit < bestAreaFit || (areaFit == bestAreaFit && shortSideFit < bestShortSideFit)) {
+                bestNode = Rect{free.x, free.y, height, width};
+                bestShortSideFit = shortSideFit;
+                bestAreaFit = areaFit;
+            }
+        }
+    }
+    return bestNode;
+}
+
+int MaxRectsBinPack::ContactPointScoreNode(int x, int y, int width, int height) const
+{
+    int score = 0;
+    if (x == 0 || x + width == binWidth)
+        score += height;
+    if (y == 0 || y + height == binHeight)
+        score += width;
+    for (const Rect& used : usedRects) {
+        if (used.x == x + width || used.x + used.width == x)
+            score += CommonIntervalLength(used.y, used.y + used.height, y, y + height);
+        if (used.y == y + height || used.y + used.height == y)
+            score += CommonIntervalLength(used.x, used.x + used.width, x, x + width);
+    }
+    return score;
+}
+
+Rect MaxRectsBinPack::FindPositionForNewNodeContactPoint(int width, int height, int& bestContactScore,
+                                                         bool allowRotation) const
+{
+    Rect bestNode;
+    bestContactScore = -1;
+    for (const Rect& free : freeRects) {
+        if (free.width >= width && free.height >= height) {
+            const int score = ContactPointScoreNode(free.x, free.y, width, height);
+            if (score > bestContactScore) {
+                bestNode = Rect{free.x, free.y, width, height};
+                bestContactScore = score;
+            }
+        }
+        if (allowRotation && free.width >= height && free.height >= width) {
+            const int score = ContactPointScoreNode(free.x, free.y, height, width);
+            if (score > bestContactScore) {
+                bestNode = Rect{free.x, free.y, height, width};
+                bestContactScore = score;
+            }
+        }
+    }
+    return bestNode;
+}
+
+bool MaxRectsBinPack::SplitFreeNode(Rect freeNode, const Rect& usedNode)
+{
+    if (usedNode.x >= freeNode.x + freeNode.width || usedNode.x + usedNode.width <= freeNode.x
+        || usedNode.y >= freeNode.y + freeNode.height || usedNode.y + usedNode.height <= freeNode.y)
+        return false;
+
+    if (usedNode.y > freeNode.y)
+        freeRects.push_back(Rect{freeNode.x, freeNode.y, freeNode.width, usedNode.y - freeNode.y});
+    if (usedNode.y + usedNode.height < freeNode.y + freeNode.height)
+        freeRects.push_back(Rect{freeNode.x, usedNode.y + usedNode.height, freeNode.width,
+                                 freeNode.y + freeNode.height - (usedNode.y + usedNode.height)});
+    if (usedNode.x > freeNode.x)
+        freeRects.push_back(Rect{freeNode.x, freeNode.y, usedNode.x - freeNode.x, freeNode.height});
+    if (usedNode.x + usedNode.width < freeNode.x + freeNode.width)
+        freeRects.push_back(Rect{usedNode.x + usedNode.width, freeNode.y,
+                                 freeNode.x + freeNode.width - (usedNode.x + usedNode.width), freeNode.height});
+    return true;
+}
+
+void MaxRectsBinPack::PruneFreeList()
+{
+    for (size_t i = 0; i < freeRects.size(); ++i) {
+        for (size_t j = i + 1; j < freeRects.size(); ++j) {
+            if (IsContainedIn(freeRects[i], freeRects[j])) {
+                freeRects.erase(freeRects.begin() + i);
+                --i;
+                break;
+            }
+            if (IsContainedIn(freeRects[j], freeRects[i])) {
+                freeRects.erase(freeRects.begin() + j);
+                --j;
+            }
+        }
+    }
+}
+
+}

@@ -1,0 +1,351 @@
+#include "packing/pngpacker.h"
+
+#include <algorithm>
+
+#include <QBrush>
+#include <QCoreApplication>
+#include <QGraphicsRectItem>
+#include <QPen>
+
+#include "document/imagelimits.h"
+#include "document/kelxdata.h"
+
+int PNGPacker::runningSearches = 0;
+
+// Counts the searches under way for their lifetime.
+struct PNGPacker::SearchScope
+{
+    SearchScope() { ++runningSearches; }
+    ~SearchScope() { --runningSearches; }
+    SearchScope(const SearchScope&) = delete;
+    SearchScope& operator=(const SearchScope&) = delete;
+};
+
+PNGPacker::PNGPacker(int x, int y, PNGPacker* previousFolder, PNGPacker* previousOverflow)
+    : posX(x), posY(y), previousOverflow(previousOverflow), previousFolder(previousFolder)
+{
+}
+
+PNGPacker::~PNGPacker()
+{
+    // A scene that went first took the rectangle with it.
+    if (scene)
+        delete preview;
+    preview = nullptr;
+    removeNextPacker(true);
+}
+
+void PNGPacker::setKelxFile(KelxData* kelx, QGraphicsScene* packingScene, bool loadImages)
+{
+    document = kelx;
+    scene = packingScene;
+    packedW = 0;
+    packedH = 0;
+    shortestSide = 0;
+    longestSide = 0;
+    if (!document)
+        return;
+    if (loadImages)
+        setFileNames(document->fileNames(false, true, true), packingScene, false);
+    if (!preview && scene) {
+        preview = new QGraphicsRectItem;
+        scene->addItem(preview);
+    }
+}
+
+void PNGPacker::setFileNames(const QStringList& fileNames, QGraphicsScene* packingScene, bool folderFormat)
+{
+    shortestSide = 0;
+    longestSide = 0;
+    if (folderFormat) {
+        purgeImages();
+        setToFolderFormat(fileNames);
+        if (!preview && scene) {
+            preview = new QGraphicsRectItem;
+            scene->addItem(preview);
+        }
+        return;
+    }
+    purgeImages();
+    packedImages.resize(fileNames.size());
+    for (int i = 0; i < fileNames.size(); ++i) {
+        PackedImage& image = packedImages[i];
+        image.setFile(fileNames.at(i), packingScene, settings.allowFlipping);
+        shortestSide = qMax(shortestSide, image.smallerSide() + 2);
+        longestSide += image.largerSide() + 2;
+    }
+    std::stable_sort(packedImages.begin(), packedImages.end());
+}
+
+void PNGPacker::purgeImages()
+{
+    for (PackedImage& image : packedImages) {
+        if (scene)
+            image.purgeImage();
+    }
+    packedImages.clear();
+}
+
+void PNGPacker::hideImages()
+{
+    for (PackedImage& image : packedImages)
+        image.hidePixmapItem();
+}
+
+void PNGPacker::updateSidesToImages()
+{
+    shortestSide = 0;
+    longestSide = 0;
+    for (const PackedImage& image : packedImages) {
+        shortestSide = qMax(shortestSide, image.smallerSide());
+        longestSide += image.largerSide();
+    }
+}
+
+PackedImage* PNGPacker::packedImageFromTrimmedFileName(const QString& name)
+{
+    for (PackedImage& image : packedImages) {
+        if (image.trimmedFileName() == name)
+            return &image;
+    }
+    return nullptr;
+}
+
+void PNGPacker::setPaddingFlippingJustBeforePerformingSpriteSheetGen(int padding, bool allowFlipping)
+{
+    settings.padding = padding;
+    settings.allowFlipping = allowFlipping;
+}
+
+void PNGPacker::packRects(int width, int height, rbp::MaxRectsBinPack::FreeRectChoiceHeuristic heuristic,
+                          int padding, bool allowFlipping)
+{
+    rbp::MaxRectsBinPack bin(width, height);
+    packedW = width;
+    packedH = height;
+    doesNotFit = false;
+    ownEfficiency = 0.0;
+    for (PackedImage& image : packedImages) {
+        rbp::Rect placed = bin.Insert(image.trimmedWidth(padding), image.trimmedHeight(padding), heuristic,
+                                      allowFlipping);
+        placed.x += posX;
+        placed.y += posY;
+        image.setFinalRect(placed);
+        if (placed.height == 0)
+            doesNotFit = true;
+    }
+    ownEfficiency = bin.Occupancy();
+}
+
+bool PNGPacker::performSpriteSheetGeneration(bool force)
+{
+    if (!force && currentWidth == packedW && currentHeight == packedH)
+        return false;
+    const int height = heightLabelValue();
+    if (settings.heuristic == 5) {
+        double best = 0.0;
+        int bestRule = -1;
+        for (int rule = 0; rule < 5; ++rule) {
+            packRects(currentWidth, height, rbp::MaxRectsBinPack::FreeRectChoiceHeuristic(rule), settings.padding,
+                      settings.allowFlipping);
+            if (doesNotFit)
+                continue;
+            const double ratio = efficiencyRatio();
+            if (ratio > best) {
+                best = ratio;
+                bestRule = rule;
+            }
+        }
+        lastHeuristic = bestRule < 0 ? 0 : bestRule;
+    } else {
+        lastHeuristic = qBound(0, settings.heuristic, 4);
+    }
+    packRects(currentWidth, height, rbp::MaxRectsBinPack::FreeRectChoiceHeuristic(lastHeuristic), settings.padding,
+              settings.allowFlipping);
+    if (preview) {
+        preview->setPen(QPen(QBrush(Qt::black), 2, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+        preview->setBrush(QBrush(doesNotFit ? Qt::red : Qt::lightGray));
+        preview->setRect(posX, posY, currentWidth, height);
+    }
+    return true;
+}
+
+quint32 PNGPacker::incrementAdjustmentCount()
+{
+    ++adjustments;
+    if (adjustments == 0xFFFFFFFFu)
+        adjustments = 0;
+    return adjustments;
+}
+
+bool PNGPacker::heightIsAsFixed() const
+{
+    return settings.keepSquare ? widthIsAsFixed() : settings.heightType == QLatin1String("fixed");
+}
+
+bool PNGPacker::heightIsAsMax() const
+{
+    return settings.keepSquare ? widthIsAsMax() : settings.heightType == QLatin1String("max");
+}
+
+bool PNGPacker::heightIsAsTarget() const
+{
+    return settings.keepSquare ? widthIsAsTarget() : settings.heightType == QLatin1String("target");
+}
+
+int PNGPacker::minW() const
+{
+    return widthIsAsFixed() ? settings.width : shortestSide;
+}
+
+int PNGPacker::maxW() const
+{
+    return widthIsAsMax() || widthIsAsFixed() ? settings.width : longestSide;
+}
+
+int PNGPacker::minH() const
+{
+    return heightIsAsFixed() ? settings.height : shortestSide;
+}
+
+int PNGPacker::maxH() const
+{
+    return heightIsAsMax() || heightIsAsFixed() ? settings.height : longestSide;
+}
+
+void PNGPacker::packAndYield()
+{
+    performSpriteSheetGeneration(false);
+    QCoreApplication::processEvents();
+}
+
+void PNGPacker::adjustHeightToWidth()
+{
+    if (settings.keepSquare) {
+        adjustSizeAsSquare();
+        return;
+    }
+    const SearchScope running;
+    const quint32 mine = incrementAdjustmentCount();
+    performSpriteSheetGeneration(false);
+    int lo = minH();
+    int hi = maxH();
+    while ((heightTooBig() || heightTooSmall()) && isCurrent(mine) && lo != hi) {
+        if (heightTooBig()) {
+            hi = currentHeight - 1;
+            lo = qMin(lo, hi);
+            decrementHeightBinary(lo);
+        } else {
+            lo = currentHeight + 1;
+            hi = qMax(hi, lo);
+            incrementHeightBinary(hi);
+        }
+        packAndYield();
+    }
+    while (heightTooSmall() && isCurrent(mine)) {
+        incrementHeight();
+        packAndYield();
+    }
+    if (!heightTooBig())
+        return;
+    while (heightTooBig()) {
+        if (!isCurrent(mine))
+            return;
+        decrementHeight();
+        packAndYield();
+    }
+    if (isCurrent(mine)) {
+        incrementHeight();
+        performSpriteSheetGeneration(false);
+    }
+}
+
+void PNGPacker::adjustWidthToHeight()
+{
+    if (settings.keepSquare) {
+        adjustSizeAsSquare();
+        return;
+    }
+    const SearchScope running;
+    const quint32 mine = incrementAdjustmentCount();
+    QCoreApplication::processEvents();
+    performSpriteSheetGeneration(false);
+    int lo = minW();
+    int hi = maxW();
+    while ((widthTooBig() || widthTooSmall()) && isCurrent(mine) && lo != hi) {
+        if (widthTooBig()) {
+            hi = currentWidth - 1;
+            lo = qMin(lo, hi);
+            decrementWidthBinary(lo);
+        } else {
+            lo = currentWidth + 1;
+            hi = qMax(hi, lo);
+            incrementWidthBinary(hi);
+        }
+        packAndYield();
+    }
+    while (widthTooSmall() && isCurrent(mine)) {
+        incrementWidth();
+        packAndYield();
+    }
+    if (!widthTooBig())
+        return;
+    while (widthTooBig()) {
+        if (!isCurrent(mine))
+            return;
+        decrementWidth();
+        packAndYield();
+    }
+    if (isCurrent(mine)) {
+        incrementWidth();
+        performSpriteSheetGeneration(false);
+    }
+}
+
+void PNGPacker::adjustSizeAsSquare()
+{
+    const SearchScope running;
+    const quint32 mine = incrementAdjustmentCount();
+    performSpriteSheetGeneration(false);
+    auto tooBig = [this]() { return heightTooBig() || widthTooBig(); };
+    auto tooSmall = [this]() { return heightTooSmall() || widthTooSmall(); };
+    int lo = minW();
+    int hi = maxW();
+    while ((tooBig() || tooSmall()) && isCurrent(mine) && lo != hi) {
+        if (tooBig()) {
+            hi = currentWidth - 1;
+            lo = qMin(lo, hi);
+            decrementWidthBinary(lo);
+        } else {
+            lo = currentWidth + 1;
+            hi = qMax(hi, lo);
+            incrementWidthBinary(hi);
+        }
+        setHeightToWidth();
+        packAndYield();
+    }
+    while (tooSmall() && isCurrent(mine)) {
+        incrementWidth();
+        setHeightToWidth();
+        packAndYield();
+    }
+    if (!tooBig())
+        return;
+    while (tooBig() && isCurrent(mine)) {
+        decrementWidth();
+        setHeightToWidth();
+        packAndYield();
+    }
+    if (isCurrent(mine)) {
+        incrementWidth();
+        setHeightToWidth();
+        performSpriteSheetGeneration(false);
+    }
+}
+
+bool PNGPacker::sizesAllowed() const
+{
+    if (!ImageLimits::sizeAllowed(QSize(packedW, packedH)))
+        return false;
+    return (!nextOverflow || nextOverflow->sizesAllowed()) && (!nextFolder || nextFolder->sizesAllowed());
+}

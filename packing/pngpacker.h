@@ -1,0 +1,181 @@
+#ifndef PNGPACKER_H
+#define PNGPACKER_H
+
+#include <QGraphicsScene>
+#include <QImage>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include "packing/maxrectsbinpack.h"
+#include "packing/packedimage.h"
+#include "packing/packsettings.h"
+
+class FolderFileReplacemer;
+class KelxData;
+class QGraphicsRectItem;
+class QProgressDialog;
+
+// One sprite sheet of the packing dialog: its images, packed with the bin
+// packer at a trial size, the searches for the smallest size the settings
+// allow, and the links that chain the dialog's sheets (overflow sheets to
+// the right, a row of sheets per main subfolder downward). A sheet owns the
+// sheets its two next links point to.
+//
+// The size searches run the event loop between packing steps; a newer search
+// on the same sheet (a higher adjustment count) stops the older ones. Nothing
+// may remove sheets while a search is under way (see searchRunning()).
+class PNGPacker
+{
+public:
+    PNGPacker(int x, int y, PNGPacker* previousFolder, PNGPacker* previousOverflow);
+    ~PNGPacker();
+    PNGPacker(const PNGPacker&) = delete;
+    PNGPacker& operator=(const PNGPacker&) = delete;
+
+    void setKelxFile(KelxData* document, QGraphicsScene* scene, bool loadImages);
+    void setFileNames(const QStringList& fileNames, QGraphicsScene* scene, bool folderFormat);
+    void purgeImages();
+    void hideImages();
+    void updateSidesToImages();
+    PackedImage* packedImageFromTrimmedFileName(const QString& name);
+
+    void setPaddingFlippingJustBeforePerformingSpriteSheetGen(int padding, bool allowFlipping);
+    // Packs at the current size; false when that size is packed already and force is off.
+    bool performSpriteSheetGeneration(bool force);
+    void packRects(int width, int height, rbp::MaxRectsBinPack::FreeRectChoiceHeuristic heuristic, int padding,
+                   bool allowFlipping);
+
+    int padding() const { return settings.padding; }
+    bool allowFlipping() const { return settings.allowFlipping; }
+    bool keepDimensionsSquare() const { return settings.keepSquare; }
+    int lastUsedHeuristic() const { return lastHeuristic; }
+    int packedWidth() const { return packedW; }
+    int packedHeight() const { return packedH; }
+    int widthLabelValue() const { return currentWidth; }
+    int heightLabelValue() const { return settings.keepSquare ? currentWidth : currentHeight; }
+    int targetW() const { return settings.width; }
+    int targetH() const { return settings.height; }
+    PackSettings packSettings() const { return settings; }
+
+    void setWidthLabelValue(int value) { currentWidth = value; }
+    void setHeightLabelValue(int value) { currentHeight = value; }
+    void setHeightToWidth() { currentHeight = currentWidth; }
+    void incrementWidth() { ++currentWidth; }
+    void decrementWidth() { --currentWidth; }
+    void incrementHeight() { ++currentHeight; }
+    void decrementHeight() { --currentHeight; }
+    void incrementWidthBinary(int bound) { currentWidth = halfway(currentWidth, bound); }
+    void decrementWidthBinary(int bound) { currentWidth = halfway(currentWidth, bound); }
+    void incrementHeightBinary(int bound) { currentHeight = halfway(currentHeight, bound); }
+    void decrementHeightBinary(int bound) { currentHeight = halfway(currentHeight, bound); }
+    // The value halfway from a side toward a bound, truncated.
+    static int halfway(int from, int bound) { return int(from + (double(bound) - from) * 0.5); }
+
+    void invalidate() { settings.width = -1; }
+    quint32 incrementAdjustmentCount();
+    quint32 adjustmentCount() const { return adjustments; }
+
+    bool widthIsAsFixed() const { return settings.widthType == QLatin1String("fixed"); }
+    bool widthIsAsMax() const { return settings.widthType == QLatin1String("max"); }
+    bool widthIsAsTarget() const { return settings.widthType == QLatin1String("target"); }
+    bool heightIsAsFixed() const;
+    bool heightIsAsMax() const;
+    bool heightIsAsTarget() const;
+
+    int minW() const;
+    int maxW() const;
+    int minH() const;
+    int maxH() const;
+    bool widthTooBig() const { return !doesNotFit && currentWidth > minW(); }
+    bool widthTooSmall() const { return doesNotFit && currentWidth < maxW(); }
+    bool heightTooBig() const { return !doesNotFit && currentHeight > minH(); }
+    bool heightTooSmall() const { return doesNotFit && currentHeight < maxH(); }
+    bool widthCloseToValue(int value) const { return qAbs(currentWidth - value) <= 4; }
+    bool heightCloseToValue(int value) const { return qAbs(currentHeight - value) <= 4; }
+    bool widthCloseToLongestPossible() const { return widthCloseToValue(maxW()); }
+    bool widthCloseToShortestPossible() const { return widthCloseToValue(minW()); }
+    bool heightCloseToLongestPossible() const { return heightCloseToValue(maxH()); }
+    bool heightCloseToShortestPossible() const { return heightCloseToValue(minH()); }
+
+    void adjustHeightToWidth();
+    void adjustWidthToHeight();
+    void adjustSizeAsSquare();
+
+    // The chain.
+    bool findSmallestFitForSettings(const PackSettings& newSettings, bool force);
+    void setToFolderFormat(const QStringList& fileNames);
+    void setToFolderFormat();
+    void removeNextPacker(bool folders);
+    void hideNextFolderRecursive();
+    void hideLastNotFitIfMultiple();
+    int bottom() const;
+    double efficiencyRatio() const;
+    int packedImagesCount() const;
+    int packerCount() const;
+    bool doesntFit(bool chain) const;
+    int shortestPossibleSide(bool chain) const;
+    int longestPossibleSide(bool chain) const;
+    // Whether every sheet of the chain has a size the image reader accepts.
+    bool sizesAllowed() const;
+
+    PNGPacker* nextOverflowPacker() const { return nextOverflow; }
+    PNGPacker* nextFolderPacker() const { return nextFolder; }
+    PNGPacker* previousOverflowPacker() const { return previousOverflow; }
+    PNGPacker* previousFolderPacker() const { return previousFolder; }
+    int x() const { return posX; }
+    int y() const { return posY; }
+    double efficiency() const { return ownEfficiency; }
+    const QVector<PackedImage>& images() const { return packedImages; }
+    QGraphicsRectItem* previewRect() const { return preview; }
+    QString spriteSheetFileName() const { return sheetFileName; }
+
+    // True while a size search of any sheet is under way.
+    static bool searchRunning() { return runningSearches > 0; }
+
+    // Writing.
+    QImage createImage() const;
+    // Writes this sheet's image and JSON description, records it in replacer
+    // when given, then the following sheets. False, with the reason in error,
+    // when a file could not be written; the sheets after it are not written.
+    bool createJsonSpriteSheet(const QString& fileName, int index, FolderFileReplacemer* replacer,
+                               QProgressDialog* progress, int padding, bool listStyle, bool quarvel,
+                               QString* error = nullptr);
+    // The base of this sheet's two files for the chosen description name.
+    QString sheetBase(const QString& fileName, int index, QString* chainBase = nullptr) const;
+
+private:
+    struct SearchScope;
+    bool isCurrent(quint32 count) const { return adjustments == count; }
+    void packAndYield();
+    QString mainSubfolderKey(const QString& path) const;
+    void takeSettingsOf(const PNGPacker& other);
+
+    int posX;
+    int posY;
+    PNGPacker* nextOverflow = nullptr;
+    PNGPacker* nextFolder = nullptr;
+    PNGPacker* previousOverflow;
+    PNGPacker* previousFolder;
+    KelxData* document = nullptr;
+    QPointer<QGraphicsScene> scene;
+    QString sheetFileName;
+    QVector<PackedImage> packedImages;
+    int packedW = 0;
+    int packedH = 0;
+    int shortestSide = 0;
+    int longestSide = 0;
+    bool doesNotFit = true;
+    double ownEfficiency = 0.0;
+    int lastHeuristic = 0;
+    PackSettings settings;
+    quint32 adjustments = 0;
+    int currentWidth = 0;
+    int currentHeight = 0;
+    QGraphicsRectItem* preview = nullptr;
+
+    static int runningSearches;
+};
+
+#endif

@@ -1,0 +1,84 @@
+#include "packing/tpstemplateoutput.h"
+
+#include <QFile>
+#include <QStringList>
+
+#include "document/kelxdata.h"
+#include "document/safefilewriter.h"
+
+namespace {
+
+QString escaped(const QString& text)
+{
+    return text.toHtmlEscaped();
+}
+
+}
+
+QString TpsTemplateOutput::translateKelxToTemplate(KelxData* document, QString templatePath, QString outputPath)
+{
+    templatePath.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    outputPath.replace(QLatin1Char('\\'), QLatin1Char('/'));
+
+    QFile templateFile(templatePath);
+    if (templatePath.isEmpty() || !templateFile.open(QIODevice::ReadOnly | QIODevice::Text))
+        return QStringLiteral("*.tps file generation failed.  Missing *.tps template file.");
+    QString text = QString::fromUtf8(templateFile.readAll());
+    templateFile.close();
+
+    QString outputName = outputPath;
+    const int dot = outputName.lastIndexOf(QLatin1Char('.'));
+    if (dot >= 0)
+        outputName = outputName.left(dot);
+    const int nameSlash = outputName.lastIndexOf(QLatin1Char('/'));
+    if (nameSlash >= 0)
+        outputName = outputName.mid(nameSlash + 1);
+    text.replace(QStringLiteral("%stps"), escaped(outputName));
+
+    const QString fileNameKey = QStringLiteral("<key>fileName</key>");
+    const int keyAt = text.indexOf(fileNameKey);
+    if (keyAt >= 0) {
+        const int p = keyAt + fileNameKey.size();
+        const int nextKey = text.indexOf(QStringLiteral("<key>"), p);
+        const int firstTag = text.indexOf(QLatin1Char('<'), p);
+        const int open = text.indexOf(QStringLiteral("<string>"), p);
+        const int close = text.indexOf(QStringLiteral("</string>"), p);
+        if (open >= 0 && open < close && firstTag == open && nextKey > close) {
+            const int start = open + int(qstrlen("<string>"));
+            text.replace(start, close - start, escaped(outputPath));
+        }
+    }
+
+    const int lastSlash = outputPath.lastIndexOf(QLatin1Char('/'));
+    if (lastSlash >= 0) {
+        const QString outputFolder = outputPath.left(lastSlash + 1);
+        const QString listKey = QStringLiteral("<key>fileList</key>");
+        const int listAt = text.indexOf(listKey);
+        if (listAt >= 0) {
+            const int p = listAt + listKey.size();
+            const int firstTag = text.indexOf(QLatin1Char('<'), p);
+            const int emptyArray = text.indexOf(QStringLiteral("<array/>"), p);
+            if (firstTag >= 0 && firstTag == emptyArray) {
+                QStringList entries = document ? document->fileNames(true, true, true) : QStringList();
+                for (QString& entry : entries) {
+                    if (entry.startsWith(outputFolder))
+                        entry.remove(0, outputFolder.size());
+                    if (entry.contains(QLatin1Char('<')))
+                        return QStringLiteral("*.tps file generation failed. Generating spritesheets from projects "
+                                              "already using spritesheets is not yet supported");
+                }
+                QString list = QStringLiteral("<array>\n");
+                for (const QString& entry : qAsConst(entries))
+                    list += QStringLiteral("            <filename>") + escaped(entry) + QStringLiteral("</filename>\n");
+                list += QStringLiteral("        </array>");
+                text.replace(emptyArray, int(qstrlen("<array/>")), list);
+            }
+        }
+    }
+
+    SafeFileWriter out;
+    if (!out.open(outputPath, QIODevice::WriteOnly | QIODevice::Text) || !out.write(text.toUtf8()) || !out.commit())
+        return QStringLiteral("*.tps file generation failed. Invalid output file name, or Kelvane is not allowed to "
+                              "create or modify this file.");
+    return QString();
+}

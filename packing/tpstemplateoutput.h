@@ -1,0 +1,18 @@
+#ifndef TPSTEMPLATEOUTPUT_H
+#define TPSTEMPLATEOUTPUT_H
+
+#include <QString>
+
+class KelxData;
+
+// Writes a TexturePacker project for the open project's images from a
+// template: the output name, the project file's own path and the file list
+// are filled in, everything else is copied as it stands.
+class TpsTemplateOutput
+{
+public:
+    // Empty on success, else the message to show; nothing is written then.
+    static QString translateKelxToTemplate(KelxData* document, QString templatePath, QString outputPath);
+};
+
+#endif

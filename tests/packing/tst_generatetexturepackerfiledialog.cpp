@@ -1,0 +1,278 @@
+#include <QtTest>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTextBrowser>
+
+#include "document/kelxdata.h"
+#include "model/kelvanesettings.h"
+#include "packing/ui/generatetexturepackerfiledialog.h"
+#include "packing/ui/texturepackerbusyform.h"
+#include "packing/ui/texturepackererrordialog.h"
+#include "support/editorstart.h"
+#include "support/scriptedprompts.h"
+
+namespace {
+
+const char* const TEMPLATE = "<data>\n<key>fileName</key>\n<string></string>\n<key>fileList</key>\n<array/>\n"
+                             "<key>end</key>\n</data>\n";
+
+// Records the folders the desktop is asked to open.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    UrlCatcher() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open"); }
+    ~UrlCatcher() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
+    QStringList opened;
+public slots:
+    void open(const QUrl& url) { opened << url.toLocalFile(); }
+};
+
+void writeFile(const QString& path, const QByteArray& bytes, bool executable = false)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    if (executable)
+        file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
+}
+
+// A stand-in for TexturePacker: records its arguments, prints what
+// FAKE_OUT and FAKE_ERR hold, writes a sheet beside the .tps, ends with
+// FAKE_CODE or crashes when FAKE_CRASH is set.
+QByteArray fakePacker(const QString& record)
+{
+    return "#!/bin/sh\n"
+           "printf '%s\\n' \"$#\" \"$@\" > '" + record.toUtf8() + "'\n"
+           "printf '%s' \"$FAKE_OUT\"\n"
+           "printf '%s' \"$FAKE_ERR\" >&2\n"
+           "touch \"${1%.tps}.png\"\n"
+           "if [ -n \"$FAKE_CRASH\" ]; then kill -SEGV $$; fi\n"
+           "exit ${FAKE_CODE:-0}\n";
+}
+
+QPushButton* okButton(GenerateTexturePackerFileDialog* dialog)
+{
+    return dialog->buttonBox->button(QDialogButtonBox::Ok);
+}
+
+QList<TexturePackerErrorDialog*> logDialogs()
+{
+    QList<TexturePackerErrorDialog*> found;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* log = qobject_cast<TexturePackerErrorDialog*>(widget))
+            found << log;
+    }
+    return found;
+}
+
+}
+
+class TestGenerateTexturePackerFileDialog : public QObject
+{
+    Q_OBJECT
+
+private:
+    // A saved project in a temporary folder, opened by a full start whose
+    // settings name the fake packer.
+    struct Started
+    {
+        Started()
+            : start({QStringLiteral("none")},
+                    {{QStringLiteral("texturePackerPath"), QString(tools.path() + "/TexturePacker")}})
+        {
+            writeFile(tools.path() + "/TexturePacker", fakePacker(tools.path() + "/args"), true);
+            writeFile(templates.path() + "/b.tps", TEMPLATE);
+            writeFile(templates.path() + "/A.tps", TEMPLATE);
+            writeFile(templates.path() + "/notes.txt", "no");
+            document()->setFilePath(project.path());
+            document()->projectFileName = project.path() + "/hero.kelx";
+        }
+        KelxData* document() { return KelvaneWindow::kelx; }
+        GenerateTexturePackerFileDialog* open()
+        {
+            auto* dialog = new GenerateTexturePackerFileDialog(start.window, document(), templates.path());
+            dialog->show();
+            return dialog;
+        }
+        QStringList arguments()
+        {
+            QFile file(tools.path() + "/args");
+            return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts)
+                                                  : QStringList();
+        }
+        QTemporaryDir tools;
+        QTemporaryDir templates;
+        QTemporaryDir project;
+        EditorStart start;
+    };
+
+private slots:
+    void cleanup()
+    {
+        for (auto* log : logDialogs())
+            delete log;
+        qunsetenv("FAKE_OUT");
+        qunsetenv("FAKE_ERR");
+        qunsetenv("FAKE_CODE");
+        qunsetenv("FAKE_CRASH");
+    }
+
+    void writesTheTpsAndCloses()
+    {
+        Started started;
+        ScriptedPrompts prompts;
+        QPointer<GenerateTexturePackerFileDialog> dialog = started.open();
+        QVERIFY(dialog->isModal());
+        QCOMPARE(dialog->templateComboBox->count(), 2);
+        QCOMPARE(dialog->templateComboBox->itemText(0), QStringLiteral("A.tps"));
+        QCOMPARE(dialog->fileNameLabel->text(), started.project.path() + "/hero.tps");
+        QVERIFY(!dialog->packNowCheckBox->isEnabled());
+        QVERIFY(dialog->packNowFrame->isHidden());
+        QTest::mouseClick(okButton(dialog), Qt::LeftButton);
+        QVERIFY(prompts.warnings.isEmpty());
+        QTRY_VERIFY(!dialog);
+        QFile tps(started.project.path() + "/hero.tps");
+        QVERIFY(tps.open(QIODevice::ReadOnly));
+        QVERIFY(tps.readAll().contains("<string>" + started.project.path().toUtf8() + "/hero.tps</string>"));
+        QVERIFY(started.arguments().isEmpty());
+    }
+
+    // An existing output file is not emptied by the check; an unusable name
+    // keeps the dialog open and says why.
+    void unusableNameKeepsTheDialogOpen()
+    {
+        Started started;
+        ScriptedPrompts prompts;
+        QPointer<GenerateTexturePackerFileDialog> dialog = started.open();
+        const QString existing = started.project.path() + "/kept.tps";
+        writeFile(existing, "kept");
+        QVERIFY(GenerateTexturePackerFileDialog::fileValid(existing));
+        QCOMPARE(QFileInfo(existing).size(), 4);
+
+        dialog->fileNameLabel->setText(started.project.path() + "/missing/out.tps");
+        QTest::mouseClick(okButton(dialog), Qt::LeftButton);
+        // The chooser was asked and cancelled.
+        QCOMPARE(prompts.saveDialogs.size(), 1);
+        QVERIFY(dialog);
+        QVERIFY(dialog->isVisible());
+        QVERIFY(!dialog->fileErrorLabel->isHidden());
+        QVERIFY(!dialog->fileErrorLabel->text().isEmpty());
+        dialog->close();
+        QTRY_VERIFY(!dialog);
+    }
+
+    void missingTemplateIsReported()
+    {
+        Started started;
+        ScriptedPrompts prompts;
+        QTemporaryDir empty;
+        QPointer<GenerateTexturePackerFileDialog> dialog =
+            new GenerateTexturePackerFileDialog(started.start.window, started.document(), empty.path());
+        dialog->show();
+        QCOMPARE(dialog->templateComboBox->count(), 0);
+        QTest::mouseClick(okButton(dialog), Qt::LeftButton);
+        QCOMPARE(prompts.warnings, QStringList({"*.tps File Generation Error|*.tps file generation failed.  Missing "
+                                                "*.tps template file."}));
+        QTRY_VERIFY(!dialog);
+    }
+
+    // "Pack now" with the fake packer: one argument, the end judged by the
+    // exit status, the code and the error output, and reported once.
+    void packNow_data()
+    {
+        QTest::addColumn<QByteArray>("out");
+        QTest::addColumn<QByteArray>("err");
+        QTest::addColumn<QByteArray>("code");
+        QTest::addColumn<bool>("crash");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<int>("logs");
+        QTest::newRow("success") << QByteArray("packed") << QByteArray() << QByteArray("0") << false
+                                 << "TexturePacker completed packing textures successfully." << 0;
+        QTest::newRow("error text") << QByteArray() << QByteArray("bad image") << QByteArray("0") << false
+                                    << "TexturePacker completed packing textures with errors." << 1;
+        QTest::newRow("exit code") << QByteArray() << QByteArray() << QByteArray("3") << false
+                                   << "TexturePacker completed packing textures with errors." << 1;
+        QTest::newRow("crash") << QByteArray() << QByteArray() << QByteArray("0") << true
+                               << "TexturePacker completed packing textures with errors." << 1;
+    }
+    void packNow()
+    {
+        QFETCH(QByteArray, out);
+        QFETCH(QByteArray, err);
+        QFETCH(QByteArray, code);
+        QFETCH(bool, crash);
+        QFETCH(QString, status);
+        QFETCH(int, logs);
+        Started started;
+        ScriptedPrompts prompts;
+        UrlCatcher catcher;
+        qputenv("FAKE_OUT", out);
+        qputenv("FAKE_ERR", err);
+        qputenv("FAKE_CODE", code);
+        if (crash)
+            qputenv("FAKE_CRASH", "1");
+        QPointer<GenerateTexturePackerFileDialog> dialog = started.open();
+        // The option is offered disabled; the run behind it is what is tested.
+        dialog->packNowCheckBox->setEnabled(true);
+        QTest::mouseClick(dialog->packNowCheckBox, Qt::LeftButton);
+        QVERIFY(!dialog->packNowFrame->isHidden());
+        QTest::mouseClick(dialog->showFolderCheckBox, Qt::LeftButton);
+        QTest::mouseClick(dialog->showLogOnErrorRadio, Qt::LeftButton);
+        const QString output = started.project.path() + "/my hero.tps";
+        dialog->fileNameLabel->setText(output);
+        QTest::mouseClick(okButton(dialog), Qt::LeftButton);
+        QTRY_VERIFY(!dialog);
+        QTRY_COMPARE(KelvaneSettings::currentStatusMessage(), status);
+        QCOMPARE(started.arguments(), QStringList({"1", output}));
+        QVERIFY(QFile::exists(started.project.path() + "/my hero.png"));
+        QCOMPARE(catcher.opened, QStringList({started.project.path()}));
+        // Whatever signals followed, the end was handled once.
+        QTest::qWait(50);
+        QCOMPARE(catcher.opened.size(), 1);
+        QCOMPARE(logDialogs().size(), logs);
+        if (logs)
+            QVERIFY(!logDialogs().first()->errorBrowser->toPlainText().isEmpty());
+        QVERIFY(prompts.warnings.isEmpty());
+    }
+
+    void packerMissing()
+    {
+        Started started;
+        ScriptedPrompts prompts;
+        UrlCatcher catcher;
+        KelvaneSettings::texturePackerPath = started.tools.path() + "/none";
+        QPointer<GenerateTexturePackerFileDialog> dialog = started.open();
+        dialog->packNowCheckBox->setEnabled(true);
+        QTest::mouseClick(dialog->packNowCheckBox, Qt::LeftButton);
+        QTest::mouseClick(dialog->showFolderCheckBox, Qt::LeftButton);
+        QTest::mouseClick(okButton(dialog), Qt::LeftButton);
+        QTRY_VERIFY(!dialog);
+        QCOMPARE(prompts.warnings,
+                 QStringList({"'Pack Now' requires TexturePacker to be installed.|You must have TexturePacker "
+                              "installed to use the 'Pack Textures Now' option."}));
+        QCOMPARE(catcher.opened, QStringList({started.project.path()}));
+        QVERIFY(QFile::exists(started.project.path() + "/hero.tps"));
+    }
+
+    void logDialogShowsOnlyWhatItHas()
+    {
+        TexturePackerErrorDialog log(nullptr, QString(), QStringLiteral("broken"));
+        QVERIFY(log.standardBrowser->isHidden());
+        QVERIFY(!log.errorBrowser->isHidden());
+        QCOMPARE(log.errorBrowser->toPlainText(), QStringLiteral("broken"));
+    }
+};
+
+QTEST_MAIN(TestGenerateTexturePackerFileDialog)
+#include "tst_generatetexturepackerfiledialog.moc"

@@ -1,0 +1,300 @@
+#include <QtTest>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSettings>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTemporaryDir>
+
+#include "document/file.h"
+#include "document/folder.h"
+#include "document/projectfolderfixture.h"
+#include "packing/jsonspritesheet.h"
+#include "packing/ui/graphicsviewwithmousewheelzoom.h"
+#include "packing/ui/imagepackingdialog.h"
+#include "support/editorstart.h"
+#include "support/scriptedprompts.h"
+
+namespace {
+
+QStringList items(QComboBox* combo)
+{
+    QStringList list;
+    for (int i = 0; i < combo->count(); ++i)
+        list << combo->itemText(i);
+    return list;
+}
+
+QPushButton* okButton(ImagePackingDialog& dialog)
+{
+    return dialog.buttonBox->button(QDialogButtonBox::Ok);
+}
+
+// Types a base name and leaves the field, as a user would.
+void typeBaseName(ImagePackingDialog& dialog, const QString& name)
+{
+    dialog.baseFileNameLineEdit->setFocus();
+    dialog.baseFileNameLineEdit->selectAll();
+    QTest::keyClicks(dialog.baseFileNameLineEdit, name);
+    QTest::keyClick(dialog.baseFileNameLineEdit, Qt::Key_Return);
+}
+
+int wheel(GraphicsViewWithMouseWheelZoom* view, int delta, Qt::KeyboardModifiers modifiers)
+{
+    const QPoint centre = view->viewport()->rect().center();
+    QWheelEvent event(centre, view->viewport()->mapToGlobal(centre), QPoint(), QPoint(0, delta), Qt::NoButton,
+                      modifiers, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view->viewport(), &event);
+    return view->zoomPercent();
+}
+
+QString readText(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+}
+
+class TestImagePackingDialog : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        QSettings settings;
+        settings.clear();
+    }
+
+    void freshSettings()
+    {
+        ProjectFolderFixture project;
+        project.writeImage("a.png", ProjectFolderFixture::solid(20, 20, qRgba(255, 0, 0, 255)));
+        project.document.file("a.png", true);
+        ImagePackingDialog dialog(nullptr, &project.document);
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Pack Images"));
+        QCOMPARE(dialog.heuristicRuleComboBox->currentText(), QStringLiteral("Optimal (Slowest)"));
+        QCOMPARE(dialog.multipleSpriteSheetComboBox->currentIndex(), 0);
+        QCOMPARE(dialog.paddingSpinBox->value(), 0);
+        QCOMPARE(dialog.sizeTypeWidthComboBox->currentText(), QStringLiteral("max"));
+        QVERIFY(!dialog.saveSpriteSheetedProjectGroupBox->isChecked());
+        QVERIFY(dialog.keljRadioButton->isChecked());
+        QVERIFY(!dialog.listStyleCheckBox->isChecked());
+        // Without a name OK waits; the hint asks for one.
+        QTRY_VERIFY(dialog.invalidFileLabel->text().contains("select an output filename"));
+        QVERIFY(!okButton(dialog)->isEnabled());
+    }
+
+    // S = 300, L = 5000: the lists start at S, hold L in place and offer
+    // nothing the image reader would refuse.
+    void sizeLists()
+    {
+        ProjectFolderFixture project;
+        project.writeImage("square.png", ProjectFolderFixture::solid(298, 298, qRgba(0, 0, 255, 255)));
+        project.writeImage("tall.png", ProjectFolderFixture::solid(10, 4698, qRgba(0, 255, 0, 255)));
+        project.document.file("square.png", true);
+        project.document.file("tall.png", true);
+        ImagePackingDialog dialog(nullptr, &project.document);
+        const QStringList expected{"300 (min length)", "512",  "1024", "2048", "4096", "5000 (max length)",
+                                   "8192",             "16384"};
+        QCOMPARE(items(dialog.widthComboBox), expected);
+        QCOMPARE(items(dialog.heightComboBox), expected);
+        QCOMPARE(dialog.wSlider->minimum(), 300);
+        QCOMPARE(dialog.wSlider->maximum(), 5000);
+        QCOMPARE(dialog.hSlider->maximum(), 5000);
+        QCOMPARE(dialog.widthComboValueAtIndex(5), 5000);
+        QCOMPARE(dialog.widthComboValueAtIndex(8), -1);
+        // The slider sets the combo's text.
+        dialog.wSlider->setValue(700);
+        QCOMPARE(dialog.widthComboBox->currentText(), QStringLiteral("700"));
+    }
+
+    void wheelZoom()
+    {
+        ProjectFolderFixture project;
+        ImagePackingDialog dialog(nullptr, &project.document);
+        GraphicsViewWithMouseWheelZoom* view = dialog.textureView;
+        QCOMPARE(wheel(view, 120, Qt::NoModifier), 107);
+        view->setZoom(100);
+        QCOMPARE(wheel(view, -120, Qt::NoModifier), 92);
+        view->setZoom(100);
+        QCOMPARE(wheel(view, 120, Qt::ControlModifier), 139);
+        view->setZoom(100);
+        QCOMPARE(wheel(view, -120, Qt::ControlModifier), 60);
+        QCOMPARE(view->transform().m11(), 0.6);
+        view->setZoom(10000);
+        QCOMPARE(wheel(view, 120, Qt::NoModifier), 10000);
+        view->setZoom(1);
+        QCOMPARE(wheel(view, -120, Qt::NoModifier), 1);
+    }
+
+    void keepSquareHidesTheHeightRow()
+    {
+        ProjectFolderFixture project;
+        ImagePackingDialog dialog(nullptr, &project.document);
+        // On its box: a wide check box takes clicks on its box and text only.
+        QTest::mouseClick(dialog.keepDimensionsSquareCheckBox, Qt::LeftButton, Qt::NoModifier,
+                          QPoint(8, dialog.keepDimensionsSquareCheckBox->height() / 2));
+        QVERIFY(dialog.keepDimensionsSquareCheckBox->isChecked());
+        QTRY_VERIFY(dialog.hSlider->isHidden());
+        QCOMPARE(dialog.widthWordLabel->text(), QStringLiteral("side"));
+        QCOMPARE(dialog.heightComboValue(), dialog.widthComboValue());
+    }
+
+    // Settings changed while a size search runs the event loop: each change
+    // lands between steps, no sheet goes while its search is on the stack,
+    // and the dialog settles on the last settings.
+    void settingsChangedMidSearch()
+    {
+        ProjectFolderFixture project;
+        for (int i = 0; i < 24; ++i) {
+            const QString name = QStringLiteral("%1/i%2.png").arg(i % 3 ? "a" : "b").arg(i);
+            project.writeImage(name, ProjectFolderFixture::solid(10 + 3 * i, 40 - i, qRgba(i * 9, 0, 0, 255)));
+            project.document.file(name, true);
+        }
+        ScriptedPrompts prompts;
+        ImagePackingDialog dialog(nullptr, &project.document);
+        dialog.baseFileNameLineEdit->setText("/nowhere/out");
+        dialog.wSlider->setValue(90);
+        dialog.sizeTypeWidthComboBox->setCurrentText("max");
+        dialog.multipleSpriteSheetComboBox->setCurrentIndex(3);
+        int changes = 0;
+        QTimer changer;
+        changer.setInterval(0);
+        connect(&changer, &QTimer::timeout, [&]() {
+            if (!PNGPacker::searchRunning())
+                return;
+            ++changes;
+            dialog.multipleSpriteSheetComboBox->setCurrentIndex(changes % 4);
+            dialog.paddingSpinBox->setValue(changes % 3);
+            dialog.wSlider->setValue(80 + changes);
+            QVERIFY(!okButton(dialog)->isEnabled());
+            if (changes == 8)
+                changer.stop();
+        });
+        changer.start();
+        QTRY_COMPARE(changes, 8);
+        QTRY_VERIFY(!PNGPacker::searchRunning());
+        QTRY_COMPARE(dialog.packer()->packSettings().multipleSheetsMode, 0);
+        QTRY_COMPARE(dialog.packer()->packSettings().padding, 2);
+        QCOMPARE(dialog.packer()->packedImagesCount(), 24);
+    }
+
+    // The example project packed into one sheet, with a copy of the project
+    // that uses it: the copy's images load back from the sheet; the open
+    // project stays as it was.
+    void sheetedCopyOfTheExample()
+    {
+        ExampleStart example;
+        KelxData* document = KelvaneWindow::kelx;
+        const QString folder = document->filePath();
+        const QString projectFile = document->projectFileName;
+        QTemporaryDir out;
+        ScriptedPrompts prompts;
+        ImagePackingDialog dialog(example.window, document);
+        dialog.saveSpriteSheetedProjectGroupBox->setChecked(true);
+        QTest::mouseClick(dialog.kelxRadioButton, Qt::LeftButton);
+        typeBaseName(dialog, out.path() + "/walker_sheet.png");
+        QTRY_VERIFY(okButton(dialog)->isEnabled());
+        QTest::mouseClick(okButton(dialog), Qt::LeftButton);
+        QVERIFY2(prompts.warnings.isEmpty(), qPrintable(prompts.warnings.join('\n')));
+        QVERIFY(!dialog.isVisible());
+
+        QVERIFY(QFile::exists(out.path() + "/walker_sheet.json"));
+        QVERIFY(QFile::exists(out.path() + "/walker_sheet.png"));
+        QVERIFY(QFile::exists(out.path() + "/sounds/step.wav"));
+        QVERIFY(QFile::exists(out.path() + "/walker_sheet.kelx"));
+        QCOMPARE(document->filePath(), folder);
+        QCOMPARE(document->projectFileName, projectFile);
+        QCOMPARE(QSettings().value("packing save project").toBool(), true);
+        QCOMPARE(QSettings().value("packing save project as kelj").toBool(), false);
+
+        JsonSpriteSheet sheet(out.path() + "/walker_sheet.json");
+        QVERIFY(!sheet.isEmpty());
+        const QImage arm(folder + "images/arm.png");
+        QCOMPARE(sheet.pixmapFromFileName("images/arm.png").toImage().convertToFormat(QImage::Format_ARGB32),
+                 arm.convertToFormat(QImage::Format_ARGB32));
+        const QString copy = readText(out.path() + "/walker_sheet.kelx");
+        QVERIFY(copy.contains("<i name=\"walker_sheet.json\"/>"));
+        QVERIFY(copy.contains("name=\"images/arm.png\""));
+    }
+
+    // A base name inside the project is refused on leaving the field and on OK.
+    void outputInsideTheProject()
+    {
+        ProjectFolderFixture project;
+        project.writeImage("a.png", ProjectFolderFixture::solid(8, 8, qRgba(255, 0, 0, 255)));
+        project.document.file("a.png", true);
+        ScriptedPrompts prompts;
+        ImagePackingDialog dialog(nullptr, &project.document);
+        typeBaseName(dialog, project.path("sub/out"));
+        QCOMPARE(prompts.warnings.size(), 1);
+        QVERIFY(prompts.warnings.first().startsWith("Choose exported spritesheet base file name|"));
+        QCOMPARE(dialog.baseFileNameLineEdit->text(), QString());
+
+        dialog.baseFileNameLineEdit->setText(project.path("out"));
+        QTRY_VERIFY(okButton(dialog)->isEnabled());
+        QTest::mouseClick(okButton(dialog), Qt::LeftButton);
+        QCOMPARE(prompts.warnings.size(), 2);
+        QVERIFY(dialog.isVisible());
+        QVERIFY(!QFile::exists(project.path("out.json")));
+    }
+
+    // "File Exists" cancelled and the name dialog cancelled: the sheets stay,
+    // no copy is written and the project writer asks nothing.
+    void cancelledCopyName()
+    {
+        ProjectFolderFixture project;
+        project.writeImage("a.png", ProjectFolderFixture::solid(8, 8, qRgba(255, 0, 0, 255)));
+        project.document.file("a.png", true);
+        project.document.projectFileName = project.path("p.kelj");
+        QTemporaryDir out;
+        QFile existing(out.path() + "/s.kelj");
+        QVERIFY(existing.open(QIODevice::WriteOnly));
+        existing.write("keep");
+        existing.close();
+        ScriptedPrompts prompts;
+        ImagePackingDialog dialog(nullptr, &project.document);
+        dialog.saveSpriteSheetedProjectGroupBox->setChecked(true);
+        typeBaseName(dialog, out.path() + "/s");
+        QTRY_VERIFY(okButton(dialog)->isEnabled());
+        QTest::mouseClick(okButton(dialog), Qt::LeftButton);
+        QCOMPARE(prompts.okCancelWarnings, QStringList({"File Exists|Do you want to overwrite " + out.path()
+                                                        + "/s.kelj?"}));
+        QCOMPARE(prompts.saveDialogs.size(), 1);
+        QVERIFY(prompts.saveDialogs.first().startsWith("spritesheeted project file name|"));
+        QVERIFY(QFile::exists(out.path() + "/s.json"));
+        QCOMPARE(readText(out.path() + "/s.kelj"), QStringLiteral("keep"));
+        QCOMPARE(project.document.projectFileName, project.path("p.kelj"));
+    }
+
+    // A sheet that cannot be written is reported and no copy points at it.
+    void failedSheetSkipsTheCopy()
+    {
+        ProjectFolderFixture project;
+        project.writeImage("a.png", ProjectFolderFixture::solid(8, 8, qRgba(255, 0, 0, 255)));
+        project.document.file("a.png", true);
+        QTemporaryDir out;
+        ScriptedPrompts prompts;
+        ImagePackingDialog dialog(nullptr, &project.document);
+        dialog.saveSpriteSheetedProjectGroupBox->setChecked(true);
+        typeBaseName(dialog, out.path() + "/missing/s");
+        QTRY_VERIFY(okButton(dialog)->isEnabled());
+        QTest::mouseClick(okButton(dialog), Qt::LeftButton);
+        QCOMPARE(prompts.warnings.size(), 1);
+        QVERIFY(prompts.warnings.first().startsWith("Sprite sheets not written|"));
+        QVERIFY(prompts.warnings.first().contains("was not saved"));
+        QVERIFY(!QFile::exists(out.path() + "/missing/s.kelj"));
+    }
+};
+
+QTEST_MAIN(TestImagePackingDialog)
+#include "tst_imagepackingdialog.moc"

@@ -1,0 +1,148 @@
+#include <QtTest>
+
+#include <random>
+
+#include "packing/maxrectsbinpack.h"
+
+using rbp::MaxRectsBinPack;
+using rbp::Rect;
+
+Q_DECLARE_METATYPE(rbp::MaxRectsBinPack::FreeRectChoiceHeuristic)
+
+namespace {
+
+QString text(const Rect& r)
+{
+    return QStringLiteral("%1,%2 %3x%4").arg(r.x).arg(r.y).arg(r.width).arg(r.height);
+}
+
+bool overlap(const Rect& a, const Rect& b)
+{
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+void addRules()
+{
+    QTest::addColumn<MaxRectsBinPack::FreeRectChoiceHeuristic>("rule");
+    QTest::newRow("short side") << MaxRectsBinPack::BestShortSideFit;
+    QTest::newRow("long side") << MaxRectsBinPack::BestLongSideFit;
+    QTest::newRow("area") << MaxRectsBinPack::BestAreaFit;
+    QTest::newRow("bottom left") << MaxRectsBinPack::BottomLeft;
+    QTest::newRow("contact point") << MaxRectsBinPack::ContactPoint;
+}
+
+}
+
+class TestMaxRectsBinPack : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void exactSizeFillsTheBin_data() { addRules(); }
+    void exactSizeFillsTheBin()
+    {
+        QFETCH(MaxRectsBinPack::FreeRectChoiceHeuristic, rule);
+        MaxRectsBinPack bin(64, 32);
+        QCOMPARE(text(bin.Insert(64, 32, rule, true)), QStringLiteral("0,0 64x32"));
+        QVERIFY(bin.freeRectangles().empty());
+        QCOMPARE(bin.Occupancy(), 1.0);
+        // Full: the next one fits nowhere and changes nothing.
+        QCOMPARE(text(bin.Insert(1, 1, rule, true)), QStringLiteral("0,0 0x0"));
+        QCOMPARE(int(bin.usedRectangles().size()), 1);
+    }
+
+    void rotation_data()
+    {
+        QTest::addColumn<bool>("allow");
+        QTest::addColumn<QString>("placed");
+        QTest::newRow("off: fits only turned, refused") << false << "0,0 0x0";
+        QTest::newRow("on: comes back turned") << true << "0,0 10x30";
+    }
+    void rotation()
+    {
+        QFETCH(bool, allow);
+        QFETCH(QString, placed);
+        for (int rule = 0; rule < 5; ++rule) {
+            MaxRectsBinPack bin(10, 40);
+            QCOMPARE(text(bin.Insert(30, 10, MaxRectsBinPack::FreeRectChoiceHeuristic(rule), allow)), placed);
+        }
+    }
+
+    // A 50 × 50 square in the corner of a 100 × 100 bin leaves two free
+    // rectangles, below and to the right, that score alike for a second
+    // square under every rule but bottom-left: the earlier one, below, wins.
+    void tiesGoToTheEarlierFreeRectangle_data()
+    {
+        QTest::addColumn<MaxRectsBinPack::FreeRectChoiceHeuristic>("rule");
+        QTest::addColumn<QString>("placed");
+        QTest::newRow("short side") << MaxRectsBinPack::BestShortSideFit << "0,50 50x50";
+        QTest::newRow("long side") << MaxRectsBinPack::BestLongSideFit << "0,50 50x50";
+        QTest::newRow("area") << MaxRectsBinPack::BestAreaFit << "0,50 50x50";
+        QTest::newRow("contact point") << MaxRectsBinPack::ContactPoint << "0,50 50x50";
+        QTest::newRow("bottom left: higher wins") << MaxRectsBinPack::BottomLeft << "50,0 50x50";
+    }
+    void tiesGoToTheEarlierFreeRectangle()
+    {
+        QFETCH(MaxRectsBinPack::FreeRectChoiceHeuristic, rule);
+        QFETCH(QString, placed);
+        MaxRectsBinPack bin(100, 100);
+        QCOMPARE(text(bin.Insert(50, 50, rule, true)), QStringLiteral("0,0 50x50"));
+        QCOMPARE(int(bin.freeRectangles().size()), 2);
+        QCOMPARE(text(bin.Insert(50, 50, rule, true)), placed);
+    }
+
+    void contactScoreCountsEachEdgeOnce()
+    {
+        MaxRectsBinPack bin(64, 64);
+        // Both side edges touched by a full-width row: its height once, its width once.
+        QCOMPARE(bin.ContactPointScoreNode(0, 0, 64, 10), 10 + 64);
+        QCOMPARE(rbp::CommonIntervalLength(0, 10, 10, 20), 0);
+        QCOMPARE(rbp::CommonIntervalLength(0, 10, 5, 20), 5);
+    }
+
+    void emptyBinHasNoOccupancy()
+    {
+        MaxRectsBinPack bin(0, 0);
+        QCOMPARE(bin.Occupancy(), 0.0);
+    }
+
+    // Many seeded insertions: placed rectangles stay inside and apart, free
+    // rectangles stay inside, clear of them and not inside one another.
+    void seededRunKeepsTheInvariants_data() { addRules(); }
+    void seededRunKeepsTheInvariants()
+    {
+        QFETCH(MaxRectsBinPack::FreeRectChoiceHeuristic, rule);
+        std::mt19937 random(7);
+        std::uniform_int_distribution<int> side(1, 40);
+        MaxRectsBinPack bin(256, 200);
+        qint64 area = 0;
+        for (int i = 0; i < 300; ++i) {
+            const int w = side(random);
+            const int h = side(random);
+            const Rect placed = bin.Insert(w, h, rule, i % 2 == 0);
+            if (placed.height == 0)
+                continue;
+            QVERIFY((placed.width == w && placed.height == h) || (placed.width == h && placed.height == w));
+            area += qint64(w) * h;
+        }
+        const auto& used = bin.usedRectangles();
+        const auto& free = bin.freeRectangles();
+        const Rect whole{0, 0, 256, 200};
+        for (size_t i = 0; i < used.size(); ++i) {
+            QVERIFY(rbp::IsContainedIn(used[i], whole));
+            for (size_t j = i + 1; j < used.size(); ++j)
+                QVERIFY2(!overlap(used[i], used[j]), qPrintable(text(used[i]) + " / " + text(used[j])));
+        }
+        for (size_t i = 0; i < free.size(); ++i) {
+            QVERIFY(rbp::IsContainedIn(free[i], whole));
+            for (const Rect& u : used)
+                QVERIFY(!overlap(free[i], u));
+            for (size_t j = 0; j < free.size(); ++j)
+                QVERIFY(i == j || !rbp::IsContainedIn(free[i], free[j]));
+        }
+        QCOMPARE(bin.Occupancy(), double(area) / (256.0 * 200.0));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMaxRectsBinPack)
+#include "tst_maxrectsbinpack.moc"
