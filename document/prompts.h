@@ -36,6 +36,14 @@ public:
     virtual QStringList openFileNames(const QString& caption, const QString& directory, const QString& filter) = 0;
     // A warning with Ok and Cancel; true only for Ok.
     virtual bool confirm(const QString& title, const QString& text) = 0;
+    // A chooser of one existing file; an empty string when cancelled.
+    virtual QString openFileName(const QString& caption, const QString& directory, const QString& filter)
+    {
+        Q_UNUSED(caption);
+        Q_UNUSED(directory);
+        Q_UNUSED(filter);
+        return QString();
+    }
 
     static Prompts* instance();
     // Not owned; null restores the silent default.
