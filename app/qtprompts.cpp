@@ -79,6 +79,11 @@ QStringList QtPrompts::openFileNames(const QString& caption, const QString& dire
     return QFileDialog::getOpenFileNames(QApplication::activeModalWidget(), caption, directory, filter);
 }
 
+QString QtPrompts::openFileName(const QString& caption, const QString& directory, const QString& filter)
+{
+    return QFileDialog::getOpenFileName(QApplication::activeModalWidget(), caption, directory, filter);
+}
+
 bool QtPrompts::confirm(const QString& title, const QString& text)
 {
     QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok | QMessageBox::Cancel,

@@ -14,6 +14,7 @@ public:
     HomeDirectoryChoice navigatingAwayFromHome(const QString& directory, bool* showAgain) override;
     QString existingDirectory(const QString& caption, const QString& directory) override;
     QStringList openFileNames(const QString& caption, const QString& directory, const QString& filter) override;
+    QString openFileName(const QString& caption, const QString& directory, const QString& filter) override;
     bool confirm(const QString& title, const QString& text) override;
     bool okCancelWarning(const QString& title, const QString& text) override;
     int updateCheckChoice() override;

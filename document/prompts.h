@@ -45,6 +45,15 @@ public:
     // Asks whether to replace an existing file; closed (keep it) until dialogs are installed.
     virtual OverwriteChoice overwriteFile(const QString& path);
 
+    // A chooser of one existing file; an empty string when cancelled.
+    virtual QString openFileName(const QString& caption, const QString& directory, const QString& filter)
+    {
+        Q_UNUSED(caption);
+        Q_UNUSED(directory);
+        Q_UNUSED(filter);
+        return QString();
+    }
+
     static Prompts* instance();
     // Not owned; null restores the silent default.
     static void setInstance(Prompts* prompts);

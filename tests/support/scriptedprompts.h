@@ -64,6 +64,11 @@ public:
         openDialogs << caption + "|" + directory + "|" + filter;
         return openFileLists.isEmpty() ? QStringList() : openFileLists.takeFirst();
     }
+    QString openFileName(const QString& caption, const QString& directory, const QString& filter) override
+    {
+        openDialogs << caption + "|" + directory + "|" + filter;
+        return openFiles.isEmpty() ? QString() : openFiles.takeFirst();
+    }
     bool confirm(const QString& title, const QString& text) override
     {
         confirmations << title + "|" + text;
@@ -88,6 +93,7 @@ public:
     QStringList directories;
     QStringList directoryDialogs;
     QList<QStringList> openFileLists;
+    QStringList openFiles;
     QStringList openDialogs;
     QList<bool> confirmAnswers;
     QStringList confirmations;

@@ -1,0 +1,663 @@
+#include "export/exportrun.h"
+
+#include <Magick++.h>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QGLFramebufferObject>
+#include <QGLWidget>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
+#include <QProgressDialog>
+#include <QTime>
+
+#include <algorithm>
+#include <limits>
+
+#include "canvas/entityinstance.h"
+#include "canvas/kelvanecanvasscene.h"
+#include "canvas/kelvanegraphicsview.h"
+#include "document/kelxdata.h"
+#include "document/prompts.h"
+#include "document/safefilewriter.h"
+#include "document/ui/doubleprogressdialog.h"
+#include "export/exporttiming.h"
+#include "export/pngframewriter.h"
+#include "model/animation.h"
+#include "model/entity.h"
+#include "model/kelvanesettings.h"
+#include "model/mainlinekey.h"
+
+namespace {
+
+QString translated(const char* text)
+{
+    return QCoreApplication::translate("QDialog", text);
+}
+
+// Qt 5.15 folds high-quality antialiasing into plain antialiasing.
+void setSmoothing(QPainter* painter, bool smooth)
+{
+    painter->setRenderHint(QPainter::Antialiasing, smooth);
+    painter->setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+}
+
+// Stops a progress dialog of our own at the end of a walk, whichever way it ends.
+struct OwnProgress
+{
+    QProgressDialog* dialog = nullptr;
+    ~OwnProgress()
+    {
+        if (dialog) {
+            dialog->hide();
+            dialog->deleteLater();
+        }
+    }
+};
+
+}
+
+ExportRun::ExportRun(const ExportSettings& exportSettings, Animation* forAnimation, QWidget* parentWidget)
+    : sourceRect(exportSettings.customRect), settings(exportSettings), animation(forAnimation), parent(parentWidget),
+      watermark(exportSettings.watermark ? exportSettings.watermarkImage : QImage(), exportSettings.watermarkSize,
+                exportSettings.watermarkKeepAspect, exportSettings.watermarkPosition, exportSettings.watermarkOpacity)
+{
+}
+
+bool ExportRun::startBatch(QWidget* parentWidget, const ExportSettings& exportSettings,
+                           const QVector<Animation*>& animations, const QVector<int>& frameCounts,
+                           const QVector<int>& intervals)
+{
+    if (animations.size() != frameCounts.size() || animations.size() != intervals.size())
+        return false;
+    QVector<Job> jobs;
+    for (int i = 0; i < animations.size(); ++i)
+        jobs << Job{animations.at(i), frameCounts.at(i), intervals.at(i)};
+    ExportRun run(exportSettings, animations.isEmpty() ? nullptr : animations.first(), parentWidget);
+    if (!run.inst())
+        return false;
+    const QString answer = run.askFileName();
+    if (answer.isEmpty())
+        return false;
+    return run.run(baseOf(answer), jobs, true);
+}
+
+QString ExportRun::askFileName() const
+{
+    QString suffix = QStringLiteral("png");
+    QString caption;
+    switch (settings.fileType) {
+    case ExportSettings::Gif:
+        suffix = QStringLiteral("gif");
+        caption = translated("Choose a file name for the exported gif");
+        break;
+    case ExportSettings::SpriteSheet:
+        caption = translated("Choose a file name for the exported spritesheet");
+        break;
+    case ExportSettings::NumberedPngs:
+        caption = translated("Pick a base file name for the image sequence (filename_000.png, filename_001.png, etc)");
+        break;
+    }
+    return Prompts::instance()->saveFileName(caption, KelvaneSettings::filePath(),
+                                             translated("(*.") + suffix + QLatin1Char(')'), nullptr);
+}
+
+QString ExportRun::baseOf(const QString& answer)
+{
+    const QString suffix = QFileInfo(answer).suffix();
+    return suffix.isEmpty() ? answer : answer.left(answer.size() - suffix.size() - 1);
+}
+
+EntityInstance* ExportRun::inst() const
+{
+    KelxData* document = animation ? animation->model() : nullptr;
+    KelvaneCanvasScene* canvas = document ? document->scene() : nullptr;
+    return canvas ? canvas->entityInstance(-1) : nullptr;
+}
+
+KelvaneCanvasScene* ExportRun::scene() const
+{
+    EntityInstance* instance = inst();
+    return instance ? instance->scene() : KelvaneSettings::mainScene;
+}
+
+int ExportRun::time() const
+{
+    EntityInstance* instance = inst();
+    return instance ? instance->currentTime(false) : -1;
+}
+
+int ExportRun::setTime(int ms)
+{
+    EntityInstance* instance = inst();
+    if (!instance)
+        return -1;
+    KelvaneSettings::SoundMuter mute;
+    instance->setCurrentTime(ms, false, false, false, false, KelvaneSettings::updateStamp());
+    return time();
+}
+
+// Source box
+
+void ExportRun::setBoxToAnimationBoundingBox(Animation* measured, bool reset, int interval)
+{
+    EntityInstance* instance = inst();
+    if (!instance || !measured)
+        return;
+    const int remembered = time();
+    KelvaneCanvasScene* canvas = instance->scene();
+    if (!canvas)
+        return;
+    if (settings.keyframesOnly) {
+        QProgressDialog progress(translated("Adjusting Bounding Box To Animation ") + measured->name(), QString(), 0,
+                                 measured->mainlineKeyCount(), parent);
+        progress.setWindowModality(Qt::WindowModal);
+        progress.setMinimumDuration(100);
+        if (reset)
+            sourceRect = QRectF();
+        for (int i = 0; i < measured->mainlineKeyCount(); ++i) {
+            progress.setValue(i);
+            if (progress.wasCanceled())
+                break;
+            MainlineKey* key = measured->mainlineKey(i);
+            setTime(key ? key->currentTime() : 0);
+            sourceRect = sourceRect.united(canvas->kelvaneItemsBoundingRect(true));
+        }
+    } else if (interval > 0) {
+        QProgressDialog progress(translated("Updating Box To Animation"), QString(), 0, measured->length(), parent);
+        progress.setWindowModality(Qt::WindowModal);
+        progress.setMinimumDuration(100);
+        if (reset)
+            sourceRect = QRectF();
+        for (int t = 0; t < measured->length(); t += interval) {
+            progress.setValue(t);
+            if (progress.wasCanceled())
+                break;
+            setTime(t);
+            sourceRect = sourceRect.united(canvas->kelvaneItemsBoundingRect(true));
+        }
+    }
+    setTime(remembered);
+}
+
+void ExportRun::setBoxToAnimationPreset(Animation* measured, int interval)
+{
+    if (!measured)
+        return;
+    const QRect box = measured->getExportBox();
+    sourceRect = QRectF(box.left(), box.top(), box.right() - box.left() + 1, box.bottom() - box.top() + 1);
+    if (sourceRect.width() <= 0 || sourceRect.height() <= 0)
+        setBoxToAnimationBoundingBox(measured, true, interval);
+}
+
+void ExportRun::setBoxToCurrentFrameBoundingBox()
+{
+    EntityInstance* instance = inst();
+    if (instance && instance->scene())
+        sourceRect = instance->scene()->kelvaneItemsBoundingRect(true);
+}
+
+// Rendering a frame
+
+QImage ExportRun::renderThroughFramebuffer(KelvaneCanvasScene* canvas, const QRectF& target, const QRectF& source,
+                                           const QColor& background, QSize size, bool smooth)
+{
+    QGLWidget* viewport = KelvaneGraphicsView::glWidge;
+    if (!viewport || !viewport->isValid())
+        return QImage();
+    viewport->makeCurrent();
+    QOpenGLContext* context = QOpenGLContext::currentContext();
+    if (!context || !QGLFramebufferObject::hasOpenGLFramebufferObjects())
+        return QImage();
+    QGLFramebufferObject buffer(size, QGLFramebufferObject::NoAttachment, GL_TEXTURE_2D);
+    if (!buffer.isValid())
+        return QImage();
+    QPainter painter(&buffer);
+    setSmoothing(&painter, smooth);
+    painter.beginNativePainting();
+    context->functions()->glClearColor(background.redF(), background.greenF(), background.blueF(),
+                                       background.alphaF());
+    context->functions()->glClear(GL_COLOR_BUFFER_BIT);
+    painter.endNativePainting();
+    canvas->render(&painter, target, source, Qt::IgnoreAspectRatio);
+    painter.end();
+    return buffer.toImage();
+}
+
+QImage ExportRun::renderFrame(QRectF target, QRectF source, const QColor& background)
+{
+    const bool pixelArt = KelvaneSettings::pixelArtMode;
+    if (pixelArt) {
+        target = ExportTiming::pixelSnapped(target);
+        source = ExportTiming::pixelSnapped(source);
+    }
+    const QSize size = ExportTiming::renderedSize(target, false);
+    KelvaneCanvasScene* canvas = scene();
+    if (size.isEmpty() || !canvas || !ExportTiming::imageSizeFits(size.width(), size.height(), nullptr))
+        return QImage();
+    QImage image;
+    const bool smooth = KelvaneSettings::canvasSmoothSampling;
+    if (pixelArt) {
+        const QSize pixels = ExportTiming::renderedSize(source, false);
+        if (pixels.isEmpty() || !ExportTiming::imageSizeFits(pixels.width(), pixels.height(), nullptr))
+            return QImage();
+        QImage raw(pixels, QImage::Format_ARGB32_Premultiplied);
+        raw.fill(background);
+        QPainter painter(&raw);
+        canvas->render(&painter, QRectF(QPointF(0, 0), QSizeF(pixels)), source, Qt::IgnoreAspectRatio);
+        painter.end();
+        image = raw.scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    } else {
+        if (KelvaneSettings::openGLEnabled)
+            image = renderThroughFramebuffer(canvas, target, source, background, size, smooth);
+        if (image.isNull()) {
+            image = QImage(size, QImage::Format_ARGB32_Premultiplied);
+            image.fill(background);
+            QPainter painter(&image);
+            setSmoothing(&painter, smooth);
+            canvas->render(&painter, target, source, Qt::IgnoreAspectRatio);
+        }
+    }
+    watermark.paint(&image);
+    return image;
+}
+
+QImage ExportRun::exportPngToImage(QRectF target, QRectF source, QColor background)
+{
+    const QImage image = renderFrame(target, source, background);
+    return image.isNull() ? image : image.convertToFormat(QImage::Format_ARGB32);
+}
+
+// One animation
+
+bool ExportRun::exportAnim(int columns, int rows, QColor background, int interval, Animation* exported,
+                           int frameCount, TwoLevelProgress* progress)
+{
+    if (stopped() || !exported)
+        return false;
+    const QRectF remembered = sourceRect;
+    switch (settings.sourceMode) {
+    case ExportSettings::TrimToAnimation:
+        setBoxToAnimationBoundingBox(exported, true, interval);
+        break;
+    case ExportSettings::AnimationPreset:
+        setBoxToAnimationPreset(exported, interval);
+        break;
+    default:
+        break;
+    }
+    const bool pixelArt = KelvaneSettings::pixelArtMode;
+    const double widthScale = settings.widthPercent / 100.0, heightScale = settings.heightPercent / 100.0;
+    const auto targetFor = [&](const QRectF& box) {
+        return QRectF(0, 0, box.width() * widthScale, box.height() * heightScale);
+    };
+
+    // A sheet's cells lie as far apart as a frame comes out large.
+    const bool sheetMode = settings.fileType == ExportSettings::SpriteSheet;
+    const bool gifMode = settings.fileType == ExportSettings::Gif;
+    const QSize cell = ExportTiming::renderedSize(targetFor(sourceRect), pixelArt);
+    QImage sheet;
+    QPainter sheetPainter;
+    bool sheetEmpty = false;
+    if (sheetMode) {
+        QString why;
+        if (cell.isEmpty()) {
+            sheetEmpty = true;
+        } else if (!ExportTiming::imageSizeFits(qint64(cell.width()) * std::max(1, columns),
+                                                qint64(cell.height()) * std::max(1, rows), &why)) {
+            fail(QDir::toNativeSeparators(baseFileName + QStringLiteral(".png")) + QStringLiteral(": ") + why);
+            sourceRect = remembered;
+            return false;
+        } else {
+            sheet = QImage(cell.width() * std::max(1, columns), cell.height() * std::max(1, rows),
+                           QImage::Format_ARGB32_Premultiplied);
+            if (sheet.isNull()) {
+                fail(QDir::toNativeSeparators(baseFileName + QStringLiteral(".png"))
+                     + QStringLiteral(": not enough memory for the sprite sheet"));
+                sourceRect = remembered;
+                return false;
+            }
+            sheet.fill(background);
+            sheetPainter.begin(&sheet);
+            sheetPainter.setCompositionMode(QPainter::CompositionMode_Source);
+        }
+    }
+
+    PngFrameWriter pngs;
+    std::vector<Magick::Image> gifFrames;
+    QVector<int> gifStarts;
+    int walkedEnd = 0;
+    int column = 0, row = 0;
+
+    const auto writeFrame = [&](int frame, int start, int end) {
+        walkedEnd = end;
+        const QRectF target = targetFor(sourceRect);
+        if (sheetMode && sheetEmpty) {
+            ++skipped;
+            return;
+        }
+        QImage image = renderFrame(target, sourceRect, background);
+        if (image.isNull()) {
+            ++skipped;
+            return;
+        }
+        if (sheetMode) {
+            sheetPainter.drawImage(QPoint(column * cell.width(), row * cell.height()), image);
+            if (++column >= columns) {
+                column = 0;
+                ++row;
+            }
+        } else if (gifMode) {
+            const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
+            try {
+                Magick::Image frameImage(size_t(rgba.width()), size_t(rgba.height()), "RGBA", Magick::CharPixel,
+                                         rgba.constBits());
+                frameImage.quiet(true);
+                frameImage.gifDisposeMethod(2);
+                gifFrames.push_back(frameImage);
+                gifStarts << start;
+            } catch (const std::exception& error) {
+                fail(QDir::toNativeSeparators(baseFileName + QStringLiteral(".gif")) + QStringLiteral(": ")
+                     + QString::fromLocal8Bit(error.what()));
+            }
+        } else {
+            pngs.write(image, ExportTiming::frameFileName(baseFileName, frame));
+            if (pngs.failed())
+                fail(pngs.failure());
+        }
+    };
+
+    OwnProgress own;
+    const bool keyWalk = settings.keyframesOnly;
+    if (!progress) {
+        own.dialog = new QProgressDialog(translated("Exporting Images..."), translated("Abort Export"), 0,
+                                         keyWalk ? exported->mainlineKeyCount() : std::max(0, exported->length()),
+                                         parent);
+        own.dialog->setWindowModality(Qt::WindowModal);
+    }
+    const auto canceled = [&](int subValue, int ownValue, bool before) {
+        if (before && progress) {
+            progress->setSubProgress(subValue);
+            if (progress->wasCanceled())
+                wasAborted = true;
+        }
+        if (!before && own.dialog) {
+            own.dialog->setValue(ownValue);
+            if (own.dialog->wasCanceled())
+                wasAborted = true;
+        }
+        return stopped();
+    };
+
+    if (keyWalk) {
+        for (int i = 0; i < exported->mainlineKeyCount(); ++i) {
+            if (canceled(i, i, true))
+                break;
+            MainlineKey* key = exported->mainlineKey(i);
+            const int at = key ? key->currentTime() : 0;
+            setTime(at);
+            if (settings.sourceMode == ExportSettings::TrimToEachFrame)
+                setBoxToCurrentFrameBoundingBox();
+            if (canceled(i, i, false))
+                break;
+            MainlineKey* next = i + 1 < exported->mainlineKeyCount() ? exported->mainlineKey(i + 1) : nullptr;
+            writeFrame(i, at, next ? next->currentTime() : exported->length());
+        }
+    } else if (interval > 0 && exported->length() > 0 && frameCount > 0) {
+        for (int n = 0, t = 0; t < exported->length() && n < frameCount; ++n, t += interval) {
+            setTime(t);
+            if (canceled(n, t, true))
+                break;
+            if (settings.sourceMode == ExportSettings::TrimToEachFrame)
+                setBoxToCurrentFrameBoundingBox();
+            if (canceled(n, t, false))
+                break;
+            writeFrame(n, t, t + interval);
+            if (qint64(t) + interval > std::numeric_limits<int>::max())
+                break;
+        }
+    }
+
+    // What was walked is written, also after an abort, unless a write failed.
+    if (!pngs.finish())
+        fail(pngs.failure());
+    if (sheetMode && sheetPainter.isActive()) {
+        sheetPainter.end();
+        QString why;
+        const QString path = baseFileName + QStringLiteral(".png");
+        if (failureText.isEmpty() && !PngFrameWriter::writePng(sheet, path, &why))
+            fail(QDir::toNativeSeparators(path) + QStringLiteral(": ") + why);
+    }
+    if (gifMode && failureText.isEmpty()) {
+        const QString path = baseFileName + QStringLiteral(".gif");
+        if (gifFrames.empty()) {
+            notices << QStringLiteral("No frame to write: ") + QDir::toNativeSeparators(path)
+                    + QStringLiteral(" was not made.");
+        } else {
+            for (size_t i = 0; i < gifFrames.size(); ++i) {
+                const int end = i + 1 < gifFrames.size() ? gifStarts.at(int(i) + 1) : walkedEnd;
+                gifFrames[i].animationDelay(size_t(ExportTiming::gifDelay(gifStarts.at(int(i)), end)));
+            }
+            Magick::Blob blob;
+            bool encoded = false;
+            try {
+                gifFrames.front().magick("GIF");
+                Magick::writeImages(gifFrames.begin(), gifFrames.end(), &blob, true);
+                encoded = true;
+            } catch (const Magick::Warning&) {
+                encoded = blob.length() > 0;
+            } catch (const std::exception& error) {
+                fail(QDir::toNativeSeparators(path) + QStringLiteral(": ") + QString::fromLocal8Bit(error.what()));
+            }
+            SafeFileWriter file;
+            if (encoded
+                && (!file.open(path) || !file.write(static_cast<const char*>(blob.data()), qint64(blob.length()))
+                    || !file.commit()))
+                fail(QDir::toNativeSeparators(path) + QStringLiteral(": ") + file.errorString());
+        }
+    }
+    sourceRect = remembered;
+    return !stopped();
+}
+
+void ExportRun::fail(const QString& text)
+{
+    if (failureText.isEmpty())
+        failureText = text;
+}
+
+// The run
+
+bool ExportRun::run(const QString& base, const QVector<Job>& jobs, bool batch, const QStringList& kelmFiles)
+{
+    EntityInstance* instance = inst();
+    KelvaneCanvasScene* canvas = instance ? instance->scene() : nullptr;
+    if (!canvas || (jobs.isEmpty() && !batch))
+        return false;
+    failureText.clear();
+    notices.clear();
+    wasAborted = false;
+    skipped = 0;
+    baseFileName = base;
+
+    const int savedTime = time();
+    // No onion-skin ghost may show in a frame.
+    const int onionBefore = instance->onionBefore, onionAfter = instance->onionAfter;
+    instance->onionBefore = instance->onionAfter = 0;
+    while (instance->onionSkinCount() > 0)
+        instance->deleteOnion(-1);
+    canvas->clearUnusedProxys();
+
+    QColor fill(Qt::transparent);
+    if (settings.fillBackground) {
+        for (QGraphicsView* view : canvas->views()) {
+            if (qobject_cast<KelvaneGraphicsView*>(view)) {
+                fill = view->backgroundBrush().color();
+                break;
+            }
+        }
+    }
+    const QBrush savedBrush = canvas->backgroundBrush();
+    canvas->setBackgroundBrush(QBrush(Qt::NoBrush));
+    canvas->clearSelection();
+    const bool savedBones = canvas->showBones;
+    canvas->showBones = false;
+    const QStringList arguments = QCoreApplication::arguments();
+    Magick::InitializeMagick(arguments.isEmpty() ? nullptr : arguments.first().toUtf8().constData());
+
+    if (!batch) {
+        const Job& job = jobs.first();
+        exportAnim(settings.columns, settings.rows, fill, job.interval, job.animation, job.frameCount, nullptr);
+    } else {
+        exportBatch(base, jobs, kelmFiles, fill);
+    }
+
+    // The canvas as it was; the selection stays cleared.
+    if (EntityInstance* shown = inst()) {
+        shown->onionBefore = onionBefore;
+        shown->onionAfter = onionAfter;
+        shown->setOnionSkinToAnimation(QTime::currentTime(), false);
+    }
+    canvas->clearUnusedProxys();
+    canvas->showBones = savedBones;
+    canvas->setBackgroundBrush(savedBrush);
+    setTime(savedTime);
+
+    if (!failureText.isEmpty()) {
+        Prompts::instance()->warning(translated("Export failed"),
+                                     translated("The export stopped: could not write ") + failureText);
+        return false;
+    }
+    if (skipped > 0)
+        notices.prepend(QString::number(skipped)
+                        + translated(skipped == 1 ? " frame had nothing to draw and was left out."
+                                                  : " frames had nothing to draw and were left out."));
+    if (!notices.isEmpty())
+        KelvaneSettings::showStatusMessage(notices.join(QLatin1Char(' ')), 8000);
+    if (parent)
+        QApplication::alert(parent->window(), 0);
+    return !wasAborted;
+}
+
+bool ExportRun::exportBatch(const QString& base, const QVector<Job>& jobs, const QStringList& kelmFiles,
+                            const QColor& fill)
+{
+    EntityInstance* mainInstance = inst();
+    if (!mainInstance)
+        return false;
+    Animation* rememberedAnimation = mainInstance->animation();
+    Entity* shownEntity = mainInstance->entity();
+    const QStringList variations = kelmFiles.isEmpty() ? QStringList{QString()} : kelmFiles;
+    const auto show = [&](Animation* shown) { mainInstance->setCurrentAnimation(shown, QTime::currentTime()); };
+    const auto entityOf = [](Animation* a) { return a ? a->parentEntity() : nullptr; };
+
+    for (const QString& kelm : variations) {
+        if (stopped())
+            break;
+        // Which animations the stack file applies to, asked once per run of one entity.
+        QVector<bool> applies(jobs.size(), true);
+        bool any = kelm.isEmpty() && !jobs.isEmpty();
+        if (!kelm.isEmpty()) {
+            for (int i = 0; i < jobs.size(); ++i) {
+                Entity* entity = entityOf(jobs.at(i).animation);
+                if (i > 0 && entity == entityOf(jobs.at(i - 1).animation))
+                    applies[i] = applies.at(i - 1);
+                else
+                    applies[i] = entity && entity->checkKelm(kelm);
+                any = any || applies.at(i);
+            }
+            if (!any)
+                continue;
+        }
+        if (settings.sourceMode == ExportSettings::TrimToAllEntities) {
+            sourceRect = QRectF();
+            for (int i = 0; i < jobs.size(); ++i) {
+                if (!jobs.at(i).animation || !applies.at(i))
+                    continue;
+                show(jobs.at(i).animation);
+                setBoxToAnimationBoundingBox(jobs.at(i).animation, false, jobs.at(i).interval);
+            }
+        }
+
+        DoubleProgressDialog* progress = new DoubleProgressDialog(parent, QString(), QString(), jobs.size());
+        progress->show();
+        Entity* last = nullptr;
+        Entity* measured = nullptr;
+        QVector<int> savedActive;
+        QStringList savedPalettes;
+        const QString suffix = kelm.isEmpty()
+            ? QString()
+            : QStringLiteral("_") + ExportTiming::safeNamePart(QFileInfo(kelm).baseName());
+        for (int i = 0; i < jobs.size(); ++i) {
+            if (progress->wasCanceled())
+                wasAborted = true;
+            if (stopped())
+                break;
+            Animation* exported = jobs.at(i).animation;
+            if (!exported || !applies.at(i))
+                continue;
+            progress->setSubText(QStringLiteral("animation: ") + exported->name());
+            Entity* entity = exported->parentEntity();
+            if (settings.sourceMode == ExportSettings::TrimToEntity && entity != measured) {
+                sourceRect = QRectF();
+                for (int j = i; j < jobs.size(); ++j) {
+                    Animation* next = jobs.at(j).animation;
+                    if (!next)
+                        continue;
+                    if (next->parentEntity() != entity)
+                        break;
+                    show(next);
+                    setBoxToAnimationBoundingBox(next, false, jobs.at(j).interval);
+                }
+                measured = entity;
+            }
+            if (!kelm.isEmpty() && entity != last) {
+                if (last) {
+                    last->activeCharMaps() = savedActive;
+                    last->paletteSwaps = savedPalettes;
+                }
+                if (entity) {
+                    savedActive = entity->activeCharMaps();
+                    savedPalettes = entity->paletteSwaps;
+                    entity->loadAndApplyKelm(kelm);
+                }
+            }
+            if (!entity)
+                continue;
+            progress->setOverallText(QStringLiteral("Exporting Entity") + entity->name());
+            progress->setOverallProgress(i);
+            progress->setSubMaximum(jobs.at(i).frameCount);
+            show(exported);
+            baseFileName = base + QStringLiteral("_") + ExportTiming::safeNamePart(entity->name()) + QStringLiteral("_")
+                + ExportTiming::safeNamePart(exported->name()) + suffix;
+            int columns = settings.columns, rows = settings.rows;
+            if (settings.batchFixed == ExportSettings::FixedRows) {
+                rows = std::max(1, settings.rows);
+                columns = ExportTiming::otherTiles(rows, jobs.at(i).frameCount);
+            } else if (settings.batchFixed == ExportSettings::FixedColumns) {
+                columns = std::max(1, settings.columns);
+                rows = ExportTiming::otherTiles(columns, jobs.at(i).frameCount);
+            }
+            exportAnim(columns, rows, fill, jobs.at(i).interval, exported, jobs.at(i).frameCount, progress);
+            last = entity;
+        }
+        if (!kelm.isEmpty() && last) {
+            last->activeCharMaps() = savedActive;
+            last->paletteSwaps = savedPalettes;
+            last->applyMaps();
+        }
+        progress->hide();
+        progress->deleteLater();
+    }
+    baseFileName = base;
+    show(rememberedAnimation);
+    // The canvas's entity's own maps and palettes in force again, not the last stack's.
+    if (!kelmFiles.isEmpty() && shownEntity) {
+        shownEntity->applyMaps();
+        if (KelxData* document = shownEntity->model())
+            document->applyPaletteSwaps(&shownEntity->paletteSwaps, false);
+    }
+    return !stopped();
+}

@@ -1,0 +1,108 @@
+#ifndef EXPORTRUN_H
+#define EXPORTRUN_H
+
+#include <QColor>
+#include <QImage>
+#include <QPointer>
+#include <QRectF>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include "export/exportsettings.h"
+#include "export/exportwatermark.h"
+
+class Animation;
+class EntityInstance;
+class KelvaneCanvasScene;
+class QWidget;
+class TwoLevelProgress;
+
+// One image export: poses the canvas's current entity instance frame by frame, renders
+// the source rectangle of the scene and writes numbered PNGs, a sprite sheet or a GIF,
+// for one animation or a batch. Every write is checked: the first failure ends the run
+// and is reported with its file and reason; frames with nothing to draw are skipped and
+// counted.
+class ExportRun
+{
+public:
+    // One animation of a run: the most frames its time-step walk takes and its step.
+    struct Job
+    {
+        Animation* animation = nullptr;
+        int frameCount = 0;
+        int interval = 0;
+    };
+
+    // animation is the one the run is for (the first of a batch); the canvas instance
+    // comes from its document. Progress dialogs and messages are parented to parent.
+    ExportRun(const ExportSettings& settings, Animation* animation, QWidget* parent = nullptr);
+
+    // Starts a batch from outside the export dialog: asks for the base name, then exports
+    // each animation with its frame count and interval as the dialog's batch does. False
+    // when the name was not given, the lists differ in length, or the run failed.
+    static bool startBatch(QWidget* parent, const ExportSettings& settings, const QVector<Animation*>& animations,
+                           const QVector<int>& frameCounts, const QVector<int>& intervals);
+
+    // Asks for the output file by the settings' file type; empty when cancelled.
+    QString askFileName() const;
+    // The answer without its last suffix.
+    static QString baseOf(const QString& answer);
+
+    // The whole run: prepares the canvas (no background brush, selection, bones or onion
+    // skins), exports, puts the canvas back and tells the user how it went. Without batch
+    // the first job is written under base; in a batch each under base_entity_animation
+    // (and _stack with stack files), once per stack file. False when it failed or was
+    // aborted.
+    bool run(const QString& base, const QVector<Job>& jobs, bool batch, const QStringList& kelmFiles = {});
+
+    // The canvas's current entity instance, its time, and posing it (sound muted).
+    EntityInstance* inst() const;
+    int time() const;
+    int setTime(int ms);
+
+    // The source rectangle: widened by the item boxes of the animation sampled every
+    // interval ms (or at its mainline keys), its stored export box, or the current pose.
+    void setBoxToAnimationBoundingBox(Animation* animation, bool reset, int interval);
+    void setBoxToAnimationPreset(Animation* animation, int interval);
+    void setBoxToCurrentFrameBoundingBox();
+
+    // The scene's source rectangle drawn into an image of the target's size over the
+    // background, watermark on top; null when the target has no pixels.
+    QImage exportPngToImage(QRectF target, QRectF source, QColor background);
+
+    // One animation with the current instance playing it, written under baseFileName.
+    // False once the run has failed or was aborted.
+    bool exportAnim(int columns, int rows, QColor background, int interval, Animation* animation, int frameCount,
+                    TwoLevelProgress* progress);
+
+    QRectF sourceRect;
+    QString baseFileName;
+
+    // "file: reason" of the write that ended the run; empty when none failed.
+    QString failure() const { return failureText; }
+    bool aborted() const { return wasAborted; }
+    // Frames left out because their source box was empty.
+    int skippedFrames() const { return skipped; }
+
+private:
+    KelvaneCanvasScene* scene() const;
+    QImage renderFrame(QRectF target, QRectF source, const QColor& background);
+    QImage renderThroughFramebuffer(KelvaneCanvasScene* canvas, const QRectF& target, const QRectF& source,
+                                    const QColor& background, QSize size, bool smooth);
+    bool exportBatch(const QString& base, const QVector<Job>& jobs, const QStringList& kelmFiles, const QColor& fill);
+    void fail(const QString& text);
+    bool stopped() const { return wasAborted || !failureText.isEmpty(); }
+
+    ExportSettings settings;
+    Animation* animation;
+    QPointer<QWidget> parent;
+    ExportWatermark watermark;
+    QString failureText;
+    // Told on the status bar when the run ends.
+    QStringList notices;
+    bool wasAborted = false;
+    int skipped = 0;
+};
+
+#endif

@@ -1,0 +1,353 @@
+#include <QtTest>
+#include <QDir>
+#include <QImageReader>
+#include <QTemporaryDir>
+#include <numeric>
+
+#include <Magick++.h>
+
+#include "app/kelvanewindow.h"
+#include "canvas/entityinstance.h"
+#include "canvas/kelvanecanvasscene.h"
+#include "canvas/kelvanegraphicsview.h"
+#include "document/file.h"
+#include "document/kelxdata.h"
+#include "document/twolevelprogress.h"
+#include "export/exportrun.h"
+#include "model/animation.h"
+#include "model/entity.h"
+#include "model/kelvanesettings.h"
+#include "model/mainlinekey.h"
+#include "support/editorstart.h"
+#include "support/scriptedprompts.h"
+#include "support/testsupport.h"
+
+namespace {
+
+// The example open in a full editor, with scripted prompts and a folder for the output.
+struct ExportExample : ExampleStart
+{
+    KelvaneCanvasScene* scene() const { return KelvaneSettings::mainScene; }
+    EntityInstance* instance() const { return scene()->entityInstance(-1); }
+    Entity* walker() const { return KelvaneWindow::kelx->entity(0); }
+    Animation* walk() const { return walker()->animation(0); }
+    QString path(const QString& name) const { return out.filePath(name); }
+    QStringList files(const QString& folder = QString()) const
+    {
+        QStringList names = QDir(out.filePath(folder)).entryList(QDir::Files);
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    bool exportWalk(const ExportSettings& settings, const QString& base, int interval, int frames)
+    {
+        ExportRun run(settings, walk(), window);
+        return run.run(path(base), {ExportRun::Job{walk(), frames, interval}}, false);
+    }
+
+    ScriptedPrompts prompts;
+    QTemporaryDir out;
+};
+
+ExportSettings settingsFor(ExportSettings::FileType type)
+{
+    ExportSettings settings;
+    settings.fileType = type;
+    return settings;
+}
+
+// A GIF's frame delays in ms as Qt reads them back (Qt shows a delay under 20 ms as 100 ms).
+QList<int> qtDelays(const QString& path)
+{
+    QImageReader reader(path);
+    QList<int> delays;
+    while (reader.canRead() && !reader.read().isNull())
+        delays << reader.nextImageDelay();
+    return delays;
+}
+
+// The same in hundredths of a second as the file stores them.
+QList<int> storedDelays(const QString& path)
+{
+    std::vector<Magick::Image> frames;
+    Magick::readImages(&frames, path.toStdString());
+    QList<int> delays;
+    for (const Magick::Image& frame : frames)
+        delays << int(frame.animationDelay());
+    return delays;
+}
+
+bool allTransparent(const QImage& image)
+{
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) != 0)
+                return false;
+    return true;
+}
+
+// Asks to stop once the given frame is about to be written.
+struct StopAt : TwoLevelProgress
+{
+    explicit StopAt(int frame) : stopFrame(frame) {}
+    void setOverallProgress(int) override {}
+    void setSubProgress(int value) override { stop = stop || value >= stopFrame; }
+    void setOverallMaximum(int) override {}
+    void setSubMaximum(int) override {}
+    void setOverallText(QString) override {}
+    void setSubText(QString) override {}
+    void setAbortButtonVisible(bool) override {}
+    bool wasCanceled() const override { return stop; }
+    void showProgress() override {}
+    int stopFrame;
+    bool stop = false;
+};
+
+}
+
+// Exporting the example's animations: files written, read back, and the canvas put back.
+class TestExportRun : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { TestSupport::isolateSettings(); }
+
+    void numberedFrames_data()
+    {
+        QTest::addColumn<int>("interval");
+        QTest::addColumn<int>("frames");
+        QTest::addColumn<QStringList>("names");
+        QStringList ten;
+        for (int i = 0; i < 10; ++i)
+            ten << QStringLiteral("walk_00%1.png").arg(i);
+        QTest::newRow("ten at 100") << 100 << 10 << ten;
+        QTest::newRow("first five") << 100 << 5 << QStringList(ten.mid(0, 5));
+        QTest::newRow("300 reaches 900") << 300 << 10 << QStringList(ten.mid(0, 4));
+    }
+    void numberedFrames()
+    {
+        QFETCH(int, interval);
+        QFETCH(int, frames);
+        ExportExample example;
+        example.instance()->setCurrentTime(250);
+        QVERIFY(example.exportWalk(settingsFor(ExportSettings::NumberedPngs), QStringLiteral("walk"), interval, frames));
+        QTEST(example.files(), "names");
+        const QImage first(example.path(QStringLiteral("walk_000.png")));
+        QVERIFY(!first.isNull() && !allTransparent(first));
+        for (const QString& name : example.files())
+            QCOMPARE(QImage(example.path(name)).size(), first.size());
+        QCOMPARE(example.instance()->currentTime(false), 250);
+        QVERIFY(example.prompts.warnings.isEmpty());
+    }
+
+    // GIF delays keep to the running time: truncating would lose a hundredth per frame.
+    void gifReadsBack_data()
+    {
+        QTest::addColumn<bool>("keyframesOnly");
+        QTest::addColumn<int>("interval");
+        QTest::addColumn<QList<int>>("delays");
+        QList<int> sixteen;
+        for (int frame = 0; frame < 62; ++frame)
+            sixteen << qRound((frame * 16 + 16) / 10.0) - qRound(frame * 16 / 10.0);
+        QTest::newRow("interval 16") << false << 16 << sixteen;
+        QTest::newRow("keys") << true << 100 << QList<int>{25, 46, 5, 24};
+    }
+    void gifReadsBack()
+    {
+        QFETCH(bool, keyframesOnly);
+        QFETCH(int, interval);
+        QFETCH(QList<int>, delays);
+        ExportExample example;
+        example.walk()->mainlineKey(2)->setCurrentTime(705, true, true);
+        example.walk()->mainlineKey(3)->setCurrentTime(755, true, true);
+        ExportSettings settings = settingsFor(ExportSettings::Gif);
+        settings.keyframesOnly = keyframesOnly;
+        QVERIFY(example.exportWalk(settings, QStringLiteral("run"), interval, 62));
+        QCOMPARE(example.files(), QStringList{"run.gif"});
+        const QString gif = example.path(QStringLiteral("run.gif"));
+        QCOMPARE(QImageReader(gif).imageCount(), delays.size());
+        const QList<int> stored = storedDelays(gif);
+        QCOMPARE(stored, delays);
+        QCOMPARE(std::accumulate(stored.begin(), stored.end(), 0), keyframesOnly ? 100 : 99);
+        if (keyframesOnly)
+            QCOMPARE(qtDelays(gif), (QList<int>{250, 460, 50, 240}));
+    }
+
+    // Six frames on a 4 x 2 sheet fill the first row and two cells; the rest keep the fill.
+    void spriteSheet()
+    {
+        ExportExample example;
+        ExportSettings settings = settingsFor(ExportSettings::SpriteSheet);
+        settings.columns = 4;
+        settings.rows = 2;
+        settings.fillBackground = true;
+        QVERIFY(example.exportWalk(settingsFor(ExportSettings::NumberedPngs), QStringLiteral("frame"), 100, 1));
+        const QSize cell = QImage(example.path(QStringLiteral("frame_000.png"))).size();
+        QVERIFY(example.exportWalk(settings, QStringLiteral("sheet"), 100, 6));
+        const QImage sheet(example.path(QStringLiteral("sheet.png")));
+        QCOMPARE(sheet.size(), QSize(4 * cell.width(), 2 * cell.height()));
+        const QColor fill = example.window->findChild<KelvaneGraphicsView*>()->backgroundBrush().color();
+        const QImage lastCell = sheet.copy(3 * cell.width(), cell.height(), cell.width(), cell.height());
+        QCOMPARE(lastCell.pixel(0, 0), fill.rgba());
+        QCOMPARE(lastCell.pixel(cell.width() / 2, cell.height() / 2), fill.rgba());
+        QVERIFY(sheet.copy(cell.width(), cell.height(), cell.width(), cell.height()) != lastCell);
+    }
+
+    // Pixel-art frames come out one pixel larger than their box; the sheet's cells step by
+    // the frame as rendered, so neighbours neither overlap nor get cut.
+    void pixelArtSheetCellsDoNotOverlap()
+    {
+        ExportExample example;
+        KelvaneSettings::pixelArtMode = true;
+        ExportRun measure(ExportSettings(), example.walk(), example.window);
+        measure.setBoxToAnimationBoundingBox(example.walk(), true, 100);
+        ExportSettings settings = settingsFor(ExportSettings::NumberedPngs);
+        settings.sourceMode = ExportSettings::CustomRect;
+        settings.customRect = measure.sourceRect.adjusted(-0.3, -0.7, 0.4, 0.2);
+        settings.widthPercent = settings.heightPercent = 100;
+        settings.fileType = ExportSettings::SpriteSheet;
+        settings.columns = 3;
+        ExportRun sheetRun(settings, example.walk(), example.window);
+        const bool sheetWritten = sheetRun.run(example.path(QStringLiteral("s")),
+                                               {ExportRun::Job{example.walk(), 3, 300}}, false);
+        settings.fileType = ExportSettings::NumberedPngs;
+        ExportRun numbered(settings, example.walk(), example.window);
+        const bool framesWritten = numbered.run(example.path(QStringLiteral("f")),
+                                                {ExportRun::Job{example.walk(), 3, 300}}, false);
+        KelvaneSettings::pixelArtMode = false;
+        QVERIFY(measure.sourceRect.width() > 10);
+        QVERIFY(framesWritten && sheetWritten);
+        const QImage sheet = QImage(example.path(QStringLiteral("s.png"))).convertToFormat(QImage::Format_ARGB32);
+        for (int frame = 0; frame < 3; ++frame) {
+            const QImage alone = QImage(example.path(QStringLiteral("f_00%1.png").arg(frame)))
+                                     .convertToFormat(QImage::Format_ARGB32);
+            QCOMPARE(alone.size(), QSize(int(std::ceil(settings.customRect.width())) + 1,
+                                         int(std::ceil(settings.customRect.height())) + 1));
+            QCOMPARE(sheet.width(), 3 * alone.width());
+            const QImage cell = sheet.copy(frame * alone.width(), 0, alone.width(), alone.height());
+            QString diff;
+            for (int y = 0; y < cell.height() && diff.isEmpty(); ++y)
+                for (int x = 0; x < cell.width() && diff.isEmpty(); ++x)
+                    if (cell.pixel(x, y) != alone.pixel(x, y))
+                        diff = QStringLiteral("frame %1 at %2,%3: %4 vs %5 size %6x%7").arg(frame).arg(x).arg(y).arg(cell.pixel(x, y), 0, 16).arg(alone.pixel(x, y), 0, 16).arg(cell.width()).arg(cell.height());
+            QVERIFY2(diff.isEmpty(), qPrintable(diff));
+        }
+    }
+
+    // A write that fails ends the run: the user hears which file and why, and the canvas
+    // is put back.
+    void unwritableFolderStopsTheRun_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::newRow("numbered") << int(ExportSettings::NumberedPngs);
+        QTest::newRow("sheet") << int(ExportSettings::SpriteSheet);
+        QTest::newRow("gif") << int(ExportSettings::Gif);
+    }
+    void unwritableFolderStopsTheRun()
+    {
+        QFETCH(int, type);
+        ExportExample example;
+        example.instance()->setCurrentTime(500);
+        const QBrush brush = example.scene()->backgroundBrush();
+        QVERIFY(!example.exportWalk(settingsFor(ExportSettings::FileType(type)), QStringLiteral("missing/walk"), 100, 10));
+        QCOMPARE(example.prompts.warnings.size(), 1);
+        QVERIFY2(example.prompts.warnings.first().contains(QDir::toNativeSeparators(example.path("missing/walk"))),
+                 qPrintable(example.prompts.warnings.first()));
+        QCOMPARE(example.instance()->currentTime(false), 500);
+        QVERIFY(example.scene()->showBones);
+        QCOMPARE(example.scene()->backgroundBrush(), brush);
+        QVERIFY(example.files().isEmpty());
+    }
+
+    // Frames whose source box is empty are left out and counted; with none left, no GIF.
+    void emptySourceBoxWritesNothing()
+    {
+        ExportExample example;
+        ExportSettings settings = settingsFor(ExportSettings::Gif);
+        settings.sourceMode = ExportSettings::CustomRect;
+        settings.customRect = QRectF(10, 10, 0, 40);
+        ExportRun run(settings, example.walk(), example.window);
+        QVERIFY(run.run(example.path(QStringLiteral("empty")), {ExportRun::Job{example.walk(), 10, 100}}, false));
+        QCOMPARE(run.skippedFrames(), 10);
+        QVERIFY(example.files().isEmpty());
+        QVERIFY(KelvaneSettings::currentStatusMessage().contains(QStringLiteral("10 frames had nothing to draw")));
+        QVERIFY(KelvaneSettings::currentStatusMessage().contains(QStringLiteral("No frame to write")));
+        QVERIFY(example.prompts.warnings.isEmpty());
+    }
+
+    // An abort before the third frame still writes the sheet with the first two in place.
+    void abortedSheetKeepsItsFrames()
+    {
+        ExportExample example;
+        ExportSettings settings = settingsFor(ExportSettings::SpriteSheet);
+        ExportRun run(settings, example.walk(), example.window);
+        run.baseFileName = example.path(QStringLiteral("cut"));
+        StopAt progress(2);
+        QVERIFY(!run.exportAnim(4, 1, Qt::transparent, 100, example.walk(), 4, &progress));
+        QVERIFY(run.aborted());
+        const QImage sheet(example.path(QStringLiteral("cut.png")));
+        const int cell = sheet.width() / 4;
+        QVERIFY(!allTransparent(sheet.copy(cell, 0, cell, sheet.height())));
+        QVERIFY(allTransparent(sheet.copy(2 * cell, 0, 2 * cell, sheet.height())));
+    }
+
+    void presetBox()
+    {
+        ExportExample example;
+        example.walk()->setExportBox(QRect(QPoint(10, 20), QPoint(109, 69)));
+        ExportRun run(ExportSettings(), example.walk(), example.window);
+        run.setBoxToAnimationPreset(example.walk(), 100);
+        QCOMPARE(run.sourceRect, QRectF(10, 20, 100, 50));
+        example.walk()->setExportBox(QRect());
+        run.setBoxToAnimationPreset(example.walk(), 100);
+        QVERIFY(run.sourceRect.width() > 10 && run.sourceRect.height() > 10);
+    }
+
+    // Stack files as variations: names carry the stack, unsafe names stay inside the
+    // folder, and afterwards the canvas's entity has its own maps in force again.
+    void batchWithStackFiles()
+    {
+        ExportExample example;
+        Entity* walker = example.walker();
+        File* arm = KelvaneWindow::kelx->file(QStringLiteral("images/arm.png"), false);
+        walker->makeCharMapActive(QStringLiteral("armless"), true);
+        walker->applyMaps();
+        QCOMPARE((*arm->charMapTarget())->file(false), nullptr);
+        const QVector<int> active = walker->activeCharMaps();
+        Entity* hero = new Entity(*walker, false);
+        hero->setName(QStringLiteral("hero"));
+        hero->activeCharMaps().clear();
+        KelvaneWindow::kelx->appendEntity(hero, -1);
+        walker->animation(1)->setName(QStringLiteral("../x"));
+        const auto kelm = [&](const QString& name, const QString& maps) {
+            QFile file(example.path(name));
+            file.open(QIODevice::WriteOnly);
+            file.write(QStringLiteral("{\"kelm\": {\"cm\": [%1], \"ps\": []}}").arg(maps).toUtf8());
+            return file.fileName();
+        };
+        const QStringList stacks{kelm(QStringLiteral("red.kelm"), QString()),
+                                 kelm(QStringLiteral("blue.kelm"), QStringLiteral("\"armless\""))};
+        QDir().mkpath(example.path(QStringLiteral("out")));
+        ExportSettings settings = settingsFor(ExportSettings::SpriteSheet);
+        settings.batchFixed = ExportSettings::FixedColumns;
+        settings.columns = 5;
+        ExportRun run(settings, example.walk(), example.window);
+        QVERIFY(run.run(example.path(QStringLiteral("out/b")),
+                        {ExportRun::Job{walker->animation(0), 10, 100}, ExportRun::Job{walker->animation(1), 4, 500},
+                         ExportRun::Job{hero->animation(0), 12, 100}},
+                        true, stacks));
+        QCOMPARE(example.files(QStringLiteral("out")),
+                 (QStringList{"b_hero_walk_blue.png", "b_hero_walk_red.png", "b_walker____x_blue.png",
+                              "b_walker____x_red.png", "b_walker_walk_blue.png", "b_walker_walk_red.png"}));
+        const QImage walkSheet(example.path(QStringLiteral("out/b_walker_walk_red.png")));
+        const QImage heroSheet(example.path(QStringLiteral("out/b_hero_walk_red.png")));
+        QCOMPARE(heroSheet.width(), walkSheet.width());
+        QCOMPARE(heroSheet.height() / 3, walkSheet.height() / 2);
+        QCOMPARE(walker->activeCharMaps(), active);
+        QCOMPARE((*arm->charMapTarget())->file(false), nullptr);
+        QCOMPARE(example.instance()->animation(), example.walk());
+    }
+};
+
+QTEST_MAIN(TestExportRun)
+#include "tst_exportrun.moc"

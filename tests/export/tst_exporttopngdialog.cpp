@@ -1,0 +1,288 @@
+#include <QtTest>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QGroupBox>
+#include <QImageReader>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSettings>
+#include <QSpinBox>
+#include <QTemporaryDir>
+
+#include "app/kelvanewindow.h"
+#include "canvas/entityinstance.h"
+#include "canvas/kelvanecanvasscene.h"
+#include "document/kelxdata.h"
+#include "export/exporttopngdialog.h"
+#include "export/imagepreviewbutton.h"
+#include "export/textsearchablecombobox.h"
+#include "model/animation.h"
+#include "model/kelvanesettings.h"
+#include "panels/significantspinbox.h"
+#include "support/editorstart.h"
+#include "support/scriptedprompts.h"
+#include "support/testsupport.h"
+
+namespace {
+
+// The example open in the editor, and the export dialog opened as its menu opens it.
+struct DialogExample : ExampleStart
+{
+    DialogExample()
+    {
+        instance()->onionBefore = 100;
+        instance()->onionAfter = 200;
+        open();
+    }
+    void open()
+    {
+        dialog = new ExportToPngDialog(window, KelvaneSettings::mainScene->animation());
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog.data()));
+    }
+    EntityInstance* instance() const { return KelvaneSettings::mainScene->entityInstance(-1); }
+    QString path(const QString& name) const { return out.filePath(name); }
+    QStringList files() const { return QDir(out.path()).entryList(QDir::Files, QDir::Name); }
+    QPushButton* ok() const { return dialog->buttonBox->button(QDialogButtonBox::Ok); }
+
+    ScriptedPrompts prompts;
+    QTemporaryDir out;
+    QPointer<ExportToPngDialog> dialog;
+};
+
+// Types a value into a field and finishes the edit with Return.
+void typeInto(QAbstractSpinBox* field, const QString& text)
+{
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(field, text);
+    QTest::keyClick(field, Qt::Key_Return);
+}
+
+// Chooses an entry of a combo box with the keyboard.
+void choose(QComboBox* combo, const QString& text)
+{
+    combo->setFocus();
+    QTest::keyClick(combo, Qt::Key_Home);
+    for (int i = 0; i < combo->count() && combo->currentText() != text; ++i)
+        QTest::keyClick(combo, Qt::Key_Down);
+}
+
+// Clicks a check box or radio button on its indicator.
+void toggle(QAbstractButton* button)
+{
+    QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, QPoint(8, button->height() / 2));
+}
+
+QStringList items(QComboBox* combo)
+{
+    QStringList texts;
+    for (int i = 0; i < combo->count(); ++i)
+        texts << combo->itemText(i);
+    return texts;
+}
+
+}
+
+// The export dialog: its fields, the rules between them, what it remembers, and its OK.
+class TestExportToPngDialog : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        TestSupport::isolateSettings();
+        QSettings().clear();
+    }
+
+    void freshSettings()
+    {
+        DialogExample example;
+        ExportToPngDialog* dialog = example.dialog;
+        QVERIFY(dialog->separateImagesRadio->isChecked());
+        QCOMPARE(dialog->keyframeIntervalSpinBox->value(), 16);
+        QCOMPARE(dialog->keyframeImagesSpinBox->value(), 62);
+        QCOMPARE(dialog->keyframeFpsSpinBox->text(), QStringLiteral("~62.5"));
+        QCOMPARE(dialog->keyframeFpsExtraInfoLabel->text(), QStringLiteral("trimming 8 ms"));
+        QCOMPARE(dialog->horizSizeSpinBox->value(), 1);
+        QVERIFY(dialog->outputPngConstrainProportionsCheckBox->isChecked());
+        QCOMPARE(dialog->outputPngWidthSpinBox->value(), 100.0);
+        QCOMPARE(dialog->outputPngHeightSpinBox->value(), 100.0);
+        QVERIFY(!dialog->watermarkOutputCheckBox->isChecked() && dialog->watermarkGroupBox->isHidden());
+        QVERIFY(!dialog->fillBackgroundCheckBox->isChecked());
+        QCOMPARE(dialog->sourceRectComboBox->currentText(), QStringLiteral("trim rect to animation"));
+        QCOMPARE(dialog->sourceRect, QRectF(-100, -100, 201, 201));
+        QVERIFY(!dialog->batchExportCheckBox->isChecked());
+        QCOMPARE(example.ok()->text(), QStringLiteral("Export"));
+        // The dialog takes the onion skins off while it is open.
+        QCOMPARE(example.instance()->onionBefore, 0);
+        QCOMPARE(example.instance()->onionAfter, 0);
+    }
+
+    // One field decides the other two when its edit is finished.
+    void frameTiming_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("images");
+        QTest::addColumn<int>("interval");
+        QTest::addColumn<QString>("fps");
+        QTest::addColumn<QString>("leftover");
+        QTest::newRow("fps 24") << "fps" << "24" << 24 << 41 << "~24" << "trimming 16 ms";
+        QTest::newRow("images 3") << "images" << "3" << 3 << 333 << "~3.003003003" << "trimming 1 ms";
+        QTest::newRow("interval 100") << "interval" << "100" << 10 << 100 << "~10" << "";
+        QTest::newRow("fps 0") << "fps" << "0" << 1000 << 1 << "~0" << "";
+    }
+    void frameTiming()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        DialogExample example;
+        ExportToPngDialog* dialog = example.dialog;
+        typeInto(field == QLatin1String("fps")        ? static_cast<QAbstractSpinBox*>(dialog->keyframeFpsSpinBox)
+                 : field == QLatin1String("images") ? static_cast<QAbstractSpinBox*>(dialog->keyframeImagesSpinBox)
+                                                    : static_cast<QAbstractSpinBox*>(dialog->keyframeIntervalSpinBox),
+                 typed);
+        QTEST(dialog->keyframeImagesSpinBox->value(), "images");
+        QTEST(dialog->keyframeIntervalSpinBox->value(), "interval");
+        QTEST(dialog->keyframeFpsSpinBox->text(), "fps");
+        QTEST(dialog->keyframeFpsExtraInfoLabel->text(), "leftover");
+    }
+
+    // The sheet's rows follow the columns so every image has a tile.
+    void sheetTiles()
+    {
+        DialogExample example;
+        ExportToPngDialog* dialog = example.dialog;
+        toggle(dialog->spriteStringSheetRadio);
+        QVERIFY(!items(dialog->sourceRectComboBox).contains(QStringLiteral("trim rect to each frame")));
+        QVERIFY(dialog->horizSizeSpinBox->isEnabled() && dialog->horizSizeSpinBox->isVisible());
+        typeInto(dialog->horizSizeSpinBox, QStringLiteral("10"));
+        QCOMPARE(dialog->verticalSizeSpinBox->value(), 7);
+        QCOMPARE(dialog->extraFrameLabel->text(), QStringLiteral("8 extra(blank) frames on sprite sheet"));
+        toggle(dialog->separateImagesRadio);
+        QCOMPARE(items(dialog->sourceRectComboBox).at(1), QStringLiteral("trim rect to each frame"));
+    }
+
+    // Typed edges count both edge pixels, and come back after another mode.
+    void customRect()
+    {
+        DialogExample example;
+        ExportToPngDialog* dialog = example.dialog;
+        choose(dialog->sourceRectComboBox, QStringLiteral("custom rect..."));
+        QVERIFY(dialog->sourceRectLeftSpinBox->isVisible());
+        typeInto(dialog->sourceRectLeftSpinBox, QStringLiteral("0"));
+        typeInto(dialog->sourceRectTopSpinBox, QStringLiteral("0"));
+        typeInto(dialog->sourceRectRightSpinBox, QStringLiteral("99"));
+        typeInto(dialog->sourceRectBottomSpinBox, QStringLiteral("49"));
+        QCOMPARE(dialog->sourceRect, QRectF(0, 0, 100, 50));
+        QCOMPARE(dialog->sourceRectWidthLabel->text(), QStringLiteral("100"));
+        choose(dialog->sourceRectComboBox, QStringLiteral("trim rect to animation"));
+        QVERIFY(!dialog->sourceRectLeftSpinBox->isVisible());
+        choose(dialog->sourceRectComboBox, QStringLiteral("custom rect..."));
+        QCOMPARE(dialog->sourceRectRightSpinBox->value(), 99.0);
+        QCOMPARE(dialog->sourceRectBottomSpinBox->value(), 49.0);
+    }
+
+    void constrainedScale()
+    {
+        DialogExample example;
+        ExportToPngDialog* dialog = example.dialog;
+        typeInto(dialog->outputPngWidthSpinBox, QStringLiteral("50"));
+        QCOMPARE(dialog->outputPngHeightSpinBox->value(), 50.0);
+        typeInto(dialog->outputPngWidthSpinBox, QStringLiteral("100000"));
+        QCOMPARE(dialog->outputPngWidthSpinBox->value(), 65000.0);
+        QCOMPARE(dialog->outputPngHeightSpinBox->value(), 65000.0);
+    }
+
+    // Batch mode offers the entity modes; leaving it falls back from them.
+    void batchModes()
+    {
+        DialogExample example;
+        ExportToPngDialog* dialog = example.dialog;
+        toggle(dialog->batchExportCheckBox);
+        QCOMPARE(example.ok()->text(), QStringLiteral("Batch Export"));
+        QVERIFY(dialog->keyframeIntervalSpinBox->isHidden());
+        choose(dialog->sourceRectComboBox, QStringLiteral("trim rect to all entities"));
+        QCOMPARE(dialog->sourceRectComboBox->currentText(), QStringLiteral("trim rect to all entities"));
+        toggle(dialog->batchExportCheckBox);
+        QCOMPARE(dialog->sourceRectComboBox->currentText(), QStringLiteral("trim rect to animation"));
+        QVERIFY(!items(dialog->sourceRectComboBox).contains(QStringLiteral("trim rect to entity")));
+        QCOMPARE(example.ok()->text(), QStringLiteral("Export"));
+    }
+
+    void watermarkSection()
+    {
+        DialogExample example;
+        ExportToPngDialog* dialog = example.dialog;
+        toggle(dialog->watermarkOutputCheckBox);
+        QVERIFY(dialog->watermarkGroupBox->isVisible() && dialog->watermarkOutputCheckBox->isHidden());
+        QTest::mouseClick(dialog->waterPos_br, Qt::LeftButton);
+        QCOMPARE(dialog->getPosStringFromGrid(), QStringLiteral("br"));
+        typeInto(dialog->waterOpacityDoubleSpinBox, QStringLiteral("33.333"));
+        QCOMPARE(dialog->waterOpacitySlider->value(), 33333);
+        const QString mark = example.path(QStringLiteral("mark.png"));
+        QImage(8, 8, QImage::Format_ARGB32).save(mark);
+        example.prompts.openFiles << mark;
+        QTest::mouseClick(dialog->waterImageButton, Qt::LeftButton);
+        QCOMPARE(example.prompts.openDialogs.size(), 1);
+        QVERIFY(example.prompts.openDialogs.first().startsWith(QStringLiteral("Choose an image to use as a watermark.")));
+        QCOMPARE(dialog->exportSettings().watermarkImage.size(), QSize(8, 8));
+        QTest::mouseClick(dialog->waterImageButton, Qt::LeftButton);
+        QVERIFY(dialog->exportSettings().watermarkImage.isNull());
+    }
+
+    // Cancel gives the onion skins back and the dialog goes.
+    void cancelRestoresOnionSkins()
+    {
+        DialogExample example;
+        QTest::mouseClick(example.dialog->buttonBox->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+        QCOMPARE(example.instance()->onionBefore, 100);
+        QCOMPARE(example.instance()->onionAfter, 200);
+        QTRY_VERIFY(example.dialog.isNull());
+        QVERIFY(example.prompts.saveDialogs.isEmpty());
+    }
+
+    // OK asks for the name, writes the files, remembers the choices and goes.
+    void exportWritesAndRemembers()
+    {
+        DialogExample example;
+        ExportToPngDialog* dialog = example.dialog;
+        toggle(dialog->gifRadio);
+        typeInto(dialog->keyframeIntervalSpinBox, QStringLiteral("100"));
+        example.prompts.saveFileNames << example.path(QStringLiteral("walk.png"));
+        QTest::mouseClick(example.ok(), Qt::LeftButton);
+        QTRY_VERIFY(example.dialog.isNull());
+        QCOMPARE(example.files(), QStringList{"walk.gif"});
+        QImageReader gif(example.path(QStringLiteral("walk.gif")));
+        QCOMPARE(gif.imageCount(), 10);
+        QCOMPARE(example.instance()->onionBefore, 100);
+        QSettings settings;
+        QCOMPARE(settings.value(QStringLiteral("png export file type")).toString(), QStringLiteral("gif"));
+        QCOMPARE(settings.value(QStringLiteral("png export source frame interval")).toInt(), 100);
+
+        example.open();
+        QVERIFY(example.dialog->gifRadio->isChecked());
+        QCOMPARE(example.dialog->keyframeImagesSpinBox->value(), 10);
+        QCOMPARE(example.dialog->keyframeFpsSpinBox->text(), QStringLiteral("~10"));
+    }
+
+    // A cancelled file question exports nothing and stores nothing.
+    void cancelledNameExportsNothing()
+    {
+        DialogExample example;
+        QTest::mouseClick(example.ok(), Qt::LeftButton);
+        QTRY_VERIFY(example.dialog.isNull());
+        QCOMPARE(example.prompts.saveDialogs.size(), 1);
+        QVERIFY(example.files().isEmpty());
+        QVERIFY(!QSettings().contains(QStringLiteral("png export file type")));
+        QCOMPARE(example.instance()->onionAfter, 200);
+    }
+};
+
+QTEST_MAIN(TestExportToPngDialog)
+#include "tst_exporttopngdialog.moc"
