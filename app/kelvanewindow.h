@@ -195,6 +195,15 @@ public slots:
     void on_actionCustom_Save_Options_triggered();
     void on_actionReset_all_Show_this_again_settings_triggered();
     void on_actionExit_triggered();
+    // The export, bake, resize and packing commands: each opens its subsystem's dialog.
+    void on_actionExport_To_PNG_triggered();
+    void on_actionExport_Baked_Project_triggered();
+    void on_actionBatch_Export_To_PNG_GIF_triggered();
+    void on_actionSave_As_Resized_Project_and_images_triggered();
+    void on_actionGenerate_TexturePacker_Spritesheet_tps_triggered();
+    void on_actionGenerate_SpriteSheets_for_project_images_triggered();
+    void on_actionMy_Art_Packs_triggered();
+    void on_actionDownload_Example_Character_triggered();
 
     // Edit commands
     void on_actionUndo_triggered();

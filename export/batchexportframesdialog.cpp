@@ -11,6 +11,8 @@
 #include <QVBoxLayout>
 
 #include "export/animationlengthtreeview.h"
+#include "export/exportrun.h"
+#include "export/exportsettings.h"
 
 namespace {
 
@@ -74,9 +76,6 @@ BatchExportFramesDialog::BatchExportFramesDialog(QWidget* parent) : QDialog(pare
     buttonBox->setObjectName(QStringLiteral("buttonBox"));
     QPushButton* ok = buttonBox->button(QDialogButtonBox::Ok);
     ok->setText(tr("Apply Changes and Export"));
-    // The image export run these settings are for is not connected yet.
-    ok->setEnabled(false);
-    ok->setToolTip(tr("Batch image export is not available yet."));
 
     for (QWidget* widget : std::initializer_list<QWidget*>{allowEditingCheckBox, animLengthTreeView, groupBox,
                                                            outputPngGroupBox, fillBackgroundCheckBox, buttonBox})
@@ -91,6 +90,17 @@ BatchExportFramesDialog::BatchExportFramesDialog(QWidget* parent) : QDialog(pare
 void BatchExportFramesDialog::on_buttonBox_accepted()
 {
     animLengthTreeView->setAnimIntervalsToSelfCommand();
+    // The chosen type, scale and fill go to the image export run, one file set per animation.
+    ExportSettings settings;
+    settings.fileType = gifRadio->isChecked()                 ? ExportSettings::Gif
+                        : spriteStringSheetRadio->isChecked() ? ExportSettings::SpriteSheet
+                                                              : ExportSettings::NumberedPngs;
+    settings.widthPercent = outputPngWidthSpinBox->value();
+    settings.heightPercent = outputPngHeightSpinBox->value();
+    settings.fillBackground = fillBackgroundCheckBox->isChecked();
+    ExportRun::startBatch(this, settings, animLengthTreeView->selectedAnimations(),
+                          animLengthTreeView->selectedAnimationFrameCounts(false),
+                          animLengthTreeView->selectedAnimationIntervals());
 }
 
 void BatchExportFramesDialog::on_allowEditingCheckBox_toggled(bool checked)

@@ -160,8 +160,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Batch Image Export"));
         QVERIFY(dialog.separateImagesRadio->isChecked());
-        // Its image export run is not there yet.
-        QVERIFY(!dialog.buttonBox->button(QDialogButtonBox::Ok)->isEnabled());
+        QVERIFY(dialog.buttonBox->button(QDialogButtonBox::Ok)->isEnabled());
 
         AnimationLengthTreeView* tree = dialog.animLengthTreeView;
         type(tree, cell(tree, 0, 0, 1), QStringLiteral("40"));
@@ -175,6 +174,25 @@ private slots:
         QTest::mouseClick(dialog.buttonBox->button(QDialogButtonBox::Cancel), Qt::LeftButton);
         QVERIFY(prompts.saveDialogs.isEmpty());
         QCOMPARE(start.fixture.document.entity(0)->animation(0)->snappingInterval(), 100);
+    }
+
+    // The batch's chosen type reaches the image export run: GIFs, no PNG frames.
+    void batchExportsTheChosenType()
+    {
+        Example start;
+        ScriptedPrompts prompts;
+        QTemporaryDir out;
+        prompts.saveFileNames << out.filePath(QStringLiteral("batch"));
+        BatchExportFramesDialog dialog;
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        // On the label: a radio button takes clicks on its indicator and text only.
+        QTest::mouseClick(dialog.gifRadio, Qt::LeftButton, Qt::NoModifier, QPoint(8, dialog.gifRadio->height() / 2));
+        QVERIFY(dialog.gifRadio->isChecked());
+        QTest::mouseClick(dialog.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        QCOMPARE(prompts.saveDialogs.size(), 1);
+        QVERIFY(!QDir(out.path()).entryList({QStringLiteral("*.gif")}, QDir::Files).isEmpty());
+        QVERIFY(QDir(out.path()).entryList({QStringLiteral("*.png")}, QDir::Files).isEmpty());
     }
 };
 

@@ -1,0 +1,84 @@
+#include "app/kelvanewindow.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QMessageBox>
+#include <QUrl>
+
+#include "app/makeraddresses.h"
+#include "canvas/kelvanecanvasscene.h"
+#include "canvas/kelvanegraphicsview.h"
+#include "document/folder.h"
+#include "document/kelxdata.h"
+#include "export/batchexportframesdialog.h"
+#include "export/exporttobakedframesdialog.h"
+#include "export/exporttopngdialog.h"
+#include "export/saveresizedproject.h"
+#include "packing/ui/generatetexturepackerfiledialog.h"
+#include "packing/ui/imagepackingdialog.h"
+#include "timeline/timelinedockwidget.h"
+
+void KelvaneWindow::on_actionExport_To_PNG_triggered()
+{
+    auto* scene = canvas ? qobject_cast<KelvaneCanvasScene*>(canvas->scene()) : nullptr;
+    if (!scene)
+        return;
+    // Back to time 0, playback stopped, so the export starts from a still canvas.
+    if (timelineDockWidget)
+        timelineDockWidget->on_startButton_pressed();
+    (new ExportToPngDialog(this, scene->animation()))->show();
+}
+
+void KelvaneWindow::on_actionExport_Baked_Project_triggered()
+{
+    ExportToBakedFramesDialog dialog;
+    dialog.exec();
+}
+
+void KelvaneWindow::on_actionBatch_Export_To_PNG_GIF_triggered()
+{
+    BatchExportFramesDialog dialog;
+    dialog.exec();
+}
+
+void KelvaneWindow::on_actionSave_As_Resized_Project_and_images_triggered()
+{
+    if (!kelx || kelx->entityCount() <= 0 || !timelineDockWidget)
+        return;
+    timelineDockWidget->setPlaying(false);
+    (new SaveResizedProject(this, kelx))->exec();
+}
+
+void KelvaneWindow::on_actionGenerate_TexturePacker_Spritesheet_tps_triggered()
+{
+    if (!kelx || kelx->filePath().isEmpty())
+        return;
+    (new GenerateTexturePackerFileDialog(this, kelx))->show();
+}
+
+void KelvaneWindow::on_actionGenerate_SpriteSheets_for_project_images_triggered()
+{
+    if (!kelx)
+        return;
+    for (int i = 0; i < kelx->folderCount(); ++i) {
+        Folder* folder = kelx->folder(i);
+        if (folder && !folder->spriteSheetName().isEmpty()) {
+            QMessageBox::warning(this, tr("Project contains spritesheets"),
+                                 tr("Cannot generate spritesheets for a project that uses spritesheets.\n"
+                                    "Save a resized project to same size to remove spritesheets."));
+            return;
+        }
+    }
+    ImagePackingDialog dialog(this, kelx);
+    dialog.exec();
+}
+
+void KelvaneWindow::on_actionMy_Art_Packs_triggered()
+{
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QCoreApplication::applicationDirPath() + QStringLiteral("/Art Packs/")));
+}
+
+void KelvaneWindow::on_actionDownload_Example_Character_triggered()
+{
+    QDesktopServices::openUrl(MakerAddresses::exampleCharacter());
+}
