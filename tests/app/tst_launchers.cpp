@@ -15,6 +15,7 @@
 #include "support/editorstart.h"
 #include "support/nextmodal.h"
 #include "support/testsupport.h"
+#include "timeline/rightclickablebutton.h"
 #include "timeline/timelinedockwidget.h"
 
 namespace {
@@ -39,12 +40,17 @@ class TestLaunchers : public QObject
 private slots:
     void initTestCase() { TestSupport::isolateSettings(); }
 
-    // Export opens one dialog on the example, which goes when it is closed.
-    void exportOpensItsDialog()
+    // Export stops the playing example before its dialog opens; the dialog goes when it is closed.
+    void exportStopsPlaybackFirst()
     {
         EditorStart start(QStringList{});
+        TimelineDockWidget* dock = start.window->timelineDock();
+        // Playing, with the play button's own click finished.
+        QTRY_VERIFY(dock->isPlaying() && dock->playPauseButton->isChecked());
         QVERIFY(start.window->actionExport_To_PNG->isEnabled());
         start.window->actionExport_To_PNG->trigger();
+        QTRY_VERIFY(!dock->isPlaying());
+        QCOMPARE(KelvaneSettings::mainCurrentTime(), 0);
         const QList<ExportToPngDialog*> shown = openWindows<ExportToPngDialog>();
         QCOMPARE(shown.size(), 1);
         QPointer<ExportToPngDialog> dialog = shown.first();
