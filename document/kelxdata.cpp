@@ -147,13 +147,7 @@ void KelxData::clear()
 
 void KelxData::setFilePath(const QString& folder)
 {
-    QString path = folder;
-    if (!path.isEmpty()) {
-        path.replace(QLatin1Char('\\'), QLatin1Char('/'));
-        if (!path.endsWith(QLatin1Char('/')))
-            path += QLatin1Char('/');
-    }
-    projectFolder = path;
+    projectFolder = folderPathWithSlash(folder);
 }
 
 QString KelxData::validatePath(QString path, bool relative) const

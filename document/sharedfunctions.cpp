@@ -177,6 +177,16 @@ QString resolvedFilePath(const QString& path)
     }
 }
 
+QString folderPathWithSlash(QString folder)
+{
+    if (folder.isEmpty())
+        return folder;
+    folder.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    return folder;
+}
+
 bool resolvesInsideFolder(const QString& path, const QString& folder)
 {
     const QString resolvedFolder = QFileInfo(folder).canonicalFilePath();

@@ -42,6 +42,9 @@ QString uniqueName(QString name, const std::function<bool(const QString&)>& take
 // cannot be resolved (a link loop, ".." below a missing folder).
 QString resolvedFilePath(const QString& path);
 
+// folder with "/" separators ending in one "/"; empty stays empty.
+QString folderPathWithSlash(QString folder);
+
 // Whether path, with its links resolved, is folder itself or lies below it.
 bool resolvesInsideFolder(const QString& path, const QString& folder);
 

@@ -110,11 +110,30 @@ QString ExportRun::baseOf(const QString& answer)
     return suffix.isEmpty() ? answer : answer.left(answer.size() - suffix.size() - 1);
 }
 
-EntityInstance* ExportRun::inst() const
+EntityInstance* ExportRun::instanceFor(Animation* animation)
 {
     KelxData* document = animation ? animation->model() : nullptr;
     KelvaneCanvasScene* canvas = document ? document->scene() : nullptr;
     return canvas ? canvas->entityInstance(-1) : nullptr;
+}
+
+int ExportRun::timeOf(EntityInstance* instance)
+{
+    return instance ? instance->currentTime(false) : -1;
+}
+
+int ExportRun::poseAt(EntityInstance* instance, int ms)
+{
+    if (!instance)
+        return -1;
+    KelvaneSettings::SoundMuter mute;
+    instance->setCurrentTime(ms, false, false, false, false, KelvaneSettings::updateStamp());
+    return timeOf(instance);
+}
+
+EntityInstance* ExportRun::inst() const
+{
+    return instanceFor(animation);
 }
 
 KelvaneCanvasScene* ExportRun::scene() const
@@ -125,18 +144,12 @@ KelvaneCanvasScene* ExportRun::scene() const
 
 int ExportRun::time() const
 {
-    EntityInstance* instance = inst();
-    return instance ? instance->currentTime(false) : -1;
+    return timeOf(inst());
 }
 
 int ExportRun::setTime(int ms)
 {
-    EntityInstance* instance = inst();
-    if (!instance)
-        return -1;
-    KelvaneSettings::SoundMuter mute;
-    instance->setCurrentTime(ms, false, false, false, false, KelvaneSettings::updateStamp());
-    return time();
+    return poseAt(inst(), ms);
 }
 
 // Source box

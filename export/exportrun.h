@@ -56,7 +56,14 @@ public:
     // aborted.
     bool run(const QString& base, const QVector<Job>& jobs, bool batch, const QStringList& kelmFiles = {});
 
-    // The canvas's current entity instance, its time, and posing it (sound muted).
+    // The canvas's current instance while animation is in a document, its time (-1
+    // without one), and posing it silently (its time afterwards); the export dialog's
+    // accessors answer through these too.
+    static EntityInstance* instanceFor(Animation* animation);
+    static int timeOf(EntityInstance* instance);
+    static int poseAt(EntityInstance* instance, int ms);
+
+    // The same for this run's animation.
     EntityInstance* inst() const;
     int time() const;
     int setTime(int ms);

@@ -511,25 +511,17 @@ void ExportToPngDialog::storeSettings()
 
 EntityInstance* ExportToPngDialog::inst() const
 {
-    KelxData* document = animation ? animation->model() : nullptr;
-    KelvaneCanvasScene* canvas = document ? document->scene() : nullptr;
-    return canvas ? canvas->entityInstance(-1) : nullptr;
+    return ExportRun::instanceFor(animation);
 }
 
 int ExportToPngDialog::time() const
 {
-    EntityInstance* instance = inst();
-    return instance ? instance->currentTime(false) : -1;
+    return ExportRun::timeOf(inst());
 }
 
 int ExportToPngDialog::setTime(int ms)
 {
-    EntityInstance* instance = inst();
-    if (!instance)
-        return -1;
-    KelvaneSettings::SoundMuter mute;
-    instance->setCurrentTime(ms, false, false, false, false, KelvaneSettings::updateStamp());
-    return time();
+    return ExportRun::poseAt(inst(), ms);
 }
 
 int ExportToPngDialog::interval() const

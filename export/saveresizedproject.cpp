@@ -66,17 +66,6 @@ QSize scaledSize(const QSize& size, double ratio)
     return QSize(scaled(size.width()), scaled(size.height()));
 }
 
-// A folder path with "/" separators and one trailing "/"; empty stays empty.
-QString folderWithSlash(QString folder)
-{
-    if (folder.isEmpty())
-        return folder;
-    folder.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    if (!folder.endsWith(QLatin1Char('/')))
-        folder += QLatin1Char('/');
-    return folder;
-}
-
 bool writeBytes(const QString& path, const QByteArray& bytes, QString* error)
 {
     SafeFileWriter writer;
@@ -316,7 +305,7 @@ void SaveResizedProject::saveResizedProject()
         const QString extension = fileName.right(4).toLower();
         if (extension != QLatin1String("kelx") && extension != QLatin1String("kelj"))
             fileName += filter.contains(QLatin1String("kelj")) ? QStringLiteral(".kelj") : QStringLiteral(".kelx");
-        const QString folder = folderWithSlash(QFileInfo(fileName).absolutePath());
+        const QString folder = folderPathWithSlash(QFileInfo(fileName).absolutePath());
         if (folder.indexOf(projectFolderWhenOpened) < 0)
             break;
         prompts->warning(tr("Cannot save a resized project here"),

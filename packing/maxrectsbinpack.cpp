@@ -42,30 +42,11 @@ void MaxRectsBinPack::Init(int width, int height)
 
 Rect MaxRectsBinPack::Insert(int width, int height, FreeRectChoiceHeuristic method, bool allowRotation)
 {
-    Rect newNode;
-    int score1 = INT_MAX;
-    int score2 = INT_MAX;
-    long long areaScore = LLONG_MAX;
-    switch (method) {
-    case BestShortSideFit:
-        newNode = FindPositionForNewNodeBestShortSideFit(width, height, score1, score2, allowRotation);
-        break;
-    case BottomLeft:
-        newNode = FindPositionForNewNodeBottomLeft(width, height, score1, score2, allowRotation);
-        break;
-    case ContactPoint:
-        newNode = FindPositionForNewNodeContactPoint(width, height, score1, allowRotation);
-        break;
-    case BestLongSideFit:
-        newNode = FindPositionForNewNodeBestLongSideFit(width, height, score2, score1, allowRotation);
-        break;
-    case BestAreaFit:
-        newNode = FindPositionForNewNodeBestAreaFit(width, height, areaScore, score2, allowRotation);
-        break;
-    }
-    if (newNode.height == 0)
-        return newNode;
-    PlaceRect(newNode);
+    long long score1 = 0;
+    long long score2 = 0;
+    const Rect newNode = ScoreRect(width, height, method, score1, score2, allowRotation);
+    if (newNode.height != 0)
+        PlaceRect(newNode);
     return newNode;
 }
 
@@ -161,30 +142,47 @@ double MaxRectsBinPack::Occupancy() const
     return binArea > 0 ? double(usedSurfaceArea) / binArea : 0.0;
 }
 
+namespace {
+
+// Hands consider(free, w, h) every free rectangle that takes the rectangle upright,
+// then, when allowed, turned: each free rectangle in turn, upright first.
+template <typename Consider>
+void forEachPlacement(const std::vector<Rect>& freeRects, int width, int height, bool allowRotation,
+                      Consider consider)
+{
+    for (const Rect& free : freeRects) {
+        if (free.width >= width && free.height >= height)
+            consider(free, width, height);
+        if (allowRotation && free.width >= height && free.height >= width)
+            consider(free, height, width);
+    }
+}
+
+// The shorter and the longer leftover side of w x h placed in free.
+void sideFits(const Rect& free, int w, int h, int* shortSide, int* longSide)
+{
+    const int leftoverHoriz = std::abs(free.width - w);
+    const int leftoverVert = std::abs(free.height - h);
+    *shortSide = std::min(leftoverHoriz, leftoverVert);
+    *longSide = std::max(leftoverHoriz, leftoverVert);
+}
+
+}
+
 Rect MaxRectsBinPack::FindPositionForNewNodeBottomLeft(int width, int height, int& bestY, int& bestX,
                                                        bool allowRotation) const
 {
     Rect bestNode;
     bestY = INT_MAX;
     bestX = INT_MAX;
-    for (const Rect& free : freeRects) {
-        if (free.width >= width && free.height >= height) {
-            const int topSideY = free.y + height;
-            if (topSideY < bestY || (topSideY == bestY && free.x < bestX)) {
-                bestNode = Rect{free.x, free.y, width, height};
-                bestY = topSideY;
-                bestX = free.x;
-            }
+    forEachPlacement(freeRects, width, height, allowRotation, [&](const Rect& free, int w, int h) {
+        const int topSideY = free.y + h;
+        if (topSideY < bestY || (topSideY == bestY && free.x < bestX)) {
+            bestNode = Rect{free.x, free.y, w, h};
+            bestY = topSideY;
+            bestX = free.x;
         }
-        if (allowRotation && free.width >= height && free.height >= width) {
-            const int topSideY = free.y + width;
-            if (topSideY < bestY || (topSideY == bestY && free.x < bestX)) {
-                bestNode = Rect{free.x, free.y, height, width};
-                bestY = topSideY;
-                bestX = free.x;
-            }
-        }
-    }
+    });
     return bestNode;
 }
 
@@ -194,32 +192,16 @@ Rect MaxRectsBinPack::FindPositionForNewNodeBestShortSideFit(int width, int heig
     Rect bestNode;
     bestShortSideFit = INT_MAX;
     bestLongSideFit = INT_MAX;
-    for (const Rect& free : freeRects) {
-        if (free.width >= width && free.height >= height) {
-            const int leftoverHoriz = std::abs(free.width - width);
-            const int leftoverVert = std::abs(free.height - height);
-            const int shortSideFit = std::min(leftoverHoriz, leftoverVert);
-            const int longSideFit = std::max(leftoverHoriz, leftoverVert);
-            if (shortSideFit < bestShortSideFit
-                || (shortSideFit == bestShortSideFit && longSideFit < bestLongSideFit)) {
-                bestNode = Rect{free.x, free.y, width, height};
-                bestShortSideFit = shortSideFit;
-                bestLongSideFit = longSideFit;
-            }
+    forEachPlacement(freeRects, width, height, allowRotation, [&](const Rect& free, int w, int h) {
+        int shortSideFit;
+        int longSideFit;
+        sideFits(free, w, h, &shortSideFit, &longSideFit);
+        if (shortSideFit < bestShortSideFit || (shortSideFit == bestShortSideFit && longSideFit < bestLongSideFit)) {
+            bestNode = Rect{free.x, free.y, w, h};
+            bestShortSideFit = shortSideFit;
+            bestLongSideFit = longSideFit;
         }
-        if (allowRotation && free.width >= height && free.height >= width) {
-            const int flippedLeftoverHoriz = std::abs(free.width - height);
-            const int flippedLeftoverVert = std::abs(free.height - width);
-            const int flippedShortSideFit = std::min(flippedLeftoverHoriz, flippedLeftoverVert);
-            const int flippedLongSideFit = std::max(flippedLeftoverHoriz, flippedLeftoverVert);
-            if (flippedShortSideFit < bestShortSideFit
-                || (flippedShortSideFit == bestShortSideFit && flippedLongSideFit < bestLongSideFit)) {
-                bestNode = Rect{free.x, free.y, height, width};
-                bestShortSideFit = flippedShortSideFit;
-                bestLongSideFit = flippedLongSideFit;
-            }
-        }
-    }
+    });
     return bestNode;
 }
 
@@ -229,30 +211,16 @@ Rect MaxRectsBinPack::FindPositionForNewNodeBestLongSideFit(int width, int heigh
     Rect bestNode;
     bestShortSideFit = INT_MAX;
     bestLongSideFit = INT_MAX;
-    for (const Rect& free : freeRects) {
-        if (free.width >= width && free.height >= height) {
-            const int leftoverHoriz = std::abs(free.width - width);
-            const int leftoverVert = std::abs(free.height - height);
-            const int shortSideFit = std::min(leftoverHoriz, leftoverVert);
-            const int longSideFit = std::max(leftoverHoriz, leftoverVert);
-            if (longSideFit < bestLongSideFit || (longSideFit == bestLongSideFit && shortSideFit < bestShortSideFit)) {
-                bestNode = Rect{free.x, free.y, width, height};
-                bestShortSideFit = shortSideFit;
-                bestLongSideFit = longSideFit;
-            }
+    forEachPlacement(freeRects, width, height, allowRotation, [&](const Rect& free, int w, int h) {
+        int shortSideFit;
+        int longSideFit;
+        sideFits(free, w, h, &shortSideFit, &longSideFit);
+        if (longSideFit < bestLongSideFit || (longSideFit == bestLongSideFit && shortSideFit < bestShortSideFit)) {
+            bestNode = Rect{free.x, free.y, w, h};
+            bestShortSideFit = shortSideFit;
+            bestLongSideFit = longSideFit;
         }
-        if (allowRotation && free.width >= height && free.height >= width) {
-            const int leftoverHoriz = std::abs(free.width - height);
-            const int leftoverVert = std::abs(free.height - width);
-            const int shortSideFit = std::min(leftoverHoriz, leftoverVert);
-            const int longSideFit = std::max(leftoverHoriz, leftoverVert);
-            if (longSideFit < bestLongSideFit || (longSideFit == bestLongSideFit && shortSideFit < bestShortSideFit)) {
-                bestNode = Rect{free.x, free.y, height, width};
-                bestShortSideFit = shortSideFit;
-                bestLongSideFit = longSideFit;
-            }
-        }
-    }
+    });
     return bestNode;
 }
 
@@ -263,29 +231,17 @@ Rect MaxRectsBinPack::FindPositionForNewNodeBestAreaFit(int width, int height, l
     bestAreaFit = LLONG_MAX;
     bestShortSideFit = INT_MAX;
     const long long area = (long long)width * height;
-    for (const Rect& free : freeRects) {
+    forEachPlacement(freeRects, width, height, allowRotation, [&](const Rect& free, int w, int h) {
         const long long areaFit = (long long)free.width * free.height - area;
-        if (free.width >= width && free.height >= height) {
-            const int leftoverHoriz = std::abs(free.width - width);
-            const int leftoverVert = std::abs(free.height - height);
-            const int shortSideFit = std::min(leftoverHoriz, leftoverVert);
-            if (areaFit < bestAreaFit || (areaFit == bestAreaFit && shortSideFit < bestShortSideFit)) {
-                bestNode = Rect{free.x, free.y, width, height};
-                bestShortSideFit = shortSideFit;
-                bestAreaFit = areaFit;
-            }
+        int shortSideFit;
+        int longSideFit;
+        sideFits(free, w, h, &shortSideFit, &longSideFit);
+        if (areaFit < bestAreaFit || (areaFit == bestAreaFit && shortSideFit < bestShortSideFit)) {
+            bestNode = Rect{free.x, free.y, w, h};
+            bestShortSideFit = shortSideFit;
+            bestAreaFit = areaFit;
         }
-        if (allowRotation && free.width >= height && free.height >= width) {
-            const int leftoverHoriz = std::abs(free.width - height);
-            const int leftoverVert = std::abs(free.height - width);
-            const int shortSideFit = std::min(leftoverHoriz, leftoverVert);
-            if (areaFit < bestAreaFit || (areaFit == bestAreaFit && shortSideFit < bestShortSideFit)) {
-                bestNode = Rect{free.x, free.y, height, width};
-                bestShortSideFit = shortSideFit;
-                bestAreaFit = areaFit;
-            }
-        }
-    }
+    });
     return bestNode;
 }
 
@@ -310,22 +266,13 @@ Rect MaxRectsBinPack::FindPositionForNewNodeContactPoint(int width, int height, 
 {
     Rect bestNode;
     bestContactScore = -1;
-    for (const Rect& free : freeRects) {
-        if (free.width >= width && free.height >= height) {
-            const int score = ContactPointScoreNode(free.x, free.y, width, height);
-            if (score > bestContactScore) {
-                bestNode = Rect{free.x, free.y, width, height};
-                bestContactScore = score;
-            }
+    forEachPlacement(freeRects, width, height, allowRotation, [&](const Rect& free, int w, int h) {
+        const int score = ContactPointScoreNode(free.x, free.y, w, h);
+        if (score > bestContactScore) {
+            bestNode = Rect{free.x, free.y, w, h};
+            bestContactScore = score;
         }
-        if (allowRotation && free.width >= height && free.height >= width) {
-            const int score = ContactPointScoreNode(free.x, free.y, height, width);
-            if (score > bestContactScore) {
-                bestNode = Rect{free.x, free.y, height, width};
-                bestContactScore = score;
-            }
-        }
-    }
+    });
     return bestNode;
 }
 

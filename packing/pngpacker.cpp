@@ -226,38 +226,7 @@ void PNGPacker::adjustHeightToWidth()
         return;
     }
     const SearchScope running;
-    const quint32 mine = incrementAdjustmentCount();
-    performSpriteSheetGeneration(false);
-    int lo = minH();
-    int hi = maxH();
-    while ((heightTooBig() || heightTooSmall()) && isCurrent(mine) && lo != hi) {
-        if (heightTooBig()) {
-            hi = currentHeight - 1;
-            lo = qMin(lo, hi);
-            decrementHeightBinary(lo);
-        } else {
-            lo = currentHeight + 1;
-            hi = qMax(hi, lo);
-            incrementHeightBinary(hi);
-        }
-        packAndYield();
-    }
-    while (heightTooSmall() && isCurrent(mine)) {
-        incrementHeight();
-        packAndYield();
-    }
-    if (!heightTooBig())
-        return;
-    while (heightTooBig()) {
-        if (!isCurrent(mine))
-            return;
-        decrementHeight();
-        packAndYield();
-    }
-    if (isCurrent(mine)) {
-        incrementHeight();
-        performSpriteSheetGeneration(false);
-    }
+    searchSide(incrementAdjustmentCount(), currentHeight, &PNGPacker::minH, &PNGPacker::maxH);
 }
 
 void PNGPacker::adjustWidthToHeight()
@@ -269,35 +238,46 @@ void PNGPacker::adjustWidthToHeight()
     const SearchScope running;
     const quint32 mine = incrementAdjustmentCount();
     QCoreApplication::processEvents();
+    searchSide(mine, currentWidth, &PNGPacker::minW, &PNGPacker::maxW);
+}
+
+// Halves the range while the pass is too big or does not fit, steps up until it fits,
+// then down to the smallest side that still fits. A newer search (mine no longer
+// current) stops it.
+void PNGPacker::searchSide(quint32 mine, int& value, int (PNGPacker::*minimum)() const,
+                           int (PNGPacker::*maximum)() const)
+{
+    const auto tooBig = [&]() { return !doesNotFit && value > (this->*minimum)(); };
+    const auto tooSmall = [&]() { return doesNotFit && value < (this->*maximum)(); };
     performSpriteSheetGeneration(false);
-    int lo = minW();
-    int hi = maxW();
-    while ((widthTooBig() || widthTooSmall()) && isCurrent(mine) && lo != hi) {
-        if (widthTooBig()) {
-            hi = currentWidth - 1;
+    int lo = (this->*minimum)();
+    int hi = (this->*maximum)();
+    while ((tooBig() || tooSmall()) && isCurrent(mine) && lo != hi) {
+        if (tooBig()) {
+            hi = value - 1;
             lo = qMin(lo, hi);
-            decrementWidthBinary(lo);
+            value = halfway(value, lo);
         } else {
-            lo = currentWidth + 1;
+            lo = value + 1;
             hi = qMax(hi, lo);
-            incrementWidthBinary(hi);
+            value = halfway(value, hi);
         }
         packAndYield();
     }
-    while (widthTooSmall() && isCurrent(mine)) {
-        incrementWidth();
+    while (tooSmall() && isCurrent(mine)) {
+        ++value;
         packAndYield();
     }
-    if (!widthTooBig())
+    if (!tooBig())
         return;
-    while (widthTooBig()) {
+    while (tooBig()) {
         if (!isCurrent(mine))
             return;
-        decrementWidth();
+        --value;
         packAndYield();
     }
     if (isCurrent(mine)) {
-        incrementWidth();
+        ++value;
         performSpriteSheetGeneration(false);
     }
 }

@@ -25,6 +25,7 @@
 #include "document/file.h"
 #include "document/folder.h"
 #include "document/imagelimits.h"
+#include "document/sharedfunctions.h"
 #include "document/kelxdata.h"
 #include "document/prompts.h"
 #include "document/safefilewriter.h"
@@ -55,17 +56,6 @@ QString hint(const QString& text)
 const char* const WRONG_FOLDER_TITLE = "Choose exported spritesheet base file name";
 const char* const WRONG_FOLDER_TEXT =
     "Please choose a save location outside of the project folder.\nExisting files will be automatically overwritten.";
-
-// Turns backslashes into "/" and ends a non-empty folder with "/".
-QString slashedFolder(QString folder)
-{
-    if (folder.isEmpty())
-        return folder;
-    folder.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    if (!folder.endsWith(QLatin1Char('/')))
-        folder += QLatin1Char('/');
-    return folder;
-}
 
 }
 
@@ -629,8 +619,8 @@ QString ImagePackingDialog::outputFolderFor(const QString& baseName) const
         return QString();
     // The Quarvel export goes into a folder it names.
     if (quarvelCheckBoxIsEnabledAndChecked() && QFileInfo(baseName).isDir())
-        return slashedFolder(QFileInfo(baseName).absoluteFilePath());
-    return slashedFolder(QFileInfo(baseName).absolutePath());
+        return folderPathWithSlash(QFileInfo(baseName).absoluteFilePath());
+    return folderPathWithSlash(QFileInfo(baseName).absolutePath());
 }
 
 bool ImagePackingDialog::insideProject(const QString& folder) const

@@ -15,6 +15,7 @@
 #include "model/timelinekey.h"
 #include "support/documentcanvas.h"
 #include "support/scriptedprompts.h"
+#include "support/testsupport.h"
 
 namespace {
 
@@ -26,20 +27,6 @@ void writeImage(const QString& path, int width, int height)
     image.save(path);
 }
 
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly))
-        file.write(bytes);
-}
-
-QByteArray contents(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // A project folder with image a and sound s in folder A and image b in B; the
 // sprite "body" shows a from 0 and b from 500, the sound object plays s at 0.
 struct Project
@@ -47,7 +34,7 @@ struct Project
     Project()
     {
         writeImage(dir.filePath(QStringLiteral("A/a.png")), 4, 2);
-        writeFile(dir.filePath(QStringLiteral("A/s.wav")), QByteArray("RIFF\x24\x00\x00\x00WAVEfmt ", 16));
+        TestSupport::writeFileBytes(dir.filePath(QStringLiteral("A/s.wav")), QByteArray("RIFF\x24\x00\x00\x00WAVEfmt ", 16));
         writeImage(dir.filePath(QStringLiteral("B/b.png")), 6, 3);
         KelxData& document = canvas.fixture.document;
         document.setFilePath(dir.path());
@@ -68,11 +55,11 @@ struct Project
     QDomElement xml(const QString& name)
     {
         QDomDocument document;
-        if (!document.setContent(contents(path(name))))
+        if (!document.setContent(TestSupport::fileBytes(path(name))))
             return QDomElement();
         return document.documentElement();
     }
-    QVariantMap json(const QString& name) { return Json::decodeBytes(contents(path(name))); }
+    QVariantMap json(const QString& name) { return Json::decodeBytes(TestSupport::fileBytes(path(name))); }
 
     QTemporaryDir dir;
     DocumentCanvas canvas;
@@ -182,16 +169,16 @@ private slots:
                  QStringLiteral("Ostrovane Kelvane"));
 
         // A project file is refused before anything is touched.
-        writeFile(project.path(QStringLiteral("walker.kelx")), "<kelvane_data/>");
+        TestSupport::writeFileBytes(project.path(QStringLiteral("walker.kelx")), "<kelvane_data/>");
         QVERIFY(!project.bake(QStringLiteral("walker.kelx")));
-        QCOMPARE(contents(project.path(QStringLiteral("walker.kelx"))), QByteArray("<kelvane_data/>"));
+        QCOMPARE(TestSupport::fileBytes(project.path(QStringLiteral("walker.kelx"))), QByteArray("<kelvane_data/>"));
         QCOMPARE(project.prompts.warnings.size(), 1);
     }
 
     void abortKeepsTheOldFile()
     {
         Project project;
-        writeFile(project.path(QStringLiteral("old.kelxb")), "old");
+        TestSupport::writeFileBytes(project.path(QStringLiteral("old.kelxb")), "old");
         // The abort button is pressed as soon as the bake shows its progress.
         QTimer::singleShot(0, [] {
             for (QWidget* widget : QApplication::topLevelWidgets()) {
@@ -201,7 +188,7 @@ private slots:
             }
         });
         QVERIFY(!project.bake(QStringLiteral("old.kelxb")));
-        QCOMPARE(contents(project.path(QStringLiteral("old.kelxb"))), QByteArray("old"));
+        QCOMPARE(TestSupport::fileBytes(project.path(QStringLiteral("old.kelxb"))), QByteArray("old"));
         QVERIFY(project.prompts.warnings.isEmpty());
         QVERIFY(project.canvas.window.statusBar()->currentMessage().contains(QStringLiteral("cancelled")));
         QCOMPARE(project.canvas.instance->animation(), project.canvas.fixture.animation);

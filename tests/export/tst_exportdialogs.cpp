@@ -22,12 +22,6 @@
 
 namespace {
 
-QByteArray contents(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // Clicks the cell, opens its editor with F2, types the text and confirms it.
 void type(AnimationLengthTreeView* view, const QModelIndex& index, const QString& text)
 {
@@ -108,7 +102,7 @@ private slots:
 
         // Frames per animation: walk 1000 at 200, idle 2000 at 100.
         QMap<QString, int> frames;
-        const QByteArray bytes = contents(path);
+        const QByteArray bytes = TestSupport::fileBytes(path);
         if (name.endsWith(QLatin1String("kelxb"))) {
             QDomDocument xml;
             QVERIFY(xml.setContent(bytes));

@@ -17,24 +17,11 @@
 #include "model/timelinekey.h"
 #include "support/documentcanvas.h"
 #include "support/scriptedprompts.h"
+#include "support/testsupport.h"
 
 Q_DECLARE_METATYPE(QList<Prompts::OverwriteChoice>)
 
 namespace {
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly))
-        file.write(bytes);
-}
-
-QByteArray contents(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // A project in root/proj/: the box "frame" (200 by 10) keyed at 101, 33 and showing
 // img/tiny.png (5 by 3), the sound snd/s.wav, and an object whose timeline has no key.
@@ -46,7 +33,7 @@ struct Resize
         tiny.fill(Qt::blue);
         QDir().mkpath(project(QStringLiteral("img")));
         tiny.save(project(QStringLiteral("img/tiny.png")));
-        writeFile(project(QStringLiteral("snd/s.wav")), "sound");
+        TestSupport::writeFileBytes(project(QStringLiteral("snd/s.wav")), "sound");
         // Folders a chooser would offer.
         QDir().mkpath(path(QStringLiteral("proj2")));
         QDir().mkpath(path(QStringLiteral("copies/proj2")));
@@ -91,7 +78,7 @@ struct Resize
     QDomElement copyElement(const QString& copy, const QString& tag)
     {
         QDomDocument xml;
-        xml.setContent(contents(path(copy)));
+        xml.setContent(TestSupport::fileBytes(path(copy)));
         return xml.elementsByTagName(tag).item(0).toElement();
     }
 
@@ -136,7 +123,7 @@ private slots:
         QCOMPARE(file.attribute(QStringLiteral("width")), QStringLiteral("3"));
         QCOMPARE(file.attribute(QStringLiteral("height")), QStringLiteral("2"));
         QCOMPARE(QImage(resize.path(QStringLiteral("proj2/img/tiny.png"))).size(), QSize(3, 2));
-        QCOMPARE(contents(resize.path(QStringLiteral("proj2/snd/s.wav"))), QByteArray("sound"));
+        QCOMPARE(TestSupport::fileBytes(resize.path(QStringLiteral("proj2/snd/s.wav"))), QByteArray("sound"));
 
         // The open project: its values, paths and canvas as before; nothing to redo.
         QCOMPARE(resize.key->displayInfo().x(), 101.0);
@@ -169,8 +156,8 @@ private slots:
         QFETCH(bool, imageReplaced);
         QFETCH(bool, soundReplaced);
         Resize resize;
-        writeFile(resize.path(QStringLiteral("proj2/img/tiny.png")), "old");
-        writeFile(resize.path(QStringLiteral("proj2/snd/s.wav")), "old");
+        TestSupport::writeFileBytes(resize.path(QStringLiteral("proj2/img/tiny.png")), "old");
+        TestSupport::writeFileBytes(resize.path(QStringLiteral("proj2/snd/s.wav")), "old");
         resize.prompts.saveFileNames << resize.path(QStringLiteral("proj2/copy.kelx"));
         resize.prompts.overwriteChoices = answers;
         resize.save(QStringLiteral("2"));
@@ -181,8 +168,8 @@ private slots:
         if (imageReplaced)
             QCOMPARE(QImage(image).size(), QSize(10, 6));
         else
-            QCOMPARE(contents(image), QByteArray("old"));
-        QCOMPARE(contents(resize.path(QStringLiteral("proj2/snd/s.wav"))),
+            QCOMPARE(TestSupport::fileBytes(image), QByteArray("old"));
+        QCOMPARE(TestSupport::fileBytes(resize.path(QStringLiteral("proj2/snd/s.wav"))),
                  soundReplaced ? QByteArray("sound") : QByteArray("old"));
     }
 

@@ -1,6 +1,7 @@
 #ifndef TESTSUPPORT_H
 #define TESTSUPPORT_H
 
+#include <QByteArray>
 #include <QString>
 
 namespace TestSupport {
@@ -12,6 +13,12 @@ QString fixturePath(const QString& relativePath);
 // machine's own, to a temporary folder kept until the program ends. Call it
 // from initTestCase() of a test that reads or writes settings.
 void isolateSettings();
+
+// The file's bytes; empty when it cannot be read.
+QByteArray fileBytes(const QString& path);
+
+// Writes bytes to path, making its folder first.
+void writeFileBytes(const QString& path, const QByteArray& bytes);
 
 }
 
