@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "document/folder.h"
+#include "document/imagebudget.h"
 #include "document/imagelimits.h"
 #include "document/kelxdata.h"
 #include "document/sharedfunctions.h"
@@ -118,6 +119,7 @@ File::File(QString name, double pivotX, double pivotY, int type, QString project
 
 File::~File()
 {
+    ImageBudget::dropAll(this);
     if (parent())
         parent()->removeChildItem(this);
 }
@@ -223,9 +225,18 @@ QPixmap File::pixmap() const
 void File::setPixmap(const QPixmap& pixmap)
 {
     placeholderSize = QSize();
+    ImageBudget::dropAll(this);
     loadedPixmap = pixmap;
-    if (!pixmap.isNull())
-        fileSize = pixmap.size();
+    if (pixmap.isNull())
+        return;
+    if (!ImageBudget::take(this, ImageBudget::keyOf(pixmap), ImageBudget::bytesOf(pixmap))) {
+        // Refused like a missing image: the recorded size stays for its placeholder.
+        qWarning("Image %s not loaded: the open projects' images would take more than %lld MB", qUtf8Printable(name),
+                 ImageBudget::limit() / (1024 * 1024));
+        loadedPixmap = QPixmap();
+        return;
+    }
+    fileSize = pixmap.size();
 }
 
 QString File::sheetPrefix() const

@@ -8,6 +8,7 @@
 
 #include <cmath>
 
+#include "document/imagebudget.h"
 #include "document/imagelimits.h"
 #include "document/json.h"
 
@@ -70,6 +71,7 @@ JsonSpriteSheet::JsonSpriteSheet(QString fileName)
 void JsonSpriteSheet::clear()
 {
     sheet = QImage();
+    budgetHold.reset();
     sheetImageFileName.clear();
     sheetFileName.clear();
     frames.clear();
@@ -107,6 +109,16 @@ void JsonSpriteSheet::setSpriteSheetFile(QString fileName)
     sheet = ImageLimits::readImage(imagePath, true);
     if (sheet.isNull())
         return;
+    budgetHold.reset(new char(0), [](const char* hold) {
+        ImageBudget::dropAll(hold);
+        delete hold;
+    });
+    if (!ImageBudget::take(budgetHold.get(), ImageBudget::keyOf(sheet), sheet.sizeInBytes())) {
+        qWarning("Sheet %s not loaded: the open projects' images would take more than %lld MB",
+                 qUtf8Printable(fileName), ImageBudget::limit() / (1024 * 1024));
+        sheet = QImage();
+        return;
+    }
 
     if (!frameObject.isEmpty()) {
         for (auto it = frameObject.constBegin(); it != frameObject.constEnd(); ++it)
@@ -183,7 +195,13 @@ QPixmap JsonSpriteSheet::pixmapFromFileName(const QString& frameName) const
         framePixmaps.insert(frameName, QPixmap());
         return QPixmap();
     }
-    const QPixmap picture = pixmapFromJsonFrame(frame.value());
+    QPixmap picture = pixmapFromJsonFrame(frame.value());
+    if (!picture.isNull()
+        && !ImageBudget::take(budgetHold.get(), ImageBudget::keyOf(picture), ImageBudget::bytesOf(picture))) {
+        qWarning("Frame %s of %s not drawn: the open projects' images would take more than %lld MB",
+                 qUtf8Printable(frameName), qUtf8Printable(sheetFileName), ImageBudget::limit() / (1024 * 1024));
+        picture = QPixmap();
+    }
     framePixmaps.insert(frameName, picture);
     return picture;
 }

@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <memory>
+
 // One frame of a texture atlas as read.
 struct JsonFrame
 {
@@ -56,6 +58,9 @@ private:
     // The frames drawn so far.
     mutable QMap<QString, QPixmap> framePixmaps;
     QImage sheet;
+    // Holds the sheet image and its drawn frames in the image budget; the
+    // last copy of the sheet drops them.
+    std::shared_ptr<const char> budgetHold;
     QString sheetImageFileName;
     QString sheetFileName;
 };

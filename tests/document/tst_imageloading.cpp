@@ -4,6 +4,7 @@
 
 #include "document/file.h"
 #include "document/folder.h"
+#include "document/imagebudget.h"
 #include "document/imagelimits.h"
 #include "document/kelxdata.h"
 #include "document/projectfolderfixture.h"
@@ -13,6 +14,7 @@
 #include "model/object.h"
 #include "model/timeline.h"
 #include "model/timelinekey.h"
+#include "packing/jsonspritesheet.h"
 #include "support/scriptedprompts.h"
 
 #include <sys/stat.h>
@@ -230,6 +232,68 @@ private slots:
         files.first()->refreshPixmapToFile(QString());
         QCOMPARE(files.first()->pixmap().size(), QSize(5, 7));
         QCOMPARE(files.first()->size(), QSize(5, 7));
+    }
+    // The decoded pictures of the open projects stay within one total: an
+    // image over it loads as missing, with a message; pictures shared by
+    // files and sheets count once, and what a file or sheet lets go is free
+    // again.
+    void projectImagesStayWithinATotal()
+    {
+        ProjectFolderFixture project;
+        project.writeImage(QStringLiteral("a.png"), ProjectFolderFixture::solid(8, 8, 0xffff0000));
+        project.writeImage(QStringLiteral("b.png"), ProjectFolderFixture::solid(8, 8, 0xff00ff00));
+        project.writeAtlas();
+        Folder* folder = new Folder(QStringLiteral("."));
+        project.document.appendFolder(folder);
+        File* a = new File(QStringLiteral("a.png"));
+        File* b = new File(QStringLiteral("b.png"));
+        folder->appendFile(a);
+        folder->appendFile(b);
+
+        const qint64 before = ImageBudget::used();
+        const qint64 picture = 8 * 8 * 4;
+        ImageBudget::setLimit(before + picture + picture / 2);
+        a->refreshPixmapToFile(QString());
+        QCOMPARE(a->pixmap().size(), QSize(8, 8));
+        QCOMPARE(ImageBudget::used(), before + picture);
+
+        b->setSize(QSize(8, 8));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Image b\\.png not loaded: the open projects' images"));
+        b->refreshPixmapToFile(QString());
+        QVERIFY(b->pixmap().isNull() || b->pixmap().cacheKey() != a->pixmap().cacheKey());
+        QVERIFY(KelvaneSettings::missingImageFullPaths.contains(project.path(QStringLiteral("b.png"))));
+        QCOMPARE(ImageBudget::used(), before + picture);
+
+        // One picture shown by two files counts once.
+        b->setPixmap(a->pixmap());
+        QCOMPARE(b->pixmap().cacheKey(), a->pixmap().cacheKey());
+        QCOMPARE(ImageBudget::used(), before + picture);
+        delete a;
+        QCOMPARE(ImageBudget::used(), before + picture);
+        b->refreshPixmapToFile(QString());
+        QCOMPARE(b->pixmap().size(), QSize(8, 8));
+        QCOMPARE(ImageBudget::used(), before + picture);
+        b->setPixmap(QPixmap());
+        QCOMPARE(ImageBudget::used(), before);
+
+        // A sheet and its frames take their share; the last copy gives it back.
+        const qint64 sheetBytes = 16 * 16 * 4;
+        ImageBudget::setLimit(before + sheetBytes + 4 * 2 * 4);
+        {
+            JsonSpriteSheet sheet(project.path(QStringLiteral("sheets/hero.json")));
+            const JsonSpriteSheet copy = sheet;
+            QCOMPARE(sheet.pixmapFromFileName(QStringLiteral("arm.png")).size(), QSize(4, 2));
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Frame leg\\.png of .* not drawn: the open projects'"));
+            QVERIFY(sheet.pixmapFromFileName(QStringLiteral("leg.png")).isNull());
+            sheet.clear();
+            QCOMPARE(ImageBudget::used(), before + sheetBytes + 4 * 2 * 4);
+        }
+        QCOMPARE(ImageBudget::used(), before);
+        ImageBudget::setLimit(before + sheetBytes - 1);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Sheet .*hero\\.json not loaded: the open projects'"));
+        QVERIFY(JsonSpriteSheet(project.path(QStringLiteral("sheets/hero.json"))).isEmpty());
+        ImageBudget::setLimit(ImageBudget::DefaultLimit);
+        QCOMPARE(ImageBudget::used(), before);
     }
 };
 

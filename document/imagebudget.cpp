@@ -1,0 +1,88 @@
+#include "document/imagebudget.h"
+
+#include <QHash>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QVector>
+
+namespace {
+
+struct Picture
+{
+    qint64 bytes = 0;
+    int holders = 0;
+};
+
+struct Ledger
+{
+    QMutex mutex;
+    QHash<qint64, Picture> pictures;
+    QHash<const void*, QVector<qint64> > held;
+    qint64 used = 0;
+    qint64 limit = ImageBudget::DefaultLimit;
+};
+
+Ledger& ledger()
+{
+    static Ledger shared;
+    return shared;
+}
+
+}
+
+bool ImageBudget::take(const void* holder, qint64 pictureKey, qint64 bytes)
+{
+    Ledger& book = ledger();
+    QMutexLocker lock(&book.mutex);
+    QVector<qint64>& keys = book.held[holder];
+    if (keys.contains(pictureKey))
+        return true;
+    auto picture = book.pictures.find(pictureKey);
+    if (picture == book.pictures.end()) {
+        if (bytes > book.limit - book.used) {
+            if (keys.isEmpty())
+                book.held.remove(holder);
+            return false;
+        }
+        picture = book.pictures.insert(pictureKey, Picture{bytes, 0});
+        book.used += bytes;
+    }
+    ++picture->holders;
+    keys.append(pictureKey);
+    return true;
+}
+
+void ImageBudget::dropAll(const void* holder)
+{
+    Ledger& book = ledger();
+    QMutexLocker lock(&book.mutex);
+    const QVector<qint64> keys = book.held.take(holder);
+    for (qint64 key : keys) {
+        auto picture = book.pictures.find(key);
+        if (picture == book.pictures.end() || --picture->holders > 0)
+            continue;
+        book.used -= picture->bytes;
+        book.pictures.erase(picture);
+    }
+}
+
+qint64 ImageBudget::used()
+{
+    Ledger& book = ledger();
+    QMutexLocker lock(&book.mutex);
+    return book.used;
+}
+
+qint64 ImageBudget::limit()
+{
+    Ledger& book = ledger();
+    QMutexLocker lock(&book.mutex);
+    return book.limit;
+}
+
+void ImageBudget::setLimit(qint64 bytes)
+{
+    Ledger& book = ledger();
+    QMutexLocker lock(&book.mutex);
+    book.limit = bytes;
+}

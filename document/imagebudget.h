@@ -1,0 +1,33 @@
+#ifndef IMAGEBUDGET_H
+#define IMAGEBUDGET_H
+
+#include <QImage>
+#include <QPixmap>
+#include <QtGlobal>
+
+// What the decoded pictures of the open projects may take together. Each
+// holder (a file, a loaded sprite sheet) takes the pictures it keeps and
+// drops them when it lets them go; a picture shared by several holders (a
+// sheet frame shown by a file, the missing-image placeholder) counts once.
+class ImageBudget
+{
+public:
+    static const qint64 DefaultLimit = qint64(4) * 1024 * 1024 * 1024;
+
+    // False, and nothing taken, when the picture would bring the total over
+    // the limit. A picture the holder or another holder already has is free.
+    static bool take(const void* holder, qint64 pictureKey, qint64 bytes);
+    static void dropAll(const void* holder);
+
+    // Keys of pictures: images and pixmaps never share one.
+    static qint64 keyOf(const QPixmap& picture) { return picture.cacheKey(); }
+    static qint64 keyOf(const QImage& picture) { return -1 - picture.cacheKey(); }
+    static qint64 bytesOf(const QPixmap& picture) { return qint64(picture.width()) * picture.height() * 4; }
+
+    static qint64 used();
+    static qint64 limit();
+    // For tests: a smaller limit. Pictures already taken stay.
+    static void setLimit(qint64 bytes);
+};
+
+#endif
