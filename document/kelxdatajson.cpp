@@ -21,7 +21,7 @@ bool KelxData::saveFileAsJson(QIODevice* file, FolderFileReplacemer* replacer, P
         return false;
     KelvaneSettings::AutoSaveSuppressor suppression;
     ProjectWriter writer(this, replacer, packer, sizes);
-    const QByteArray text = Json::encode(writer.buildJson()).toUtf8();
+    const QByteArray text = writer.writeJson();
     return file->write(text) == text.size();
 }
 

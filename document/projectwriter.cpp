@@ -7,12 +7,14 @@
 #include <QUndoStack>
 #include <QXmlStreamWriter>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "charmaps/charactermap.h"
 #include "document/file.h"
 #include "document/folder.h"
+#include "document/jsonwriter.h"
 #include "document/kelxdata.h"
 #include "document/sharedfunctions.h"
 #include "model/animation.h"
@@ -174,6 +176,270 @@ private:
     std::vector<Frame> stack;
 };
 
+
+// The JSON form written straight as UTF-8 text: the bytes Json::encode gives
+// for the tree JsonOutput builds. An element is written when it ends, its
+// members in key order, into the list that holds it.
+class JsonTextOutput : public ProjectOutput
+{
+public:
+    explicit JsonTextOutput(bool pretty)
+        : pretty(pretty)
+    {
+        frames.resize(1);
+        frames.front().reset(QString(), Frame::Item, 0, false);
+    }
+
+    QByteArray result()
+    {
+        QByteArray text;
+        JsonWriter writer(text, pretty);
+        writeFrame(frames.front(), writer);
+        return text;
+    }
+
+    void beginDocument() override { text(QStringLiteral("kelj_version"), QStringLiteral("1.0")); }
+    void endDocument() override {}
+    bool failed() const override { return false; }
+
+    void begin(const QString& name) override { push(name, Frame::Item); }
+    void beginList(const QString& name) override { push(name, Frame::List); }
+    void beginObject(const QString& name) override { push(name, Frame::Object); }
+    void end() override
+    {
+        Frame& done = frames[depth];
+        Frame& parent = frames[depth - 1];
+        if (done.kind == Frame::Item) {
+            QByteArray* items = &parent.items;
+            int* count = &parent.count;
+            if (parent.kind != Frame::List) {
+                ListMember& list = parent.list(done.name);
+                items = &list.items;
+                count = &list.count;
+            }
+            JsonWriter writer(*items, pretty);
+            if ((*count)++ > 0)
+                items->append(',');
+            writer.newLine(done.level);
+            writeFrame(done, writer);
+        } else {
+            QByteArray text;
+            JsonWriter writer(text, pretty);
+            if (done.kind == Frame::List)
+                writeList(done.items, done.count, done.level, writer);
+            else
+                writeFrame(done, writer);
+            parent.field(done.name).setEncoded(text);
+        }
+        --depth;
+    }
+    void list(const QString& name) override { frames[depth].list(name); }
+
+    void text(const QString& name, const QString& value) override { frames[depth].field(name).setText(value); }
+    void integer(const QString& name, int value) override { frames[depth].field(name).setInteger(value); }
+    void real(const QString& name, double value) override { frames[depth].field(name).setReal(finite(value)); }
+    void fixed(const QString& name, double value) override { real(name, value); }
+
+    JsonMap* json() override { return &frames[depth].map; }
+
+private:
+    struct Field
+    {
+        enum Kind { Text, Integer, Real, Encoded };
+        QString key;
+        Kind kind = Integer;
+        int integer = 0;
+        double real = 0.0;
+        QString text;
+        QByteArray encoded;
+
+        void setText(const QString& value)
+        {
+            kind = Text;
+            text = value;
+        }
+        void setInteger(int value)
+        {
+            kind = Integer;
+            integer = value;
+        }
+        void setReal(double value)
+        {
+            kind = Real;
+            real = value;
+        }
+        void setEncoded(const QByteArray& value)
+        {
+            kind = Encoded;
+            encoded = value;
+        }
+    };
+
+    // The items of one list member, written and joined.
+    struct ListMember
+    {
+        QString name;
+        QByteArray items;
+        int count = 0;
+    };
+
+    // An element being written. Frames are kept and reused, so their buffers
+    // keep their room from one element to the next.
+    struct Frame
+    {
+        enum Kind { Item, List, Object };
+        QString name;
+        Kind kind = Item;
+        // The indentation of the element's own brackets.
+        int level = 0;
+        bool insideList = false;
+        std::vector<Field> fields;
+        int fieldCount = 0;
+        // What the parts of the model write themselves.
+        JsonMap map;
+        std::vector<ListMember> lists;
+        int listCount = 0;
+        // The items of a List frame.
+        QByteArray items;
+        int count = 0;
+
+        void reset(const QString& frameName, Kind frameKind, int frameLevel, bool inside)
+        {
+            name = frameName;
+            kind = frameKind;
+            level = frameLevel;
+            insideList = inside;
+            fieldCount = 0;
+            map = JsonMap();
+            listCount = 0;
+            items.resize(0);
+            count = 0;
+        }
+
+        // A later value of the same key replaces the earlier one.
+        Field& field(const QString& key)
+        {
+            for (int i = 0; i < fieldCount; ++i) {
+                if (fields[i].key == key)
+                    return fields[i];
+            }
+            if (fieldCount == int(fields.size()))
+                fields.emplace_back();
+            Field& added = fields[fieldCount++];
+            added.key = key;
+            return added;
+        }
+
+        ListMember& list(const QString& key)
+        {
+            for (int i = 0; i < listCount; ++i) {
+                if (lists[i].name == key)
+                    return lists[i];
+            }
+            if (listCount == int(lists.size())) {
+                lists.emplace_back();
+                lists.back().items.reserve(256);
+            }
+            ListMember& added = lists[listCount++];
+            added.name = key;
+            added.items.resize(0);
+            added.count = 0;
+            return added;
+        }
+    };
+
+    // One member of a frame in the written order: a field, a value of the
+    // model's map or a list.
+    struct Member
+    {
+        const QString* key;
+        int source;
+        int index;
+        const QVariant* value;
+    };
+
+    void push(const QString& name, Frame::Kind kind)
+    {
+        const Frame& parent = frames[depth];
+        // An item of a list member stands one level below that list.
+        int level = parent.level + 1;
+        if (kind == Frame::Item && parent.kind != Frame::List)
+            level = parent.level + 2;
+        const bool inside = kind == Frame::Item || parent.insideList;
+        ++depth;
+        if (depth == int(frames.size())) {
+            frames.emplace_back();
+            frames.back().items.reserve(256);
+        }
+        frames[depth].reset(name, kind, level, inside);
+    }
+
+    static void writeList(const QByteArray& items, int count, int level, JsonWriter& writer)
+    {
+        QByteArray& text = writer.out();
+        text.append('[');
+        text.append(items);
+        if (count > 0)
+            writer.newLine(level);
+        text.append(']');
+    }
+
+    // The members merged by key as a QMap would hold them: the model's map
+    // over the element's own fields, the lists over both.
+    void writeFrame(const Frame& frame, JsonWriter& writer)
+    {
+        members.clear();
+        for (int i = 0; i < frame.fieldCount; ++i)
+            members.push_back(Member{&frame.fields[i].key, 0, i, nullptr});
+        for (auto it = frame.map.constBegin(); it != frame.map.constEnd(); ++it)
+            members.push_back(Member{&it.key(), 1, 0, &it.value()});
+        for (int i = 0; i < frame.listCount; ++i)
+            members.push_back(Member{&frame.lists[i].name, 2, i, nullptr});
+        std::sort(members.begin(), members.end(), [](const Member& a, const Member& b) {
+            return *a.key < *b.key || (!(*b.key < *a.key) && a.source < b.source);
+        });
+
+        QByteArray& text = writer.out();
+        text.append('{');
+        bool first = true;
+        const int size = int(members.size());
+        for (int m = 0; m < size; ++m) {
+            const Member& member = members[m];
+            if (m + 1 < size && *members[m + 1].key == *member.key)
+                continue;
+            if (member.source == 1 && !frame.insideList && !JsonWriter::isMapMemberKind(member.value->userType()))
+                continue;
+            if (!first)
+                text.append(',');
+            first = false;
+            writer.newLine(frame.level + 1);
+            writer.writeString(*member.key);
+            writer.writeColon();
+            if (member.source == 1) {
+                writer.writeValue(*member.value, frame.level + 1, frame.insideList);
+            } else if (member.source == 2) {
+                const ListMember& list = frame.lists[member.index];
+                writeList(list.items, list.count, frame.level + 1, writer);
+            } else {
+                const Field& field = frame.fields[member.index];
+                switch (field.kind) {
+                case Field::Text: writer.writeString(field.text); break;
+                case Field::Integer: writer.writeInteger(field.integer); break;
+                case Field::Real: writer.writeNumber(field.real); break;
+                case Field::Encoded: text.append(field.encoded); break;
+                }
+            }
+        }
+        if (!first)
+            writer.newLine(frame.level);
+        text.append('}');
+    }
+
+    bool pretty;
+    std::vector<Frame> frames;
+    int depth = 0;
+    std::vector<Member> members;
+};
 }
 
 QString ProjectWriter::insideName(QString name)
@@ -250,6 +516,16 @@ ProjectWriter::Outcome ProjectWriter::writeXml(QIODevice* device, bool autoSavin
     const Outcome written = write();
     out = nullptr;
     return written;
+}
+
+QByteArray ProjectWriter::writeJson()
+{
+    JsonTextOutput json(KelvaneSettings::prettifyJson);
+    out = &json;
+    autoSave = false;
+    write();
+    out = nullptr;
+    return json.result();
 }
 
 QMap<QString, QVariant> ProjectWriter::buildJson()

@@ -1,6 +1,7 @@
 #ifndef PROJECTWRITER_H
 #define PROJECTWRITER_H
 
+#include <QByteArray>
 #include <QMap>
 #include <QPointer>
 #include <QSize>
@@ -53,6 +54,8 @@ public:
     // stops when the document changed meanwhile.
     Outcome writeXml(QIODevice* device, bool autoSave);
     QMap<QString, QVariant> buildJson();
+    // The JSON form's text, as Json::encode would write buildJson()'s tree.
+    QByteArray writeJson();
 
     // A folder or sheet name as written: cleaned, relative and inside the
     // project folder, whatever the file it was read from said.

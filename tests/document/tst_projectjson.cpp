@@ -8,6 +8,7 @@
 #include "document/kelxdata.h"
 #include "document/projectfolderfixture.h"
 #include "document/projectiohelpers.h"
+#include "document/projectwriter.h"
 #include "fuzz/projectsanity.h"
 #include "model/animation.h"
 #include "model/entity.h"
@@ -149,6 +150,60 @@ private slots:
             QVERIFY(!first.isEmpty());
             QVERIFY2(second == first, qPrintable(form + ": " + firstDifference(second, first)));
         }
+    }
+
+    // The save writes its text straight from the document; it must be the
+    // text of the encoded tree, byte for byte, in both layouts and with every
+    // optional part written.
+    void savedTextIsTheEncodedTree_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<bool>("pretty");
+        QTest::addColumn<bool>("extras");
+        QTest::addColumn<bool>("oddNames");
+        QTest::newRow("kelj pretty") << "hero.kelj" << true << false << false;
+        QTest::newRow("kelj compact") << "hero.kelj" << false << false << false;
+        QTest::newRow("kelx compact, every optional part") << "hero.kelx" << false << true << false;
+        QTest::newRow("kelj pretty, every optional part") << "hero.kelj" << true << true << false;
+        QTest::newRow("escaped and non-ASCII names, pretty") << "hero.kelj" << true << false << true;
+        QTest::newRow("escaped and non-ASCII names, compact") << "hero.kelj" << false << true << true;
+    }
+
+    void savedTextIsTheEncodedTree()
+    {
+        QFETCH(QString, source);
+        QFETCH(bool, pretty);
+        QFETCH(bool, extras);
+        QFETCH(bool, oddNames);
+        const bool frames = KelvaneSettings::saveSpriteFrameData;
+        const bool absolute = KelvaneSettings::saveAbsoluteAnimationPoseData;
+        const bool unique = KelvaneSettings::saveObjInfoNamesUniqueToFile;
+        KelvaneSettings::saveSpriteFrameData = extras;
+        KelvaneSettings::saveAbsoluteAnimationPoseData = extras;
+        KelvaneSettings::saveObjInfoNamesUniqueToFile = extras;
+        KelvaneSettings::prettifyJson = pretty;
+
+        ProjectFolderFixture project;
+        copyTree(TestSupport::fixturePath("project"), project.document.filePath());
+        KelxData& document = project.document;
+        document.clear();
+        QVERIFY(document.openFile(project.path(source)));
+        if (oddNames) {
+            Entity* entity = document.entity(0);
+            entity->setName(QString::fromUtf8("h\xC3\xA9ros \"quoted\" back\\slash\ttab\nline\x01"));
+            entity->animation(0)->setName(QString::fromUtf8("\xE2\x82\xAC \xF0\x9F\x98\x80 ") + QChar(0xD800)
+                                          + QStringLiteral(" end") + QChar(0xDC00));
+            entity->object(0)->setName(QString::fromUtf8("\x7F\xC2\x80\xDF\xBF\xE0\xA0\x80\xEF\xBF\xBF"));
+        }
+        QVERIFY(document.saveFile(document.filePath(), project.path("saved.kelj"), false, false));
+        const QByteArray expected = Json::encodeUtf8(ProjectWriter(&document, nullptr, nullptr, nullptr).buildJson());
+        const QByteArray saved = fileBytes(project.path("saved.kelj"));
+
+        KelvaneSettings::saveSpriteFrameData = frames;
+        KelvaneSettings::saveAbsoluteAnimationPoseData = absolute;
+        KelvaneSettings::saveObjInfoNamesUniqueToFile = unique;
+        QVERIFY(expected.size() > 1000);
+        QVERIFY2(saved == expected, qPrintable(firstDifference(saved, expected)));
     }
 
     // Sheet frames read from JSON carry their sheet's name, as from XML, so
