@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QHash>
+#include <QIODevice>
 #include <QPixmap>
 #include <QUndoStack>
 #include <QXmlStreamWriter>
@@ -190,12 +191,14 @@ public:
         frames.front().reset(QString(), Frame::Item, 0, false);
     }
 
-    QByteArray result()
+    // The whole text, in pieces to be written one after the other.
+    std::vector<QByteArray> result()
     {
-        QByteArray text;
-        JsonWriter writer(text, pretty);
-        writeFrame(frames.front(), writer);
-        return text;
+        Text text;
+        writeFrame(frames.front(), text);
+        if (!text.tail.isEmpty())
+            text.pieces.push_back(std::move(text.tail));
+        return std::move(text.pieces);
     }
 
     void beginDocument() override { text(QStringLiteral("kelj_version"), QStringLiteral("1.0")); }
@@ -210,76 +213,100 @@ public:
         Frame& done = frames[depth];
         Frame& parent = frames[depth - 1];
         if (done.kind == Frame::Item) {
-            QByteArray* items = &parent.items;
+            Text* items = &parent.items;
             int* count = &parent.count;
             if (parent.kind != Frame::List) {
                 ListMember& list = parent.list(done.name);
                 items = &list.items;
                 count = &list.count;
             }
-            JsonWriter writer(*items, pretty);
             if ((*count)++ > 0)
-                items->append(',');
-            writer.newLine(done.level);
-            writeFrame(done, writer);
+                items->tail.append(',');
+            JsonWriter(items->tail, pretty).newLine(done.level);
+            writeFrame(done, *items);
         } else {
-            QByteArray text;
-            JsonWriter writer(text, pretty);
+            Field& field = parent.field(done.name);
+            field.kind = Field::Encoded;
+            field.encoded.clear();
             if (done.kind == Frame::List)
-                writeList(done.items, done.count, done.level, writer);
+                writeList(done.items, done.count, done.level, field.encoded);
             else
-                writeFrame(done, writer);
-            parent.field(done.name).setEncoded(text);
+                writeFrame(done, field.encoded);
         }
         --depth;
     }
     void list(const QString& name) override { frames[depth].list(name); }
 
-    void text(const QString& name, const QString& value) override { frames[depth].field(name).setText(value); }
-    void integer(const QString& name, int value) override { frames[depth].field(name).setInteger(value); }
-    void real(const QString& name, double value) override { frames[depth].field(name).setReal(finite(value)); }
+    void text(const QString& name, const QString& value) override
+    {
+        Field& field = frames[depth].field(name);
+        field.kind = Field::String;
+        field.text = value;
+    }
+    void integer(const QString& name, int value) override
+    {
+        Field& field = frames[depth].field(name);
+        field.kind = Field::Integer;
+        field.integer = value;
+    }
+    void real(const QString& name, double value) override
+    {
+        Field& field = frames[depth].field(name);
+        field.kind = Field::Real;
+        field.real = finite(value);
+    }
     void fixed(const QString& name, double value) override { real(name, value); }
 
     JsonMap* json() override { return &frames[depth].map; }
 
 private:
+    // Text being written: pieces done and the piece that grows. A large part
+    // moves from one element to its parent as pieces, without copying.
+    struct Text
+    {
+        std::vector<QByteArray> pieces;
+        QByteArray tail;
+
+        void clear()
+        {
+            pieces.clear();
+            tail.resize(0);
+        }
+
+        void append(Text& part)
+        {
+            if (part.pieces.empty() && part.tail.size() < 65536) {
+                tail.append(part.tail);
+                return;
+            }
+            if (!tail.isEmpty())
+                pieces.push_back(std::move(tail));
+            tail = QByteArray();
+            for (QByteArray& piece : part.pieces)
+                pieces.push_back(std::move(piece));
+            part.pieces.clear();
+            if (!part.tail.isEmpty())
+                pieces.push_back(std::move(part.tail));
+            part.tail = QByteArray();
+        }
+    };
+
     struct Field
     {
-        enum Kind { Text, Integer, Real, Encoded };
+        enum Kind { String, Integer, Real, Encoded };
         QString key;
         Kind kind = Integer;
         int integer = 0;
         double real = 0.0;
         QString text;
-        QByteArray encoded;
-
-        void setText(const QString& value)
-        {
-            kind = Text;
-            text = value;
-        }
-        void setInteger(int value)
-        {
-            kind = Integer;
-            integer = value;
-        }
-        void setReal(double value)
-        {
-            kind = Real;
-            real = value;
-        }
-        void setEncoded(const QByteArray& value)
-        {
-            kind = Encoded;
-            encoded = value;
-        }
+        Text encoded;
     };
 
     // The items of one list member, written and joined.
     struct ListMember
     {
         QString name;
-        QByteArray items;
+        Text items;
         int count = 0;
     };
 
@@ -300,7 +327,7 @@ private:
         std::vector<ListMember> lists;
         int listCount = 0;
         // The items of a List frame.
-        QByteArray items;
+        Text items;
         int count = 0;
 
         void reset(const QString& frameName, Kind frameKind, int frameLevel, bool inside)
@@ -312,7 +339,7 @@ private:
             fieldCount = 0;
             map = JsonMap();
             listCount = 0;
-            items.resize(0);
+            items.clear();
             count = 0;
         }
 
@@ -336,20 +363,17 @@ private:
                 if (lists[i].name == key)
                     return lists[i];
             }
-            if (listCount == int(lists.size())) {
+            if (listCount == int(lists.size()))
                 lists.emplace_back();
-                lists.back().items.reserve(256);
-            }
             ListMember& added = lists[listCount++];
             added.name = key;
-            added.items.resize(0);
+            added.items.clear();
             added.count = 0;
             return added;
         }
     };
 
-    // One member of a frame in the written order: a field, a value of the
-    // model's map or a list.
+    // One member of a frame: a field, a value of the model's map or a list.
     struct Member
     {
         const QString* key;
@@ -367,26 +391,23 @@ private:
             level = parent.level + 2;
         const bool inside = kind == Frame::Item || parent.insideList;
         ++depth;
-        if (depth == int(frames.size())) {
+        if (depth == int(frames.size()))
             frames.emplace_back();
-            frames.back().items.reserve(256);
-        }
         frames[depth].reset(name, kind, level, inside);
     }
 
-    static void writeList(const QByteArray& items, int count, int level, JsonWriter& writer)
+    void writeList(Text& items, int count, int level, Text& text)
     {
-        QByteArray& text = writer.out();
-        text.append('[');
+        text.tail.append('[');
         text.append(items);
         if (count > 0)
-            writer.newLine(level);
-        text.append(']');
+            JsonWriter(text.tail, pretty).newLine(level);
+        text.tail.append(']');
     }
 
     // The members merged by key as a QMap would hold them: the model's map
     // over the element's own fields, the lists over both.
-    void writeFrame(const Frame& frame, JsonWriter& writer)
+    void writeFrame(Frame& frame, Text& text)
     {
         members.clear();
         for (int i = 0; i < frame.fieldCount; ++i)
@@ -399,8 +420,7 @@ private:
             return *a.key < *b.key || (!(*b.key < *a.key) && a.source < b.source);
         });
 
-        QByteArray& text = writer.out();
-        text.append('{');
+        text.tail.append('{');
         bool first = true;
         const int size = int(members.size());
         for (int m = 0; m < size; ++m) {
@@ -409,8 +429,9 @@ private:
                 continue;
             if (member.source == 1 && !frame.insideList && !JsonWriter::isMapMemberKind(member.value->userType()))
                 continue;
+            JsonWriter writer(text.tail, pretty);
             if (!first)
-                text.append(',');
+                text.tail.append(',');
             first = false;
             writer.newLine(frame.level + 1);
             writer.writeString(*member.key);
@@ -418,21 +439,22 @@ private:
             if (member.source == 1) {
                 writer.writeValue(*member.value, frame.level + 1, frame.insideList);
             } else if (member.source == 2) {
-                const ListMember& list = frame.lists[member.index];
-                writeList(list.items, list.count, frame.level + 1, writer);
+                ListMember& list = frame.lists[member.index];
+                writeList(list.items, list.count, frame.level + 1, text);
             } else {
-                const Field& field = frame.fields[member.index];
+                Field& field = frame.fields[member.index];
                 switch (field.kind) {
-                case Field::Text: writer.writeString(field.text); break;
+                case Field::String: writer.writeString(field.text); break;
                 case Field::Integer: writer.writeInteger(field.integer); break;
                 case Field::Real: writer.writeNumber(field.real); break;
                 case Field::Encoded: text.append(field.encoded); break;
                 }
             }
         }
+        JsonWriter writer(text.tail, pretty);
         if (!first)
             writer.newLine(frame.level);
-        text.append('}');
+        text.tail.append('}');
     }
 
     bool pretty;
@@ -440,6 +462,7 @@ private:
     int depth = 0;
     std::vector<Member> members;
 };
+
 }
 
 QString ProjectWriter::insideName(QString name)
@@ -518,14 +541,18 @@ ProjectWriter::Outcome ProjectWriter::writeXml(QIODevice* device, bool autoSavin
     return written;
 }
 
-QByteArray ProjectWriter::writeJson()
+bool ProjectWriter::writeJson(QIODevice* device)
 {
     JsonTextOutput json(KelvaneSettings::prettifyJson);
     out = &json;
     autoSave = false;
     write();
     out = nullptr;
-    return json.result();
+    for (const QByteArray& piece : json.result()) {
+        if (device->write(piece) != piece.size())
+            return false;
+    }
+    return true;
 }
 
 QMap<QString, QVariant> ProjectWriter::buildJson()
