@@ -466,13 +466,14 @@ void BM_BareJsonParse(benchmark::State& state)
     }
 }
 
-// The program's own JSON decoder alone, the first part of an open.
+// The program's own JSON decoder alone: Qt's parse and the conversion of
+// the whole tree to the maps the model is read from, with no model built.
 void BM_JsonDecodeOnly(benchmark::State& state)
 {
     for (auto _ : state) {
         QFile file(jsonPath);
         file.open(QIODevice::ReadOnly | QIODevice::Text);
-        benchmark::DoNotOptimize(Json::decode(QString::fromUtf8(file.readAll())).size());
+        benchmark::DoNotOptimize(Json::decodeBytes(file.readAll()).size());
     }
 }
 // Saved compact, the form BM_BareJsonWrite writes.
@@ -507,6 +508,12 @@ void BM_BareJsonWrite(benchmark::State& state)
         file.write(parsed.toJson(QJsonDocument::Compact));
     }
     state.counters["written_MB"] = double(QFileInfo(target).size()) / 1e6;
+    // 1 when these are the very bytes the editor saves in its compact form.
+    QFile written(target);
+    QFile saved(compactCopy(jsonPath));
+    const bool same = written.open(QIODevice::ReadOnly) && saved.open(QIODevice::ReadOnly)
+        && written.readAll() == saved.readAll();
+    state.counters["same_bytes_as_save"] = same ? 1 : 0;
 }
 
 }

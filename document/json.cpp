@@ -1,5 +1,7 @@
 #include "document/json.h"
 
+#include "document/jsonwriter.h"
+
 #include "model/kelvanesettings.h"
 
 #include <QFile>
@@ -10,10 +12,8 @@
 #include <QJsonValue>
 #include <QStringList>
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 
 namespace {
 
@@ -92,265 +92,6 @@ QVariantMap decodeUtf8(const QByteArray& bytes)
     return mapFromJson(parseUtf8(bytes));
 }
 
-// Number.prototype.toString: shortest round-trip digits, fixed notation
-// for 1e-6 <= |x| < 1e21, otherwise an exponent with its sign.
-void appendNumberText(QString& text, double value)
-{
-    if (!std::isfinite(value)) {
-        text.append(QLatin1String("null"));
-        return;
-    }
-    if (value == 0.0) {
-        text.append(QLatin1Char('0'));
-        return;
-    }
-
-    char scientific[32];
-    const auto result = std::to_chars(scientific, scientific + sizeof(scientific),
-                                      std::fabs(value), std::chars_format::scientific);
-    char digits[20];
-    int count = 0;
-    const char* p = scientific;
-    for (; p < result.ptr && *p != 'e'; ++p) {
-        if (*p != '.') {
-            digits[count++] = *p;
-        }
-    }
-    ++p;
-    const bool negativeExponent = *p == '-';
-    ++p;
-    int exponent = 0;
-    for (; p < result.ptr; ++p) {
-        exponent = exponent * 10 + (*p - '0');
-    }
-    if (negativeExponent) {
-        exponent = -exponent;
-    }
-
-    // value = 0.digits * 10^point
-    const int point = exponent + 1;
-    char out[48];
-    int length = 0;
-    if (value < 0) {
-        out[length++] = '-';
-    }
-    if (count <= point && point <= 21) {
-        for (int i = 0; i < count; ++i) {
-            out[length++] = digits[i];
-        }
-        for (int i = count; i < point; ++i) {
-            out[length++] = '0';
-        }
-    } else if (0 < point && point <= 21) {
-        for (int i = 0; i < count; ++i) {
-            if (i == point) {
-                out[length++] = '.';
-            }
-            out[length++] = digits[i];
-        }
-    } else if (-6 < point && point <= 0) {
-        out[length++] = '0';
-        out[length++] = '.';
-        for (int i = point; i < 0; ++i) {
-            out[length++] = '0';
-        }
-        for (int i = 0; i < count; ++i) {
-            out[length++] = digits[i];
-        }
-    } else {
-        out[length++] = digits[0];
-        if (count > 1) {
-            out[length++] = '.';
-            for (int i = 1; i < count; ++i) {
-                out[length++] = digits[i];
-            }
-        }
-        out[length++] = 'e';
-        out[length++] = exponent < 0 ? '-' : '+';
-        const auto tail = std::to_chars(out + length, out + sizeof(out), std::abs(exponent));
-        length = int(tail.ptr - out);
-    }
-    text.append(QLatin1String(out, length));
-}
-
-// Writing: the layout of ECMAScript's JSON.stringify, built in one string.
-
-class Writer
-{
-public:
-    explicit Writer(bool pretty)
-        : m_pretty(pretty)
-    {
-        m_out.reserve(4096);
-    }
-
-    QString text() const { return m_out; }
-
-    // Outside lists, map members of kinds the file formats do not use are left out.
-    void writeMap(const QVariantMap& map, int level, bool insideList)
-    {
-        m_out.append(QLatin1Char('{'));
-        bool first = true;
-        for (auto it = map.constBegin(); it != map.constEnd(); ++it) {
-            if (!insideList && !isMapMemberKind(it.value().userType())) {
-                continue;
-            }
-            if (!first) {
-                m_out.append(QLatin1Char(','));
-            }
-            first = false;
-            newLine(level + 1);
-            writeString(it.key());
-            m_out.append(m_pretty ? QLatin1String(": ") : QLatin1String(":"));
-            writeValue(it.value(), level + 1, insideList);
-        }
-        if (!first) {
-            newLine(level);
-        }
-        m_out.append(QLatin1Char('}'));
-    }
-
-    void writeList(const QVariantList& list, int level)
-    {
-        m_out.append(QLatin1Char('['));
-        for (int i = 0; i < list.size(); ++i) {
-            if (i > 0) {
-                m_out.append(QLatin1Char(','));
-            }
-            newLine(level + 1);
-            writeValue(list.at(i), level + 1, true);
-        }
-        if (!list.isEmpty()) {
-            newLine(level);
-        }
-        m_out.append(QLatin1Char(']'));
-    }
-
-    void writeStringList(const QStringList& list, int level)
-    {
-        m_out.append(QLatin1Char('['));
-        for (int i = 0; i < list.size(); ++i) {
-            if (i > 0) {
-                m_out.append(QLatin1Char(','));
-            }
-            newLine(level + 1);
-            writeString(list.at(i));
-        }
-        if (!list.isEmpty()) {
-            newLine(level);
-        }
-        m_out.append(QLatin1Char(']'));
-    }
-
-    void writeValue(const QVariant& value, int level, bool insideList)
-    {
-        switch (value.userType()) {
-        case QMetaType::QString:
-            writeString(*static_cast<const QString*>(value.constData()));
-            return;
-        case QMetaType::Int:
-            writeInteger(value.toInt());
-            return;
-        case QMetaType::Double:
-            writeNumber(value.toDouble());
-            return;
-        case QMetaType::QVariantMap:
-            writeMap(*static_cast<const QVariantMap*>(value.constData()), level, insideList);
-            return;
-        case QMetaType::QVariantList:
-            writeList(*static_cast<const QVariantList*>(value.constData()), level);
-            return;
-        case QMetaType::QStringList:
-            writeStringList(*static_cast<const QStringList*>(value.constData()), level);
-            return;
-        case QMetaType::Bool:
-            m_out.append(value.toBool() ? QLatin1String("true") : QLatin1String("false"));
-            return;
-        case QMetaType::UInt:
-            writeInteger(value.toUInt());
-            return;
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-        case QMetaType::Float:
-            // Script numbers are doubles.
-            writeNumber(value.toDouble());
-            return;
-        default:
-            m_out.append(QLatin1String("null"));
-            return;
-        }
-    }
-
-private:
-    static bool isMapMemberKind(int type)
-    {
-        return type == QMetaType::QString || type == QMetaType::Int || type == QMetaType::Double
-            || type == QMetaType::QVariantMap || type == QMetaType::QVariantList;
-    }
-
-    void newLine(int level)
-    {
-        if (!m_pretty) {
-            return;
-        }
-        m_out.append(QLatin1Char('\n'));
-        for (int i = 0; i < level; ++i) {
-            m_out.append(QLatin1Char('\t'));
-        }
-    }
-
-    void writeInteger(qint64 value)
-    {
-        char buffer[24];
-        const auto result = std::to_chars(buffer, buffer + sizeof(buffer), value);
-        m_out.append(QLatin1String(buffer, int(result.ptr - buffer)));
-    }
-
-    void writeNumber(double value) { appendNumberText(m_out, value); }
-
-    void writeString(const QString& text)
-    {
-        static const char hex[] = "0123456789abcdef";
-        m_out.append(QLatin1Char('"'));
-        const QChar* data = text.constData();
-        const int size = text.size();
-        int runStart = 0;
-        for (int i = 0; i < size; ++i) {
-            const ushort c = data[i].unicode();
-            if (c >= 0x20 && c != '"' && c != '\\' && !QChar::isSurrogate(c)) {
-                continue;
-            }
-            if (QChar::isHighSurrogate(c) && i + 1 < size && data[i + 1].isLowSurrogate()) {
-                ++i;
-                continue;
-            }
-            m_out.append(data + runStart, i - runStart);
-            runStart = i + 1;
-            switch (c) {
-            case '"': m_out.append(QLatin1String("\\\"")); break;
-            case '\\': m_out.append(QLatin1String("\\\\")); break;
-            case '\b': m_out.append(QLatin1String("\\b")); break;
-            case '\f': m_out.append(QLatin1String("\\f")); break;
-            case '\n': m_out.append(QLatin1String("\\n")); break;
-            case '\r': m_out.append(QLatin1String("\\r")); break;
-            case '\t': m_out.append(QLatin1String("\\t")); break;
-            default: {
-                // Other control characters and lone surrogates.
-                const char escape[6] = { '\\', 'u', hex[(c >> 12) & 0xf], hex[(c >> 8) & 0xf],
-                                         hex[(c >> 4) & 0xf], hex[c & 0xf] };
-                m_out.append(QLatin1String(escape, 6));
-                break;
-            }
-            }
-        }
-        m_out.append(data + runStart, size - runStart);
-        m_out.append(QLatin1Char('"'));
-    }
-
-    QString m_out;
-    bool m_pretty;
-};
-
 }
 
 QMap<QString, QVariant> Json::decode(const QString& text)
@@ -362,9 +103,11 @@ QString Json::text(const QVariant& value)
 {
     if (value.userType() != QMetaType::Double)
         return value.toString();
-    QString text;
-    appendNumberText(text, value.toDouble());
-    return text;
+    const double number = value.toDouble();
+    if (!std::isfinite(number))
+        return QStringLiteral("null");
+    char text[48];
+    return QString::fromLatin1(text, JsonWriter::numberText(number, text));
 }
 
 QMap<QString, QVariant> Json::decodeBytes(const QByteArray& bytes)
@@ -410,9 +153,15 @@ QMap<QString, QVariant> Json::fromFile(QString filePath)
 
 QString Json::encode(const QMap<QString, QVariant>& map)
 {
-    Writer writer(KelvaneSettings::prettifyJson);
+    return QString::fromUtf8(encodeUtf8(map));
+}
+
+QByteArray Json::encodeUtf8(const QMap<QString, QVariant>& map)
+{
+    QByteArray bytes;
+    JsonWriter writer(bytes, KelvaneSettings::prettifyJson);
     writer.writeMap(map, 0, false);
-    return writer.text();
+    return bytes;
 }
 
 QString Json::lastError()

@@ -33,6 +33,8 @@ public:
     // values; inside a list every value is written, unknown kinds as null.
     // Indented with tabs when KelvaneSettings::prettifyJson is set.
     static QString encode(const QMap<QString, QVariant>& map);
+    // The same text as UTF-8.
+    static QByteArray encodeUtf8(const QMap<QString, QVariant>& map);
 
     // A decoded value as text; numbers as ECMAScript writes them, so a whole
     // number never takes an exponent below 1e21 ("1000000", not "1e+06").

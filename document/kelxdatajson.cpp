@@ -21,8 +21,7 @@ bool KelxData::saveFileAsJson(QIODevice* file, FolderFileReplacemer* replacer, P
         return false;
     KelvaneSettings::AutoSaveSuppressor suppression;
     ProjectWriter writer(this, replacer, packer, sizes);
-    const QByteArray text = Json::encode(writer.buildJson()).toUtf8();
-    return file->write(text) == text.size();
+    return writer.writeJson(file);
 }
 
 bool KelxData::readDataFromKelj(QJsonObject root)

@@ -301,7 +301,12 @@ bool KelxData::openFile(QString fileName)
     if (xml) {
         lines = pieces.fill(&file, MAX_PROJECT_BYTES);
     } else {
-        bytes = file.read(MAX_PROJECT_BYTES + 1);
+        // Room for the size the file has; a buffer of the largest size allowed
+        // would cost fresh pages on every open.
+        const qint64 expected = qBound(qint64(0), file.size(), MAX_PROJECT_BYTES);
+        bytes = file.read(expected + 1);
+        if (bytes.size() > expected)
+            bytes += file.read(MAX_PROJECT_BYTES + 1 - bytes.size());
         lines = countLines(bytes);
     }
     // One that grew after the check is still refused.

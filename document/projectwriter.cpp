@@ -3,16 +3,19 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QHash>
+#include <QIODevice>
 #include <QPixmap>
 #include <QUndoStack>
 #include <QXmlStreamWriter>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "charmaps/charactermap.h"
 #include "document/file.h"
 #include "document/folder.h"
+#include "document/jsonwriter.h"
 #include "document/kelxdata.h"
 #include "document/sharedfunctions.h"
 #include "model/animation.h"
@@ -174,6 +177,292 @@ private:
     std::vector<Frame> stack;
 };
 
+
+// The JSON form written straight as UTF-8 text: the bytes Json::encode gives
+// for the tree JsonOutput builds. An element is written when it ends, its
+// members in key order, into the list that holds it.
+class JsonTextOutput : public ProjectOutput
+{
+public:
+    explicit JsonTextOutput(bool pretty)
+        : pretty(pretty)
+    {
+        frames.resize(1);
+        frames.front().reset(QString(), Frame::Item, 0, false);
+    }
+
+    // The whole text, in pieces to be written one after the other.
+    std::vector<QByteArray> result()
+    {
+        Text text;
+        writeFrame(frames.front(), text);
+        if (!text.tail.isEmpty())
+            text.pieces.push_back(std::move(text.tail));
+        return std::move(text.pieces);
+    }
+
+    void beginDocument() override { text(QStringLiteral("kelj_version"), QStringLiteral("1.0")); }
+    void endDocument() override {}
+    bool failed() const override { return false; }
+
+    void begin(const QString& name) override { push(name, Frame::Item); }
+    void beginList(const QString& name) override { push(name, Frame::List); }
+    void beginObject(const QString& name) override { push(name, Frame::Object); }
+    void end() override
+    {
+        Frame& done = frames[depth];
+        Frame& parent = frames[depth - 1];
+        if (done.kind == Frame::Item) {
+            Text* items = &parent.items;
+            int* count = &parent.count;
+            if (parent.kind != Frame::List) {
+                ListMember& list = parent.list(done.name);
+                items = &list.items;
+                count = &list.count;
+            }
+            if ((*count)++ > 0)
+                items->tail.append(',');
+            JsonWriter(items->tail, pretty).newLine(done.level);
+            writeFrame(done, *items);
+        } else {
+            Field& field = parent.field(done.name);
+            field.kind = Field::Encoded;
+            field.encoded.clear();
+            if (done.kind == Frame::List)
+                writeList(done.items, done.count, done.level, field.encoded);
+            else
+                writeFrame(done, field.encoded);
+        }
+        --depth;
+    }
+    void list(const QString& name) override { frames[depth].list(name); }
+
+    void text(const QString& name, const QString& value) override
+    {
+        Field& field = frames[depth].field(name);
+        field.kind = Field::String;
+        field.text = value;
+    }
+    void integer(const QString& name, int value) override
+    {
+        Field& field = frames[depth].field(name);
+        field.kind = Field::Integer;
+        field.integer = value;
+    }
+    void real(const QString& name, double value) override
+    {
+        Field& field = frames[depth].field(name);
+        field.kind = Field::Real;
+        field.real = finite(value);
+    }
+    void fixed(const QString& name, double value) override { real(name, value); }
+
+    JsonMap* json() override { return &frames[depth].map; }
+
+private:
+    // Text being written: pieces done and the piece that grows. A large part
+    // moves from one element to its parent as pieces, without copying.
+    struct Text
+    {
+        std::vector<QByteArray> pieces;
+        QByteArray tail;
+
+        void clear()
+        {
+            pieces.clear();
+            tail.resize(0);
+        }
+
+        void append(Text& part)
+        {
+            if (part.pieces.empty() && part.tail.size() < 65536) {
+                tail.append(part.tail);
+                return;
+            }
+            if (!tail.isEmpty())
+                pieces.push_back(std::move(tail));
+            tail = QByteArray();
+            for (QByteArray& piece : part.pieces)
+                pieces.push_back(std::move(piece));
+            part.pieces.clear();
+            if (!part.tail.isEmpty())
+                pieces.push_back(std::move(part.tail));
+            part.tail = QByteArray();
+        }
+    };
+
+    struct Field
+    {
+        enum Kind { String, Integer, Real, Encoded };
+        QString key;
+        Kind kind = Integer;
+        int integer = 0;
+        double real = 0.0;
+        QString text;
+        Text encoded;
+    };
+
+    // The items of one list member, written and joined.
+    struct ListMember
+    {
+        QString name;
+        Text items;
+        int count = 0;
+    };
+
+    // An element being written. Frames are kept and reused, so their buffers
+    // keep their room from one element to the next.
+    struct Frame
+    {
+        enum Kind { Item, List, Object };
+        QString name;
+        Kind kind = Item;
+        // The indentation of the element's own brackets.
+        int level = 0;
+        bool insideList = false;
+        std::vector<Field> fields;
+        int fieldCount = 0;
+        // What the parts of the model write themselves.
+        JsonMap map;
+        std::vector<ListMember> lists;
+        int listCount = 0;
+        // The items of a List frame.
+        Text items;
+        int count = 0;
+
+        void reset(const QString& frameName, Kind frameKind, int frameLevel, bool inside)
+        {
+            name = frameName;
+            kind = frameKind;
+            level = frameLevel;
+            insideList = inside;
+            fieldCount = 0;
+            map = JsonMap();
+            listCount = 0;
+            items.clear();
+            count = 0;
+        }
+
+        // A later value of the same key replaces the earlier one.
+        Field& field(const QString& key)
+        {
+            for (int i = 0; i < fieldCount; ++i) {
+                if (fields[i].key == key)
+                    return fields[i];
+            }
+            if (fieldCount == int(fields.size()))
+                fields.emplace_back();
+            Field& added = fields[fieldCount++];
+            added.key = key;
+            return added;
+        }
+
+        ListMember& list(const QString& key)
+        {
+            for (int i = 0; i < listCount; ++i) {
+                if (lists[i].name == key)
+                    return lists[i];
+            }
+            if (listCount == int(lists.size()))
+                lists.emplace_back();
+            ListMember& added = lists[listCount++];
+            added.name = key;
+            added.items.clear();
+            added.count = 0;
+            return added;
+        }
+    };
+
+    // One member of a frame: a field, a value of the model's map or a list.
+    struct Member
+    {
+        const QString* key;
+        int source;
+        int index;
+        const QVariant* value;
+    };
+
+    void push(const QString& name, Frame::Kind kind)
+    {
+        const Frame& parent = frames[depth];
+        // An item of a list member stands one level below that list.
+        int level = parent.level + 1;
+        if (kind == Frame::Item && parent.kind != Frame::List)
+            level = parent.level + 2;
+        const bool inside = kind == Frame::Item || parent.insideList;
+        ++depth;
+        if (depth == int(frames.size()))
+            frames.emplace_back();
+        frames[depth].reset(name, kind, level, inside);
+    }
+
+    void writeList(Text& items, int count, int level, Text& text)
+    {
+        text.tail.append('[');
+        text.append(items);
+        if (count > 0)
+            JsonWriter(text.tail, pretty).newLine(level);
+        text.tail.append(']');
+    }
+
+    // The members merged by key as a QMap would hold them: the model's map
+    // over the element's own fields, the lists over both.
+    void writeFrame(Frame& frame, Text& text)
+    {
+        members.clear();
+        for (int i = 0; i < frame.fieldCount; ++i)
+            members.push_back(Member{&frame.fields[i].key, 0, i, nullptr});
+        for (auto it = frame.map.constBegin(); it != frame.map.constEnd(); ++it)
+            members.push_back(Member{&it.key(), 1, 0, &it.value()});
+        for (int i = 0; i < frame.listCount; ++i)
+            members.push_back(Member{&frame.lists[i].name, 2, i, nullptr});
+        std::sort(members.begin(), members.end(), [](const Member& a, const Member& b) {
+            return *a.key < *b.key || (!(*b.key < *a.key) && a.source < b.source);
+        });
+
+        text.tail.append('{');
+        bool first = true;
+        const int size = int(members.size());
+        for (int m = 0; m < size; ++m) {
+            const Member& member = members[m];
+            if (m + 1 < size && *members[m + 1].key == *member.key)
+                continue;
+            if (member.source == 1 && !frame.insideList && !JsonWriter::isMapMemberKind(member.value->userType()))
+                continue;
+            JsonWriter writer(text.tail, pretty);
+            if (!first)
+                text.tail.append(',');
+            first = false;
+            writer.newLine(frame.level + 1);
+            writer.writeString(*member.key);
+            writer.writeColon();
+            if (member.source == 1) {
+                writer.writeValue(*member.value, frame.level + 1, frame.insideList);
+            } else if (member.source == 2) {
+                ListMember& list = frame.lists[member.index];
+                writeList(list.items, list.count, frame.level + 1, text);
+            } else {
+                Field& field = frame.fields[member.index];
+                switch (field.kind) {
+                case Field::String: writer.writeString(field.text); break;
+                case Field::Integer: writer.writeInteger(field.integer); break;
+                case Field::Real: writer.writeNumber(field.real); break;
+                case Field::Encoded: text.append(field.encoded); break;
+                }
+            }
+        }
+        JsonWriter writer(text.tail, pretty);
+        if (!first)
+            writer.newLine(frame.level);
+        text.tail.append('}');
+    }
+
+    bool pretty;
+    std::vector<Frame> frames;
+    int depth = 0;
+    std::vector<Member> members;
+};
+
 }
 
 QString ProjectWriter::insideName(QString name)
@@ -250,6 +539,20 @@ ProjectWriter::Outcome ProjectWriter::writeXml(QIODevice* device, bool autoSavin
     const Outcome written = write();
     out = nullptr;
     return written;
+}
+
+bool ProjectWriter::writeJson(QIODevice* device)
+{
+    JsonTextOutput json(KelvaneSettings::prettifyJson);
+    out = &json;
+    autoSave = false;
+    write();
+    out = nullptr;
+    for (const QByteArray& piece : json.result()) {
+        if (device->write(piece) != piece.size())
+            return false;
+    }
+    return true;
 }
 
 QMap<QString, QVariant> ProjectWriter::buildJson()

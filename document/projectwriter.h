@@ -53,6 +53,9 @@ public:
     // stops when the document changed meanwhile.
     Outcome writeXml(QIODevice* device, bool autoSave);
     QMap<QString, QVariant> buildJson();
+    // Writes the JSON form's text, the bytes Json::encodeUtf8 gives for
+    // buildJson()'s tree; false when the device takes less.
+    bool writeJson(QIODevice* device);
 
     // A folder or sheet name as written: cleaned, relative and inside the
     // project folder, whatever the file it was read from said.

@@ -8,10 +8,13 @@
 #include "document/kelxdata.h"
 #include "document/projectfolderfixture.h"
 #include "document/projectiohelpers.h"
+#include "document/projectwriter.h"
 #include "fuzz/projectsanity.h"
 #include "model/animation.h"
 #include "model/entity.h"
 #include "model/mainlinekey.h"
+#include "model/object.h"
+#include "model/objectref.h"
 #include "model/timeline.h"
 #include "model/timelinekey.h"
 #include "support/scriptedprompts.h"
@@ -55,6 +58,42 @@ QStringList documentFileNames(KelxData& document)
             names << folder->name(false) + "|" + folder->file(i)->fileName(false);
     }
     return names;
+}
+
+// A project far larger than the fixtures: one entity of bones keyed
+// throughout several animations, so each animation's text runs to many kB.
+void addKeyedBones(KelxData& document)
+{
+    Entity* entity = new Entity(false);
+    entity->setName(QStringLiteral("crowd"));
+    document.appendEntity(entity, -1);
+    QVector<Object*> bones;
+    for (int b = 0; b < 40; ++b) {
+        bones.append(new Object(QStringLiteral("bone_%1").arg(b), BoneObjectType));
+        entity->appendObject(bones.last(), -1, true);
+    }
+    for (int a = 0; a < 3; ++a) {
+        Animation* animation = new Animation(QStringLiteral("anim_%1").arg(a), false);
+        animation->setLength(1200);
+        entity->appendAnimation(animation);
+        for (Object* bone : bones)
+            animation->appendObjectAsTimeline(bone);
+        for (int m = 0; m < 30; ++m) {
+            MainlineKey* key = new MainlineKey;
+            animation->appendMainlineKey(key, m * 40, true, true, false);
+            for (int b = 0; b < bones.size(); ++b) {
+                DisplayInfo info;
+                info.setX(b * 3.25 + m);
+                info.setY(b * -1.5 + a * 0.125);
+                info.setAngle((b * 37 + m * 11) % 360 + 0.5);
+                Timeline* timeline = animation->timelineFromObjectId(bones.at(b)->id());
+                timeline->appendTimelineKey(new TimelineKey(info, m * 40), true, true);
+                ObjectRef* ref = key->appendRef(timeline, -1);
+                if (b > 0)
+                    ref->setParentId(bones.at((b - 1) / 2)->id(), DisplayInfo(), DisplayInfo(), false, false, nullptr);
+            }
+        }
+    }
 }
 
 }
@@ -149,6 +188,66 @@ private slots:
             QVERIFY(!first.isEmpty());
             QVERIFY2(second == first, qPrintable(form + ": " + firstDifference(second, first)));
         }
+    }
+
+    // The save writes its text straight from the document; it must be the
+    // text of the encoded tree, byte for byte, in both layouts and with every
+    // optional part written.
+    void savedTextIsTheEncodedTree_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<bool>("pretty");
+        QTest::addColumn<bool>("extras");
+        QTest::addColumn<bool>("oddNames");
+        QTest::addColumn<bool>("large");
+        QTest::newRow("kelj pretty") << "hero.kelj" << true << false << false << false;
+        QTest::newRow("kelj compact") << "hero.kelj" << false << false << false << false;
+        QTest::newRow("kelx compact, every optional part") << "hero.kelx" << false << true << false << false;
+        QTest::newRow("kelj pretty, every optional part") << "hero.kelj" << true << true << false << false;
+        QTest::newRow("escaped and non-ASCII names, pretty") << "hero.kelj" << true << false << true << false;
+        QTest::newRow("escaped and non-ASCII names, compact") << "hero.kelj" << false << true << true << false;
+        QTest::newRow("large, compact") << "hero.kelj" << false << false << false << true;
+        QTest::newRow("large, pretty") << "hero.kelj" << true << true << false << true;
+    }
+
+    void savedTextIsTheEncodedTree()
+    {
+        QFETCH(QString, source);
+        QFETCH(bool, pretty);
+        QFETCH(bool, extras);
+        QFETCH(bool, oddNames);
+        QFETCH(bool, large);
+        const bool frames = KelvaneSettings::saveSpriteFrameData;
+        const bool absolute = KelvaneSettings::saveAbsoluteAnimationPoseData;
+        const bool unique = KelvaneSettings::saveObjInfoNamesUniqueToFile;
+        KelvaneSettings::saveSpriteFrameData = extras;
+        KelvaneSettings::saveAbsoluteAnimationPoseData = extras;
+        KelvaneSettings::saveObjInfoNamesUniqueToFile = extras;
+        KelvaneSettings::prettifyJson = pretty;
+
+        ProjectFolderFixture project;
+        copyTree(TestSupport::fixturePath("project"), project.document.filePath());
+        KelxData& document = project.document;
+        document.clear();
+        QVERIFY(document.openFile(project.path(source)));
+        if (oddNames) {
+            Entity* entity = document.entity(0);
+            entity->setName(QString::fromUtf8("h\xC3\xA9ros \"quoted\" back\\slash\ttab\nline\x01"));
+            entity->animation(0)->setName(QString::fromUtf8("\xE2\x82\xAC \xF0\x9F\x98\x80 ") + QChar(0xD800)
+                                          + QStringLiteral(" end") + QChar(0xDC00));
+            entity->object(0)->setName(QString::fromUtf8("\x7F\xC2\x80\xDF\xBF\xE0\xA0\x80\xEF\xBF\xBF"));
+        }
+        if (large)
+            addKeyedBones(document);
+        QVERIFY(document.saveFile(document.filePath(), project.path("saved.kelj"), false, false));
+        const QByteArray expected = Json::encodeUtf8(ProjectWriter(&document, nullptr, nullptr, nullptr).buildJson());
+        const QByteArray saved = fileBytes(project.path("saved.kelj"));
+
+        KelvaneSettings::saveSpriteFrameData = frames;
+        KelvaneSettings::saveAbsoluteAnimationPoseData = absolute;
+        KelvaneSettings::saveObjInfoNamesUniqueToFile = unique;
+        QVERIFY(expected.size() > (large ? 200000 : 1000));
+        QVERIFY2(saved == expected, qPrintable(firstDifference(saved, expected)));
     }
 
     // Sheet frames read from JSON carry their sheet's name, as from XML, so
