@@ -6,9 +6,70 @@
 
 namespace rbp {
 
-bool IsContainedIn(const Rect& a, const Rect& b)
+namespace {
+
+// Inline copies of the exported helpers: the library's own calls skip the PLT.
+inline bool contained(const Rect& a, const Rect& b)
 {
     return a.x >= b.x && a.y >= b.y && a.x + a.width <= b.x + b.width && a.y + a.height <= b.y + b.height;
+}
+
+inline bool sameRect(const Rect& a, const Rect& b)
+{
+    return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+}
+
+// Appends the pieces of freeNode that usedNode leaves; false when they do not overlap.
+inline bool splitInto(std::vector<Rect>& freeRects, Rect freeNode, const Rect& usedNode)
+{
+    if (usedNode.x >= freeNode.x + freeNode.width || usedNode.x + usedNode.width <= freeNode.x
+        || usedNode.y >= freeNode.y + freeNode.height || usedNode.y + usedNode.height <= freeNode.y)
+        return false;
+
+    if (usedNode.y > freeNode.y)
+        freeRects.push_back(Rect{freeNode.x, freeNode.y, freeNode.width, usedNode.y - freeNode.y});
+    if (usedNode.y + usedNode.height < freeNode.y + freeNode.height)
+        freeRects.push_back(Rect{freeNode.x, usedNode.y + usedNode.height, freeNode.width,
+                                 freeNode.y + freeNode.height - (usedNode.y + usedNode.height)});
+    if (usedNode.x > freeNode.x)
+        freeRects.push_back(Rect{freeNode.x, freeNode.y, usedNode.x - freeNode.x, freeNode.height});
+    if (usedNode.x + usedNode.width < freeNode.x + freeNode.width)
+        freeRects.push_back(Rect{usedNode.x + usedNode.width, freeNode.y,
+                                 freeNode.x + freeNode.width - (usedNode.x + usedNode.width), freeNode.height});
+    return true;
+}
+
+// The pairwise pruning when only the rectangles from firstNew on are new.
+// The ones before are pieces of no one and lie inside no other (they were
+// pruned), and a new piece lies inside the rectangle it was cut from, so none
+// of them can lie inside a new piece: only new pieces go. Pairwise pruning
+// keeps exactly the rectangles inside no other, and of identical ones the
+// last; the same rule applied to the new pieces keeps the same ones in the
+// same order.
+void pruneNewPieces(std::vector<Rect>& freeRects, size_t firstNew)
+{
+    const size_t count = freeRects.size();
+    size_t kept = firstNew;
+    for (size_t k = firstNew; k < count; ++k) {
+        const Rect piece = freeRects[k];
+        bool inside = false;
+        for (size_t o = 0; o < firstNew && !inside; ++o)
+            inside = contained(piece, freeRects[o]);
+        for (size_t m = firstNew; m < count && !inside; ++m) {
+            // An identical piece only removes the earlier of the two.
+            inside = m != k && contained(piece, freeRects[m]) && (m > k || !sameRect(piece, freeRects[m]));
+        }
+        if (!inside)
+            freeRects[kept++] = piece;
+    }
+    freeRects.resize(kept);
+}
+
+}
+
+bool IsContainedIn(const Rect& a, const Rect& b)
+{
+    return contained(a, b);
 }
 
 bool rectSwapped(const Rect& rect, int w, int h)
@@ -52,15 +113,18 @@ Rect MaxRectsBinPack::Insert(int width, int height, FreeRectChoiceHeuristic meth
 
 void MaxRectsBinPack::PlaceRect(const Rect& node)
 {
-    size_t count = freeRects.size();
+    // Split in place: the rectangles the node misses move down over the split
+    // ones, whose pieces are appended behind and then moved down after them,
+    // the order a split-and-erase walk leaves.
+    const size_t count = freeRects.size();
+    size_t kept = 0;
     for (size_t i = 0; i < count; ++i) {
-        if (SplitFreeNode(freeRects[i], node)) {
-            freeRects.erase(freeRects.begin() + i);
-            --i;
-            --count;
-        }
+        const Rect free = freeRects[i];
+        if (!splitInto(freeRects, free, node))
+            freeRects[kept++] = free;
     }
-    PruneFreeList();
+    freeRects.erase(freeRects.begin() + kept, freeRects.begin() + count);
+    pruneNewPieces(freeRects, kept);
     usedRects.push_back(node);
 }
 
@@ -278,33 +342,19 @@ Rect MaxRectsBinPack::FindPositionForNewNodeContactPoint(int width, int height, 
 
 bool MaxRectsBinPack::SplitFreeNode(Rect freeNode, const Rect& usedNode)
 {
-    if (usedNode.x >= freeNode.x + freeNode.width || usedNode.x + usedNode.width <= freeNode.x
-        || usedNode.y >= freeNode.y + freeNode.height || usedNode.y + usedNode.height <= freeNode.y)
-        return false;
-
-    if (usedNode.y > freeNode.y)
-        freeRects.push_back(Rect{freeNode.x, freeNode.y, freeNode.width, usedNode.y - freeNode.y});
-    if (usedNode.y + usedNode.height < freeNode.y + freeNode.height)
-        freeRects.push_back(Rect{freeNode.x, usedNode.y + usedNode.height, freeNode.width,
-                                 freeNode.y + freeNode.height - (usedNode.y + usedNode.height)});
-    if (usedNode.x > freeNode.x)
-        freeRects.push_back(Rect{freeNode.x, freeNode.y, usedNode.x - freeNode.x, freeNode.height});
-    if (usedNode.x + usedNode.width < freeNode.x + freeNode.width)
-        freeRects.push_back(Rect{usedNode.x + usedNode.width, freeNode.y,
-                                 freeNode.x + freeNode.width - (usedNode.x + usedNode.width), freeNode.height});
-    return true;
+    return splitInto(freeRects, freeNode, usedNode);
 }
 
 void MaxRectsBinPack::PruneFreeList()
 {
     for (size_t i = 0; i < freeRects.size(); ++i) {
         for (size_t j = i + 1; j < freeRects.size(); ++j) {
-            if (IsContainedIn(freeRects[i], freeRects[j])) {
+            if (contained(freeRects[i], freeRects[j])) {
                 freeRects.erase(freeRects.begin() + i);
                 --i;
                 break;
             }
-            if (IsContainedIn(freeRects[j], freeRects[i])) {
+            if (contained(freeRects[j], freeRects[i])) {
                 freeRects.erase(freeRects.begin() + j);
                 --j;
             }
