@@ -14,6 +14,32 @@ inline bool contained(const Rect& a, const Rect& b)
     return a.x >= b.x && a.y >= b.y && a.x + a.width <= b.x + b.width && a.y + a.height <= b.y + b.height;
 }
 
+inline int sharedLength(int i1start, int i1end, int i2start, int i2end)
+{
+    if (i1end < i2start || i2end < i1start)
+        return 0;
+    return std::min(i1end, i2end) - std::max(i1start, i2start);
+}
+
+// The contact score of x, y, width × height: the edge length it shares with
+// the bin's sides and the used rectangles.
+int contactScore(int binWidth, int binHeight, const std::vector<Rect>& usedRects, int x, int y, int width,
+                 int height)
+{
+    int score = 0;
+    if (x == 0 || x + width == binWidth)
+        score += height;
+    if (y == 0 || y + height == binHeight)
+        score += width;
+    for (const Rect& used : usedRects) {
+        if (used.x == x + width || used.x + used.width == x)
+            score += sharedLength(used.y, used.y + used.height, y, y + height);
+        if (used.y == y + height || used.y + used.height == y)
+            score += sharedLength(used.x, used.x + used.width, x, x + width);
+    }
+    return score;
+}
+
 inline bool sameRect(const Rect& a, const Rect& b)
 {
     return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
@@ -79,9 +105,7 @@ bool rectSwapped(const Rect& rect, int w, int h)
 
 int CommonIntervalLength(int i1start, int i1end, int i2start, int i2end)
 {
-    if (i1end < i2start || i2end < i1start)
-        return 0;
-    return std::min(i1end, i2end) - std::max(i1start, i2start);
+    return sharedLength(i1start, i1end, i2start, i2end);
 }
 
 MaxRectsBinPack::MaxRectsBinPack(int width, int height)
@@ -311,18 +335,7 @@ Rect MaxRectsBinPack::FindPositionForNewNodeBestAreaFit(int width, int height, l
 
 int MaxRectsBinPack::ContactPointScoreNode(int x, int y, int width, int height) const
 {
-    int score = 0;
-    if (x == 0 || x + width == binWidth)
-        score += height;
-    if (y == 0 || y + height == binHeight)
-        score += width;
-    for (const Rect& used : usedRects) {
-        if (used.x == x + width || used.x + used.width == x)
-            score += CommonIntervalLength(used.y, used.y + used.height, y, y + height);
-        if (used.y == y + height || used.y + used.height == y)
-            score += CommonIntervalLength(used.x, used.x + used.width, x, x + width);
-    }
-    return score;
+    return contactScore(binWidth, binHeight, usedRects, x, y, width, height);
 }
 
 Rect MaxRectsBinPack::FindPositionForNewNodeContactPoint(int width, int height, int& bestContactScore,
@@ -331,7 +344,7 @@ Rect MaxRectsBinPack::FindPositionForNewNodeContactPoint(int width, int height, 
     Rect bestNode;
     bestContactScore = -1;
     forEachPlacement(freeRects, width, height, allowRotation, [&](const Rect& free, int w, int h) {
-        const int score = ContactPointScoreNode(free.x, free.y, w, h);
+        const int score = contactScore(binWidth, binHeight, usedRects, free.x, free.y, w, h);
         if (score > bestContactScore) {
             bestNode = Rect{free.x, free.y, w, h};
             bestContactScore = score;
