@@ -59,8 +59,9 @@ private slots:
             model->fetchMore(images);
             QVERIFY(loaded.wait(5000));
         }
-        QTRY_COMPARE(model->rowCount(images), 4);
-        for (int row = 0; row < 4; ++row)
+        // arm, head, leg, tail and torso.
+        QTRY_COMPARE(model->rowCount(images), 5);
+        for (int row = 0; row < 5; ++row)
             QVERIFY(!start.files()->isRowHidden(row, images));
         QCOMPARE(start.palette()->tableView->document, document);
         QCOMPARE(start.palette()->newItemsAsCombo->itemText(1), QStringLiteral("skins (requires OpenGL)"));
