@@ -100,27 +100,41 @@ int MainlineKey::indexOfChild(const KelvaneModelItem* item) const
     return -1;
 }
 
+// A timeline key is linked here exactly when its mainKey() is this key: the
+// timeline key makes and breaks both sides.
 void MainlineKey::addLink(KelvaneModelItem* item)
 {
     TimelineKey* key = item ? item->toTimelineKey() : nullptr;
-    if (!key)
-        return;
-    for (const AddressWrapper& link : links) {
-        if (link->cachedNode() == key)
-            return;
-    }
-    links.append(AddressWrapper(key->address()));
-    key->addLink(this);
+    if (key && key->mainKey() != this)
+        key->addLink(this);
 }
 
 void MainlineKey::removeLink(KelvaneModelItem* item)
 {
-    if (!item)
+    TimelineKey* key = item ? item->toTimelineKey() : nullptr;
+    if (key && key->mainKey() == this)
+        key->removeLink(this);
+}
+
+void MainlineKey::keepLink(const Address& keyAddress)
+{
+    links.append(AddressWrapper(keyAddress));
+}
+
+void MainlineKey::dropLink(TimelineKey* key)
+{
+    // Keys leave mostly in the order they came (a timeline deleted whole) or
+    // from the end: both are found at once.
+    const int count = links.size();
+    if (count == 0)
         return;
-    for (int i = 0; i < links.size(); ++i) {
-        if (links[i]->directPointingTo(item, false, false)) {
+    if (links.at(0)->directPointingTo(key, false, false)) {
+        links.removeFirst();
+        return;
+    }
+    for (int i = count - 1; i > 0; --i) {
+        if (links.at(i)->directPointingTo(key, false, false)) {
             links.remove(i);
-            item->removeLink(this);
             return;
         }
     }
@@ -328,8 +342,8 @@ void MainlineKey::linkReadTimelineKey(TimelineKey* key, const Address& keyAddres
         return;
     }
     links.append(AddressWrapper(keyAddress));
-    // Finds itself linked already and only records this key on its side.
-    key->addLink(this);
+    *key->mainlineKeyAddress = address();
+    key->linkedKey = this;
     key->setStoredTime(keyTime);
 }
 

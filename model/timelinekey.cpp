@@ -285,8 +285,8 @@ void TimelineKey::clearAllLinksAndChildren()
     MainlineKey* linked = mainKey();
     if (!linked)
         return;
-    mainlineKeyAddress->invalidate();
-    linked->removeLink(this);
+    unlink();
+    linked->dropLink(this);
 }
 
 void TimelineKey::removeLink(KelvaneModelItem* item)
@@ -294,8 +294,8 @@ void TimelineKey::removeLink(KelvaneModelItem* item)
     MainlineKey* key = item ? item->toMainlineKey() : nullptr;
     if (!key || key != mainKey())
         return;
-    mainlineKeyAddress->invalidate();
-    key->removeLink(this);
+    unlink();
+    key->dropLink(this);
 }
 
 void TimelineKey::addLink(KelvaneModelItem* item)
@@ -307,20 +307,30 @@ void TimelineKey::addLink(KelvaneModelItem* item)
     if (current == target)
         return;
     if (current) {
-        mainlineKeyAddress->invalidate();
-        current->removeLink(this);
+        unlink();
+        current->dropLink(this);
     }
     if (target) {
         *mainlineKeyAddress = target->address();
-        target->addLink(this);
+        linkedKey = target;
+        target->keepLink(address());
     }
+}
+
+void TimelineKey::unlink()
+{
+    mainlineKeyAddress->invalidate();
+    linkedKey = nullptr;
 }
 
 int TimelineKey::time(bool useStored)
 {
     if (MainlineKey* linked = mainKey()) {
-        stored = linked->currentTime();
-        return stored;
+        const int linkedTime = linked->currentTime();
+        // Written only when it changes: a pose reads many keys and changes none.
+        if (stored != linkedTime)
+            stored = linkedTime;
+        return linkedTime;
     }
     return useStored ? stored : NO_TIME;
 }
@@ -334,11 +344,15 @@ int TimelineKey::timeConst(bool useStored) const
 
 MainlineKey* TimelineKey::mainKey()
 {
+    if (linkedKey)
+        return linkedKey;
     return mainlineKeyAddress.isEmpty() ? nullptr : mainlineKeyAddress->mainlineKey();
 }
 
 MainlineKey* TimelineKey::mainKeyConst() const
 {
+    if (linkedKey)
+        return linkedKey;
     return mainlineKeyAddress.isEmpty() ? nullptr : mainlineKeyAddress->mainlineKeyConst();
 }
 
@@ -371,9 +385,10 @@ MainlineKey* TimelineKey::addMainKeyLink()
 
 void TimelineKey::removeLink()
 {
-    if (MainlineKey* linked = mainKey())
-        linked->removeLink(this);
-    mainlineKeyAddress->invalidate();
+    MainlineKey* linked = mainKey();
+    unlink();
+    if (linked)
+        linked->dropLink(this);
 }
 
 Timeline* TimelineKey::parentTimeline() const

@@ -145,6 +145,12 @@ public:
     bool keyIsMandatory();
 
 private:
+    // Read by every time look-up: kept in the key's first bytes.
+    int stored = NO_TIME;
+    // The mainline key the link address below leads to, while linked, so that
+    // the time is read without resolving the address.
+    MainlineKey* linkedKey = nullptr;
+
     // The payloads most keys never set, allocated on first write access.
     struct RareParts
     {
@@ -168,17 +174,20 @@ private:
     void setTint(double red, double green, double blue);
     void copyPayloads(const TimelineKey& other);
     void blend(TimelineKey& a, TimelineKey& b, int timeA, int timeB, int time, MainlineKey* mainKey, bool flag);
+    // Forgets this side of the link to the mainline key.
+    void unlink();
 
     FileInfo file;
     DisplayInfo info;
     TweenInfo curve;
     SoundInfo sound;
-    int stored = NO_TIME;
     int keyId;
     bool status = false;
     DynamicKeySave save;
     std::unique_ptr<RareParts> rareParts;
     AddressWrapper mainlineKeyAddress;
+
+    friend class MainlineKey;
 };
 
 #endif
