@@ -196,6 +196,11 @@ private:
     int loadTimeline = -1;
     int parentIdentifier = -1;
     int segment = -1;
+    // The last timeline look-up, for the animation, object id and timeline rows it was made with.
+    mutable Timeline* timelineFound = nullptr;
+    mutable const Animation* timelineFoundIn = nullptr;
+    mutable int timelineFoundFor = -1;
+    mutable quint64 timelineFoundGeneration = 0;
     QVector<ChildId> children;
     int saveSortId = -1;
     int loadZ = -1;

@@ -263,7 +263,7 @@ void Timeline::keyFromTime(TimelineKey* out, int time, bool flag, QStandardItem*
             if (looping && last) {
                 if (fromIndex)
                     *fromIndex = count - 1;
-                *out = TimelineKey(*last, *key, last->time(true), keyTime + length, time + length, flag, nullptr);
+                out->setToBlend(*last, *key, last->time(true), keyTime + length, time + length, flag);
                 out->setStoredTime(time);
             } else {
                 hold(key);
@@ -288,13 +288,13 @@ void Timeline::keyFromTime(TimelineKey* out, int time, bool flag, QStandardItem*
             }
         }
         if (time > keyTime && next && time < nextTime) {
-            *out = TimelineKey(*key, *next, keyTime, nextTime, time, flag, item);
+            out->setToBlend(*key, *next, keyTime, nextTime, time, flag);
             return;
         }
         if (looping && time > keyTime && i == count - 1) {
             TimelineKey* first = keys.first();
             if (first) {
-                *out = TimelineKey(*key, *first, keyTime, first->time(true) + length, time, flag, item);
+                out->setToBlend(*key, *first, keyTime, first->time(true) + length, time, flag);
                 return;
             }
         }

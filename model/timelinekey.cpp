@@ -159,19 +159,19 @@ private:
 TimelineKey::TimelineKey() : keyId(Animation::currentTimeKeyId++) {}
 
 TimelineKey::TimelineKey(const EntityInfo& entityInfo, const DisplayInfo& info, const TweenInfo& curve, int time)
-    : info(info), curve(curve), stored(time), keyId(Animation::currentTimeKeyId++)
+    : stored(time), info(info), curve(curve), keyId(Animation::currentTimeKeyId++)
 {
     rare().subEntity = entityInfo;
 }
 
 TimelineKey::TimelineKey(const DisplayInfo& info, int time)
-    : info(info), stored(time), keyId(Animation::currentTimeKeyId++)
+    : stored(time), info(info), keyId(Animation::currentTimeKeyId++)
 {
 }
 
 TimelineKey::TimelineKey(const FileInfo& file, const DisplayInfo& info, const TweenInfo& curve, int time,
                          const EntityInfo& entityInfo, const ValKey_DEPRECATED&, const SkinInfo& skin)
-    : file(file), info(info), curve(curve), stored(time), keyId(Animation::currentTimeKeyId++)
+    : stored(time), file(file), info(info), curve(curve), keyId(Animation::currentTimeKeyId++)
 {
     rare().subEntity = entityInfo;
     rare().skin = skin;
@@ -200,6 +200,15 @@ TimelineKey::TimelineKey(TimelineKey& a, TimelineKey& b, int timeA, int timeB, i
                          QStandardItem*)
     : keyId(-1)
 {
+    blend(a, b, timeA, timeB, time, nullptr, flag);
+}
+
+void TimelineKey::setToBlend(TimelineKey& a, TimelineKey& b, int timeA, int timeB, int time, bool flag)
+{
+    if (this == &a || this == &b) {
+        *this = TimelineKey(a, b, timeA, timeB, time, flag, nullptr);
+        return;
+    }
     blend(a, b, timeA, timeB, time, nullptr, flag);
 }
 
@@ -271,11 +280,15 @@ void TimelineKey::blend(TimelineKey& a, TimelineKey& b, int timeA, int timeB, in
     else
         info = DisplayInfo(a.info, b.info, eased);
 
-    if (a.subEntAnimation())
-        rare().subEntity = EntityInfo(a.rareConst().subEntity, b.rareConst().subEntity, eased);
-    // Two empty meshes blend to an empty one.
-    if (a.rareParts || b.rareParts || rareParts)
+    // The rare parts end as a fresh key's would: set only where a or b has them.
+    if (a.rareParts || b.rareParts) {
+        rare().subEntity = a.subEntAnimation()
+            ? EntityInfo(a.rareConst().subEntity, b.rareConst().subEntity, eased) : EntityInfo();
         rare().skin = SkinInfo(a.rareConst().skin, b.rareConst().skin, eased);
+    } else if (rareParts) {
+        rareParts->subEntity = EntityInfo();
+        rareParts->skin = SkinInfo();
+    }
     sound = SoundInfo(a.sound, b.sound, eased);
     file = a.file;
 }
@@ -340,20 +353,6 @@ int TimelineKey::timeConst(bool useStored) const
     if (MainlineKey* linked = mainKeyConst())
         return linked->currentTime();
     return useStored ? stored : NO_TIME;
-}
-
-MainlineKey* TimelineKey::mainKey()
-{
-    if (linkedKey)
-        return linkedKey;
-    return mainlineKeyAddress.isEmpty() ? nullptr : mainlineKeyAddress->mainlineKey();
-}
-
-MainlineKey* TimelineKey::mainKeyConst() const
-{
-    if (linkedKey)
-        return linkedKey;
-    return mainlineKeyAddress.isEmpty() ? nullptr : mainlineKeyAddress->mainlineKeyConst();
 }
 
 int TimelineKey::mainKeyId()

@@ -54,6 +54,9 @@ public:
     TimelineKey(TimelineKey& a, TimelineKey& b, int timeA, int timeB, int time, bool flag, QStandardItem* item);
     ~TimelineKey() override;
 
+    // What assigning TimelineKey(a, b, timeA, timeB, time, flag, nullptr) leaves, without the copy.
+    void setToBlend(TimelineKey& a, TimelineKey& b, int timeA, int timeB, int time, bool flag);
+
     // Copies the payloads, id and time; keeps this key's link and save snapshot.
     TimelineKey& operator=(const TimelineKey& other);
 
@@ -87,8 +90,8 @@ public:
     int storedTime() const { return stored; }
     void setStoredTime(int time) { stored = time; }
 
-    MainlineKey* mainKey();
-    MainlineKey* mainKeyConst() const;
+    MainlineKey* mainKey() { return linkedKey; }
+    MainlineKey* mainKeyConst() const { return linkedKey; }
     int mainKeyId();
     MainlineKey* associatedMainlineKey(bool exact);
     MainlineKey* addMainKeyLink();
@@ -147,8 +150,8 @@ public:
 private:
     // Read by every time look-up: kept in the key's first bytes.
     int stored = NO_TIME;
-    // The mainline key the link address below leads to, while linked, so that
-    // the time is read without resolving the address.
+    // The mainline key while linked (the link address below leads to it): the
+    // link's two sides are made and broken together, so it is read directly.
     MainlineKey* linkedKey = nullptr;
 
     // The payloads most keys never set, allocated on first write access.
