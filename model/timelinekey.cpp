@@ -268,7 +268,8 @@ void TimelineKey::blend(TimelineKey& a, TimelineKey& b, int timeA, int timeB, in
     const double fraction = timeB == timeA ? 0.0 : double(time - timeA) / double(timeB - timeA);
     const double eased = curve.trueT(fraction);
 
-    ObjectRef* refA = a.ref();
+    // The references count only when both keys have one: none is looked up unless both are linked.
+    ObjectRef* refA = a.mainKey() && b.mainKey() ? a.ref() : nullptr;
     ObjectRef* refB = refA ? b.ref() : nullptr;
     // Under the same parent bone with the same pivot, the other reference's transform
     // is the later key's own: no need to pose both references again to learn it.
