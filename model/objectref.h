@@ -190,7 +190,7 @@ private:
     // Depth guard for walks up and down the hierarchy.
     int hierarchyLimit() const;
 
-    DisplayInfo current;
+    // The identity and look-ups a pose reads come first, beside the parent the item starts with.
     bool pasteIncluded = false;
     int objectIdentifier = -1;
     int loadTimeline = -1;
@@ -201,11 +201,12 @@ private:
     mutable const Animation* timelineFoundIn = nullptr;
     mutable int timelineFoundFor = -1;
     mutable quint64 timelineFoundGeneration = 0;
+    AddressWrapper parentCache;
+    DisplayInfo current;
     QVector<ChildId> children;
     int saveSortId = -1;
     int loadZ = -1;
     QVector<ChildId> segmentParentIds;
-    AddressWrapper parentCache;
 };
 
 #endif

@@ -103,11 +103,12 @@ private:
     TimelineKey* appendReadKey();
     void takeSoundFrom(TimelineKey* key);
 
+    // First: a pose reads the keys beside the parent the item starts with.
+    QVector<TimelineKey*> keys;
     bool corrupt = false;
     int saveIndex = -1;
     int objectIdentifier = -1;
     ValueLineHolder lines;
-    QVector<TimelineKey*> keys;
     AddressWrapper objectCache;
 };
 
