@@ -42,6 +42,7 @@ void MainlineKey::copyFrom(const MainlineKey& other)
     curve = other.curve;
     keyId = other.keyId;
     keyTime = other.keyTime;
+    TimelineKey::timesChanged();
     for (BoneRef* ref : other.boneRefs) {
         if (ref)
             appendBoneRef(new BoneRef(*ref), -1);
@@ -293,6 +294,7 @@ int MainlineKey::setCurrentTime(int time, bool force, bool moveLinked)
         }
     }
     keyTime = time;
+    TimelineKey::timesChanged();
     return keyTime;
 }
 
@@ -344,6 +346,7 @@ void MainlineKey::linkReadTimelineKey(TimelineKey* key, const Address& keyAddres
     links.append(AddressWrapper(keyAddress));
     *key->mainlineKeyAddress = address();
     key->linkedKey = this;
+    TimelineKey::timesChanged();
     key->setStoredTime(keyTime);
 }
 
@@ -529,6 +532,7 @@ void MainlineKey::loadFromStream(QXmlStreamReader* reader, int& mainlineCount,
     if (!reader)
         return;
     keyTime = 0;
+    TimelineKey::timesChanged();
     const QXmlStreamAttributes attributes = reader->attributes();
     if (hasText(attributes, QStringLiteral("time")))
         keyTime = attributeText(attributes, QStringLiteral("time")).toInt();
@@ -558,6 +562,7 @@ void MainlineKey::loadFromJson(QMap<QString, QVariant> key, int& mainlineCount,
                                QMap<QPair<int, int>, QPair<int, int> >& fileMap)
 {
     keyTime = 0;
+    TimelineKey::timesChanged();
     auto present = [&key](const QString& name) { return key.value(name).isValid(); };
     if (present(QStringLiteral("time")))
         keyTime = intFromVariant(key.value(QStringLiteral("time")));

@@ -4,6 +4,7 @@
 #include <QMap>
 #include <QPair>
 #include <QString>
+#include <QVarLengthArray>
 #include <QVariant>
 #include <QVector>
 
@@ -103,8 +104,13 @@ private:
     TimelineKey* appendReadKey();
     void takeSoundFrom(TimelineKey* key);
 
-    // First: a pose reads the keys beside the parent the item starts with.
+    // The keys' times in list order, as of keyTimesGeneration.
+    const int* keyTimes();
+
+    // First: a pose reads the keys and their times beside the parent the item starts with.
     QVector<TimelineKey*> keys;
+    QVarLengthArray<int, 8> knownTimes;
+    quint64 keyTimesGeneration = 0;
     bool corrupt = false;
     int saveIndex = -1;
     int objectIdentifier = -1;

@@ -156,6 +156,8 @@ private:
 
 }
 
+quint64 TimelineKey::timesChanges = 1;
+
 TimelineKey::TimelineKey() : keyId(Animation::currentTimeKeyId++) {}
 
 TimelineKey::TimelineKey(const EntityInfo& entityInfo, const DisplayInfo& info, const TweenInfo& curve, int time)
@@ -224,7 +226,7 @@ TimelineKey& TimelineKey::operator=(const TimelineKey& other)
     if (this != &other) {
         copyPayloads(other);
         keyId = other.keyId;
-        stored = other.timeConst(true);
+        setStored(other.timeConst(true));
     }
     return *this;
 }
@@ -262,7 +264,7 @@ void TimelineKey::blend(TimelineKey& a, TimelineKey& b, int timeA, int timeB, in
         return;
     }
     keyId = Animation::currentTimeKeyId++;
-    stored = time;
+    setStored(time);
     curve = a.curve;
 
     const double fraction = timeB == timeA ? 0.0 : double(time - timeA) / double(timeB - timeA);
@@ -327,6 +329,7 @@ void TimelineKey::addLink(KelvaneModelItem* item)
     if (target) {
         *mainlineKeyAddress = target->address();
         linkedKey = target;
+        ++timesChanges;
         target->keepLink(address());
     }
 }
@@ -335,6 +338,7 @@ void TimelineKey::unlink()
 {
     mainlineKeyAddress->invalidate();
     linkedKey = nullptr;
+    ++timesChanges;
 }
 
 int TimelineKey::time(bool useStored)
@@ -343,7 +347,7 @@ int TimelineKey::time(bool useStored)
         const int linkedTime = linked->currentTime();
         // Written only when it changes: a pose reads many keys and changes none.
         if (stored != linkedTime)
-            stored = linkedTime;
+            setStored(linkedTime);
         return linkedTime;
     }
     return useStored ? stored : NO_TIME;
@@ -611,7 +615,7 @@ void TimelineKey::writeJsonInfo(QMap<QString, QVariant>& map, FolderFileReplacem
 void TimelineKey::readTimeAndCurve(const QString& timeText, const QString& curveName,
                                    const std::function<QString(int)>& controlText)
 {
-    stored = timeText.isEmpty() ? 0 : timeText.toInt();
+    setStored(timeText.isEmpty() ? 0 : timeText.toInt());
     if (curveName.isEmpty())
         return;
     curve.setCurveType(curveName);

@@ -88,7 +88,10 @@ public:
     int time(bool useStored);
     int timeConst(bool useStored) const;
     int storedTime() const { return stored; }
-    void setStoredTime(int time) { stored = time; }
+    void setStoredTime(int time) { setStored(time); }
+    // Changes whenever a key's time or link, or a timeline's list of keys, may have changed.
+    static quint64 timesGeneration() { return timesChanges; }
+    static void timesChanged() { ++timesChanges; }
 
     MainlineKey* mainKey() { return linkedKey; }
     MainlineKey* mainKeyConst() const { return linkedKey; }
@@ -179,6 +182,15 @@ private:
     void blend(TimelineKey& a, TimelineKey& b, int timeA, int timeB, int time, MainlineKey* mainKey, bool flag);
     // Forgets this side of the link to the mainline key.
     void unlink();
+    // Only a key in a timeline counts as a change of times.
+    void setStored(int time)
+    {
+        if (stored != time) {
+            stored = time;
+            if (parent())
+                ++timesChanges;
+        }
+    }
 
     FileInfo file;
     DisplayInfo info;
@@ -189,6 +201,7 @@ private:
     DynamicKeySave save;
     std::unique_ptr<RareParts> rareParts;
     AddressWrapper mainlineKeyAddress;
+    static quint64 timesChanges;
 
     friend class MainlineKey;
 };
