@@ -169,7 +169,7 @@ public:
     }
 
     // True while the held address has no document, no path and no cached node.
-    bool isEmpty() const { return !held || (!held->isValid() && held->pathLength() == 0 && !held->cachedNode()); }
+    bool isEmpty() const { return !held || (!held->cachedNode() && held->pathLength() == 0 && !held->isValid()); }
 
     Address* address() const
     {

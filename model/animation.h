@@ -92,6 +92,8 @@ public:
     static int midInt(int a, int b) { return (a + b) / 2; }
     // Timelines, objects or object kinds changed somewhere: every kept filtered list is stale.
     static void timelineRowsChanged() { ++rowsGeneration; }
+    // Changes whenever any animation's timeline rows or their object ids change.
+    static quint64 timelineRowsGeneration() { return rowsGeneration; }
 
     // The timelines of the shown kinds, kind by kind in list order. Kept until the timelines,
     // the objects or their kinds change (the selected-only list is made on every call).

@@ -42,6 +42,7 @@ void MainlineKey::copyFrom(const MainlineKey& other)
     curve = other.curve;
     keyId = other.keyId;
     keyTime = other.keyTime;
+    TimelineKey::timesChanged();
     for (BoneRef* ref : other.boneRefs) {
         if (ref)
             appendBoneRef(new BoneRef(*ref), -1);
@@ -100,27 +101,41 @@ int MainlineKey::indexOfChild(const KelvaneModelItem* item) const
     return -1;
 }
 
+// A timeline key is linked here exactly when its mainKey() is this key: the
+// timeline key makes and breaks both sides.
 void MainlineKey::addLink(KelvaneModelItem* item)
 {
     TimelineKey* key = item ? item->toTimelineKey() : nullptr;
-    if (!key)
-        return;
-    for (const AddressWrapper& link : links) {
-        if (link->cachedNode() == key)
-            return;
-    }
-    links.append(AddressWrapper(key->address()));
-    key->addLink(this);
+    if (key && key->mainKey() != this)
+        key->addLink(this);
 }
 
 void MainlineKey::removeLink(KelvaneModelItem* item)
 {
-    if (!item)
+    TimelineKey* key = item ? item->toTimelineKey() : nullptr;
+    if (key && key->mainKey() == this)
+        key->removeLink(this);
+}
+
+void MainlineKey::keepLink(const Address& keyAddress)
+{
+    links.append(AddressWrapper(keyAddress));
+}
+
+void MainlineKey::dropLink(TimelineKey* key)
+{
+    // Keys leave mostly in the order they came (a timeline deleted whole) or
+    // from the end: both are found at once.
+    const int count = links.size();
+    if (count == 0)
         return;
-    for (int i = 0; i < links.size(); ++i) {
-        if (links[i]->directPointingTo(item, false, false)) {
+    if (links.at(0)->directPointingTo(key, false, false)) {
+        links.removeFirst();
+        return;
+    }
+    for (int i = count - 1; i > 0; --i) {
+        if (links.at(i)->directPointingTo(key, false, false)) {
             links.remove(i);
-            item->removeLink(this);
             return;
         }
     }
@@ -279,6 +294,7 @@ int MainlineKey::setCurrentTime(int time, bool force, bool moveLinked)
         }
     }
     keyTime = time;
+    TimelineKey::timesChanged();
     return keyTime;
 }
 
@@ -328,8 +344,9 @@ void MainlineKey::linkReadTimelineKey(TimelineKey* key, const Address& keyAddres
         return;
     }
     links.append(AddressWrapper(keyAddress));
-    // Finds itself linked already and only records this key on its side.
-    key->addLink(this);
+    *key->mainlineKeyAddress = address();
+    key->linkedKey = this;
+    TimelineKey::timesChanged();
     key->setStoredTime(keyTime);
 }
 
@@ -515,6 +532,7 @@ void MainlineKey::loadFromStream(QXmlStreamReader* reader, int& mainlineCount,
     if (!reader)
         return;
     keyTime = 0;
+    TimelineKey::timesChanged();
     const QXmlStreamAttributes attributes = reader->attributes();
     if (hasText(attributes, QStringLiteral("time")))
         keyTime = attributeText(attributes, QStringLiteral("time")).toInt();
@@ -544,6 +562,7 @@ void MainlineKey::loadFromJson(QMap<QString, QVariant> key, int& mainlineCount,
                                QMap<QPair<int, int>, QPair<int, int> >& fileMap)
 {
     keyTime = 0;
+    TimelineKey::timesChanged();
     auto present = [&key](const QString& name) { return key.value(name).isValid(); };
     if (present(QStringLiteral("time")))
         keyTime = intFromVariant(key.value(QStringLiteral("time")));

@@ -138,6 +138,9 @@ private:
     void finishOlderEntry(TimelineKey* key);
     QVector<ObjectRef*> rootRefs(bool skins) const;
     void copyFrom(const MainlineKey& other);
+    // This side of a link, kept and dropped by the timeline key, which holds the other side.
+    void keepLink(const Address& keyAddress);
+    void dropLink(TimelineKey* key);
     void rebuildIndex() const;
     static qint64 refKey(int objectId, int segmentIndex)
     {
@@ -156,6 +159,8 @@ private:
     mutable QHash<qint64, ObjectRef*> refsById;
     mutable QHash<int, BoneRef*> bonesById;
     mutable bool indexValid = false;
+
+    friend class TimelineKey;
 };
 
 #endif

@@ -108,7 +108,17 @@ Entity* ObjectRef::parentEntity() const
 Timeline* ObjectRef::timeline() const
 {
     Animation* animation = parentAnimation();
-    return animation ? animation->timelineFromObjectId(objectIdentifier) : nullptr;
+    if (!animation)
+        return nullptr;
+    const quint64 generation = Animation::timelineRowsGeneration();
+    if (timelineFoundGeneration != generation || timelineFoundIn != animation
+        || timelineFoundFor != objectIdentifier) {
+        timelineFound = animation->timelineFromObjectId(objectIdentifier);
+        timelineFoundIn = animation;
+        timelineFoundFor = objectIdentifier;
+        timelineFoundGeneration = generation;
+    }
+    return timelineFound;
 }
 
 Object* ObjectRef::object() const

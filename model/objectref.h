@@ -190,17 +190,23 @@ private:
     // Depth guard for walks up and down the hierarchy.
     int hierarchyLimit() const;
 
-    DisplayInfo current;
+    // The identity and look-ups a pose reads come first, beside the parent the item starts with.
     bool pasteIncluded = false;
     int objectIdentifier = -1;
     int loadTimeline = -1;
     int parentIdentifier = -1;
     int segment = -1;
+    // The last timeline look-up, for the animation, object id and timeline rows it was made with.
+    mutable Timeline* timelineFound = nullptr;
+    mutable const Animation* timelineFoundIn = nullptr;
+    mutable int timelineFoundFor = -1;
+    mutable quint64 timelineFoundGeneration = 0;
+    AddressWrapper parentCache;
+    DisplayInfo current;
     QVector<ChildId> children;
     int saveSortId = -1;
     int loadZ = -1;
     QVector<ChildId> segmentParentIds;
-    AddressWrapper parentCache;
 };
 
 #endif

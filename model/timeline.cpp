@@ -37,6 +37,7 @@ void Timeline::clearAllLinksAndChildren()
     // Taken out all at once: each key's destructor then finds no row to leave.
     QVector<TimelineKey*> taken;
     taken.swap(keys);
+    TimelineKey::timesChanged();
     qDeleteAll(taken);
 }
 
@@ -47,6 +48,7 @@ void Timeline::removeChildItem(KelvaneModelItem* item)
     if (index < 0)
         return;
     keys.remove(index);
+    TimelineKey::timesChanged();
     key->setNewParentItem(nullptr);
 }
 
@@ -160,6 +162,7 @@ void Timeline::appendTimelineKey(TimelineKey* key, bool sort, bool link)
     // A key listed twice would be deleted twice.
     if (!keys.contains(key)) {
         keys.append(key);
+        TimelineKey::timesChanged();
         key->setNewParentItem(this);
     }
     if (sort)
@@ -182,6 +185,7 @@ int Timeline::sortKeysByTime(int index)
         TimelineKey* previous = position > 0 ? keys.at(position - 1) : nullptr;
         if (position > 0 && current && previous && current->time(true) < previous->time(true)) {
             keys.swapItemsAt(position, position - 1);
+            TimelineKey::timesChanged();
             if (index == position)
                 index = position - 1;
             else if (index == position - 1)
@@ -221,6 +225,19 @@ void Timeline::deleteKeyByMainKeyId(int id)
     removeKey(keyFromMainKeyId(id), true);
 }
 
+const int* Timeline::keyTimes()
+{
+    const quint64 generation = TimelineKey::timesGeneration();
+    if (keyTimesGeneration != generation || knownTimes.size() != keys.size()) {
+        knownTimes.resize(keys.size());
+        for (int i = 0; i < keys.size(); ++i)
+            knownTimes[i] = keys.at(i) ? keys.at(i)->time(true) : 0;
+        // Reading a linked key's time may have refreshed its stored time: nothing that changes a time.
+        keyTimesGeneration = TimelineKey::timesGeneration();
+    }
+    return knownTimes.constData();
+}
+
 void Timeline::keyFromTime(TimelineKey* out, int time, bool flag, QStandardItem* item, int* fromIndex)
 {
     if (fromIndex)
@@ -239,20 +256,17 @@ void Timeline::keyFromTime(TimelineKey* out, int time, bool flag, QStandardItem*
         out->setStoredTime(time);
     };
 
-    // Each key's time is read once: a key's time is the one read for it as the next key.
-    int carriedTime = 0;
-    TimelineKey* carriedKey = nullptr;
+    // The times come from the timeline's list of them, not from the keys one by one.
+    const int* times = keyTimes();
     for (int i = 0; i < count; ++i) {
         TimelineKey* key = keys.at(i);
         if (!key)
             continue;
         if (fromIndex)
             *fromIndex = i;
-        const int keyTime = key == carriedKey ? carriedTime : key->time(true);
+        const int keyTime = times[i];
         TimelineKey* next = i < count - 1 ? keys.at(i + 1) : nullptr;
-        const int nextTime = next ? next->time(true) : 0;
-        carriedKey = next;
-        carriedTime = nextTime;
+        const int nextTime = next ? times[i + 1] : 0;
 
         if (time == keyTime || count == 1 || (i == count - 1 && !looping)) {
             hold(key);
@@ -263,7 +277,7 @@ void Timeline::keyFromTime(TimelineKey* out, int time, bool flag, QStandardItem*
             if (looping && last) {
                 if (fromIndex)
                     *fromIndex = count - 1;
-                *out = TimelineKey(*last, *key, last->time(true), keyTime + length, time + length, flag, nullptr);
+                out->setToBlend(*last, *key, last->time(true), keyTime + length, time + length, flag);
                 out->setStoredTime(time);
             } else {
                 hold(key);
@@ -288,13 +302,13 @@ void Timeline::keyFromTime(TimelineKey* out, int time, bool flag, QStandardItem*
             }
         }
         if (time > keyTime && next && time < nextTime) {
-            *out = TimelineKey(*key, *next, keyTime, nextTime, time, flag, item);
+            out->setToBlend(*key, *next, keyTime, nextTime, time, flag);
             return;
         }
         if (looping && time > keyTime && i == count - 1) {
             TimelineKey* first = keys.first();
             if (first) {
-                *out = TimelineKey(*key, *first, keyTime, first->time(true) + length, time, flag, item);
+                out->setToBlend(*key, *first, keyTime, first->time(true) + length, time, flag);
                 return;
             }
         }
@@ -409,6 +423,7 @@ TimelineKey* Timeline::appendReadKey()
     // Appended as it comes: the readers keep the file's order and link later.
     TimelineKey* key = new TimelineKey;
     keys.append(key);
+    TimelineKey::timesChanged();
     key->setNewParentItem(this);
     return key;
 }

@@ -4,6 +4,7 @@
 #include <QMap>
 #include <QPair>
 #include <QString>
+#include <QVarLengthArray>
 #include <QVariant>
 #include <QVector>
 
@@ -103,11 +104,17 @@ private:
     TimelineKey* appendReadKey();
     void takeSoundFrom(TimelineKey* key);
 
+    // The keys' times in list order, as of keyTimesGeneration.
+    const int* keyTimes();
+
+    // First: a pose reads the keys and their times beside the parent the item starts with.
+    QVector<TimelineKey*> keys;
+    QVarLengthArray<int, 8> knownTimes;
+    quint64 keyTimesGeneration = 0;
     bool corrupt = false;
     int saveIndex = -1;
     int objectIdentifier = -1;
     ValueLineHolder lines;
-    QVector<TimelineKey*> keys;
     AddressWrapper objectCache;
 };
 

@@ -156,22 +156,24 @@ private:
 
 }
 
+quint64 TimelineKey::timesChanges = 1;
+
 TimelineKey::TimelineKey() : keyId(Animation::currentTimeKeyId++) {}
 
 TimelineKey::TimelineKey(const EntityInfo& entityInfo, const DisplayInfo& info, const TweenInfo& curve, int time)
-    : info(info), curve(curve), stored(time), keyId(Animation::currentTimeKeyId++)
+    : stored(time), info(info), curve(curve), keyId(Animation::currentTimeKeyId++)
 {
     rare().subEntity = entityInfo;
 }
 
 TimelineKey::TimelineKey(const DisplayInfo& info, int time)
-    : info(info), stored(time), keyId(Animation::currentTimeKeyId++)
+    : stored(time), info(info), keyId(Animation::currentTimeKeyId++)
 {
 }
 
 TimelineKey::TimelineKey(const FileInfo& file, const DisplayInfo& info, const TweenInfo& curve, int time,
                          const EntityInfo& entityInfo, const ValKey_DEPRECATED&, const SkinInfo& skin)
-    : file(file), info(info), curve(curve), stored(time), keyId(Animation::currentTimeKeyId++)
+    : stored(time), file(file), info(info), curve(curve), keyId(Animation::currentTimeKeyId++)
 {
     rare().subEntity = entityInfo;
     rare().skin = skin;
@@ -203,6 +205,15 @@ TimelineKey::TimelineKey(TimelineKey& a, TimelineKey& b, int timeA, int timeB, i
     blend(a, b, timeA, timeB, time, nullptr, flag);
 }
 
+void TimelineKey::setToBlend(TimelineKey& a, TimelineKey& b, int timeA, int timeB, int time, bool flag)
+{
+    if (this == &a || this == &b) {
+        *this = TimelineKey(a, b, timeA, timeB, time, flag, nullptr);
+        return;
+    }
+    blend(a, b, timeA, timeB, time, nullptr, flag);
+}
+
 TimelineKey::~TimelineKey()
 {
     clearAllLinksAndChildren();
@@ -215,7 +226,7 @@ TimelineKey& TimelineKey::operator=(const TimelineKey& other)
     if (this != &other) {
         copyPayloads(other);
         keyId = other.keyId;
-        stored = other.timeConst(true);
+        setStored(other.timeConst(true));
     }
     return *this;
 }
@@ -253,13 +264,14 @@ void TimelineKey::blend(TimelineKey& a, TimelineKey& b, int timeA, int timeB, in
         return;
     }
     keyId = Animation::currentTimeKeyId++;
-    stored = time;
+    setStored(time);
     curve = a.curve;
 
     const double fraction = timeB == timeA ? 0.0 : double(time - timeA) / double(timeB - timeA);
     const double eased = curve.trueT(fraction);
 
-    ObjectRef* refA = a.ref();
+    // The references count only when both keys have one: none is looked up unless both are linked.
+    ObjectRef* refA = a.mainKey() && b.mainKey() ? a.ref() : nullptr;
     ObjectRef* refB = refA ? b.ref() : nullptr;
     // Under the same parent bone with the same pivot, the other reference's transform
     // is the later key's own: no need to pose both references again to learn it.
@@ -271,11 +283,15 @@ void TimelineKey::blend(TimelineKey& a, TimelineKey& b, int timeA, int timeB, in
     else
         info = DisplayInfo(a.info, b.info, eased);
 
-    if (a.subEntAnimation())
-        rare().subEntity = EntityInfo(a.rareConst().subEntity, b.rareConst().subEntity, eased);
-    // Two empty meshes blend to an empty one.
-    if (a.rareParts || b.rareParts || rareParts)
+    // The rare parts end as a fresh key's would: set only where a or b has them.
+    if (a.rareParts || b.rareParts) {
+        rare().subEntity = a.subEntAnimation()
+            ? EntityInfo(a.rareConst().subEntity, b.rareConst().subEntity, eased) : EntityInfo();
         rare().skin = SkinInfo(a.rareConst().skin, b.rareConst().skin, eased);
+    } else if (rareParts) {
+        rareParts->subEntity = EntityInfo();
+        rareParts->skin = SkinInfo();
+    }
     sound = SoundInfo(a.sound, b.sound, eased);
     file = a.file;
 }
@@ -285,8 +301,8 @@ void TimelineKey::clearAllLinksAndChildren()
     MainlineKey* linked = mainKey();
     if (!linked)
         return;
-    mainlineKeyAddress->invalidate();
-    linked->removeLink(this);
+    unlink();
+    linked->dropLink(this);
 }
 
 void TimelineKey::removeLink(KelvaneModelItem* item)
@@ -294,8 +310,8 @@ void TimelineKey::removeLink(KelvaneModelItem* item)
     MainlineKey* key = item ? item->toMainlineKey() : nullptr;
     if (!key || key != mainKey())
         return;
-    mainlineKeyAddress->invalidate();
-    key->removeLink(this);
+    unlink();
+    key->dropLink(this);
 }
 
 void TimelineKey::addLink(KelvaneModelItem* item)
@@ -307,20 +323,32 @@ void TimelineKey::addLink(KelvaneModelItem* item)
     if (current == target)
         return;
     if (current) {
-        mainlineKeyAddress->invalidate();
-        current->removeLink(this);
+        unlink();
+        current->dropLink(this);
     }
     if (target) {
         *mainlineKeyAddress = target->address();
-        target->addLink(this);
+        linkedKey = target;
+        ++timesChanges;
+        target->keepLink(address());
     }
+}
+
+void TimelineKey::unlink()
+{
+    mainlineKeyAddress->invalidate();
+    linkedKey = nullptr;
+    ++timesChanges;
 }
 
 int TimelineKey::time(bool useStored)
 {
     if (MainlineKey* linked = mainKey()) {
-        stored = linked->currentTime();
-        return stored;
+        const int linkedTime = linked->currentTime();
+        // Written only when it changes: a pose reads many keys and changes none.
+        if (stored != linkedTime)
+            setStored(linkedTime);
+        return linkedTime;
     }
     return useStored ? stored : NO_TIME;
 }
@@ -330,16 +358,6 @@ int TimelineKey::timeConst(bool useStored) const
     if (MainlineKey* linked = mainKeyConst())
         return linked->currentTime();
     return useStored ? stored : NO_TIME;
-}
-
-MainlineKey* TimelineKey::mainKey()
-{
-    return mainlineKeyAddress.isEmpty() ? nullptr : mainlineKeyAddress->mainlineKey();
-}
-
-MainlineKey* TimelineKey::mainKeyConst() const
-{
-    return mainlineKeyAddress.isEmpty() ? nullptr : mainlineKeyAddress->mainlineKeyConst();
 }
 
 int TimelineKey::mainKeyId()
@@ -371,9 +389,10 @@ MainlineKey* TimelineKey::addMainKeyLink()
 
 void TimelineKey::removeLink()
 {
-    if (MainlineKey* linked = mainKey())
-        linked->removeLink(this);
-    mainlineKeyAddress->invalidate();
+    MainlineKey* linked = mainKey();
+    unlink();
+    if (linked)
+        linked->dropLink(this);
 }
 
 Timeline* TimelineKey::parentTimeline() const
@@ -596,7 +615,7 @@ void TimelineKey::writeJsonInfo(QMap<QString, QVariant>& map, FolderFileReplacem
 void TimelineKey::readTimeAndCurve(const QString& timeText, const QString& curveName,
                                    const std::function<QString(int)>& controlText)
 {
-    stored = timeText.isEmpty() ? 0 : timeText.toInt();
+    setStored(timeText.isEmpty() ? 0 : timeText.toInt());
     if (curveName.isEmpty())
         return;
     curve.setCurveType(curveName);

@@ -54,6 +54,9 @@ public:
     TimelineKey(TimelineKey& a, TimelineKey& b, int timeA, int timeB, int time, bool flag, QStandardItem* item);
     ~TimelineKey() override;
 
+    // What assigning TimelineKey(a, b, timeA, timeB, time, flag, nullptr) leaves, without the copy.
+    void setToBlend(TimelineKey& a, TimelineKey& b, int timeA, int timeB, int time, bool flag);
+
     // Copies the payloads, id and time; keeps this key's link and save snapshot.
     TimelineKey& operator=(const TimelineKey& other);
 
@@ -85,10 +88,13 @@ public:
     int time(bool useStored);
     int timeConst(bool useStored) const;
     int storedTime() const { return stored; }
-    void setStoredTime(int time) { stored = time; }
+    void setStoredTime(int time) { setStored(time); }
+    // Changes whenever a key's time or link, or a timeline's list of keys, may have changed.
+    static quint64 timesGeneration() { return timesChanges; }
+    static void timesChanged() { ++timesChanges; }
 
-    MainlineKey* mainKey();
-    MainlineKey* mainKeyConst() const;
+    MainlineKey* mainKey() { return linkedKey; }
+    MainlineKey* mainKeyConst() const { return linkedKey; }
     int mainKeyId();
     MainlineKey* associatedMainlineKey(bool exact);
     MainlineKey* addMainKeyLink();
@@ -145,6 +151,12 @@ public:
     bool keyIsMandatory();
 
 private:
+    // Read by every time look-up: kept in the key's first bytes.
+    int stored = NO_TIME;
+    // The mainline key while linked (the link address below leads to it): the
+    // link's two sides are made and broken together, so it is read directly.
+    MainlineKey* linkedKey = nullptr;
+
     // The payloads most keys never set, allocated on first write access.
     struct RareParts
     {
@@ -168,17 +180,30 @@ private:
     void setTint(double red, double green, double blue);
     void copyPayloads(const TimelineKey& other);
     void blend(TimelineKey& a, TimelineKey& b, int timeA, int timeB, int time, MainlineKey* mainKey, bool flag);
+    // Forgets this side of the link to the mainline key.
+    void unlink();
+    // Only a key in a timeline counts as a change of times.
+    void setStored(int time)
+    {
+        if (stored != time) {
+            stored = time;
+            if (parent())
+                ++timesChanges;
+        }
+    }
 
     FileInfo file;
     DisplayInfo info;
     TweenInfo curve;
     SoundInfo sound;
-    int stored = NO_TIME;
     int keyId;
     bool status = false;
     DynamicKeySave save;
     std::unique_ptr<RareParts> rareParts;
     AddressWrapper mainlineKeyAddress;
+    static quint64 timesChanges;
+
+    friend class MainlineKey;
 };
 
 #endif

@@ -82,6 +82,8 @@ private slots:
     void inBetweenBlendsWithTheEarlierCurve_data();
     void inBetweenBlendsWithTheEarlierCurve();
     void inBetweenPayloads();
+    void poseFollowsTimeChanges_data();
+    void poseFollowsTimeChanges();
 };
 
 void TestTimelines::keyIndexRules()
@@ -562,6 +564,40 @@ void TestTimelines::inBetweenPayloads()
     TimelineKey playing(a, b, 75, nullptr, false, nullptr);
     QCOMPARE(playing.entityInfo().animation(), &played);
     QVERIFY(qAbs(playing.entityInfo().timeRatio() - 0.5) < 1e-12);
+}
+
+void TestTimelines::poseFollowsTimeChanges_data()
+{
+    QTest::addColumn<int>("change");
+    QTest::addColumn<double>("x");
+    QTest::newRow("linked key's mainline key moves") << 0 << 100.0 / 3.0;
+    QTest::newRow("key unlinked, then its stored time changes") << 1 << 25.0;
+    QTest::newRow("key appended before the time") << 2 << 37.5;
+    QTest::newRow("later key deleted") << 3 << 0.0;
+}
+
+// The times read by one pose are not kept past a change of any of them.
+void TestTimelines::poseFollowsTimeChanges()
+{
+    QFETCH(int, change);
+    QFETCH(double, x);
+    SpriteTrack f({0, 500}, 1000, false);
+    TimelineKey out;
+    f.timeline()->keyFromTime(&out, 250, false, nullptr);
+    QCOMPARE(out.displayInfo().x(), 50.0);
+
+    switch (change) {
+    case 0: f.mainKeys[1]->setCurrentTime(750, true, false); break;
+    case 1:
+        f.keys[1]->removeLink();
+        f.keys[1]->setStoredTime(1000);
+        break;
+    case 2: unlinkedKey(f.timeline(), 100); break;
+    default: delete f.keys[1]; break;
+    }
+    f.timeline()->keyFromTime(&out, 250, false, nullptr);
+    QVERIFY(qAbs(out.displayInfo().x() - x) < 1e-9);
+    QVERIFY(qAbs(f.timeline()->displayInfoFromTime(250).x() - x) < 1e-9);
 }
 
 QTEST_MAIN(TestTimelines)
