@@ -62,8 +62,15 @@ MainlineKey::~MainlineKey()
 
 void MainlineKey::clearAllLinksAndChildren()
 {
-    deleteEach(boneRefs);
-    deleteEach(zRefs);
+    // Taken out first, all at once: each reference's destructor then finds no
+    // row to leave, instead of a scan of what is left per reference.
+    QVector<BoneRef*> bones;
+    bones.swap(boneRefs);
+    QVector<ZRef*> zs;
+    zs.swap(zRefs);
+    indexValid = false;
+    qDeleteAll(bones);
+    qDeleteAll(zs);
     // Taken out whole: removing links one by one from the front moves every
     // address behind them each time.
     const QVector<AddressWrapper> linked = std::move(links);
