@@ -409,7 +409,7 @@ bool KelxData::saveBakedFileAsJson(QIODevice* file, bool* canceled)
             return false;
     }
     root.insert(QStringLiteral("ent"), entityRecords);
-    const QByteArray bytes = Json::encode(root).toUtf8();
+    const QByteArray bytes = Json::encodeUtf8(root);
     return file && file->write(bytes) == bytes.size();
 }
 
