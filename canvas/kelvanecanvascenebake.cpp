@@ -1,8 +1,10 @@
 // KelvaneCanvasScene's baked frames, and the object item's baked record.
 #include "canvas/kelvanecanvasscene.h"
 
+#include <QTextCodec>
 #include <QXmlStreamWriter>
 
+#include <charconv>
 #include <climits>
 #include <cmath>
 
@@ -38,25 +40,122 @@ public:
     virtual void endFrame() = 0;
 };
 
+// The frame elements through the writer, or, when its device takes UTF-8 and
+// the indentation is known, each frame's records as one piece of text put
+// down on the device between the writer's start and end of the frame.
 class XmlFrames : public FrameOutput
 {
 public:
-    explicit XmlFrames(QXmlStreamWriter* writer) : w(writer) {}
+    XmlFrames(QXmlStreamWriter* writer, int depth) : w(writer), device(writer->device())
+    {
+        const bool indented = writer->autoFormatting();
+        direct = device && writer->codec() && writer->codec()->mibEnum() == 106 && (!indented || depth >= 0);
+        if (direct && indented) {
+            const int unit = writer->autoFormattingIndent();
+            const QByteArray step(qAbs(unit), unit >= 0 ? ' ' : '\t');
+            frameIndent = QByteArray("\n") + step.repeated(depth);
+            recordIndent = frameIndent + step;
+        }
+    }
 
     void beginFrame(int time) override
     {
         w->writeStartElement(QStringLiteral("frm"));
         if (time != 0)
             w->writeAttribute(QStringLiteral("tm"), QString::number(time));
+        sprites.clear();
+        extras.clear();
+        frameTime = time;
     }
-    void sprite(ObjectGraphicsProxy* item, int index) override
+    void sprite(ObjectGraphicsProxy* item, int index) override { sprites.append({item, index}); }
+    void sound(int index, int time, int, const TimelineKey& key) override { extras.append({&key, index, time}); }
+    void event(int index, int time, int) override { extras.append({nullptr, index, time}); }
+    void endFrame() override
     {
-        item->writeProxyAsBakedZOrder(w, index);
+        if (!direct || !writeText()) {
+            for (const Sprite& sprite : qAsConst(sprites))
+                writeSprite(sprite);
+            for (const Extra& extra : qAsConst(extras)) {
+                if (extra.sound)
+                    writeSound(*extra.sound, extra.index, extra.time);
+                else
+                    writeEvent(extra.index, extra.time);
+            }
+        }
+        w->writeEndElement();
+    }
+
+private:
+    struct Sprite
+    {
+        ObjectGraphicsProxy* item;
+        int index;
+    };
+    // A sound (with its key) or an event.
+    struct Extra
+    {
+        const TimelineKey* sound;
+        int index;
+        int time;
+    };
+
+    // False, with nothing written, when a record needs the writer.
+    bool writeText()
+    {
+        text.clear();
+        for (const Sprite& sprite : qAsConst(sprites)) {
+            text.append(recordIndent);
+            if (!sprite.item->appendProxyAsBakedXml(text, sprite.index))
+                return false;
+        }
+        for (const Extra& extra : qAsConst(extras)) {
+            text.append(recordIndent);
+            text.append(extra.sound ? "<snd" : "<ev");
+            attribute("i", extra.index);
+            if (extra.time != frameTime)
+                attribute("tm", extra.time);
+            if (extra.sound) {
+                if (const File* file = extra.sound->fileInfo().file(false))
+                    attribute("fi", file->flattenedSort());
+                const SoundInfo& info = extra.sound->soundInfo();
+                if (info.volume != 1.0)
+                    attribute("vol", QString::number(finiteValue(info.volume)).toLatin1());
+                if (info.panning != 0.0)
+                    attribute("pan", QString::number(finiteValue(info.panning)).toLatin1());
+            }
+            text.append("/>", 2);
+        }
+        if (text.isEmpty())
+            return true;
+        // Closes the start tag; the writer then adds no indentation of its own
+        // before the end tag.
+        w->writeCharacters(QString());
+        text.append(frameIndent);
+        device->write(text);
+        return true;
+    }
+    void attribute(const char* name, int value)
+    {
+        char digits[16];
+        attribute(name, QByteArray::fromRawData(digits, int(std::to_chars(digits, digits + 16, value).ptr - digits)));
+    }
+    void attribute(const char* name, const QByteArray& value)
+    {
+        text.append(' ');
+        text.append(name);
+        text.append("=\"", 2);
+        text.append(value);
+        text.append('"');
+    }
+
+    void writeSprite(const Sprite& sprite)
+    {
+        sprite.item->writeProxyAsBakedZOrder(w, sprite.index);
         // The key writer leaves a named record open.
-        if (!item->name().isEmpty())
+        if (!sprite.item->name().isEmpty())
             w->writeEndElement();
     }
-    void sound(int index, int time, int frameTime, const TimelineKey& key) override
+    void writeSound(const TimelineKey& key, int index, int time)
     {
         w->writeStartElement(QStringLiteral("snd"));
         w->writeAttribute(QStringLiteral("i"), QString::number(index));
@@ -71,7 +170,7 @@ public:
             w->writeAttribute(QStringLiteral("pan"), QString::number(finiteValue(info.panning)));
         w->writeEndElement();
     }
-    void event(int index, int time, int frameTime) override
+    void writeEvent(int index, int time)
     {
         w->writeStartElement(QStringLiteral("ev"));
         w->writeAttribute(QStringLiteral("i"), QString::number(index));
@@ -79,10 +178,16 @@ public:
             w->writeAttribute(QStringLiteral("tm"), QString::number(time));
         w->writeEndElement();
     }
-    void endFrame() override { w->writeEndElement(); }
 
-private:
     QXmlStreamWriter* w;
+    QIODevice* device;
+    bool direct = false;
+    QByteArray frameIndent;
+    QByteArray recordIndent;
+    int frameTime = 0;
+    QVector<Sprite> sprites;
+    QVector<Extra> extras;
+    QByteArray text;
 };
 
 class JsonFrames : public FrameOutput
@@ -222,11 +327,11 @@ bool writeFrames(KelvaneCanvasScene* scene, FrameOutput& out, const QVector<int>
 }
 
 void KelvaneCanvasScene::writeSceneAsBakedZOrder(QXmlStreamWriter* writer, QVector<int>* objectIds,
-                                                 TwoLevelProgress* progress)
+                                                 TwoLevelProgress* progress, int depth)
 {
     if (!writer)
         return;
-    XmlFrames out(writer);
+    XmlFrames out(writer, depth);
     bool noFrames = true;
     writeFrames(this, out, objectIds ? *objectIds : QVector<int>(), progress, &noFrames);
 }
@@ -245,6 +350,11 @@ void KelvaneCanvasScene::writeSceneAsBakedJsonZOrder(QMap<QString, QVariant>* an
 void ObjectGraphicsProxy::writeProxyAsBakedZOrder(QXmlStreamWriter* writer, int index) const
 {
     timeKeyFromCurrentInfo(true).writeInfo(writer, objectType(), name(), true, index, nullptr);
+}
+
+bool ObjectGraphicsProxy::appendProxyAsBakedXml(QByteArray& out, int index) const
+{
+    return timeKeyFromCurrentInfo(true).appendCompactXml(out, objectType(), name(), index);
 }
 
 void ObjectGraphicsProxy::writeProxyAsBakedJsonZOrder(QMap<QString, QVariant>& record, int index) const

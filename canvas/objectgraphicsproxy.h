@@ -129,6 +129,9 @@ public:
     // baked entity's object list (-1: not in it). With a name the XML element is
     // left open for the caller to close.
     void writeProxyAsBakedZOrder(QXmlStreamWriter* writer, int index) const;
+    // The same record appended to out as text; false (nothing appended) for a
+    // skin, whose record needs the writer.
+    bool appendProxyAsBakedXml(QByteArray& out, int index) const;
     void writeProxyAsBakedJsonZOrder(QMap<QString, QVariant>& record, int index) const;
     // The current state relative to the parent item, at time 0.
     TimelineKey mappedCurrentKey() const;

@@ -281,7 +281,8 @@ bool KelxData::writeBakedXml(QIODevice* device, bool* canceled)
                 if (animation->loopTo() > 0)
                     w.writeAttribute(QStringLiteral("lpto"), QString::number(animation->loopTo()));
                 prepareDynamicSaves(animation);
-                EditorHooks::current().writeBakedFrames(&w, &objectIds, run.progress.get());
+                // Inside baked_kelvane_data, ent and anim.
+                EditorHooks::current().writeBakedFrames(&w, &objectIds, run.progress.get(), 3);
                 animation->valueLines()->writeToStream(&w, entity->variableDefinitions());
                 ProjectWriter::dropDynamicSaves(animation);
                 w.writeEndElement();

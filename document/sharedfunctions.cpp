@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QXmlStreamReader>
 
+#include <charconv>
 #include <cmath>
 
 // Constant-initialised, so they are usable from other files' static initialisers.
@@ -77,6 +78,30 @@ QString qrealToString(double value)
         text.truncate(end);
     }
     return text;
+}
+
+void appendRealText(QByteArray& out, double value)
+{
+    if (value == 0.0) {
+        out.append('0');
+        return;
+    }
+    // Rounded to six places the two agree except on an exact half, where
+    // QString::number rounds up; a seventh digit of 5 takes its path.
+    if (std::isfinite(value) && std::fabs(value) < 1e15) {
+        char text[48];
+        const auto seventh = std::to_chars(text, text + sizeof(text), value, std::chars_format::fixed, 7);
+        if (seventh.ec == std::errc() && seventh.ptr[-1] != '5') {
+            const char* end = std::to_chars(text, text + sizeof(text), value, std::chars_format::fixed, 6).ptr;
+            while (end[-1] == '0')
+                --end;
+            if (end[-1] == '.')
+                --end;
+            out.append(text, int(end - text));
+            return;
+        }
+    }
+    out.append(qrealToString(value).toLatin1());
 }
 
 QString paddedNumber(int number, int width, QString prefix)

@@ -3,6 +3,7 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
+#include <charconv>
 #include <climits>
 #include <cmath>
 
@@ -92,6 +93,62 @@ public:
 
 private:
     QXmlStreamWriter* out;
+};
+
+// Attributes as XML text, escaped as QXmlStreamWriter escapes attribute values.
+class XmlTextSink : public KeyRecordSink
+{
+public:
+    explicit XmlTextSink(QByteArray& bytes) : out(bytes) {}
+    void text(const QString& name, const QString& value) override
+    {
+        QString escaped;
+        escaped.reserve(value.size());
+        for (const QChar c : value) {
+            switch (c.unicode()) {
+            case '<': escaped += QLatin1String("&lt;"); break;
+            case '>': escaped += QLatin1String("&gt;"); break;
+            case '&': escaped += QLatin1String("&amp;"); break;
+            case '"': escaped += QLatin1String("&quot;"); break;
+            case '\t': escaped += QLatin1String("&#9;"); break;
+            case '\n': escaped += QLatin1String("&#10;"); break;
+            case '\r': escaped += QLatin1String("&#13;"); break;
+            default: escaped += c; break;
+            }
+        }
+        begin(name);
+        out.append(escaped.toUtf8());
+        out.append('"');
+    }
+    void integer(const QString& name, int value) override
+    {
+        begin(name);
+        char digits[16];
+        out.append(digits, int(std::to_chars(digits, digits + sizeof(digits), value).ptr - digits));
+        out.append('"');
+    }
+    void real(const QString& name, double value) override
+    {
+        begin(name);
+        appendRealText(out, value);
+        out.append('"');
+    }
+    void general(const QString& name, double value) override
+    {
+        begin(name);
+        out.append(QString::number(value, 'g', 6).toLatin1());
+        out.append('"');
+    }
+
+private:
+    void begin(const QString& name)
+    {
+        out.append(' ');
+        out.append(name.toLatin1());
+        out.append("=\"", 2);
+    }
+
+    QByteArray& out;
 };
 
 class JsonSink : public KeyRecordSink
@@ -536,6 +593,20 @@ void TimelineKey::writeInfo(QXmlStreamWriter* writer, int objectType, QString na
     // With a name the caller adds to the element and closes it.
     if (name.isEmpty())
         writer->writeEndElement();
+}
+
+bool TimelineKey::appendCompactXml(QByteArray& out, int objectType, const QString& name, int index)
+{
+    if (objectType == SkinObjectType)
+        return false;
+    const char* element = objectType == SpriteObjectType ? "<spr" : objectType == BoneObjectType ? "<bone" : "<object";
+    out.append(element);
+    if (hasRecord(objectType)) {
+        XmlTextSink sink(out);
+        writeRecord(sink, objectType, name, true, index, nullptr, nullptr);
+    }
+    out.append("/>", 2);
+    return true;
 }
 
 void TimelineKey::writeInfo(QXmlStreamWriter* writer, QString name, bool compact, int index,
