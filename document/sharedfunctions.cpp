@@ -86,24 +86,41 @@ void appendRealText(QByteArray& out, double value)
         out.append('0');
         return;
     }
-    // Rounded to six places the two agree except on an exact half, where
-    // QString::number rounds up; a seventh digit of 5 takes its path.
     if (std::isfinite(value) && std::fabs(value) < 1e15) {
+        // One place more than needed, then rounded by hand; a seventh digit
+        // of 5 may be an exact half, which takes QString::number's path.
         char text[48];
-        const auto seventh = std::to_chars(text, text + sizeof(text), value, std::chars_format::fixed, 7);
-        if (seventh.ec == std::errc() && seventh.ptr[-1] != '5') {
-            const char* end = std::to_chars(text, text + sizeof(text), value, std::chars_format::fixed, 6).ptr;
+        char* begin = text + 1;
+        const auto result = std::to_chars(begin, text + sizeof(text), value, std::chars_format::fixed, 7);
+        char* end = result.ptr - 1;
+        if (result.ec == std::errc() && *end != '5') {
+            if (*end > '5') {
+                char* p = end - 1;
+                while (p >= begin && (*p == '9' || *p == '.')) {
+                    if (*p == '9')
+                        *p = '0';
+                    --p;
+                }
+                if (p >= begin && *p != '-') {
+                    ++*p;
+                } else if (p >= begin) {
+                    // "-9.99..." becomes "-10.00..."
+                    *p = '1';
+                    *--begin = '-';
+                } else {
+                    *--begin = '1';
+                }
+            }
             while (end[-1] == '0')
                 --end;
             if (end[-1] == '.')
                 --end;
-            out.append(text, int(end - text));
+            out.append(begin, int(end - begin));
             return;
         }
     }
     out.append(qrealToString(value).toLatin1());
 }
-
 QString paddedNumber(int number, int width, QString prefix)
 {
     const QString digits = QString::number(number, 10);

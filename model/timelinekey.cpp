@@ -141,10 +141,12 @@ public:
     }
 
 private:
+    // Names are ASCII.
     void begin(const QString& name)
     {
         out.append(' ');
-        out.append(name.toLatin1());
+        for (const QChar c : name)
+            out.append(char(c.unicode()));
         out.append("=\"", 2);
     }
 
@@ -488,8 +490,8 @@ Address TimelineKey::address()
 void TimelineKey::writeRecord(KeyRecordSink& sink, int type, const QString& name, bool compact, int index,
                               FolderFileReplacemer* replacer, QXmlStreamWriter* xml)
 {
-    auto pick = [compact](const char* full, const char* brief) {
-        return QString::fromLatin1(compact ? brief : full);
+    auto pick = [compact](const QString& full, const QString& brief) -> const QString& {
+        return compact ? brief : full;
     };
 
     if (index < 0) {
@@ -523,9 +525,9 @@ void TimelineKey::writeRecord(KeyRecordSink& sink, int type, const QString& name
         if (!sound.trigger && !compact)
             sink.integer(QStringLiteral("trigger"), 0);
         if (sound.panning != 0.0)
-            sink.general(pick("panning", "pan"), written(sound.panning));
+            sink.general(pick(QStringLiteral("panning"), QStringLiteral("pan")), written(sound.panning));
         if (sound.volume != 1.0)
-            sink.general(pick("volume", "vol"), written(sound.volume));
+            sink.general(pick(QStringLiteral("volume"), QStringLiteral("vol")), written(sound.volume));
         return;
     }
     if (type == SkinObjectType) {
@@ -536,8 +538,8 @@ void TimelineKey::writeRecord(KeyRecordSink& sink, int type, const QString& name
     if (type == SubEntityObjectType) {
         if (Animation* played = subEntAnimation()) {
             Entity* owner = played->parentEntity();
-            sink.integer(pick("entity", "ent"), owner ? owner->row() : -1);
-            sink.integer(pick("animation", "anim"), played->row());
+            sink.integer(pick(QStringLiteral("entity"), QStringLiteral("ent")), owner ? owner->row() : -1);
+            sink.integer(pick(QStringLiteral("animation"), QStringLiteral("anim")), played->row());
             sink.general(QStringLiteral("t"), written(rareConst().subEntity.timeRatio()));
         }
     }
@@ -551,20 +553,20 @@ void TimelineKey::writeRecord(KeyRecordSink& sink, int type, const QString& name
     if (info.y() != 0.0)
         sink.real(QStringLiteral("y"), written(-info.y()));
     if ((type == SpriteObjectType || type == BoxObjectType) && !info.file(false)) {
-        sink.real(pick("pivot_x", "pivX"), written(info.pivotX(false)));
-        sink.real(pick("pivot_y", "pivY"), written(1.0 - info.pivotY(false)));
+        sink.real(pick(QStringLiteral("pivot_x"), QStringLiteral("pivX")), written(info.pivotX(false)));
+        sink.real(pick(QStringLiteral("pivot_y"), QStringLiteral("pivY")), written(1.0 - info.pivotY(false)));
     }
     if (info.angle() != 0.0) {
         // Wrapped into 0 ... 360 both ends included; a whole turn is written as "0"
         // (a missing attribute also reads as a whole turn, but an empty JSON record is skipped).
         info.setAngle(wrapAngle360(info.angle()));
-        sink.real(pick("angle", "ang"), 360.0 - info.angle());
+        sink.real(pick(QStringLiteral("angle"), QStringLiteral("ang")), 360.0 - info.angle());
     }
     if (type == BoneObjectType || type == SpriteObjectType || type == BoxObjectType || type == SubEntityObjectType) {
         if (info.scaleX() != 1.0)
-            sink.real(pick("scale_x", "sclX"), written(info.scaleX()));
+            sink.real(pick(QStringLiteral("scale_x"), QStringLiteral("sclX")), written(info.scaleX()));
         if (info.scaleY() != 1.0)
-            sink.real(pick("scale_y", "sclY"), written(info.scaleY()));
+            sink.real(pick(QStringLiteral("scale_y"), QStringLiteral("sclY")), written(info.scaleY()));
     }
     const QColor tint = info.tint();
     if (tint.redF() != 1.0)
