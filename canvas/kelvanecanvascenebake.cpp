@@ -105,7 +105,7 @@ private:
         text.clear();
         for (const Sprite& sprite : qAsConst(sprites)) {
             text.append(recordIndent);
-            if (!sprite.item->appendProxyAsBakedXml(text, sprite.index))
+            if (!sprite.item->appendProxyAsBakedXml(text, sprite.index, key))
                 return false;
         }
         for (const Extra& extra : qAsConst(extras)) {
@@ -188,6 +188,7 @@ private:
     QVector<Sprite> sprites;
     QVector<Extra> extras;
     QByteArray text;
+    TimelineKey key;
 };
 
 class JsonFrames : public FrameOutput
@@ -352,9 +353,18 @@ void ObjectGraphicsProxy::writeProxyAsBakedZOrder(QXmlStreamWriter* writer, int 
     timeKeyFromCurrentInfo(true).writeInfo(writer, objectType(), name(), true, index, nullptr);
 }
 
-bool ObjectGraphicsProxy::appendProxyAsBakedXml(QByteArray& out, int index) const
+bool ObjectGraphicsProxy::appendProxyAsBakedXml(QByteArray& out, int index, TimelineKey& key) const
 {
-    return timeKeyFromCurrentInfo(true).appendCompactXml(out, objectType(), name(), index);
+    // What timeKeyFromCurrentInfo(true) holds; a skin's record is not written
+    // here and only a sub-entity's record reads the entity part.
+    if (!timeline() || !entityInstance())
+        return TimelineKey().appendCompactXml(out, objectType(), name(), index);
+    key.displayInfo() = currentInfo;
+    key.displayInfo().setPos(pos());
+    key.fileInfo() = currentFileInfo;
+    if (isSubEntity())
+        key.entityInfo() = currentEntityInfo;
+    return key.appendCompactXml(out, objectType(), name(), index);
 }
 
 void ObjectGraphicsProxy::writeProxyAsBakedJsonZOrder(QMap<QString, QVariant>& record, int index) const

@@ -131,7 +131,9 @@ public:
     void writeProxyAsBakedZOrder(QXmlStreamWriter* writer, int index) const;
     // The same record appended to out as text; false (nothing appended) for a
     // skin, whose record needs the writer.
-    bool appendProxyAsBakedXml(QByteArray& out, int index) const;
+    // key is the caller's, reused from record to record so that its addresses
+    // are set again only when they change.
+    bool appendProxyAsBakedXml(QByteArray& out, int index, TimelineKey& key) const;
     void writeProxyAsBakedJsonZOrder(QMap<QString, QVariant>& record, int index) const;
     // The current state relative to the parent item, at time 0.
     TimelineKey mappedCurrentKey() const;
