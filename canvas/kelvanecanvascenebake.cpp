@@ -41,8 +41,9 @@ public:
 };
 
 // The frame elements through the writer, or, when its device takes UTF-8 and
-// the indentation is known, each frame's records as one piece of text put
-// down on the device between the writer's start and end of the frame.
+// the indentation is known, the records as text put down on the device between
+// the writer's start and end of the frame; a skin's record, which holds
+// elements, still goes through the writer.
 class XmlFrames : public FrameOutput
 {
 public:
@@ -72,7 +73,9 @@ public:
     void event(int index, int time, int) override { extras.append({nullptr, index, time}); }
     void endFrame() override
     {
-        if (!direct || !writeText()) {
+        if (direct) {
+            writeText();
+        } else {
             for (const Sprite& sprite : qAsConst(sprites))
                 writeSprite(sprite);
             for (const Extra& extra : qAsConst(extras)) {
@@ -99,14 +102,16 @@ private:
         int time;
     };
 
-    // False, with nothing written, when a record needs the writer.
-    bool writeText()
+    void writeText()
     {
         text.clear();
         for (const Sprite& sprite : qAsConst(sprites)) {
             text.append(recordIndent);
-            if (!sprite.item->appendProxyAsBakedXml(text, sprite.index, key))
-                return false;
+            if (!sprite.item->appendProxyAsBakedXml(text, sprite.index, key)) {
+                // The text ends in the indentation the writer leaves out after it.
+                putText();
+                writeSprite(sprite);
+            }
         }
         for (const Extra& extra : qAsConst(extras)) {
             text.append(recordIndent);
@@ -125,14 +130,19 @@ private:
             }
             text.append("/>", 2);
         }
-        if (text.isEmpty())
-            return true;
-        // Closes the start tag; the writer then adds no indentation of its own
-        // before the end tag.
+        // After the writer's own element the writer indents its end tag.
+        if (!text.isEmpty()) {
+            text.append(frameIndent);
+            putText();
+        }
+    }
+    // Closes an open start tag first; after text the writer adds no indentation
+    // of its own before its next tag.
+    void putText()
+    {
         w->writeCharacters(QString());
-        text.append(frameIndent);
         device->write(text);
-        return true;
+        text.clear();
     }
     void attribute(const char* name, int value)
     {
