@@ -115,7 +115,7 @@ QAction* WindowHooks::windowAction(const QString& objectName)
 
 bool WindowHooks::invokeWindowSlot(const char* slot)
 {
-    return window() && QMetaObject::invokeMethod(window(), slot);
+    return slot && window() && QMetaObject::invokeMethod(window(), slot);
 }
 
 QProgressDialog* WindowHooks::progressDialog()

@@ -6,7 +6,8 @@
 //  - Ratio/<rule>: both in each iteration, reporting "ratio" (packer time
 //    over reference time, both as the thread's CPU time so that a loaded
 //    machine does not skew it; the target is 2 or less). Either stops with an
-//    error when the two occupancies differ.
+//    error when the two occupancies or placements differ (every rectangle
+//    fits, so the occupancy alone would not tell two packings apart).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -27,6 +28,23 @@ struct Size
 {
     int w;
     int h;
+};
+
+// A packing's outcome: its occupancy and a digest of the placements in order.
+struct Packed
+{
+    double occupancy = 0;
+    unsigned long long placements = 14695981039346656037ull;
+
+    void add(int x, int y, int w, int h)
+    {
+        for (const int v : {x, y, w, h})
+            placements = (placements ^ unsigned(v)) * 1099511628211ull;
+    }
+    bool operator==(const Packed& other) const
+    {
+        return occupancy == other.occupancy && placements == other.placements;
+    }
 };
 
 std::vector<Size> randomSizes()
@@ -110,12 +128,16 @@ public:
         return true;
     }
 
-    double occupancy() const
+    Packed packed() const
     {
+        Packed result;
         long long area = 0;
-        for (const Box& u : used)
+        for (const Box& u : used) {
             area += (long long)u.w * u.h;
-        return double(area) / (double(binW) * binH);
+            result.add(u.x, u.y, u.w, u.h);
+        }
+        result.occupancy = double(area) / (double(binW) * binH);
+        return result;
     }
 
 private:
@@ -170,20 +192,24 @@ private:
     std::vector<Box> pieces;
 };
 
-double packReference(const std::vector<Size>& sizes, int rule)
+Packed packReference(const std::vector<Size>& sizes, int rule)
 {
     ReferencePacker packer(BIN_SIDE, BIN_SIDE);
     for (const Size& size : sizes)
         packer.insert(size.w, size.h, rule);
-    return packer.occupancy();
+    return packer.packed();
 }
 
-double packProgram(const std::vector<Size>& sizes, int rule)
+Packed packProgram(const std::vector<Size>& sizes, int rule)
 {
     rbp::MaxRectsBinPack packer(BIN_SIDE, BIN_SIDE);
     for (const Size& size : sizes)
         packer.Insert(size.w, size.h, rbp::MaxRectsBinPack::FreeRectChoiceHeuristic(rule), true);
-    return packer.Occupancy();
+    Packed result;
+    for (const rbp::Rect& used : packer.usedRectangles())
+        result.add(used.x, used.y, used.width, used.height);
+    result.occupancy = packer.Occupancy();
+    return result;
 }
 
 const std::vector<Size>& sizes()
@@ -194,20 +220,20 @@ const std::vector<Size>& sizes()
 
 void BM_Reference(benchmark::State& state)
 {
-    double occupancy = 0;
+    Packed packed;
     for (auto _ : state)
-        benchmark::DoNotOptimize(occupancy = packReference(sizes(), int(state.range(0))));
-    state.counters["occupancy"] = occupancy;
+        benchmark::DoNotOptimize(packed = packReference(sizes(), int(state.range(0))));
+    state.counters["occupancy"] = packed.occupancy;
 }
 
 void BM_Packer(benchmark::State& state)
 {
-    double occupancy = 0;
+    Packed packed;
     for (auto _ : state)
-        benchmark::DoNotOptimize(occupancy = packProgram(sizes(), int(state.range(0))));
-    if (occupancy != packReference(sizes(), int(state.range(0))))
-        state.SkipWithError("the packer's occupancy differs from the reference's");
-    state.counters["occupancy"] = occupancy;
+        benchmark::DoNotOptimize(packed = packProgram(sizes(), int(state.range(0))));
+    if (!(packed == packReference(sizes(), int(state.range(0)))))
+        state.SkipWithError("the packer's placements differ from the reference's");
+    state.counters["occupancy"] = packed.occupancy;
 }
 
 double threadSeconds()
@@ -224,14 +250,14 @@ void BM_Ratio(benchmark::State& state)
     double program = 0;
     for (auto _ : state) {
         const double start = threadSeconds();
-        const double referenceOccupancy = packReference(sizes(), rule);
+        const Packed referencePacked = packReference(sizes(), rule);
         const double middle = threadSeconds();
-        const double programOccupancy = packProgram(sizes(), rule);
+        const Packed programPacked = packProgram(sizes(), rule);
         const double end = threadSeconds();
         reference += middle - start;
         program += end - middle;
-        if (referenceOccupancy != programOccupancy) {
-            state.SkipWithError("the packer's occupancy differs from the reference's");
+        if (!(referencePacked == programPacked)) {
+            state.SkipWithError("the packer's placements differ from the reference's");
             break;
         }
     }

@@ -13,6 +13,7 @@
 #include "canvas/entityinstance.h"
 #include "canvas/kelvanegraphicsview.h"
 #include "canvas/objectgraphicsproxy.h"
+#include "model/editorhooks.h"
 #include "panels/objectformwidget.h"
 #include "canvas/objectselectioncommand.h"
 #include "canvas/scenehooks.h"
@@ -567,7 +568,7 @@ void KelvaneCanvasScene::refreshViewOptions()
 {
     // Without a window (tests, batch work) the flags keep their values.
     auto copy = [](const char* name, bool& flag) {
-        if (QAction* action = KelvaneSettings::windowAction(QString::fromLatin1(name)))
+        if (QAction* action = EditorHooks::current().windowAction(QString::fromLatin1(name)))
             flag = action->isChecked();
     };
     copy(LockBonesAction, lockBones);

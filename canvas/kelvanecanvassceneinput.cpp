@@ -17,6 +17,7 @@
 #include "mesh/ui/extendrectractskinarrow.h"
 #include "mesh/ui/skincontrolpointgraphicsitem.h"
 #include "model/animation.h"
+#include "model/editorhooks.h"
 #include "model/guideline.h"
 #include "model/kelvanesettings.h"
 #include "model/object.h"
@@ -455,7 +456,7 @@ QMenu* popUpContextMenu(KelvaneCanvasScene* scene, QGraphicsView* over, QPointF 
     // The main window's slots are reached by name: the canvas does not know the window's class.
     auto onWindow = [scene](QMenu* into, const QString& text, const char* slot) {
         QObject::connect(into->addAction(text), &QAction::triggered, scene,
-                         [slot]() { KelvaneSettings::invokeWindowSlot(slot); });
+                         [slot]() { EditorHooks::current().invokeWindowSlot(slot); });
     };
     onWindow(menu, QStringLiteral("Copy Selected Items to All Frames"),
              "on_actionCopy_Selection_To_All_Frames_triggered");

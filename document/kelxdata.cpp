@@ -9,6 +9,7 @@
 #include "document/folder.h"
 #include "document/sharedfunctions.h"
 #include "model/animation.h"
+#include "model/editorhooks.h"
 #include "model/entity.h"
 #include "model/kelvanesettings.h"
 #include "model/mainlinekey.h"
@@ -107,12 +108,12 @@ void KelxData::setCurrentEntity(const QModelIndex& index)
 
 void KelxData::refreshScene(bool refreshTransformBox, bool chooseAnimation)
 {
-    KelvaneSettings::refreshScene(refreshTransformBox, chooseAnimation, false, false);
+    EditorHooks::current().refreshScene(refreshTransformBox, chooseAnimation, false, false);
 }
 
 void KelxData::fullRefresh()
 {
-    KelvaneSettings::resetMainInstanceAnimation();
+    EditorHooks::current().resetMainInstanceAnimation();
 }
 
 int KelxData::copyType() const
@@ -131,9 +132,9 @@ void KelxData::updateRefCurrentInfo(bool flag)
 void KelxData::clear()
 {
     // The canvas lets go of its instances before the entities they show go.
-    KelvaneSettings::clearEntityInstances(this);
+    EditorHooks::current().clearEntityInstances(this);
     if (KelvaneSettings::mainKelx() == this)
-        KelvaneSettings::resetTimelineRows();
+        EditorHooks::current().resetTimelineRows();
     clearEntities();
     clearFiles();
     if (undo) {

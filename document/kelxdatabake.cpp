@@ -109,7 +109,7 @@ class BakeRun
 {
 public:
     explicit BakeRun(const KelxData* document)
-        : progress(KelvaneSettings::createTwoLevelProgress(QString(), QObject::tr("Baking Frame"),
+        : progress(EditorHooks::current().createTwoLevelProgress(QString(), QObject::tr("Baking Frame"),
                                                            animationTotal(document))),
           shownBefore(EditorHooks::current().mainInstanceAnimation())
     {
@@ -177,7 +177,7 @@ bool KelxData::saveBakedFile(QString directory, QString fileName)
         return true;
     file.cancel();
     if (canceled) {
-        KelvaneSettings::showStatusMessage(tr("Baking cancelled; %1 was left as it was.").arg(fileName), 0);
+        EditorHooks::current().showStatusMessage(tr("Baking cancelled; %1 was left as it was.").arg(fileName), 0);
         return false;
     }
     const QString reason = file.failed() ? file.errorString() : tr("the baked project could not be written");

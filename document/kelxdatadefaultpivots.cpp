@@ -7,6 +7,7 @@
 
 #include "document/twolevelprogress.h"
 #include "model/animation.h"
+#include "model/editorhooks.h"
 #include "model/entity.h"
 #include "model/kelvanesettings.h"
 #include "model/mainlinekey.h"
@@ -37,7 +38,7 @@ void KelxData::createUndosForDefaultPivotPoints(File* file)
     if (!file)
         return;
     const std::unique_ptr<TwoLevelProgress> progress(
-        KelvaneSettings::createTwoLevelProgress(QString(), QString(), entityCount()));
+        EditorHooks::current().createTwoLevelProgress(QString(), QString(), entityCount()));
     createUndosForDefaultPivotPoints(file, progress.get());
 }
 

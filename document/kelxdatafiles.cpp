@@ -12,6 +12,7 @@
 #include "document/folder.h"
 #include "document/prompts.h"
 #include "model/animation.h"
+#include "model/editorhooks.h"
 #include "model/entity.h"
 #include "model/kelvanesettings.h"
 #include "model/object.h"
@@ -129,7 +130,7 @@ void KelxData::removeUnusedFiles()
         }
         KelvaneSettings::missingImageFullPaths = listed;
         // One redraw for all the used files reloaded above.
-        KelvaneSettings::refreshScene(true, false, true, false);
+        EditorHooks::current().refreshScene(true, false, true, false);
     }
 }
 
@@ -174,7 +175,7 @@ void KelxData::refreshAllPixmaps()
         }
     }
     refreshingPixmaps = false;
-    KelvaneSettings::refreshScene(true, false, true, false);
+    EditorHooks::current().refreshScene(true, false, true, false);
 }
 
 void KelxData::reloadSounds(Folder* folder)
@@ -233,13 +234,13 @@ void KelxData::applyPaletteSwaps(QStringList* paletteNames, bool onlyCanvasSprit
 {
     if (onlyCanvasSprites) {
         // A live preview: only the images the canvas sprites show are recoloured.
-        if (!KelvaneSettings::hasScene())
+        if (!KelvaneSettings::mainScene)
             return;
-        for (File* file : KelvaneSettings::shownSpriteFiles()) {
+        for (File* file : EditorHooks::current().shownSpriteFiles()) {
             if (takesPaletteSwaps(file))
                 file->setPixmap(paletteChanges.applyPaletteChanges(file->fullPath(), paletteNames));
         }
-        KelvaneSettings::refreshScene(true, false, true, false);
+        EditorHooks::current().refreshScene(true, false, true, false);
         return;
     }
     int total = 0;
@@ -266,7 +267,7 @@ void KelxData::applyPaletteSwaps(QStringList* paletteNames, bool onlyCanvasSprit
         }
     }
     progress.setValue(total);
-    KelvaneSettings::refreshScene(true, false, true, false);
+    EditorHooks::current().refreshScene(true, false, true, false);
 }
 
 QVector<File*> KelxData::objectFrameFiles(Entity* entity, Object* object)

@@ -19,6 +19,7 @@
 #include "document/projectwriter.h"
 #include "document/xmlchildren.h"
 #include "model/animation.h"
+#include "model/editorhooks.h"
 #include "model/entity.h"
 #include "model/kelvanesettings.h"
 #include "model/mainlinekey.h"
@@ -106,7 +107,7 @@ private:
 
 void KelxData::applyPixelArtMode(bool pixels)
 {
-    if (QAction* action = KelvaneSettings::windowAction(QStringLiteral("actionPixel_Art_Mode")))
+    if (QAction* action = EditorHooks::current().windowAction(QStringLiteral("actionPixel_Art_Mode")))
         action->setChecked(pixels);
     KelvaneSettings::pixelArtMode = pixels;
 }
@@ -330,7 +331,7 @@ bool KelxData::openFile(QString fileName)
         panel->setWindowFlags(Qt::FramelessWindowHint);
         panel->raise();
         panel->setMinimumDuration(2000);
-        KelvaneSettings::setProgressDialog(panel);
+        EditorHooks::current().setProgressDialog(panel);
     }
     setFilePath(QFileInfo(fileName).path());
 
@@ -362,7 +363,7 @@ bool KelxData::openFile(QString fileName)
     }
 
     if (panel) {
-        KelvaneSettings::setProgressDialog(nullptr);
+        EditorHooks::current().setProgressDialog(nullptr);
         delete panel;
     }
     if (!parseError.isEmpty()) {

@@ -727,8 +727,9 @@ void ProjectWriter::writeFolders()
 {
     // Sheets are numbered by name whether or not they are loaded, so their
     // frames keep their sheet on the next open.
+    const bool framesAsPlainImages = sizes != nullptr;
     QVector<QString> sheets;
-    for (int f = 0; f < doc->folderCount(); ++f) {
+    for (int f = 0; f < doc->folderCount() && !framesAsPlainImages; ++f) {
         Folder* folder = doc->folder(f);
         const QString sheet = folder ? folder->spriteSheetName() : QString();
         if (!sheet.isEmpty() && !sheets.contains(sheet))
@@ -755,7 +756,9 @@ void ProjectWriter::writeFolders()
         const QString stored = folder->name(false);
         if (stored != QLatin1String(".") && stored != QLatin1String("/")) {
             const QString sheet = folder->spriteSheetName();
-            if (sheet.isEmpty()) {
+            if (framesAsPlainImages) {
+                out->text(QStringLiteral("name"), insideName(sheetNameAsPlainPath(stored)));
+            } else if (sheet.isEmpty()) {
                 out->text(QStringLiteral("name"), insideName(folder->name(true)));
             } else {
                 // "<sheet>" holds the sheet's top frames, "<sheet>/run" those under run/.
@@ -772,7 +775,9 @@ void ProjectWriter::writeFolders()
                 continue;
             out->begin(QStringLiteral("file"));
             out->integer(QStringLiteral("id"), i);
-            out->text(QStringLiteral("name"), FolderFileReplacemer::writtenFileName(file->fileName(false)));
+            const QString name = file->fileName(false);
+            out->text(QStringLiteral("name"), FolderFileReplacemer::writtenFileName(
+                                                  framesAsPlainImages ? sheetNameAsPlainPath(name) : name));
             if (!file->isImage()) {
                 out->text(QStringLiteral("type"), file->typeString());
             } else {

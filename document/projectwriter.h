@@ -46,6 +46,9 @@ public:
         bool owner;
     };
 
+    // sizes, when given, holds the size of every image as a copy writes it, one
+    // list per folder; such a copy writes sheet frames as plain images, so its
+    // project names them by sheetNameAsPlainPath and lists no sheets.
     ProjectWriter(KelxData* document, FolderFileReplacemer* replacer, PNGPacker* packer,
                   QVector<QVector<QSize>>* sizes);
 

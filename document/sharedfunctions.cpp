@@ -34,6 +34,21 @@ QString removeBeginningBracketDirectory(QString name)
     return name.mid(position + 2);
 }
 
+QString sheetNameAsPlainPath(const QString& name)
+{
+    const QString sheet = extractNameFromBrackets(name);
+    if (sheet.isEmpty())
+        return name;
+    const int dot = sheet.lastIndexOf(QLatin1Char('.'));
+    const QString base = dot > sheet.lastIndexOf(QLatin1Char('/')) ? sheet.left(dot) : sheet;
+    QString inside = name.mid(name.lastIndexOf(QLatin1Char('>')) + 1);
+    while (inside.startsWith(QLatin1Char('/')))
+        inside.remove(0, 1);
+    if (inside == QLatin1String(".") || inside.startsWith(QLatin1String("./")))
+        inside.remove(0, inside.size() == 1 ? 1 : 2);
+    return inside.isEmpty() ? base : base + QLatin1Char('/') + inside;
+}
+
 QString extractNameFromBrackets(QString name)
 {
     const int open = name.lastIndexOf(QLatin1Char('<'));

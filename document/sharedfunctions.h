@@ -22,6 +22,11 @@ QString removeBeginningBracketDirectory(QString name);
 // "<sheet.json>/run/run_000.png" -> "sheet.json"; empty when there are no brackets.
 QString extractNameFromBrackets(QString name);
 
+// A sheet frame's name as a plain file beside the sheet: "<chars/hero.json>/run/a.png" ->
+// "chars/hero/run/a.png", the sheet's own folder "<chars/hero.json>/." -> "chars/hero";
+// names outside any sheet unchanged.
+QString sheetNameAsPlainPath(const QString& name);
+
 // Skips the element the reader stands on, with all it holds, leaving the
 // reader on the token after its end element.
 void skipUnknownElement(QXmlStreamReader* reader);

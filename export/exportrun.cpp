@@ -26,6 +26,7 @@
 #include "export/exporttiming.h"
 #include "export/pngframewriter.h"
 #include "model/animation.h"
+#include "model/editorhooks.h"
 #include "model/entity.h"
 #include "model/kelvanesettings.h"
 #include "model/mainlinekey.h"
@@ -548,7 +549,7 @@ bool ExportRun::run(const QString& base, const QVector<Job>& jobs, bool batch, c
                         + translated(skipped == 1 ? " frame had nothing to draw and was left out."
                                                   : " frames had nothing to draw and were left out."));
     if (!notices.isEmpty())
-        KelvaneSettings::showStatusMessage(notices.join(QLatin1Char(' ')), 8000);
+        EditorHooks::current().showStatusMessage(notices.join(QLatin1Char(' ')), 8000);
     if (parent)
         QApplication::alert(parent->window(), 0);
     return !wasAborted;

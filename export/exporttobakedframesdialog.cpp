@@ -8,6 +8,7 @@
 #include "document/kelxdata.h"
 #include "document/prompts.h"
 #include "export/animationlengthtreeview.h"
+#include "model/editorhooks.h"
 #include "model/kelvanesettings.h"
 
 ExportToBakedFramesDialog::ExportToBakedFramesDialog(QWidget* parent) : QDialog(parent)
@@ -44,7 +45,7 @@ bool ExportToBakedFramesDialog::bakeWithIntervals(AnimationLengthTreeView* tree)
     // An empty name is asked for again by the bake itself.
     if (!document->saveBakedFile(folder, name))
         return false;
-    KelvaneSettings::showStatusMessage(tr("Baked project saved"), 5000);
+    EditorHooks::current().showStatusMessage(tr("Baked project saved"), 5000);
     return true;
 }
 

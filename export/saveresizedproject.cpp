@@ -367,8 +367,9 @@ void SaveResizedProject::saveResizedProject()
         Folder* folder = document->folder(f);
         if (!folder)
             continue;
+        // Sheet frames are written as plain images beside the sheet, as the saved copy names them.
         const bool sheet = !folder->spriteSheetName().isEmpty();
-        QString folderName = folder->name(true);
+        QString folderName = sheetNameAsPlainPath(folder->name(false));
         if (!KelxData::cleanRelativePath(&folderName)) {
             failures << tr("%1: the folder lies outside the project").arg(folder->name(false));
             continue;
@@ -378,10 +379,7 @@ void SaveResizedProject::saveResizedProject()
             File* file = folder->file(i);
             if (!file)
                 continue;
-            // A sheet's frame is written as a plain image under the sheet's folder.
-            QString relative = sheet ? removeBeginningBracketDirectory(file->fileName(false)) : file->fileName(false);
-            if (sheet && !folderName.isEmpty())
-                relative = folderName + QLatin1Char('/') + relative;
+            QString relative = sheetNameAsPlainPath(file->fileName(false));
             if (!KelxData::cleanRelativePath(&relative)) {
                 failures << tr("%1: the file lies outside the project").arg(file->fileName(false));
                 continue;

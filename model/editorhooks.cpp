@@ -2,6 +2,9 @@
 
 #include <QGraphicsItem>
 
+#include "model/animation.h"
+#include "model/timeline.h"
+
 namespace {
 
 EditorHooks* installedHooks = nullptr;
@@ -30,4 +33,14 @@ bool EditorHooks::isInstalled()
 double EditorHooks::itemAlpha(const QGraphicsItem* item)
 {
     return item ? item->opacity() : 1.0;
+}
+
+void EditorHooks::deleteTimelineWithItem(Animation* animation, Timeline* timeline)
+{
+    const int row = animation && timeline ? animation->indexOfChild(timeline) : -1;
+    if (row < 0)
+        return;
+    removeTimelineItem(animation, timeline);
+    animation->deleteTimeline(row);
+    sweepUnusedItems();
 }

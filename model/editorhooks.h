@@ -57,11 +57,15 @@ public:
     virtual void setCurveFloaterTo(MainlineKey*, TimelineKeyGraphicsProxy*) {}
     virtual void setCurveFloaterTo(TimelineKey*, TimelineKeyGraphicsProxy*) {}
     virtual void setCurveFloaterTo(TweenableKey*, LineTimeId, Animation*, Timeline*, TimelineKeyGraphicsProxy*) {}
+    // Timeline rows: the view's row tree drops its items and starts again (a document clear).
     virtual void resetTimelineRows() {}
     virtual QAction* windowAction(const QString&) { return nullptr; }
+    // Canvas context menus: runs a slot of the main window by name; false without a window.
     virtual bool invokeWindowSlot(const char*) { return false; }
     virtual QProgressDialog* progressDialog() { return nullptr; }
     virtual void setProgressDialog(QProgressDialog*) {}
+    // A two-level progress dialog over the main window, not shown yet and
+    // owned by the caller; null without a widget application.
     virtual TwoLevelProgress* createTwoLevelProgress(const QString&, const QString&, int) { return nullptr; }
     virtual void showStatusMessage(const QString&, int) {}
     virtual void addRecentFile(const QString&) {}
@@ -79,14 +83,24 @@ public:
     virtual void setCurrentTime(int, bool) {}
     virtual void refreshScene(bool /*refreshTransformBox*/, bool /*chooseAnimation*/, bool /*reloadImages*/, bool /*quiet*/) {}
     virtual void refreshObjectForm() {}
+    // Re-poses the current instance's item of this timeline.
     virtual void refreshTimelineItem(Timeline*) {}
+    // Sets the current instance to its own animation again, which rebuilds its items.
     virtual void resetMainInstanceAnimation() {}
+    // The scene drops every instance and its items, when it shows this document.
     virtual void clearEntityInstances(KelxData*) {}
+    // Points the instances' items at their timelines' present rows.
     virtual void reindexTimelineItems() {}
+    // When the current instance shows the animation: gives its last timeline an item
+    // (sound timelines have none) and poses it.
     virtual void addLastTimelineItem(Animation*) {}
     // Around deleting a timeline: its item goes first, the unclaimed items after.
     virtual void removeTimelineItem(Animation*, Timeline*) {}
     virtual void sweepUnusedItems() {}
+    // Deletes a timeline of the animation; when the current instance shows it, its item
+    // goes first and the scene's unclaimed items are swept after.
+    void deleteTimelineWithItem(Animation* animation, Timeline* timeline);
+    // The image files the current instance's sprites show, after character-map redirection.
     virtual QVector<File*> shownSpriteFiles() { return {}; }
 
     // Canvas items in the model's item tree: the editor's own types, and their use.

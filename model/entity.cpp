@@ -8,6 +8,7 @@
 #include "document/sharedfunctions.h"
 #include "document/xmlchildren.h"
 #include "model/animation.h"
+#include "model/editorhooks.h"
 #include "model/kelvanesettings.h"
 #include "model/modellists.h"
 #include "model/object.h"
@@ -462,7 +463,7 @@ void Entity::applyMaps()
         if (CharacterMap* map = charMapFromId(id))
             document->applyCharMap(*map);
     }
-    KelvaneSettings::refreshScene(false, false, true, false);
+    EditorHooks::current().refreshScene(false, false, true, false);
 }
 
 bool Entity::readKelm(const QString& path, QStringList* mapNames, QStringList* paletteNames)

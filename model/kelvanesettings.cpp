@@ -166,11 +166,6 @@ void KelvaneSettings::setCurrentTime(int time, bool refreshTimelines)
     EditorHooks::current().setCurrentTime(time, refreshTimelines);
 }
 
-int KelvaneSettings::timeFromTimelineViewX(int x)
-{
-    return EditorHooks::current().timeFromTimelineViewX(x);
-}
-
 int KelvaneSettings::timelineViewXFromTime(int time)
 {
     return EditorHooks::current().timelineViewXFromTime(time);
@@ -193,11 +188,6 @@ void KelvaneSettings::setCurveFloaterTo(TweenableKey* key, LineTimeId lineAndTim
 {
     if (key)
         EditorHooks::current().setCurveFloaterTo(key, lineAndTime, animation, timeline, keyItem);
-}
-
-void KelvaneSettings::resetTimelineRows()
-{
-    EditorHooks::current().resetTimelineRows();
 }
 
 void KelvaneSettings::showTimelineEditor(Address address, int time)
@@ -224,93 +214,6 @@ void KelvaneSettings::showTimelineEditor(Address address, int time)
     default:
         break;
     }
-}
-
-void KelvaneSettings::refreshScene(bool refreshTransformBox, bool chooseAnimation, bool reloadImages, bool quiet)
-{
-    EditorHooks::current().refreshScene(refreshTransformBox, chooseAnimation, reloadImages, quiet);
-}
-
-void KelvaneSettings::refreshObjectForm()
-{
-    EditorHooks::current().refreshObjectForm();
-}
-
-void KelvaneSettings::refreshTimelineItem(Timeline* timeline)
-{
-    EditorHooks::current().refreshTimelineItem(timeline);
-}
-
-void KelvaneSettings::resetMainInstanceAnimation()
-{
-    EditorHooks::current().resetMainInstanceAnimation();
-}
-
-void KelvaneSettings::clearEntityInstances(KelxData* document)
-{
-    EditorHooks::current().clearEntityInstances(document);
-}
-
-void KelvaneSettings::reindexTimelineItems()
-{
-    EditorHooks::current().reindexTimelineItems();
-}
-
-void KelvaneSettings::addLastTimelineItem(Animation* animation)
-{
-    EditorHooks::current().addLastTimelineItem(animation);
-}
-
-void KelvaneSettings::deleteTimelineWithItem(Animation* animation, Timeline* timeline)
-{
-    const int row = animation && timeline ? animation->indexOfChild(timeline) : -1;
-    if (row < 0)
-        return;
-    EditorHooks& hooks = EditorHooks::current();
-    hooks.removeTimelineItem(animation, timeline);
-    animation->deleteTimeline(row);
-    hooks.sweepUnusedItems();
-}
-
-QVector<File*> KelvaneSettings::shownSpriteFiles()
-{
-    return EditorHooks::current().shownSpriteFiles();
-}
-
-QAction* KelvaneSettings::windowAction(const QString& objectName)
-{
-    return EditorHooks::current().windowAction(objectName);
-}
-
-bool KelvaneSettings::invokeWindowSlot(const char* slot)
-{
-    return slot && EditorHooks::current().invokeWindowSlot(slot);
-}
-
-QProgressDialog* KelvaneSettings::progressDialog()
-{
-    return EditorHooks::current().progressDialog();
-}
-
-void KelvaneSettings::setProgressDialog(QProgressDialog* dialog)
-{
-    EditorHooks::current().setProgressDialog(dialog);
-}
-
-TwoLevelProgress* KelvaneSettings::createTwoLevelProgress(const QString& overallText, const QString& subText,
-                                                         int overallMaximum)
-{
-    return EditorHooks::current().createTwoLevelProgress(overallText, subText, overallMaximum);
-}
-
-void KelvaneSettings::showStatusMessage(const QString& text, int milliseconds)
-{
-    EditorHooks::current().showStatusMessage(text, milliseconds);
-}
-
-QString KelvaneSettings::currentStatusMessage()
-{
-    return EditorHooks::current().currentStatusMessage();
 }
 
 void KelvaneSettings::pushUndo(QUndoCommand* command)

@@ -111,48 +111,12 @@ public:
     static int equippedType();
 
     static void setCurrentTime(int time, bool refreshTimelines);
-    static int timeFromTimelineViewX(int x);
     static int timelineViewXFromTime(int time);
     static void setCurveFloaterTo(MainlineKey* key, TimelineKeyGraphicsProxy* keyItem);
     static void setCurveFloaterTo(TimelineKey* key, TimelineKeyGraphicsProxy* keyItem);
     static void setCurveFloaterTo(TweenableKey* key, LineTimeId lineAndTime, Animation* animation,
                                   Timeline* timeline, TimelineKeyGraphicsProxy* keyItem);
     static void showTimelineEditor(Address address, int time);
-    // Timeline rows: the view's row tree drops its items and starts again (a document clear).
-    static void resetTimelineRows();
-
-    // Doors from the data floors to the editor: each does nothing, or answers
-    // null, while the window or the scene does not exist.
-    static void refreshScene(bool refreshTransformBox, bool chooseAnimation, bool reloadImages, bool quiet);
-    static void refreshObjectForm();
-    // Re-poses the current instance's item of this timeline.
-    static void refreshTimelineItem(Timeline* timeline);
-    static bool hasScene() { return mainScene != nullptr; }
-    // Sets the current instance to its own animation again, which rebuilds its items.
-    static void resetMainInstanceAnimation();
-    // The scene drops every instance and its items, when it shows this document.
-    static void clearEntityInstances(KelxData* document);
-    // Points the instances' items at their timelines' present rows.
-    static void reindexTimelineItems();
-    // When the current instance shows the animation: gives its last timeline an item
-    // (sound timelines have none) and poses it.
-    static void addLastTimelineItem(Animation* animation);
-    // Deletes a timeline of the animation; when the current instance shows it, its item
-    // goes first and the scene's unclaimed items are swept after.
-    static void deleteTimelineWithItem(Animation* animation, Timeline* timeline);
-    // The image files the current instance's sprites show, after character-map redirection.
-    static QVector<File*> shownSpriteFiles();
-    static QAction* windowAction(const QString& objectName);
-    // Canvas context menus: runs a slot of the main window by name; false without a window.
-    static bool invokeWindowSlot(const char* slot);
-    static QProgressDialog* progressDialog();
-    static void setProgressDialog(QProgressDialog* dialog);
-    // A two-level progress dialog over the main window, not shown yet and
-    // owned by the caller; null without a widget application.
-    static TwoLevelProgress* createTwoLevelProgress(const QString& overallText, const QString& subText,
-                                                    int overallMaximum);
-    static void showStatusMessage(const QString& text, int milliseconds);
-    static QString currentStatusMessage();
 
     static void pushUndo(QUndoCommand* command);
     static void beginUndoMacro(const QString& text);

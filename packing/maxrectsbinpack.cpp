@@ -6,9 +6,96 @@
 
 namespace rbp {
 
-bool IsContainedIn(const Rect& a, const Rect& b)
+namespace {
+
+// Inline copies of the exported helpers: the library's own calls skip the PLT.
+inline bool contained(const Rect& a, const Rect& b)
 {
     return a.x >= b.x && a.y >= b.y && a.x + a.width <= b.x + b.width && a.y + a.height <= b.y + b.height;
+}
+
+inline int sharedLength(int i1start, int i1end, int i2start, int i2end)
+{
+    if (i1end < i2start || i2end < i1start)
+        return 0;
+    return std::min(i1end, i2end) - std::max(i1start, i2start);
+}
+
+// The contact score of x, y, width × height: the edge length it shares with
+// the bin's sides and the used rectangles.
+int contactScore(int binWidth, int binHeight, const std::vector<Rect>& usedRects, int x, int y, int width,
+                 int height)
+{
+    int score = 0;
+    if (x == 0 || x + width == binWidth)
+        score += height;
+    if (y == 0 || y + height == binHeight)
+        score += width;
+    for (const Rect& used : usedRects) {
+        if (used.x == x + width || used.x + used.width == x)
+            score += sharedLength(used.y, used.y + used.height, y, y + height);
+        if (used.y == y + height || used.y + used.height == y)
+            score += sharedLength(used.x, used.x + used.width, x, x + width);
+    }
+    return score;
+}
+
+inline bool sameRect(const Rect& a, const Rect& b)
+{
+    return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+}
+
+// Appends the pieces of freeNode that usedNode leaves; false when they do not overlap.
+inline bool splitInto(std::vector<Rect>& freeRects, Rect freeNode, const Rect& usedNode)
+{
+    if (usedNode.x >= freeNode.x + freeNode.width || usedNode.x + usedNode.width <= freeNode.x
+        || usedNode.y >= freeNode.y + freeNode.height || usedNode.y + usedNode.height <= freeNode.y)
+        return false;
+
+    if (usedNode.y > freeNode.y)
+        freeRects.push_back(Rect{freeNode.x, freeNode.y, freeNode.width, usedNode.y - freeNode.y});
+    if (usedNode.y + usedNode.height < freeNode.y + freeNode.height)
+        freeRects.push_back(Rect{freeNode.x, usedNode.y + usedNode.height, freeNode.width,
+                                 freeNode.y + freeNode.height - (usedNode.y + usedNode.height)});
+    if (usedNode.x > freeNode.x)
+        freeRects.push_back(Rect{freeNode.x, freeNode.y, usedNode.x - freeNode.x, freeNode.height});
+    if (usedNode.x + usedNode.width < freeNode.x + freeNode.width)
+        freeRects.push_back(Rect{usedNode.x + usedNode.width, freeNode.y,
+                                 freeNode.x + freeNode.width - (usedNode.x + usedNode.width), freeNode.height});
+    return true;
+}
+
+// The pairwise pruning when only the rectangles from firstNew on are new.
+// The ones before are pieces of no one and lie inside no other (they were
+// pruned), and a new piece lies inside the rectangle it was cut from, so none
+// of them can lie inside a new piece: only new pieces go. Pairwise pruning
+// keeps exactly the rectangles inside no other, and of identical ones the
+// last; the same rule applied to the new pieces keeps the same ones in the
+// same order.
+void pruneNewPieces(std::vector<Rect>& freeRects, size_t firstNew)
+{
+    const size_t count = freeRects.size();
+    size_t kept = firstNew;
+    for (size_t k = firstNew; k < count; ++k) {
+        const Rect piece = freeRects[k];
+        bool inside = false;
+        for (size_t o = 0; o < firstNew && !inside; ++o)
+            inside = contained(piece, freeRects[o]);
+        for (size_t m = firstNew; m < count && !inside; ++m) {
+            // An identical piece only removes the earlier of the two.
+            inside = m != k && contained(piece, freeRects[m]) && (m > k || !sameRect(piece, freeRects[m]));
+        }
+        if (!inside)
+            freeRects[kept++] = piece;
+    }
+    freeRects.resize(kept);
+}
+
+}
+
+bool IsContainedIn(const Rect& a, const Rect& b)
+{
+    return contained(a, b);
 }
 
 bool rectSwapped(const Rect& rect, int w, int h)
@@ -18,9 +105,7 @@ bool rectSwapped(const Rect& rect, int w, int h)
 
 int CommonIntervalLength(int i1start, int i1end, int i2start, int i2end)
 {
-    if (i1end < i2start || i2end < i1start)
-        return 0;
-    return std::min(i1end, i2end) - std::max(i1start, i2start);
+    return sharedLength(i1start, i1end, i2start, i2end);
 }
 
 MaxRectsBinPack::MaxRectsBinPack(int width, int height)
@@ -52,15 +137,18 @@ Rect MaxRectsBinPack::Insert(int width, int height, FreeRectChoiceHeuristic meth
 
 void MaxRectsBinPack::PlaceRect(const Rect& node)
 {
-    size_t count = freeRects.size();
+    // Split in place: the rectangles the node misses move down over the split
+    // ones, whose pieces are appended behind and then moved down after them,
+    // the order a split-and-erase walk leaves.
+    const size_t count = freeRects.size();
+    size_t kept = 0;
     for (size_t i = 0; i < count; ++i) {
-        if (SplitFreeNode(freeRects[i], node)) {
-            freeRects.erase(freeRects.begin() + i);
-            --i;
-            --count;
-        }
+        const Rect free = freeRects[i];
+        if (!splitInto(freeRects, free, node))
+            freeRects[kept++] = free;
     }
-    PruneFreeList();
+    freeRects.erase(freeRects.begin() + kept, freeRects.begin() + count);
+    pruneNewPieces(freeRects, kept);
     usedRects.push_back(node);
 }
 
@@ -247,18 +335,7 @@ Rect MaxRectsBinPack::FindPositionForNewNodeBestAreaFit(int width, int height, l
 
 int MaxRectsBinPack::ContactPointScoreNode(int x, int y, int width, int height) const
 {
-    int score = 0;
-    if (x == 0 || x + width == binWidth)
-        score += height;
-    if (y == 0 || y + height == binHeight)
-        score += width;
-    for (const Rect& used : usedRects) {
-        if (used.x == x + width || used.x + used.width == x)
-            score += CommonIntervalLength(used.y, used.y + used.height, y, y + height);
-        if (used.y == y + height || used.y + used.height == y)
-            score += CommonIntervalLength(used.x, used.x + used.width, x, x + width);
-    }
-    return score;
+    return contactScore(binWidth, binHeight, usedRects, x, y, width, height);
 }
 
 Rect MaxRectsBinPack::FindPositionForNewNodeContactPoint(int width, int height, int& bestContactScore,
@@ -267,7 +344,7 @@ Rect MaxRectsBinPack::FindPositionForNewNodeContactPoint(int width, int height, 
     Rect bestNode;
     bestContactScore = -1;
     forEachPlacement(freeRects, width, height, allowRotation, [&](const Rect& free, int w, int h) {
-        const int score = ContactPointScoreNode(free.x, free.y, w, h);
+        const int score = contactScore(binWidth, binHeight, usedRects, free.x, free.y, w, h);
         if (score > bestContactScore) {
             bestNode = Rect{free.x, free.y, w, h};
             bestContactScore = score;
@@ -278,33 +355,19 @@ Rect MaxRectsBinPack::FindPositionForNewNodeContactPoint(int width, int height, 
 
 bool MaxRectsBinPack::SplitFreeNode(Rect freeNode, const Rect& usedNode)
 {
-    if (usedNode.x >= freeNode.x + freeNode.width || usedNode.x + usedNode.width <= freeNode.x
-        || usedNode.y >= freeNode.y + freeNode.height || usedNode.y + usedNode.height <= freeNode.y)
-        return false;
-
-    if (usedNode.y > freeNode.y)
-        freeRects.push_back(Rect{freeNode.x, freeNode.y, freeNode.width, usedNode.y - freeNode.y});
-    if (usedNode.y + usedNode.height < freeNode.y + freeNode.height)
-        freeRects.push_back(Rect{freeNode.x, usedNode.y + usedNode.height, freeNode.width,
-                                 freeNode.y + freeNode.height - (usedNode.y + usedNode.height)});
-    if (usedNode.x > freeNode.x)
-        freeRects.push_back(Rect{freeNode.x, freeNode.y, usedNode.x - freeNode.x, freeNode.height});
-    if (usedNode.x + usedNode.width < freeNode.x + freeNode.width)
-        freeRects.push_back(Rect{usedNode.x + usedNode.width, freeNode.y,
-                                 freeNode.x + freeNode.width - (usedNode.x + usedNode.width), freeNode.height});
-    return true;
+    return splitInto(freeRects, freeNode, usedNode);
 }
 
 void MaxRectsBinPack::PruneFreeList()
 {
     for (size_t i = 0; i < freeRects.size(); ++i) {
         for (size_t j = i + 1; j < freeRects.size(); ++j) {
-            if (IsContainedIn(freeRects[i], freeRects[j])) {
+            if (contained(freeRects[i], freeRects[j])) {
                 freeRects.erase(freeRects.begin() + i);
                 --i;
                 break;
             }
-            if (IsContainedIn(freeRects[j], freeRects[i])) {
+            if (contained(freeRects[j], freeRects[i])) {
                 freeRects.erase(freeRects.begin() + j);
                 --j;
             }

@@ -56,7 +56,11 @@ public:
 
     int ContactPointScoreNode(int x, int y, int width, int height) const;
 
+    // Appends the pieces of freeNode around usedNode; false when they do not overlap.
     bool SplitFreeNode(Rect freeNode, const Rect& usedNode);
+    // Removes every free rectangle inside another, of identical ones the
+    // earlier, comparing all pairs. Insert reaches the same list comparing
+    // only the new pieces.
     void PruneFreeList();
 
 private:

@@ -71,6 +71,16 @@ QImage limb(int w, int h, const QColor& fill, const QColor& end)
     return image;
 }
 
+// A tail, laid as a two-segment mesh over two bones so that it bends.
+QImage tail()
+{
+    QImage image = canvas(56, 14);
+    QPainter p(&image);
+    outline(p, QColor(200, 60, 160));
+    p.drawRoundedRect(QRectF(1, 1, 54, 12), 6, 6);
+    return image;
+}
+
 bool writeWav(const QString& path)
 {
     const int rate = 22050;
@@ -103,6 +113,7 @@ struct Bone
     const char* name;
     int parent;
     double x, y;
+    double angle; // degrees; used where no pose gives the bone's angle
 };
 
 // Angles per key for each bone; nan-free, degrees counter-clockwise.
@@ -121,17 +132,21 @@ int main(int argc, char** argv)
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("resources/example");
     QDir().mkpath(out + "/images");
     QDir().mkpath(out + "/sounds");
+    // The committed torso is stored as an indexed picture of the same pixels, for its palette.
     torso().save(out + "/images/torso.png");
     head().save(out + "/images/head.png");
     limb(16, 56, QColor(245, 205, 170), QColor(245, 205, 170)).save(out + "/images/arm.png");
     limb(20, 66, QColor(60, 70, 110), QColor(90, 50, 30)).save(out + "/images/leg.png");
+    tail().save(out + "/images/tail.png");
     writeWav(out + "/sounds/step.wav");
 
-    // Bones: hip, spine, head, arm_l, arm_r, leg_l, leg_r (y up).
-    const Bone bones[] = {{"hip", -1, 0, 64},    {"spine", 0, 0, 0},  {"neck", 1, 0, 64},
-                          {"arm_front", 1, 0, 58}, {"arm_back", 1, 0, 58}, {"leg_front", 0, 6, 0},
-                          {"leg_back", 0, -6, 0}};
-    const int boneCount = 7;
+    // Bones: hip, spine, head, arm_l, arm_r, leg_l, leg_r (y up), then the tail's two
+    // bones, which keep their angles: the second turns up from the first.
+    const Bone bones[] = {{"hip", -1, 0, 64, 0},       {"spine", 0, 0, 0, 0},      {"neck", 1, 0, 64, 0},
+                          {"arm_front", 1, 0, 58, 0}, {"arm_back", 1, 0, 58, 0}, {"leg_front", 0, 6, 0, 0},
+                          {"leg_back", 0, -6, 0, 0},  {"tail_root", 0, -10, 4, 200}, {"tail_tip", 7, 28, 0, 300}};
+    const int boneCount = 9;
+    const int posedBones = 7;
     // Sprites: name, image id, bone, x, y; in drawing order back to front.
     struct Sprite { const char* name; int file; int bone; double x, y; };
     const Sprite sprites[] = {{"back_arm", 2, 4, 0, 0}, {"back_leg", 3, 6, 0, 0}, {"body", 0, 1, 0, -6},
@@ -147,11 +162,22 @@ int main(int argc, char** argv)
          "<file id=\"1\" name=\"images/head.png\" width=\"48\" height=\"50\" pivot_x=\"0.5\" pivot_y=\"0\"/>\n"
          "<file id=\"2\" name=\"images/arm.png\" width=\"16\" height=\"56\" pivot_x=\"0.5\" pivot_y=\"0.92\"/>\n"
          "<file id=\"3\" name=\"images/leg.png\" width=\"20\" height=\"66\" pivot_x=\"0.5\" pivot_y=\"0.94\"/>\n"
+         "<file id=\"4\" name=\"images/tail.png\" width=\"56\" height=\"14\" pivot_x=\"0\" pivot_y=\"0.5\"/>\n"
          "</folder>\n<folder id=\"1\" name=\"sounds\">\n<file id=\"0\" name=\"sounds/step.wav\" type=\"sound\"/>\n"
          "</folder>\n";
     s << "<entity id=\"0\" name=\"walker\">\n";
     for (int b = 0; b < boneCount; ++b)
         s << "<obj_info name=\"" << bones[b].name << "\" type=\"bone\" w=\"24\" h=\"8\"/>\n";
+    // The tail's mesh: two segments in the frames of tail_root and tail_tip (y down), the
+    // seam stored once; the texture runs along both.
+    const QString mesh = QStringLiteral(
+        "<skin><s><x><y x=\"0\" y=\"-7\" u=\"0\" v=\"0\"/><y x=\"0\" y=\"7\" u=\"0\" v=\"1\"/></x>"
+        "<x><y x=\"28\" y=\"-7\" u=\"0.5\" v=\"0\"/><y x=\"28\" y=\"7\" u=\"0.5\" v=\"1\"/></x></s>"
+        "<s><x><y x=\"28\" y=\"-7\" u=\"1\" v=\"0\"/><y x=\"28\" y=\"7\" u=\"1\" v=\"1\"/></x></s></skin>");
+    const int tailObject = boneCount;
+    s << "<obj_info name=\"tail\" type=\"skin\" w=\"56\" h=\"14\" pivot_x=\"0\" pivot_y=\"0\" folder=\"0\" file=\"4\">"
+      << mesh << "</obj_info>\n";
+    s << "<character_map id=\"0\" name=\"armless\">\n<map folder=\"0\" file=\"2\"/>\n</character_map>\n";
 
     auto animation = [&](int id, const char* name, int length, const QVector<Pose>& poses, bool steps) {
         s << "<animation id=\"" << id << "\" name=\"" << name << "\" length=\"" << length << "\" interval=\"100\">\n<mainline>\n";
@@ -163,16 +189,22 @@ int main(int argc, char** argv)
                     s << " parent=\"" << bones[b].parent << "\"";
                 s << " timeline=\"" << b << "\" key=\"" << k << "\"/>\n";
             }
+            // The tail's own entry: segment 0 follows tail_root, segment 1 tail_tip; drawn behind all.
+            s << "<bone_ref id=\"" << boneCount << "\" skin_type=\"0\" timeline=\"" << boneCount + spriteCount
+              << "\" key=\"" << k << "\"><parent><i s=\"0\" p=\"7\"/><i s=\"1\" p=\"8\"/></parent></bone_ref>\n";
+            for (int segment = 0; segment < 2; ++segment)
+                s << "<object_ref id=\"" << segment << "\" skin=\"" << boneCount << "\" s=\"" << segment
+                  << "\" z_index=\"" << segment << "\"/>\n";
             for (int i = 0; i < spriteCount; ++i)
-                s << "<object_ref id=\"" << i << "\" parent=\"" << sprites[i].bone << "\" timeline=\"" << boneCount + i
-                  << "\" key=\"" << k << "\" z_index=\"" << i << "\"/>\n";
+                s << "<object_ref id=\"" << i + 2 << "\" parent=\"" << sprites[i].bone << "\" timeline=\"" << boneCount + i
+                  << "\" key=\"" << k << "\" z_index=\"" << i + 2 << "\"/>\n";
             s << "</key>\n";
         }
         s << "</mainline>\n";
         for (int b = 0; b < boneCount; ++b) {
             s << "<timeline id=\"" << b << "\" obj=\"" << b << "\" name=\"" << bones[b].name << "\" object_type=\"bone\">\n";
             for (int k = 0; k < poses.size(); ++k) {
-                const double angle = b == 0 ? 0.0 : poses[k].angles[b - 1];
+                const double angle = b == 0 || b >= posedBones ? bones[b].angle : poses[k].angles[b - 1];
                 s << "<key id=\"" << k << "\" time=\"" << poses[k].time << "\"><bone x=\"" << bones[b].x << "\" y=\""
                   << (b == 0 ? bones[b].y + poses[k].hipY : bones[b].y) << "\" angle=\"" << (angle < 0 ? angle + 360 : angle)
                   << "\"/></key>\n";
@@ -186,6 +218,12 @@ int main(int argc, char** argv)
                   << sprites[i].file << "\" x=\"" << sprites[i].x << "\" y=\"" << sprites[i].y << "\" angle=\"0\"/></key>\n";
             s << "</timeline>\n";
         }
+        s << "<timeline id=\"" << boneCount + spriteCount << "\" obj=\"" << tailObject
+          << "\" name=\"tail\" object_type=\"skin\">\n";
+        for (int k = 0; k < poses.size(); ++k)
+            s << "<key id=\"" << k << "\" time=\"" << poses[k].time << "\"><object folder=\"0\" file=\"4\">" << mesh
+              << "</object></key>\n";
+        s << "</timeline>\n";
         if (steps)
             s << "<soundline id=\"0\" name=\"footsteps\">\n<key id=\"0\"><object folder=\"1\" file=\"0\"/></key>\n"
                  "<key id=\"1\" time=\"500\"><object folder=\"1\" file=\"0\"/></key>\n</soundline>\n";

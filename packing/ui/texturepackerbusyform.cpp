@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include "model/editorhooks.h"
 #include "model/kelvanesettings.h"
 #include "packing/ui/texturepackererrordialog.h"
 #include "panels/clickablelabel.h"
@@ -85,7 +86,7 @@ QString TexturePackerBusyForm::progressText(int dots)
 
 void TexturePackerBusyForm::on_timeout()
 {
-    KelvaneSettings::showStatusMessage(progressText(dotCount), 400);
+    EditorHooks::current().showStatusMessage(progressText(dotCount), 400);
     dotCount = dotCount >= 5 ? 0 : dotCount + 1;
 }
 
@@ -117,7 +118,7 @@ void TexturePackerBusyForm::on_finished()
         TexturePackerErrorDialog* log = new TexturePackerErrorDialog(parentWidget(), standardText, shownErrors);
         log->show();
     }
-    KelvaneSettings::showStatusMessage(succeeded ? QStringLiteral("TexturePacker completed packing textures "
+    EditorHooks::current().showStatusMessage(succeeded ? QStringLiteral("TexturePacker completed packing textures "
                                                                   "successfully.")
                                                  : QStringLiteral("TexturePacker completed packing textures with "
                                                                   "errors."),

@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cmath>
+
 namespace {
 
 // Whether the picture holds a pixel within a few levels of colour.
@@ -21,6 +23,48 @@ int countNear(const QImage& image, QRgb colour)
         }
     }
     return count;
+}
+
+// How much of its oriented bounding box a colour's pixels fill, the box laid along their
+// main axis: about 1 for a straight strip, far less where the strip bends.
+double fillOfOrientedBox(const QImage& image, QRgb colour, int* count)
+{
+    QVector<QPointF> points;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            if (qAbs(qRed(p) - qRed(colour)) < 8 && qAbs(qGreen(p) - qGreen(colour)) < 8
+                && qAbs(qBlue(p) - qBlue(colour)) < 8)
+                points.append(QPointF(x, y));
+        }
+    }
+    *count = points.size();
+    if (points.isEmpty())
+        return 0;
+    QPointF mean;
+    for (const QPointF& p : qAsConst(points))
+        mean += p / points.size();
+    double xx = 0, yy = 0, xy = 0;
+    for (const QPointF& p : qAsConst(points)) {
+        const QPointF d = p - mean;
+        xx += d.x() * d.x();
+        yy += d.y() * d.y();
+        xy += d.x() * d.y();
+    }
+    const double angle = 0.5 * std::atan2(2 * xy, xx - yy);
+    const double c = std::cos(angle);
+    const double s = std::sin(angle);
+    double minU = 1e9, maxU = -1e9, minV = 1e9, maxV = -1e9;
+    for (const QPointF& p : qAsConst(points)) {
+        const QPointF d = p - mean;
+        const double u = d.x() * c + d.y() * s;
+        const double v = -d.x() * s + d.y() * c;
+        minU = qMin(minU, u);
+        maxU = qMax(maxU, u);
+        minV = qMin(minV, v);
+        maxV = qMax(maxV, v);
+    }
+    return points.size() / ((maxU - minU + 1) * (maxV - minV + 1));
 }
 
 }
@@ -104,6 +148,11 @@ private slots:
         // The character's shirt and trousers are on the canvas.
         QVERIFY(countNear(shot, qRgb(70, 130, 200)) > 200);
         QVERIFY(countNear(shot, qRgb(60, 70, 110)) > 100);
+        // The tail, a straight picture laid as a mesh over two bones, is drawn bent.
+        int tailPixels = 0;
+        const double tailFill = fillOfOrientedBox(shot, qRgb(200, 60, 160), &tailPixels);
+        QVERIFY2(tailPixels > 150, qPrintable(QString::number(tailPixels)));
+        QVERIFY2(tailFill < 0.8, qPrintable(QString::number(tailFill)));
         // Help shows the manual's title page, whose banner is the selection colour.
         const QImage help(helpShot);
         QVERIFY2(!help.isNull(), "no picture of the help window");

@@ -15,6 +15,7 @@
 #include "mesh/skininfo.h"
 #include "model/address.h"
 #include "model/animation.h"
+#include "model/editorhooks.h"
 #include "model/entity.h"
 #include "model/fileinfo.h"
 #include "model/kelvanesettings.h"
@@ -84,7 +85,7 @@ private slots:
 
         key->displayInfo().setX(70);
         if (door == 0)
-            KelvaneSettings::refreshScene(false, false, false, false);
+            EditorHooks::current().refreshScene(false, false, false, false);
         else if (door == 1)
             f.animation->address().refreshScene();
         else if (door == 2)

@@ -18,6 +18,8 @@ private slots:
     void removeBeginningBracketDirectory();
     void extractNameFromBrackets_data();
     void extractNameFromBrackets();
+    void sheetNameAsPlainPath_data();
+    void sheetNameAsPlainPath();
 
     void skipUnknownElement_data();
     void skipUnknownElement();
@@ -89,6 +91,26 @@ void TestSharedFunctions::extractNameFromBrackets()
     QFETCH(QString, name);
     QFETCH(QString, expected);
     QCOMPARE(::extractNameFromBrackets(name), expected);
+}
+
+void TestSharedFunctions::sheetNameAsPlainPath_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("frame in a sub-folder") << "<chars/hero.json>/run/a.png" << "chars/hero/run/a.png";
+    QTest::newRow("sheet's own folder") << "<chars/hero.json>/." << "chars/hero";
+    QTest::newRow("sheet folder without frame part") << "<hero.json>" << "hero";
+    QTest::newRow("frame of the sheet's own folder") << "<hero.json>/./a.png" << "hero/a.png";
+    QTest::newRow("dot in a folder, none in the sheet") << "<v1.2/hero>/a.png" << "v1.2/hero/a.png";
+    QTest::newRow("plain path unchanged") << "images/run.png" << "images/run.png";
+}
+
+void TestSharedFunctions::sheetNameAsPlainPath()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, expected);
+    QCOMPARE(::sheetNameAsPlainPath(name), expected);
 }
 
 void TestSharedFunctions::skipUnknownElement_data()

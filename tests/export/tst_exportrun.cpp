@@ -15,6 +15,7 @@
 #include "document/twolevelprogress.h"
 #include "export/exportrun.h"
 #include "model/animation.h"
+#include "model/editorhooks.h"
 #include "model/entity.h"
 #include "model/kelvanesettings.h"
 #include "model/mainlinekey.h"
@@ -270,8 +271,8 @@ private slots:
         QVERIFY(run.run(example.path(QStringLiteral("empty")), {ExportRun::Job{example.walk(), 10, 100}}, false));
         QCOMPARE(run.skippedFrames(), 10);
         QVERIFY(example.files().isEmpty());
-        QVERIFY(KelvaneSettings::currentStatusMessage().contains(QStringLiteral("10 frames had nothing to draw")));
-        QVERIFY(KelvaneSettings::currentStatusMessage().contains(QStringLiteral("No frame to write")));
+        QVERIFY(EditorHooks::current().currentStatusMessage().contains(QStringLiteral("10 frames had nothing to draw")));
+        QVERIFY(EditorHooks::current().currentStatusMessage().contains(QStringLiteral("No frame to write")));
         QVERIFY(example.prompts.warnings.isEmpty());
     }
 

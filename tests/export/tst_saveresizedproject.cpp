@@ -50,7 +50,8 @@ struct Resize
         canvas.fixture.addRef(mainline, frame);
         canvas.fixture.addRef(mainline, sprite);
         key = canvas.fixture.addKey(frame, 0, transform(101, 33));
-        canvas.fixture.addKey(sprite, 0)->fileInfo().setFile(image);
+        spriteKey = canvas.fixture.addKey(sprite, 0);
+        spriteKey->fileInfo().setFile(image);
         canvas.fixture.timelineOf(canvas.fixture.addObject(QStringLiteral("empty"), PointObjectType));
         canvas.fixture.animation->setLength(1000);
         canvas.show(0);
@@ -89,6 +90,7 @@ struct Resize
     Object* frame;
     Object* sprite;
     TimelineKey* key;
+    TimelineKey* spriteKey;
 };
 
 }
@@ -186,6 +188,41 @@ private slots:
         QVERIFY(!QFileInfo::exists(resize.path(QStringLiteral("out"))));
         QCOMPARE(resize.prompts.warnings.size(), 1);
         QVERIFY(resize.prompts.warnings[0].contains(QStringLiteral("../out")));
+    }
+
+    void sheetFramesBecomePlainImagesOfTheCopy()
+    {
+        Resize resize;
+        QImage sheet(8, 8, QImage::Format_ARGB32);
+        sheet.fill(Qt::red);
+        QDir().mkpath(resize.project(QStringLiteral("sheets")));
+        QVERIFY(sheet.save(resize.project(QStringLiteral("sheets/hero.png"))));
+        TestSupport::writeFileBytes(resize.project(QStringLiteral("sheets/hero.json")),
+                                    R"({"frames": {"run/a.png": {"frame": {"x": 0, "y": 0, "w": 4, "h": 2},
+                                        "rotated": false, "trimmed": false,
+                                        "spriteSourceSize": {"x": 0, "y": 0, "w": 4, "h": 2},
+                                        "sourceSize": {"w": 4, "h": 2}}},
+                                        "meta": {"image": "hero.png"}})");
+        File* frame = resize.document().file(QStringLiteral("<sheets/hero.json>/run/a.png"), true);
+        QVERIFY(frame);
+        frame->refreshPixmapToFile(QString());
+        QCOMPARE(frame->pixmap().size(), QSize(4, 2));
+        // Only frames in use are kept by a save.
+        resize.spriteKey->fileInfo().setFile(frame);
+        resize.prompts.saveFileNames << resize.path(QStringLiteral("proj2/copy.kelx"));
+        resize.save(QStringLiteral("2"));
+
+        // The frame is written beside where the sheet was, and the copy names it there.
+        const QString written = resize.path(QStringLiteral("proj2/sheets/hero/run/a.png"));
+        QCOMPARE(QImage(written).size(), QSize(8, 4));
+        QVERIFY(resize.copyElement(QStringLiteral("proj2/copy.kelx"), QStringLiteral("atlas")).isNull());
+        KelxData copy;
+        QVERIFY(copy.openFile(resize.path(QStringLiteral("proj2/copy.kelx"))));
+        File* plain = copy.file(QStringLiteral("sheets/hero/run/a.png"), false);
+        QVERIFY(plain);
+        QVERIFY(plain->parentFolder()->spriteSheetName().isEmpty());
+        QCOMPARE(plain->pixmap().size(), QSize(8, 4));
+        QVERIFY(resize.prompts.warnings.isEmpty());
     }
 
     void noCopyChangesNothing_data()

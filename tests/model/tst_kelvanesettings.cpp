@@ -3,6 +3,7 @@
 #include "app/kelvanewindow.h"
 #include "document/kelxdata.h"
 #include "model/kelvanesettings.h"
+#include "model/editorhooks.h"
 #include "support/testsupport.h"
 
 namespace {
@@ -47,7 +48,7 @@ private slots:
         QCOMPARE(KelvaneSettings::tagManager(), nullptr);
         QCOMPARE(KelvaneSettings::filePath(), QString());
         QCOMPARE(KelvaneSettings::timelineViewXFromTime(100), -1);
-        QCOMPARE(KelvaneSettings::timeFromTimelineViewX(100), -1);
+        QCOMPARE(EditorHooks::current().timeFromTimelineViewX(100), -1);
         QCOMPARE(KelvaneSettings::equippedType(), 0x10000);
         QVERIFY(KelvaneSettings::pixmapFromFileName("a.png").isNull());
         KelvaneSettings::endUndoMacro();

@@ -13,6 +13,7 @@
 #include <QTextBrowser>
 
 #include "document/kelxdata.h"
+#include "model/editorhooks.h"
 #include "model/kelvanesettings.h"
 #include "packing/ui/generatetexturepackerfiledialog.h"
 #include "packing/ui/texturepackerbusyform.h"
@@ -233,7 +234,7 @@ private slots:
         dialog->fileNameLabel->setText(output);
         QTest::mouseClick(okButton(dialog), Qt::LeftButton);
         QTRY_VERIFY(!dialog);
-        QTRY_COMPARE(KelvaneSettings::currentStatusMessage(), status);
+        QTRY_COMPARE(EditorHooks::current().currentStatusMessage(), status);
         QCOMPARE(started.arguments(), QStringList({"1", output}));
         QVERIFY(QFile::exists(started.project.path() + "/my hero.png"));
         QCOMPARE(catcher.opened, QStringList({started.project.path()}));

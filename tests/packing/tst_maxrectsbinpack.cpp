@@ -21,6 +21,50 @@ bool overlap(const Rect& a, const Rect& b)
     return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
 }
 
+// The free list kept the plain way: every free rectangle the placed one
+// overlaps is split and erased where it stands, then all pairs are pruned.
+std::vector<Rect> plainFreeListAfter(std::vector<Rect> free, const Rect& placed)
+{
+    const size_t count = free.size();
+    size_t i = 0;
+    for (size_t walked = 0; walked < count; ++walked) {
+        const Rect f = free[i];
+        if (!overlap(f, placed)) {
+            ++i;
+            continue;
+        }
+        if (placed.y > f.y)
+            free.push_back({f.x, f.y, f.width, placed.y - f.y});
+        if (placed.y + placed.height < f.y + f.height)
+            free.push_back({f.x, placed.y + placed.height, f.width, f.y + f.height - placed.y - placed.height});
+        if (placed.x > f.x)
+            free.push_back({f.x, f.y, placed.x - f.x, f.height});
+        if (placed.x + placed.width < f.x + f.width)
+            free.push_back({placed.x + placed.width, f.y, f.x + f.width - placed.x - placed.width, f.height});
+        free.erase(free.begin() + i);
+    }
+    for (size_t a = 0; a < free.size(); ++a) {
+        for (size_t b = a + 1; b < free.size(); ++b) {
+            if (rbp::IsContainedIn(free[a], free[b])) {
+                free.erase(free.begin() + a);
+                b = a;
+                continue;
+            }
+            if (rbp::IsContainedIn(free[b], free[a]))
+                free.erase(free.begin() + b--);
+        }
+    }
+    return free;
+}
+
+QStringList texts(const std::vector<Rect>& rects)
+{
+    QStringList all;
+    for (const Rect& r : rects)
+        all << text(r);
+    return all;
+}
+
 void addRules()
 {
     QTest::addColumn<MaxRectsBinPack::FreeRectChoiceHeuristic>("rule");
@@ -104,6 +148,32 @@ private slots:
     {
         MaxRectsBinPack bin(0, 0);
         QCOMPARE(bin.Occupancy(), 0.0);
+    }
+
+    // Sides on a coarse grid make many identical and nested pieces; after
+    // every insertion the free list, order included, is the plain one, so
+    // the next placement is the same too.
+    void freeListMatchesPlainSplitAndPrune_data() { addRules(); }
+    void freeListMatchesPlainSplitAndPrune()
+    {
+        QFETCH(MaxRectsBinPack::FreeRectChoiceHeuristic, rule);
+        std::mt19937 random(11);
+        std::uniform_int_distribution<int> side(1, 6);
+        MaxRectsBinPack bin(160, 120);
+        int placedCount = 0;
+        for (int i = 0; i < 200; ++i) {
+            const std::vector<Rect> before = bin.freeRectangles();
+            const int w = side(random) * 8;
+            const int h = side(random) * 8;
+            const Rect placed = bin.Insert(w, h, rule, i % 3 != 0);
+            if (placed.height == 0) {
+                QCOMPARE(texts(bin.freeRectangles()), texts(before));
+                continue;
+            }
+            ++placedCount;
+            QCOMPARE(texts(bin.freeRectangles()), texts(plainFreeListAfter(before, placed)));
+        }
+        QVERIFY(placedCount > 20);
     }
 
     // Many seeded insertions: placed rectangles stay inside and apart, free

@@ -6,6 +6,7 @@
 #include "document/json.h"
 #include "document/kelxdata.h"
 #include "model/animation.h"
+#include "model/editorhooks.h"
 #include "model/entity.h"
 #include "model/kelvanesettings.h"
 #include "model/timeline.h"
@@ -66,7 +67,7 @@ private slots:
         idle->setName(QStringLiteral("Jump"));
         while (idle->mainlineKeyCount() > 1)
             idle->deleteMainlineKey(idle->mainlineKeyCount() - 1, false);
-        KelvaneSettings::deleteTimelineWithItem(idle, idle->timelineFromObjectName(QStringLiteral("face")));
+        EditorHooks::current().deleteTimelineWithItem(idle, idle->timelineFromObjectName(QStringLiteral("face")));
         EntityInstance* instance = KelvaneSettings::mainInstance();
         QVERIFY(instance);
         Animation* shown = instance->currentAnimationIndex();

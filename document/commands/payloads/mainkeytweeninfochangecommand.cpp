@@ -1,5 +1,6 @@
 #include "document/commands/payloads/mainkeytweeninfochangecommand.h"
 
+#include "model/editorhooks.h"
 #include "model/kelvanesettings.h"
 #include "model/mainlinekey.h"
 
@@ -18,5 +19,5 @@ void MainKeyTweenInfoChangeCommand::apply(MainlineKey& key, const TweenInfo& cur
 
 void MainKeyTweenInfoChangeCommand::findAndRefresh()
 {
-    KelvaneSettings::refreshScene(true, false, false, false);
+    EditorHooks::current().refreshScene(true, false, false, false);
 }

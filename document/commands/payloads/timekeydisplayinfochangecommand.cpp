@@ -1,5 +1,6 @@
 #include "document/commands/payloads/timekeydisplayinfochangecommand.h"
 
+#include "model/editorhooks.h"
 #include "model/kelvanesettings.h"
 #include "model/timelinekey.h"
 
@@ -20,5 +21,5 @@ void TimeKeyDisplayInfoChangeCommand::apply(TimelineKey& key, const DisplayInfo&
 
 void TimeKeyDisplayInfoChangeCommand::findAndRefresh()
 {
-    KelvaneSettings::refreshTimelineItem(nodeAddress->timeline());
+    EditorHooks::current().refreshTimelineItem(nodeAddress->timeline());
 }

@@ -2,6 +2,7 @@
 
 #include "document/kelxdata.h"
 #include "model/boneref.h"
+#include "model/editorhooks.h"
 #include "model/kelvanesettings.h"
 #include "model/mainlinekey.h"
 #include "model/zorderref.h"
@@ -38,7 +39,7 @@ ObjectRef* AppendRefCommand::trackedRef() const
 
 void AppendRefCommand::refreshScene()
 {
-    KelvaneSettings::refreshScene(true, false, false, false);
+    EditorHooks::current().refreshScene(true, false, false, false);
 }
 
 void AppendRefCommand::redo()

@@ -2,6 +2,7 @@
 
 #include "document/kelxdata.h"
 #include "model/animation.h"
+#include "model/editorhooks.h"
 #include "model/kelvanesettings.h"
 #include "model/mainlinekey.h"
 #include "model/objectref.h"
@@ -41,7 +42,7 @@ ObjectRef* ChangeParentingCommand::findRef(MainlineKey* key) const
 
 void ChangeParentingCommand::refreshScene()
 {
-    KelvaneSettings::refreshScene(false, false, false, false);
+    EditorHooks::current().refreshScene(false, false, false, false);
 }
 
 void ChangeParentingCommand::zeroMeshAngle(ObjectRef* ref)

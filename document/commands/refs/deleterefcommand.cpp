@@ -1,5 +1,6 @@
 #include "document/commands/refs/deleterefcommand.h"
 
+#include "model/editorhooks.h"
 #include "model/kelvanesettings.h"
 #include "model/mainlinekey.h"
 
@@ -64,6 +65,6 @@ void DeleteRefCommand::undo()
 void DeleteRefCommand::refreshScene()
 {
     // Setting the animation again rebuilds the items from the references now in the keys.
-    KelvaneSettings::resetMainInstanceAnimation();
-    KelvaneSettings::refreshScene(true, false, false, false);
+    EditorHooks::current().resetMainInstanceAnimation();
+    EditorHooks::current().refreshScene(true, false, false, false);
 }

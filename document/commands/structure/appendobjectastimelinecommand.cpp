@@ -2,6 +2,7 @@
 
 #include "document/kelxdata.h"
 #include "model/animation.h"
+#include "model/editorhooks.h"
 #include "model/entity.h"
 #include "model/kelvanesettings.h"
 #include "model/object.h"
@@ -32,7 +33,7 @@ void AppendObjectAsTimelineCommand::redo()
         return;
     added = animation->appendObjectAsTimeline(object) != nullptr;
     if (added)
-        KelvaneSettings::addLastTimelineItem(animation);
+        EditorHooks::current().addLastTimelineItem(animation);
 }
 
 void AppendObjectAsTimelineCommand::undo()
@@ -40,6 +41,6 @@ void AppendObjectAsTimelineCommand::undo()
     Animation* animation = animationAddress.isEmpty() ? nullptr : animationAddress->animation();
     if (!animation || !added)
         return;
-    KelvaneSettings::deleteTimelineWithItem(animation, animation->timelineFromObjectId(objectId));
+    EditorHooks::current().deleteTimelineWithItem(animation, animation->timelineFromObjectId(objectId));
     added = false;
 }

@@ -1,6 +1,7 @@
 #include "document/commands/structure/deletetimelinecommand.h"
 
 #include "model/animation.h"
+#include "model/editorhooks.h"
 #include "model/kelvanesettings.h"
 #include "model/mainlinekey.h"
 #include "model/objectref.h"
@@ -73,7 +74,7 @@ void DeleteTimelineCommand::refreshTimelineCommand()
 {
     // The items follow their timelines' new rows; setting the animation again drops the
     // item of a timeline that went and makes one for a timeline that came back.
-    KelvaneSettings::reindexTimelineItems();
-    KelvaneSettings::resetMainInstanceAnimation();
-    KelvaneSettings::refreshScene(true, false, false, false);
+    EditorHooks::current().reindexTimelineItems();
+    EditorHooks::current().resetMainInstanceAnimation();
+    EditorHooks::current().refreshScene(true, false, false, false);
 }

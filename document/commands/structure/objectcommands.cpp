@@ -1,4 +1,5 @@
 // Object: the members that build and push undo commands.
+#include "model/editorhooks.h"
 #include "model/object.h"
 
 #include <QUndoStack>
@@ -36,7 +37,7 @@ void Object::setDefaultState(const TimelineKey& key, bool overwrite, bool undoab
     if (stack)
         stack->endMacro();
 
-    KelvaneSettings::refreshObjectForm();
+    EditorHooks::current().refreshObjectForm();
 }
 
 void Object::resizeInAnimations(QPointF factor)
