@@ -1,8 +1,10 @@
 // KelvaneCanvasScene's baked frames, and the object item's baked record.
 #include "canvas/kelvanecanvasscene.h"
 
+#include <QTextCodec>
 #include <QXmlStreamWriter>
 
+#include <charconv>
 #include <climits>
 #include <cmath>
 
@@ -38,25 +40,132 @@ public:
     virtual void endFrame() = 0;
 };
 
+// The frame elements through the writer, or, when its device takes UTF-8 and
+// the indentation is known, the records as text put down on the device between
+// the writer's start and end of the frame; a skin's record, which holds
+// elements, still goes through the writer.
 class XmlFrames : public FrameOutput
 {
 public:
-    explicit XmlFrames(QXmlStreamWriter* writer) : w(writer) {}
+    XmlFrames(QXmlStreamWriter* writer, int depth) : w(writer), device(writer->device())
+    {
+        const bool indented = writer->autoFormatting();
+        direct = device && writer->codec() && writer->codec()->mibEnum() == 106 && (!indented || depth >= 0);
+        if (direct && indented) {
+            const int unit = writer->autoFormattingIndent();
+            const QByteArray step(qAbs(unit), unit >= 0 ? ' ' : '\t');
+            frameIndent = QByteArray("\n") + step.repeated(depth);
+            recordIndent = frameIndent + step;
+        }
+    }
 
     void beginFrame(int time) override
     {
         w->writeStartElement(QStringLiteral("frm"));
         if (time != 0)
             w->writeAttribute(QStringLiteral("tm"), QString::number(time));
+        sprites.clear();
+        extras.clear();
+        frameTime = time;
     }
-    void sprite(ObjectGraphicsProxy* item, int index) override
+    void sprite(ObjectGraphicsProxy* item, int index) override { sprites.append({item, index}); }
+    void sound(int index, int time, int, const TimelineKey& key) override { extras.append({&key, index, time}); }
+    void event(int index, int time, int) override { extras.append({nullptr, index, time}); }
+    void endFrame() override
     {
-        item->writeProxyAsBakedZOrder(w, index);
+        if (direct) {
+            writeText();
+        } else {
+            for (const Sprite& sprite : qAsConst(sprites))
+                writeSprite(sprite);
+            for (const Extra& extra : qAsConst(extras)) {
+                if (extra.sound)
+                    writeSound(*extra.sound, extra.index, extra.time);
+                else
+                    writeEvent(extra.index, extra.time);
+            }
+        }
+        w->writeEndElement();
+    }
+
+private:
+    struct Sprite
+    {
+        ObjectGraphicsProxy* item;
+        int index;
+    };
+    // A sound (with its key) or an event.
+    struct Extra
+    {
+        const TimelineKey* sound;
+        int index;
+        int time;
+    };
+
+    void writeText()
+    {
+        text.clear();
+        for (const Sprite& sprite : qAsConst(sprites)) {
+            text.append(recordIndent);
+            if (!sprite.item->appendProxyAsBakedXml(text, sprite.index, key)) {
+                // The text ends in the indentation the writer leaves out after it.
+                putText();
+                writeSprite(sprite);
+            }
+        }
+        for (const Extra& extra : qAsConst(extras)) {
+            text.append(recordIndent);
+            text.append(extra.sound ? "<snd" : "<ev");
+            attribute("i", extra.index);
+            if (extra.time != frameTime)
+                attribute("tm", extra.time);
+            if (extra.sound) {
+                if (const File* file = extra.sound->fileInfo().file(false))
+                    attribute("fi", file->flattenedSort());
+                const SoundInfo& info = extra.sound->soundInfo();
+                if (info.volume != 1.0)
+                    attribute("vol", QString::number(finiteValue(info.volume)).toLatin1());
+                if (info.panning != 0.0)
+                    attribute("pan", QString::number(finiteValue(info.panning)).toLatin1());
+            }
+            text.append("/>", 2);
+        }
+        // After the writer's own element the writer indents its end tag.
+        if (!text.isEmpty()) {
+            text.append(frameIndent);
+            putText();
+        }
+    }
+    // Closes an open start tag first; after text the writer adds no indentation
+    // of its own before its next tag.
+    void putText()
+    {
+        w->writeCharacters(QString());
+        device->write(text);
+        text.clear();
+    }
+    void attribute(const char* name, int value)
+    {
+        char digits[16];
+        attribute(name, QByteArray::fromRawData(digits, int(std::to_chars(digits, digits + 16, value).ptr - digits)));
+    }
+    void attribute(const char* name, const QByteArray& value)
+    {
+        text.append(' ');
+        text.append(name);
+        text.append("=\"", 2);
+        text.append(value);
+        text.append('"');
+    }
+
+    void writeSprite(const Sprite& sprite)
+    {
+        sprite.item->writeProxyAsBakedZOrder(w, sprite.index);
         // The key writer leaves a named record open.
-        if (!item->name().isEmpty())
+        if (!sprite.item->name().isEmpty())
             w->writeEndElement();
     }
-    void sound(int index, int time, int frameTime, const TimelineKey& key) override
+    void writeSound(const TimelineKey& key, int index, int time)
     {
         w->writeStartElement(QStringLiteral("snd"));
         w->writeAttribute(QStringLiteral("i"), QString::number(index));
@@ -71,7 +180,7 @@ public:
             w->writeAttribute(QStringLiteral("pan"), QString::number(finiteValue(info.panning)));
         w->writeEndElement();
     }
-    void event(int index, int time, int frameTime) override
+    void writeEvent(int index, int time)
     {
         w->writeStartElement(QStringLiteral("ev"));
         w->writeAttribute(QStringLiteral("i"), QString::number(index));
@@ -79,10 +188,17 @@ public:
             w->writeAttribute(QStringLiteral("tm"), QString::number(time));
         w->writeEndElement();
     }
-    void endFrame() override { w->writeEndElement(); }
 
-private:
     QXmlStreamWriter* w;
+    QIODevice* device;
+    bool direct = false;
+    QByteArray frameIndent;
+    QByteArray recordIndent;
+    int frameTime = 0;
+    QVector<Sprite> sprites;
+    QVector<Extra> extras;
+    QByteArray text;
+    TimelineKey key;
 };
 
 class JsonFrames : public FrameOutput
@@ -222,11 +338,11 @@ bool writeFrames(KelvaneCanvasScene* scene, FrameOutput& out, const QVector<int>
 }
 
 void KelvaneCanvasScene::writeSceneAsBakedZOrder(QXmlStreamWriter* writer, QVector<int>* objectIds,
-                                                 TwoLevelProgress* progress)
+                                                 TwoLevelProgress* progress, int depth)
 {
     if (!writer)
         return;
-    XmlFrames out(writer);
+    XmlFrames out(writer, depth);
     bool noFrames = true;
     writeFrames(this, out, objectIds ? *objectIds : QVector<int>(), progress, &noFrames);
 }
@@ -245,6 +361,20 @@ void KelvaneCanvasScene::writeSceneAsBakedJsonZOrder(QMap<QString, QVariant>* an
 void ObjectGraphicsProxy::writeProxyAsBakedZOrder(QXmlStreamWriter* writer, int index) const
 {
     timeKeyFromCurrentInfo(true).writeInfo(writer, objectType(), name(), true, index, nullptr);
+}
+
+bool ObjectGraphicsProxy::appendProxyAsBakedXml(QByteArray& out, int index, TimelineKey& key) const
+{
+    // What timeKeyFromCurrentInfo(true) holds; a skin's record is not written
+    // here and only a sub-entity's record reads the entity part.
+    if (!timeline() || !entityInstance())
+        return TimelineKey().appendCompactXml(out, objectType(), name(), index);
+    key.displayInfo() = currentInfo;
+    key.displayInfo().setPos(pos());
+    key.fileInfo() = currentFileInfo;
+    if (isSubEntity())
+        key.entityInfo() = currentEntityInfo;
+    return key.appendCompactXml(out, objectType(), name(), index);
 }
 
 void ObjectGraphicsProxy::writeProxyAsBakedJsonZOrder(QMap<QString, QVariant>& record, int index) const

@@ -76,7 +76,10 @@ public:
     // Baking: the current instance posed at every interval step of its animation,
     // one frame record per step, the time restored afterwards. objectIds is the
     // baked entity's object list, which the records index. No sound plays.
-    void writeSceneAsBakedZOrder(QXmlStreamWriter* writer, QVector<int>* objectIds, TwoLevelProgress* progress);
+    // depth, the number of elements open around the frames, lets an indenting
+    // writer's frames go to its device directly; -1 when not known.
+    void writeSceneAsBakedZOrder(QXmlStreamWriter* writer, QVector<int>* objectIds, TwoLevelProgress* progress,
+                                 int depth = -1);
     // Adds the frames to the animation's map under "frm".
     void writeSceneAsBakedJsonZOrder(QMap<QString, QVariant>* animation, QVector<int>* objectIds,
                                      TwoLevelProgress* progress);

@@ -129,6 +129,11 @@ public:
     // baked entity's object list (-1: not in it). With a name the XML element is
     // left open for the caller to close.
     void writeProxyAsBakedZOrder(QXmlStreamWriter* writer, int index) const;
+    // The same record appended to out as text; false (nothing appended) for a
+    // skin, whose record needs the writer.
+    // key is the caller's, reused from record to record so that its addresses
+    // are set again only when they change.
+    bool appendProxyAsBakedXml(QByteArray& out, int index, TimelineKey& key) const;
     void writeProxyAsBakedJsonZOrder(QMap<QString, QVariant>& record, int index) const;
     // The current state relative to the parent item, at time 0.
     TimelineKey mappedCurrentKey() const;

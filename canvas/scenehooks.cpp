@@ -317,10 +317,11 @@ void SceneHooks::setMainInstanceAnimation(Animation* animation)
         instance->setCurrentAnimation(animation, KelvaneSettings::updateStamp());
 }
 
-void SceneHooks::writeBakedFrames(QXmlStreamWriter* writer, QVector<int>* objectIds, TwoLevelProgress* progress)
+void SceneHooks::writeBakedFrames(QXmlStreamWriter* writer, QVector<int>* objectIds, TwoLevelProgress* progress,
+                                  int depth)
 {
     if (KelvaneCanvasScene* scene = KelvaneSettings::mainScene)
-        scene->writeSceneAsBakedZOrder(writer, objectIds, progress);
+        scene->writeSceneAsBakedZOrder(writer, objectIds, progress, depth);
 }
 
 void SceneHooks::writeBakedJsonFrames(QMap<QString, QVariant>* animation, QVector<int>* objectIds,

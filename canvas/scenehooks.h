@@ -53,7 +53,8 @@ public:
                        const QVector<TimelineKey*>& timelineKeys) override;
     Animation* mainInstanceAnimation() override;
     void setMainInstanceAnimation(Animation* animation) override;
-    void writeBakedFrames(QXmlStreamWriter* writer, QVector<int>* objectIds, TwoLevelProgress* progress) override;
+    void writeBakedFrames(QXmlStreamWriter* writer, QVector<int>* objectIds, TwoLevelProgress* progress,
+                          int depth) override;
     void writeBakedJsonFrames(QMap<QString, QVariant>* animation, QVector<int>* objectIds,
                               TwoLevelProgress* progress) override;
 };

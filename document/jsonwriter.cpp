@@ -138,8 +138,8 @@ void JsonWriter::writeColon()
 
 void JsonWriter::writeInteger(qint64 value)
 {
-    char* p = grow(24);
-    finish(std::to_chars(p, p + 24, value).ptr);
+    char text[24];
+    m_out.append(text, int(std::to_chars(text, text + sizeof(text), value).ptr - text));
 }
 
 void JsonWriter::writeNumber(double value)
@@ -148,8 +148,8 @@ void JsonWriter::writeNumber(double value)
         m_out.append("null", 4);
         return;
     }
-    char* p = grow(48);
-    finish(p + numberText(value, p));
+    char text[48];
+    m_out.append(text, numberText(value, text));
 }
 
 // Number.prototype.toString: shortest round-trip digits, fixed notation

@@ -281,7 +281,8 @@ bool KelxData::writeBakedXml(QIODevice* device, bool* canceled)
                 if (animation->loopTo() > 0)
                     w.writeAttribute(QStringLiteral("lpto"), QString::number(animation->loopTo()));
                 prepareDynamicSaves(animation);
-                EditorHooks::current().writeBakedFrames(&w, &objectIds, run.progress.get());
+                // Inside baked_kelvane_data, ent and anim.
+                EditorHooks::current().writeBakedFrames(&w, &objectIds, run.progress.get(), 3);
                 animation->valueLines()->writeToStream(&w, entity->variableDefinitions());
                 ProjectWriter::dropDynamicSaves(animation);
                 w.writeEndElement();
@@ -409,7 +410,7 @@ bool KelxData::saveBakedFileAsJson(QIODevice* file, bool* canceled)
             return false;
     }
     root.insert(QStringLiteral("ent"), entityRecords);
-    const QByteArray bytes = Json::encode(root).toUtf8();
+    const QByteArray bytes = Json::encodeUtf8(root);
     return file && file->write(bytes) == bytes.size();
 }
 

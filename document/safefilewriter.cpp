@@ -8,7 +8,9 @@ namespace {
 
 // Bytes gathered before they go to the disk: the file is opened unbuffered,
 // so that a short write shows at once and its error text is the system's.
-const int CHUNK = 1 << 16;
+// One buffer of this size serves the whole write; under 64 KiB, so that
+// freeing it does not make glibc's allocator consolidate its small free blocks.
+const int CHUNK = 60 * 1024;
 
 }
 
@@ -45,6 +47,7 @@ bool SafeFileWriter::open(const QString& path, QIODevice::OpenMode mode)
         error = file.errorString();
         return false;
     }
+    buffer.reserve(CHUNK);
     stream.reset(new Device(this));
     // The file translates line ends in text mode; the device passes bytes on as they are.
     stream->open(QIODevice::WriteOnly);
@@ -68,7 +71,7 @@ bool SafeFileWriter::write(const char* data, qint64 size)
     if (size < 0)
         return false;
     while (size > 0) {
-        const int piece = int(qMin<qint64>(size, CHUNK));
+        const int piece = int(qMin<qint64>(size, CHUNK - buffer.size()));
         buffer.append(data, piece);
         data += piece;
         size -= piece;
@@ -98,7 +101,8 @@ bool SafeFileWriter::flushBuffer()
         }
         done += written;
     }
-    buffer.clear();
+    // Emptied with its room kept.
+    buffer.resize(0);
     return true;
 }
 

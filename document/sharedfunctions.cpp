@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QXmlStreamReader>
 
+#include <charconv>
 #include <cmath>
 
 // Constant-initialised, so they are usable from other files' static initialisers.
@@ -94,6 +95,47 @@ QString qrealToString(double value)
     return text;
 }
 
+void appendRealText(QByteArray& out, double value)
+{
+    if (value == 0.0) {
+        out.append('0');
+        return;
+    }
+    if (std::isfinite(value) && std::fabs(value) < 1e15) {
+        // One place more than needed, then rounded by hand; a seventh digit
+        // of 5 may be an exact half, which takes QString::number's path.
+        char text[48];
+        char* begin = text + 1;
+        const auto result = std::to_chars(begin, text + sizeof(text), value, std::chars_format::fixed, 7);
+        char* end = result.ptr - 1;
+        if (result.ec == std::errc() && *end != '5') {
+            if (*end > '5') {
+                char* p = end - 1;
+                while (p >= begin && (*p == '9' || *p == '.')) {
+                    if (*p == '9')
+                        *p = '0';
+                    --p;
+                }
+                if (p >= begin && *p != '-') {
+                    ++*p;
+                } else if (p >= begin) {
+                    // "-9.99..." becomes "-10.00..."
+                    *p = '1';
+                    *--begin = '-';
+                } else {
+                    *--begin = '1';
+                }
+            }
+            while (end[-1] == '0')
+                --end;
+            if (end[-1] == '.')
+                --end;
+            out.append(begin, int(end - begin));
+            return;
+        }
+    }
+    out.append(qrealToString(value).toLatin1());
+}
 QString paddedNumber(int number, int width, QString prefix)
 {
     const QString digits = QString::number(number, 10);

@@ -1,6 +1,7 @@
 #ifndef SHAREDFUNCTIONS_H
 #define SHAREDFUNCTIONS_H
 
+#include <QByteArray>
 #include <QColor>
 #include <QSet>
 #include <QString>
@@ -32,6 +33,8 @@ void skipUnknownElement(QXmlStreamReader* reader);
 
 // Six decimals in fixed notation, trailing zeros and point removed.
 QString qrealToString(double value);
+// The same text appended to out (it is ASCII).
+void appendRealText(QByteArray& out, double value);
 
 // prefix + number left-filled with "0" to width characters.
 QString paddedNumber(int number, int width, QString prefix);

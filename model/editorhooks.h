@@ -132,10 +132,11 @@ public:
     virtual void emitRefreshAll(KelvaneCanvasScene*) {}
 
     // Baking: the animation the main instance shows, switched, and its frames
-    // written by the scene (object ids: the baked entity's object list).
+    // written by the scene (object ids: the baked entity's object list; depth:
+    // the elements open around the frames).
     virtual Animation* mainInstanceAnimation() { return nullptr; }
     virtual void setMainInstanceAnimation(Animation*) {}
-    virtual void writeBakedFrames(QXmlStreamWriter*, QVector<int>*, TwoLevelProgress*) {}
+    virtual void writeBakedFrames(QXmlStreamWriter*, QVector<int>*, TwoLevelProgress*, int) {}
     virtual void writeBakedJsonFrames(QMap<QString, QVariant>*, QVector<int>*, TwoLevelProgress*) {}
 };
 

@@ -3,6 +3,7 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
+#include <charconv>
 #include <climits>
 #include <cmath>
 
@@ -92,6 +93,64 @@ public:
 
 private:
     QXmlStreamWriter* out;
+};
+
+// Attributes as XML text, escaped as QXmlStreamWriter escapes attribute values.
+class XmlTextSink : public KeyRecordSink
+{
+public:
+    explicit XmlTextSink(QByteArray& bytes) : out(bytes) {}
+    void text(const QString& name, const QString& value) override
+    {
+        QString escaped;
+        escaped.reserve(value.size());
+        for (const QChar c : value) {
+            switch (c.unicode()) {
+            case '<': escaped += QLatin1String("&lt;"); break;
+            case '>': escaped += QLatin1String("&gt;"); break;
+            case '&': escaped += QLatin1String("&amp;"); break;
+            case '"': escaped += QLatin1String("&quot;"); break;
+            case '\t': escaped += QLatin1String("&#9;"); break;
+            case '\n': escaped += QLatin1String("&#10;"); break;
+            case '\r': escaped += QLatin1String("&#13;"); break;
+            default: escaped += c; break;
+            }
+        }
+        begin(name);
+        out.append(escaped.toUtf8());
+        out.append('"');
+    }
+    void integer(const QString& name, int value) override
+    {
+        begin(name);
+        char digits[16];
+        out.append(digits, int(std::to_chars(digits, digits + sizeof(digits), value).ptr - digits));
+        out.append('"');
+    }
+    void real(const QString& name, double value) override
+    {
+        begin(name);
+        appendRealText(out, value);
+        out.append('"');
+    }
+    void general(const QString& name, double value) override
+    {
+        begin(name);
+        out.append(QString::number(value, 'g', 6).toLatin1());
+        out.append('"');
+    }
+
+private:
+    // Names are ASCII.
+    void begin(const QString& name)
+    {
+        out.append(' ');
+        for (const QChar c : name)
+            out.append(char(c.unicode()));
+        out.append("=\"", 2);
+    }
+
+    QByteArray& out;
 };
 
 class JsonSink : public KeyRecordSink
@@ -450,8 +509,8 @@ Address TimelineKey::address()
 void TimelineKey::writeRecord(KeyRecordSink& sink, int type, const QString& name, bool compact, int index,
                               FolderFileReplacemer* replacer, QXmlStreamWriter* xml)
 {
-    auto pick = [compact](const char* full, const char* brief) {
-        return QString::fromLatin1(compact ? brief : full);
+    auto pick = [compact](const QString& full, const QString& brief) -> const QString& {
+        return compact ? brief : full;
     };
 
     if (index < 0) {
@@ -485,9 +544,9 @@ void TimelineKey::writeRecord(KeyRecordSink& sink, int type, const QString& name
         if (!sound.trigger && !compact)
             sink.integer(QStringLiteral("trigger"), 0);
         if (sound.panning != 0.0)
-            sink.general(pick("panning", "pan"), written(sound.panning));
+            sink.general(pick(QStringLiteral("panning"), QStringLiteral("pan")), written(sound.panning));
         if (sound.volume != 1.0)
-            sink.general(pick("volume", "vol"), written(sound.volume));
+            sink.general(pick(QStringLiteral("volume"), QStringLiteral("vol")), written(sound.volume));
         return;
     }
     if (type == SkinObjectType) {
@@ -498,8 +557,8 @@ void TimelineKey::writeRecord(KeyRecordSink& sink, int type, const QString& name
     if (type == SubEntityObjectType) {
         if (Animation* played = subEntAnimation()) {
             Entity* owner = played->parentEntity();
-            sink.integer(pick("entity", "ent"), owner ? owner->row() : -1);
-            sink.integer(pick("animation", "anim"), played->row());
+            sink.integer(pick(QStringLiteral("entity"), QStringLiteral("ent")), owner ? owner->row() : -1);
+            sink.integer(pick(QStringLiteral("animation"), QStringLiteral("anim")), played->row());
             sink.general(QStringLiteral("t"), written(rareConst().subEntity.timeRatio()));
         }
     }
@@ -513,20 +572,20 @@ void TimelineKey::writeRecord(KeyRecordSink& sink, int type, const QString& name
     if (info.y() != 0.0)
         sink.real(QStringLiteral("y"), written(-info.y()));
     if ((type == SpriteObjectType || type == BoxObjectType) && !info.file(false)) {
-        sink.real(pick("pivot_x", "pivX"), written(info.pivotX(false)));
-        sink.real(pick("pivot_y", "pivY"), written(1.0 - info.pivotY(false)));
+        sink.real(pick(QStringLiteral("pivot_x"), QStringLiteral("pivX")), written(info.pivotX(false)));
+        sink.real(pick(QStringLiteral("pivot_y"), QStringLiteral("pivY")), written(1.0 - info.pivotY(false)));
     }
     if (info.angle() != 0.0) {
         // Wrapped into 0 ... 360 both ends included; a whole turn is written as "0"
         // (a missing attribute also reads as a whole turn, but an empty JSON record is skipped).
         info.setAngle(wrapAngle360(info.angle()));
-        sink.real(pick("angle", "ang"), 360.0 - info.angle());
+        sink.real(pick(QStringLiteral("angle"), QStringLiteral("ang")), 360.0 - info.angle());
     }
     if (type == BoneObjectType || type == SpriteObjectType || type == BoxObjectType || type == SubEntityObjectType) {
         if (info.scaleX() != 1.0)
-            sink.real(pick("scale_x", "sclX"), written(info.scaleX()));
+            sink.real(pick(QStringLiteral("scale_x"), QStringLiteral("sclX")), written(info.scaleX()));
         if (info.scaleY() != 1.0)
-            sink.real(pick("scale_y", "sclY"), written(info.scaleY()));
+            sink.real(pick(QStringLiteral("scale_y"), QStringLiteral("sclY")), written(info.scaleY()));
     }
     const QColor tint = info.tint();
     if (tint.redF() != 1.0)
@@ -555,6 +614,20 @@ void TimelineKey::writeInfo(QXmlStreamWriter* writer, int objectType, QString na
     // With a name the caller adds to the element and closes it.
     if (name.isEmpty())
         writer->writeEndElement();
+}
+
+bool TimelineKey::appendCompactXml(QByteArray& out, int objectType, const QString& name, int index)
+{
+    if (objectType == SkinObjectType)
+        return false;
+    const char* element = objectType == SpriteObjectType ? "<spr" : objectType == BoneObjectType ? "<bone" : "<object";
+    out.append(element);
+    if (hasRecord(objectType)) {
+        XmlTextSink sink(out);
+        writeRecord(sink, objectType, name, true, index, nullptr, nullptr);
+    }
+    out.append("/>", 2);
+    return true;
 }
 
 void TimelineKey::writeInfo(QXmlStreamWriter* writer, QString name, bool compact, int index,

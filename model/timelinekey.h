@@ -129,6 +129,10 @@ public:
     void writeInfo(QXmlStreamWriter* writer, QString name, bool compact, int index, FolderFileReplacemer* replacer);
     void writeInfo(QXmlStreamWriter* writer, int objectType, FolderFileReplacemer* replacer);
     void writeInfo(QXmlStreamWriter* writer, FolderFileReplacemer* replacer);
+    // What writeInfo() writes compact with an index, as one whole UTF-8 element
+    // appended to out; false, and nothing appended, for a skin, whose record
+    // holds elements.
+    bool appendCompactXml(QByteArray& out, int objectType, const QString& name, int index);
     void writeJsonInfo(QMap<QString, QVariant>& map, int objectType, QString name, bool compact, int index,
                        FolderFileReplacemer* replacer);
     void writeJsonInfo(QMap<QString, QVariant>& map, QString name, bool compact, int index,

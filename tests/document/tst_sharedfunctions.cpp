@@ -30,6 +30,9 @@ private slots:
 
     void qrealToString_data();
     void qrealToString();
+    void appendRealText_data();
+    void appendRealText();
+    void appendRealTextSweep();
     void paddedNumber_data();
     void paddedNumber();
 
@@ -302,6 +305,47 @@ void TestSharedFunctions::qrealToString()
     QFETCH(double, value);
     QFETCH(QString, expected);
     QCOMPARE(::qrealToString(value), expected);
+}
+
+// The byte form must give qrealToString's text, exact halves and carries included.
+void TestSharedFunctions::appendRealText_data()
+{
+    QTest::addColumn<double>("value");
+
+    QTest::newRow("negative zero") << -0.0;
+    QTest::newRow("exact half at the seventh place") << 0.0078125;
+    QTest::newRow("negative exact half") << -0.0078125;
+    QTest::newRow("carry into a new digit") << 9.9999996;
+    QTest::newRow("negative carry into a new digit") << -9.9999996;
+    QTest::newRow("carry to one") << 0.9999996;
+    QTest::newRow("negative rounding to zero") << -0.0000001;
+    QTest::newRow("negative rounding away from zero") << -0.0000006;
+    QTest::newRow("seventh digit five, not a half") << 0.12345651;
+    QTest::newRow("large") << 123456789.5;
+    QTest::newRow("beyond the fast range") << 1e16;
+    QTest::newRow("infinite") << std::numeric_limits<double>::infinity();
+    QTest::newRow("nan") << std::numeric_limits<double>::quiet_NaN();
+}
+
+void TestSharedFunctions::appendRealText()
+{
+    QFETCH(double, value);
+    QByteArray out("x=");
+    ::appendRealText(out, value);
+    QCOMPARE(QString::fromLatin1(out), QStringLiteral("x=") + ::qrealToString(value));
+}
+
+void TestSharedFunctions::appendRealTextSweep()
+{
+    // Dyadic fractions hit exact halves; the others most rounding paths.
+    for (int i = -100000; i <= 100000; i += 7) {
+        for (double value : {i / 128.0, i / 4096.0, i * 0.0012345678, i * 1e-7, i * 10.000001}) {
+            QByteArray out;
+            ::appendRealText(out, value);
+            if (QString::fromLatin1(out) != ::qrealToString(value))
+                QFAIL(qPrintable(QString::number(value, 'g', 17) + QLatin1String(": ") + QString::fromLatin1(out)));
+        }
+    }
 }
 
 void TestSharedFunctions::paddedNumber_data()
