@@ -481,7 +481,8 @@ QVariant ObjectGraphicsProxy::itemChange(GraphicsItemChange change, const QVaria
     }
     if (change == ItemPositionChange && canvas) {
         QPointF place = value.toPointF();
-        if (!canvas->views().isEmpty() && KelvaneSettings::pixelArtMode
+        // The setting first: every pose moves every item through here.
+        if (KelvaneSettings::pixelArtMode && !canvas->views().isEmpty()
             && (isSprite() || (canvas->objectMoved && isSelected()))) {
             place = QPointF(TransformMath::roundHalfAway(place.x()), TransformMath::roundHalfAway(place.y()));
         }
