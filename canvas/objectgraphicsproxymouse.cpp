@@ -472,6 +472,9 @@ void ObjectGraphicsProxy::keyPressEvent(QKeyEvent* event)
 
 QVariant ObjectGraphicsProxy::itemChange(GraphicsItemChange change, const QVariant& value)
 {
+    // A pose sends transform changes too: those pass without a look at the scene.
+    if (change != ItemSceneChange && change != ItemPositionChange && change != ItemPositionHasChanged)
+        return QGraphicsPixmapItem::itemChange(change, value);
     KelvaneCanvasScene* canvas = canvasScene();
     if (change == ItemSceneChange && canvas) {
         // A box child must stay in the box's scene.
