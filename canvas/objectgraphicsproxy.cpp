@@ -597,7 +597,8 @@ void ObjectGraphicsProxy::finishRefresh(const DisplayInfo& info, bool fromKeys, 
     // all its children are. An entry is the item, its parent (null: show the item), the
     // timeline standing in for the item's, and the item's pivot file.
     using Pending = std::tuple<ObjectGraphicsProxy*, ObjectGraphicsProxy*, Timeline*, File*>;
-    QVarLengthArray<Pending, 32> pending;
+    // Deep enough for the trees of large files, so a pose does not go to the heap for it.
+    QVarLengthArray<Pending, 128> pending;
     auto pushChildren = [&pending, key](ObjectGraphicsProxy* parentItem, Timeline* source) {
         Animation* animation = source ? source->parentAnimation() : nullptr;
         ChildList children;
@@ -643,8 +644,8 @@ void ObjectGraphicsProxy::keepUninherited(const DisplayInfo& info, bool fromKeys
     fixScale(currentInfo);
     if (ObjectRef* own = ref(true))
         own->setCurrentInfo(currentInfo);
-    KelvaneCanvasScene* canvas = canvasScene();
     if (!fromKeys) {
+        KelvaneCanvasScene* canvas = canvasScene();
         if (Object* found = object()) {
             if (!found->inhAngle() || angleDragging)
                 currentInfo.setAngle(oldInfo.angle());
@@ -680,14 +681,19 @@ void ObjectGraphicsProxy::refreshToDisplayInfo(const DisplayInfo& info, bool ref
 {
     currentInfo = info;
     fixScale(currentInfo);
-    if (isBone())
+    // The object's kind, looked up once for the item rather than once per question.
+    const Object* found = objectConst();
+    const bool sprite = found ? found->isSprite() : isSprite();
+    const bool subEntity = found ? found->isSubEntity() : isSubEntity();
+    const ObjectType type = found ? found->objectType() : objectType();
+    if (type == BoneObjectType)
         currentInfo.setPivot(0.0, 0.5, false);
-    else if (isPoint() || isSubEntity())
+    else if (type == PointObjectType || subEntity)
         currentInfo.setPivot(0.5, 0.5, false);
 
     EntityInstance* owner = entityInstance();
     Timeline* shown = timeline();
-    if ((isSprite() || isSkinFragment()) && owner && shown) {
+    if ((sprite || (found ? found->isSkin() : isSkinFragment())) && owner && shown) {
         if (TimelineKey* stored = shown->actualKeyFromTime(owner->currentTime(false), poseKeyIndex)) {
             // The key's own file unless a pivot file stands in for it.
             const bool redirect = pivotFile && pivotFile != stored->fileInfo().file(false);
@@ -702,7 +708,7 @@ void ObjectGraphicsProxy::refreshToDisplayInfo(const DisplayInfo& info, bool ref
             File* pictured = reference.file(false);
             if (pictured && !pictured->charMapTarget()->isEmpty())
                 pictured = (*pictured->charMapTarget())->file(false);
-            QSize standIn = pictured && isSprite() ? pictured->placeholderExtent() : QSize();
+            QSize standIn = pictured && sprite ? pictured->placeholderExtent() : QSize();
             if (qint64(standIn.width()) * standIn.height() <= LargePlaceholderPixels)
                 standIn = QSize();
             QPixmap image = standIn.isEmpty() ? reference.pixmap(true) : File::missingImagePixmap();
@@ -759,7 +765,7 @@ void ObjectGraphicsProxy::refreshToDisplayInfo(const DisplayInfo& info, bool ref
         box->setIdentityState(nullptr, false);
         box->setBoxToChildren(true);
     }
-    if (isVisible())
+    if (subEntity && isVisible())
         refreshSubEntity(nullptr);
 }
 

@@ -472,6 +472,9 @@ void ObjectGraphicsProxy::keyPressEvent(QKeyEvent* event)
 
 QVariant ObjectGraphicsProxy::itemChange(GraphicsItemChange change, const QVariant& value)
 {
+    // A pose sends transform changes too: those pass without a look at the scene.
+    if (change != ItemSceneChange && change != ItemPositionChange && change != ItemPositionHasChanged)
+        return QGraphicsPixmapItem::itemChange(change, value);
     KelvaneCanvasScene* canvas = canvasScene();
     if (change == ItemSceneChange && canvas) {
         // A box child must stay in the box's scene.
@@ -481,7 +484,8 @@ QVariant ObjectGraphicsProxy::itemChange(GraphicsItemChange change, const QVaria
     }
     if (change == ItemPositionChange && canvas) {
         QPointF place = value.toPointF();
-        if (!canvas->views().isEmpty() && KelvaneSettings::pixelArtMode
+        // The setting first: every pose moves every item through here.
+        if (KelvaneSettings::pixelArtMode && !canvas->views().isEmpty()
             && (isSprite() || (canvas->objectMoved && isSelected()))) {
             place = QPointF(TransformMath::roundHalfAway(place.x()), TransformMath::roundHalfAway(place.y()));
         }
