@@ -54,30 +54,7 @@ void JsonWriter::writeMap(const QVariantMap& map, int level, bool insideList)
 
 void JsonWriter::writeList(const QVariantList& list, int level)
 {
-    m_out.append('[');
-    for (int i = 0; i < list.size(); ++i) {
-        if (i > 0)
-            m_out.append(',');
-        newLine(level + 1);
-        writeValue(list.at(i), level + 1, true);
-    }
-    if (!list.isEmpty())
-        newLine(level);
-    m_out.append(']');
-}
-
-void JsonWriter::writeStringList(const QStringList& list, int level)
-{
-    m_out.append('[');
-    for (int i = 0; i < list.size(); ++i) {
-        if (i > 0)
-            m_out.append(',');
-        newLine(level + 1);
-        writeString(list.at(i));
-    }
-    if (!list.isEmpty())
-        newLine(level);
-    m_out.append(']');
+    writeArray(list, level, [this, level](const QVariant& entry) { writeValue(entry, level + 1, true); });
 }
 
 void JsonWriter::writeValue(const QVariant& value, int level, bool insideList)
@@ -99,7 +76,8 @@ void JsonWriter::writeValue(const QVariant& value, int level, bool insideList)
         writeList(*static_cast<const QVariantList*>(value.constData()), level);
         return;
     case QMetaType::QStringList:
-        writeStringList(*static_cast<const QStringList*>(value.constData()), level);
+        writeArray(*static_cast<const QStringList*>(value.constData()), level,
+                   [this](const QString& entry) { writeString(entry); });
         return;
     case QMetaType::Bool:
         m_out.append(value.toBool() ? "true" : "false");

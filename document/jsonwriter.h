@@ -37,7 +37,21 @@ public:
     static int numberText(double value, char* out);
 
 private:
-    void writeStringList(const QStringList& list, int level);
+    // "[", each entry on its own line through writeEntry, "]".
+    template <typename List, typename WriteEntry>
+    void writeArray(const List& list, int level, WriteEntry writeEntry)
+    {
+        m_out.append('[');
+        for (int i = 0; i < list.size(); ++i) {
+            if (i > 0)
+                m_out.append(',');
+            newLine(level + 1);
+            writeEntry(list.at(i));
+        }
+        if (!list.isEmpty())
+            newLine(level);
+        m_out.append(']');
+    }
     // Room for extra bytes at the end; finish() trims what was not used.
     char* grow(int extra);
     void finish(const char* end);

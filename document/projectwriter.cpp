@@ -725,15 +725,18 @@ ProjectWriter::Outcome ProjectWriter::write()
 
 void ProjectWriter::writeFolders()
 {
+    // A copy with sizes of its own writes sheet frames as plain images, so it lists no sheets.
+    const bool framesAsPlainImages = sizes != nullptr;
     // Sheets are numbered by name whether or not they are loaded, so their
     // frames keep their sheet on the next open.
-    const bool framesAsPlainImages = sizes != nullptr;
     QVector<QString> sheets;
-    for (int f = 0; f < doc->folderCount() && !framesAsPlainImages; ++f) {
-        Folder* folder = doc->folder(f);
-        const QString sheet = folder ? folder->spriteSheetName() : QString();
-        if (!sheet.isEmpty() && !sheets.contains(sheet))
-            sheets.append(sheet);
+    if (!framesAsPlainImages) {
+        for (int f = 0; f < doc->folderCount(); ++f) {
+            Folder* folder = doc->folder(f);
+            const QString sheet = folder ? folder->spriteSheetName() : QString();
+            if (!sheet.isEmpty() && !sheets.contains(sheet))
+                sheets.append(sheet);
+        }
     }
     if (!sheets.isEmpty()) {
         out->beginList(QStringLiteral("atlas"));

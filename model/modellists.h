@@ -23,17 +23,4 @@ void insertAt(QVector<T*>& list, T* item, int index)
         list.insert(index, item);
 }
 
-// Deletes every entry from the front; each child's destructor takes itself
-// out of the list, and null entries are dropped.
-template <typename T>
-void deleteEach(QVector<T*>& list)
-{
-    while (!list.isEmpty()) {
-        if (T* first = list.first())
-            delete first;
-        else
-            list.removeFirst();
-    }
-}
-
 #endif

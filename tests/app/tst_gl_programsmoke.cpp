@@ -10,24 +10,8 @@
 
 namespace {
 
-// Whether the picture holds a pixel within a few levels of colour.
-int countNear(const QImage& image, QRgb colour)
-{
-    int count = 0;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            const QRgb p = image.pixel(x, y);
-            if (qAbs(qRed(p) - qRed(colour)) < 8 && qAbs(qGreen(p) - qGreen(colour)) < 8
-                && qAbs(qBlue(p) - qBlue(colour)) < 8)
-                ++count;
-        }
-    }
-    return count;
-}
-
-// How much of its oriented bounding box a colour's pixels fill, the box laid along their
-// main axis: about 1 for a straight strip, far less where the strip bends.
-double fillOfOrientedBox(const QImage& image, QRgb colour, int* count)
+// The places of the picture's pixels within a few levels of colour.
+QVector<QPointF> pixelsNear(const QImage& image, QRgb colour)
 {
     QVector<QPointF> points;
     for (int y = 0; y < image.height(); ++y) {
@@ -38,6 +22,19 @@ double fillOfOrientedBox(const QImage& image, QRgb colour, int* count)
                 points.append(QPointF(x, y));
         }
     }
+    return points;
+}
+
+int countNear(const QImage& image, QRgb colour)
+{
+    return pixelsNear(image, colour).size();
+}
+
+// How much of its oriented bounding box a colour's pixels fill, the box laid along their
+// main axis: about 1 for a straight strip, far less where the strip bends.
+double fillOfOrientedBox(const QImage& image, QRgb colour, int* count)
+{
+    const QVector<QPointF> points = pixelsNear(image, colour);
     *count = points.size();
     if (points.isEmpty())
         return 0;
