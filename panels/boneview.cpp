@@ -227,11 +227,10 @@ void BoneView::mouseMoveEvent(QMouseEvent* event)
 void BoneView::initHover(QString hoveredObject)
 {
     reportHover = false;
+    // A name without a row takes the mark off the row hovered before, silently.
     QStandardItem* item = indexByName(hoveredObject);
-    if (!item)
-        return;
-    QMouseEvent move(QEvent::MouseMove, visualRect(item->index()).topLeft() + QPoint(5, 5), Qt::NoButton,
-                     Qt::NoButton, Qt::NoModifier);
+    const QPoint at = item ? visualRect(item->index()).topLeft() + QPoint(5, 5) : QPoint(-100, -100);
+    QMouseEvent move(QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     mouseMoveEvent(&move);
 }
 

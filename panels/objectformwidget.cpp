@@ -3,6 +3,7 @@
 #include <QDial>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
+#include <QGraphicsRectItem>
 #include <QGraphicsScene>
 #include <QHash>
 #include <QHBoxLayout>
@@ -54,6 +55,23 @@ QLabel* smallLabel(QWidget* parent, const QString& text)
 double ratioOrValue(double a, double b)
 {
     return b == 0.0 ? a : a / b;
+}
+
+// The box's stored scale as its handles show it: the span between the top-left and the
+// bottom-right corner, in the frame's coordinates, over the box's base size. A base side of
+// 0 keeps the stored value.
+void remeasureBoxScale(TransformControlItemGroup* box)
+{
+    const QPointF topLeft = box->frame->mapFromItem(box->sizeHandles[0], QPointF());
+    const QPointF bottomRight = box->frame->mapFromItem(box->sizeHandles[4], QPointF());
+    const double width = box->referenceRect.width();
+    const double height = box->referenceRect.height();
+    const double scaleX = (bottomRight.x() - topLeft.x()) / width;
+    const double scaleY = (bottomRight.y() - topLeft.y()) / height;
+    if (width != 0.0 && std::isfinite(scaleX))
+        box->boxInfo.setScaleX(scaleX);
+    if (height != 0.0 && std::isfinite(scaleY))
+        box->boxInfo.setScaleY(scaleY);
 }
 
 }
@@ -390,12 +408,7 @@ void ObjectFormWidget::on_xScaleSpinBox_valueChanged(double)
     if (refreshing || !box)
         return;
     refreshing = true;
-    const double width = box->sizeHandles[3]->pos().x() - box->sizeHandles[7]->pos().x();
-    const double height = box->sizeHandles[5]->pos().y() - box->sizeHandles[1]->pos().y();
-    if (box->referenceRect.width() != 0.0 && std::isfinite(width))
-        box->boxInfo.setScaleX(width / box->referenceRect.width());
-    if (box->referenceRect.height() != 0.0 && std::isfinite(height))
-        box->boxInfo.setScaleY(height / box->referenceRect.height());
+    remeasureBoxScale(box);
     for (int i = 0; i < box->childCount(); ++i) {
         ObjectGraphicsProxy* item = box->childSprite(i);
         if (item && !box->containsAnscestor(item))

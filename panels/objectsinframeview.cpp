@@ -104,11 +104,10 @@ void ObjectsInFrameView::mouseMoveEvent(QMouseEvent* event)
 void ObjectsInFrameView::initHover(QString hoveredObject)
 {
     reportHover = false;
+    // A name without a row takes the mark off the row hovered before, silently.
     const QModelIndex index = indexByName(hoveredObject);
-    if (!index.isValid())
-        return;
-    QMouseEvent move(QEvent::MouseMove, visualRect(index).topLeft() + QPoint(5, 5), Qt::NoButton, Qt::NoButton,
-                     Qt::NoModifier);
+    const QPoint at = index.isValid() ? visualRect(index).topLeft() + QPoint(5, 5) : QPoint(-100, -100);
+    QMouseEvent move(QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     mouseMoveEvent(&move);
 }
 

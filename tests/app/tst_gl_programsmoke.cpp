@@ -1,7 +1,11 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -64,11 +68,54 @@ double fillOfOrientedBox(const QImage& image, QRgb colour, int* count)
     return points.size() / ((maxU - minU + 1) * (maxV - minV + 1));
 }
 
+// How many pixels of the area differ from the colour most of it has: 0 for an empty list.
+int pixelsOffBackground(const QImage& image, const QRect& area)
+{
+    QHash<QRgb, int> counts;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            ++counts[image.pixel(x, y)];
+    int most = 0;
+    int all = 0;
+    for (int count : qAsConst(counts)) {
+        most = qMax(most, count);
+        all += count;
+    }
+    return all - most;
+}
+
+// The values of an attribute in the elements of a kind that match a pattern, in file order.
+QStringList attributeValues(const QByteArray& xml, const QString& element)
+{
+    QStringList values;
+    QRegularExpressionMatchIterator found = QRegularExpression(element).globalMatch(QString::fromUtf8(xml));
+    while (found.hasNext())
+        values << found.next().captured(1);
+    return values;
+}
+
+QRect rectOf(const QJsonObject& list)
+{
+    const QJsonArray r = list.value(QStringLiteral("rect")).toArray();
+    return QRect(r.at(0).toInt(), r.at(1).toInt(), r.at(2).toInt(), r.at(3).toInt());
+}
+
+QStringList rowsOf(const QJsonObject& list)
+{
+    QStringList rows;
+    for (const QJsonValue& row : list.value(QStringLiteral("rows")).toArray())
+        rows << row.toString();
+    return rows;
+}
+
 }
 
 // Starts the real program on a display with a fresh settings store, lets the
 // example character play a loop, keeps a screenshot of the window beside the
-// test program and checks that the character is on it, then opens Help and
+// test program and checks that the character is on it, and a second one with the
+// hierarchy's tab raised; checks through the program's report of its lists that
+// the animation list, the z-order list and the hierarchy were filled and could be
+// seen on their pictures, then opens Help and
 // keeps a picture of the manual's title page, and checks that the program
 // ends cleanly.
 class TestProgramSmoke : public QObject
@@ -97,8 +144,12 @@ private slots:
             QDir(QStringLiteral(KELVANE_BUILD_DIR)).filePath(QStringLiteral("tests/kelvane-smoke-screenshot.png"));
         const QString helpShot =
             QDir(QStringLiteral(KELVANE_BUILD_DIR)).filePath(QStringLiteral("tests/kelvane-smoke-help.png"));
-        QFile::remove(screenshot);
-        QFile::remove(helpShot);
+        const QString hierarchyShot = QDir(QStringLiteral(KELVANE_BUILD_DIR))
+                                          .filePath(QStringLiteral("tests/kelvane-smoke-screenshot-hierarchy.png"));
+        const QString panelsReport = QDir(QStringLiteral(KELVANE_BUILD_DIR))
+                                         .filePath(QStringLiteral("tests/kelvane-smoke-screenshot-panels.json"));
+        for (const QString& old : {screenshot, helpShot, hierarchyShot, panelsReport})
+            QFile::remove(old);
         QDir().mkpath(home.filePath(QStringLiteral("runtime")));
         QFile::setPermissions(home.filePath(QStringLiteral("runtime")),
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -150,6 +201,42 @@ private slots:
         const double tailFill = fillOfOrientedBox(shot, qRgb(200, 60, 160), &tailPixels);
         QVERIFY2(tailPixels > 150, qPrintable(QString::number(tailPixels)));
         QVERIFY2(tailFill < 0.8, qPrintable(QString::number(tailFill)));
+        // The lists were filled and in sight: the animation list and the z-order list on the
+        // first picture, the hierarchy on the second.
+        QFile exampleFile(example);
+        QVERIFY(exampleFile.open(QIODevice::ReadOnly));
+        const QByteArray exampleXml = exampleFile.readAll();
+        const QStringList bones = attributeValues(exampleXml, QStringLiteral("<obj_info name=\"([^\"]+)\" type=\"bone\""));
+        const QStringList animations =
+            attributeValues(exampleXml, QStringLiteral("<(?:entity|animation) [^>]*name=\"([^\"]+)\""));
+        QVERIFY(bones.size() > 5);
+        const QImage hierarchyPicture(hierarchyShot);
+        QVERIFY2(!hierarchyPicture.isNull(), "no picture with the hierarchy raised");
+        QCOMPARE(hierarchyPicture.size(), shot.size());
+        QFile reportFile(panelsReport);
+        QVERIFY2(reportFile.open(QIODevice::ReadOnly), "no report of the lists");
+        const QJsonObject panels = QJsonDocument::fromJson(reportFile.readAll()).object();
+        const struct
+        {
+            const char* list;
+            const QImage* picture;
+        } lists[] = {{"animations", &shot}, {"zOrder", &shot}, {"hierarchy", &hierarchyPicture}};
+        for (const auto& entry : lists) {
+            const QJsonObject list = panels.value(QLatin1String(entry.list)).toObject();
+            const QRect area = rectOf(list);
+            QVERIFY2(list.value(QStringLiteral("visible")).toBool(), entry.list);
+            QVERIFY2(!area.isEmpty() && entry.picture->rect().contains(area), entry.list);
+            const int drawn = pixelsOffBackground(*entry.picture, area);
+            QVERIFY2(drawn > 300, qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(entry.list)).arg(drawn)));
+        }
+        QCOMPARE(rowsOf(panels.value(QStringLiteral("animations")).toObject()), animations);
+        const QStringList hierarchyRows = rowsOf(panels.value(QStringLiteral("hierarchy")).toObject());
+        for (const QString& bone : bones)
+            QVERIFY2(hierarchyRows.contains(bone), qPrintable(bone));
+        const QStringList zRows = rowsOf(panels.value(QStringLiteral("zOrder")).toObject());
+        QVERIFY(zRows.size() >= 5);
+        for (const QString& row : zRows)
+            QVERIFY2(!bones.contains(row), qPrintable(row));
         // Help shows the manual's title page, whose banner is the selection colour.
         const QImage help(helpShot);
         QVERIFY2(!help.isNull(), "no picture of the help window");

@@ -6,6 +6,10 @@
 
 #include "canvas/entityinstance.h"
 #include "canvas/objectgraphicsproxy.h"
+#include "canvas/transformboxsquarehandle.h"
+#include "canvas/transformcontrolitemgroup.h"
+#include "document/file.h"
+#include "document/folder.h"
 #include "model/animation.h"
 #include "model/mainlinekey.h"
 #include "model/object.h"
@@ -17,16 +21,32 @@
 
 namespace {
 
-// Sprites keyed at 0 with the given transforms, on the canvas, with the form attached to the scene.
+// Sprites keyed at 0 with the given transforms, on the canvas, with the form attached to the scene;
+// with pictures, each shows a 40 x 20 picture about its centre.
 struct Form
 {
-    explicit Form(const QVector<DisplayInfo>& transforms) : canvas(folder.path)
+    explicit Form(const QVector<DisplayInfo>& transforms, bool pictures = false) : canvas(folder.path)
     {
         MainlineKey* key = canvas.fixture.addMainlineKey(0);
+        File* file = nullptr;
+        if (pictures) {
+            auto* images = new Folder(QStringLiteral("images"));
+            canvas.fixture.document.appendFolder(images);
+            file = new File(QStringLiteral("images/picture.png"));
+            images->appendFile(file);
+            QImage picture(40, 20, QImage::Format_ARGB32);
+            picture.fill(Qt::darkGreen);
+            file->setPixmap(QPixmap::fromImage(picture));
+        }
         for (int i = 0; i < transforms.size(); ++i) {
             Object* object = canvas.fixture.addObject(QStringLiteral("s%1").arg(i), SpriteObjectType);
             canvas.fixture.addRef(key, object);
-            canvas.fixture.addKey(object, 0, transforms.at(i));
+            DisplayInfo pose = transforms.at(i);
+            if (file)
+                pose.setPivot(0.5, 0.5, false);
+            TimelineKey* keyed = canvas.fixture.addKey(object, 0, pose);
+            if (file)
+                keyed->fileInfo().setFile(file);
             objects << object;
         }
         form.attachToScene(&canvas.scene);
@@ -150,6 +170,65 @@ private slots:
         QCOMPARE(form.keyed(0).scaleX(), 2.0);
         QVERIFY(std::isfinite(form.keyed(0).x()));
         QCOMPARE(form.canvas.undoTexts(), QStringList({"s0 resized"}));
+    }
+
+    // A typed scale re-applies the selection through the box live, with the factor typed over
+    // shown, and refits the box around the primary item; confirming keys it in one step.
+    void typedScaleResizesThroughTheBox_data()
+    {
+        QTest::addColumn<double>("angle");
+        QTest::addColumn<QPolygonF>("starts");
+        QTest::addColumn<bool>("xBox");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QPolygonF>("scales");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("one object, x") << 0.0 << QPolygonF(QVector<QPointF>{{2, 3}}) << true << "4" << QPolygonF(QVector<QPointF>{{4, 3}})
+                                       << "s0 resized";
+        QTest::newRow("one turned object, y") << 30.0 << QPolygonF(QVector<QPointF>{{2, 3}}) << false << "6" << QPolygonF(QVector<QPointF>{{2, 6}})
+                                              << "s0 resized";
+        QTest::newRow("two objects, x") << 0.0 << QPolygonF(QVector<QPointF>{{1, 1}, {2, 1}}) << true << "2"
+                                        << QPolygonF(QVector<QPointF>{{2, 1}, {4, 1}}) << "2 objects resized";
+    }
+    void typedScaleResizesThroughTheBox()
+    {
+        QFETCH(double, angle);
+        QFETCH(QPolygonF, starts);
+        QFETCH(bool, xBox);
+        QFETCH(QString, typed);
+        QFETCH(QPolygonF, scales);
+        QFETCH(QString, text);
+        QVector<DisplayInfo> transforms;
+        QVector<int> all;
+        for (int i = 0; i < starts.size(); ++i) {
+            transforms << transform(10 + 100 * i, 20, angle, starts.at(i).x(), starts.at(i).y());
+            all << i;
+        }
+        Form form(transforms, true);
+        form.select(all);
+        QDoubleSpinBox* spin = xBox ? form.form.xScaleSpinBox : form.form.yScaleSpinBox;
+        spin->setFocus();
+        QTest::keyClick(spin, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(spin, typed);
+        for (int i = 0; i < starts.size(); ++i) {
+            const DisplayInfo shown = form.canvas.item(form.objects.at(i))->currentInfo;
+            QCOMPARE(QPointF(shown.scaleX(), shown.scaleY()), scales.at(i));
+        }
+        QVERIFY(form.canvas.undoTexts().isEmpty());
+        // The box hugs the primary item again: its corners lie on the item's corners.
+        TransformControlItemGroup* box = form.canvas.scene.transformBox();
+        ObjectGraphicsProxy* primary = box->primaryChild();
+        QVERIFY(primary);
+        const QRectF bounds = primary->boundingRect();
+        const QPointF topLeft = primary->mapToScene(bounds.topLeft()) - box->sizeHandles[0]->scenePos();
+        const QPointF bottomRight = primary->mapToScene(bounds.bottomRight()) - box->sizeHandles[4]->scenePos();
+        QVERIFY2(topLeft.manhattanLength() < 0.01 && bottomRight.manhattanLength() < 0.01,
+                 qPrintable(QStringLiteral("%1 %2").arg(topLeft.manhattanLength()).arg(bottomRight.manhattanLength())));
+        QTest::keyClick(spin, Qt::Key_Return);
+        QCOMPARE(form.canvas.undoTexts(), QStringList({text}));
+        for (int i = 0; i < starts.size(); ++i)
+            QCOMPARE(QPointF(form.keyed(i).scaleX(), form.keyed(i).scaleY()), scales.at(i));
+        if (starts.size() == 1)
+            QCOMPARE(QPointF(form.keyed(0).x(), form.keyed(0).y()), QPointF(10, 20));
     }
 
     // Typing a position keys the selection in one step; confirming an unchanged value keys nothing.
