@@ -64,7 +64,6 @@ KelvaneGraphicsView::KelvaneGraphicsView(QWidget* parent) : QGraphicsView(parent
     setDragMode(RubberBandDrag);
     // The window adopts the dock when there is one; otherwise the view keeps it.
     secondCanvas = new SecondCanvasDockWidget(nullptr, this);
-    ownsSecondCanvas = true;
     secondCanvas->hide();
     secondCanvas->setFloating(true);
     setBackgroundBrush(QBrush(Qt::lightGray, Qt::SolidPattern));
@@ -75,9 +74,13 @@ KelvaneGraphicsView::~KelvaneGraphicsView()
 {
     delete pendingMouseMove;
     pendingMouseMove = nullptr;
-    if (ownsSecondCanvas && secondCanvas && !secondCanvas->parent())
+    if (secondCanvas && !secondCanvas->parent())
         delete secondCanvas;
-    secondCanvas = nullptr;
+}
+
+SecondCanvasDockWidget* KelvaneGraphicsView::secondView() const
+{
+    return secondCanvas;
 }
 
 KelvaneCanvasScene* KelvaneGraphicsView::scene() const

@@ -2,6 +2,7 @@
 #define KELVANEGRAPHICSVIEW_H
 
 #include <QGraphicsView>
+#include <QPointer>
 
 class EntityInstance;
 class KelvaneCanvasScene;
@@ -39,7 +40,7 @@ public:
     bool reparentMode() const { return false; }
     void setSmoothing(bool on);
     void setBackgroundBrush(const QBrush& brush);
-    SecondCanvasDockWidget* secondView() const { return secondCanvas; }
+    SecondCanvasDockWidget* secondView() const;
 
     // The zoom after one wheel event at zoom with the given delta and modifiers.
     static int wheelZoom(int zoom, int delta, Qt::KeyboardModifiers modifiers);
@@ -57,7 +58,8 @@ public:
     RulerWidget* horizontalRuler = nullptr;
     RulerWidget* verticalRuler = nullptr;
     bool ignoreInput = false;
-    SecondCanvasDockWidget* secondCanvas = nullptr;
+    // The window adopts the dock and may delete it first.
+    QPointer<SecondCanvasDockWidget> secondCanvas;
 
 signals:
     void mouseOverView(int x, int y);
@@ -94,7 +96,6 @@ private:
     void discardPendingMove();
     bool guideDragActive() const;
     void invalidateSecondView();
-    bool ownsSecondCanvas = false;
 };
 
 // A mouse event with its button and buttons replaced and its positions rounded.
