@@ -387,6 +387,22 @@ ObjectRef* ObjectGraphicsProxy::ref(int segment, bool exactKey) const
     return found;
 }
 
+ObjectRef* ObjectGraphicsProxy::posedRef() const
+{
+    return roundRefFor != 0 && roundRefFor == EntityInstance::currentPoseRound() ? roundRef : nullptr;
+}
+
+void ObjectGraphicsProxy::rememberRoundRef(ObjectRef* found, Timeline* line)
+{
+    // Only a reference ref() would give back from its cache stands in for it, with the
+    // timeline of this item's object.
+    const bool same = found && line && found->objectId() == objectId && found->segmentIndex() == -1
+        && line->objectId() == objectId;
+    roundRef = same ? found : nullptr;
+    roundLine = same ? line : nullptr;
+    roundRefFor = EntityInstance::currentPoseRound();
+}
+
 ObjectRef* ObjectGraphicsProxy::refConst() const
 {
     return savedRef.isEmpty() ? nullptr : savedRef->refConst();
@@ -443,14 +459,18 @@ QList<ObjectGraphicsProxy*> ObjectGraphicsProxy::childrenProxys(MainlineKey* key
 void ObjectGraphicsProxy::collectChildren(MainlineKey* key, ChildList& children) const
 {
     EntityInstance* owner = entityInstance();
-    Animation* shown = owner ? owner->animation() : nullptr;
-    if (!timeline() || !shown)
-        return;
-    if (!key && !shown->mainlineKeyFromTime(owner->currentTime(false), false))
-        return;
-    ObjectRef* own = ref(false);
-    if (!own)
-        return;
+    // Within a pose the reference it found for this item serves; else it is looked up.
+    ObjectRef* own = owner ? posedRef() : nullptr;
+    if (!own) {
+        Animation* shown = owner ? owner->animation() : nullptr;
+        if (!timeline() || !shown)
+            return;
+        if (!key && !shown->mainlineKeyFromTime(owner->currentTime(false), false))
+            return;
+        own = ref(false);
+        if (!own)
+            return;
+    }
     for (const auto& child : own->boneChildren()) {
         ObjectGraphicsProxy* item = owner->proxyFromObjectId(child.first);
         if (item && item != this && std::find(children.begin(), children.end(), item) == children.end())
@@ -546,8 +566,11 @@ void ObjectGraphicsProxy::refresh(DisplayInfo* parentInfo, File* pivotFile, bool
 bool ObjectGraphicsProxy::poseFromKeys(DisplayInfo* parentInfo, File** pivotFile, bool fromKeys, MainlineKey* key,
                                        DisplayInfo* oldInfo, Timeline* timelineSource, double value)
 {
-    Timeline* shown = timeline();
+    // Within a pose the timeline the instance found for this item serves; else it is looked up.
+    Timeline* shown = posedRef() ? roundLine : timeline();
     EntityInstance* owner = entityInstance();
+    posedLine = shown;
+    posedOwner = owner;
     if (!shown || !owner)
         return false;
     // The transform before this pose matters only to properties that do not follow the keys.
@@ -576,12 +599,10 @@ bool ObjectGraphicsProxy::poseFromKeys(DisplayInfo* parentInfo, File** pivotFile
     }
 
     if (parentInfo) {
-        // An identity parent changes nothing: no copy of the transform is made for it.
-        if (!parentInfo->isIdentityInfo())
-            currentInfo = currentInfo.unmapFromParentInfo(*parentInfo);
+        currentInfo.unmapFromParent(*parentInfo);
     } else if (ObjectGraphicsProxy* parentItem = parentProxy(key, true)) {
         if (parentItem->timeline())
-            currentInfo = currentInfo.unmapFromParentInfo(parentItem->currentInfo);
+            currentInfo.unmapFromParent(parentItem->currentInfo);
     }
     fixScale(currentInfo);
     return true;
@@ -642,7 +663,8 @@ void ObjectGraphicsProxy::keepUninherited(const DisplayInfo& info, bool fromKeys
 {
     currentInfo = info;
     fixScale(currentInfo);
-    if (ObjectRef* own = ref(true))
+    ObjectRef* own = posedRef();
+    if (own || (own = ref(true)))
         own->setCurrentInfo(currentInfo);
     if (!fromKeys) {
         KelvaneCanvasScene* canvas = canvasScene();
@@ -664,7 +686,7 @@ void ObjectGraphicsProxy::keepUninherited(const DisplayInfo& info, bool fromKeys
 
 void ObjectGraphicsProxy::showPose(File* pivotFile, bool reloadImage)
 {
-    refreshToDisplayInfo(currentInfo, false, pivotFile, true, reloadImage, nullptr, nullptr);
+    refreshToDisplayInfo(currentInfo, false, pivotFile, true, reloadImage, nullptr, nullptr, posedLine);
     KelvaneCanvasScene* canvas = canvasScene();
     TransformControlItemGroup* box = canvas ? canvas->transformBox() : nullptr;
     if (box && box->primaryChild() == this && canvas->objectMoved) {
@@ -677,7 +699,7 @@ void ObjectGraphicsProxy::showPose(File* pivotFile, bool reloadImage)
 
 void ObjectGraphicsProxy::refreshToDisplayInfo(const DisplayInfo& info, bool refreshChildItems, File* pivotFile,
                                                bool childFromKeys, bool reloadImage, MainlineKey* key,
-                                               ObjectGraphicsProxy* skipChild)
+                                               ObjectGraphicsProxy* skipChild, Timeline* shownLine)
 {
     currentInfo = info;
     fixScale(currentInfo);
@@ -692,7 +714,7 @@ void ObjectGraphicsProxy::refreshToDisplayInfo(const DisplayInfo& info, bool ref
         currentInfo.setPivot(0.5, 0.5, false);
 
     EntityInstance* owner = entityInstance();
-    Timeline* shown = timeline();
+    Timeline* shown = shownLine ? shownLine : timeline();
     if ((sprite || (found ? found->isSkin() : isSkinFragment())) && owner && shown) {
         if (TimelineKey* stored = shown->actualKeyFromTime(owner->currentTime(false), poseKeyIndex)) {
             // The key's own file unless a pivot file stands in for it.
