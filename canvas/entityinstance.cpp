@@ -846,7 +846,9 @@ void EntityInstance::refreshZToMainlineKey(MainlineKey* key, bool, bool keepPare
         Timeline* line = zref ? zref->timeline() : nullptr;
         if (!line)
             continue;
-        if (line->isSkin()) {
+        // The object is looked up once, for its kind here and for the item's pose.
+        Object* object = line->objectConst();
+        if (object && object->objectType() == SkinObjectType) {
             if (SkinSatellite* satellite = skinSatellite(line, zref->segmentIndex()))
                 satellite->setZValue(base + i);
             continue;
@@ -856,7 +858,7 @@ void EntityInstance::refreshZToMainlineKey(MainlineKey* key, bool, bool keepPare
             continue;
         if (item->refConst() != zref)
             item->savedRef = refAddressAtRow(key, zref, i);
-        item->rememberRoundRef(zref, line);
+        item->rememberRoundRef(zref, line, object);
         item->parentObjectId = zref->parentId();
         if (carrierRef) {
             double z;
@@ -884,9 +886,10 @@ void EntityInstance::refreshZToMainlineKey(MainlineKey* key, bool, bool keepPare
             continue;
         if (item->refConst() != bone)
             item->savedRef = refAddressAtRow(key, bone, i);
-        item->rememberRoundRef(bone, line);
+        Object* object = line->objectConst();
+        item->rememberRoundRef(bone, line, object);
         item->parentObjectId = bone->parentId();
-        const double z = base + (line->isSkin() ? 399 : 499);
+        const double z = base + (object && object->objectType() == SkinObjectType ? 399 : 499);
         if (std::fabs(item->zValue() - z) >= 0.00001)
             item->setZValue(z);
     }

@@ -392,7 +392,14 @@ ObjectRef* ObjectGraphicsProxy::posedRef() const
     return roundRefFor != 0 && roundRefFor == EntityInstance::currentPoseRound() ? roundRef : nullptr;
 }
 
-void ObjectGraphicsProxy::rememberRoundRef(ObjectRef* found, Timeline* line)
+const Object* ObjectGraphicsProxy::posedObject() const
+{
+    if (roundObject && posedRef())
+        return roundObject;
+    return objectConst();
+}
+
+void ObjectGraphicsProxy::rememberRoundRef(ObjectRef* found, Timeline* line, Object* object)
 {
     // Only a reference ref() would give back from its cache stands in for it, with the
     // timeline of this item's object.
@@ -400,6 +407,7 @@ void ObjectGraphicsProxy::rememberRoundRef(ObjectRef* found, Timeline* line)
         && line->objectId() == objectId;
     roundRef = same ? found : nullptr;
     roundLine = same ? line : nullptr;
+    roundObject = same && object && object->id() == objectId ? object : nullptr;
     roundRefFor = EntityInstance::currentPoseRound();
 }
 
@@ -576,6 +584,8 @@ bool ObjectGraphicsProxy::poseFromKeys(DisplayInfo* parentInfo, File** pivotFile
     // The transform before this pose matters only to properties that do not follow the keys.
     if (!fromKeys)
         *oldInfo = currentInfo;
+    // One key serves every item's pose: it is read whole before the next item's pose.
+    static TimelineKey poseKey;
     shown->keyFromTime(&poseKey, owner->currentTime(true), true, nullptr, &poseKeyIndex);
     currentInfo = poseKey.displayInfo();
     // A blend from another animation's timeline of the object, by the ratio (0: all the other's pose).
@@ -704,7 +714,7 @@ void ObjectGraphicsProxy::refreshToDisplayInfo(const DisplayInfo& info, bool ref
     currentInfo = info;
     fixScale(currentInfo);
     // The object's kind, looked up once for the item rather than once per question.
-    const Object* found = objectConst();
+    const Object* found = posedObject();
     const bool sprite = found ? found->isSprite() : isSprite();
     const bool subEntity = found ? found->isSubEntity() : isSubEntity();
     const ObjectType type = found ? found->objectType() : objectType();

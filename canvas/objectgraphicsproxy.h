@@ -250,9 +250,7 @@ private:
     // Index of the parent item in the instance's list; checked by object id before use.
     mutable int savedParentProxy = -1;
     bool childrenResetPending = false;
-    // Posing: the key read each frame, kept to save building one, and the
-    // file whose folder was last recorded for fetching.
-    TimelineKey poseKey;
+    // Posing: the file whose folder was last recorded for fetching.
     // The index of the stored key the last pose started from: where the stored key is looked for first.
     int poseKeyIndex = -1;
     // The timeline and instance the last poseFromKeys posed from, for the rest of that item's pose.
@@ -263,9 +261,12 @@ private:
     // can delete them.
     ObjectRef* roundRef = nullptr;
     Timeline* roundLine = nullptr;
+    Object* roundObject = nullptr;
     unsigned int roundRefFor = 0;
     ObjectRef* posedRef() const;
-    void rememberRoundRef(ObjectRef* found, Timeline* line);
+    void rememberRoundRef(ObjectRef* found, Timeline* line, Object* object);
+    // objectConst(), or within a pose the object the instance found for this item.
+    const Object* posedObject() const;
     File* fetchedFile = nullptr;
     // The child items, without a list allocated on every frame.
     using ChildList = QVarLengthArray<ObjectGraphicsProxy*, 16>;
