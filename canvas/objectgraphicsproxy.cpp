@@ -984,7 +984,8 @@ QRectF ObjectGraphicsProxy::boundingRect() const
     // Asked on every paint, hit test and move: the object is looked up once, its defaults not copied.
     if (!currentSkin.segments.isEmpty() && isSkinFragment())
         return shape().boundingRect();
-    const Object* found = objectConst();
+    // A pose asks twice per item as it moves it: the object its instance found serves then.
+    const Object* found = posedObject();
     if (found && (found->isBone() || found->isBox()) && found->defaultStateSet()) {
         const DisplayInfo& defaults = found->defaultState().displayInfo();
         return QRectF(-currentInfo.pivotX(true) * defaults.width(), -currentInfo.pivotY(true) * defaults.height(),
