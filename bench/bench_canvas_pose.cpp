@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <map>
 #include <random>
 
@@ -38,7 +39,18 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// This thread's CPU time, as in bench_pose: the machine's other load does not
+// count against any side.
+struct Clock
+{
+    using time_point = double;
+    static double now()
+    {
+        timespec spec;
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &spec);
+        return double(spec.tv_sec) + 1e-9 * double(spec.tv_nsec);
+    }
+};
 
 const int IMAGES = 12;
 // Poses of each side in a row: the model's run alone, not right after the
@@ -47,7 +59,7 @@ const int BLOCK = 8;
 
 double secondsSince(Clock::time_point start)
 {
-    return std::chrono::duration<double>(Clock::now() - start).count();
+    return Clock::now() - start;
 }
 
 // The animation shown by the current instance of a scene the editor would use.
@@ -308,14 +320,19 @@ void paintScene(benchmark::State& state)
         return;
     }
 
+    // Wall time here: the painter may hand work to other threads.
+    using WallClock = std::chrono::steady_clock;
+    auto wallSecondsSince = [](WallClock::time_point start) {
+        return std::chrono::duration<double>(WallClock::now() - start).count();
+    };
     double sceneSeconds = 0.0, bareSeconds = 0.0;
     for (auto _ : state) {
-        Clock::time_point start = Clock::now();
+        WallClock::time_point start = WallClock::now();
         renderScene();
-        sceneSeconds += secondsSince(start);
-        start = Clock::now();
+        sceneSeconds += wallSecondsSince(start);
+        start = WallClock::now();
         renderBare();
-        bareSeconds += secondsSince(start);
+        bareSeconds += wallSecondsSince(start);
         benchmark::DoNotOptimize(sceneImage.constBits());
         benchmark::DoNotOptimize(bareImage.constBits());
     }
