@@ -935,7 +935,9 @@ void ObjectGraphicsProxy::setDefaultSkinState(bool overwrite, bool undoable)
 void ObjectGraphicsProxy::checkFetchMore()
 {
     // The project's file browser fetches folders itself until it exists on this floor.
-    File* shown = isSprite() ? currentFileInfo.file(false) : nullptr;
+    const Object* found = posedObject();
+    const bool sprite = found ? found->isSprite() : isSprite();
+    File* shown = sprite ? currentFileInfo.file(false) : nullptr;
     if (!shown || shown == fetchedFile)
         return;
     fetchedFile = shown;
