@@ -86,8 +86,7 @@ DisplayInfo& DisplayInfo::operator=(DisplayInfo&& other) noexcept
 
 void DisplayInfo::setToBlend(const DisplayInfo& a, const DisplayInfo& b, double t)
 {
-    // The pivot is read before the link changes: a or b may share nothing with this, but
-    // the stored values must be a's as the constructor takes them.
+    // a's pivot is read first: this may be a.
     const double pivotXValue = a.pivotX(false);
     const double pivotYValue = a.pivotY(false);
     posX = lerp(a.posX, b.posX, t);
