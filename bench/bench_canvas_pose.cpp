@@ -7,7 +7,11 @@
 //    been made), and the cost of plain pixmap items moved to the same
 //    transforms on a scene of the canvas's own settings (no index, the same
 //    fixed rect), with canvas_over_floor, the canvas against the model pose
-//    and that floor together.
+//    and that floor together. The same again for plain items carrying the
+//    flags the editor's items need (movable, selectable, sending geometry
+//    changes), which make Qt hand every move to itemChange as QVariants:
+//    canvas_over_flagged_floor. The floors' own growth from 100 objects is
+//    shown beside the canvas's.
 //  - paintScene: the posed scene rendered into a 1920x1080 image against the
 //    same pixmaps drawn at the same transforms by a bare QPainter loop.
 //    Counters: milliseconds per frame of each and their ratio.
@@ -23,6 +27,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <map>
 #include <random>
 
@@ -34,7 +39,18 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// This thread's CPU time, as in bench_pose: the machine's other load does not
+// count against any side.
+struct Clock
+{
+    using time_point = double;
+    static double now()
+    {
+        timespec spec;
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &spec);
+        return double(spec.tv_sec) + 1e-9 * double(spec.tv_nsec);
+    }
+};
 
 const int IMAGES = 12;
 // Poses of each side in a row: the model's run alone, not right after the
@@ -43,7 +59,7 @@ const int BLOCK = 8;
 
 double secondsSince(Clock::time_point start)
 {
-    return std::chrono::duration<double>(Clock::now() - start).count();
+    return Clock::now() - start;
 }
 
 // The animation shown by the current instance of a scene the editor would use.
@@ -102,9 +118,11 @@ struct PosedCanvas
 
 // Plain pixmap items on a scene of their own, one per object, moved to the
 // model's world transforms: what any canvas of items pays Qt for a frame.
+// With flags, each item carries them.
 struct BareItems
 {
-    BareItems(const PosedCanvas& canvas, const posefixture::ModelPose& posed)
+    BareItems(const PosedCanvas& canvas, const posefixture::ModelPose& posed,
+              QGraphicsItem::GraphicsItemFlags flags = {})
     {
         // The canvas scene's own settings: no index to keep, a fixed rect to keep inside.
         scene.setItemIndexMethod(canvas.scene.itemIndexMethod());
@@ -115,6 +133,7 @@ struct BareItems
             ObjectGraphicsProxy* shown = canvas.instance->timelineProxyFromIndex(i);
             QGraphicsPixmapItem* item = scene.addPixmap(shown->pixmap());
             item->setOffset(shown->offset());
+            item->setFlags(item->flags() | flags);
             items[posed.slotOfObject.value(shown->objectId)] = item;
         }
     }
@@ -136,8 +155,21 @@ struct BareItems
     QVector<QGraphicsPixmapItem*> items;
 };
 
-// Canvas cost per object by object count, for the growth figure.
+// Cost per object by object count, for the growth figures: the canvas, and the
+// model pose with each floor's items.
 std::map<int, double> canvasNsPerObject;
+std::map<int, double> floorNsPerObject;
+std::map<int, double> flaggedFloorNsPerObject;
+
+// Cost at objectCount over the cost at the run of 100 objects, when that run has been made.
+void setGrowth(benchmark::State& state, const char* name, std::map<int, double>& costs, int objectCount,
+               double cost)
+{
+    costs[objectCount] = cost;
+    const auto smallest = costs.find(100);
+    if (objectCount > 100 && smallest != costs.end() && smallest->second > 0)
+        state.counters[name] = cost / smallest->second;
+}
 
 void canvasPose(benchmark::State& state)
 {
@@ -153,10 +185,17 @@ void canvasPose(benchmark::State& state)
 
     model.poseAt(437);
     BareItems bare(canvas, model);
+    BareItems flagged(canvas, model, canvas.instance->timelineProxyFromIndex(0)->flags());
+    const QGraphicsItem::GraphicsItemFlags needed =
+        QGraphicsItem::ItemIsMovable | QGraphicsItem::ItemIsSelectable | QGraphicsItem::ItemSendsGeometryChanges;
+    if ((flagged.items.first()->flags() & needed) != needed) {
+        state.SkipWithError("the canvas items no longer carry the flags the flagged floor is for");
+        return;
+    }
 
     std::mt19937 random(12345);
     std::uniform_int_distribution<int> times(0, posefixture::LENGTH);
-    double modelSeconds = 0.0, poseSeconds = 0.0, eventSeconds = 0.0, bareSeconds = 0.0;
+    double modelSeconds = 0.0, poseSeconds = 0.0, eventSeconds = 0.0, bareSeconds = 0.0, flaggedSeconds = 0.0;
     QVector<int> block(BLOCK);
     for (auto _ : state) {
         for (int& time : block)
@@ -181,6 +220,12 @@ void canvasPose(benchmark::State& state)
             bare.moveTo(model.world);
             bareSeconds += secondsSince(start);
         }
+        for (int time : block) {
+            model.poseAt(time);
+            start = Clock::now();
+            flagged.moveTo(model.world);
+            flaggedSeconds += secondsSince(start);
+        }
     }
 
     const double objects = double(state.iterations()) * BLOCK * objectCount;
@@ -197,6 +242,14 @@ void canvasPose(benchmark::State& state)
     state.counters["bare_items_ns_per_object"] = bareNs;
     state.counters["bare_items_floor"] = modelNs > 0 ? (modelNs + bareNs) / modelNs : 0.0;
     state.counters["canvas_over_floor"] = modelNs + bareNs > 0 ? canvasNs / (modelNs + bareNs) : 0.0;
+    // The same with items carrying the canvas items' flags.
+    const double flaggedNs = nsPerObject(flaggedSeconds);
+    state.counters["flagged_items_ns_per_object"] = flaggedNs;
+    state.counters["canvas_over_flagged_floor"] =
+        modelNs + flaggedNs > 0 ? canvasNs / (modelNs + flaggedNs) : 0.0;
+    setGrowth(state, "floor_per_object_over_n100", floorNsPerObject, objectCount, modelNs + bareNs);
+    setGrowth(state, "flagged_floor_per_object_over_n100", flaggedFloorNsPerObject, objectCount,
+              modelNs + flaggedNs);
     canvasNsPerObject[objectCount] = canvasNs;
     for (int smaller : {10, 100}) {
         const auto smallest = canvasNsPerObject.find(smaller);
@@ -267,14 +320,19 @@ void paintScene(benchmark::State& state)
         return;
     }
 
+    // Wall time here: the painter may hand work to other threads.
+    using WallClock = std::chrono::steady_clock;
+    auto wallSecondsSince = [](WallClock::time_point start) {
+        return std::chrono::duration<double>(WallClock::now() - start).count();
+    };
     double sceneSeconds = 0.0, bareSeconds = 0.0;
     for (auto _ : state) {
-        Clock::time_point start = Clock::now();
+        WallClock::time_point start = WallClock::now();
         renderScene();
-        sceneSeconds += secondsSince(start);
-        start = Clock::now();
+        sceneSeconds += wallSecondsSince(start);
+        start = WallClock::now();
         renderBare();
-        bareSeconds += secondsSince(start);
+        bareSeconds += wallSecondsSince(start);
         benchmark::DoNotOptimize(sceneImage.constBits());
         benchmark::DoNotOptimize(bareImage.constBits());
     }

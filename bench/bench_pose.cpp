@@ -4,8 +4,9 @@
 //  - posedAnimation: the model pose against a flat-array pose of the same
 //    maths (keys copied into one array, parents as slots, the same blend,
 //    easing and parent mapping) at the same times. Counters: nanoseconds per
-//    object of each, their ratio, and the model's cost per object against
-//    that at 10 objects (once that run has been made).
+//    object of each, their ratio, and each one's cost per object against
+//    that at 10 objects (once that run has been made): the flat pose's growth
+//    is what the memory of more objects costs the same maths on its own.
 // Times are the thread's CPU time. It first checks that the two sides agree
 // and stops with an error when they do not.
 #include <benchmark/benchmark.h>
@@ -121,8 +122,9 @@ QString disagreement(const posefixture::ModelPose& model, const FlatPose& flat)
     return QString();
 }
 
-// Model cost per object by object count, for the growth figure.
+// Cost per object by object count of each side, for the growth figures.
 std::map<int, double> modelNsPerObject;
+std::map<int, double> flatNsPerObject;
 
 void posedAnimation(benchmark::State& state)
 {
@@ -168,9 +170,13 @@ void posedAnimation(benchmark::State& state)
     state.counters["flat_ns_per_object"] = flatNs;
     state.counters["model_over_flat"] = flatNs > 0 ? modelNs / flatNs : 0.0;
     modelNsPerObject[objectCount] = modelNs;
+    flatNsPerObject[objectCount] = flatNs;
     const auto smallest = modelNsPerObject.find(10);
     if (objectCount > 10 && smallest != modelNsPerObject.end() && smallest->second > 0)
         state.counters["per_object_over_n10"] = modelNs / smallest->second;
+    const auto flatSmallest = flatNsPerObject.find(10);
+    if (objectCount > 10 && flatSmallest != flatNsPerObject.end() && flatSmallest->second > 0)
+        state.counters["flat_per_object_over_n10"] = flatNs / flatSmallest->second;
 }
 
 }

@@ -127,6 +127,11 @@ EntityInstance::~EntityInstance()
         setNewParentItem(nullptr);
 }
 
+unsigned int EntityInstance::currentPoseRound()
+{
+    return poseNesting > 0 ? poseRound : 0;
+}
+
 DisplayInfo EntityInstance::identityInfo()
 {
     return DisplayInfo(0, 0, 0, 1, 1, 0, 0, 1, QColor(Qt::white), 200, 200);
@@ -482,7 +487,9 @@ void EntityInstance::refresh(bool noRefreshedSignal, bool newAnimation, bool qui
             continue;
         if (quiet && (!subOrOnion || item->isBone()))
             continue;
-        const bool shownNow = key->refFromTimeline(item->timeline(), -1) != nullptr;
+        // The reference found for the item in this pose's key shows it; else the key is searched.
+        const bool shownNow = item->posedRef()
+            || key->refFromTimeline(item->timeline(), -1) != nullptr;
         item->setVisible(shownNow);
         if (!shownNow && item->isSubEntity()) {
             if (SubEntityInstance* inner = subEntity(item, false))
@@ -839,7 +846,9 @@ void EntityInstance::refreshZToMainlineKey(MainlineKey* key, bool, bool keepPare
         Timeline* line = zref ? zref->timeline() : nullptr;
         if (!line)
             continue;
-        if (line->isSkin()) {
+        // The object is looked up once, for its kind here and for the item's pose.
+        Object* object = line->objectConst();
+        if (object && object->objectType() == SkinObjectType) {
             if (SkinSatellite* satellite = skinSatellite(line, zref->segmentIndex()))
                 satellite->setZValue(base + i);
             continue;
@@ -849,6 +858,7 @@ void EntityInstance::refreshZToMainlineKey(MainlineKey* key, bool, bool keepPare
             continue;
         if (item->refConst() != zref)
             item->savedRef = refAddressAtRow(key, zref, i);
+        item->rememberRoundRef(zref, line, object);
         item->parentObjectId = zref->parentId();
         if (carrierRef) {
             double z;
@@ -876,8 +886,10 @@ void EntityInstance::refreshZToMainlineKey(MainlineKey* key, bool, bool keepPare
             continue;
         if (item->refConst() != bone)
             item->savedRef = refAddressAtRow(key, bone, i);
+        Object* object = line->objectConst();
+        item->rememberRoundRef(bone, line, object);
         item->parentObjectId = bone->parentId();
-        const double z = base + (line->isSkin() ? 399 : 499);
+        const double z = base + (object && object->objectType() == SkinObjectType ? 399 : 499);
         if (std::fabs(item->zValue() - z) >= 0.00001)
             item->setZValue(z);
     }

@@ -44,6 +44,8 @@ public:
 
     // The top-level transform: position 0, 0, no turn, scale 1, white, 200 by 200.
     static DisplayInfo identityInfo();
+    // The outermost pose running now, counted from 1; 0 while none runs.
+    static unsigned int currentPoseRound();
 
     void setup(Entity* entity, Animation* animation, EntityInstance* onionParent);
     Entity* entity();

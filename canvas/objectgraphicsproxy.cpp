@@ -387,6 +387,30 @@ ObjectRef* ObjectGraphicsProxy::ref(int segment, bool exactKey) const
     return found;
 }
 
+ObjectRef* ObjectGraphicsProxy::posedRef() const
+{
+    return roundRefFor != 0 && roundRefFor == EntityInstance::currentPoseRound() ? roundRef : nullptr;
+}
+
+const Object* ObjectGraphicsProxy::posedObject() const
+{
+    if (roundObject && posedRef())
+        return roundObject;
+    return objectConst();
+}
+
+void ObjectGraphicsProxy::rememberRoundRef(ObjectRef* found, Timeline* line, Object* object)
+{
+    // Only a reference ref() would give back from its cache stands in for it, with the
+    // timeline of this item's object.
+    const bool same = found && line && found->objectId() == objectId && found->segmentIndex() == -1
+        && line->objectId() == objectId;
+    roundRef = same ? found : nullptr;
+    roundLine = same ? line : nullptr;
+    roundObject = same && object && object->id() == objectId ? object : nullptr;
+    roundRefFor = EntityInstance::currentPoseRound();
+}
+
 ObjectRef* ObjectGraphicsProxy::refConst() const
 {
     return savedRef.isEmpty() ? nullptr : savedRef->refConst();
@@ -443,14 +467,18 @@ QList<ObjectGraphicsProxy*> ObjectGraphicsProxy::childrenProxys(MainlineKey* key
 void ObjectGraphicsProxy::collectChildren(MainlineKey* key, ChildList& children) const
 {
     EntityInstance* owner = entityInstance();
-    Animation* shown = owner ? owner->animation() : nullptr;
-    if (!timeline() || !shown)
-        return;
-    if (!key && !shown->mainlineKeyFromTime(owner->currentTime(false), false))
-        return;
-    ObjectRef* own = ref(false);
-    if (!own)
-        return;
+    // Within a pose the reference it found for this item serves; else it is looked up.
+    ObjectRef* own = owner ? posedRef() : nullptr;
+    if (!own) {
+        Animation* shown = owner ? owner->animation() : nullptr;
+        if (!timeline() || !shown)
+            return;
+        if (!key && !shown->mainlineKeyFromTime(owner->currentTime(false), false))
+            return;
+        own = ref(false);
+        if (!own)
+            return;
+    }
     for (const auto& child : own->boneChildren()) {
         ObjectGraphicsProxy* item = owner->proxyFromObjectId(child.first);
         if (item && item != this && std::find(children.begin(), children.end(), item) == children.end())
@@ -546,13 +574,18 @@ void ObjectGraphicsProxy::refresh(DisplayInfo* parentInfo, File* pivotFile, bool
 bool ObjectGraphicsProxy::poseFromKeys(DisplayInfo* parentInfo, File** pivotFile, bool fromKeys, MainlineKey* key,
                                        DisplayInfo* oldInfo, Timeline* timelineSource, double value)
 {
-    Timeline* shown = timeline();
+    // Within a pose the timeline the instance found for this item serves; else it is looked up.
+    Timeline* shown = posedRef() ? roundLine : timeline();
     EntityInstance* owner = entityInstance();
+    posedLine = shown;
+    posedOwner = owner;
     if (!shown || !owner)
         return false;
     // The transform before this pose matters only to properties that do not follow the keys.
     if (!fromKeys)
         *oldInfo = currentInfo;
+    // One key serves every item's pose: it is read whole before the next item's pose.
+    static TimelineKey poseKey;
     shown->keyFromTime(&poseKey, owner->currentTime(true), true, nullptr, &poseKeyIndex);
     currentInfo = poseKey.displayInfo();
     // A blend from another animation's timeline of the object, by the ratio (0: all the other's pose).
@@ -576,12 +609,10 @@ bool ObjectGraphicsProxy::poseFromKeys(DisplayInfo* parentInfo, File** pivotFile
     }
 
     if (parentInfo) {
-        // An identity parent changes nothing: no copy of the transform is made for it.
-        if (!parentInfo->isIdentityInfo())
-            currentInfo = currentInfo.unmapFromParentInfo(*parentInfo);
+        currentInfo.unmapFromParent(*parentInfo);
     } else if (ObjectGraphicsProxy* parentItem = parentProxy(key, true)) {
         if (parentItem->timeline())
-            currentInfo = currentInfo.unmapFromParentInfo(parentItem->currentInfo);
+            currentInfo.unmapFromParent(parentItem->currentInfo);
     }
     fixScale(currentInfo);
     return true;
@@ -642,7 +673,8 @@ void ObjectGraphicsProxy::keepUninherited(const DisplayInfo& info, bool fromKeys
 {
     currentInfo = info;
     fixScale(currentInfo);
-    if (ObjectRef* own = ref(true))
+    ObjectRef* own = posedRef();
+    if (own || (own = ref(true)))
         own->setCurrentInfo(currentInfo);
     if (!fromKeys) {
         KelvaneCanvasScene* canvas = canvasScene();
@@ -664,7 +696,7 @@ void ObjectGraphicsProxy::keepUninherited(const DisplayInfo& info, bool fromKeys
 
 void ObjectGraphicsProxy::showPose(File* pivotFile, bool reloadImage)
 {
-    refreshToDisplayInfo(currentInfo, false, pivotFile, true, reloadImage, nullptr, nullptr);
+    refreshToDisplayInfo(currentInfo, false, pivotFile, true, reloadImage, nullptr, nullptr, posedLine);
     KelvaneCanvasScene* canvas = canvasScene();
     TransformControlItemGroup* box = canvas ? canvas->transformBox() : nullptr;
     if (box && box->primaryChild() == this && canvas->objectMoved) {
@@ -677,12 +709,12 @@ void ObjectGraphicsProxy::showPose(File* pivotFile, bool reloadImage)
 
 void ObjectGraphicsProxy::refreshToDisplayInfo(const DisplayInfo& info, bool refreshChildItems, File* pivotFile,
                                                bool childFromKeys, bool reloadImage, MainlineKey* key,
-                                               ObjectGraphicsProxy* skipChild)
+                                               ObjectGraphicsProxy* skipChild, Timeline* shownLine)
 {
     currentInfo = info;
     fixScale(currentInfo);
     // The object's kind, looked up once for the item rather than once per question.
-    const Object* found = objectConst();
+    const Object* found = posedObject();
     const bool sprite = found ? found->isSprite() : isSprite();
     const bool subEntity = found ? found->isSubEntity() : isSubEntity();
     const ObjectType type = found ? found->objectType() : objectType();
@@ -692,7 +724,7 @@ void ObjectGraphicsProxy::refreshToDisplayInfo(const DisplayInfo& info, bool ref
         currentInfo.setPivot(0.5, 0.5, false);
 
     EntityInstance* owner = entityInstance();
-    Timeline* shown = timeline();
+    Timeline* shown = shownLine ? shownLine : timeline();
     if ((sprite || (found ? found->isSkin() : isSkinFragment())) && owner && shown) {
         if (TimelineKey* stored = shown->actualKeyFromTime(owner->currentTime(false), poseKeyIndex)) {
             // The key's own file unless a pivot file stands in for it.
@@ -903,7 +935,9 @@ void ObjectGraphicsProxy::setDefaultSkinState(bool overwrite, bool undoable)
 void ObjectGraphicsProxy::checkFetchMore()
 {
     // The project's file browser fetches folders itself until it exists on this floor.
-    File* shown = isSprite() ? currentFileInfo.file(false) : nullptr;
+    const Object* found = posedObject();
+    const bool sprite = found ? found->isSprite() : isSprite();
+    File* shown = sprite ? currentFileInfo.file(false) : nullptr;
     if (!shown || shown == fetchedFile)
         return;
     fetchedFile = shown;
@@ -952,7 +986,8 @@ QRectF ObjectGraphicsProxy::boundingRect() const
     // Asked on every paint, hit test and move: the object is looked up once, its defaults not copied.
     if (!currentSkin.segments.isEmpty() && isSkinFragment())
         return shape().boundingRect();
-    const Object* found = objectConst();
+    // A pose asks twice per item as it moves it: the object its instance found serves then.
+    const Object* found = posedObject();
     if (found && (found->isBone() || found->isBox()) && found->defaultStateSet()) {
         const DisplayInfo& defaults = found->defaultState().displayInfo();
         return QRectF(-currentInfo.pivotX(true) * defaults.width(), -currentInfo.pivotY(true) * defaults.height(),

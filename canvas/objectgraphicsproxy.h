@@ -108,8 +108,10 @@ public:
                  Timeline* timelineSource, double value, bool inSubEntityInstance, MainlineKey* key);
     void finishRefresh(const DisplayInfo& info, bool fromKeys, const DisplayInfo& oldInfo, File* pivotFile, bool,
                        bool reloadImage, Timeline* timelineSource, double value, MainlineKey* key);
+    // shownLine, when given, is the item's timeline as found already.
     void refreshToDisplayInfo(const DisplayInfo& info, bool refreshChildren, File* pivotFile, bool childFromKeys,
-                              bool reloadImage, MainlineKey* key, ObjectGraphicsProxy* skipChild);
+                              bool reloadImage, MainlineKey* key, ObjectGraphicsProxy* skipChild,
+                              Timeline* shownLine = nullptr);
     void refreshChildren(bool fromKeys);
     void refreshToFileInfo(FileInfo fileInfo);
     bool setEffectColor(QColor color, bool force);
@@ -248,15 +250,28 @@ private:
     // Index of the parent item in the instance's list; checked by object id before use.
     mutable int savedParentProxy = -1;
     bool childrenResetPending = false;
-    // Posing: the key read each frame, kept to save building one, and the
-    // file whose folder was last recorded for fetching.
-    TimelineKey poseKey;
+    // Posing: the file whose folder was last recorded for fetching.
     // The index of the stored key the last pose started from: where the stored key is looked for first.
     int poseKeyIndex = -1;
+    // The timeline and instance the last poseFromKeys posed from, for the rest of that item's pose.
+    Timeline* posedLine = nullptr;
+    EntityInstance* posedOwner = nullptr;
+    // The reference the instance's pose found for this item in the mainline key, its timeline,
+    // and the pose round they were found in (0: none); good only in that round, while nothing
+    // can delete them.
+    ObjectRef* roundRef = nullptr;
+    Timeline* roundLine = nullptr;
+    Object* roundObject = nullptr;
+    unsigned int roundRefFor = 0;
+    ObjectRef* posedRef() const;
+    void rememberRoundRef(ObjectRef* found, Timeline* line, Object* object);
+    // objectConst(), or within a pose the object the instance found for this item.
+    const Object* posedObject() const;
     File* fetchedFile = nullptr;
     // The child items, without a list allocated on every frame.
     using ChildList = QVarLengthArray<ObjectGraphicsProxy*, 16>;
     void collectChildren(MainlineKey* key, ChildList& children) const;
+    friend class EntityInstance;
     // The two halves of posing one item, its children posed between them.
     // A timelineSource of another animation is blended in by value (1: none of it).
     bool poseFromKeys(DisplayInfo* parentInfo, File** pivotFile, bool fromKeys, MainlineKey* key,

@@ -133,7 +133,9 @@ void Address::copyFrom(const Address& other)
     std::copy(other.shortPath, other.shortPath + SHORT_PATH, shortPath);
     pathSize = other.pathSize;
     longPath = other.longPath;
-    doc = other.doc;
+    // Most copies are of an address of the same document: its guard stays as it is.
+    if (doc != other.doc)
+        doc = other.doc;
     if (node != other.node)
         setDirectPointer(other.node, false);
 }

@@ -6,6 +6,7 @@
 #include <QVector>
 
 #include <initializer_list>
+#include <utility>
 
 #include "variables/lineid.h"
 #include "variables/linetimeid.h"
@@ -148,6 +149,8 @@ public:
     AddressWrapper() = default;
     AddressWrapper(const AddressWrapper& other) : held(other.isEmpty() ? nullptr : new Address(*other.held)) {}
     AddressWrapper(const Address& address) : held(new Address(address)) {}
+    // The held address moves along with its heap place, so its node's registry stays right.
+    AddressWrapper(AddressWrapper&& other) noexcept : held(other.held) { other.held = nullptr; }
     ~AddressWrapper() { delete held; }
 
     AddressWrapper& operator=(const AddressWrapper& other)
@@ -160,6 +163,11 @@ public:
         } else {
             *address() = *other.held;
         }
+        return *this;
+    }
+    AddressWrapper& operator=(AddressWrapper&& other) noexcept
+    {
+        std::swap(held, other.held);
         return *this;
     }
     AddressWrapper& operator=(const Address& address)

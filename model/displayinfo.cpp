@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "document/file.h"
+#include "document/folder.h"
 #include "model/editorhooks.h"
 #include "model/anglemath.h"
 
@@ -69,6 +70,43 @@ DisplayInfo::DisplayInfo(const DisplayInfo& other) : link(other.link)
     copyValues(other);
 }
 
+DisplayInfo::DisplayInfo(DisplayInfo&& other) noexcept : link(std::move(other.link))
+{
+    copyValuesFollowing(other, link);
+}
+
+DisplayInfo& DisplayInfo::operator=(DisplayInfo&& other) noexcept
+{
+    if (this != &other) {
+        link = std::move(other.link);
+        copyValuesFollowing(other, link);
+    }
+    return *this;
+}
+
+void DisplayInfo::setToBlend(const DisplayInfo& a, const DisplayInfo& b, double t)
+{
+    // a's pivot is read first: this may be a.
+    const double pivotXValue = a.pivotX(false);
+    const double pivotYValue = a.pivotY(false);
+    posX = lerp(a.posX, b.posX, t);
+    posY = lerp(a.posY, b.posY, t);
+    rotation = interpolateAngle(a.rotation, b.rotation, t);
+    scaleXValue = lerp(a.scaleXValue, b.scaleXValue, t);
+    scaleYValue = lerp(a.scaleYValue, b.scaleYValue, t);
+    widthValue = lerp(a.widthValue, b.widthValue, t);
+    heightValue = lerp(a.heightValue, b.heightValue, t);
+    alphaValue = lerp(a.alphaValue, b.alphaValue, t);
+    tintColor = QColor(lerpChannel(a.tintColor.red(), b.tintColor.red(), t),
+                       lerpChannel(a.tintColor.green(), b.tintColor.green(), t),
+                       lerpChannel(a.tintColor.blue(), b.tintColor.blue(), t));
+    followsDefaultPivot = a.followsDefaultPivot && b.followsDefaultPivot;
+    if (this != &a)
+        link = a.link;
+    storedPivotX = pivotXValue;
+    storedPivotY = pivotYValue;
+}
+
 DisplayInfo& DisplayInfo::operator=(const DisplayInfo& other)
 {
     if (this != &other) {
@@ -79,6 +117,11 @@ DisplayInfo& DisplayInfo::operator=(const DisplayInfo& other)
 }
 
 void DisplayInfo::copyValues(const DisplayInfo& other)
+{
+    copyValuesFollowing(other, other.link);
+}
+
+void DisplayInfo::copyValuesFollowing(const DisplayInfo& other, const AddressWrapper& otherLink)
 {
     posX = other.posX;
     posY = other.posY;
@@ -91,7 +134,7 @@ void DisplayInfo::copyValues(const DisplayInfo& other)
     tintColor = other.tintColor;
     storedPivotX = other.storedPivotX;
     storedPivotY = other.storedPivotY;
-    followsDefaultPivot = (!other.link.isEmpty() && other.link->isValid()) || other.followsDefaultPivot;
+    followsDefaultPivot = (!otherLink.isEmpty() && otherLink->isValid()) || other.followsDefaultPivot;
 }
 
 bool DisplayInfo::operator==(const DisplayInfo& other) const
@@ -158,13 +201,27 @@ void DisplayInfo::setPivot(double x, double y, bool toFile)
     setPivotY(y, toFile);
 }
 
+// True when address is what newFile->address() would give: assigning that changes nothing.
+static bool isAddressOf(const Address& address, File* file)
+{
+    if (address.cachedNode() != file || address.kind() != Address::NodeKind || address.line() != LineId()
+        || address.lineAndTime().time != -1 || address.document() != file->model())
+        return false;
+    const Folder* folder = file->parentFolder();
+    if (!folder)
+        return address.pathLength() == 0;
+    return address.pathLength() == 2 && address.at(0) == folder->id() && address.at(1) == file->id();
+}
+
 void DisplayInfo::setPivotFile(File* newFile)
 {
     if (!newFile) {
         link->invalidate();
         return;
     }
-    link = newFile->address();
+    // Each pose sets the file it already has: the link is rebuilt only when it differs.
+    if (link.isEmpty() || !isAddressOf(*link, newFile))
+        link = newFile->address();
     if (const File* linked = file(false)) {
         storedPivotX = finiteOrZero(linked->defaultPivotX());
         storedPivotY = finiteOrZero(linked->defaultPivotY());
@@ -267,6 +324,20 @@ DisplayInfo DisplayInfo::unmapFromParentInfo(const DisplayInfo& parent) const
     result.scaleYValue = parent.scaleYValue * scaleYValue;
     result.alphaValue = alphaValue * parent.alphaValue;
     return result;
+}
+
+void DisplayInfo::unmapFromParent(const DisplayInfo& parent)
+{
+    if (parent.isIdentityInfo())
+        return;
+    const QPointF place = parent.unmapPointFromSelf(posX, posY);
+    posX = place.x();
+    posY = place.y();
+    const bool mirrored = parent.scaleXValue * parent.scaleYValue < 0.0;
+    rotation = wrapAngle360(mirrored ? 360.0 - rotation + parent.rotation : rotation + parent.rotation);
+    scaleXValue = parent.scaleXValue * scaleXValue;
+    scaleYValue = parent.scaleYValue * scaleYValue;
+    alphaValue = alphaValue * parent.alphaValue;
 }
 
 void DisplayInfo::normalizeAngleAndScale()

@@ -28,8 +28,12 @@ public:
     DisplayInfo(const DisplayInfo& a, const DisplayInfo& b, double t);
     // Copies start with no canvas item.
     DisplayInfo(const DisplayInfo& other);
+    DisplayInfo(DisplayInfo&& other) noexcept;
     // Keeps this transform's canvas item.
     DisplayInfo& operator=(const DisplayInfo& other);
+    DisplayInfo& operator=(DisplayInfo&& other) noexcept;
+    // Becomes the blend of a and b in place, as the blending constructor makes it.
+    void setToBlend(const DisplayInfo& a, const DisplayInfo& b, double t);
 
     // Field by field; the canvas item is not compared.
     bool operator==(const DisplayInfo& other) const;
@@ -95,6 +99,8 @@ public:
     DisplayInfo mapToParentInfo(const DisplayInfo& parent) const;
     // This parent-relative transform on the canvas.
     DisplayInfo unmapFromParentInfo(const DisplayInfo& parent) const;
+    // The same, in place.
+    void unmapFromParent(const DisplayInfo& parent);
 
     // Turns a double mirror into a half turn; NaN scales become 0.
     void normalizeAngleAndScale();
@@ -112,6 +118,8 @@ public:
 
 private:
     void copyValues(const DisplayInfo& other);
+    // As copyValues, with the link other had (a move has taken it already).
+    void copyValuesFollowing(const DisplayInfo& other, const AddressWrapper& otherLink);
 
     double posX = 0.0;
     double posY = 0.0;

@@ -338,9 +338,9 @@ void TimelineKey::blend(TimelineKey& a, TimelineKey& b, int timeA, int timeB, in
         && b.time(true) == timeB && std::fabs(a.info.pivotX(flag) - b.info.pivotX(flag)) < 1e-5
         && std::fabs(a.info.pivotY(flag) - b.info.pivotY(flag)) < 1e-5;
     if (refA && refB && !plain)
-        info = DisplayInfo(a.info, refA->dynamicBInfo(refB, false, mainKey, flag), eased);
+        info.setToBlend(a.info, refA->dynamicBInfo(refB, false, mainKey, flag), eased);
     else
-        info = DisplayInfo(a.info, b.info, eased);
+        info.setToBlend(a.info, b.info, eased);
 
     // The rare parts end as a fresh key's would: set only where a or b has them.
     if (a.rareParts || b.rareParts) {
