@@ -12,6 +12,8 @@
 #include <QJsonValue>
 #include <QStringList>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 
@@ -167,4 +169,264 @@ QByteArray Json::encodeUtf8(const QMap<QString, QVariant>& map)
 QString Json::lastError()
 {
     return t_lastError;
+}
+
+// JsonParts
+
+namespace {
+
+// Walks JSON text only as far as splitting it needs: strings, nesting and
+// the keys of the levels the parts come from. It gives up on anything it does
+// not expect, and the text is then parsed whole as before.
+class Scanner
+{
+public:
+    // Qt's parser refuses deeper nesting; text that comes near it is parsed whole.
+    static constexpr int MAX_DEPTH = 1000;
+
+    Scanner(const char* begin, const char* end) : p(begin), end(end) {}
+
+    const char* position() const { return p; }
+
+    bool at(char c)
+    {
+        space();
+        return p < end && *p == c;
+    }
+
+    // Past the value at p, which stands inside depth containers.
+    bool value(int depth)
+    {
+        space();
+        if (p >= end)
+            return false;
+        if (*p == '"')
+            return string();
+        if (*p != '{' && *p != '[') {
+            while (p < end && !isDelimiter(*p))
+                ++p;
+            return true;
+        }
+        int level = 0;
+        while (p < end) {
+            const char c = *p;
+            if (c == '"') {
+                if (!string())
+                    return false;
+                continue;
+            }
+            if (c == '{' || c == '[') {
+                if (depth + ++level > MAX_DEPTH)
+                    return false;
+            } else if ((c == '}' || c == ']') && --level == 0) {
+                ++p;
+                return true;
+            }
+            ++p;
+        }
+        return false;
+    }
+
+    // Calls member(key) with p before each member's value; it must take p past
+    // the value. Keys are the raw text between the quotes.
+    template <typename Member>
+    bool members(Member member)
+    {
+        if (!at('{'))
+            return false;
+        ++p;
+        if (at('}')) {
+            ++p;
+            return true;
+        }
+        for (;;) {
+            if (!at('"'))
+                return false;
+            const char* key = p + 1;
+            if (!string())
+                return false;
+            const QByteArray name = QByteArray::fromRawData(key, int(p - 1 - key));
+            if (!at(':'))
+                return false;
+            ++p;
+            if (!member(name))
+                return false;
+            if (at(',')) {
+                ++p;
+                continue;
+            }
+            if (!at('}'))
+                return false;
+            ++p;
+            return true;
+        }
+    }
+
+    // Calls element(index) with p before each element of an array; it must take p past it.
+    template <typename Element>
+    bool elements(Element element)
+    {
+        if (!at('['))
+            return false;
+        ++p;
+        if (at(']')) {
+            ++p;
+            return true;
+        }
+        for (int index = 0;; ++index) {
+            if (!element(index))
+                return false;
+            if (at(',')) {
+                ++p;
+                continue;
+            }
+            if (!at(']'))
+                return false;
+            ++p;
+            return true;
+        }
+    }
+
+private:
+    static bool isDelimiter(char c)
+    {
+        return c == ',' || c == '}' || c == ']' || c == ' ' || c == '\t' || c == '\n' || c == '\r';
+    }
+
+    void space()
+    {
+        while (p < end && (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r'))
+            ++p;
+    }
+
+    // Past the string whose opening quote is at p.
+    bool string()
+    {
+        ++p;
+        while (p < end && *p != '"')
+            p += *p == '\\' ? 2 : 1;
+        if (p >= end)
+            return false;
+        ++p;
+        return true;
+    }
+
+    const char* p;
+    const char* end;
+};
+
+}
+
+JsonParts::JsonParts(const QByteArray& bytes) : whole(bytes)
+{
+    const int skipped = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    const char* begin = bytes.constData();
+    Scanner scan(begin + skipped, begin + bytes.size());
+    // Where each part stands: its entity, its animation, its first byte and its size.
+    QVector<std::array<int, 4> > found;
+    // A key written with escapes could name a level's parts a second time.
+    auto plain = [](const QByteArray& key) { return !key.contains('\\'); };
+    bool entities = false;
+    const bool laidOut = scan.members([&](const QByteArray& key) {
+        if (!plain(key))
+            return false;
+        if (key != "entity")
+            return scan.value(1);
+        if (entities)
+            return false;
+        entities = true;
+        if (!scan.at('['))
+            return scan.value(1);
+        return scan.elements([&](int entity) {
+            if (!scan.at('{'))
+                return scan.value(2);
+            bool animations = false;
+            return scan.members([&](const QByteArray& key) {
+                if (!plain(key))
+                    return false;
+                if (key != "animation")
+                    return scan.value(3);
+                if (animations)
+                    return false;
+                animations = true;
+                if (!scan.at('['))
+                    return scan.value(3);
+                return scan.elements([&](int animation) {
+                    if (!scan.at('{'))
+                        return scan.value(4);
+                    const char* start = scan.position();
+                    if (!scan.value(4))
+                        return false;
+                    found.append({entity, animation, int(start - begin), int(scan.position() - start)});
+                    return true;
+                });
+            });
+        });
+    });
+    if (!laidOut || found.isEmpty())
+        return;
+    // The rest of the text keeps each part as an empty object; each part
+    // keeps its own bytes, which go once it is parsed.
+    parts.reserve(found.size());
+    int from = 0;
+    for (const std::array<int, 4>& part : qAsConst(found)) {
+        rest.append(begin + from, part[2] - from);
+        rest.append("{}", 2);
+        from = part[2] + part[3];
+        parts.append({part[0], part[1], QByteArray(begin + part[2], part[3])});
+    }
+    rest.append(begin + from, bytes.size() - from);
+    whole = QByteArray();
+}
+
+QJsonObject JsonParts::takeRoot()
+{
+    if (parts.isEmpty()) {
+        // Parsed whole; the text goes once that has succeeded.
+        QJsonObject root = Json::decodeObject(whole);
+        if (!Json::lastError().isEmpty()) {
+            failure = true;
+            error = Json::lastError();
+        }
+        whole = QByteArray();
+        return root;
+    }
+    QJsonObject root = Json::decodeObject(rest);
+    rest = QByteArray();
+    noteFailure();
+    return root;
+}
+
+bool JsonParts::isPart(int entity, int animation) const
+{
+    return find(entity, animation) >= 0;
+}
+
+QJsonObject JsonParts::part(int entity, int animation)
+{
+    const int index = find(entity, animation);
+    if (index < 0 || failure)
+        return QJsonObject();
+    const QByteArray bytes = std::move(parts[index].bytes);
+    parts[index].bytes = QByteArray();
+    const QJsonObject object = Json::decodeObject(bytes);
+    noteFailure();
+    return object;
+}
+
+int JsonParts::find(int entity, int animation) const
+{
+    const auto at = std::lower_bound(parts.cbegin(), parts.cend(), qMakePair(entity, animation),
+                                     [](const Part& part, const QPair<int, int>& key) {
+                                         return qMakePair(part.entity, part.animation) < key;
+                                     });
+    if (at == parts.cend() || at->entity != entity || at->animation != animation)
+        return -1;
+    return int(at - parts.cbegin());
+}
+
+void JsonParts::noteFailure()
+{
+    if (!Json::lastError().isEmpty())
+        failure = true;
 }

@@ -1,11 +1,13 @@
 #ifndef JSON_H
 #define JSON_H
 
+#include <QByteArray>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QMap>
 #include <QString>
 #include <QVariant>
+#include <QVector>
 
 // Converts between JSON text and QVariant trees: an object is a QVariantMap,
 // an array a QVariantList, every number a double, null an invalid QVariant.
@@ -42,6 +44,44 @@ public:
 
     // Why the last decode() or fromFile() on this thread failed; empty after a success.
     static QString lastError();
+};
+
+// A project's JSON text parsed a part at a time, so that the whole parsed
+// document never stands in memory beside the model read from it. Each object
+// of the "animation" array of each object of the top-level "entity" array is
+// a part: the top-level object is parsed with the parts as empty objects, and
+// each part when it is read. Text laid out otherwise is parsed whole.
+class JsonParts
+{
+public:
+    // Keeps what it needs of bytes: the caller may let them go.
+    explicit JsonParts(const QByteArray& bytes);
+
+    // The top-level object; empty, with failed() set, when it is no JSON object.
+    QJsonObject takeRoot();
+    bool isPart(int entity, int animation) const;
+    // Parsed once: an empty object, with failed() set, when it is no JSON object.
+    QJsonObject part(int entity, int animation);
+    bool failed() const { return failure; }
+    // After a failure of text parsed whole, what the parser said; empty after
+    // a failure in parts, which parsing the whole text names.
+    QString errorString() const { return error; }
+
+private:
+    struct Part
+    {
+        int entity;
+        int animation;
+        QByteArray bytes;
+    };
+    int find(int entity, int animation) const;
+    void noteFailure();
+
+    QByteArray whole;
+    QByteArray rest;
+    QVector<Part> parts;
+    bool failure = false;
+    QString error;
 };
 
 #endif

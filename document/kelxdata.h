@@ -23,6 +23,7 @@
 
 class QIODevice;
 class QJsonObject;
+class JsonParts;
 class QUndoCommand;
 class QUndoStack;
 class QWidget;
@@ -190,7 +191,8 @@ public:
     bool openFile(QString fileName);
     // The content of a "kelvane_data" root element, the reader standing on it.
     void readDataFromKelx(QXmlStreamReader* stream);
-    bool readDataFromKelj(QJsonObject root);
+    // Animations that parts holds are parsed from it as they are read.
+    bool readDataFromKelj(QJsonObject root, JsonParts* parts);
     // Grows whenever the document is cleared.
     int generation() const { return clearGeneration; }
 

@@ -24,7 +24,7 @@ bool KelxData::saveFileAsJson(QIODevice* file, FolderFileReplacemer* replacer, P
     return writer.writeJson(file);
 }
 
-bool KelxData::readDataFromKelj(QJsonObject root)
+bool KelxData::readDataFromKelj(QJsonObject root, JsonParts* parts)
 {
     const QVariant mode = Json::toVariant(root.value(QStringLiteral("pixel_mode")));
     bool ok = false;
@@ -61,11 +61,11 @@ bool KelxData::readDataFromKelj(QJsonObject root)
 
     QJsonArray entities = root.take(QStringLiteral("entity")).toArray();
     root = QJsonObject();
-    for (int i = 0; i < entities.size(); ++i) {
+    for (int i = 0; i < entities.size() && !(parts && parts->failed()); ++i) {
         appendEntity(new Entity(false), -1);
         QJsonObject object = entities.at(i).toObject();
         entities.replace(i, QJsonValue());
-        entity(-1)->loadFromJson(std::move(object), fileIdMap, tagIdMap);
+        entity(-1)->loadFromJson(std::move(object), fileIdMap, tagIdMap, parts, i);
     }
     deleteCorruptTimelines();
     return true;

@@ -353,13 +353,33 @@ bool KelxData::openFile(QString fileName)
         if (reader.hasError())
             parseError = reader.errorString();
     } else {
-        // The parsed document goes piece by piece as the model is read from it.
-        QJsonObject root = Json::decodeObject(bytes);
+        // The parsed document goes piece by piece as the model is read from
+        // it, and the animations are parsed one at a time.
+        JsonParts parts(bytes);
         bytes = QByteArray();
-        if (!Json::lastError().isEmpty())
-            parseError = Json::lastError();
-        else if (!readDataFromKelj(std::move(root)))
+        QJsonObject root = parts.takeRoot();
+        const bool pixels = KelvaneSettings::pixelArtMode;
+        const bool readPixels = readPixelArtMode;
+        if (!parts.failed() && !readDataFromKelj(std::move(root), &parts))
             parseError = tr("Not a Kelvane file");
+        if (parts.failed()) {
+            parseError = parts.errorString();
+            if (parseError.isEmpty()) {
+                // What the file parsed whole reports, as before it was parsed in parts.
+                QFile again(fileName);
+                if (again.open(QIODevice::ReadOnly | QIODevice::Text))
+                    Json::decodeObject(again.read(MAX_PROJECT_BYTES + 1));
+                parseError = Json::lastError();
+                if (parseError.isEmpty())
+                    parseError = tr("Not a Kelvane file");
+            }
+            // A fault in a later part leaves what a fault found at once leaves.
+            readPixelArtMode = readPixels;
+            if (window && pixels != KelvaneSettings::pixelArtMode)
+                applyPixelArtMode(pixels);
+            KelvaneSettings::hasMissingImages = false;
+            KelvaneSettings::missingImageFullPaths.clear();
+        }
     }
 
     if (panel) {

@@ -49,7 +49,7 @@ Address::Address(Entity* entity, const LineId& line)
         return;
     *this = nodeAddress(entity);
     addressKind = EntityVariableKind;
-    lineId = line;
+    setLine(line);
     lineTime = -1;
 }
 
@@ -59,7 +59,7 @@ Address::Address(Object* object, const LineId& line)
         return;
     *this = nodeAddress(object);
     addressKind = ObjectVariableKind;
-    lineId = line;
+    setLine(line);
     lineTime = -1;
 }
 
@@ -69,7 +69,7 @@ Address::Address(Animation* animation, const LineId& line)
         return;
     *this = nodeAddress(animation);
     addressKind = AnimationLineKind;
-    lineId = line;
+    setLine(line);
     lineTime = -1;
 }
 
@@ -79,7 +79,7 @@ Address::Address(Timeline* timeline, const LineId& line)
         return;
     *this = nodeAddress(timeline);
     addressKind = TimelineLineKind;
-    lineId = line;
+    setLine(line);
     lineTime = -1;
 }
 
@@ -89,7 +89,7 @@ Address::Address(Animation* animation, const LineTimeId& lineAndTime)
         return;
     *this = nodeAddress(animation);
     addressKind = AnimationLineKind;
-    lineId = lineAndTime.lineId();
+    setLine(lineAndTime.lineId());
     lineTime = lineAndTime.time;
 }
 
@@ -99,7 +99,7 @@ Address::Address(Timeline* timeline, const LineTimeId& lineAndTime)
         return;
     *this = nodeAddress(timeline);
     addressKind = TimelineLineKind;
-    lineId = lineAndTime.lineId();
+    setLine(lineAndTime.lineId());
     lineTime = lineAndTime.time;
 }
 
@@ -128,7 +128,8 @@ Address& Address::operator=(const AddressWrapper& other)
 void Address::copyFrom(const Address& other)
 {
     addressKind = other.addressKind;
-    lineId = other.lineId;
+    lineType = other.lineType;
+    lineNumber = other.lineNumber;
     lineTime = other.lineTime;
     std::copy(other.shortPath, other.shortPath + SHORT_PATH, shortPath);
     pathSize = other.pathSize;
@@ -410,7 +411,7 @@ ValLine* Address::valLine()
     ValueLineHolder* holder = lineHolder();
     if (!holder)
         return nullptr;
-    return holder->line(lineId);
+    return holder->line(line());
 }
 
 QString Address::valLineName()
@@ -429,9 +430,9 @@ QString Address::valLineName()
     }
     if (!definitions)
         return QString();
-    if (lineId.type == VAR_TAG)
+    if (lineType == VAR_TAG)
         return QStringLiteral("tags");
-    return definitions->nameFromId(lineId.id);
+    return definitions->nameFromId(lineNumber);
 }
 
 KelvaneCanvasScene* Address::scene() const

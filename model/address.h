@@ -64,8 +64,8 @@ public:
     bool operator!=(const Address& other) const { return !(*this == other); }
 
     int kind() const { return addressKind; }
-    LineId line() const { return lineId; }
-    LineTimeId lineAndTime() const { return LineTimeId(lineId, lineTime); }
+    LineId line() const { return LineId(lineType, lineNumber); }
+    LineTimeId lineAndTime() const { return LineTimeId(line(), lineTime); }
     QVector<int> path() const;
     int pathLength() const { return pathSize; }
     KelxData* document() const;
@@ -115,6 +115,11 @@ public:
 
 private:
     void copyFrom(const Address& other);
+    void setLine(const LineId& line)
+    {
+        lineType = line.type;
+        lineNumber = line.id;
+    }
     void setPath(const QVector<int>& path);
     void clearPath();
     // Looks the path up when nothing is cached and caches what it finds.
@@ -129,9 +134,11 @@ private:
     quint8 addressKind = NodeKind;
     // Position in the cached node's registry, kept by the node.
     int registrySlot = -1;
-    // The time of lineAndTime(); its line is lineId.
+    // The line of line() and lineAndTime(), kept as its two values (a LineId
+    // would add its virtual table pointer to every address), and the time.
     int lineTime = -1;
-    LineId lineId;
+    VarType lineType = VAR_INVALID;
+    int lineNumber = LineId::NO_ID;
     QPointer<KelxData> doc;
     KelvaneModelItem* node = nullptr;
     QVector<int> longPath;

@@ -507,8 +507,6 @@ void Animation::linkReadKeys()
     // Every timeline key standing exactly at a mainline key's time belongs to
     // that key when the key references its object, and is dropped otherwise.
     // Sound and event keys keep their own times.
-    Entity* entity = parentEntity();
-    KelxData* document = model();
     for (Timeline* line : QVector<Timeline*>(timelines)) {
         if (!line || line->isSound() || line->isEvent())
             continue;
@@ -534,16 +532,10 @@ void Animation::linkReadKeys()
         }
         for (TimelineKey* key : dropped)
             line->removeKey(key, true);
-        // Rows are known here, so no key has to look for its own.
         for (int row = 0; row < line->keyCount() && !owners.isEmpty(); ++row) {
             TimelineKey* key = line->key(row);
-            MainlineKey* owner = owners.take(key);
-            if (!owner)
-                continue;
-            const Address keyAddress = entity
-                ? Address(document, {entity->id(), animationId, line->objectId(), row}, key)
-                : key->address();
-            owner->linkReadTimelineKey(key, keyAddress);
+            if (MainlineKey* owner = owners.take(key))
+                owner->linkReadTimelineKey(key);
         }
     }
 }

@@ -583,7 +583,8 @@ void Entity::loadFromJson(QMap<QString, QVariant> map, QMap<QPair<int, int>, QPa
     readJsonCharacterMaps(map);
 }
 
-void Entity::loadFromJson(QJsonObject object, QMap<QPair<int, int>, QPair<int, int> >& fileMap, QMap<int, int> tagMap)
+void Entity::loadFromJson(QJsonObject object, QMap<QPair<int, int>, QPair<int, int> >& fileMap, QMap<int, int> tagMap,
+                          JsonParts* parts, int index)
 {
     QJsonArray animations = object.take(QStringLiteral("animation")).toArray();
     const QVariantMap map = Json::toVariant(object).toMap();
@@ -591,7 +592,14 @@ void Entity::loadFromJson(QJsonObject object, QMap<QPair<int, int>, QPair<int, i
     readJsonDefinitions(map);
     // Each animation is converted when it is read, and its part of the document goes then.
     for (int i = 0; i < animations.size(); ++i) {
-        readJsonAnimation(Json::takeMap(animations, i), fileMap, tagMap);
+        if (parts && parts->isPart(index, i)) {
+            QVariantMap animation = Json::toVariant(parts->part(index, i)).toMap();
+            if (parts->failed())
+                return;
+            readJsonAnimation(std::move(animation), fileMap, tagMap);
+        } else {
+            readJsonAnimation(Json::takeMap(animations, i), fileMap, tagMap);
+        }
     }
     readJsonCharacterMaps(map);
 }

@@ -18,6 +18,7 @@
 #include "variables/valinfocollection.h"
 
 class QJsonObject;
+class JsonParts;
 class Animation;
 class Object;
 class TimelineKey;
@@ -124,7 +125,10 @@ public:
     void loadFromJson(QMap<QString, QVariant> map, QMap<QPair<int, int>, QPair<int, int> >& fileMap,
                       QMap<int, int> tagMap);
     // The same from a parsed document, converting one animation at a time.
-    void loadFromJson(QJsonObject object, QMap<QPair<int, int>, QPair<int, int> >& fileMap, QMap<int, int> tagMap);
+    // The entity at index of the file's entity array; animations that parts
+    // holds are parsed from it one at a time.
+    void loadFromJson(QJsonObject object, QMap<QPair<int, int>, QPair<int, int> >& fileMap, QMap<int, int> tagMap,
+                      JsonParts* parts, int index);
 
     // Palette names in force on the entity, relative to "_palettes/", in order.
     QStringList paletteSwaps;

@@ -72,13 +72,11 @@ void MainlineKey::clearAllLinksAndChildren()
     qDeleteAll(bones);
     qDeleteAll(zs);
     // Taken out whole: removing links one by one from the front moves every
-    // address behind them each time.
-    const QVector<AddressWrapper> linked = std::move(links);
+    // link behind them each time.
+    const QVector<TimelineKey*> linked = std::move(links);
     links.clear();
-    for (const AddressWrapper& link : linked) {
-        if (TimelineKey* key = link->key())
-            key->removeLink(this);
-    }
+    for (TimelineKey* key : linked)
+        key->removeLink(this);
     indexValid = false;
 }
 
@@ -124,9 +122,9 @@ void MainlineKey::removeLink(KelvaneModelItem* item)
         key->removeLink(this);
 }
 
-void MainlineKey::keepLink(const Address& keyAddress)
+void MainlineKey::keepLink(TimelineKey* key)
 {
-    links.append(AddressWrapper(keyAddress));
+    links.append(key);
 }
 
 void MainlineKey::dropLink(TimelineKey* key)
@@ -136,12 +134,12 @@ void MainlineKey::dropLink(TimelineKey* key)
     const int count = links.size();
     if (count == 0)
         return;
-    if (links.at(0)->directPointingTo(key, false, false)) {
+    if (links.at(0) == key) {
         links.removeFirst();
         return;
     }
     for (int i = count - 1; i > 0; --i) {
-        if (links.at(i)->directPointingTo(key, false, false)) {
+        if (links.at(i) == key) {
             links.remove(i);
             return;
         }
@@ -295,10 +293,8 @@ int MainlineKey::setCurrentTime(int time, bool force, bool moveLinked)
     if (animation && !force && animation->mainlineKeyFromTime(time, true))
         return keyTime;
     if (moveLinked) {
-        for (const AddressWrapper& link : links) {
-            if (TimelineKey* key = link->key())
-                key->setStoredTime(time);
-        }
+        for (TimelineKey* key : qAsConst(links))
+            key->setStoredTime(time);
     }
     keyTime = time;
     TimelineKey::timesChanged();
@@ -328,7 +324,7 @@ TimelineKey* MainlineKey::childTimeKey(int index) const
 {
     if (index < 0 || index >= links.size())
         return nullptr;
-    return links.at(index)->key();
+    return links.at(index);
 }
 
 void MainlineKey::addChildTimelineKey(TimelineKey* key)
@@ -342,7 +338,7 @@ void MainlineKey::addChildTimelineKey(TimelineKey* key)
     key->setStoredTime(keyTime);
 }
 
-void MainlineKey::linkReadTimelineKey(TimelineKey* key, const Address& keyAddress)
+void MainlineKey::linkReadTimelineKey(TimelineKey* key)
 {
     if (!key)
         return;
@@ -350,8 +346,7 @@ void MainlineKey::linkReadTimelineKey(TimelineKey* key, const Address& keyAddres
         addChildTimelineKey(key);
         return;
     }
-    links.append(AddressWrapper(keyAddress));
-    *key->mainlineKeyAddress = address();
+    links.append(key);
     key->linkedKey = this;
     TimelineKey::timesChanged();
     key->setStoredTime(keyTime);

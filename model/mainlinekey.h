@@ -87,7 +87,7 @@ public:
     void removeChildKey(TimelineKey* key);
     // addChildTimelineKey for the readers: the key is linked nowhere yet and
     // its address is given, so linking a long timeline stays linear.
-    void linkReadTimelineKey(TimelineKey* key, const Address& keyAddress);
+    void linkReadTimelineKey(TimelineKey* key);
 
     // Recomputes the world transform of every reference, parents first.
     void updateCurrentInfo(bool flag);
@@ -139,7 +139,7 @@ private:
     QVector<ObjectRef*> rootRefs(bool skins) const;
     void copyFrom(const MainlineKey& other);
     // This side of a link, kept and dropped by the timeline key, which holds the other side.
-    void keepLink(const Address& keyAddress);
+    void keepLink(TimelineKey* key);
     void dropLink(TimelineKey* key);
     void rebuildIndex() const;
     static qint64 refKey(int objectId, int segmentIndex)
@@ -153,7 +153,8 @@ private:
     QVector<BoneRef*> boneRefs;
     QVector<ZRef*> zRefs;
     int keyTime = -1;
-    QVector<AddressWrapper> links;
+    // The linked timeline keys: each unlinks itself before it goes.
+    QVector<TimelineKey*> links;
 
     // Look-up of references by (object id, segment) and bones by object id; rebuilt on demand.
     mutable QHash<qint64, ObjectRef*> refsById;

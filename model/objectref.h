@@ -191,21 +191,23 @@ private:
     int hierarchyLimit() const;
 
     // The identity and look-ups a pose reads come first, beside the parent the item starts with.
+    // The small fields packed together: a project holds one reference per
+    // object per mainline key.
     bool pasteIncluded = false;
     int objectIdentifier = -1;
     int loadTimeline = -1;
     int parentIdentifier = -1;
     int segment = -1;
+    int saveSortId = -1;
+    int loadZ = -1;
     // The last timeline look-up, for the animation, object id and timeline rows it was made with.
+    mutable int timelineFoundFor = -1;
     mutable Timeline* timelineFound = nullptr;
     mutable const Animation* timelineFoundIn = nullptr;
-    mutable int timelineFoundFor = -1;
     mutable quint64 timelineFoundGeneration = 0;
     AddressWrapper parentCache;
     DisplayInfo current;
     QVector<ChildId> children;
-    int saveSortId = -1;
-    int loadZ = -1;
     QVector<ChildId> segmentParentIds;
 };
 

@@ -386,16 +386,14 @@ void TimelineKey::addLink(KelvaneModelItem* item)
         current->dropLink(this);
     }
     if (target) {
-        *mainlineKeyAddress = target->address();
         linkedKey = target;
         ++timesChanges;
-        target->keepLink(address());
+        target->keepLink(this);
     }
 }
 
 void TimelineKey::unlink()
 {
-    mainlineKeyAddress->invalidate();
     linkedKey = nullptr;
     ++timesChanges;
 }

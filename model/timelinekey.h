@@ -204,7 +204,6 @@ private:
     bool status = false;
     DynamicKeySave save;
     std::unique_ptr<RareParts> rareParts;
-    AddressWrapper mainlineKeyAddress;
     static quint64 timesChanges;
 
     friend class MainlineKey;

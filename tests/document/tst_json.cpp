@@ -3,6 +3,8 @@
 #include "model/kelvanesettings.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QPointF>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -46,6 +48,35 @@ QString pretty(const QVariantMap& map)
     return Json::encode(map);
 }
 
+// The text read through JsonParts, its parts put back where they stood.
+QJsonObject readInParts(const QByteArray& bytes, bool* split, bool* failed)
+{
+    JsonParts parts(bytes);
+    QJsonObject root = parts.takeRoot();
+    *split = false;
+    QJsonArray entities = root.value(QStringLiteral("entity")).toArray();
+    for (int e = 0; e < entities.size(); ++e) {
+        QJsonObject entity = entities.at(e).toObject();
+        QJsonArray animations = entity.value(QStringLiteral("animation")).toArray();
+        bool replaced = false;
+        for (int a = 0; a < animations.size(); ++a) {
+            if (parts.isPart(e, a)) {
+                replaced = true;
+                animations.replace(a, parts.part(e, a));
+            }
+        }
+        if (replaced) {
+            *split = true;
+            entity.insert(QStringLiteral("animation"), animations);
+            entities.replace(e, entity);
+        }
+    }
+    if (*split)
+        root.insert(QStringLiteral("entity"), entities);
+    *failed = parts.failed();
+    return root;
+}
+
 }
 
 class TestJson : public QObject
@@ -64,6 +95,10 @@ private slots:
     void decodeDuplicateKeyKeepsLast();
     void decodeRejects_data();
     void decodeRejects();
+    void partsReadAsWhole_data();
+    void partsReadAsWhole();
+    void partsFailAsWhole_data();
+    void partsFailAsWhole();
 
     void encodeNumbers_data();
     void encodeNumbers();
@@ -219,6 +254,74 @@ void TestJson::decodeRejects()
     QVERIFY(!Json::lastError().isEmpty());
     QVERIFY(Json::decodeBytes(text.toUtf8()).isEmpty());
     QVERIFY(!Json::lastError().isEmpty());
+}
+
+void TestJson::partsReadAsWhole_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("split");
+
+    QTest::newRow("compact") << QByteArray(R"({"entity":[{"animation":[{"id":0,"name":"a"},{"id":1}],"id":0}],"folder":[]})")
+                             << true;
+    QTest::newRow("layout and mark")
+        << QByteArray("\xEF\xBB\xBF \r\n{ \"folder\" : [ ] ,\n\t\"entity\" : [ { \"animation\" : [ { } ,\r\n {\"a\" : [1, {\"b\":[]}]} ] } ] }\n")
+        << true;
+    QTest::newRow("brackets and quotes in strings")
+        << QByteArray(R"({"entity":[{"name":"}]","animation":[{"name":"{[\"\\","x":"]}"},{"name":"\\"}]}]})") << true;
+    QTest::newRow("other kinds in the arrays")
+        << QByteArray(R"({"entity":[3,{"animation":[1,{"id":2},null,"s",[{"id":3}]]},{"animation":{"id":4}},{}]})") << true;
+    QTest::newRow("duplicates inside a part") << QByteArray(R"({"entity":[{"animation":[{"a":1,"a":2}]}]})") << true;
+    QTest::newRow("malformed UTF-8 in a part")
+        << QByteArray("{\"entity\":[{\"animation\":[{\"name\":\"a\xff\xc3" "b\"}]}]}") << true;
+    QTest::newRow("duplicate animation arrays")
+        << QByteArray(R"({"entity":[{"animation":[{"id":1}],"animation":[{"id":2}]}]})") << false;
+    QTest::newRow("duplicate entity arrays")
+        << QByteArray(R"({"entity":[{"animation":[{"id":1}]}],"entity":[{"animation":[{"id":2}]}]})") << false;
+    QTest::newRow("escaped key") << QByteArray(R"({"entity":[{"anim\u0061tion":[{"id":1}],"animation":[{"id":2}]}]})")
+                                 << false;
+    QTest::newRow("no entities") << QByteArray(R"({"folder":[{"id":0}]})") << false;
+}
+
+// Read a part at a time, the text gives what it gives parsed whole.
+void TestJson::partsReadAsWhole()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(bool, split);
+
+    const QJsonObject whole = Json::decodeObject(text);
+    QVERIFY(Json::lastError().isEmpty());
+    bool wasSplit = false;
+    bool failed = true;
+    QCOMPARE(readInParts(text, &wasSplit, &failed), whole);
+    QVERIFY(!failed);
+    QCOMPARE(wasSplit, split);
+}
+
+void TestJson::partsFailAsWhole_data()
+{
+    QTest::addColumn<QByteArray>("text");
+
+    QTest::newRow("fault in a later part") << QByteArray(R"({"entity":[{"animation":[{"id":0},{"id":tru}]}]})");
+    QTest::newRow("fault outside the parts") << QByteArray(R"({"entity":[{"animation":[{"id":0}],"name":x}]})");
+    QTest::newRow("garbage after") << QByteArray(R"({"entity":[{"animation":[{"id":0}]}]} x)");
+    QTest::newRow("unclosed part") << QByteArray(R"({"entity":[{"animation":[{"id":[0}]}]})");
+    // Deeper than the parser allows in the whole text, though not within the part alone.
+    QTest::newRow("nesting") << R"({"entity":[{"animation":[{"a":)" + QByteArray(1021, '[') + QByteArray(1021, ']')
+            + "}]}]}";
+    QTest::newRow("top-level array") << QByteArray(R"([{"entity":[{"animation":[{"id":0}]}]}])");
+}
+
+// A fault anywhere is found, as a parse of the whole text finds it.
+void TestJson::partsFailAsWhole()
+{
+    QFETCH(QByteArray, text);
+
+    Json::decodeObject(text);
+    QVERIFY(!Json::lastError().isEmpty());
+    bool split = false;
+    bool failed = false;
+    readInParts(text, &split, &failed);
+    QVERIFY(failed);
 }
 
 void TestJson::encodeNumbers_data()

@@ -353,6 +353,26 @@ private slots:
         QCOMPARE(action->isChecked(), withWindow ? pixels : before);
         bare.clear();
     }
+
+    // Animations are parsed one at a time: a fault in a later one still
+    // fails the whole open, and leaves no part of the file read.
+    void aFaultInALaterAnimationFailsTheOpen()
+    {
+        ProjectFolderFixture project;
+        QAction* action = new QAction(&project.window);
+        action->setObjectName(QStringLiteral("actionPixel_Art_Mode"));
+        action->setCheckable(true);
+        project.writeBytes("p.kelj", "{\"entity\":[{\"animation\":[{\"id\":0,\"length\":100,\"name\":\"a\"},"
+                                     "{\"id\":1,\"length\":tru,\"name\":\"b\"}],\"id\":0,\"name\":\"e\"}],"
+                                     "\"pixel_mode\":1}");
+        KelxData& document = project.document;
+        document.clear();
+        QVERIFY(!document.openFile(project.path("p.kelj")));
+        QCOMPARE(document.entityCount(), 0);
+        QVERIFY(!document.readPixelArtMode);
+        QVERIFY(!KelvaneSettings::pixelArtMode);
+        QVERIFY(!action->isChecked());
+    }
 };
 
 QTEST_MAIN(TestProjectJson)
