@@ -670,10 +670,31 @@ ObjectGraphicsProxy* EntityInstance::proxyFromObjectId(int objectId) const
 {
     // Posing asks for every object on every frame: the row an id was last
     // found at is tried first, and checked, before the list is searched.
-    const auto hint = proxyRowHints.constFind(objectId);
-    if (hint != proxyRowHints.constEnd() && *hint < proxies.size()) {
+    auto hinted = [this, objectId]() -> ObjectGraphicsProxy* {
+        const auto hint = proxyRowHints.constFind(objectId);
+        if (hint == proxyRowHints.constEnd() || *hint >= proxies.size())
+            return nullptr;
         ObjectGraphicsProxy* item = proxies.at(*hint);
-        if (item && item->objectId == objectId)
+        return item && item->objectId == objectId ? item : nullptr;
+    };
+    if (ObjectGraphicsProxy* item = hinted())
+        return item;
+    // Rows added since the last search are filed in one pass, so that
+    // building a long list does not search it once per row.
+    hintedRows = qMin(hintedRows, proxies.size());
+    if (hintedRows < proxies.size()) {
+        for (int row = hintedRows; row < proxies.size(); ++row) {
+            ObjectGraphicsProxy* item = proxies.at(row);
+            if (!item)
+                continue;
+            const auto hint = proxyRowHints.constFind(item->objectId);
+            const bool valid = hint != proxyRowHints.constEnd() && *hint < row && proxies.at(*hint)
+                               && proxies.at(*hint)->objectId == item->objectId;
+            if (!valid)
+                proxyRowHints.insert(item->objectId, row);
+        }
+        hintedRows = proxies.size();
+        if (ObjectGraphicsProxy* item = hinted())
             return item;
     }
     for (int row = 0; row < proxies.size(); ++row) {

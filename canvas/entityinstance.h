@@ -165,6 +165,8 @@ private:
     QVector<ObjectGraphicsProxy*> proxies;
     // Object id -> the row of proxies it was last found at; checked before use.
     mutable QHash<int, int> proxyRowHints;
+    // Rows below this were filed in the hints; later rows are filed on a miss.
+    mutable int hintedRows = 0;
     QVector<OnionSkinEntityInstance*> onionSkins;
     QVector<SubEntityInstance*> subEntities;
 };

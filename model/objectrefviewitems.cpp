@@ -51,7 +51,9 @@ QStandardItem* ObjectRef::boneViewProxy(bool showDrawables, QStandardItem* item)
     item->setData(objectName, Qt::DisplayRole);
     item->setData(objectName, Qt::UserRole + 3);
     if (isBone()) {
-        item->setIcon(viewIcon(boneIcon()));
+        // One icon for all bones: a deep chain would load and keep one per bone.
+        static const QIcon boneViewIcon = viewIcon(boneIcon());
+        item->setIcon(boneViewIcon);
         item->setData(QStringLiteral("bone"), Qt::UserRole + 1);
         item->setDragEnabled(true);
         item->setDropEnabled(true);

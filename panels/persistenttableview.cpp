@@ -221,7 +221,8 @@ void PersistentTableView::refreshToEntityInstanceThread(EntityInstance* inst)
             Object* definition = shown->object(i);
             if (!definition)
                 continue;
-            const bool used = current->timelineProxy(definition->name()) != nullptr;
+            // By id: a name search walks every item for every object.
+            const bool used = current->timelineProxy(definition) != nullptr;
             if (used && !checked)
                 continue;
             const bool flag = used && checked;

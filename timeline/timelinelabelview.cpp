@@ -15,6 +15,8 @@
 TimelineLabelView::TimelineLabelView(QWidget* parent) : QGraphicsView(parent)
 {
     setScene(new QGraphicsScene(this));
+    // Full-width rows, as in the timeline view: a linear index stays linear.
+    scene()->setItemIndexMethod(QGraphicsScene::NoIndex);
     setSceneRect(0, 0, 150, 100);
     setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
     setTransformationAnchor(AnchorUnderMouse);

@@ -53,6 +53,9 @@ TimelineView::TimelineView(QWidget* parent)
       selectedCursorKeyBrush(QColor(255, qMax(0, COLOR_SELECTION.green() - 30), qMax(0, COLOR_SELECTION.blue() - 30)))
 {
     setScene(new QGraphicsScene(this));
+    // Rows span the whole width: a BSP index files each in a share of all its
+    // cells, which grows faster than the rows. A linear index stays linear.
+    scene()->setItemIndexMethod(QGraphicsScene::NoIndex);
     setDragMode(RubberBandDrag);
     setTransformationAnchor(AnchorUnderMouse);
     setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);

@@ -186,6 +186,35 @@ private slots:
         tree.view()->setSelectionToScene();
         QCOMPARE(tree.view()->currentIndex().data().toString(), QStringLiteral("forearm"));
     }
+
+    // A deep bone chain shows every bone with one shared icon, not a picture per bone.
+    void deepChainSharesOneIcon()
+    {
+        ProjectFolder folder;
+        MainDocument canvas(folder.path);
+        MainlineKey* key = canvas.fixture.addMainlineKey(0);
+        const int bones = 300;
+        Object* parent = nullptr;
+        for (int i = 0; i < bones; ++i) {
+            Object* bone = canvas.fixture.addObject(QStringLiteral("b%1").arg(i), BoneObjectType);
+            canvas.fixture.addRef(key, bone, parent);
+            canvas.fixture.addKey(bone, 0, transform(10, 0));
+            parent = bone;
+        }
+        canvas.show(0);
+        BoneWidget dock;
+        dock.treeView->document = &canvas.fixture.document;
+        dock.refreshToEntityInstance();
+        int rows = 0;
+        QSet<qint64> icons;
+        QStandardItem* item = dock.treeView->model()->invisibleRootItem();
+        while ((item = item->child(0))) {
+            ++rows;
+            icons.insert(item->icon().cacheKey());
+        }
+        QCOMPARE(rows, bones);
+        QCOMPARE(icons.size(), 1);
+    }
 };
 
 QTEST_MAIN(TestHierarchy)

@@ -742,6 +742,29 @@ private slots:
         QCOMPARE(editor.instance->onionAfter, 0);
         QCOMPARE(editor.instance->onionBefore, 0);
     }
+
+    // A chain of a few hundred bones: every bone has its row, and both scenes
+    // keep a linear index, as a BSP index files each full-width row in a share
+    // of all its cells and grows faster than the rows.
+    void longRowListIndexStaysLinear()
+    {
+        TimelineEditor editor;
+        MainlineKey* key = editor.fixture.addMainlineKey(0);
+        const int bones = 300;
+        Object* parent = nullptr;
+        for (int i = 0; i < bones; ++i) {
+            Object* bone = editor.fixture.addObject(QStringLiteral("b%1").arg(i), BoneObjectType);
+            editor.fixture.addRef(key, bone, parent);
+            editor.fixture.addKey(bone, 0);
+            parent = bone;
+        }
+        editor.show(0);
+        TimelineView* view = editor.view();
+        QVERIFY(view->labelView);
+        QCOMPARE(view->rowAccess()->timelineOfShownRow(bones), editor.fixture.animation->timeline(bones - 1));
+        QCOMPARE(view->scene()->itemIndexMethod(), QGraphicsScene::NoIndex);
+        QCOMPARE(view->labelView->scene()->itemIndexMethod(), QGraphicsScene::NoIndex);
+    }
 };
 
 QTEST_MAIN(TestTimelineView)
