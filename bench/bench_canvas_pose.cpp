@@ -39,18 +39,7 @@
 
 namespace {
 
-// This thread's CPU time, as in bench_pose: the machine's other load does not
-// count against any side.
-struct Clock
-{
-    using time_point = double;
-    static double now()
-    {
-        timespec spec;
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &spec);
-        return double(spec.tv_sec) + 1e-9 * double(spec.tv_nsec);
-    }
-};
+using Clock = posefixture::ThreadCpuClock;
 
 const int IMAGES = 12;
 // Poses of each side in a row: the model's run alone, not right after the

@@ -22,17 +22,7 @@
 
 namespace {
 
-// This thread's CPU time: the machine's other load does not count against either side.
-struct Clock
-{
-    using time_point = double;
-    static double now()
-    {
-        timespec spec;
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &spec);
-        return double(spec.tv_sec) + 1e-9 * double(spec.tv_nsec);
-    }
-};
+using Clock = posefixture::ThreadCpuClock;
 
 // Poses of each side in a row.
 const int BLOCK = 8;

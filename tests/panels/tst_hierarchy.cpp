@@ -194,13 +194,7 @@ private slots:
         MainDocument canvas(folder.path);
         MainlineKey* key = canvas.fixture.addMainlineKey(0);
         const int bones = 300;
-        Object* parent = nullptr;
-        for (int i = 0; i < bones; ++i) {
-            Object* bone = canvas.fixture.addObject(QStringLiteral("b%1").arg(i), BoneObjectType);
-            canvas.fixture.addRef(key, bone, parent);
-            canvas.fixture.addKey(bone, 0, transform(10, 0));
-            parent = bone;
-        }
+        canvas.fixture.addBoneChain(key, bones, transform(10, 0));
         canvas.show(0);
         BoneWidget dock;
         dock.treeView->document = &canvas.fixture.document;

@@ -58,6 +58,17 @@ TimelineKey* ModelFixture::addKey(Object* object, int time, const DisplayInfo& i
     return key;
 }
 
+void ModelFixture::addBoneChain(MainlineKey* key, int count, const DisplayInfo& info)
+{
+    Object* parent = nullptr;
+    for (int i = 0; i < count; ++i) {
+        Object* bone = addObject(QStringLiteral("b%1").arg(i), BoneObjectType);
+        addRef(key, bone, parent);
+        addKey(bone, 0, info);
+        parent = bone;
+    }
+}
+
 QByteArray ModelFixture::saved()
 {
     QBuffer buffer;

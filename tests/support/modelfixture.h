@@ -35,6 +35,8 @@ struct ModelFixture
     ObjectRef* addRef(MainlineKey* key, Object* object, Object* parentBone = nullptr);
     // A key sorted into the object's timeline, linked to the mainline key at its time if any.
     TimelineKey* addKey(Object* object, int time, const DisplayInfo& info = DisplayInfo());
+    // count bones "b0", "b1", ..., each the child of the one before, keyed at time 0 with info.
+    void addBoneChain(MainlineKey* key, int count, const DisplayInfo& info = DisplayInfo());
     // The document as its JSON project file says it.
     QByteArray saved();
 

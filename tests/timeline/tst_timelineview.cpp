@@ -751,13 +751,7 @@ private slots:
         TimelineEditor editor;
         MainlineKey* key = editor.fixture.addMainlineKey(0);
         const int bones = 300;
-        Object* parent = nullptr;
-        for (int i = 0; i < bones; ++i) {
-            Object* bone = editor.fixture.addObject(QStringLiteral("b%1").arg(i), BoneObjectType);
-            editor.fixture.addRef(key, bone, parent);
-            editor.fixture.addKey(bone, 0);
-            parent = bone;
-        }
+        editor.fixture.addBoneChain(key, bones);
         editor.show(0);
         TimelineView* view = editor.view();
         QVERIFY(view->labelView);
