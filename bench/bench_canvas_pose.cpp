@@ -39,7 +39,7 @@
 
 namespace {
 
-using Clock = posefixture::ThreadCpuClock;
+using Clock = ThreadCpuClock;
 
 const int IMAGES = 12;
 // Poses of each side in a row: the model's run alone, not right after the

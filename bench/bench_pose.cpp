@@ -22,7 +22,7 @@
 
 namespace {
 
-using Clock = posefixture::ThreadCpuClock;
+using Clock = ThreadCpuClock;
 
 // Poses of each side in a row.
 const int BLOCK = 8;

@@ -33,18 +33,6 @@
 
 namespace {
 
-// This thread's CPU time: the machine's other load does not count against either side.
-struct ThreadCpuClock
-{
-    using time_point = double;
-    static double now()
-    {
-        timespec spec;
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &spec);
-        return double(spec.tv_sec) + 1e-9 * double(spec.tv_nsec);
-    }
-};
-
 double secondsSince(ThreadCpuClock::time_point start)
 {
     return ThreadCpuClock::now() - start;

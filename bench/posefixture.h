@@ -8,8 +8,6 @@
 #include <QPixmap>
 #include <QVector>
 
-#include <ctime>
-
 #include "document/file.h"
 #include "document/folder.h"
 #include "document/kelxdata.h"
@@ -22,20 +20,9 @@
 #include "model/timeline.h"
 #include "model/timelinekey.h"
 #include "model/zorderref.h"
+#include "threadcpuclock.h"
 
 namespace posefixture {
-
-// This thread's CPU time: the machine's other load does not count against either side.
-struct ThreadCpuClock
-{
-    using time_point = double;
-    static double now()
-    {
-        timespec spec;
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &spec);
-        return double(spec.tv_sec) + 1e-9 * double(spec.tv_nsec);
-    }
-};
 
 constexpr int LENGTH = 1000;
 constexpr int MAINLINE_KEYS = 4;

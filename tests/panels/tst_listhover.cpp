@@ -5,6 +5,8 @@
 #include <QSignalSpy>
 #include <QStandardItemModel>
 
+#include <memory>
+
 #include "canvas/entityinstance.h"
 #include "canvas/kelvanecanvasscene.h"
 #include "canvas/objectgraphicsproxy.h"
@@ -63,6 +65,13 @@ struct Lists
         dock->show();
         QVERIFY(QTest::qWaitForWindowExposed(dock));
         QVERIFY(QTest::qWaitForWindowExposed(&canvas.view));
+        if (hierarchy) {
+            hovered.reset(new QSignalSpy(tree.treeView, &BoneView::hovered));
+            out.reset(new QSignalSpy(tree.treeView, &BoneView::hoverOut));
+        } else {
+            hovered.reset(new QSignalSpy(zOrder.listView, &ObjectsInFrameView::hovered));
+            out.reset(new QSignalSpy(zOrder.listView, &ObjectsInFrameView::hoverOut));
+        }
     }
     QModelIndex row(const QString& name) const
     {
@@ -110,6 +119,9 @@ struct Lists
     ObjectsInFrameWidget zOrder;
     QDockWidget* dock = nullptr;
     QAbstractItemView* view = nullptr;
+    // What the list reports.
+    std::unique_ptr<QSignalSpy> hovered;
+    std::unique_ptr<QSignalSpy> out;
     Object* arm = nullptr;
     Object* plate = nullptr;
     int moves = 0;
@@ -143,8 +155,9 @@ private slots:
         QFETCH(bool, hierarchy);
         QFETCH(QString, unshown);
         Lists lists(hierarchy);
-        QSignalSpy hovered(lists.view, SIGNAL(hovered(QString)));
-        QSignalSpy out(lists.view, SIGNAL(hoverOut()));
+        QVERIFY(lists.hovered && lists.out);
+        QSignalSpy& hovered = *lists.hovered;
+        QSignalSpy& out = *lists.out;
 
         lists.moveOnto(QStringLiteral("cup"));
         QCOMPARE(hovered.size(), 1);
