@@ -68,15 +68,18 @@ void setZIfChanged(QGraphicsItem* item, double z)
         item->setZValue(z);
 }
 
-// ObjectRef::address of the reference at row of key's list of its kind:
-// the row is known, so the list is not searched for it on every frame.
-Address refAddressAtRow(MainlineKey* key, ObjectRef* ref, int row)
+// Points saved at ObjectRef::address of the reference at row of key's list of
+// its kind: the row is known, so the list is not searched for it on every frame.
+void pointAtRefRow(AddressWrapper& saved, MainlineKey* key, ObjectRef* ref, int row)
 {
     Animation* animation = key ? key->parentAnimation() : nullptr;
     Entity* entity = animation ? animation->parentEntity() : nullptr;
-    if (!entity || ref->parentMainlineKey() != key)
-        return ref->address();
-    return Address(key->model(), {entity->id(), animation->id(), key->id(), ref->refType() == 0 ? 0 : 1, row}, ref);
+    if (!entity || ref->parentMainlineKey() != key) {
+        saved = ref->address();
+        return;
+    }
+    saved->setNodePath(key->model(), {entity->id(), animation->id(), key->id(), ref->refType() == 0 ? 0 : 1, row},
+                       ref);
 }
 
 // Deletes every instance from the last; an instance takes itself off the list
@@ -878,7 +881,7 @@ void EntityInstance::refreshZToMainlineKey(MainlineKey* key, bool, bool keepPare
         if (!item)
             continue;
         if (item->refConst() != zref)
-            item->savedRef = refAddressAtRow(key, zref, i);
+            pointAtRefRow(item->savedRef, key, zref, i);
         item->rememberRoundRef(zref, line, object);
         item->parentObjectId = zref->parentId();
         if (carrierRef) {
@@ -906,7 +909,7 @@ void EntityInstance::refreshZToMainlineKey(MainlineKey* key, bool, bool keepPare
         if (!item)
             continue;
         if (item->refConst() != bone)
-            item->savedRef = refAddressAtRow(key, bone, i);
+            pointAtRefRow(item->savedRef, key, bone, i);
         Object* object = line->objectConst();
         item->rememberRoundRef(bone, line, object);
         item->parentObjectId = bone->parentId();

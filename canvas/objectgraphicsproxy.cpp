@@ -728,16 +728,19 @@ void ObjectGraphicsProxy::refreshToDisplayInfo(const DisplayInfo& info, bool ref
     if ((sprite || (found ? found->isSkin() : isSkinFragment())) && owner && shown) {
         if (TimelineKey* stored = shown->actualKeyFromTime(owner->currentTime(false), poseKeyIndex)) {
             // The key's own file unless a pivot file stands in for it.
-            const bool redirect = pivotFile && pivotFile != stored->fileInfo().file(false);
+            File* keyed = stored->fileInfo().file(false);
+            const bool redirect = pivotFile && pivotFile != keyed;
             FileInfo redirected;
             if (redirect) {
                 redirected = stored->fileInfo();
                 redirected.setFolderFile(pivotFile);
             }
             const FileInfo& reference = redirect ? redirected : stored->fileInfo();
+            // The file is looked up once: every question below is about it.
+            File* own = redirect ? reference.file(false) : keyed;
             // A large missing image's placeholder is drawn at its recorded size from the one
             // small picture, scaled by the painter: no picture of that size is made for the item.
-            File* pictured = reference.file(false);
+            File* pictured = own;
             if (pictured && !pictured->charMapTarget()->isEmpty())
                 pictured = (*pictured->charMapTarget())->file(false);
             QSize standIn = pictured && sprite ? pictured->placeholderExtent() : QSize();
@@ -746,9 +749,8 @@ void ObjectGraphicsProxy::refreshToDisplayInfo(const DisplayInfo& info, bool ref
             QPixmap image = standIn.isEmpty() ? reference.pixmap(true) : File::missingImagePixmap();
             // A hidden image (mapped to nothing) draws nothing; a file that cannot be
             // loaded draws the placeholder. Either way the transform is still applied.
-            const bool hiddenByMap = reference.isValid() && !reference.file(true);
-            const bool missing = image.isNull() && !hiddenByMap && reference.isValid();
-            const bool changed = reloadImage || reference.file(false) != currentFileInfo.file(false)
+            const bool missing = image.isNull() && reference.isValid() && reference.file(true);
+            const bool changed = reloadImage || own != currentFileInfo.file(false)
                 || missing != imageMissing || image.isNull() != !(imageLoaded || !placeholderExtent.isEmpty())
                 || standIn != placeholderExtent;
             if (image.isNull())
@@ -768,8 +770,10 @@ void ObjectGraphicsProxy::refreshToDisplayInfo(const DisplayInfo& info, bool ref
             currentFileInfo = reference;
         }
     }
-    if (currentInfo.file(false) && currentFileInfo.file(true))
-        currentInfo.setPivotFile(currentFileInfo.file(true));
+    if (currentInfo.file(false)) {
+        if (File* shownFile = currentFileInfo.file(true))
+            currentInfo.setPivotFile(shownFile);
+    }
 
     KelvaneCanvasScene* canvas = canvasScene();
     double factor = 1.0;

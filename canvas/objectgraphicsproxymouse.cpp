@@ -485,12 +485,13 @@ QVariant ObjectGraphicsProxy::itemChange(GraphicsItemChange change, const QVaria
     if (change == ItemPositionChange && canvas) {
         QPointF place = value.toPointF();
         // The setting first: every pose moves every item through here.
-        if (KelvaneSettings::pixelArtMode && !canvas->views().isEmpty()
-            && (isSprite() || (canvas->objectMoved && isSelected()))) {
+        const bool rounded = KelvaneSettings::pixelArtMode && !canvas->views().isEmpty()
+            && (isSprite() || (canvas->objectMoved && isSelected()));
+        if (rounded)
             place = QPointF(TransformMath::roundHalfAway(place.x()), TransformMath::roundHalfAway(place.y()));
-        }
         TransformControlItemGroup* box = canvas->transformBox();
-        QVariant result = QVariant::fromValue(place);
+        // The asked place passes on as it came, without a new variant, unless it was rounded.
+        QVariant result = rounded ? QVariant::fromValue(place) : value;
         if (box && canvas->objectMoved && box->lastAnscestor(box->primaryChild()) == this) {
             box->frame->moveBy(place.x() - pos().x(), place.y() - pos().y());
             box->refreshDeepestChildrenInfoToSelf(this);

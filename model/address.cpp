@@ -37,6 +37,27 @@ Address::Address(KelxData* document, std::initializer_list<int> path, KelvaneMod
     setDirectPointer(cached, false);
 }
 
+void Address::setNodePath(KelxData* document, std::initializer_list<int> path, KelvaneModelItem* cached)
+{
+    if (path.size() > size_t(SHORT_PATH)) {
+        *this = Address(document, path, cached);
+        return;
+    }
+    addressKind = NodeKind;
+    lineType = VAR_INVALID;
+    lineNumber = LineId::NO_ID;
+    lineTime = -1;
+    std::fill(std::copy(path.begin(), path.end(), shortPath), shortPath + SHORT_PATH, 0);
+    pathSize = quint8(path.size());
+    longPath.clear();
+    if (doc != document)
+        doc = document;
+    if (node != cached)
+        setDirectPointer(cached, false);
+    else if (doc.isNull() && node)
+        doc = node->model();
+}
+
 template <typename Node>
 static Address nodeAddress(Node* node)
 {

@@ -80,6 +80,9 @@ public:
     int refIndex() const { return pathSize < 5 ? -1 : at(4); }
     bool isValid() const { return !doc.isNull(); }
 
+    // Becomes what Address(document, path, node) would be, in place: no
+    // passing copy registers with the node and leaves it again.
+    void setNodePath(KelxData* document, std::initializer_list<int> path, KelvaneModelItem* node);
     void setDirectPointer(KelvaneModelItem* newNode, bool alreadyUnregistered);
     bool directPointingTo(KelvaneModelItem* item, bool clear, bool alreadyUnregistered);
     void invalidate();

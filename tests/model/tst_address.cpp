@@ -207,6 +207,39 @@ private slots:
         QVERIFY(holder.path().isEmpty());
     }
 
+    // Repointing in place ends as the constructed address would, registered with the new node only.
+    void setNodePathActsAsAFreshAddress()
+    {
+        Fixture f;
+        ObjectRef* first = f.mainKey->boneRef(0);
+        ObjectRef* second = f.mainKey->boneRef(1);
+        const int timelineBase = f.timeline->addressesPointingHereCount();
+        const int firstBase = first->addressesPointingHereCount();
+        const int secondBase = second->addressesPointingHereCount();
+        Address holder(f.timeline, LineTimeId(VAR_STRING, 3, 40));
+        QCOMPARE(holder.kind(), int(Address::TimelineLineKind));
+        QCOMPARE(f.timeline->addressesPointingHereCount(), timelineBase + 1);
+
+        const Address expected = second->address();
+        holder.setNodePath(&f.document, {f.entity->id(), f.animation->id(), f.mainKey->id(), 0, 1}, second);
+        QVERIFY(holder == expected);
+        QCOMPARE(holder.kind(), int(Address::NodeKind));
+        QCOMPARE(holder.lineAndTime().time, -1);
+        QCOMPARE(holder.ref(), second);
+        QCOMPARE(f.timeline->addressesPointingHereCount(), timelineBase);
+        QCOMPARE(second->addressesPointingHereCount(), secondBase + 2);
+
+        holder.setNodePath(&f.document, {f.entity->id(), f.animation->id(), f.mainKey->id(), 0, 0}, first);
+        QVERIFY(holder == first->address());
+        QCOMPARE(second->addressesPointingHereCount(), secondBase + 1);
+        QCOMPARE(first->addressesPointingHereCount(), firstBase + 1);
+
+        // Once the node goes, the address keeps its path and forgets the node.
+        delete f.mainKey->removeBoneRef(0);
+        QCOMPARE(holder.cachedNode(), nullptr);
+        QCOMPARE(holder.pathLength(), 5);
+    }
+
     void wrapperCopiesStayRegistered()
     {
         Fixture f;
