@@ -141,7 +141,9 @@ struct ModelPose
 
     void poseAt(int time)
     {
-        MainlineKey* key = animation->mainlineKeyFromTime(time, false);
+        MainlineKey* key = nullptr;
+        MainlineKey* afterKey = nullptr;
+        animation->mainlineKeysAround(time, &key, &afterKey);
         const int refs = key->refCount();
         if (world.size() < refs)
             world.resize(refs);
@@ -152,7 +154,7 @@ struct ModelPose
         for (int r = 0; r < refs; ++r) {
             ObjectRef* ref = key->ref(r);
             Timeline* timeline = ref->timeline();
-            timeline->keyFromTime(&shown, time, false, nullptr);
+            timeline->keyFromTime(&shown, time, false, key, afterKey);
             DisplayInfo info = shown.displayInfo();
             if (ObjectRef* parent = ref->parentBoneRef())
                 info = info.unmapFromParentInfo(world.at(slotOfObject.value(parent->objectId())));
