@@ -156,8 +156,10 @@ struct ModelPose
             Timeline* timeline = ref->timeline();
             timeline->keyFromTime(&shown, time, false, key, afterKey);
             DisplayInfo info = shown.displayInfo();
+            // The parent's world transform as the canvas keeps it: on the parent's reference.
             if (ObjectRef* parent = ref->parentBoneRef())
-                info = info.unmapFromParentInfo(world.at(slotOfObject.value(parent->objectId())));
+                info.unmapFromParent(parent->currentInfo());
+            ref->setCurrentInfo(info);
             world[r] = info;
         }
     }
