@@ -141,7 +141,9 @@ struct ModelPose
 
     void poseAt(int time)
     {
-        MainlineKey* key = animation->mainlineKeyFromTime(time, false);
+        MainlineKey* key = nullptr;
+        MainlineKey* afterKey = nullptr;
+        animation->mainlineKeysAround(time, &key, &afterKey);
         const int refs = key->refCount();
         if (world.size() < refs)
             world.resize(refs);
@@ -152,10 +154,12 @@ struct ModelPose
         for (int r = 0; r < refs; ++r) {
             ObjectRef* ref = key->ref(r);
             Timeline* timeline = ref->timeline();
-            timeline->keyFromTime(&shown, time, false, nullptr);
+            timeline->keyFromTime(&shown, time, false, key, afterKey);
             DisplayInfo info = shown.displayInfo();
+            // The parent's world transform as the canvas keeps it: on the parent's reference.
             if (ObjectRef* parent = ref->parentBoneRef())
-                info = info.unmapFromParentInfo(world.at(slotOfObject.value(parent->objectId())));
+                info.unmapFromParent(parent->currentInfo());
+            ref->setCurrentInfo(info);
             world[r] = info;
         }
     }

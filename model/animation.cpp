@@ -213,6 +213,13 @@ int Animation::indexOfMainlineKey(const MainlineKey* key) const
     return mainlineKeys.indexOf(const_cast<MainlineKey*>(key));
 }
 
+void Animation::mainlineKeysAround(int time, MainlineKey** inForce, MainlineKey** after) const
+{
+    MainlineKey* found = mainlineKeyFromTime(time, false);
+    *inForce = found;
+    *after = found ? mainlineKey(indexOfMainlineKey(found) + 1) : nullptr;
+}
+
 Timeline* Animation::timelineFromObjectId(int objectId) const
 {
     return timelinesByObjectId.first(objectId);

@@ -80,6 +80,8 @@ public:
     MainlineKey* mainlineKeyFromId(int id) const;
     MainlineKey* mainlineKeyFromTime(int time, bool exactOnly) const;
     int indexOfMainlineKey(const MainlineKey* key) const;
+    // The key mainlineKeyFromTime(time, false) gives, and the one after it in the list (null: none).
+    void mainlineKeysAround(int time, MainlineKey** inForce, MainlineKey** after) const;
     // The first timeline of the object id, in list order.
     Timeline* timelineFromObjectId(int objectId) const;
     // The first timeline whose object has the name.

@@ -37,7 +37,13 @@ ObjectRef::ObjectRef(const ObjectRef& other)
     setTo(other);
 }
 
-ObjectRef::~ObjectRef() = default;
+quint64 ObjectRef::refsDestroyed = 1;
+
+ObjectRef::~ObjectRef()
+{
+    // A parent bone kept by any reference may be this one.
+    ++refsDestroyed;
+}
 
 void ObjectRef::leaveParent()
 {
@@ -450,7 +456,7 @@ void ObjectRef::setParentId(int newParentId, const DisplayInfo& oldParentWorld, 
     if (oldParent)
         oldParent->removeBoneChild(objectIdentifier, segment);
     parentIdentifier = newParentId;
-    parentCache->invalidate();
+    parentFound = nullptr;
     if (newParent)
         newParent->appendBoneChild(objectIdentifier, segment);
     if (exactKey && keepWorld && parentBoneRef())
@@ -703,20 +709,21 @@ ObjectRef* ObjectRef::parentBoneRef()
     if (parentIdentifier < 0)
         return nullptr;
     MainlineKey* key = parentMainlineKey();
-    if (ObjectRef* cached = parentCache->ref()) {
-        if (cached->objectId() == parentIdentifier && cached->parentMainlineKey() == key && cached != this)
-            return cached;
-        parentCache->invalidate();
+    if (parentFound) {
+        if (parentFoundGeneration == refsDestroyed && parentFound->objectId() == parentIdentifier
+            && parentFound->parentMainlineKey() == key && parentFound != this)
+            return parentFound;
+        parentFound = nullptr;
     }
     ObjectRef* overrideBone = nullptr;
     if (EditorHooks::current().parentOverride(this, &overrideBone)) {
         if (overrideBone && overrideBone != this)
-            *parentCache = overrideBone->address();
+            keepParent(overrideBone);
         return overrideBone == this ? nullptr : overrideBone;
     }
     BoneRef* found = key ? key->boneRefFromId(parentIdentifier) : nullptr;
     if (!found || found == this)
         return nullptr;
-    *parentCache = found->address();
+    keepParent(found);
     return found;
 }

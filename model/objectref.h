@@ -187,6 +187,11 @@ private:
                       const QString& segmentText, const QString& idText, int timelineBase);
     bool changePivotOfOther(DisplayInfo& target, const DisplayInfo& own, ObjectRef* other, bool throughCharMaps);
     void storeSnapshot(TimelineKey* key, const DisplayInfo& info, int time, bool withMesh);
+    void keepParent(ObjectRef* bone)
+    {
+        parentFound = bone;
+        parentFoundGeneration = refsDestroyed;
+    }
     // Depth guard for walks up and down the hierarchy.
     int hierarchyLimit() const;
 
@@ -205,7 +210,10 @@ private:
     mutable Timeline* timelineFound = nullptr;
     mutable const Animation* timelineFoundIn = nullptr;
     mutable quint64 timelineFoundGeneration = 0;
-    AddressWrapper parentCache;
+    // The last parent bone found, good while no reference has died since.
+    ObjectRef* parentFound = nullptr;
+    quint64 parentFoundGeneration = 0;
+    static quint64 refsDestroyed;
     DisplayInfo current;
     QVector<ChildId> children;
     QVector<ChildId> segmentParentIds;

@@ -225,29 +225,39 @@ void Timeline::deleteKeyByMainKeyId(int id)
     removeKey(keyFromMainKeyId(id), true);
 }
 
-const int* Timeline::keyTimes()
+const Timeline::KnownKey* Timeline::knownKeys()
 {
     const quint64 generation = TimelineKey::timesGeneration();
-    if (keyTimesGeneration != generation || knownTimes.size() != keys.size()) {
-        knownTimes.resize(keys.size());
-        for (int i = 0; i < keys.size(); ++i)
-            knownTimes[i] = keys.at(i) ? keys.at(i)->time(true) : 0;
+    if (keyTimesGeneration != generation) {
+        known.resize(keys.size());
+        for (int i = 0; i < keys.size(); ++i) {
+            TimelineKey* key = keys.at(i);
+            known[i] = {key ? key->time(true) : 0, key};
+        }
         // Reading a linked key's time may have refreshed its stored time: nothing that changes a time.
         keyTimesGeneration = TimelineKey::timesGeneration();
     }
-    return knownTimes.constData();
+    return known.constData();
 }
 
-void Timeline::keyFromTime(TimelineKey* out, int time, bool flag, QStandardItem* item, int* fromIndex)
+void Timeline::keyFromTime(TimelineKey* out, int time, bool flag, QStandardItem*, int* fromIndex)
+{
+    Animation* animation = parentAnimation();
+    MainlineKey* inForce = nullptr;
+    MainlineKey* afterInForce = nullptr;
+    if (animation)
+        animation->mainlineKeysAround(time, &inForce, &afterInForce);
+    keyFromTime(out, time, flag, inForce, afterInForce, fromIndex);
+}
+
+void Timeline::keyFromTime(TimelineKey* out, int time, bool flag, MainlineKey* inForce, MainlineKey* afterInForce,
+                           int* fromIndex)
 {
     if (fromIndex)
         *fromIndex = -1;
     Animation* animation = parentAnimation();
     if (!out || !animation)
         return;
-    MainlineKey* inForce = animation->mainlineKeyFromTime(time, false);
-    MainlineKey* afterInForce = inForce ? animation->mainlineKey(animation->indexOfMainlineKey(inForce) + 1) : nullptr;
-    const int count = keys.size();
     const bool looping = animation->isLooping();
     const int length = animation->length();
 
@@ -256,28 +266,29 @@ void Timeline::keyFromTime(TimelineKey* out, int time, bool flag, QStandardItem*
         out->setStoredTime(time);
     };
 
-    // The times come from the timeline's list of them, not from the keys one by one.
-    const int* times = keyTimes();
+    // The keys and their times come from the timeline's list of them, not from the keys one by one.
+    const KnownKey* listed = knownKeys();
+    const int count = known.size();
     for (int i = 0; i < count; ++i) {
-        TimelineKey* key = keys.at(i);
+        TimelineKey* key = listed[i].key;
         if (!key)
             continue;
         if (fromIndex)
             *fromIndex = i;
-        const int keyTime = times[i];
-        TimelineKey* next = i < count - 1 ? keys.at(i + 1) : nullptr;
-        const int nextTime = next ? times[i + 1] : 0;
+        const int keyTime = listed[i].time;
+        TimelineKey* next = i < count - 1 ? listed[i + 1].key : nullptr;
+        const int nextTime = next ? listed[i + 1].time : 0;
 
         if (time == keyTime || count == 1 || (i == count - 1 && !looping)) {
             hold(key);
             return;
         }
         if (i == 0 && time < keyTime) {
-            TimelineKey* last = keys.last();
+            TimelineKey* last = listed[count - 1].key;
             if (looping && last) {
                 if (fromIndex)
                     *fromIndex = count - 1;
-                out->setToBlend(*last, *key, last->time(true), keyTime + length, time + length, flag);
+                out->setToBlend(*last, *key, listed[count - 1].time, keyTime + length, time + length, flag);
                 out->setStoredTime(time);
             } else {
                 hold(key);
@@ -306,9 +317,9 @@ void Timeline::keyFromTime(TimelineKey* out, int time, bool flag, QStandardItem*
             return;
         }
         if (looping && time > keyTime && i == count - 1) {
-            TimelineKey* first = keys.first();
+            TimelineKey* first = listed[0].key;
             if (first) {
-                out->setToBlend(*key, *first, keyTime, first->time(true) + length, time, flag);
+                out->setToBlend(*key, *first, keyTime, listed[0].time + length, time, flag);
                 return;
             }
         }

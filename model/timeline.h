@@ -16,6 +16,7 @@
 class Animation;
 class Entity;
 class KelvaneCanvasScene;
+class MainlineKey;
 class Object;
 class QStandardItem;
 class QXmlStreamReader;
@@ -82,6 +83,11 @@ public:
     // The key shown at a time, the transform shown at a time, and the stored key in force.
     // fromIndex, when given, gets the index of the key held or blended from (-1: none).
     void keyFromTime(TimelineKey* out, int time, bool flag, QStandardItem* item, int* fromIndex = nullptr);
+    // The same, with the parent animation's mainline key in force at time and the one after
+    // it (null at the end) as Animation::mainlineKeysAround() gives them: a pose of many
+    // timelines at one time finds them once.
+    void keyFromTime(TimelineKey* out, int time, bool flag, MainlineKey* inForce, MainlineKey* afterInForce,
+                     int* fromIndex = nullptr);
     DisplayInfo displayInfoFromTime(int time);
     TimelineKey* actualKeyFromTime(int time, bool exactOnly, bool useStored);
     // actualKeyFromTime(time, false, false), answered without a search when the key at
@@ -104,13 +110,20 @@ private:
     TimelineKey* appendReadKey();
     void takeSoundFrom(TimelineKey* key);
 
-    // The keys' times in list order, as of keyTimesGeneration.
-    const int* keyTimes();
+    // A key and its time, as a pose reads them.
+    struct KnownKey
+    {
+        int time;
+        TimelineKey* key;
+    };
+    // The keys and their times in list order, as of keyTimesGeneration. Every change
+    // to the list of keys changes that generation, so the list itself is not read.
+    const KnownKey* knownKeys();
 
     // First: a pose reads the keys and their times beside the parent the item starts with.
-    QVector<TimelineKey*> keys;
-    QVarLengthArray<int, 8> knownTimes;
     quint64 keyTimesGeneration = 0;
+    QVarLengthArray<KnownKey, 8> known;
+    QVector<TimelineKey*> keys;
     bool corrupt = false;
     int saveIndex = -1;
     int objectIdentifier = -1;

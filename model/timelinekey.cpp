@@ -220,7 +220,7 @@ quint64 TimelineKey::timesChanges = 1;
 TimelineKey::TimelineKey() : keyId(Animation::currentTimeKeyId++) {}
 
 TimelineKey::TimelineKey(const EntityInfo& entityInfo, const DisplayInfo& info, const TweenInfo& curve, int time)
-    : stored(time), info(info), curve(curve), keyId(Animation::currentTimeKeyId++)
+    : stored(time), curve(curve), info(info), keyId(Animation::currentTimeKeyId++)
 {
     rare().subEntity = entityInfo;
 }
@@ -232,7 +232,7 @@ TimelineKey::TimelineKey(const DisplayInfo& info, int time)
 
 TimelineKey::TimelineKey(const FileInfo& file, const DisplayInfo& info, const TweenInfo& curve, int time,
                          const EntityInfo& entityInfo, const ValKey_DEPRECATED&, const SkinInfo& skin)
-    : stored(time), file(file), info(info), curve(curve), keyId(Animation::currentTimeKeyId++)
+    : stored(time), curve(curve), info(info), file(file), keyId(Animation::currentTimeKeyId++)
 {
     rare().subEntity = entityInfo;
     rare().skin = skin;

@@ -155,18 +155,28 @@ public:
     bool keyIsMandatory();
 
 private:
-    // Read by every time look-up: kept in the key's first bytes.
-    int stored = NO_TIME;
-    // The mainline key while linked (the link address below leads to it): the
-    // link's two sides are made and broken together, so it is read directly.
-    MainlineKey* linkedKey = nullptr;
-
     // The payloads most keys never set, allocated on first write access.
     struct RareParts
     {
         SkinInfo skin;
         EntityInfo subEntity;
     };
+
+    // What a pose reads of a key comes first and together: its time and link,
+    // the rare parts' pointer, the curve and the payloads it blends.
+    int stored = NO_TIME;
+    bool status = false;
+    // The mainline key while linked: the link's two sides are made and broken
+    // together, so it is read directly.
+    MainlineKey* linkedKey = nullptr;
+    std::unique_ptr<RareParts> rareParts;
+    TweenInfo curve;
+    DisplayInfo info;
+    SoundInfo sound;
+    FileInfo file;
+    int keyId;
+    DynamicKeySave save;
+    static quint64 timesChanges;
     RareParts& rare();
     const RareParts& rareConst() const;
 
@@ -195,16 +205,6 @@ private:
                 ++timesChanges;
         }
     }
-
-    FileInfo file;
-    DisplayInfo info;
-    TweenInfo curve;
-    SoundInfo sound;
-    int keyId;
-    bool status = false;
-    DynamicKeySave save;
-    std::unique_ptr<RareParts> rareParts;
-    static quint64 timesChanges;
 
     friend class MainlineKey;
 };

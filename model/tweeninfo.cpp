@@ -78,7 +78,7 @@ void TweenInfo::switchTo(int code, std::initializer_list<double> defaults)
     if (type == code)
         return;
     type = code;
-    c = QVector<double>(defaults);
+    c = defaults;
 }
 
 void TweenInfo::setCurveToLinear()
@@ -321,7 +321,7 @@ bool TweenInfo::operator==(const TweenInfo& other) const
         return true;
     if (c.size() != other.c.size())
         return false;
-    // Element by element: QVector's own comparison treats shared data as equal, NaN included.
+    // Element by element: NaN differs from itself.
     for (int i = 0; i < c.size(); ++i) {
         if (!(c.at(i) == other.c.at(i)))
             return false;

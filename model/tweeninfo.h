@@ -86,8 +86,37 @@ private:
     double polynomialT(double t) const;
     double bezierT(double t) const;
 
+    // The control values, held in place: a key's curve is read by every pose
+    // that blends from it, and a copy costs no allocation.
+    class Controls
+    {
+    public:
+        Controls() = default;
+        Controls(std::initializer_list<double> values) { *this = values; }
+        Controls& operator=(std::initializer_list<double> values)
+        {
+            count = 0;
+            for (double value : values) {
+                if (count < MaxControls)
+                    held[count++] = value;
+            }
+            for (int i = count; i < MaxControls; ++i)
+                held[i] = 0.0;
+            return *this;
+        }
+        int size() const { return count; }
+        double at(int i) const { return held[i]; }
+        double& operator[](int i) { return held[i]; }
+        void clear() { *this = Controls(); }
+
+    private:
+        static constexpr int MaxControls = 4;
+        int count = 0;
+        double held[MaxControls] = {};
+    };
+
     int type = LinearCurve;
-    QVector<double> c;
+    Controls c;
 };
 
 #endif

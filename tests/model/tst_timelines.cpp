@@ -403,6 +403,25 @@ void TestTimelines::heldBeforeAMainlineKeyWithoutReference()
     if (held >= 0)
         QCOMPARE(out.id(), f.keys[held]->id());
     QVERIFY(qAbs(f.timeline()->displayInfoFromTime(time).x() - blendedX) < 1e-9);
+
+    // The same with the mainline keys around the time given, as a pose of many timelines finds them.
+    MainlineKey* inForce = nullptr;
+    MainlineKey* after = nullptr;
+    f.animation->mainlineKeysAround(time, &inForce, &after);
+    QCOMPARE(inForce, f.animation->mainlineKeyFromTime(time, false));
+    const int inForceIndex = f.animation->indexOfMainlineKey(inForce);
+    QCOMPARE(after, f.animation->mainlineKey(inForceIndex + 1));
+    TimelineKey plain;
+    TimelineKey given;
+    int plainIndex = -2;
+    int givenIndex = -2;
+    f.timeline()->keyFromTime(&plain, time, false, nullptr, &plainIndex);
+    f.timeline()->keyFromTime(&given, time, false, inForce, after, &givenIndex);
+    QCOMPARE(given.displayInfo().x(), out.displayInfo().x());
+    QCOMPARE(given.storedTime(), time);
+    QCOMPARE(givenIndex, plainIndex);
+    if (held >= 0)
+        QCOMPARE(given.id(), f.keys[held]->id());
 }
 
 void TestTimelines::emptyTimelineAndNoAnimation()
