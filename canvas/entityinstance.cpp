@@ -68,20 +68,6 @@ void setZIfChanged(QGraphicsItem* item, double z)
         item->setZValue(z);
 }
 
-// Points saved at ObjectRef::address of the reference at row of key's list of
-// its kind: the row is known, so the list is not searched for it on every frame.
-void pointAtRefRow(AddressWrapper& saved, MainlineKey* key, ObjectRef* ref, int row)
-{
-    Animation* animation = key ? key->parentAnimation() : nullptr;
-    Entity* entity = animation ? animation->parentEntity() : nullptr;
-    if (!entity || ref->parentMainlineKey() != key) {
-        saved = ref->address();
-        return;
-    }
-    saved->setNodePath(key->model(), {entity->id(), animation->id(), key->id(), ref->refType() == 0 ? 0 : 1, row},
-                       ref);
-}
-
 // Deletes every instance from the last; an instance takes itself off the list
 // when it can, and is taken off here when it did not.
 template <typename Instance>
@@ -128,11 +114,6 @@ EntityInstance::~EntityInstance()
     clearAllLinksAndChildren();
     if (parent())
         setNewParentItem(nullptr);
-}
-
-unsigned int EntityInstance::currentPoseRound()
-{
-    return poseNesting > 0 ? poseRound : 0;
 }
 
 DisplayInfo EntityInstance::identityInfo()
@@ -278,6 +259,15 @@ MainlineKey* EntityInstance::mainlineKey(bool exact)
 {
     Animation* shown = animation();
     return shown ? shown->mainlineKeyFromTime(time, exact) : nullptr;
+}
+
+void EntityInstance::keyAtCurvedTime(Timeline* line, TimelineKey* out, bool flag, int* fromIndex)
+{
+    const int at = currentTime(true);
+    if (posedCurvedTimeValid && posedCurvedTimeFor == time && posedKeysOf && line->parentAnimation() == posedKeysOf)
+        line->keyFromTime(out, at, flag, posedKeyInForce, posedKeyAfter, fromIndex);
+    else
+        line->keyFromTime(out, at, flag, nullptr, fromIndex);
 }
 
 int EntityInstance::currentTime(bool curved)
@@ -461,13 +451,15 @@ void EntityInstance::refresh(bool noRefreshedSignal, bool newAnimation, bool qui
         return;
     }
     if (poseNesting++ == 0)
-        ++poseRound;
+        runningPoseRound = ++poseRound;
     posedRound = poseRound;
     if (!key)
         key = shown->mainlineKeyFromTime(time, false);
     posedCurvedTime = currentTime(true);
     posedCurvedTimeFor = time;
     posedCurvedTimeValid = true;
+    posedKeysOf = shown;
+    shown->mainlineKeysAround(posedCurvedTime, &posedKeyInForce, &posedKeyAfter);
     refreshZToMainlineKey(key, true, false);
     if (time != previousTime)
         playSoundKeys(quiet);
@@ -519,7 +511,8 @@ void EntityInstance::refresh(bool noRefreshedSignal, bool newAnimation, bool qui
         if (canvas && !playsSubEntity())
             canvas->clearUnusedProxys();
     }
-    --poseNesting;
+    if (--poseNesting == 0)
+        runningPoseRound = 0;
     busy = false;
     if (KelvaneSettings::lastUpdateTime.isValid() && stamp < KelvaneSettings::lastUpdateTime) {
         // A newer request came while events ran: pose once more, by the key in force now.
@@ -865,6 +858,19 @@ void EntityInstance::refreshZToMainlineKey(MainlineKey* key, bool, bool keepPare
     const double base = band();
     ObjectGraphicsProxy* carrier = playsSubEntity() ? subEntityProx() : nullptr;
     ObjectRef* carrierRef = carrier ? carrier->ref(false) : nullptr;
+    // Each item's saved reference is pointed at ObjectRef::address of its row: the row is
+    // known, so the list is not searched, and the key's part of the path is found once.
+    Animation* keyAnimation = key->parentAnimation();
+    Entity* keyEntity = keyAnimation ? keyAnimation->parentEntity() : nullptr;
+    KelxData* keyDocument = keyEntity ? key->model() : nullptr;
+    const int keyPath[3] = {keyEntity ? keyEntity->id() : 0, keyAnimation ? keyAnimation->id() : 0, key->id()};
+    auto pointAtRow = [&](AddressWrapper& saved, ObjectRef* ref, int row) {
+        if (!keyDocument || ref->parentMainlineKey() != key)
+            saved = ref->address();
+        else
+            saved->setNodePath(keyDocument, {keyPath[0], keyPath[1], keyPath[2], ref->refType() == 0 ? 0 : 1, row},
+                               ref);
+    };
     for (int i = 0; i < key->zRefCount(); ++i) {
         ZRef* zref = key->zRef(i);
         Timeline* line = zref ? zref->timeline() : nullptr;
@@ -881,7 +887,7 @@ void EntityInstance::refreshZToMainlineKey(MainlineKey* key, bool, bool keepPare
         if (!item)
             continue;
         if (item->refConst() != zref)
-            pointAtRefRow(item->savedRef, key, zref, i);
+            pointAtRow(item->savedRef, zref, i);
         item->rememberRoundRef(zref, line, object);
         item->parentObjectId = zref->parentId();
         if (carrierRef) {
@@ -909,7 +915,7 @@ void EntityInstance::refreshZToMainlineKey(MainlineKey* key, bool, bool keepPare
         if (!item)
             continue;
         if (item->refConst() != bone)
-            pointAtRefRow(item->savedRef, key, bone, i);
+            pointAtRow(item->savedRef, bone, i);
         Object* object = line->objectConst();
         item->rememberRoundRef(bone, line, object);
         item->parentObjectId = bone->parentId();

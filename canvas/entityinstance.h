@@ -45,7 +45,7 @@ public:
     // The top-level transform: position 0, 0, no turn, scale 1, white, 200 by 200.
     static DisplayInfo identityInfo();
     // The outermost pose running now, counted from 1; 0 while none runs.
-    static unsigned int currentPoseRound();
+    static unsigned int currentPoseRound() { return runningPoseRound; }
 
     void setup(Entity* entity, Animation* animation, EntityInstance* onionParent);
     Entity* entity();
@@ -61,6 +61,9 @@ public:
     void setSubEntityObject(Object* object);
 
     MainlineKey* mainlineKey(bool exact);
+    // The eased time's key of line, into out, as Timeline::keyFromTime gives it; within a
+    // pose the mainline keys around that time are the ones the pose found.
+    void keyAtCurvedTime(Timeline* line, TimelineKey* out, bool flag, int* fromIndex);
     int currentTime(bool curved);
     QString currentAnimationName();
     void stopSounds();
@@ -153,9 +156,15 @@ private:
     int time = 0;
     // While a pose runs every item asks for the eased time: it is worked out
     // once per pose, for the time it was worked out at.
+    // What currentPoseRound() answers, asked many times per item in a pose.
+    static inline unsigned int runningPoseRound = 0;
     int posedCurvedTime = 0;
     int posedCurvedTimeFor = -1;
     bool posedCurvedTimeValid = false;
+    // The shown animation's mainline keys around that eased time, found once per pose.
+    Animation* posedKeysOf = nullptr;
+    MainlineKey* posedKeyInForce = nullptr;
+    MainlineKey* posedKeyAfter = nullptr;
     // The pose round this instance was last posed in: a sub-entity posed by its
     // item during the round is not posed again by its owner.
     unsigned int posedRound = 0;

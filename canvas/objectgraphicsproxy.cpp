@@ -586,7 +586,7 @@ bool ObjectGraphicsProxy::poseFromKeys(DisplayInfo* parentInfo, File** pivotFile
         *oldInfo = currentInfo;
     // One key serves every item's pose: it is read whole before the next item's pose.
     static TimelineKey poseKey;
-    shown->keyFromTime(&poseKey, owner->currentTime(true), true, nullptr, &poseKeyIndex);
+    owner->keyAtCurvedTime(shown, &poseKey, true, &poseKeyIndex);
     currentInfo = poseKey.displayInfo();
     // A blend from another animation's timeline of the object, by the ratio (0: all the other's pose).
     if (timelineSource && timelineSource != shown && std::isfinite(value) && value < 1.0) {

@@ -291,7 +291,8 @@ void SceneHooks::applyToItem(const DisplayInfo& info, ObjectGraphicsProxy& item,
     item.setTransform(transform);
     item.setSpriteAlpha(alphaFactor * info.alpha());
     const QPixmap pixmap = item.pixmap();
-    item.setOffset(-pixmap.width() * info.pivotX(true), -pixmap.height() * info.pivotY(true));
+    const QPointF pivot = info.pivot(true);
+    item.setOffset(-pixmap.width() * pivot.x(), -pixmap.height() * pivot.y());
 }
 
 void SceneHooks::appendSceneAsMainlineKey(Copy* copy, int mode)

@@ -169,6 +169,12 @@ double DisplayInfo::pivotY(bool throughCharacterMap) const
     return linked ? linked->defaultPivotY() : storedPivotY;
 }
 
+QPointF DisplayInfo::pivot(bool throughCharacterMap) const
+{
+    const File* linked = file(throughCharacterMap);
+    return linked ? QPointF(linked->defaultPivotX(), linked->defaultPivotY()) : QPointF(storedPivotX, storedPivotY);
+}
+
 void DisplayInfo::setPivotX(double value, bool toFile)
 {
     value = finiteOrZero(value);

@@ -71,6 +71,8 @@ public:
     // The linked file's default pivot when it resolves, else the stored one.
     double pivotX(bool throughCharacterMap) const;
     double pivotY(bool throughCharacterMap) const;
+    // (pivotX, pivotY), with the file looked up once.
+    QPointF pivot(bool throughCharacterMap) const;
     double pivXConst() const { return storedPivotX; }
     double pivYConst() const { return storedPivotY; }
 

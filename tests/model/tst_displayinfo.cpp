@@ -650,6 +650,8 @@ void TestDisplayInfo::pivotSetters()
     QCOMPARE(QPointF(follower.pivotX(false), follower.pivotY(false)), filePivot);
     const QPointF effective = keepsLink ? filePivot : stored;
     QCOMPARE(QPointF(subject.pivotX(false), subject.pivotY(false)), effective);
+    QCOMPARE(subject.pivot(false), effective);
+    QCOMPARE(subject.pivot(true), QPointF(subject.pivotX(true), subject.pivotY(true)));
     QCOMPARE(subject.defaultPivotFlag(), flag);
 }
 
