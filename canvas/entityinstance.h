@@ -154,10 +154,10 @@ private:
     AddressWrapper subEntityObjectAddress;
     EntityInstance* onionParentInstance = nullptr;
     int time = 0;
-    // While a pose runs every item asks for the eased time: it is worked out
-    // once per pose, for the time it was worked out at.
     // What currentPoseRound() answers, asked many times per item in a pose.
     static inline unsigned int runningPoseRound = 0;
+    // While a pose runs every item asks for the eased time: it is worked out
+    // once per pose, for the time it was worked out at.
     int posedCurvedTime = 0;
     int posedCurvedTimeFor = -1;
     bool posedCurvedTimeValid = false;

@@ -578,7 +578,6 @@ bool ObjectGraphicsProxy::poseFromKeys(DisplayInfo* parentInfo, File** pivotFile
     Timeline* shown = posedRef() ? roundLine : timeline();
     EntityInstance* owner = entityInstance();
     posedLine = shown;
-    posedOwner = owner;
     if (!shown || !owner)
         return false;
     // The transform before this pose matters only to properties that do not follow the keys.

@@ -250,12 +250,10 @@ private:
     // Index of the parent item in the instance's list; checked by object id before use.
     mutable int savedParentProxy = -1;
     bool childrenResetPending = false;
-    // Posing: the file whose folder was last recorded for fetching.
     // The index of the stored key the last pose started from: where the stored key is looked for first.
     int poseKeyIndex = -1;
-    // The timeline and instance the last poseFromKeys posed from, for the rest of that item's pose.
+    // The timeline the last poseFromKeys posed from, for the rest of that item's pose.
     Timeline* posedLine = nullptr;
-    EntityInstance* posedOwner = nullptr;
     // The reference the instance's pose found for this item in the mainline key, its timeline,
     // and the pose round they were found in (0: none); good only in that round, while nothing
     // can delete them.
@@ -267,6 +265,7 @@ private:
     void rememberRoundRef(ObjectRef* found, Timeline* line, Object* object);
     // objectConst(), or within a pose the object the instance found for this item.
     const Object* posedObject() const;
+    // The file whose folder was last recorded for fetching.
     File* fetchedFile = nullptr;
     // The child items, without a list allocated on every frame.
     using ChildList = QVarLengthArray<ObjectGraphicsProxy*, 16>;

@@ -53,16 +53,8 @@ DisplayInfo::DisplayInfo(double x, double y, double angle, double scaleX, double
 }
 
 DisplayInfo::DisplayInfo(const DisplayInfo& a, const DisplayInfo& b, double t)
-    : posX(lerp(a.posX, b.posX, t)), posY(lerp(a.posY, b.posY, t)),
-      rotation(interpolateAngle(a.rotation, b.rotation, t)), scaleXValue(lerp(a.scaleXValue, b.scaleXValue, t)),
-      scaleYValue(lerp(a.scaleYValue, b.scaleYValue, t)), widthValue(lerp(a.widthValue, b.widthValue, t)),
-      heightValue(lerp(a.heightValue, b.heightValue, t)), alphaValue(lerp(a.alphaValue, b.alphaValue, t)),
-      tintColor(lerpChannel(a.tintColor.red(), b.tintColor.red(), t),
-                lerpChannel(a.tintColor.green(), b.tintColor.green(), t),
-                lerpChannel(a.tintColor.blue(), b.tintColor.blue(), t)),
-      followsDefaultPivot(a.followsDefaultPivot && b.followsDefaultPivot), link(a.link),
-      storedPivotX(a.pivotX(false)), storedPivotY(a.pivotY(false))
 {
+    setToBlend(a, b, t);
 }
 
 DisplayInfo::DisplayInfo(const DisplayInfo& other) : link(other.link)
@@ -320,15 +312,7 @@ DisplayInfo DisplayInfo::unmapFromParentInfo(const DisplayInfo& parent) const
 {
     DisplayInfo result(*this);
     result.followsDefaultPivot = followsDefaultPivot;
-    if (parent.isIdentityInfo())
-        return result;
-
-    result.setPos(parent.unmapPointFromSelf(posX, posY));
-    const bool mirrored = parent.scaleXValue * parent.scaleYValue < 0.0;
-    result.rotation = wrapAngle360(mirrored ? 360.0 - rotation + parent.rotation : rotation + parent.rotation);
-    result.scaleXValue = parent.scaleXValue * scaleXValue;
-    result.scaleYValue = parent.scaleYValue * scaleYValue;
-    result.alphaValue = alphaValue * parent.alphaValue;
+    result.unmapFromParent(parent);
     return result;
 }
 
