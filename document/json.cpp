@@ -232,14 +232,7 @@ public:
     template <typename Member>
     bool members(Member member)
     {
-        if (!at('{'))
-            return false;
-        ++p;
-        if (at('}')) {
-            ++p;
-            return true;
-        }
-        for (;;) {
+        return listed('{', '}', [&](int) {
             if (!at('"'))
                 return false;
             const char* key = p + 1;
@@ -249,45 +242,44 @@ public:
             if (!at(':'))
                 return false;
             ++p;
-            if (!member(name))
-                return false;
-            if (at(',')) {
-                ++p;
-                continue;
-            }
-            if (!at('}'))
-                return false;
-            ++p;
-            return true;
-        }
+            return member(name);
+        });
     }
 
     // Calls element(index) with p before each element of an array; it must take p past it.
     template <typename Element>
     bool elements(Element element)
     {
-        if (!at('['))
+        return listed('[', ']', element);
+    }
+
+private:
+    // Calls item(index) for each comma-separated item between open and close,
+    // with p before the item; it must take p past it.
+    template <typename Item>
+    bool listed(char open, char close, Item item)
+    {
+        if (!at(open))
             return false;
         ++p;
-        if (at(']')) {
+        if (at(close)) {
             ++p;
             return true;
         }
         for (int index = 0;; ++index) {
-            if (!element(index))
+            if (!item(index))
                 return false;
             if (at(',')) {
                 ++p;
                 continue;
             }
-            if (!at(']'))
+            if (!at(close))
                 return false;
             ++p;
             return true;
         }
     }
 
-private:
     static bool isDelimiter(char c)
     {
         return c == ',' || c == '}' || c == ']' || c == ' ' || c == '\t' || c == '\n' || c == '\r';
