@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QGraphicsScene>
 #include <QPointer>
+#include <QSet>
 
 #include <cmath>
 
@@ -319,7 +320,9 @@ void EntityInstance::setCurrentAnimation(Animation* newAnimation, QTime stamp)
         return;
     }
     animationAddress = newAnimation->address();
-    QVector<unsigned int> unclaimedIds = proxyIds;
+    // The items shown before; those the new animation's timelines do not claim go.
+    const QVector<unsigned int> shownIds = proxyIds;
+    QSet<unsigned int> claimedIds;
     Animation* shown = currentAnimationIndex();
     KelvaneCanvasScene* canvas = scene();
     if (shown) {
@@ -333,7 +336,7 @@ void EntityInstance::setCurrentAnimation(Animation* newAnimation, QTime stamp)
             ObjectGraphicsProxy* item = proxyFromObjectId(line->objectId());
             if (item) {
                 item->setToTimeline(line, nullptr);
-                unclaimedIds.removeAll(item->uniqueId());
+                claimedIds.insert(item->uniqueId());
             } else {
                 item = addTimelineSprite(line, -1);
                 if (!item)
@@ -351,7 +354,9 @@ void EntityInstance::setCurrentAnimation(Animation* newAnimation, QTime stamp)
             }
         }
     }
-    for (unsigned int id : unclaimedIds) {
+    for (unsigned int id : shownIds) {
+        if (claimedIds.contains(id))
+            continue;
         const int index = proxyIds.indexOf(id);
         ObjectGraphicsProxy* item = index >= 0 ? proxies.at(index) : nullptr;
         if (item && item->QGraphicsItem::scene())

@@ -583,8 +583,6 @@ bool ObjectGraphicsProxy::poseFromKeys(DisplayInfo* parentInfo, File** pivotFile
     // The transform before this pose matters only to properties that do not follow the keys.
     if (!fromKeys)
         *oldInfo = currentInfo;
-    // One key serves every item's pose: it is read whole before the next item's pose.
-    static TimelineKey poseKey;
     owner->keyAtCurvedTime(shown, &poseKey, true, &poseKeyIndex);
     currentInfo = poseKey.displayInfo();
     // A blend from another animation's timeline of the object, by the ratio (0: all the other's pose).

@@ -252,6 +252,9 @@ private:
     bool childrenResetPending = false;
     // The index of the stored key the last pose started from: where the stored key is looked for first.
     int poseKeyIndex = -1;
+    // The key the last pose blended for this item. Kept per item, its file link mostly stays
+    // on the same file from one pose to the next, so copying it costs no re-registration.
+    TimelineKey poseKey;
     // The timeline the last poseFromKeys posed from, for the rest of that item's pose.
     Timeline* posedLine = nullptr;
     // The reference the instance's pose found for this item in the mainline key, its timeline,

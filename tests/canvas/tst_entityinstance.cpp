@@ -125,6 +125,42 @@ private slots:
         COMPARE_TRANSFORM(first->refFromId(hand->id(), -1)->currentInfo(), handWorld);
     }
 
+    // Switching keeps the item of each object both animations show, drops the others'
+    // and poses from the new animation's keys; switching back brings the dropped one again.
+    void switchingAnimationKeepsSharedItems()
+    {
+        SceneCanvas canvas;
+        ModelFixture& f = canvas.fixture;
+        Object* shared = f.addObject("shared", SpriteObjectType);
+        Object* only = f.addObject("only", SpriteObjectType);
+        MainlineKey* key = f.addMainlineKey(0);
+        f.addRef(key, shared);
+        f.addRef(key, only);
+        f.addKey(shared, 0, transform(10, 0));
+        f.addKey(only, 0, transform(20, 0));
+        Animation* first = f.animation;
+        Animation* second = new Animation("second", false);
+        second->setLength(1000);
+        f.entity->appendAnimation(second);
+        f.animation = second;
+        f.addRef(f.addMainlineKey(0), shared);
+        f.addKey(shared, 0, transform(30, 40));
+        f.animation = first;
+        canvas.show(0);
+        ObjectGraphicsProxy* sharedItem = canvas.item(shared);
+        QVERIFY(sharedItem && canvas.item(only));
+
+        canvas.instance->setCurrentAnimation(second, KelvaneSettings::updateStamp());
+        QCOMPARE(canvas.item(shared), sharedItem);
+        QVERIFY(!canvas.item(only));
+        QCOMPARE(sharedItem->pos(), QPointF(30, 40));
+
+        canvas.instance->setCurrentAnimation(first, KelvaneSettings::updateStamp());
+        QCOMPARE(canvas.item(shared), sharedItem);
+        QVERIFY(canvas.item(only));
+        QCOMPARE(canvas.item(only)->pos(), QPointF(20, 0));
+    }
+
     void zBands()
     {
         SceneCanvas canvas;
