@@ -283,8 +283,8 @@ void ObjectRef::loadFromStream(QXmlStreamReader* reader, int timelineBase)
 
 void ObjectRef::loadFromJson(QMap<QString, QVariant> entry, int timelineBase)
 {
-    auto present = [&entry](const char* name) { return entry.value(QLatin1String(name)).isValid(); };
-    auto text = [&entry](const char* name) { return Json::text(entry.value(QLatin1String(name))); };
+    auto present = [&entry](const char* name) { return jsonMember(entry, QLatin1String(name)).isValid(); };
+    auto text = [&entry](const char* name) { return Json::text(jsonMember(entry, QLatin1String(name))); };
     MainlineKey* key = parentMainlineKey();
     if (key && parentAnimation()) {
         readIdentity(text("timeline"), present("skin"), text("skin"), present("s") ? text("s") : QString(),

@@ -1,6 +1,7 @@
 #ifndef READNUMBERS_H
 #define READNUMBERS_H
 
+#include <QMap>
 #include <QString>
 #include <QVariant>
 #include <QXmlStreamAttributes>
@@ -40,6 +41,29 @@ inline int intFromVariant(const QVariant& value)
             return int(number);
     }
     return Json::text(value).toInt();
+}
+
+// A member of a decoded JSON object, invalid when absent. Records have a few
+// members each and are asked for many: the sorted keys are compared in place,
+// with no key string made for each question.
+inline const QVariant& jsonMember(const QMap<QString, QVariant>& map, QLatin1String name)
+{
+    static const QVariant absent;
+    for (auto it = map.constBegin(); it != map.constEnd(); ++it) {
+        // QString's order: code unit by code unit, then the shorter first.
+        const QString& key = it.key();
+        const int common = qMin(key.size(), name.size());
+        int order = 0;
+        for (int i = 0; i < common && order == 0; ++i)
+            order = int(key.at(i).unicode()) - int(uchar(name.data()[i]));
+        if (order == 0)
+            order = key.size() - name.size();
+        if (order == 0)
+            return it.value();
+        if (order > 0)
+            break;
+    }
+    return absent;
 }
 
 // An XML attribute counts as present when it is there and not empty.

@@ -202,12 +202,12 @@ class JsonSource : public KeyRecordSource
 {
 public:
     explicit JsonSource(const QMap<QString, QVariant>& map) : map(map) {}
-    bool has(const char* name) const override { return map.value(QLatin1String(name)).isValid(); }
+    bool has(const char* name) const override { return jsonMember(map, QLatin1String(name)).isValid(); }
     double number(const char* name, double fallback) const override
     {
-        return numberFromVariant(map.value(QLatin1String(name)), fallback);
+        return numberFromVariant(jsonMember(map, QLatin1String(name)), fallback);
     }
-    int whole(const char* name) const override { return intFromVariant(map.value(QLatin1String(name))); }
+    int whole(const char* name) const override { return intFromVariant(jsonMember(map, QLatin1String(name))); }
 
 private:
     const QMap<QString, QVariant> map;

@@ -9,6 +9,7 @@
 #include "model/kelvanesettings.h"
 #include "model/object.h"
 #include "model/timeline.h"
+#include "model/readnumbers.h"
 #include "model/timelinekey.h"
 #include "packing/folderfilereplacemer.h"
 #include "support/modelfixture.h"
@@ -112,6 +113,7 @@ private slots:
     void keyWithoutObjectWritesNothing();
     void compactSpriteRecord();
     void jsonRecord();
+    void jsonMemberMatchesTheMapsLookUp();
     void jsonKeyWithObjectAndBone();
     void keyAttributesAndCurve();
     void readerSkipsAndWalksChildren();
@@ -511,6 +513,24 @@ void TestKeyRecordFormat::jsonRecord()
     QCOMPARE(fromTexts->displayInfo().x(), 12.5);
     QCOMPARE(fromTexts->displayInfo().scaleX(), 0.0);
     QCOMPARE(fromTexts->entityInfo().timeRatio(), 0.5);
+}
+
+// Keys that are prefixes of one another, and names before, between and after them.
+void TestKeyRecordFormat::jsonMemberMatchesTheMapsLookUp()
+{
+    QVariantMap map;
+    int n = 0;
+    for (const char* key : {"a", "pivot", "pivot_x", "pivot_y", "s", "scale_x", "skin", "skin_type", "x", "z_index",
+                            "\xe9t\xe9"})
+        map.insert(QString::fromLatin1(key), ++n);
+    map.insert("null", QVariant());
+    for (const char* name : {"a", "pivot", "pivot_x", "pivot_y", "s", "scale_x", "skin", "skin_type", "x", "z_index",
+                             "\xe9t\xe9", "null", "", "A", "piv", "pivot_", "pivot_z", "sc", "skin_", "skins", "y",
+                             "zz", "\xe9", "\xff"}) {
+        const QString key = QString::fromLatin1(name);
+        QCOMPARE(jsonMember(map, QLatin1String(name)), map.value(key));
+    }
+    QVERIFY(!jsonMember(QVariantMap(), QLatin1String("x")).isValid());
 }
 
 void TestKeyRecordFormat::jsonKeyWithObjectAndBone()
