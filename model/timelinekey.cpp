@@ -176,7 +176,10 @@ public:
     virtual bool has(const char* name) const = 0;
     virtual double number(const char* name, double fallback) const = 0;
     virtual int whole(const char* name) const = 0;
-    double optional(const char* name, double fallback) const { return has(name) ? number(name, fallback) : fallback; }
+    virtual double optional(const char* name, double fallback) const
+    {
+        return has(name) ? number(name, fallback) : fallback;
+    }
 };
 
 namespace {
@@ -208,6 +211,12 @@ public:
         return numberFromVariant(jsonMember(map, QLatin1String(name)), fallback);
     }
     int whole(const char* name) const override { return intFromVariant(jsonMember(map, QLatin1String(name))); }
+    // One look-up where has() and number() would make two.
+    double optional(const char* name, double fallback) const override
+    {
+        const QVariant& member = jsonMember(map, QLatin1String(name));
+        return member.isValid() ? numberFromVariant(member, fallback) : fallback;
+    }
 
 private:
     const QMap<QString, QVariant> map;
