@@ -260,6 +260,10 @@ bool KelxData::openFile(QString fileName)
     KelvaneSettings::hasMissingImages = false;
     KelvaneSettings::missingImageFullPaths.clear();
     KelvaneSettings::AutoSaveSuppressor suppression;
+    // The project's folder prefixes every file it names, sounds too: it must not
+    // depend on the working folder staying as it was.
+    if (QFileInfo(fileName).isRelative())
+        fileName = QFileInfo(fileName).absoluteFilePath();
     projectFileName = fileName;
 
     auto fail = [this]() {

@@ -224,6 +224,28 @@ private slots:
         QCOMPARE(document.entity(0)->name(), QStringLiteral("hero"));
     }
 
+    // A path relative to the working folder names the project's place absolutely,
+    // so its files are found after the working folder changes.
+    void relativePathOpensAtItsAbsolutePlace()
+    {
+        ProjectFolderFixture project;
+        const QString path = project.path("Sub/hero.kelx");
+        QDir().mkpath(QFileInfo(path).path());
+        QVERIFY(QFile::copy(TestSupport::fixturePath("malformed/base.kelx"), path));
+        KelxData& document = project.document;
+        document.clear();
+        const QString working = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(project.path("Sub")));
+        const bool opened = document.openFile("hero.kelx");
+        QVERIFY(QDir::setCurrent(working));
+        QVERIFY(opened);
+        // The working folder is read with links resolved.
+        QVERIFY(QFileInfo(document.projectFileName).isAbsolute());
+        QCOMPARE(QFileInfo(document.projectFileName).canonicalFilePath(), QFileInfo(path).canonicalFilePath());
+        QVERIFY(document.filePath().endsWith("/Sub/"));
+        QCOMPARE(QFileInfo(document.filePath()).canonicalFilePath(), QFileInfo(path).canonicalPath());
+    }
+
     // Opening reads the project file once, however many lines the progress counts.
     void projectFileIsReadOnce_data()
     {
