@@ -2,7 +2,8 @@
 // QXmlStreamReader pass over the same file and a bare QXmlStreamWriter write
 // of the same elements and attributes. The counters give the open's memory
 // growth as a multiple of the file size. The JSON form of the same project is
-// opened and saved next to a bare QJsonDocument parse and toJson of that file.
+// opened and saved next to a bare QJsonDocument parse and toJson of that file,
+// and next to that parse with one walk over every key and value of the tree.
 // The peak-memory benchmarks open each form in a new process of this program
 // and report its peak resident growth during the open, per byte of the file.
 #include <benchmark/benchmark.h>
@@ -10,7 +11,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
 #include <QMap>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -466,6 +470,45 @@ void BM_BareJsonParse(benchmark::State& state)
     }
 }
 
+// Every key and value of a parsed tree read once through Qt's own API.
+qint64 walkJson(const QJsonValue& value)
+{
+    qint64 weight = 0;
+    switch (value.type()) {
+    case QJsonValue::Object: {
+        const QJsonObject object = value.toObject();
+        for (auto it = object.constBegin(); it != object.constEnd(); ++it)
+            weight += it.key().size() + walkJson(it.value());
+        break;
+    }
+    case QJsonValue::Array:
+        for (const QJsonValue& element : value.toArray())
+            weight += walkJson(element);
+        break;
+    case QJsonValue::String:
+        weight = value.toString().size();
+        break;
+    case QJsonValue::Double:
+        weight = value.toDouble() != 0.0;
+        break;
+    default:
+        weight = 1;
+    }
+    return weight;
+}
+
+// Qt's parse and one walk over the whole parsed tree, each member's key and
+// value read once: the least any reader of Qt's parsed document pays.
+void BM_BareJsonWalk(benchmark::State& state)
+{
+    for (auto _ : state) {
+        QFile file(jsonPath);
+        file.open(QIODevice::ReadOnly | QIODevice::Text);
+        const QJsonDocument parsed = QJsonDocument::fromJson(file.readAll());
+        benchmark::DoNotOptimize(walkJson(parsed.object()));
+    }
+}
+
 // The program's own JSON decoder alone: Qt's parse and the conversion of
 // the whole tree to the maps the model is read from, with no model built.
 void BM_JsonDecodeOnly(benchmark::State& state)
@@ -525,6 +568,7 @@ BENCHMARK(BM_OpenPeakMemory)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_BareWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveProject)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareJsonParse)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareJsonWalk)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JsonDecodeOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenJsonProject)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenJsonPeakMemory)->Unit(benchmark::kMillisecond)->Iterations(3);
