@@ -21,6 +21,7 @@ class Object;
 class Timeline;
 class TimelineKey;
 class ObjectRef;
+class QJsonObject;
 class QXmlStreamReader;
 
 // One animation of an entity: its mainline keys (ascending time, one per
@@ -133,14 +134,14 @@ public:
     // Project formats.
     void loadFromStream(QXmlStreamReader* reader, QMap<QPair<int, int>, QPair<int, int> >& fileMap,
                         QMap<int, int> tagMap);
-    void loadFromJson(QMap<QString, QVariant> map, QMap<QPair<int, int>, QPair<int, int> >& fileMap,
+    void loadFromJson(const QJsonObject& animation, QMap<QPair<int, int>, QPair<int, int> >& fileMap,
                       QMap<int, int> tagMap);
     void readMainline(QXmlStreamReader* reader, int& mainlineCount, QMap<QPair<int, int>, QPair<int, int> >& fileMap);
-    void readMainlineFromJson(QMap<QString, QVariant> map, int& mainlineCount,
+    void readMainlineFromJson(const QJsonObject& mainline, int& mainlineCount,
                               QMap<QPair<int, int>, QPair<int, int> >& fileMap);
     void readTimeline(QXmlStreamReader* reader, int index, QMap<QPair<int, int>, QPair<int, int> >& fileMap,
                       QMap<int, int> tagMap, int forcedType);
-    void readTimelineFromJson(QMap<QString, QVariant> map, int index,
+    void readTimelineFromJson(const QJsonObject& timeline, int index,
                               QMap<QPair<int, int>, QPair<int, int> >& fileMap, QMap<int, int> tagMap,
                               int forcedType);
     void readGuideline(QXmlStreamReader* reader);

@@ -3,6 +3,8 @@
 
 #include <QAction>
 #include <QDebug>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QProgressDialog>
 #include <QXmlStreamReader>
 
@@ -195,13 +197,13 @@ void Animation::loadFromStream(QXmlStreamReader* reader, QMap<QPair<int, int>, Q
     finishLoading();
 }
 
-void Animation::loadFromJson(QMap<QString, QVariant> map, QMap<QPair<int, int>, QPair<int, int> >& fileMap,
+void Animation::loadFromJson(const QJsonObject& animation, QMap<QPair<int, int>, QPair<int, int> >& fileMap,
                              QMap<int, int> tagMap)
 {
-    auto present = [&map](const char* name) { return map.contains(QLatin1String(name)); };
-    auto text = [&map](const char* name) { return Json::text(map.value(QLatin1String(name))); };
+    auto present = [&animation](const char* name) { return animation.contains(QLatin1String(name)); };
+    auto text = [&animation](const char* name) { return Json::text(jsonMember(animation, QLatin1String(name))); };
     setName(text("name"));
-    setLength(intFromVariant(map.value(QStringLiteral("length"))));
+    setLength(intFromVariant(jsonMember(animation, QLatin1String("length"))));
     readLooping(text("looping"));
     if (present("loop_to"))
         setLoopTo(text("loop_to").toInt());
@@ -209,13 +211,12 @@ void Animation::loadFromJson(QMap<QString, QVariant> map, QMap<QPair<int, int>, 
         box = QRect(QPoint(text("l").toInt(), text("t").toInt()), QPoint(text("r").toInt(), text("b").toInt()));
     if (present("interval"))
         readSnappingInterval(text("interval"));
-    for (const QVariant& entry : map.value(QStringLiteral("gline")).toList()) {
-        const QMap<QString, QVariant> guide = entry.toMap();
-        appendGuideLine(intFromVariant(guide.value(QStringLiteral("pos"))),
-                        intFromVariant(guide.value(QStringLiteral("v"))) != 0);
-    }
+    forEachJsonObject(animation, QLatin1String("gline"), [this](const QJsonObject& guide) {
+        appendGuideLine(intFromVariant(jsonMember(guide, QLatin1String("pos"))),
+                        intFromVariant(jsonMember(guide, QLatin1String("v"))) != 0);
+    });
     int mainlineCount = 0;
-    readMainlineFromJson(map.value(QStringLiteral("mainline")).toMap(), mainlineCount, fileMap);
+    readMainlineFromJson(animation.value(QLatin1String("mainline")).toObject(), mainlineCount, fileMap);
     int index = 0;
     ReadingObjectNames objectNames(parentEntity());
     const struct
@@ -224,12 +225,13 @@ void Animation::loadFromJson(QMap<QString, QVariant> map, QMap<QPair<int, int>, 
         int forcedType;
     } kinds[] = {{"timeline", -1}, {"soundline", SoundObjectType}, {"eventline", EventObjectType}};
     for (const auto& kind : kinds) {
-        for (const QVariant& entry : map.value(QLatin1String(kind.list)).toList())
-            readTimelineFromJson(entry.toMap(), index++ + mainlineCount, fileMap, tagMap, kind.forcedType);
+        forEachJsonObject(animation, QLatin1String(kind.list), [&](const QJsonObject& timeline) {
+            readTimelineFromJson(timeline, index++ + mainlineCount, fileMap, tagMap, kind.forcedType);
+        });
     }
     if (Entity* entity = parentEntity()) {
-        lines.loadFromJson(map.value(QStringLiteral("meta")).toMap(), *entity->variableDefinitions(), isLooping(),
-                           length(), tagMap);
+        lines.loadFromJson(jsonMember(animation, QLatin1String("meta")).toMap(), *entity->variableDefinitions(),
+                           isLooping(), length(), tagMap);
     }
     finishLoading();
 }
@@ -283,14 +285,14 @@ void Animation::readMainline(QXmlStreamReader* reader, int& mainlineCount,
     });
 }
 
-void Animation::readMainlineFromJson(QMap<QString, QVariant> map, int& mainlineCount,
+void Animation::readMainlineFromJson(const QJsonObject& mainline, int& mainlineCount,
                                      QMap<QPair<int, int>, QPair<int, int> >& fileMap)
 {
-    for (const QVariant& entry : map.value(QStringLiteral("key")).toList()) {
+    forEachJsonObject(mainline, QLatin1String("key"), [&](const QJsonObject& entry) {
         MainlineKey* key = new MainlineKey;
         appendReadMainlineKey(key);
-        key->loadFromJson(entry.toMap(), mainlineCount, fileMap);
-    }
+        key->loadFromJson(entry, mainlineCount, fileMap);
+    });
 }
 
 Timeline* Animation::timelineForReading(const QString& name, bool named, int type, int index, bool* corrupt,
@@ -395,27 +397,28 @@ void Animation::readTimeline(QXmlStreamReader* reader, int index, QMap<QPair<int
     finishTimelineReading(line, lastKeyHeldBone, corrupt);
 }
 
-void Animation::readTimelineFromJson(QMap<QString, QVariant> map, int index,
+void Animation::readTimelineFromJson(const QJsonObject& timeline, int index,
                                      QMap<QPair<int, int>, QPair<int, int> >& fileMap, QMap<int, int> tagMap,
                                      int forcedType)
 {
     const int type = forcedType >= 0
         ? forcedType
-        : timelineTypeFromString(map.value(QStringLiteral("object_type")).toString(), false);
+        : timelineTypeFromString(jsonMember(timeline, QLatin1String("object_type")).toString(), false);
     bool corrupt = false;
-    const QString name = map.value(QStringLiteral("name")).toString();
+    const QString name = jsonMember(timeline, QLatin1String("name")).toString();
     Timeline* line = timelineForReading(name, !name.isEmpty(), type, index, &corrupt, false);
     bool* keyFlag = line && repairMode() && line->isSprite() ? &corrupt : nullptr;
     bool lastKeyHeldBone = false;
     if (line) {
-        for (const QVariant& entry : map.value(QStringLiteral("key")).toList()) {
+        const QJsonArray keys = timeline.value(QLatin1String("key")).toArray();
+        for (const QJsonValue& entry : keys) {
             if (corrupt)
                 break;
-            lastKeyHeldBone = line->loadTimelineKeyFromJson(entry.toMap(), fileMap, keyFlag);
+            lastKeyHeldBone = line->loadTimelineKeyFromJson(entry.toObject(), fileMap, keyFlag);
             keepLaterOfSameTime(line);
         }
         if (Object* object = line->object()) {
-            line->valueLines()->loadFromJson(map.value(QStringLiteral("meta")).toMap(),
+            line->valueLines()->loadFromJson(jsonMember(timeline, QLatin1String("meta")).toMap(),
                                              *object->variableDefinitions(), isLooping(), length(), tagMap);
         }
     }

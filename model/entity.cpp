@@ -569,20 +569,6 @@ void Entity::loadFromStream(QXmlStreamReader* reader, QMap<QPair<int, int>, QPai
     renameDoubleUnderscoredObjects();
 }
 
-void Entity::loadFromJson(QMap<QString, QVariant> map, QMap<QPair<int, int>, QPair<int, int> >& fileMap,
-                          QMap<int, int> tagMap)
-{
-    QVariantList animations = map.take(QStringLiteral("animation")).toList();
-    readJsonDefinitions(map);
-    // Each animation's tree goes once it is read.
-    for (QVariant& entry : animations) {
-        QVariantMap animationMap = entry.toMap();
-        entry.clear();
-        readJsonAnimation(std::move(animationMap), fileMap, tagMap);
-    }
-    readJsonCharacterMaps(map);
-}
-
 void Entity::loadFromJson(QJsonObject object, QMap<QPair<int, int>, QPair<int, int> >& fileMap, QMap<int, int> tagMap,
                           JsonParts* parts, int index)
 {
@@ -590,15 +576,17 @@ void Entity::loadFromJson(QJsonObject object, QMap<QPair<int, int>, QPair<int, i
     const QVariantMap map = Json::toVariant(object).toMap();
     object = QJsonObject();
     readJsonDefinitions(map);
-    // Each animation is converted when it is read, and its part of the document goes then.
+    // Each animation's part of the document goes once it is read.
     for (int i = 0; i < animations.size(); ++i) {
         if (parts && parts->isPart(index, i)) {
-            QVariantMap animation = Json::toVariant(parts->part(index, i)).toMap();
+            const QJsonObject animation = parts->part(index, i);
             if (parts->failed())
                 return;
-            readJsonAnimation(std::move(animation), fileMap, tagMap);
+            readJsonAnimation(animation, fileMap, tagMap);
         } else {
-            readJsonAnimation(Json::takeMap(animations, i), fileMap, tagMap);
+            const QJsonObject animation = animations.at(i).toObject();
+            animations.replace(i, QJsonValue());
+            readJsonAnimation(animation, fileMap, tagMap);
         }
     }
     readJsonCharacterMaps(map);
@@ -619,12 +607,12 @@ void Entity::readJsonDefinitions(const QVariantMap& map)
         varDefs.loadFromJson(map.value(QStringLiteral("var_defs")).toList());
 }
 
-void Entity::readJsonAnimation(QVariantMap&& map, QMap<QPair<int, int>, QPair<int, int> >& fileMap,
+void Entity::readJsonAnimation(const QJsonObject& animation, QMap<QPair<int, int>, QPair<int, int> >& fileMap,
                                const QMap<int, int>& tagMap)
 {
-    Animation* animation = new Animation(QStringLiteral("NewAnimation"), false);
-    appendAnimation(animation);
-    animation->loadFromJson(std::move(map), fileMap, tagMap);
+    Animation* read = new Animation(QStringLiteral("NewAnimation"), false);
+    appendAnimation(read);
+    read->loadFromJson(animation, fileMap, tagMap);
 }
 
 void Entity::readJsonCharacterMaps(const QVariantMap& map)

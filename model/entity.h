@@ -122,9 +122,6 @@ public:
     // Project formats, with the file id map and the tag id map of the document reader.
     void loadFromStream(QXmlStreamReader* reader, QMap<QPair<int, int>, QPair<int, int> >& fileMap,
                         QMap<int, int> tagMap);
-    void loadFromJson(QMap<QString, QVariant> map, QMap<QPair<int, int>, QPair<int, int> >& fileMap,
-                      QMap<int, int> tagMap);
-    // The same from a parsed document, converting one animation at a time.
     // The entity at index of the file's entity array; animations that parts
     // holds are parsed from it one at a time.
     void loadFromJson(QJsonObject object, QMap<QPair<int, int>, QPair<int, int> >& fileMap, QMap<int, int> tagMap,
@@ -139,7 +136,7 @@ public:
 
 private:
     void readJsonDefinitions(const QVariantMap& map);
-    void readJsonAnimation(QVariantMap&& map, QMap<QPair<int, int>, QPair<int, int> >& fileMap,
+    void readJsonAnimation(const QJsonObject& animation, QMap<QPair<int, int>, QPair<int, int> >& fileMap,
                            const QMap<int, int>& tagMap);
     void readJsonCharacterMaps(const QVariantMap& map);
 

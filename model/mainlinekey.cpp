@@ -1,5 +1,6 @@
 #include "model/mainlinekey.h"
 
+#include <QJsonObject>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -560,30 +561,35 @@ void MainlineKey::loadFromStream(QXmlStreamReader* reader, int& mainlineCount,
     });
 }
 
-void MainlineKey::loadFromJson(QMap<QString, QVariant> key, int& mainlineCount,
+void MainlineKey::loadFromJson(const QJsonObject& key, int& mainlineCount,
                                QMap<QPair<int, int>, QPair<int, int> >& fileMap)
 {
     keyTime = 0;
     TimelineKey::timesChanged();
-    auto present = [&key](const QString& name) { return key.value(name).isValid(); };
-    if (present(QStringLiteral("time")))
-        keyTime = intFromVariant(key.value(QStringLiteral("time")));
-    if (present(QStringLiteral("curve_type"))) {
-        curve.setCurveType(key.value(QStringLiteral("curve_type")).toString());
+    const QVariant time = jsonMember(key, QLatin1String("time"));
+    if (time.isValid())
+        keyTime = intFromVariant(time);
+    const QVariant curveType = jsonMember(key, QLatin1String("curve_type"));
+    if (curveType.isValid()) {
+        curve.setCurveType(curveType.toString());
         for (int n = 1; n <= curve.cCount(); ++n) {
-            const QString name = QStringLiteral("c") + QString::number(n);
-            if (present(name))
-                curve.setC(n - 1, key.value(name).toDouble());
+            const QVariant c = jsonMember(key, QStringLiteral("c") + QString::number(n));
+            if (c.isValid())
+                curve.setC(n - 1, c.toDouble());
         }
     }
-    for (const QVariant& entry : key.value(QStringLiteral("object")).toList())
-        readObjectFromJson(entry.toMap(), false, mainlineCount, fileMap);
-    for (const QVariant& entry : key.value(QStringLiteral("bone")).toList())
-        readObjectFromJson(entry.toMap(), true, mainlineCount, fileMap);
-    for (const QVariant& entry : key.value(QStringLiteral("bone_ref")).toList())
-        appendBoneRef(new BoneRef, -1)->loadFromJson(entry.toMap(), mainlineCount);
-    for (const QVariant& entry : key.value(QStringLiteral("object_ref")).toList())
-        appendZRef(new ZRef, -1)->loadFromJson(entry.toMap(), mainlineCount);
+    forEachJsonObject(key, QLatin1String("object"), [&](const QJsonObject& entry) {
+        readObjectFromJson(entry, false, mainlineCount, fileMap);
+    });
+    forEachJsonObject(key, QLatin1String("bone"), [&](const QJsonObject& entry) {
+        readObjectFromJson(entry, true, mainlineCount, fileMap);
+    });
+    forEachJsonObject(key, QLatin1String("bone_ref"), [&](const QJsonObject& entry) {
+        appendBoneRef(new BoneRef, -1)->loadFromJson(entry, mainlineCount);
+    });
+    forEachJsonObject(key, QLatin1String("object_ref"), [&](const QJsonObject& entry) {
+        appendZRef(new ZRef, -1)->loadFromJson(entry, mainlineCount);
+    });
 }
 
 TimelineKey* MainlineKey::convertOlderEntry(bool isBone, int& mainlineCount)
@@ -643,14 +649,15 @@ void MainlineKey::readObject(QXmlStreamReader* reader, int& mainlineCount,
     finishOlderEntry(key);
 }
 
-void MainlineKey::readObjectFromJson(QMap<QString, QVariant> entry, bool boneEntry, int& mainlineCount,
+void MainlineKey::readObjectFromJson(const QJsonObject& entry, bool boneEntry, int& mainlineCount,
                                      QMap<QPair<int, int>, QPair<int, int> >& fileMap)
 {
-    if (parentEntity() && entry.value(QStringLiteral("name")).isValid()) {
+    if (parentEntity() && jsonMember(entry, QLatin1String("name")).isValid()) {
         appendZRef(new ZRef, -1)->loadFromJson(entry, mainlineCount);
         return;
     }
-    const bool isBone = boneEntry || entry.value(QStringLiteral("object_type")).toString() == QLatin1String("bone");
+    const bool isBone =
+        boneEntry || jsonMember(entry, QLatin1String("object_type")).toString() == QLatin1String("bone");
     TimelineKey* key = convertOlderEntry(isBone, mainlineCount);
     if (!key)
         return;

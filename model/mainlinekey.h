@@ -17,6 +17,7 @@ class Animation;
 class BoneRef;
 class Entity;
 class ObjectRef;
+class QJsonObject;
 class QStandardItemModel;
 class Timeline;
 class TimelineKey;
@@ -108,10 +109,9 @@ public:
     // Project formats. mainlineCount: timelines that older entries appended so far.
     void loadFromStream(QXmlStreamReader* reader, int& mainlineCount,
                         QMap<QPair<int, int>, QPair<int, int> >& fileMap);
-    void loadFromJson(QMap<QString, QVariant> key, int& mainlineCount,
-                      QMap<QPair<int, int>, QPair<int, int> >& fileMap);
+    void loadFromJson(const QJsonObject& key, int& mainlineCount, QMap<QPair<int, int>, QPair<int, int> >& fileMap);
     void readObject(QXmlStreamReader* reader, int& mainlineCount, QMap<QPair<int, int>, QPair<int, int> >& fileMap);
-    void readObjectFromJson(QMap<QString, QVariant> entry, bool boneEntry, int& mainlineCount,
+    void readObjectFromJson(const QJsonObject& entry, bool boneEntry, int& mainlineCount,
                             QMap<QPair<int, int>, QPair<int, int> >& fileMap);
     // Stable: references with a z index first, ascending; the others after, in read order.
     void sortRefsByLoadZIndex(bool);

@@ -20,6 +20,7 @@ class QStandardItem;
 class MainlineKey;
 class Object;
 class ObjectGraphicsProxy;
+class QJsonObject;
 class Timeline;
 class TimelineKey;
 class QXmlStreamReader;
@@ -135,7 +136,7 @@ public:
     void writeSkinToStream(QXmlStreamWriter* writer, ObjectRef* parent);
     void writeSkinToStream(QList<QVariant>* list, ObjectRef* parent);
     void loadFromStream(QXmlStreamReader* reader, int timelineBase);
-    void loadFromJson(QMap<QString, QVariant> entry, int timelineBase);
+    void loadFromJson(const QJsonObject& entry, int timelineBase);
     // The same object's reference one mainline key before and after this one
     // (wrapping round in a looping animation); null when there is none.
     ObjectRef* previousCounterpart() const;

@@ -281,7 +281,7 @@ void ObjectRef::loadFromStream(QXmlStreamReader* reader, int timelineBase)
         setInitParent(key->boneRefFromSortId(segmentParentIds.first().second));
 }
 
-void ObjectRef::loadFromJson(QMap<QString, QVariant> entry, int timelineBase)
+void ObjectRef::loadFromJson(const QJsonObject& entry, int timelineBase)
 {
     auto present = [&entry](const char* name) { return jsonMember(entry, QLatin1String(name)).isValid(); };
     auto text = [&entry](const char* name) { return Json::text(jsonMember(entry, QLatin1String(name))); };
@@ -289,21 +289,24 @@ void ObjectRef::loadFromJson(QMap<QString, QVariant> entry, int timelineBase)
     if (key && parentAnimation()) {
         readIdentity(text("timeline"), present("skin"), text("skin"), present("s") ? text("s") : QString(),
                      text("id"), timelineBase);
-        loadZ = entry.value(QStringLiteral("z_index")).toInt();
+        loadZ = jsonMember(entry, QLatin1String("z_index")).toInt();
     }
     if (!key)
         return;
     if (!present("skin_type")) {
         if (present("parent"))
-            setInitParent(key->boneRefFromSortId(entry.value(QStringLiteral("parent")).toInt()));
+            setInitParent(key->boneRefFromSortId(jsonMember(entry, QLatin1String("parent")).toInt()));
     } else if (present("parent")) {
-        for (const QVariant& value : entry.value(QStringLiteral("parent")).toList()) {
-            const QMap<QString, QVariant> item = value.toMap();
-            const int s = item.contains(QStringLiteral("s")) ? intFromVariant(item.value(QStringLiteral("s"))) : -1;
-            const int p = item.contains(QStringLiteral("p")) ? intFromVariant(item.value(QStringLiteral("p"))) : -1;
+        forEachJsonObject(entry, QLatin1String("parent"), [this](const QJsonObject& item) {
+            auto index = [&item](const char* name) {
+                return item.contains(QLatin1String(name)) ? intFromVariant(jsonMember(item, QLatin1String(name)))
+                                                          : -1;
+            };
+            const int s = index("s");
+            const int p = index("p");
             if (s >= 0 && p >= 0)
                 segmentParentIds.append(qMakePair(s, p));
-        }
+        });
     }
     if (!segmentParentIds.isEmpty())
         setInitParent(key->boneRefFromSortId(segmentParentIds.first().second));

@@ -1,7 +1,9 @@
 #ifndef READNUMBERS_H
 #define READNUMBERS_H
 
-#include <QMap>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
 #include <QString>
 #include <QVariant>
 #include <QXmlStreamAttributes>
@@ -43,27 +45,27 @@ inline int intFromVariant(const QVariant& value)
     return Json::text(value).toInt();
 }
 
-// A member of a decoded JSON object, invalid when absent. Records have a few
-// members each and are asked for many: the sorted keys are compared in place,
-// with no key string made for each question.
-inline const QVariant& jsonMember(const QMap<QString, QVariant>& map, QLatin1String name)
+// A member of a parsed JSON object as the whole object's conversion to a
+// map would hold it; invalid when absent or null. Only this member is converted.
+inline QVariant jsonMember(const QJsonObject& object, QLatin1String name)
 {
-    static const QVariant absent;
-    for (auto it = map.constBegin(); it != map.constEnd(); ++it) {
-        // QString's order: code unit by code unit, then the shorter first.
-        const QString& key = it.key();
-        const int common = qMin(key.size(), name.size());
-        int order = 0;
-        for (int i = 0; i < common && order == 0; ++i)
-            order = int(key.at(i).unicode()) - int(uchar(name.data()[i]));
-        if (order == 0)
-            order = key.size() - name.size();
-        if (order == 0)
-            return it.value();
-        if (order > 0)
-            break;
-    }
-    return absent;
+    return Json::toVariant(object.value(name));
+}
+
+inline QVariant jsonMember(const QJsonObject& object, const QString& name)
+{
+    return Json::toVariant(object.value(name));
+}
+
+// Reads each element of an array member in order, an element that is no
+// object as an empty object; nothing when the member is no array.
+template <typename Read>
+void forEachJsonObject(const QJsonObject& object, QLatin1String name, Read read)
+{
+    // Const: a shared array would copy itself for a mutable iterator.
+    const QJsonArray array = object.value(name).toArray();
+    for (const QJsonValue& element : array)
+        read(element.toObject());
 }
 
 // An XML attribute counts as present when it is there and not empty.

@@ -457,11 +457,11 @@ bool Timeline::loadTimelineKey(QXmlStreamReader* reader, QMap<QPair<int, int>, Q
     return boneRead;
 }
 
-bool Timeline::loadTimelineKeyFromJson(QMap<QString, QVariant> map, QMap<QPair<int, int>, QPair<int, int> >& fileIds,
+bool Timeline::loadTimelineKeyFromJson(const QJsonObject& entry, QMap<QPair<int, int>, QPair<int, int> >& fileIds,
                                        bool* ok)
 {
     TimelineKey* key = appendReadKey();
-    const bool boneRead = key->loadFromJson(map, fileIds, ok);
+    const bool boneRead = key->loadFromJson(entry, fileIds, ok);
     takeSoundFrom(key);
     return boneRead;
 }

@@ -18,6 +18,7 @@ class Entity;
 class KelvaneCanvasScene;
 class MainlineKey;
 class Object;
+class QJsonObject;
 class QStandardItem;
 class QXmlStreamReader;
 class TimelineKey;
@@ -77,7 +78,7 @@ public:
     void deleteKeyByMainKeyId(int id);
     // Appends a fresh key and lets it read itself; true when it held a bone record.
     bool loadTimelineKey(QXmlStreamReader* reader, QMap<QPair<int, int>, QPair<int, int> >& fileIds, bool* ok);
-    bool loadTimelineKeyFromJson(QMap<QString, QVariant> map, QMap<QPair<int, int>, QPair<int, int> >& fileIds,
+    bool loadTimelineKeyFromJson(const QJsonObject& entry, QMap<QPair<int, int>, QPair<int, int> >& fileIds,
                                  bool* ok);
 
     // The key shown at a time, the transform shown at a time, and the stored key in force.

@@ -1,5 +1,6 @@
 #include "model/timelinekey.h"
 
+#include <QJsonObject>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -204,22 +205,22 @@ private:
 class JsonSource : public KeyRecordSource
 {
 public:
-    explicit JsonSource(const QMap<QString, QVariant>& map) : map(map) {}
-    bool has(const char* name) const override { return jsonMember(map, QLatin1String(name)).isValid(); }
+    explicit JsonSource(const QJsonObject& object) : object(object) {}
+    bool has(const char* name) const override { return jsonMember(object, QLatin1String(name)).isValid(); }
     double number(const char* name, double fallback) const override
     {
-        return numberFromVariant(jsonMember(map, QLatin1String(name)), fallback);
+        return numberFromVariant(jsonMember(object, QLatin1String(name)), fallback);
     }
-    int whole(const char* name) const override { return intFromVariant(jsonMember(map, QLatin1String(name))); }
+    int whole(const char* name) const override { return intFromVariant(jsonMember(object, QLatin1String(name))); }
     // One look-up where has() and number() would make two.
     double optional(const char* name, double fallback) const override
     {
-        const QVariant& member = jsonMember(map, QLatin1String(name));
+        const QVariant member = jsonMember(object, QLatin1String(name));
         return member.isValid() ? numberFromVariant(member, fallback) : fallback;
     }
 
 private:
-    const QMap<QString, QVariant> map;
+    const QJsonObject& object;
 };
 
 }
@@ -778,35 +779,31 @@ void TimelineKey::readObject(QXmlStreamReader* reader, QMap<QPair<int, int>, QPa
     }
 }
 
-bool TimelineKey::loadFromJson(QMap<QString, QVariant> map, QMap<QPair<int, int>, QPair<int, int> >& fileMap,
+bool TimelineKey::loadFromJson(const QJsonObject& key, QMap<QPair<int, int>, QPair<int, int> >& fileMap,
                                bool* corrupt)
 {
-    auto present = [&map](const QString& name) { return map.value(name).isValid(); };
-    // A present member always counts here, even an empty text.
-    const QString time = present(QStringLiteral("time")) ? Json::text(map.value(QStringLiteral("time"))) : QString();
-    const QString curveName = present(QStringLiteral("curve_type")) ? map.value(QStringLiteral("curve_type")).toString()
-                                                                    : QString();
-    readTimeAndCurve(time, curveName, [&map](int n) {
-        const QVariant value = map.value(QStringLiteral("c") + QString::number(n));
-        return value.isValid() ? Json::text(value) : QString();
-    });
+    readTimeAndCurve(Json::text(jsonMember(key, QLatin1String("time"))),
+                     jsonMember(key, QLatin1String("curve_type")).toString(), [&key](int n) {
+                         return Json::text(jsonMember(key, QStringLiteral("c") + QString::number(n)));
+                     });
 
-    const QMap<QString, QVariant> object = map.value(QStringLiteral("object")).toMap();
+    const QJsonObject object = key.value(QLatin1String("object")).toObject();
     if (!object.isEmpty())
         readObjectFromJson(object, fileMap, corrupt);
-    const QMap<QString, QVariant> bone = map.value(QStringLiteral("bone")).toMap();
+    const QJsonObject bone = key.value(QLatin1String("bone")).toObject();
     if (bone.isEmpty())
         return false;
     readObjectFromJson(bone, fileMap, corrupt);
     return true;
 }
 
-void TimelineKey::readObjectFromJson(QMap<QString, QVariant> map, QMap<QPair<int, int>, QPair<int, int> >& fileMap,
+void TimelineKey::readObjectFromJson(const QJsonObject& record, QMap<QPair<int, int>, QPair<int, int> >& fileMap,
                                      bool* corrupt)
 {
-    readRecordFields(JsonSource(map), fileMap, corrupt, false);
-    if (map.value(QStringLiteral("skin")).isValid())
-        readSkinFromJson(map.value(QStringLiteral("skin")).toMap());
+    readRecordFields(JsonSource(record), fileMap, corrupt, false);
+    const QVariant skin = jsonMember(record, QLatin1String("skin"));
+    if (skin.isValid())
+        readSkinFromJson(skin.toMap());
 }
 
 void TimelineKey::readRecordFields(const KeyRecordSource& fields, QMap<QPair<int, int>, QPair<int, int> >& fileMap,

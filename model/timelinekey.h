@@ -33,6 +33,7 @@ class QXmlStreamReader;
 class QXmlStreamWriter;
 class KeyRecordSink;
 class KeyRecordSource;
+class QJsonObject;
 
 // One key of a timeline: from its time on it fixes the object's image,
 // transform, easing curve and payloads. While linked to a mainline key it
@@ -145,8 +146,8 @@ public:
     // record was read.
     bool loadFromStream(QXmlStreamReader* reader, QMap<QPair<int, int>, QPair<int, int> >& fileMap, bool* corrupt);
     void readObject(QXmlStreamReader* reader, QMap<QPair<int, int>, QPair<int, int> >& fileMap, bool* corrupt);
-    bool loadFromJson(QMap<QString, QVariant> map, QMap<QPair<int, int>, QPair<int, int> >& fileMap, bool* corrupt);
-    void readObjectFromJson(QMap<QString, QVariant> map, QMap<QPair<int, int>, QPair<int, int> >& fileMap,
+    bool loadFromJson(const QJsonObject& key, QMap<QPair<int, int>, QPair<int, int> >& fileMap, bool* corrupt);
+    void readObjectFromJson(const QJsonObject& record, QMap<QPair<int, int>, QPair<int, int> >& fileMap,
                             bool* corrupt);
     // Append the stored mesh to this key's mesh.
     void readSkin(QXmlStreamReader* reader);

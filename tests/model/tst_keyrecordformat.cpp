@@ -1,9 +1,14 @@
 #include <QtTest>
 
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <algorithm>
 #include <cmath>
 
 #include "document/file.h"
 #include "document/folder.h"
+#include "document/json.h"
 #include "model/animation.h"
 #include "model/entity.h"
 #include "model/kelvanesettings.h"
@@ -50,7 +55,8 @@ struct Images : ModelFixture
 
     TimelineKey* readJson(Object* object, const QVariantMap& map, bool* heldBone = nullptr)
     {
-        const bool bone = timelineOf(object)->loadTimelineKeyFromJson(map, fileMap, nullptr);
+        const bool bone =
+            timelineOf(object)->loadTimelineKeyFromJson(QJsonObject::fromVariantMap(map), fileMap, nullptr);
         if (heldBone)
             *heldBone = bone;
         return timelineOf(object)->key(-1);
@@ -113,7 +119,8 @@ private slots:
     void keyWithoutObjectWritesNothing();
     void compactSpriteRecord();
     void jsonRecord();
-    void jsonMemberMatchesTheMapsLookUp();
+    void jsonMemberMatchesTheWholeConversion_data();
+    void jsonMemberMatchesTheWholeConversion();
     void jsonKeyWithObjectAndBone();
     void keyAttributesAndCurve();
     void readerSkipsAndWalksChildren();
@@ -515,22 +522,54 @@ void TestKeyRecordFormat::jsonRecord()
     QCOMPARE(fromTexts->entityInfo().timeRatio(), 0.5);
 }
 
-// Keys that are prefixes of one another, and names before, between and after them.
-void TestKeyRecordFormat::jsonMemberMatchesTheMapsLookUp()
+void TestKeyRecordFormat::jsonMemberMatchesTheWholeConversion_data()
 {
-    QVariantMap map;
-    int n = 0;
-    for (const char* key : {"a", "pivot", "pivot_x", "pivot_y", "s", "scale_x", "skin", "skin_type", "x", "z_index",
-                            "\xe9t\xe9"})
-        map.insert(QString::fromLatin1(key), ++n);
-    map.insert("null", QVariant());
-    for (const char* name : {"a", "pivot", "pivot_x", "pivot_y", "s", "scale_x", "skin", "skin_type", "x", "z_index",
-                             "\xe9t\xe9", "null", "", "A", "piv", "pivot_", "pivot_z", "sc", "skin_", "skins", "y",
-                             "zz", "\xe9", "\xff"}) {
-        const QString key = QString::fromLatin1(name);
-        QCOMPARE(jsonMember(map, QLatin1String(name)), map.value(key));
+    QTest::addColumn<QByteArray>("text");
+
+    QTest::newRow("kinds") << QByteArray(R"({"t": true, "f": false, "s": "text", "e": "", "n": null})");
+    QTest::newRow("numbers") << QByteArray(R"({"i": 12, "neg": -3, "zero": -0, "frac": 0.1, "exp": 1e-7,
+        "huge": 1e300, "past 2^53": 9007199254740993, "int64": 9223372036854775807, "past int64": 1e19})");
+    QTest::newRow("nested") << QByteArray(R"({"o": {"a": [1, {"b": null}, [[]], "x"]}, "a": [], "eo": {},
+        "deep": [[[{"k": [null, false]}]]]})");
+    // The parser keeps one member of each name; the lookup must find the one the iteration gives.
+    QTest::newRow("duplicate keys") << QByteArray(R"({"x": 1, "x": "two", "y": 5, "y": {"z": 2},
+        "w": {"a": 1}, "w": 3, "n": null, "n": 4, "x": [7]})");
+    // UTF-16 order and code point order differ past U+FFFF.
+    QTest::newRow("non-ASCII keys") << QByteArray("{\"\xc3\xa9\": 1, \"\xef\xbc\xa1\": 2, \"\xf0\x9f\x98\x80\": 3,"
+                                                  " \"a\": 4, \"z\": 5, \"e\xcc\x81\": 6, \"\": 7, \"pivot\": 8,"
+                                                  " \"pivot_x\": 9, \"\xc3\xbf\": 10}");
+    // Keys that are prefixes of one another.
+    QTest::newRow("prefixes") << QByteArray(R"({"pivot": 1, "pivot_x": 2, "pivot_y": 3, "s": 4, "scale_x": 5,
+        "skin": 6, "skin_type": 7, "c1": 8, "c10": 9, "c2": 10})");
+}
+
+void TestKeyRecordFormat::jsonMemberMatchesTheWholeConversion()
+{
+    QFETCH(QByteArray, text);
+
+    QJsonParseError error;
+    const QJsonObject object = QJsonDocument::fromJson(text, &error).object();
+    QCOMPARE(error.error, QJsonParseError::NoError);
+    const QVariantMap whole = Json::toVariant(object).toMap();
+    QCOMPARE(whole, Json::decodeBytes(text));
+    QStringList keys = object.keys();
+    std::sort(keys.begin(), keys.end());
+    QCOMPARE(whole.keys(), keys);
+    for (auto it = whole.constBegin(); it != whole.constEnd(); ++it) {
+        const QVariant member = jsonMember(object, it.key());
+        QCOMPARE(member.userType(), it.value().userType());
+        QCOMPARE(member, it.value());
+        QCOMPARE(Json::text(member), Json::text(it.value()));
+        const QByteArray latin1 = it.key().toLatin1();
+        if (QString::fromLatin1(latin1) == it.key())
+            QCOMPARE(jsonMember(object, QLatin1String(latin1)), it.value());
     }
-    QVERIFY(!jsonMember(QVariantMap(), QLatin1String("x")).isValid());
+    for (const char* absent : {"A", "piv", "pivot_", "pivot_z", "sk", "skins", "y_", "zz", "c", "\xe9", "\xff"}) {
+        if (!object.contains(QLatin1String(absent))) {
+            QVERIFY(!jsonMember(object, QLatin1String(absent)).isValid());
+            QVERIFY(!jsonMember(object, QString::fromLatin1(absent)).isValid());
+        }
+    }
 }
 
 void TestKeyRecordFormat::jsonKeyWithObjectAndBone()

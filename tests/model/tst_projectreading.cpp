@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include <QAction>
+#include <QJsonObject>
 
 #include <algorithm>
 
@@ -43,7 +44,7 @@ struct Reading
     {
         Animation* read = new Animation("NewAnimation", false);
         entity->appendAnimation(read);
-        read->loadFromJson(map, fileMap, QMap<int, int>());
+        read->loadFromJson(QJsonObject::fromVariantMap(map), fileMap, QMap<int, int>());
         return read;
     }
 
@@ -558,7 +559,7 @@ void TestProjectReading::entityFromJson()
         {"obj_info", QVariantList{QVariantMap{{"name", "e_arm"}, {"realname", "arm"}, {"type", "bone"}},
                                   QVariantMap{{"name", "arm"}, {"type", "box"}}, QVariant(5)}},
         {"var_defs", QVariantList{QVariantMap{{"name", "hp"}, {"type", "int"}, {"default", 3}}}}};
-    entity->loadFromJson(map, r.fileMap, QMap<int, int>());
+    entity->loadFromJson(QJsonObject::fromVariantMap(map), r.fileMap, QMap<int, int>(), nullptr, 0);
     // Without a name: "entity_000", taken by the fixture's entity.
     QCOMPARE(entity->name(), QStringLiteral("entity_001"));
     // Objects are read before the animations that use them.

@@ -1,5 +1,7 @@
 #include <QtTest>
 
+#include <QJsonObject>
+
 #include "model/animation.h"
 #include "model/boneref.h"
 #include "model/entity.h"
@@ -97,7 +99,7 @@ struct Reading : ModelFixture
     {
         MainlineKey* key = addMainlineKey(animation->mainlineKeyCount() * 10);
         int mainlineCount = 0;
-        key->loadFromJson(content, mainlineCount, fileMap);
+        key->loadFromJson(QJsonObject::fromVariantMap(content), mainlineCount, fileMap);
         animation->loadFromStream(nullptr, fileMap, QMap<int, int>());
         return key;
     }
@@ -276,7 +278,7 @@ void TestReferenceFormat::writtenBonesReadBack()
         copy->appendAnimation(animation);
         FileMap fileMap;
         if (fromJson) {
-            animation->loadFromJson(json, fileMap, QMap<int, int>());
+            animation->loadFromJson(QJsonObject::fromVariantMap(json), fileMap, QMap<int, int>());
         } else {
             QXmlStreamReader reader(xml);
             reader.readNextStartElement();
