@@ -532,8 +532,9 @@ void TestKeyRecordFormat::jsonMemberMatchesTheWholeConversion_data()
     QTest::newRow("nested") << QByteArray(R"({"o": {"a": [1, {"b": null}, [[]], "x"]}, "a": [], "eo": {},
         "deep": [[[{"k": [null, false]}]]]})");
     // The parser keeps one member of each name; the lookup must find the one the iteration gives.
+    // No array or object comes before a later one of its name: Qt 5's parser leaks those.
     QTest::newRow("duplicate keys") << QByteArray(R"({"x": 1, "x": "two", "y": 5, "y": {"z": 2},
-        "w": {"a": 1}, "w": 3, "n": null, "n": 4, "x": [7]})");
+        "w": 3, "w": {"a": 1}, "n": null, "n": 4, "x": [7]})");
     // UTF-16 order and code point order differ past U+FFFF.
     QTest::newRow("non-ASCII keys") << QByteArray("{\"\xc3\xa9\": 1, \"\xef\xbc\xa1\": 2, \"\xf0\x9f\x98\x80\": 3,"
                                                   " \"a\": 4, \"z\": 5, \"e\xcc\x81\": 6, \"\": 7, \"pivot\": 8,"
