@@ -6,9 +6,11 @@
 #include <QToolButton>
 
 #include "canvas/entityinstance.h"
+#include "canvas/objectgraphicsproxy.h"
 #include "document/commands/structure/renameentitycommand.h"
 #include "model/animation.h"
 #include "model/entity.h"
+#include "model/kelvanesettings.h"
 #include "model/mainlinekey.h"
 #include "model/object.h"
 #include "model/timeline.h"
@@ -301,6 +303,43 @@ private slots:
         QVERIFY(list.dock.cloneSpecialButton->isVisible());
         QTest::keyClick(list.view(), Qt::Key_Up);
         QCOMPARE(list.canvas.instance->animation(), b->animation(0));
+    }
+
+    // A click on another animation of the entity keeps the item of each object both show and
+    // poses it from the new keys; the item of an object only the first shows goes, and comes
+    // back with a click on the first.
+    void switchingAnimationsKeepsSharedItems()
+    {
+        List list;
+        ModelFixture& f = list.canvas.fixture;
+        Object* hat = f.addObject(QStringLiteral("hat"), SpriteObjectType);
+        Animation* first = f.animation;
+        f.addRef(first->mainlineKey(0), hat);
+        f.addKey(hat, 0, transform(20, 0));
+        auto* second = new Animation(QStringLiteral("walk"), false);
+        second->setLength(1000);
+        f.entity->appendAnimation(second);
+        f.animation = second;
+        f.addRef(f.addMainlineKey(0), list.body);
+        f.addKey(list.body, 0, transform(30, 40));
+        f.animation = first;
+        list.document().emitEntityAnimationStructureChanged();
+        list.canvas.instance->setCurrentAnimation(first, KelvaneSettings::updateStamp());
+        list.view()->expandAll();
+        ObjectGraphicsProxy* bodyItem = list.canvas.item(list.body);
+        QVERIFY(bodyItem && list.canvas.item(hat));
+
+        list.click(list.row(0, 1));
+        QCOMPARE(list.canvas.instance->animation(), second);
+        QCOMPARE(list.canvas.item(list.body), bodyItem);
+        QVERIFY(!list.canvas.item(hat));
+        QCOMPARE(bodyItem->pos(), QPointF(30, 40));
+
+        list.click(list.row(0, 0));
+        QCOMPARE(list.canvas.instance->animation(), first);
+        QCOMPARE(list.canvas.item(list.body), bodyItem);
+        QVERIFY(list.canvas.item(hat));
+        QCOMPARE(list.canvas.item(hat)->pos(), QPointF(20, 0));
     }
 };
 
