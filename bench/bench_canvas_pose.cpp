@@ -11,7 +11,11 @@
 //    flags the editor's items need (movable, selectable, sending geometry
 //    changes), which make Qt hand every move to itemChange as QVariants:
 //    canvas_over_flagged_floor. The floors' own growth from 100 objects is
-//    shown beside the canvas's.
+//    shown beside the canvas's. Last, the floor's moves made on the canvas's
+//    own items in its own scene, with none of the canvas's pose: what Qt and
+//    the items' own overrides charge to move the editor's items, against the
+//    plain floor (own_items_floor_over_floor), and the canvas against that
+//    (canvas_over_own_items_floor), with its growth from 100 objects.
 //  - paintScene: the posed scene rendered into a 1920x1080 image against the
 //    same pixmaps drawn at the same transforms by a bare QPainter loop.
 //    Counters: milliseconds per frame of each and their ratio.
@@ -127,15 +131,18 @@ struct BareItems
         }
     }
 
-    void moveTo(const QVector<DisplayInfo>& world)
+    void moveTo(const QVector<DisplayInfo>& world) { moveItems(items, world); }
+
+    // Each item to its slot's transform, then the item work Qt leaves for the event loop.
+    static void moveItems(const QVector<QGraphicsPixmapItem*>& moved, const QVector<DisplayInfo>& world)
     {
-        for (int r = 0; r < items.size(); ++r) {
+        for (int r = 0; r < moved.size(); ++r) {
             const DisplayInfo& info = world.at(r);
-            items[r]->setPos(info.x(), info.y());
+            moved[r]->setPos(info.x(), info.y());
             QTransform transform;
             transform.rotate(info.angle());
             transform.scale(info.scaleX(), info.scaleY());
-            items[r]->setTransform(transform);
+            moved[r]->setTransform(transform);
         }
         QCoreApplication::processEvents();
     }
@@ -144,11 +151,40 @@ struct BareItems
     QVector<QGraphicsPixmapItem*> items;
 };
 
+// The canvas's own items in the model pose's order, moved by the plain floor's calls.
+struct OwnItems
+{
+    OwnItems(const PosedCanvas& canvas, const posefixture::ModelPose& posed)
+    {
+        items.resize(posed.world.size());
+        for (int i = 0; i < canvas.instance->timelineProxyCount(); ++i) {
+            ObjectGraphicsProxy* shown = canvas.instance->timelineProxyFromIndex(i);
+            items[posed.slotOfObject.value(shown->objectId)] = shown;
+        }
+    }
+
+    void moveTo(const QVector<DisplayInfo>& world) { BareItems::moveItems(items, world); }
+
+    // Empty when every item stands where the world transforms put it.
+    QString disagreement(const QVector<DisplayInfo>& world) const
+    {
+        for (int r = 0; r < items.size(); ++r) {
+            const QPointF at = items.at(r)->pos();
+            if (std::abs(at.x() - world.at(r).x()) > 1e-9 || std::abs(at.y() - world.at(r).y()) > 1e-9)
+                return QStringLiteral("an own item was not moved where the floor put it");
+        }
+        return QString();
+    }
+
+    QVector<QGraphicsPixmapItem*> items;
+};
+
 // Cost per object by object count, for the growth figures: the canvas, and the
 // model pose with each floor's items.
 std::map<int, double> canvasNsPerObject;
 std::map<int, double> floorNsPerObject;
 std::map<int, double> flaggedFloorNsPerObject;
+std::map<int, double> ownItemsFloorNsPerObject;
 
 // Cost at objectCount over the cost at the run of 100 objects, when that run has been made.
 void setGrowth(benchmark::State& state, const char* name, std::map<int, double>& costs, int objectCount,
@@ -181,10 +217,24 @@ void canvasPose(benchmark::State& state)
         state.SkipWithError("the canvas items no longer carry the flags the flagged floor is for");
         return;
     }
+    // The canvas's items must take the floor's moves as they come (no rounding, no box
+    // following), and a canvas pose after them must put every item back.
+    OwnItems own(canvas, model);
+    own.moveTo(model.world);
+    QString ownFault = own.disagreement(model.world);
+    if (ownFault.isEmpty()) {
+        canvas.poseAt(437);
+        ownFault = canvas.disagreement();
+    }
+    if (!ownFault.isEmpty()) {
+        state.SkipWithError(qPrintable(ownFault));
+        return;
+    }
 
     std::mt19937 random(12345);
     std::uniform_int_distribution<int> times(0, posefixture::LENGTH);
-    double modelSeconds = 0.0, poseSeconds = 0.0, eventSeconds = 0.0, bareSeconds = 0.0, flaggedSeconds = 0.0;
+    double modelSeconds = 0.0, poseSeconds = 0.0, eventSeconds = 0.0, bareSeconds = 0.0, flaggedSeconds = 0.0,
+           ownSeconds = 0.0;
     QVector<int> block(BLOCK);
     for (auto _ : state) {
         for (int& time : block)
@@ -215,6 +265,12 @@ void canvasPose(benchmark::State& state)
             flagged.moveTo(model.world);
             flaggedSeconds += secondsSince(start);
         }
+        for (int time : block) {
+            model.poseAt(time);
+            start = Clock::now();
+            own.moveTo(model.world);
+            ownSeconds += secondsSince(start);
+        }
     }
 
     const double objects = double(state.iterations()) * BLOCK * objectCount;
@@ -236,9 +292,15 @@ void canvasPose(benchmark::State& state)
     state.counters["flagged_items_ns_per_object"] = flaggedNs;
     state.counters["canvas_over_flagged_floor"] =
         modelNs + flaggedNs > 0 ? canvasNs / (modelNs + flaggedNs) : 0.0;
+    // The same with the canvas's own items: the least the canvas can cost while it moves them.
+    const double ownNs = nsPerObject(ownSeconds);
+    state.counters["own_items_ns_per_object"] = ownNs;
+    state.counters["own_items_floor_over_floor"] = modelNs + bareNs > 0 ? (modelNs + ownNs) / (modelNs + bareNs) : 0.0;
+    state.counters["canvas_over_own_items_floor"] = modelNs + ownNs > 0 ? canvasNs / (modelNs + ownNs) : 0.0;
     setGrowth(state, "floor_per_object_over_n100", floorNsPerObject, objectCount, modelNs + bareNs);
     setGrowth(state, "flagged_floor_per_object_over_n100", flaggedFloorNsPerObject, objectCount,
               modelNs + flaggedNs);
+    setGrowth(state, "own_items_floor_per_object_over_n100", ownItemsFloorNsPerObject, objectCount, modelNs + ownNs);
     canvasNsPerObject[objectCount] = canvasNs;
     for (int smaller : {10, 100}) {
         const auto smallest = canvasNsPerObject.find(smaller);
