@@ -1,8 +1,12 @@
 #include "document/safefilewriter.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 
 #include <cerrno>
+
+#include "document/sharedfunctions.h"
 
 namespace {
 
@@ -52,6 +56,33 @@ bool SafeFileWriter::open(const QString& path, QIODevice::OpenMode mode)
     // The file translates line ends in text mode; the device passes bytes on as they are.
     stream->open(QIODevice::WriteOnly);
     return true;
+}
+
+QString SafeFileWriter::destinationProblem(const QString& path, const QString& folder)
+{
+    const auto tr = [](const char* text) { return QCoreApplication::translate("SafeFileWriter", text); };
+    const QFileInfo info(path);
+    if (info.isSymLink())
+        return tr("%1 is a link; nothing is written through it").arg(QDir::toNativeSeparators(path));
+    // A missing folder holds no link to follow: the write itself fails with the system's reason.
+    const QFileInfo folderInfo(folder);
+    if (!folderInfo.exists() && !folderInfo.isSymLink())
+        return QString();
+    if (!resolvesInsideFolder(path, folder))
+        return tr("%1 lies outside the folder %2").arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(folder));
+    return QString();
+}
+
+bool SafeFileWriter::openInside(const QString& path, const QString& folder, QIODevice::OpenMode mode)
+{
+    const QString problem = destinationProblem(path, folder);
+    if (problem.isEmpty())
+        return open(path, mode);
+    cancel();
+    stream.reset();
+    buffer.clear();
+    error = problem;
+    return false;
 }
 
 QIODevice* SafeFileWriter::device()

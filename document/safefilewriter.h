@@ -22,6 +22,12 @@ public:
 
     // Starts writing path; false when its temporary file cannot be made.
     bool open(const QString& path, QIODevice::OpenMode mode = QIODevice::WriteOnly);
+    // As open(), for a file that belongs in the folder the user chose: refused,
+    // with the reason, when its name is a link or it leads out of that folder.
+    bool openInside(const QString& path, const QString& folder, QIODevice::OpenMode mode = QIODevice::WriteOnly);
+    // Why path may not be written as a file of folder (links resolved): its
+    // name is a link, or it lies outside the folder. Empty when it may.
+    static QString destinationProblem(const QString& path, const QString& folder);
     // For writers that stream (XML, images): every write into it is checked
     // like write(). Null before open().
     QIODevice* device();

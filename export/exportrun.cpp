@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QGLFramebufferObject>
 #include <QGLWidget>
+#include <QLocale>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 #include <QProgressDialog>
@@ -19,11 +20,13 @@
 #include "canvas/entityinstance.h"
 #include "canvas/kelvanecanvasscene.h"
 #include "canvas/kelvanegraphicsview.h"
+#include "document/imagebudget.h"
 #include "document/kelxdata.h"
 #include "document/prompts.h"
 #include "document/safefilewriter.h"
 #include "document/ui/doubleprogressdialog.h"
 #include "export/exporttiming.h"
+#include "export/gifframewriter.h"
 #include "export/pngframewriter.h"
 #include "model/animation.h"
 #include "model/editorhooks.h"
@@ -164,36 +167,57 @@ void ExportRun::setBoxToAnimationBoundingBox(Animation* measured, bool reset, in
     KelvaneCanvasScene* canvas = instance->scene();
     if (!canvas)
         return;
-    if (settings.keyframesOnly) {
-        QProgressDialog progress(translated("Adjusting Bounding Box To Animation ") + measured->name(), QString(), 0,
-                                 measured->mainlineKeyCount(), parent);
-        progress.setWindowModality(Qt::WindowModal);
-        progress.setMinimumDuration(100);
-        if (reset)
-            sourceRect = QRectF();
-        for (int i = 0; i < measured->mainlineKeyCount(); ++i) {
-            progress.setValue(i);
-            if (progress.wasCanceled())
-                break;
-            MainlineKey* key = measured->mainlineKey(i);
-            setTime(key ? key->currentTime() : 0);
-            sourceRect = sourceRect.united(canvas->kelvaneItemsBoundingRect(true));
-        }
-    } else if (interval > 0) {
-        QProgressDialog progress(translated("Updating Box To Animation"), QString(), 0, measured->length(), parent);
-        progress.setWindowModality(Qt::WindowModal);
-        progress.setMinimumDuration(100);
-        if (reset)
-            sourceRect = QRectF();
-        for (int t = 0; t < measured->length(); t += interval) {
-            progress.setValue(t);
-            if (progress.wasCanceled())
-                break;
-            setTime(t);
-            sourceRect = sourceRect.united(canvas->kelvaneItemsBoundingRect(true));
-        }
+    // At the mainline keys, or every interval ms short of the length.
+    const bool keys = settings.keyframesOnly;
+    if (!keys && interval <= 0) {
+        setTime(remembered);
+        return;
     }
+    QProgressDialog progress(keys ? translated("Adjusting Bounding Box To Animation ") + measured->name()
+                                  : translated("Updating Box To Animation"),
+                             translated("Cancel"), 0, keys ? measured->mainlineKeyCount() : measured->length(),
+                             parent);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(100);
+    if (reset)
+        sourceRect = QRectF();
+    for (qint64 step = 0;; ++step) {
+        int at = 0;
+        if (keys) {
+            if (step >= measured->mainlineKeyCount())
+                break;
+            MainlineKey* key = measured->mainlineKey(int(step));
+            at = key ? key->currentTime() : 0;
+        } else {
+            if (step * interval >= measured->length())
+                break;
+            at = int(step * interval);
+        }
+        progress.setValue(keys ? int(step) : at);
+        if (progress.wasCanceled()) {
+            // A measurement cut short would give a wrong box: the export stops here.
+            wasAborted = true;
+            break;
+        }
+        setTime(at);
+        sourceRect = sourceRect.united(canvas->kelvaneItemsBoundingRect(true));
+    }
+    progress.hide();
     setTime(remembered);
+}
+
+void ExportRun::setBoxForAnimation(Animation* exported, int interval)
+{
+    switch (settings.sourceMode) {
+    case ExportSettings::TrimToAnimation:
+        setBoxToAnimationBoundingBox(exported, true, interval);
+        break;
+    case ExportSettings::AnimationPreset:
+        setBoxToAnimationPreset(exported, interval);
+        break;
+    default:
+        break;
+    }
 }
 
 void ExportRun::setBoxToAnimationPreset(Animation* measured, int interval)
@@ -240,8 +264,18 @@ QImage ExportRun::renderThroughFramebuffer(KelvaneCanvasScene* canvas, const QRe
     return buffer.toImage();
 }
 
-QImage ExportRun::renderFrame(QRectF target, QRectF source, const QColor& background)
+QImage ExportRun::renderFrame(QRectF target, QRectF source, const QColor& background, QString* why)
 {
+    const auto failed = [why](const QString& reason) {
+        if (why)
+            *why = reason;
+        return QImage();
+    };
+    const auto outOfMemory = [&](const QSize& size) {
+        return failed(QStringLiteral("Not enough memory for an image of %1 x %2 pixels.")
+                          .arg(size.width())
+                          .arg(size.height()));
+    };
     const bool pixelArt = KelvaneSettings::pixelArtMode;
     if (pixelArt) {
         target = ExportTiming::pixelSnapped(target);
@@ -249,15 +283,23 @@ QImage ExportRun::renderFrame(QRectF target, QRectF source, const QColor& backgr
     }
     const QSize size = ExportTiming::renderedSize(target, false);
     KelvaneCanvasScene* canvas = scene();
-    if (size.isEmpty() || !canvas || !ExportTiming::imageSizeFits(size.width(), size.height(), nullptr))
+    // Nothing to draw: no pixels, or no scene.
+    if (size.isEmpty() || !canvas)
         return QImage();
+    QString reason;
+    if (!ExportTiming::imageSizeFits(size.width(), size.height(), &reason))
+        return failed(reason);
     QImage image;
     const bool smooth = KelvaneSettings::canvasSmoothSampling;
     if (pixelArt) {
         const QSize pixels = ExportTiming::renderedSize(source, false);
-        if (pixels.isEmpty() || !ExportTiming::imageSizeFits(pixels.width(), pixels.height(), nullptr))
+        if (pixels.isEmpty())
             return QImage();
+        if (!ExportTiming::imageSizeFits(pixels.width(), pixels.height(), &reason))
+            return failed(reason);
         QImage raw(pixels, QImage::Format_ARGB32_Premultiplied);
+        if (raw.isNull())
+            return outOfMemory(pixels);
         raw.fill(background);
         QPainter painter(&raw);
         canvas->render(&painter, QRectF(QPointF(0, 0), QSizeF(pixels)), source, Qt::IgnoreAspectRatio);
@@ -268,20 +310,32 @@ QImage ExportRun::renderFrame(QRectF target, QRectF source, const QColor& backgr
             image = renderThroughFramebuffer(canvas, target, source, background, size, smooth);
         if (image.isNull()) {
             image = QImage(size, QImage::Format_ARGB32_Premultiplied);
+            if (image.isNull())
+                return outOfMemory(size);
             image.fill(background);
             QPainter painter(&image);
             setSmoothing(&painter, smooth);
             canvas->render(&painter, target, source, Qt::IgnoreAspectRatio);
         }
     }
+    if (image.isNull())
+        return outOfMemory(size);
     watermark.paint(&image);
     return image;
 }
 
-QImage ExportRun::exportPngToImage(QRectF target, QRectF source, QColor background)
+QImage ExportRun::exportPngToImage(QRectF target, QRectF source, QColor background, QString* why)
 {
-    const QImage image = renderFrame(target, source, background);
-    return image.isNull() ? image : image.convertToFormat(QImage::Format_ARGB32);
+    QString reason;
+    const QImage image = renderFrame(target, source, background, &reason);
+    QImage converted = image.isNull() ? image : image.convertToFormat(QImage::Format_ARGB32);
+    if (!image.isNull() && converted.isNull())
+        reason = QStringLiteral("Not enough memory for an image of %1 x %2 pixels.")
+                     .arg(image.width())
+                     .arg(image.height());
+    if (why)
+        *why = reason;
+    return converted;
 }
 
 // One animation
@@ -292,15 +346,10 @@ bool ExportRun::exportAnim(int columns, int rows, QColor background, int interva
     if (stopped() || !exported)
         return false;
     const QRectF remembered = sourceRect;
-    switch (settings.sourceMode) {
-    case ExportSettings::TrimToAnimation:
-        setBoxToAnimationBoundingBox(exported, true, interval);
-        break;
-    case ExportSettings::AnimationPreset:
-        setBoxToAnimationPreset(exported, interval);
-        break;
-    default:
-        break;
+    setBoxForAnimation(exported, interval);
+    if (stopped()) {
+        sourceRect = remembered;
+        return false;
     }
     const bool pixelArt = KelvaneSettings::pixelArtMode;
     const double widthScale = settings.widthPercent / 100.0, heightScale = settings.heightPercent / 100.0;
@@ -311,7 +360,7 @@ bool ExportRun::exportAnim(int columns, int rows, QColor background, int interva
     // A sheet's cells lie as far apart as a frame comes out large.
     const bool sheetMode = settings.fileType == ExportSettings::SpriteSheet;
     const bool gifMode = settings.fileType == ExportSettings::Gif;
-    const QSize cell = ExportTiming::renderedSize(targetFor(sourceRect), pixelArt);
+    const QSize cell = ExportTiming::cellSize(sourceRect, settings.widthPercent, settings.heightPercent, pixelArt);
     QImage sheet;
     QPainter sheetPainter;
     bool sheetEmpty = false;
@@ -339,9 +388,29 @@ bool ExportRun::exportAnim(int columns, int rows, QColor background, int interva
         }
     }
 
+    // Every output stays in the folder the user chose and is never written through a link.
+    const QString folder = QFileInfo(baseFileName).absolutePath();
+    const QString gifPath = baseFileName + QStringLiteral(".gif");
+    // The compressed GIF frames are held until the end: they get what the image budget has left.
+    const qint64 gifBudget = std::max<qint64>(0, ImageBudget::limit() - ImageBudget::used());
+    if (gifMode) {
+        QString why = SafeFileWriter::destinationProblem(gifPath, folder);
+        // Frames measured one by one are checked as they come.
+        const int frames = settings.keyframesOnly
+            ? exported->mainlineKeyCount()
+            : ExportTiming::walkedFrames(exported->length(), interval, frameCount);
+        if (why.isEmpty() && settings.sourceMode != ExportSettings::TrimToEachFrame && frames > 0 && !cell.isEmpty()
+            && GifFrameWriter::frameFits(cell, &why))
+            ExportTiming::gifFits(frames, cell, gifBudget, &why);
+        if (!why.isEmpty()) {
+            fail(QDir::toNativeSeparators(gifPath) + QStringLiteral(": ") + why);
+            sourceRect = remembered;
+            return false;
+        }
+    }
+
     PngFrameWriter pngs;
-    std::vector<Magick::Image> gifFrames;
-    QVector<int> gifStarts;
+    GifFrameWriter gif;
     int walkedEnd = 0;
     int column = 0, row = 0;
 
@@ -352,9 +421,16 @@ bool ExportRun::exportAnim(int columns, int rows, QColor background, int interva
             ++skipped;
             return;
         }
-        QImage image = renderFrame(target, sourceRect, background);
+        const QString path = sheetMode ? baseFileName + QStringLiteral(".png")
+            : gifMode                  ? gifPath
+                                       : ExportTiming::frameFileName(baseFileName, frame);
+        QString why;
+        QImage image = renderFrame(target, sourceRect, background, &why);
         if (image.isNull()) {
-            ++skipped;
+            if (why.isEmpty())
+                ++skipped;
+            else
+                fail(QDir::toNativeSeparators(path) + QStringLiteral(": ") + why);
             return;
         }
         if (sheetMode) {
@@ -364,20 +440,15 @@ bool ExportRun::exportAnim(int columns, int rows, QColor background, int interva
                 ++row;
             }
         } else if (gifMode) {
-            const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
-            try {
-                Magick::Image frameImage(size_t(rgba.width()), size_t(rgba.height()), "RGBA", Magick::CharPixel,
-                                         rgba.constBits());
-                frameImage.quiet(true);
-                frameImage.gifDisposeMethod(2);
-                gifFrames.push_back(frameImage);
-                gifStarts << start;
-            } catch (const std::exception& error) {
-                fail(QDir::toNativeSeparators(baseFileName + QStringLiteral(".gif")) + QStringLiteral(": ")
-                     + QString::fromLocal8Bit(error.what()));
-            }
+            if (!gif.addFrame(image, start, &why))
+                fail(QDir::toNativeSeparators(path) + QStringLiteral(": ") + why);
+            else if (gif.heldBytes() > gifBudget)
+                fail(QDir::toNativeSeparators(path)
+                     + QStringLiteral(": The GIF's %1 frames take more than the %2 an export may hold.")
+                           .arg(gif.frameCount())
+                           .arg(QLocale::c().formattedDataSize(gifBudget, 1, QLocale::DataSizeTraditionalFormat)));
         } else {
-            pngs.write(image, ExportTiming::frameFileName(baseFileName, frame));
+            pngs.write(image, path, folder);
             if (pngs.failed())
                 fail(pngs.failure());
         }
@@ -441,35 +512,17 @@ bool ExportRun::exportAnim(int columns, int rows, QColor background, int interva
         sheetPainter.end();
         QString why;
         const QString path = baseFileName + QStringLiteral(".png");
-        if (failureText.isEmpty() && !PngFrameWriter::writePng(sheet, path, &why))
+        if (failureText.isEmpty() && !PngFrameWriter::writePng(sheet, path, folder, &why))
             fail(QDir::toNativeSeparators(path) + QStringLiteral(": ") + why);
     }
     if (gifMode && failureText.isEmpty()) {
-        const QString path = baseFileName + QStringLiteral(".gif");
-        if (gifFrames.empty()) {
-            notices << QStringLiteral("No frame to write: ") + QDir::toNativeSeparators(path)
+        if (gif.frameCount() == 0) {
+            notices << QStringLiteral("No frame to write: ") + QDir::toNativeSeparators(gifPath)
                     + QStringLiteral(" was not made.");
         } else {
-            for (size_t i = 0; i < gifFrames.size(); ++i) {
-                const int end = i + 1 < gifFrames.size() ? gifStarts.at(int(i) + 1) : walkedEnd;
-                gifFrames[i].animationDelay(size_t(ExportTiming::gifDelay(gifStarts.at(int(i)), end)));
-            }
-            Magick::Blob blob;
-            bool encoded = false;
-            try {
-                gifFrames.front().magick("GIF");
-                Magick::writeImages(gifFrames.begin(), gifFrames.end(), &blob, true);
-                encoded = true;
-            } catch (const Magick::Warning&) {
-                encoded = blob.length() > 0;
-            } catch (const std::exception& error) {
-                fail(QDir::toNativeSeparators(path) + QStringLiteral(": ") + QString::fromLocal8Bit(error.what()));
-            }
             SafeFileWriter file;
-            if (encoded
-                && (!file.open(path) || !file.write(static_cast<const char*>(blob.data()), qint64(blob.length()))
-                    || !file.commit()))
-                fail(QDir::toNativeSeparators(path) + QStringLiteral(": ") + file.errorString());
+            if (!file.openInside(gifPath, folder) || !gif.write(&file, walkedEnd) || !file.commit())
+                fail(QDir::toNativeSeparators(gifPath) + QStringLiteral(": ") + file.errorString());
         }
     }
     sourceRect = remembered;
@@ -567,32 +620,40 @@ bool ExportRun::exportBatch(const QString& base, const QVector<Job>& jobs, const
     const auto show = [&](Animation* shown) { mainInstance->setCurrentAnimation(shown, QTime::currentTime()); };
     const auto entityOf = [](Animation* a) { return a ? a->parentEntity() : nullptr; };
 
+    // Which animations each stack file applies to, asked once per run of one entity.
+    QVector<QVector<bool>> applies;
     for (const QString& kelm : variations) {
-        if (stopped())
-            break;
-        // Which animations the stack file applies to, asked once per run of one entity.
-        QVector<bool> applies(jobs.size(), true);
-        bool any = kelm.isEmpty() && !jobs.isEmpty();
+        QVector<bool> applying(jobs.size(), true);
         if (!kelm.isEmpty()) {
             for (int i = 0; i < jobs.size(); ++i) {
                 Entity* entity = entityOf(jobs.at(i).animation);
                 if (i > 0 && entity == entityOf(jobs.at(i - 1).animation))
-                    applies[i] = applies.at(i - 1);
+                    applying[i] = applying.at(i - 1);
                 else
-                    applies[i] = entity && entity->checkKelm(kelm);
-                any = any || applies.at(i);
+                    applying[i] = entity && entity->checkKelm(kelm);
             }
-            if (!any)
-                continue;
         }
+        applies << applying;
+    }
+    const QVector<QStringList> names = plannedBatchNames(base, jobs, variations, applies);
+
+    for (int v = 0; v < variations.size(); ++v) {
+        if (stopped())
+            break;
+        const QString& kelm = variations.at(v);
+        const QVector<bool>& applying = applies.at(v);
+        if (!kelm.isEmpty() && !applying.contains(true))
+            continue;
         if (settings.sourceMode == ExportSettings::TrimToAllEntities) {
             sourceRect = QRectF();
-            for (int i = 0; i < jobs.size(); ++i) {
-                if (!jobs.at(i).animation || !applies.at(i))
+            for (int i = 0; i < jobs.size() && !stopped(); ++i) {
+                if (!jobs.at(i).animation || !applying.at(i))
                     continue;
                 show(jobs.at(i).animation);
                 setBoxToAnimationBoundingBox(jobs.at(i).animation, false, jobs.at(i).interval);
             }
+            if (stopped())
+                break;
         }
 
         DoubleProgressDialog* progress = new DoubleProgressDialog(parent, QString(), QString(), jobs.size());
@@ -601,22 +662,19 @@ bool ExportRun::exportBatch(const QString& base, const QVector<Job>& jobs, const
         Entity* measured = nullptr;
         QVector<int> savedActive;
         QStringList savedPalettes;
-        const QString suffix = kelm.isEmpty()
-            ? QString()
-            : QStringLiteral("_") + ExportTiming::safeNamePart(QFileInfo(kelm).baseName());
         for (int i = 0; i < jobs.size(); ++i) {
             if (progress->wasCanceled())
                 wasAborted = true;
             if (stopped())
                 break;
             Animation* exported = jobs.at(i).animation;
-            if (!exported || !applies.at(i))
+            if (!exported || !applying.at(i))
                 continue;
             progress->setSubText(QStringLiteral("animation: ") + exported->name());
             Entity* entity = exported->parentEntity();
             if (settings.sourceMode == ExportSettings::TrimToEntity && entity != measured) {
                 sourceRect = QRectF();
-                for (int j = i; j < jobs.size(); ++j) {
+                for (int j = i; j < jobs.size() && !stopped(); ++j) {
                     Animation* next = jobs.at(j).animation;
                     if (!next)
                         continue;
@@ -626,6 +684,8 @@ bool ExportRun::exportBatch(const QString& base, const QVector<Job>& jobs, const
                     setBoxToAnimationBoundingBox(next, false, jobs.at(j).interval);
                 }
                 measured = entity;
+                if (stopped())
+                    break;
             }
             if (!kelm.isEmpty() && entity != last) {
                 if (last) {
@@ -644,8 +704,7 @@ bool ExportRun::exportBatch(const QString& base, const QVector<Job>& jobs, const
             progress->setOverallProgress(i);
             progress->setSubMaximum(jobs.at(i).frameCount);
             show(exported);
-            baseFileName = base + QStringLiteral("_") + ExportTiming::safeNamePart(entity->name()) + QStringLiteral("_")
-                + ExportTiming::safeNamePart(exported->name()) + suffix;
+            baseFileName = names.at(v).at(i);
             int columns = settings.columns, rows = settings.rows;
             if (settings.batchFixed == ExportSettings::FixedRows) {
                 rows = std::max(1, settings.rows);
@@ -674,4 +733,38 @@ bool ExportRun::exportBatch(const QString& base, const QVector<Job>& jobs, const
             document->applyPaletteSwaps(&shownEntity->paletteSwaps, false);
     }
     return !stopped();
+}
+
+QVector<QStringList> ExportRun::plannedBatchNames(const QString& base, const QVector<Job>& jobs,
+                                                  const QStringList& variations, const QVector<QVector<bool>>& applies)
+{
+    // Every output of the run, planned together so that names equal after cleaning get
+    // numbered instead of overwriting each other.
+    QStringList wanted;
+    QVector<QPair<int, int>> where;
+    for (int v = 0; v < variations.size(); ++v) {
+        for (int i = 0; i < jobs.size(); ++i) {
+            Animation* exported = jobs.at(i).animation;
+            Entity* entity = exported ? exported->parentEntity() : nullptr;
+            if (!entity || !applies.at(v).at(i))
+                continue;
+            wanted << ExportTiming::batchBaseName(base, entity->name(), exported->name(), variations.at(v));
+            where << qMakePair(v, i);
+        }
+    }
+    QList<int> renamed;
+    const QStringList distinct = ExportTiming::distinctNames(wanted, &renamed);
+    QVector<QStringList> names(variations.size());
+    for (QStringList& list : names)
+        for (int i = 0; i < jobs.size(); ++i)
+            list << QString();
+    for (int k = 0; k < where.size(); ++k)
+        names[where.at(k).first][where.at(k).second] = distinct.at(k);
+    for (int k : renamed) {
+        Animation* exported = jobs.at(where.at(k).second).animation;
+        notices << translated("Two outputs had the same name after cleaning: %1/%2 was written as %3 instead of %4.")
+                       .arg(exported->parentEntity()->name(), exported->name(), QFileInfo(distinct.at(k)).fileName(),
+                            QFileInfo(wanted.at(k)).fileName());
+    }
+    return names;
 }

@@ -73,10 +73,15 @@ public:
     void setBoxToAnimationBoundingBox(Animation* animation, bool reset, int interval);
     void setBoxToAnimationPreset(Animation* animation, int interval);
     void setBoxToCurrentFrameBoundingBox();
+    // The box an animation's export starts from by the source mode: measured, its preset,
+    // or left as it is (custom, per frame and the modes spanning several animations).
+    // Cancelling a measurement aborts the run.
+    void setBoxForAnimation(Animation* animation, int interval);
 
     // The scene's source rectangle drawn into an image of the target's size over the
-    // background, watermark on top; null when the target has no pixels.
-    QImage exportPngToImage(QRectF target, QRectF source, QColor background);
+    // background, watermark on top; null when the target has no pixels, or (with the reason
+    // in why) when the image is too large to make or memory runs out.
+    QImage exportPngToImage(QRectF target, QRectF source, QColor background, QString* why = nullptr);
 
     // One animation with the current instance playing it, written under baseFileName.
     // False once the run has failed or was aborted.
@@ -94,10 +99,16 @@ public:
 
 private:
     KelvaneCanvasScene* scene() const;
-    QImage renderFrame(QRectF target, QRectF source, const QColor& background);
+    // Null with why left empty when there is nothing to draw; null with the reason in why
+    // when the frame cannot be made.
+    QImage renderFrame(QRectF target, QRectF source, const QColor& background, QString* why);
     QImage renderThroughFramebuffer(KelvaneCanvasScene* canvas, const QRectF& target, const QRectF& source,
                                     const QColor& background, QSize size, bool smooth);
     bool exportBatch(const QString& base, const QVector<Job>& jobs, const QStringList& kelmFiles, const QColor& fill);
+    // The output base of every job in every variation (empty where nothing is written),
+    // made distinct; a notice for each output that had to be numbered.
+    QVector<QStringList> plannedBatchNames(const QString& base, const QVector<Job>& jobs,
+                                           const QStringList& variations, const QVector<QVector<bool>>& applies);
     void fail(const QString& text);
     bool stopped() const { return wasAborted || !failureText.isEmpty(); }
 

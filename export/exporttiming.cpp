@@ -1,5 +1,8 @@
 #include "export/exporttiming.h"
 
+#include <QFileInfo>
+#include <QSet>
+#include <QLocale>
 #include <QtMath>
 #include <cmath>
 #include <limits>
@@ -82,6 +85,12 @@ QSize ExportTiming::renderedSize(const QRectF& target, bool pixelArt)
     return QSize(truncated(rect.width()), truncated(rect.height()));
 }
 
+QSize ExportTiming::cellSize(const QRectF& box, double widthPercent, double heightPercent, bool pixelArt)
+{
+    const double widthScale = widthPercent / 100.0, heightScale = heightPercent / 100.0;
+    return renderedSize(QRectF(0, 0, box.width() * widthScale, box.height() * heightScale), pixelArt);
+}
+
 bool ExportTiming::imageSizeFits(qint64 width, qint64 height, QString* why)
 {
     // The painter works in 16-bit device coordinates, and an image's bytes must fit an int.
@@ -107,4 +116,87 @@ QString ExportTiming::safeNamePart(const QString& name)
 QString ExportTiming::frameFileName(const QString& base, int frame)
 {
     return base + paddedNumber(frame, 3, QStringLiteral("_")) + QStringLiteral(".png");
+}
+
+QString ExportTiming::batchBaseName(const QString& base, const QString& entity, const QString& animation,
+                                    const QString& stackFile)
+{
+    QString name = base + QLatin1Char('_') + safeNamePart(entity) + QLatin1Char('_') + safeNamePart(animation);
+    if (!stackFile.isEmpty())
+        name += QLatin1Char('_') + safeNamePart(QFileInfo(stackFile).completeBaseName());
+    return name;
+}
+
+QStringList ExportTiming::distinctNames(const QStringList& names, QList<int>* renamed, Qt::CaseSensitivity fileSystem)
+{
+    const auto key = [fileSystem](const QString& name) {
+        return fileSystem == Qt::CaseSensitive ? name : name.toCaseFolded();
+    };
+    // Every name as planned is taken, so a numbered name never lands on a later one.
+    QSet<QString> taken;
+    for (const QString& name : names)
+        taken.insert(key(name));
+    QSet<QString> given;
+    QStringList result;
+    result.reserve(names.size());
+    for (int i = 0; i < names.size(); ++i) {
+        QString name = names.at(i);
+        if (given.contains(key(name))) {
+            QString numbered;
+            for (int n = 2;; ++n) {
+                numbered = name + QLatin1Char('_') + QString::number(n);
+                if (!taken.contains(key(numbered)))
+                    break;
+            }
+            name = numbered;
+            taken.insert(key(name));
+            if (renamed)
+                *renamed << i;
+        }
+        given.insert(key(name));
+        result << name;
+    }
+    return result;
+}
+
+Qt::CaseSensitivity ExportTiming::fileNameCase()
+{
+#if defined(Q_OS_WIN) || defined(Q_OS_MACOS)
+    return Qt::CaseInsensitive;
+#else
+    return Qt::CaseSensitive;
+#endif
+}
+
+int ExportTiming::walkedFrames(int length, int interval, int frameCount)
+{
+    if (length <= 0 || interval <= 0 || frameCount <= 0)
+        return 0;
+    return int(std::min<qint64>(frameCount, (qint64(length) + interval - 1) / interval));
+}
+
+qint64 ExportTiming::gifBytes(qint64 frames, const QSize& frame)
+{
+    const qint64 most = std::numeric_limits<qint64>::max();
+    const qint64 pixels = qint64(std::max(0, frame.width())) * std::max(0, frame.height());
+    const qint64 perFrame = pixels / 8 * 13 + pixels / 255 + 1024;
+    if (frames <= 0)
+        return 0;
+    return perFrame > (most - 1024) / frames ? most : frames * perFrame + 1024;
+}
+
+bool ExportTiming::gifFits(qint64 frames, const QSize& frame, qint64 budget, QString* why)
+{
+    const qint64 bytes = gifBytes(frames, frame);
+    const bool fits = bytes <= budget;
+    if (!fits && why) {
+        const QLocale locale = QLocale::c();
+        *why = QStringLiteral("A GIF of %1 frames of %2 x %3 pixels may take %4, more than the %5 an export may hold.")
+                   .arg(frames)
+                   .arg(frame.width())
+                   .arg(frame.height())
+                   .arg(locale.formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat),
+                        locale.formattedDataSize(std::max<qint64>(0, budget), 1, QLocale::DataSizeTraditionalFormat));
+    }
+    return fits;
 }

@@ -4,6 +4,7 @@
 #include <QRectF>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 // The arithmetic of an image export: frame timing, sheet tiles, GIF delays, the size a
 // frame is rendered at and the names of the files written.
@@ -39,6 +40,9 @@ public:
     static QRectF pixelSnapped(const QRectF& rect);
     // The image size a frame of this target comes out at (sizes truncated).
     static QSize renderedSize(const QRectF& target, bool pixelArt);
+    // The image size a frame of the source box comes out at, scaled by the output
+    // percentages: a sheet's cell.
+    static QSize cellSize(const QRectF& box, double widthPercent, double heightPercent, bool pixelArt);
 
     // Whether an image of the size can be made; tells why not.
     static bool imageSizeFits(qint64 width, qint64 height, QString* why);
@@ -48,6 +52,27 @@ public:
     static QString safeNamePart(const QString& name);
     // base + "_" + the frame number padded to three digits + ".png".
     static QString frameFileName(const QString& base, int frame);
+
+    // The frames the time-step walk takes: the smaller of frameCount and length / interval
+    // rounded up; 0 when any of them is not positive.
+    static int walkedFrames(int length, int interval, int frameCount);
+    // The most bytes the compressed frames of a GIF take: at most 13 bits a pixel (12-bit
+    // codes and the clear codes between them), block lengths and a colour table per frame.
+    static qint64 gifBytes(qint64 frames, const QSize& frame);
+    // Whether such a GIF fits budget bytes; tells why not, with the size.
+    static bool gifFits(qint64 frames, const QSize& frame, qint64 budget, QString* why);
+
+    // The output base of one animation of a batch: base_entity_animation, and _stack with
+    // a character-map stack file (its name without the last suffix), all parts cleaned.
+    static QString batchBaseName(const QString& base, const QString& entity, const QString& animation,
+                                 const QString& stackFile);
+    // Every planned name made distinct as the file system compares names: the first of
+    // equal names keeps it, the others get the lowest free _2, _3 ... Each renamed entry
+    // index is added to renamed.
+    static QStringList distinctNames(const QStringList& names, QList<int>* renamed = nullptr,
+                                     Qt::CaseSensitivity fileSystem = fileNameCase());
+    // How this platform's file systems usually compare names.
+    static Qt::CaseSensitivity fileNameCase();
 };
 
 #endif

@@ -19,6 +19,8 @@
 #include <QTime>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "canvas/entityinstance.h"
 #include "canvas/kelvanecanvasscene.h"
 #include "document/kelxdata.h"
@@ -917,10 +919,41 @@ void ExportToPngDialog::setSpriteSheetLabels()
     const int columns = horizSizeSpinBox->value(), rows = verticalSizeSpinBox->value();
     extraFrameLabel->setText(QString::number(columns * rows - keyframeImagesSpinBox->value())
                              + tr(" extra(blank) frames on sprite sheet"));
-    const qint64 width = qint64(outputPngWidthSpinBox->value() / 100.0 * sourceRect.width());
-    const qint64 height = qint64(outputPngHeightSpinBox->value() / 100.0 * sourceRect.height());
-    spriteSheetPixelSizeLabel->setText(QString::number(width * columns) + QStringLiteral(" x ")
-                                       + QString::number(height * rows));
+    // The size the sheet will be written at: each cell as the export renders it.
+    QRectF box;
+    if (!exportBox(&box)) {
+        spriteSheetPixelSizeLabel->setText(tr("sheet size not measured"));
+        return;
+    }
+    const QSize cell = ExportTiming::cellSize(box, outputPngWidthSpinBox->value(), outputPngHeightSpinBox->value(),
+                                              KelvaneSettings::pixelArtMode);
+    spriteSheetPixelSizeLabel->setText(QString::number(qint64(cell.width()) * std::max(1, columns))
+                                       + QStringLiteral(" x ") + QString::number(qint64(cell.height()) * std::max(1, rows)));
+}
+
+bool ExportToPngDialog::exportBox(QRectF* box)
+{
+    const ExportSettings settings = exportSettings();
+    const bool measures = settings.sourceMode == ExportSettings::TrimToAnimation
+        || settings.sourceMode == ExportSettings::AnimationPreset;
+    // A batch measures each animation on its own; its sheet label is not shown.
+    if (!measures || batchExportCheckBox->isChecked() || !inst()) {
+        *box = sourceRect;
+        return true;
+    }
+    if (!measuredBox.valid || measuredBox.mode != settings.sourceMode || measuredBox.interval != interval()
+        || measuredBox.keyframesOnly != settings.keyframesOnly) {
+        ExportRun measure(settings, animation, this);
+        measure.setBoxForAnimation(animation, interval());
+        measuredBox.valid = true;
+        measuredBox.cancelled = measure.aborted();
+        measuredBox.mode = settings.sourceMode;
+        measuredBox.interval = interval();
+        measuredBox.keyframesOnly = settings.keyframesOnly;
+        measuredBox.box = measure.sourceRect;
+    }
+    *box = measuredBox.box;
+    return !measuredBox.cancelled;
 }
 
 // Watermark

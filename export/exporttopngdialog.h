@@ -222,6 +222,23 @@ private:
     void setBoxControlsToBox();
     void giveOnionSkinsBack();
     void finishTimingUpdate();
+    // The source box the export of the dialog's animation will render: the custom
+    // rectangle, or the animation measured (or its preset) as the export measures it.
+    // False when the user cancelled the measuring.
+    bool exportBox(QRectF* box);
+
+    // The last measurement and what it was made for.
+    struct MeasuredBox
+    {
+        bool valid = false;
+        // The user stopped it: the box is not known.
+        bool cancelled = false;
+        ExportSettings::SourceMode mode = ExportSettings::CustomRect;
+        int interval = 0;
+        bool keyframesOnly = false;
+        QRectF box;
+    };
+    MeasuredBox measuredBox;
 };
 
 #endif

@@ -1,6 +1,7 @@
 #include "export/pngframewriter.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QImageWriter>
 #include <QMutexLocker>
 #include <QThread>
@@ -19,11 +20,11 @@ PngFrameWriter::~PngFrameWriter()
     pool.waitForDone();
 }
 
-bool PngFrameWriter::writePng(const QImage& image, const QString& path, QString* why)
+bool PngFrameWriter::writePng(const QImage& image, const QString& path, const QString& folder, QString* why)
 {
     SafeFileWriter file;
     QString reason;
-    if (!file.open(path)) {
+    if (!file.openInside(path, folder.isEmpty() ? QFileInfo(path).absolutePath() : folder)) {
         reason = file.errorString();
     } else {
         QImageWriter writer(file.device(), "png");
@@ -37,14 +38,14 @@ bool PngFrameWriter::writePng(const QImage& image, const QString& path, QString*
     return reason.isEmpty();
 }
 
-void PngFrameWriter::write(const QImage& image, const QString& path)
+void PngFrameWriter::write(const QImage& image, const QString& path, const QString& folder)
 {
     if (failed())
         return;
     freeSlots.acquire();
-    pool.start(QRunnable::create([this, image, path]() {
+    pool.start(QRunnable::create([this, image, path, folder]() {
         QString why;
-        if (!failed() && !writePng(image, path, &why))
+        if (!failed() && !writePng(image, path, folder, &why))
             fail(QDir::toNativeSeparators(path) + QStringLiteral(": ") + why);
         freeSlots.release();
     }));

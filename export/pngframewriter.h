@@ -20,16 +20,19 @@ public:
     PngFrameWriter(const PngFrameWriter&) = delete;
     PngFrameWriter& operator=(const PngFrameWriter&) = delete;
 
-    // Queues the image for the path; waits while the queue is full.
-    void write(const QImage& image, const QString& path);
+    // Queues the image for the path, a file of folder (the path's own folder when empty);
+    // waits while the queue is full.
+    void write(const QImage& image, const QString& path, const QString& folder = QString());
     // Waits until every queued frame is written; false when any failed.
     bool finish();
     bool failed() const;
     // "path: reason" of the first failure; empty when none.
     QString failure() const;
 
-    // Writes one PNG through the save wrapper on the calling thread; the reason on failure.
-    static bool writePng(const QImage& image, const QString& path, QString* why);
+    // Writes one PNG through the save wrapper on the calling thread, refused when its name
+    // is a link or it leads out of folder (the path's own folder when empty); the reason on
+    // failure.
+    static bool writePng(const QImage& image, const QString& path, const QString& folder, QString* why);
 
 private:
     void fail(const QString& text);

@@ -6,6 +6,7 @@
 
 #include "document/filesizelimit.h"
 #include "document/projectiohelpers.h"
+#include "document/safefilegroup.h"
 #include "document/safefilewriter.h"
 
 // The one way a user's file is written: complete or not at all.
@@ -100,6 +101,115 @@ private slots:
         QVERIFY(!file.write(QByteArray("x")));
         QVERIFY(!file.commit());
         QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+    }
+
+    // A file of a chosen folder is written only there: never through a link
+    // at its name (even one that stays inside), nor through a linked folder
+    // that leads out; a linked folder that stays inside is the folder itself.
+    void inside_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("plain") << "chosen/a.png" << true;
+        QTest::newRow("new subfolder path") << "chosen/sub/../b.png" << true;
+        QTest::newRow("link at the name, outside") << "chosen/out.png" << false;
+        QTest::newRow("link at the name, inside") << "chosen/twin.png" << false;
+        QTest::newRow("dangling link at the name") << "chosen/dangling.png" << false;
+        QTest::newRow("linked folder leading out") << "chosen/away/c.png" << false;
+        QTest::newRow("linked folder staying in") << "chosen/here/d.png" << true;
+        QTest::newRow("beside the folder") << "e.png" << false;
+        QTest::newRow("in a missing subfolder") << "chosen/none/f.png" << false;
+    }
+    void inside()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, written);
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkpath("chosen/sub") && QDir(dir.path()).mkpath("outside"));
+        QVERIFY(putBytes(dir.filePath("outside/kept.png"), "kept"));
+        QVERIFY(putBytes(dir.filePath("chosen/a.png"), "old"));
+        QVERIFY(QFile::link(dir.filePath("outside/kept.png"), dir.filePath("chosen/out.png")));
+        QVERIFY(QFile::link(dir.filePath("chosen/a.png"), dir.filePath("chosen/twin.png")));
+        QVERIFY(QFile::link(dir.filePath("outside/new.png"), dir.filePath("chosen/dangling.png")));
+        QVERIFY(QFile::link(dir.filePath("outside"), dir.filePath("chosen/away")));
+        QVERIFY(QFile::link(dir.filePath("chosen/sub"), dir.filePath("chosen/here")));
+
+        SafeFileWriter file;
+        const QString path = dir.filePath(name);
+        const bool done = file.openInside(path, dir.filePath("chosen"), QIODevice::WriteOnly) && file.write("new")
+            && file.commit();
+        QCOMPARE(done, written);
+        QCOMPARE(file.errorString().isEmpty(), written);
+        // A missing folder is the system's to refuse, in its own words.
+        const bool missing = name.contains("none");
+        QCOMPARE(SafeFileWriter::destinationProblem(path, dir.filePath("chosen")).isEmpty(), written || missing);
+        QCOMPARE(SafeFileWriter::destinationProblem(dir.filePath("gone/g.png"), dir.filePath("gone")), QString());
+        if (missing)
+            QCOMPARE(file.errorString(), qt_error_string(ENOENT));
+        if (written)
+            QCOMPARE(fileBytes(path), QByteArray("new"));
+        QCOMPARE(fileBytes(dir.filePath("outside/kept.png")), QByteArray("kept"));
+        QVERIFY(!QFileInfo::exists(dir.filePath("outside/new.png")));
+        QVERIFY(!QFileInfo::exists(dir.filePath("outside/c.png")));
+        QCOMPARE(fileBytes(dir.filePath("chosen/a.png")), QByteArray(name == "chosen/a.png" ? "new" : "old"));
+    }
+
+    // Files written as one group replace the old ones together or not at
+    // all: a full disk on either, or a refused name, keeps both old files and
+    // leaves no temporaries.
+    void group_data()
+    {
+        QTest::addColumn<int>("large");
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<bool>("linked");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("failedFile");
+        const QString tooLarge = qt_error_string(EFBIG);
+        QTest::newRow("room") << 1 << 0 << false << "" << "";
+        QTest::newRow("first too large") << 0 << 70001 << false << tooLarge << "a.bin";
+        QTest::newRow("second too large") << 1 << 70001 << false << tooLarge << "b.bin";
+        QTest::newRow("second a link") << -1 << 0 << true << "is a link" << "b.bin";
+    }
+    void group()
+    {
+        QFETCH(int, large);
+        QFETCH(int, limit);
+        QFETCH(bool, linked);
+        QFETCH(QString, error);
+        QFETCH(QString, failedFile);
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkpath("chosen") && QDir(dir.path()).mkpath("outside"));
+        const QString folder = dir.filePath("chosen");
+        QVERIFY(putBytes(dir.filePath("chosen/a.bin"), "old a"));
+        QVERIFY(putBytes(dir.filePath("outside/kept.bin"), "kept"));
+        if (linked)
+            QVERIFY(QFile::link(dir.filePath("outside/kept.bin"), dir.filePath("chosen/b.bin")));
+        else
+            QVERIFY(putBytes(dir.filePath("chosen/b.bin"), "old b"));
+        const QByteArray big = QByteArray(200000, 'x');
+        const QByteArray a = large == 0 ? big : QByteArray("new a");
+        const QByteArray b = large == 1 ? big : QByteArray("new b");
+
+        auto run = [&]() {
+            SafeFileGroup files;
+            if (SafeFileWriter* file = files.open(dir.filePath("chosen/a.bin"), folder))
+                file->write(a);
+            if (SafeFileWriter* file = files.open(dir.filePath("chosen/b.bin"), folder))
+                file->write(b);
+            const bool done = files.commit();
+            return QStringLiteral("%1|%2|%3").arg(done).arg(QFileInfo(files.failedFile()).fileName(),
+                                                          files.errorString());
+        };
+        const QString answer = limit > 0 ? withFileSizeLimit(rlim_t(limit), run) : run();
+        const bool committed = error.isEmpty();
+        QVERIFY2(answer.startsWith(QStringLiteral("%1|%2|").arg(committed).arg(failedFile)), qPrintable(answer));
+        QVERIFY2(answer.contains(error), qPrintable(answer));
+        QCOMPARE(fileBytes(dir.filePath("chosen/a.bin")), committed ? a : QByteArray("old a"));
+        QCOMPARE(fileBytes(dir.filePath("chosen/b.bin")), committed ? b : linked ? QByteArray("kept") : "old b");
+        QCOMPARE(fileBytes(dir.filePath("outside/kept.bin")), QByteArray("kept"));
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+                 QStringList({"a.bin", "b.bin"}));
+        QVERIFY(QFileInfo(dir.filePath("chosen/b.bin")).isSymLink() == linked);
     }
 };
 

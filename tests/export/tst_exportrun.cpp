@@ -2,6 +2,7 @@
 #include <QDir>
 #include <QImageReader>
 #include <QTemporaryDir>
+#include <limits>
 #include <numeric>
 
 #include <Magick++.h>
@@ -11,6 +12,7 @@
 #include "canvas/kelvanecanvasscene.h"
 #include "canvas/kelvanegraphicsview.h"
 #include "document/file.h"
+#include "document/imagebudget.h"
 #include "document/kelxdata.h"
 #include "document/twolevelprogress.h"
 #include "export/exportrun.h"
@@ -103,6 +105,20 @@ struct StopAt : TwoLevelProgress
     bool stop = false;
 };
 
+// Records which frames were about to be written.
+struct FrameLog : StopAt
+{
+    FrameLog() : StopAt(std::numeric_limits<int>::max()) {}
+    void setSubProgress(int value) override { frames << value; }
+    QList<int> frames;
+};
+
+// The image library's temporary files in the temporary folder.
+QStringList magickTemporaries()
+{
+    return QDir(QDir::tempPath()).entryList({QStringLiteral("magick-*")}, QDir::Files);
+}
+
 }
 
 // Exporting the example's animations: files written, read back, and the canvas put back.
@@ -111,7 +127,14 @@ class TestExportRun : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { TestSupport::isolateSettings(); }
+    void initTestCase()
+    {
+        TestSupport::isolateSettings();
+        // A temporary folder of our own, so that what the image library leaves is ours alone.
+        QVERIFY(ownTemporaries.isValid());
+        qputenv("TMPDIR", QFile::encodeName(ownTemporaries.path()));
+        qputenv("MAGICK_TEMPORARY_PATH", QFile::encodeName(ownTemporaries.path()));
+    }
 
     void numberedFrames_data()
     {
@@ -292,6 +315,161 @@ private slots:
         QVERIFY(allTransparent(sheet.copy(2 * cell, 0, 2 * cell, sheet.height())));
     }
 
+    // Every GIF frame reads back as the frame itself, reduced to a palette: same size, same
+    // transparent pixels, colours close; and the image library leaves no files behind.
+    void gifFramesMatchNumberedFrames_data()
+    {
+        QTest::addColumn<bool>("filled");
+        QTest::newRow("transparent") << false;
+        QTest::newRow("filled") << true;
+    }
+    void gifFramesMatchNumberedFrames()
+    {
+        QFETCH(bool, filled);
+        ExportExample example;
+        const QStringList temporaries = magickTemporaries();
+        ExportSettings settings = settingsFor(ExportSettings::NumberedPngs);
+        settings.fillBackground = filled;
+        QVERIFY(example.exportWalk(settings, QStringLiteral("f"), 250, 4));
+        settings.fileType = ExportSettings::Gif;
+        QVERIFY(example.exportWalk(settings, QStringLiteral("g"), 250, 4));
+        QImageReader reader(example.path(QStringLiteral("g.gif")));
+        QCOMPARE(reader.imageCount(), 4);
+        for (int frame = 0; frame < 4; ++frame) {
+            const QImage png =
+                QImage(example.path(QStringLiteral("f_00%1.png").arg(frame))).convertToFormat(QImage::Format_ARGB32);
+            const QImage gif = reader.read().convertToFormat(QImage::Format_ARGB32);
+            QCOMPARE(gif.size(), png.size());
+            int opaque = 0;
+            QString diff;
+            for (int y = 0; y < png.height() && diff.isEmpty(); ++y) {
+                for (int x = 0; x < png.width() && diff.isEmpty(); ++x) {
+                    const QRgb want = png.pixel(x, y), got = gif.pixel(x, y);
+                    if (qAlpha(want) == 0 && qAlpha(got) != 0)
+                        diff = QStringLiteral("frame %1 at %2,%3 should be transparent").arg(frame).arg(x).arg(y);
+                    if (qAlpha(want) != 255)
+                        continue;
+                    ++opaque;
+                    const int off = std::max({std::abs(qRed(want) - qRed(got)), std::abs(qGreen(want) - qGreen(got)),
+                                              std::abs(qBlue(want) - qBlue(got))});
+                    if (qAlpha(got) != 255 || off > 48)
+                        diff = QStringLiteral("frame %1 at %2,%3: %4 for %5")
+                                   .arg(frame)
+                                   .arg(x)
+                                   .arg(y)
+                                   .arg(got, 8, 16)
+                                   .arg(want, 8, 16);
+                }
+            }
+            QVERIFY2(diff.isEmpty(), qPrintable(diff));
+            QVERIFY(opaque > 100);
+        }
+        QCOMPARE(storedDelays(example.path(QStringLiteral("g.gif"))), (QList<int>{25, 25, 25, 25}));
+        QCOMPARE(magickTemporaries(), temporaries);
+    }
+
+    // A GIF whose frames would not fit in memory is refused before any frame is rendered,
+    // with a message that names the size; nothing is written and no temporary file is left.
+    void oversizedGifRefusedBeforeTheWalk_data()
+    {
+        QTest::addColumn<QRectF>("box");
+        QTest::addColumn<int>("frames");
+        QTest::addColumn<qint64>("budget");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("over the default budget") << QRectF(0, 0, 2000, 2000) << 800 << qint64(0)
+                                                 << QStringLiteral("800 frames of 2000 x 2000 pixels may take 4.9 GB");
+        QTest::newRow("over a small budget") << QRectF(0, 0, 200, 200) << 100 << qint64(1024 * 1024)
+                                             << QStringLiteral("100 frames of 200 x 200 pixels may take 6.3 MB");
+        QTest::newRow("frame too large") << QRectF(0, 0, 30000, 30000) << 2 << qint64(0)
+                                         << QStringLiteral("frame of 30000 x 30000 pixels is too large");
+    }
+    void oversizedGifRefusedBeforeTheWalk()
+    {
+        QFETCH(QRectF, box);
+        QFETCH(int, frames);
+        QFETCH(qint64, budget);
+        QFETCH(QString, message);
+        ExportExample example;
+        const QStringList temporaries = magickTemporaries();
+        ExportSettings settings = settingsFor(ExportSettings::Gif);
+        settings.sourceMode = ExportSettings::CustomRect;
+        settings.customRect = box;
+        ExportRun run(settings, example.walk(), example.window);
+        run.baseFileName = example.path(QStringLiteral("big"));
+        FrameLog log;
+        const qint64 defaultLimit = ImageBudget::limit();
+        if (budget > 0)
+            ImageBudget::setLimit(ImageBudget::used() + budget);
+        const bool written = run.exportAnim(1, 1, Qt::transparent, 1, example.walk(), frames, &log);
+        ImageBudget::setLimit(defaultLimit);
+        QVERIFY(!written);
+        QVERIFY2(run.failure().contains(message), qPrintable(run.failure()));
+        QVERIFY(run.failure().startsWith(QDir::toNativeSeparators(example.path(QStringLiteral("big.gif")))));
+        QCOMPARE(log.frames, QList<int>());
+        QVERIFY(example.files().isEmpty());
+        QCOMPARE(magickTemporaries(), temporaries);
+    }
+
+    // A frame too large to make fails the run with the file and the reason; it is not a
+    // frame with nothing to draw.
+    void frameTooLargeFailsTheRun_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("file");
+        QTest::newRow("numbered") << int(ExportSettings::NumberedPngs) << QStringLiteral("huge_000.png");
+        QTest::newRow("gif") << int(ExportSettings::Gif) << QStringLiteral("huge.gif");
+    }
+    void frameTooLargeFailsTheRun()
+    {
+        QFETCH(int, type);
+        QFETCH(QString, file);
+        ExportExample example;
+        ExportSettings settings = settingsFor(ExportSettings::FileType(type));
+        settings.sourceMode = ExportSettings::CustomRect;
+        settings.customRect = QRectF(-15000, -15000, 30000, 30000);
+        ExportRun run(settings, example.walk(), example.window);
+        QVERIFY(!run.run(example.path(QStringLiteral("huge")), {ExportRun::Job{example.walk(), 3, 100}}, false));
+        QCOMPARE(run.skippedFrames(), 0);
+        QCOMPARE(example.prompts.warnings.size(), 1);
+        const QString warning = example.prompts.warnings.first();
+        QVERIFY2(warning.contains(QDir::toNativeSeparators(example.path(file))) && warning.contains("30000 x 30000"),
+                 qPrintable(warning));
+        QVERIFY(example.files().isEmpty());
+    }
+
+    // A link at an output's name, leading out of the chosen folder, is not written through:
+    // the run fails and the link's target keeps its contents.
+    void linkAtOutputNameIsRefused_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("link");
+        QTest::newRow("numbered") << int(ExportSettings::NumberedPngs) << QStringLiteral("walk_000.png");
+        QTest::newRow("later frame") << int(ExportSettings::NumberedPngs) << QStringLiteral("walk_002.png");
+        QTest::newRow("sheet") << int(ExportSettings::SpriteSheet) << QStringLiteral("walk.png");
+        QTest::newRow("gif") << int(ExportSettings::Gif) << QStringLiteral("walk.gif");
+    }
+    void linkAtOutputNameIsRefused()
+    {
+        QFETCH(int, type);
+        QFETCH(QString, link);
+        ExportExample example;
+        QTemporaryDir elsewhere;
+        const QString target = elsewhere.filePath(QStringLiteral("keep.txt"));
+        {
+            QFile file(target);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("kept");
+        }
+        QVERIFY(QFile::link(target, example.path(link)));
+        QVERIFY(!example.exportWalk(settingsFor(ExportSettings::FileType(type)), QStringLiteral("walk"), 100, 4));
+        QCOMPARE(example.prompts.warnings.size(), 1);
+        QVERIFY2(example.prompts.warnings.first().contains(QDir::toNativeSeparators(example.path(link))),
+                 qPrintable(example.prompts.warnings.first()));
+        QCOMPARE(TestSupport::fileBytes(target), QByteArray("kept"));
+        QVERIFY(QFileInfo(example.path(link)).isSymLink());
+        QCOMPARE(QDir(elsewhere.path()).entryList(QDir::Files), QStringList{"keep.txt"});
+    }
+
     void presetBox()
     {
         ExportExample example;
@@ -348,6 +526,9 @@ private slots:
         QCOMPARE((*arm->charMapTarget())->file(false), nullptr);
         QCOMPARE(example.instance()->animation(), example.walk());
     }
+
+private:
+    QTemporaryDir ownTemporaries;
 };
 
 QTEST_MAIN(TestExportRun)

@@ -130,6 +130,55 @@ private slots:
         QTEST(ExportTiming::safeNamePart(name), "safe");
     }
 
+    // A batch output's base: stack files keep everything up to their last suffix.
+    void batchBaseNames_data()
+    {
+        QTest::addColumn<QString>("entity");
+        QTest::addColumn<QString>("animation");
+        QTest::addColumn<QString>("stack");
+        QTest::addColumn<QString>("base");
+        QTest::newRow("no stack") << "hero" << "idle" << "" << "/o/b_hero_idle";
+        QTest::newRow("cleaned") << "he/ro" << "x/y" << "" << "/o/b_he_ro_x_y";
+        QTest::newRow("stack") << "hero" << "idle" << "/k/red.kelm" << "/o/b_hero_idle_red";
+        QTest::newRow("dotted stack") << "hero" << "idle" << "/k/skin.red.kelm" << "/o/b_hero_idle_skin.red";
+    }
+    void batchBaseNames()
+    {
+        QFETCH(QString, entity);
+        QFETCH(QString, animation);
+        QFETCH(QString, stack);
+        QTEST(ExportTiming::batchBaseName(QStringLiteral("/o/b"), entity, animation, stack), "base");
+    }
+
+    // Equal planned names are numbered, never onto a name another output already has.
+    void distinctNames_data()
+    {
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<bool>("caseSensitive");
+        QTest::addColumn<QStringList>("distinct");
+        QTest::addColumn<QList<int>>("renamed");
+        QTest::newRow("none equal") << QStringList{"a", "b"} << true << QStringList{"a", "b"} << QList<int>{};
+        QTest::newRow("two") << QStringList{"b_w_x_y", "b_w_x_y"} << true << QStringList{"b_w_x_y", "b_w_x_y_2"}
+                             << QList<int>{1};
+        QTest::newRow("three") << QStringList{"a", "a", "a"} << true << QStringList{"a", "a_2", "a_3"}
+                               << QList<int>{1, 2};
+        QTest::newRow("number already planned") << QStringList{"a", "a", "a_2"} << true
+                                                << QStringList{"a", "a_3", "a_2"} << QList<int>{1};
+        QTest::newRow("case differs, case-sensitive") << QStringList{"Walk", "walk"} << true
+                                                      << QStringList{"Walk", "walk"} << QList<int>{};
+        QTest::newRow("case differs, case-insensitive") << QStringList{"Walk", "walk", "WALK_2"} << false
+                                                        << QStringList{"Walk", "walk_3", "WALK_2"} << QList<int>{1};
+    }
+    void distinctNames()
+    {
+        QFETCH(QStringList, names);
+        QFETCH(bool, caseSensitive);
+        QList<int> renamed;
+        QTEST(ExportTiming::distinctNames(names, &renamed, caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive),
+              "distinct");
+        QTEST(renamed, "renamed");
+    }
+
     void frameFileNames()
     {
         QCOMPARE(ExportTiming::frameFileName(QStringLiteral("/tmp/B"), 0), QStringLiteral("/tmp/B_000.png"));

@@ -97,6 +97,7 @@ private slots:
     {
         TestSupport::isolateSettings();
         QSettings().clear();
+        KelvaneSettings::pixelArtMode = false;
     }
 
     void freshSettings()
@@ -166,6 +167,42 @@ private slots:
         QCOMPARE(dialog->extraFrameLabel->text(), QStringLiteral("8 extra(blank) frames on sprite sheet"));
         toggle(dialog->separateImagesRadio);
         QCOMPARE(items(dialog->sourceRectComboBox).at(1), QStringLiteral("trim rect to each frame"));
+    }
+
+    // The sheet size the dialog tells is the size of the sheet the export writes: cells of
+    // the box the export measures (or its preset), scaled, pixel art included.
+    void sheetSizeLabelIsTheWrittenSize_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("percent");
+        QTest::addColumn<bool>("pixelArt");
+        QTest::newRow("trimmed") << "trim rect to animation" << "100" << false;
+        QTest::newRow("trimmed, scaled, pixel art") << "trim rect to animation" << "37.5" << true;
+        QTest::newRow("preset") << "set to animation preset" << "50" << false;
+    }
+    void sheetSizeLabelIsTheWrittenSize()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QString, percent);
+        QFETCH(bool, pixelArt);
+        KelvaneSettings::pixelArtMode = pixelArt;
+        DialogExample example;
+        ExportToPngDialog* dialog = example.dialog;
+        dialog->animation->setExportBox(QRect(QPoint(10, 20), QPoint(109, 69)));
+        toggle(dialog->spriteStringSheetRadio);
+        choose(dialog->sourceRectComboBox, mode);
+        typeInto(dialog->keyframeIntervalSpinBox, QStringLiteral("100"));
+        typeInto(dialog->horizSizeSpinBox, QStringLiteral("4"));
+        typeInto(dialog->outputPngWidthSpinBox, percent);
+        QCOMPARE(dialog->verticalSizeSpinBox->value(), 3);
+        const QString label = dialog->spriteSheetPixelSizeLabel->text();
+        example.prompts.saveFileNames << example.path(QStringLiteral("sheet.png"));
+        QTest::mouseClick(example.ok(), Qt::LeftButton);
+        QTRY_VERIFY(example.dialog.isNull());
+        KelvaneSettings::pixelArtMode = false;
+        const QSize written = QImage(example.path(QStringLiteral("sheet.png"))).size();
+        QVERIFY(!written.isEmpty());
+        QCOMPARE(label, QStringLiteral("%1 x %2").arg(written.width()).arg(written.height()));
     }
 
     // Typed edges count both edge pixels, and come back after another mode.
