@@ -66,21 +66,23 @@ QSize scaledSize(const QSize& size, double ratio)
     return QSize(scaled(size.width()), scaled(size.height()));
 }
 
-bool writeBytes(const QString& path, const QByteArray& bytes, QString* error)
+// Both write path as a file of folder: never through a link at its name,
+// nor through a linked folder that leads out of it.
+bool writeBytes(const QString& path, const QString& folder, const QByteArray& bytes, QString* error)
 {
     SafeFileWriter writer;
-    if (writer.open(path) && writer.write(bytes) && writer.commit())
+    if (writer.openInside(path, folder) && writer.write(bytes) && writer.commit())
         return true;
     *error = writer.errorString();
     return false;
 }
 
-bool writeImage(const QString& path, const QImage& image, QString* error)
+bool writeImage(const QString& path, const QString& folder, const QImage& image, QString* error)
 {
     SafeFileWriter writer;
     const QByteArray format = QFileInfo(path).suffix().toLatin1();
-    if (writer.open(path) && image.save(writer.device(), format.isEmpty() ? nullptr : format.constData())
-        && writer.commit())
+    if (writer.openInside(path, folder)
+        && image.save(writer.device(), format.isEmpty() ? nullptr : format.constData()) && writer.commit())
         return true;
     *error = writer.failed() ? writer.errorString() : QObject::tr("the image could not be written");
     writer.cancel();
@@ -306,7 +308,8 @@ void SaveResizedProject::saveResizedProject()
         if (extension != QLatin1String("kelx") && extension != QLatin1String("kelj"))
             fileName += filter.contains(QLatin1String("kelj")) ? QStringLiteral(".kelj") : QStringLiteral(".kelx");
         const QString folder = folderPathWithSlash(QFileInfo(fileName).absolutePath());
-        if (folder.indexOf(projectFolderWhenOpened) < 0)
+        // Also refused: a folder that is the project's through a link.
+        if (folder.indexOf(projectFolderWhenOpened) < 0 && !resolvesInsideFolder(folder, projectFolderWhenOpened))
             break;
         prompts->warning(tr("Cannot save a resized project here"),
                          tr("You cannot save a resized project to the current project folder or it's subfolders.\n"
@@ -314,6 +317,14 @@ void SaveResizedProject::saveResizedProject()
     }
     if (fileName.isEmpty()) {
         unscale();
+        deleteLater();
+        return;
+    }
+    // The project writer would follow a link at the copy's name.
+    const QString copyProblem = SafeFileWriter::destinationProblem(fileName, QFileInfo(fileName).absolutePath());
+    if (!copyProblem.isEmpty()) {
+        unscale();
+        prompts->warning(tr("Resized project not saved"), copyProblem);
         deleteLater();
         return;
     }
@@ -374,6 +385,13 @@ void SaveResizedProject::saveResizedProject()
             failures << tr("%1: the folder lies outside the project").arg(folder->name(false));
             continue;
         }
+        // A folder of the copy that leads out of the chosen one (a link) gets nothing.
+        const QString folderPath = folderName.isEmpty() ? target.path() : target.filePath(folderName);
+        if (!resolvesInsideFolder(folderPath, target.path())) {
+            failures << tr("%1: the folder leads out of %2").arg(folderName, QDir::toNativeSeparators(target.path()));
+            progress.setValue(progress.value() + folder->fileCount());
+            continue;
+        }
         target.mkpath(folderName.isEmpty() ? QStringLiteral(".") : folderName);
         for (int i = 0; i < folder->fileCount(); ++i) {
             File* file = folder->file(i);
@@ -385,6 +403,12 @@ void SaveResizedProject::saveResizedProject()
                 continue;
             }
             const QString path = target.path() + QLatin1Char('/') + relative;
+            const QString problem = SafeFileWriter::destinationProblem(path, target.path());
+            if (!problem.isEmpty()) {
+                failures << QStringLiteral("%1: %2").arg(relative, problem);
+                progress.setValue(progress.value() + 1);
+                continue;
+            }
             if (!overwriteAll && QFileInfo::exists(path)) {
                 if (keepAll)
                     continue;
@@ -412,13 +436,14 @@ void SaveResizedProject::saveResizedProject()
                 else if (size.isEmpty())
                     error = tr("the image is smaller than one pixel at this ratio");
                 else
-                    writeImage(path, image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), &error);
+                    writeImage(path, target.path(),
+                               image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), &error);
             } else {
                 QFile source(file->fullPath());
                 if (!source.open(QIODevice::ReadOnly))
                     error = source.errorString();
                 else
-                    writeBytes(path, source.readAll(), &error);
+                    writeBytes(path, target.path(), source.readAll(), &error);
             }
             if (!error.isEmpty())
                 failures << QStringLiteral("%1: %2").arg(relative, error);
@@ -450,5 +475,5 @@ void SaveResizedProject::exportPng(QRectF target, QRectF source, QString fileNam
         scene->render(&painter, target, source, Qt::IgnoreAspectRatio);
     }
     QString error;
-    writeImage(fileName, image, &error);
+    writeImage(fileName, QFileInfo(fileName).absolutePath(), image, &error);
 }

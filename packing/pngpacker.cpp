@@ -49,6 +49,8 @@ void PNGPacker::setKelxFile(KelxData* kelx, QGraphicsScene* packingScene, bool l
         setFileNames(document->fileNames(false, true, true), packingScene, false);
     if (!preview && scene) {
         preview = new QGraphicsRectItem;
+        // Behind the sheet's images, which were added before it.
+        preview->setZValue(-1);
         scene->addItem(preview);
     }
 }
@@ -62,6 +64,8 @@ void PNGPacker::setFileNames(const QStringList& fileNames, QGraphicsScene* packi
         setToFolderFormat(fileNames);
         if (!preview && scene) {
             preview = new QGraphicsRectItem;
+            // Behind the sheet's images, which were added before it.
+            preview->setZValue(-1);
             scene->addItem(preview);
         }
         return;

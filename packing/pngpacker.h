@@ -16,6 +16,7 @@ class FolderFileReplacemer;
 class KelxData;
 class QGraphicsRectItem;
 class QProgressDialog;
+class SafeFileGroup;
 
 // One sprite sheet of the packing dialog: its images, packed with the bin
 // packer at a trial size, the searches for the smallest size the settings
@@ -136,9 +137,10 @@ public:
 
     // Writing.
     QImage createImage() const;
-    // Writes this sheet's image and JSON description, records it in replacer
-    // when given, then the following sheets. False, with the reason in error,
-    // when a file could not be written; the sheets after it are not written.
+    // Writes this sheet's image and JSON description and those of the following
+    // sheets, all put in place together, then records them in replacer when
+    // given. False, with the reason in error, when a file could not be
+    // written; the old files then stay and nothing is recorded.
     bool createJsonSpriteSheet(const QString& fileName, int index, FolderFileReplacemer* replacer,
                                QProgressDialog* progress, int padding, bool listStyle, bool quarvel,
                                QString* error = nullptr);
@@ -152,6 +154,11 @@ private:
     // The search of one side (value, bounded by minimum and maximum) both adjustments share.
     void searchSide(quint32 mine, int& value, int (PNGPacker::*minimum)() const, int (PNGPacker::*maximum)() const);
     QString mainSubfolderKey(const QString& path) const;
+    // Writes this sheet and the following ones into files (inside folder),
+    // adding each sheet written to written.
+    bool writeSheets(const QString& fileName, int index, QProgressDialog* progress, int padding, bool listStyle,
+                     bool quarvel, const QString& folder, SafeFileGroup& files, QVector<PNGPacker*>& written,
+                     QString* error);
     void takeSettingsOf(const PNGPacker& other);
 
     int posX;

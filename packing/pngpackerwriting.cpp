@@ -4,6 +4,7 @@
 
 #include "document/json.h"
 #include "document/kelxdata.h"
+#include "document/safefilegroup.h"
 #include "document/safefilewriter.h"
 #include "document/sharedfunctions.h"
 #include "packing/folderfilereplacemer.h"
@@ -79,6 +80,28 @@ bool PNGPacker::createJsonSpriteSheet(const QString& fileName, int index, Folder
         step(progress);
         return fail(error, QStringLiteral("The sprite sheet name %1 does not end in .json.").arg(fileName));
     }
+    // Every sheet of the chain and its description replace the old ones together, or none does.
+    SafeFileGroup files;
+    QVector<PNGPacker*> written;
+    const QString folder = QFileInfo(fileName).absolutePath();
+    if (!writeSheets(fileName, index, progress, padding, listStyle, quarvel, folder, files, written, error))
+        return false;
+    if (!files.commit())
+        return fail(error, QStringLiteral("Cannot write %1: %2").arg(files.failedFile(), files.errorString()));
+    if (replacer) {
+        for (PNGPacker* sheet : qAsConst(written)) {
+            replacer->appendSpriteSheet(sheet->sheetFileName);
+            for (const PackedImage& image : qAsConst(sheet->packedImages))
+                replacer->autoAppendReplacementFile(image.getAddress());
+        }
+    }
+    return true;
+}
+
+bool PNGPacker::writeSheets(const QString& fileName, int index, QProgressDialog* progress, int padding,
+                            bool listStyle, bool quarvel, const QString& folder, SafeFileGroup& files,
+                            QVector<PNGPacker*>& written, QString* error)
+{
     const QImage sheet = createImage();
 
     QVariantMap framesObject;
@@ -130,31 +153,30 @@ bool PNGPacker::createJsonSpriteSheet(const QString& fileName, int index, Folder
     const QString imagePath = base + QStringLiteral(".png");
     if (sheet.isNull())
         return fail(error, QStringLiteral("The sprite sheet %1 has no size.").arg(imagePath));
-    {
-        SafeFileWriter file;
-        if (!file.open(jsonPath, QIODevice::WriteOnly | QIODevice::Text) || !file.write(Json::encode(root).toUtf8())
-            || !file.commit())
-            return fail(error, QStringLiteral("Cannot write %1: %2").arg(jsonPath, file.errorString()));
+    if (SafeFileWriter* json = files.open(jsonPath, folder, QIODevice::WriteOnly | QIODevice::Text)) {
+        json->write(Json::encode(root).toUtf8());
+        if (json->failed())
+            return fail(error, QStringLiteral("Cannot write %1: %2").arg(jsonPath, json->errorString()));
+    } else {
+        return fail(error, QStringLiteral("Cannot write %1: %2").arg(jsonPath, files.errorString()));
     }
-    {
-        SafeFileWriter file;
-        if (!file.open(imagePath) || !sheet.save(file.device(), "PNG") || !file.commit()) {
-            const QString reason = file.failed() ? file.errorString() : QStringLiteral("the image could not be encoded");
+    if (SafeFileWriter* image = files.open(imagePath, folder)) {
+        if (!sheet.save(image->device(), "PNG")) {
+            const QString reason =
+                image->failed() ? image->errorString() : QStringLiteral("the image could not be encoded");
             return fail(error, QStringLiteral("Cannot write %1: %2").arg(imagePath, reason));
         }
+    } else {
+        return fail(error, QStringLiteral("Cannot write %1: %2").arg(imagePath, files.errorString()));
     }
+    written.append(this);
 
-    if (replacer) {
-        replacer->appendSpriteSheet(sheetFileName);
-        for (const PackedImage& image : qAsConst(packedImages))
-            replacer->autoAppendReplacementFile(image.getAddress());
-    }
     if (nextOverflow
-        && !nextOverflow->createJsonSpriteSheet(chainBase + QStringLiteral(".json"), index + 1, replacer, progress, 0,
-                                                listStyle, quarvel, error))
+        && !nextOverflow->writeSheets(chainBase + QStringLiteral(".json"), index + 1, progress, 0, listStyle, quarvel,
+                                      folder, files, written, error))
         return false;
     if (nextFolder
-        && !nextFolder->createJsonSpriteSheet(fileName, 0, replacer, progress, 0, listStyle, quarvel, error))
+        && !nextFolder->writeSheets(fileName, 0, progress, 0, listStyle, quarvel, folder, files, written, error))
         return false;
     return true;
 }

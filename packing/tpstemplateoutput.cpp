@@ -1,6 +1,7 @@
 #include "packing/tpstemplateoutput.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 
 #include "document/kelxdata.h"
@@ -76,8 +77,11 @@ QString TpsTemplateOutput::translateKelxToTemplate(KelxData* document, QString t
         }
     }
 
+    // Written only into the folder it names: never through a link at its name.
     SafeFileWriter out;
-    if (!out.open(outputPath, QIODevice::WriteOnly | QIODevice::Text) || !out.write(text.toUtf8()) || !out.commit())
+    const QString folder = QFileInfo(outputPath).absolutePath();
+    if (!out.openInside(outputPath, folder, QIODevice::WriteOnly | QIODevice::Text) || !out.write(text.toUtf8())
+        || !out.commit())
         return QStringLiteral("*.tps file generation failed. Invalid output file name, or Kelvane is not allowed to "
                               "create or modify this file.");
     return QString();

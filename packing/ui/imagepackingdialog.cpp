@@ -17,6 +17,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QSettings>
 #include <QSlider>
 #include <QSpinBox>
@@ -34,6 +35,7 @@
 #include "packing/folderfilereplacemer.h"
 #include "packing/quarvelexport.h"
 #include "packing/ui/canvasposesampler.h"
+#include "packing/ui/fittedsize.h"
 #include "packing/ui/graphicsviewwithmousewheelzoom.h"
 
 const QString ImagePackingDialog::HEURISTIC_OPTIMAL_STRING = QStringLiteral("Optimal (Slowest)");
@@ -75,7 +77,16 @@ ImagePackingDialog::ImagePackingDialog(QWidget* parent, KelxData* kelx)
                                  "spritesheets)"));
         }
     }
+    // The designed size where the screen has room for it, so that OK and Cancel stay on screen; the
+    // controls show whole unless that leaves the preview no room.
+    fitToScreen(this);
+    if (QScrollArea* controlsArea = findChild<QScrollArea*>(QStringLiteral("controlsScrollArea"))) {
+        const int whole = controlsArea->widget()->sizeHint().height();
+        controlsArea->setFixedHeight(qMin(whole, qMax(0, height() - 250)));
+    }
     show();
+    // Now that the frame is known.
+    fitToScreen(this);
     timer.setInterval(0);
     timer.setSingleShot(false);
     timer.start();
@@ -156,8 +167,16 @@ void ImagePackingDialog::buildForm()
     textureView->setObjectName(QStringLiteral("textureView"));
     textureView->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     top->addWidget(textureView, 1);
-    QGridLayout* grid = new QGridLayout;
-    top->addLayout(grid);
+    // Where the screen is too small for the designed size the controls scroll, so the buttons stay in view.
+    QWidget* controls = new QWidget;
+    QGridLayout* grid = new QGridLayout(controls);
+    grid->setContentsMargins(0, 0, 0, 0);
+    QScrollArea* controlsArea = new QScrollArea(this);
+    controlsArea->setObjectName(QStringLiteral("controlsScrollArea"));
+    controlsArea->setFrameShape(QFrame::NoFrame);
+    controlsArea->setWidgetResizable(true);
+    controlsArea->setWidget(controls);
+    top->addWidget(controlsArea);
 
     groupBox_3 = new QGroupBox(QStringLiteral("Packing Options"), this);
     QFormLayout* options = new QFormLayout(groupBox_3);
@@ -629,7 +648,18 @@ bool ImagePackingDialog::insideProject(const QString& folder) const
     // Without a project folder nothing counts as outside it.
     if (project.isEmpty())
         return true;
-    return folder == project || folder.contains(project);
+    // Compared with links resolved, by whole folders: a link to the project
+    // leads into it, a sibling whose name begins with the project's does not.
+    const QString cleaned = QDir::cleanPath(folder);
+    if (resolvesInsideFolder(cleaned, project))
+        return true;
+    const QString resolvedProject = QFileInfo(project).canonicalFilePath();
+    if (resolvedProject.isEmpty()) {
+        // A project folder gone from the disk: compared as written.
+        return folderPathWithSlash(cleaned).startsWith(folderPathWithSlash(QDir::cleanPath(project)));
+    }
+    // A folder that cannot be resolved (a loop of links) is not trusted.
+    return resolvedFilePath(cleaned).isEmpty();
 }
 
 QString ImagePackingDialog::askForBaseName(const QString& startFolder) const
@@ -687,6 +717,42 @@ void ImagePackingDialog::on_buttonBox_accepted()
     generate();
 }
 
+namespace {
+
+// Copies from to to, a file of folder; an existing file there is kept. Empty
+// when done or kept, else why not. Never writes through a link, nor into a
+// folder that leads out of folder.
+QString copyInto(const QString& from, const QString& to, const QString& folder)
+{
+    const QString problem = SafeFileWriter::destinationProblem(to, folder);
+    if (!problem.isEmpty())
+        return problem;
+    if (QFileInfo::exists(to))
+        return QString();
+    QFile source(from);
+    if (!source.open(QIODevice::ReadOnly))
+        return source.errorString();
+    if (!QDir().mkpath(QFileInfo(to).absolutePath()))
+        return QStringLiteral("the folder %1 could not be made").arg(QFileInfo(to).absolutePath());
+    SafeFileWriter target;
+    if (!target.openInside(to, folder))
+        return target.errorString();
+    for (;;) {
+        const QByteArray chunk = source.read(1 << 20);
+        if (chunk.isEmpty())
+            break;
+        if (!target.write(chunk))
+            return target.errorString();
+    }
+    if (source.error() != QFileDevice::NoError)
+        return source.errorString();
+    if (!target.commit())
+        return target.errorString();
+    return QString();
+}
+
+}
+
 bool ImagePackingDialog::generate()
 {
     writeSettings();
@@ -715,7 +781,8 @@ bool ImagePackingDialog::generate()
         const QString animationPath = base + QStringLiteral("Anim.json");
         SafeFileWriter animation;
         CanvasPoseSampler sampler;
-        if (!animation.open(animationPath, QIODevice::WriteOnly | QIODevice::Text)
+        const QString outputFolder = QFileInfo(atlasPath).absolutePath();
+        if (!animation.openInside(animationPath, outputFolder, QIODevice::WriteOnly | QIODevice::Text)
             || !QuarvelExport::saveQuarvelFileAsJson(document, sampler, animation.device()) || !animation.commit()) {
             report(QStringLiteral("The Quarvel file %1 could not be written%2.")
                        .arg(animationPath, animation.failed() ? QStringLiteral(": ") + animation.errorString()
@@ -725,11 +792,12 @@ bool ImagePackingDialog::generate()
         const QDir masks(project + QStringLiteral("Masks"));
         if (masks.exists()) {
             const QString target = QFileInfo(animationPath).absolutePath() + QStringLiteral("/Masks");
-            QDir().mkpath(target);
             for (const QString& name : masks.entryList(QDir::Files, QDir::Unsorted)) {
                 const QString to = target + QLatin1Char('/') + name;
-                if (!QFileInfo::exists(to) && !QFile::copy(masks.filePath(name), to)) {
-                    report(QStringLiteral("The mask %1 could not be copied to %2.").arg(masks.filePath(name), to));
+                const QString problem = copyInto(masks.filePath(name), to, outputFolder);
+                if (!problem.isEmpty()) {
+                    report(QStringLiteral("The mask %1 could not be copied to %2: %3.")
+                               .arg(masks.filePath(name), to, problem));
                     return false;
                 }
             }
@@ -762,11 +830,12 @@ bool ImagePackingDialog::generate()
             const QString relative = file->fileName(false);
             const QString target = outputFolder + QLatin1Char('/') + relative;
             QString clean = relative;
-            if (!KelxData::cleanRelativePath(&clean) || QFileInfo::exists(target))
+            if (!KelxData::cleanRelativePath(&clean))
                 continue;
-            QDir().mkpath(QFileInfo(target).absolutePath());
-            if (!QFile::copy(project + relative, target)) {
-                report(QStringLiteral("The file %1 could not be copied to %2.").arg(project + relative, target));
+            const QString problem = copyInto(project + relative, target, outputFolder);
+            if (!problem.isEmpty()) {
+                report(QStringLiteral("The file %1 could not be copied to %2: %3.")
+                           .arg(project + relative, target, problem));
                 return false;
             }
         }
@@ -813,6 +882,12 @@ bool ImagePackingDialog::generate()
             if (file && !file->isImage())
                 table.autoAppendReplacementFile(file->address());
         }
+    }
+    // The project writer would follow a link at the copy's name.
+    const QString copyProblem = SafeFileWriter::destinationProblem(copyPath, QFileInfo(copyPath).absolutePath());
+    if (!copyProblem.isEmpty()) {
+        report(QStringLiteral("The spritesheeted project was not saved: %1.").arg(copyProblem));
+        return false;
     }
     const bool saved = document->saveFile(QFileInfo(copyPath).absolutePath() + QLatin1Char('/'), copyPath, false,
                                           false, &table,

@@ -190,6 +190,56 @@ private slots:
         QVERIFY(resize.prompts.warnings[0].contains(QStringLiteral("../out")));
     }
 
+    // The copy goes only into the chosen folder: a folder that is the
+    // project's through a link is refused, a linked images folder there that
+    // leads out gets no image, and a link at a file's name is not written
+    // through; each refusal is reported.
+    void linksLeadingOutGetNothing()
+    {
+        Resize resize;
+        QVERIFY(QFile::link(resize.project(QString()), resize.path(QStringLiteral("plink"))));
+        QDir().mkpath(resize.path(QStringLiteral("elsewhere")));
+        QDir().mkpath(resize.path(QStringLiteral("proj2/snd")));
+        QVERIFY(QFile::link(resize.path(QStringLiteral("elsewhere")), resize.path(QStringLiteral("proj2/img"))));
+        TestSupport::writeFileBytes(resize.path(QStringLiteral("kept.wav")), "kept");
+        QVERIFY(QFile::link(resize.path(QStringLiteral("kept.wav")), resize.path(QStringLiteral("proj2/snd/s.wav"))));
+        resize.prompts.saveFileNames << resize.path(QStringLiteral("plink/copy.kelx"))
+                                     << resize.path(QStringLiteral("proj2/copy.kelx"));
+        resize.prompts.overwriteChoices << Prompts::OverwriteAll << Prompts::OverwriteAll;
+        resize.save(QStringLiteral("2"));
+
+        QCOMPARE(resize.prompts.saveDialogs.size(), 2);
+        QVERIFY(!QFileInfo::exists(resize.project(QStringLiteral("copy.kelx"))));
+        QVERIFY(QFileInfo::exists(resize.path(QStringLiteral("proj2/copy.kelx"))));
+        QCOMPARE(QDir(resize.path(QStringLiteral("elsewhere"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot
+                                                                          | QDir::Hidden),
+                 QStringList());
+        QCOMPARE(TestSupport::fileBytes(resize.path(QStringLiteral("kept.wav"))), QByteArray("kept"));
+        QCOMPARE(QImage(resize.project(QStringLiteral("img/tiny.png"))).size(), QSize(5, 3));
+        QCOMPARE(resize.prompts.warnings.size(), 2);
+        QVERIFY(resize.prompts.warnings[0].startsWith(QStringLiteral("Cannot save a resized project here|")));
+        QVERIFY(resize.prompts.warnings[1].contains(QStringLiteral("img")));
+        QVERIFY(resize.prompts.warnings[1].contains(QStringLiteral("snd/s.wav")));
+    }
+
+    // A link at the copy's own name is not written through; nothing is copied.
+    void copyNamedByALinkIsRefused()
+    {
+        Resize resize;
+        TestSupport::writeFileBytes(resize.path(QStringLiteral("kept.kelx")), "kept");
+        QVERIFY(QFile::link(resize.path(QStringLiteral("kept.kelx")), resize.path(QStringLiteral("proj2/copy.kelx"))));
+        resize.prompts.saveFileNames << resize.path(QStringLiteral("proj2/copy.kelx"));
+        resize.save(QStringLiteral("2"));
+
+        QCOMPARE(TestSupport::fileBytes(resize.path(QStringLiteral("kept.kelx"))), QByteArray("kept"));
+        QCOMPARE(resize.prompts.warnings.size(), 1);
+        QVERIFY(resize.prompts.warnings[0].startsWith(QStringLiteral("Resized project not saved|")));
+        QVERIFY(resize.prompts.warnings[0].contains(QStringLiteral("is a link")));
+        QVERIFY(!QFileInfo::exists(resize.path(QStringLiteral("proj2/img"))));
+        QCOMPARE(resize.key->displayInfo().x(), 101.0);
+        QCOMPARE(resize.canvas.stack.count(), 0);
+    }
+
     void sheetFramesBecomePlainImagesOfTheCopy()
     {
         Resize resize;

@@ -3,11 +3,13 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QGraphicsRectItem>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSettings>
 #include <QSlider>
 #include <QSpinBox>
@@ -17,10 +19,13 @@
 #include "document/folder.h"
 #include "document/projectfolderfixture.h"
 #include "packing/jsonspritesheet.h"
+#include "packing/ui/fittedsize.h"
 #include "packing/ui/graphicsviewwithmousewheelzoom.h"
 #include "packing/ui/imagepackingdialog.h"
 #include "support/editorstart.h"
 #include "support/scriptedprompts.h"
+
+Q_DECLARE_METATYPE(QMargins)
 
 namespace {
 
@@ -293,6 +298,156 @@ private slots:
         QVERIFY(prompts.warnings.first().startsWith("Sprite sheets not written|"));
         QVERIFY(prompts.warnings.first().contains("was not saved"));
         QVERIFY(!QFile::exists(out.path() + "/missing/s.kelj"));
+    }
+
+    // OK compares the output folder with the project's with links resolved and
+    // by whole folders: a link to the project leads into it and is refused,
+    // a sibling whose name merely begins with the project's is not.
+    void outputFolderComparedResolved_data()
+    {
+        QTest::addColumn<bool>("throughLink");
+        QTest::newRow("through a link to the project") << true;
+        QTest::newRow("sibling named like the project") << false;
+    }
+    void outputFolderComparedResolved()
+    {
+        QFETCH(bool, throughLink);
+        ProjectFolderFixture project;
+        const QImage torso = ProjectFolderFixture::solid(8, 8, qRgba(255, 0, 0, 255));
+        project.writeImage("images/torso.png", torso);
+        project.document.file("images/torso.png", true);
+        const QString projectFolder = QDir::cleanPath(project.path(QString()));
+        QTemporaryDir links;
+        QVERIFY(QFile::link(projectFolder, links.filePath("plink")));
+        const QString sibling = projectFolder + "X";
+        QVERIFY(QDir().mkpath(sibling));
+        const QString base = throughLink ? links.filePath("plink/images/torso.png") : sibling + "/torso.png";
+        ScriptedPrompts prompts;
+        {
+            ImagePackingDialog dialog(nullptr, &project.document);
+            dialog.baseFileNameLineEdit->setText(base);
+            QTRY_VERIFY(okButton(dialog)->isEnabled());
+            QTest::mouseClick(okButton(dialog), Qt::LeftButton);
+        }
+        const bool siblingWritten = QFile::exists(sibling + "/torso.json") && QFile::exists(sibling + "/torso.png");
+        QDir(sibling).removeRecursively();
+        if (throughLink) {
+            QCOMPARE(prompts.warnings.size(), 1);
+            QVERIFY(prompts.warnings.first().startsWith("Choose exported spritesheet base file name|"));
+        } else {
+            QVERIFY2(prompts.warnings.isEmpty(), qPrintable(prompts.warnings.join('\n')));
+            QVERIFY(siblingWritten);
+        }
+        QCOMPARE(QImage(project.path("images/torso.png")).convertToFormat(QImage::Format_ARGB32), torso);
+        QVERIFY(!QFile::exists(project.path("images/torso.json")));
+    }
+
+    // The sounds and the project copy are written only inside the chosen
+    // folder: a linked subfolder there that leads out gets nothing, a link at
+    // the copy's name is not written through, and each is reported.
+    void copiesStayInTheChosenFolder_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("sounds folder leading out") << "sounds" << "sounds/step.wav";
+        QTest::newRow("link at the copy's name") << "s.kelj" << "is a link";
+    }
+    void copiesStayInTheChosenFolder()
+    {
+        QFETCH(QString, link);
+        QFETCH(QString, reason);
+        ProjectFolderFixture project;
+        project.writeImage("a.png", ProjectFolderFixture::solid(8, 8, qRgba(255, 0, 0, 255)));
+        project.document.file("a.png", true);
+        project.writeBytes("sounds/step.wav", "RIFF");
+        project.document.file("sounds/step.wav", true);
+        QTemporaryDir out;
+        QTemporaryDir elsewhere;
+        QFile kept(elsewhere.filePath("kept.kelj"));
+        QVERIFY(kept.open(QIODevice::WriteOnly) && kept.write("kept") == 4);
+        kept.close();
+        const bool folder = link == "sounds";
+        QVERIFY(QFile::link(folder ? elsewhere.path() : kept.fileName(), out.filePath(link)));
+        ScriptedPrompts prompts;
+        // "File Exists": overwrite.
+        prompts.okCancelAnswers << true;
+        ImagePackingDialog dialog(nullptr, &project.document);
+        dialog.saveSpriteSheetedProjectGroupBox->setChecked(true);
+        typeBaseName(dialog, out.path() + "/s");
+        QTRY_VERIFY(okButton(dialog)->isEnabled());
+        QTest::mouseClick(okButton(dialog), Qt::LeftButton);
+        QCOMPARE(prompts.warnings.size(), 1);
+        QVERIFY(prompts.warnings.first().startsWith("Sprite sheets not written|"));
+        QVERIFY2(prompts.warnings.first().contains(reason), qPrintable(prompts.warnings.first()));
+        QCOMPARE(QDir(elsewhere.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList({"kept.kelj"}));
+        QCOMPARE(readText(kept.fileName()), QStringLiteral("kept"));
+        QCOMPARE(project.document.filePath(), project.path(QString()));
+    }
+
+    // The preview shows the packed images on the sheet, not the sheet alone.
+    void previewShowsThePackedImages()
+    {
+        ProjectFolderFixture project;
+        project.writeImage("red.png", ProjectFolderFixture::solid(40, 30, qRgba(255, 0, 0, 255)));
+        project.writeImage("blue.png", ProjectFolderFixture::solid(20, 50, qRgba(0, 0, 255, 255)));
+        project.document.file("red.png", true);
+        project.document.file("blue.png", true);
+        ImagePackingDialog dialog(nullptr, &project.document);
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QTRY_VERIFY(dialog.widthLabel->text().toInt() > 0 && dialog.widthLabel->text().toInt() < 1024);
+        QTRY_VERIFY(!PNGPacker::searchRunning());
+        QGraphicsRectItem* sheet = dialog.packer()->previewRect();
+        QVERIFY(sheet);
+        dialog.textureView->centerOn(sheet);
+        const QImage shown = dialog.textureView->viewport()->grab().toImage();
+        QHash<QRgb, int> counts;
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x < shown.width(); ++x)
+                ++counts[shown.pixel(x, y) | 0xff000000u];
+        }
+        QVERIFY(counts.value(qRgb(255, 0, 0)) >= 30 * 20);
+        QVERIFY(counts.value(qRgb(0, 0, 255)) >= 20 * 40);
+        // The sheet still shows around them.
+        QVERIFY(counts.value(QColor(Qt::lightGray).rgb()) > 0);
+    }
+
+    void fittedSizes_data()
+    {
+        QTest::addColumn<QSize>("available");
+        QTest::addColumn<QMargins>("frame");
+        QTest::addColumn<QSize>("fitted");
+        const QMargins frame(1, 30, 1, 1);
+        QTest::newRow("room to spare") << QSize(1920, 1200) << frame << QSize(1378, 1071);
+        QTest::newRow("exactly the room") << QSize(1380, 1102) << frame << QSize(1378, 1071);
+        QTest::newRow("a pixel short") << QSize(1379, 1101) << frame << QSize(1377, 1070);
+        QTest::newRow("screen 1000 high") << QSize(1920, 1000) << frame << QSize(1378, 969);
+        QTest::newRow("small, no frame") << QSize(800, 600) << QMargins() << QSize(800, 600);
+    }
+    void fittedSizes()
+    {
+        QFETCH(QSize, available);
+        QFETCH(QMargins, frame);
+        QFETCH(QSize, fitted);
+        QCOMPARE(fittedSize(QSize(1378, 1071), available, frame), fitted);
+    }
+
+    // On a screen lower than the designed size the whole dialog, OK and Cancel
+    // included, opens on the screen's free area.
+    void opensWithinTheScreen()
+    {
+        ProjectFolderFixture project;
+        project.writeImage("a.png", ProjectFolderFixture::solid(8, 8, qRgba(255, 0, 0, 255)));
+        project.document.file("a.png", true);
+        ImagePackingDialog dialog(nullptr, &project.document);
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        const QRect area = dialog.screen()->availableGeometry();
+        if (area.height() >= 1071)
+            QSKIP("the screen has room for the designed size");
+        QVERIFY(area.contains(dialog.frameGeometry()));
+        QPushButton* cancel = dialog.buttonBox->button(QDialogButtonBox::Cancel);
+        QVERIFY(area.contains(QRect(cancel->mapToGlobal(QPoint()), cancel->size())));
+        QVERIFY(area.contains(QRect(okButton(dialog)->mapToGlobal(QPoint()), okButton(dialog)->size())));
     }
 };
 

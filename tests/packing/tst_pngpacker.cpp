@@ -7,6 +7,7 @@
 #include <QUndoStack>
 
 #include "document/file.h"
+#include "document/filesizelimit.h"
 #include "document/json.h"
 #include "document/kelxdata.h"
 #include "model/editorhooks.h"
@@ -50,6 +51,18 @@ struct Project
         image.save(path, "PNG");
         document.file(relative, true);
         return path;
+    }
+
+    // An image that barely compresses: its sheet is larger than its pixels.
+    void addNoise(const QString& relative, int side)
+    {
+        QImage image(side, side, QImage::Format_ARGB32);
+        quint32 state = 12345;
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x)
+                image.setPixel(x, y, state = state * 1664525u + 1013904223u);
+        image.save(document.filePath() + relative, "PNG");
+        document.file(relative, true);
     }
 
     QTemporaryDir dir;
@@ -305,6 +318,73 @@ private slots:
         QCOMPARE(table.folderCount(), 0);
         QVERIFY(!sheet.createJsonSpriteSheet(project.out.path() + "/a.JSON", 0, &table, nullptr, 0, false, false));
         QVERIFY(!QFile::exists(project.out.path() + "/a.png"));
+    }
+
+    // A sheet that cannot be written completely (a full disk) or is refused
+    // (a link at its name) leaves every old sheet and description of the
+    // chain as it was, and no temporary files.
+    void failedWriteKeepsTheOldSheets_data()
+    {
+        QTest::addColumn<int>("sheets");
+        QTest::addColumn<bool>("linked");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("one sheet, disk full") << 1 << false << qt_error_string(EFBIG);
+        QTest::newRow("two sheets, disk full") << 2 << false << qt_error_string(EFBIG);
+        QTest::newRow("image name a link") << 1 << true << "is a link";
+    }
+    void failedWriteKeepsTheOldSheets()
+    {
+        QFETCH(int, sheets);
+        QFETCH(bool, linked);
+        QFETCH(QString, error);
+        Project project;
+        QGraphicsScene scene;
+        PNGPacker sheet(0, 0, nullptr, nullptr);
+        project.addNoise(QStringLiteral("noise.png"), 64);
+        if (sheets == 2)
+            project.add(QStringLiteral("plain.png"), 64, 64);
+        sheet.setKelxFile(&project.document, &scene, true);
+        QVERIFY(sheet.findSmallestFitForSettings(fixedSettings(64, 64, sheets == 2 ? 1 : 0), false));
+        QCOMPARE(sheet.packerCount(), sheets);
+        QVERIFY(!sheet.doesntFit(true));
+
+        QDir out(project.out.path());
+        QStringList bases{"a"};
+        if (sheets == 2)
+            bases = QStringList{"a_000", "a_001"};
+        QStringList old;
+        for (const QString& base : qAsConst(bases))
+            old << base + ".json" << base + ".png";
+        QTemporaryDir elsewhere;
+        for (const QString& name : qAsConst(old)) {
+            QFile file(out.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write("old " + name.toUtf8()) > 0);
+        }
+        if (linked) {
+            QFile kept(elsewhere.filePath("kept.png"));
+            QVERIFY(kept.open(QIODevice::WriteOnly) && kept.write("kept") == 4);
+            QVERIFY(QFile::remove(out.filePath("a.png")));
+            QVERIFY(QFile::link(elsewhere.filePath("kept.png"), out.filePath("a.png")));
+        }
+
+        FolderFileReplacemer table;
+        auto run = [&]() {
+            QString reason;
+            const bool written =
+                sheet.createJsonSpriteSheet(out.filePath("a.json"), 0, &table, nullptr, 0, false, false, &reason);
+            return QStringLiteral("%1|%2").arg(written).arg(reason);
+        };
+        // The descriptions fit under the limit; the noise sheet does not.
+        const QString answer = linked ? run() : withFileSizeLimit(6000, run);
+        QVERIFY2(answer.startsWith("0|") && answer.contains(error), qPrintable(answer));
+        for (const QString& name : qAsConst(old)) {
+            QFile file(out.filePath(name));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), name == "a.png" && linked ? QByteArray("kept") : "old " + name.toUtf8());
+        }
+        QCOMPARE(out.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name),
+                 old);
+        QCOMPARE(table.folderCount(), 0);
     }
 
     // Free sizes: the searches end at the smallest sheet that holds everything.

@@ -120,6 +120,10 @@ private slots:
         QTest::newRow("output folder missing") << "output"
                                                << "*.tps file generation failed. Invalid output file name, or Kelvane "
                                                   "is not allowed to create or modify this file.";
+        // A link at the output's name is never written through: its target keeps its bytes.
+        QTest::newRow("output is a link") << "link"
+                                          << "*.tps file generation failed. Invalid output file name, or Kelvane "
+                                             "is not allowed to create or modify this file.";
     }
     void failures()
     {
@@ -134,8 +138,16 @@ private slots:
             f.document.appendFolder(new Folder(QStringLiteral("<sheets/hero.json>"), false));
         if (kind == "output")
             output = f.out.path() + "/missing/hero.tps";
+        const QString elsewhere = f.templates.path() + "/elsewhere.tps";
+        if (kind == "link") {
+            Fixture::writeText(elsewhere, "kept");
+            QVERIFY(QFile::link(elsewhere, output));
+        }
         QCOMPARE(TpsTemplateOutput::translateKelxToTemplate(&f.document, templatePath, output), message);
-        QVERIFY(!QFile::exists(output));
+        if (kind == "link")
+            QCOMPARE(Fixture::readText(elsewhere), QStringLiteral("kept"));
+        else
+            QVERIFY(!QFile::exists(output));
     }
 };
 
