@@ -8,6 +8,7 @@
 #include <QStandardItemModel>
 
 #include "charmaps/ui/paletteviewiconprovider.h"
+#include "document/imagelimits.h"
 #include "document/kelxdata.h"
 #include "document/prompts.h"
 #include "document/safefilewriter.h"
@@ -31,17 +32,18 @@ int highestIndex(const QImage& image)
     return highest;
 }
 
-bool saveImage(const QImage& image, const QString& path)
+// Saves the picture over path, a file of the project folder; the reason when it is not saved.
+QString saveImage(const QImage& image, const QString& path, const QString& projectFolder)
 {
     SafeFileWriter writer;
-    if (!writer.open(path))
-        return false;
+    if (!writer.openInside(path, projectFolder))
+        return writer.errorString();
     QImageWriter imageWriter(writer.device(), QFileInfo(path).suffix().toLatin1());
     if (!imageWriter.write(image)) {
         writer.cancel();
-        return false;
+        return writer.failed() ? writer.errorString() : imageWriter.errorString();
     }
-    return writer.commit();
+    return writer.commit() ? QString() : writer.errorString();
 }
 
 }
@@ -183,14 +185,22 @@ void PaletteView::on_model_directoryLoaded(QString)
                 setRowHidden(inner, index, true);
         }
     }
-    if (!failed.isEmpty())
+    // Each file is reported once while the window is open, not at every folder load.
+    QStringList fresh;
+    for (const QString& line : qAsConst(failed)) {
+        if (!reported.contains(line)) {
+            reported.insert(line);
+            fresh << line;
+        }
+    }
+    if (!fresh.isEmpty())
         Prompts::instance()->warning(tr("Palette previews not saved"),
-                                     tr("These palette files could not be rewritten:\n%1").arg(failed.join('\n')));
+                                     tr("These palette files could not be rewritten:\n%1").arg(fresh.join('\n')));
 }
 
 void PaletteView::rewriteFromTemplate(const QModelIndex& folder, QStringList* failed)
 {
-    const QImage pattern(model->filePath(folder) + QLatin1Char('/') + TEMPLATE);
+    const QImage pattern = ImageLimits::readImage(model->filePath(folder) + QLatin1Char('/') + TEMPLATE);
     // Only an indexed template can take another file's colours.
     if (pattern.isNull() || pattern.format() != QImage::Format_Indexed8)
         return;
@@ -201,7 +211,7 @@ void PaletteView::rewriteFromTemplate(const QModelIndex& folder, QStringList* fa
         if (name == TEMPLATE || name == BACKGROUND || model->isDir(index))
             continue;
         const QString path = model->filePath(index);
-        const QImage entry(path);
+        const QImage entry = ImageLimits::readImage(path);
         if (entry.isNull() || entry.format() != QImage::Format_Indexed8 || entry.colorCount() <= highest)
             continue;
         QImage copy = pattern;
@@ -209,8 +219,12 @@ void PaletteView::rewriteFromTemplate(const QModelIndex& folder, QStringList* fa
         if (copy == entry)
             continue;
         qDebug() << "replaceImg found" << path;
-        if (!saveImage(copy, path))
-            failed->append(path);
+        // A linked file or sub-folder may lead out of the project: nothing is written there.
+        const QString problem = saveImage(copy, path, KelvaneSettings::filePath());
+        if (!problem.isEmpty()) {
+            const QString shown = QDir::toNativeSeparators(path);
+            failed->append(problem.contains(shown) ? problem : shown + QStringLiteral(": ") + problem);
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 #define PALETTEVIEW_H
 
 #include <QItemSelection>
+#include <QSet>
 #include <QTreeView>
 
 class Entity;
@@ -53,6 +54,8 @@ private:
     bool refreshingSelection = false;
     bool folderFound = false;
     int entityId = -1;
+    // Rewrites already reported as failed.
+    QSet<QString> reported;
 };
 
 #endif

@@ -5,13 +5,16 @@
 #include <QPainter>
 #include <QPixmap>
 
+#include "document/imagelimits.h"
+
 PaletteViewIconProvider::~PaletteViewIconProvider() = default;
 
 QIcon PaletteViewIconProvider::icon(const QFileInfo& info) const
 {
     QImage image;
+    // Pictures over the image limits are not decoded; they get the stock icon.
     if (info.isFile())
-        image.load(info.absoluteFilePath());
+        image = ImageLimits::readImage(info.absoluteFilePath());
     if (image.isNull()) {
         const QIcon stock = QFileIconProvider::icon(info);
         const QPixmap small = stock.pixmap(16, 16);
@@ -20,7 +23,7 @@ QIcon PaletteViewIconProvider::icon(const QFileInfo& info) const
         return made;
     }
     QPixmap picture;
-    QImage background(info.absolutePath() + QStringLiteral("/_bg.png"));
+    QImage background = ImageLimits::readImage(info.absolutePath() + QStringLiteral("/_bg.png"));
     if (!background.isNull()) {
         // An indexed background cannot be painted on: it then shows alone.
         if (background.format() == QImage::Format_Indexed8 || background.format() == QImage::Format_Mono

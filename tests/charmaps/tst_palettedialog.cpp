@@ -2,12 +2,15 @@
 #include <QDialogButtonBox>
 #include <QFileSystemModel>
 #include <QPushButton>
+#include <QtEndian>
 
 #include "canvas/entityinstance.h"
 #include "charmapfixture.h"
 #include "charmaps/ui/palettedialog.h"
 #include "charmaps/ui/paletteview.h"
+#include "charmaps/ui/paletteviewiconprovider.h"
 #include "model/animation.h"
+#include "support/scriptedprompts.h"
 
 namespace {
 
@@ -15,6 +18,36 @@ QByteArray bytes(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray chunk(const char* type, const QByteArray& data)
+{
+    QByteArray body = QByteArray(type, 4) + data;
+    quint32 crc = 0xffffffffu;
+    for (const char byte : body) {
+        crc ^= quint8(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    QByteArray out(4, '\0');
+    qToBigEndian<quint32>(quint32(data.size()), out.data());
+    QByteArray tail(4, '\0');
+    qToBigEndian<quint32>(~crc, tail.data());
+    return out + body + tail;
+}
+
+// An indexed PNG whose header claims width x height; only its first rows have data.
+QByteArray indexedHeader(int width, int height)
+{
+    QByteArray header(13, '\0');
+    qToBigEndian<quint32>(quint32(width), header.data());
+    qToBigEndian<quint32>(quint32(height), header.data() + 4);
+    header[8] = 8;
+    header[9] = 3;
+    const QByteArray palette("\x10\x20\x30\x40\x50\x60\x70\x80\x90", 9);
+    const QByteArray rows = qCompress(QByteArray(4 * (width + 1), '\0')).mid(4);
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("PLTE", palette)
+        + chunk("IDAT", rows) + chunk("IEND", QByteArray());
 }
 
 // "_palettes/": two palettes at the top, and "skin" with a template, two palettes,
@@ -181,6 +214,95 @@ private slots:
         QVERIFY(!dialog->treeView->hasPaletteFolder());
         QCOMPARE(dialog->treeView->QTreeView::model()->rowCount(dialog->treeView->rootIndex()), 0);
         dialog->close();
+    }
+
+    // A palette file reached through a link, or in a sub-folder that is a link,
+    // leads out of the project: opening the window leaves it as it was and says so.
+    void linksOutOfTheProject_data()
+    {
+        QTest::addColumn<bool>("linkedFolder");
+        QTest::newRow("linked sub-folder") << true;
+        QTest::newRow("linked file") << false;
+    }
+    void linksOutOfTheProject()
+    {
+        QFETCH(bool, linkedFolder);
+        PaletteProject p;
+        ScriptedPrompts prompts;
+        QTemporaryDir outside;
+        const QString target = outside.path() + "/tan.png";
+        writeIndexed(target, {qRgb(9, 9, 9), qRgb(8, 8, 8), qRgb(7, 7, 7)});
+        const QString palettes = p.folder.path + "_palettes/";
+        QString shown;
+        if (linkedFolder) {
+            QVERIFY(QFile::copy(palettes + "skin/_replacementImage.png", outside.path() + "/_replacementImage.png"));
+            QVERIFY(QFile::link(outside.path(), palettes + "linked"));
+            shown = "linked/tan.png";
+        } else {
+            QVERIFY(QFile::link(target, palettes + "skin/out.png"));
+            shown = "skin/out.png";
+        }
+        const QByteArray before = bytes(target);
+
+        QVERIFY(p.open());
+        p.expandSkin();
+        if (linkedFolder) {
+            const QModelIndex linked = p.entry("linked");
+            p.view->expand(linked);
+            QTRY_VERIFY_WITH_TIMEOUT(p.view->fileModel()->rowCount(linked) >= 2, 5000);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!prompts.warnings.isEmpty() || bytes(target) != before, 5000);
+        QCOMPARE(bytes(target), before);
+        QCOMPARE(prompts.warnings.size(), 1);
+        QVERIFY(prompts.warnings.first().startsWith("Palette previews not saved|"));
+        QVERIFY(prompts.warnings.first().contains(shown));
+        // The palettes inside the project are still rewritten.
+        QCOMPARE(QImage(palettes + "skin/tan.png").size(), QSize(3, 1));
+        p.dock->paletteDialog->close();
+    }
+
+    // A palette image over the image limits is neither decoded for its icon nor
+    // rewritten from its sub-folder's template; the refusal names its size.
+    void oversizedPalettes_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("size");
+        QImage wide(16385, 1, QImage::Format_Indexed8);
+        wide.setColorTable({qRgb(1, 1, 1), qRgb(2, 2, 2), qRgb(3, 3, 3), qRgb(4, 4, 4)});
+        wide.fill(1);
+        QByteArray widePng;
+        QBuffer buffer(&widePng);
+        QVERIFY(buffer.open(QIODevice::WriteOnly));
+        QVERIFY(wide.save(&buffer, "PNG"));
+        QTest::newRow("side too long") << widePng << "16385x1";
+        QTest::newRow("16000 x 16000 in a small file") << indexedHeader(16000, 16000) << "16000x16000";
+    }
+    void oversizedPalettes()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, size);
+        PaletteProject p;
+        const QString path = p.folder.path + "_palettes/skin/huge.png";
+        p.folder.text("_palettes/skin/huge.png", content);
+        const QRegularExpression refusal("Image refused, too large to load \\(" + size + ",.*huge\\.png");
+
+        // Without a background the icon would be the picture itself.
+        QTemporaryDir alone;
+        QFile lone(alone.path() + "/huge.png");
+        QVERIFY(lone.open(QIODevice::WriteOnly));
+        lone.write(content);
+        lone.close();
+        QTest::ignoreMessage(QtWarningMsg, refusal);
+        const QIcon icon = PaletteViewIconProvider().icon(QFileInfo(lone.fileName()));
+        for (const QSize& available : icon.availableSizes())
+            QVERIFY(available.width() <= 16 && available.height() <= 16);
+
+        QTest::ignoreMessage(QtWarningMsg, refusal);
+        QVERIFY(p.open());
+        p.expandSkin();
+        QTRY_COMPARE_WITH_TIMEOUT(QImage(p.folder.path + "_palettes/skin/tan.png").size(), QSize(3, 1), 5000);
+        QCOMPARE(bytes(path), content);
+        p.dock->paletteDialog->close();
     }
 };
 
