@@ -318,6 +318,10 @@ KelvaneWindow::~KelvaneWindow()
 {
     if (KelvaneSettings::mainWindow == this)
         KelvaneSettings::mainWindow = nullptr;
+    // A job's dialog that outlives this destructor must not report to a half-gone window.
+    for (const QPointer<QObject>& dialog : longJobDialogs)
+        if (dialog)
+            dialog->disconnect(this);
     if (!fullWindow)
         return;
     // Both report back to the window: they go while it is still whole.
@@ -506,8 +510,40 @@ void KelvaneWindow::mouseMoveEvent(QMouseEvent* event)
     QWidget::mouseMoveEvent(event);
 }
 
+void KelvaneWindow::beginLongJob()
+{
+    ++longJobs;
+}
+
+void KelvaneWindow::endLongJob()
+{
+    if (longJobs > 0)
+        --longJobs;
+    if (longJobs == 0 && closeWaiting) {
+        closeWaiting = false;
+        // Once the job's dialog has unwound; a job started meanwhile defers it again.
+        QTimer::singleShot(0, this, [this]() { close(); });
+    }
+}
+
+void KelvaneWindow::holdLongJobWhile(QObject* dialog)
+{
+    longJobDialogs.removeAll(QPointer<QObject>());
+    longJobDialogs << dialog;
+    beginLongJob();
+    connect(dialog, &QObject::destroyed, this, [this]() { endLongJob(); });
+}
+
 void KelvaneWindow::closeEvent(QCloseEvent* event)
 {
+    // Closing now would tear the scene and the document down under the running
+    // job (a session end, or code calling close()): close once it has ended.
+    if (longJobRunning()) {
+        closeWaiting = true;
+        showStatusBarMessage(tr("Kelvane will close when the running job ends."), 0);
+        event->ignore();
+        return;
+    }
     if (!fullWindow) {
         QMainWindow::closeEvent(event);
         return;

@@ -2,7 +2,9 @@
 #define KELVANEWINDOW_H
 
 #include <QHash>
+#include <QList>
 #include <QMainWindow>
+#include <QPointer>
 #include <QStringList>
 #include <QUndoStack>
 #include <QVector>
@@ -58,6 +60,12 @@ public:
     // are held by name, so readers can ask for one per timeline they read.
     QAction* heldAction(const QString& objectName) const;
     void showStatusBarMessage(const QString& text, int milliseconds);
+
+    // Long jobs (export, bake, pack) spin the event loop under their progress
+    // dialogs; while one runs, a close waits and happens once the last ends.
+    void beginLongJob();
+    void endLongJob();
+    bool longJobRunning() const { return longJobs > 0; }
 
     // Start-up
     void setupShorcuts();
@@ -267,6 +275,8 @@ private:
     void reportSaveFailure(const QString& fileName);
     // Opens path into the cleared document; the steps shared by Open and the recent files.
     void openProjectFile(const QString& path);
+    // Keeps a long job marked for as long as dialog lives (a dialog that runs its job on its own).
+    void holdLongJobWhile(QObject* dialog);
     void startUpdateCheck(bool beta);
     void reportUpdateCheck(const QString& inDialog, const QString& inStatusBar);
 
@@ -280,6 +290,10 @@ private:
     QNetworkAccessManager* networkManager = nullptr;
     // Whether the latest update check asked the stable-or-beta channel.
     bool checkingForBeta = false;
+    int longJobs = 0;
+    // A close came while a long job ran.
+    bool closeWaiting = false;
+    QList<QPointer<QObject>> longJobDialogs;
 };
 
 #endif

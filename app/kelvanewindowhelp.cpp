@@ -6,6 +6,7 @@
 #include <QNetworkRequest>
 #include <QStatusBar>
 
+#include "app/boundednetworkaccessmanager.h"
 #include "app/kelvanefirstrunbasicwalkingdialog.h"
 #include "app/kelvanesettingsdialog.h"
 #include "app/makeraddresses.h"
@@ -15,8 +16,8 @@ namespace {
 
 // The build this program compares itself as.
 const int BUILD_NUMBER = 20161222;
-// A check that has heard nothing for this long gives up and says so.
-const int UPDATE_CHECK_TIMEOUT_MS = 30000;
+// The version page holds one number: a reply past this is not one.
+const qint64 VERSION_PAGE_LIMIT = 64 * 1024;
 
 }
 
@@ -42,29 +43,28 @@ void KelvaneWindow::startUpdateCheck(bool beta)
         settingsDialog->setDownloadStatus(QString());
     checkingForBeta = beta;
     if (!networkManager) {
-        networkManager = new QNetworkAccessManager(this);
-        // A redirect may lead to the same or a safer scheme only.
-        networkManager->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+        // Redirects to the same or a safer scheme only; a reply too large or too slow is stopped.
+        networkManager = new BoundedNetworkAccessManager(VERSION_PAGE_LIMIT, this);
         connect(networkManager, &QNetworkAccessManager::finished, this, &KelvaneWindow::fileDownloaded);
     }
-    QNetworkRequest request(MakerAddresses::versionPage(beta));
-    request.setTransferTimeout(UPDATE_CHECK_TIMEOUT_MS);
-    networkManager->get(request);
+    networkManager->get(QNetworkRequest(MakerAddresses::versionPage(beta)));
 }
 
 void KelvaneWindow::fileDownloaded(QNetworkReply* pReply)
 {
     pReply->deleteLater();
     const int status = pReply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (pReply->error() != QNetworkReply::NoError || status < 200 || status >= 300) {
-        const QString reason = pReply->error() != QNetworkReply::NoError
+    const QString stopped = BoundedNetworkAccessManager::failure(pReply);
+    if (!stopped.isEmpty() || pReply->error() != QNetworkReply::NoError || status < 200 || status >= 300) {
+        const QString reason = !stopped.isEmpty() ? stopped
+                               : pReply->error() != QNetworkReply::NoError
                                    ? pReply->errorString()
                                    : tr("the server answered %1").arg(status);
         const QString text = tr("Update check failed: %1").arg(reason);
         reportUpdateCheck(text, text);
         return;
     }
-    QByteArray body = pReply->readAll();
+    QByteArray body = pReply->read(VERSION_PAGE_LIMIT);
     const int zero = body.indexOf('\0');
     if (zero >= 0)
         body.truncate(zero);

@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QUrl>
 
+#include "app/longjobguard.h"
 #include "app/makeraddresses.h"
 #include "canvas/kelvanecanvasscene.h"
 #include "canvas/kelvanegraphicsview.h"
@@ -26,17 +27,24 @@ void KelvaneWindow::on_actionExport_To_PNG_triggered()
     // Back to time 0, playback stopped, so the export starts from a still canvas.
     if (timelineDockWidget)
         timelineDockWidget->on_startButton_pressed();
-    (new ExportToPngDialog(this, scene->animation()))->show();
+    // Opening measures the animation under a progress; the export runs from
+    // the dialog's own OK, and the dialog deletes itself when done.
+    LongJobGuard opening(this);
+    auto* dialog = new ExportToPngDialog(this, scene->animation());
+    holdLongJobWhile(dialog);
+    dialog->show();
 }
 
 void KelvaneWindow::on_actionExport_Baked_Project_triggered()
 {
+    LongJobGuard job(this);
     ExportToBakedFramesDialog dialog;
     dialog.exec();
 }
 
 void KelvaneWindow::on_actionBatch_Export_To_PNG_GIF_triggered()
 {
+    LongJobGuard job(this);
     BatchExportFramesDialog dialog;
     dialog.exec();
 }
@@ -46,6 +54,7 @@ void KelvaneWindow::on_actionSave_As_Resized_Project_and_images_triggered()
     if (!kelx || kelx->entityCount() <= 0 || !timelineDockWidget)
         return;
     timelineDockWidget->setPlaying(false);
+    LongJobGuard job(this);
     (new SaveResizedProject(this, kelx))->exec();
 }
 
@@ -69,6 +78,7 @@ void KelvaneWindow::on_actionGenerate_SpriteSheets_for_project_images_triggered(
             return;
         }
     }
+    LongJobGuard job(this);
     ImagePackingDialog dialog(this, kelx);
     dialog.exec();
 }

@@ -10,7 +10,8 @@ class QWebView;
 
 // "Update Available": the channel's change log, and Ok leads to its download
 // page in the desktop's browser. The change log runs no script or plugin, and
-// its links open in the browser too.
+// its links open in the browser too; it loads under the update check's limits
+// (size, time, redirects), and unstyled text is drawn light on the dark ground.
 class UpdateAvailableDialog : public QDialog
 {
     Q_OBJECT

@@ -12,6 +12,7 @@
 #include <QWebView>
 #include <QtTest>
 
+#include "app/boundednetworkaccessmanager.h"
 #include "app/kelvanesettingsdialog.h"
 #include "app/kelvanewindow.h"
 #include "document/kelxdata.h"
@@ -23,6 +24,7 @@
 #include "support/openedurls.h"
 #include "support/scriptedprompts.h"
 #include "support/testsupport.h"
+#include "support/unrulyserver.h"
 
 namespace {
 
@@ -41,6 +43,33 @@ QVariantMap startingWith(const LoopbackServer& server, int updateCheckSettings)
 QString statusText(KelvaneWindow* window)
 {
     return window->mainStatusBar->currentMessage();
+}
+
+// A whole transfer may take this long while it lives (a second, in place of half a minute).
+struct ShortDeadline
+{
+    explicit ShortDeadline(int ms) : was(BoundedNetworkAccessManager::deadlineMs)
+    {
+        BoundedNetworkAccessManager::deadlineMs = ms;
+    }
+    ~ShortDeadline() { BoundedNetworkAccessManager::deadlineMs = was; }
+    int was;
+};
+
+double luminance(QRgb rgb)
+{
+    auto linear = [](int channel) {
+        const double c = channel / 255.0;
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(qRed(rgb)) + 0.7152 * linear(qGreen(rgb)) + 0.0722 * linear(qBlue(rgb));
+}
+
+double contrast(QRgb a, QRgb b)
+{
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 }
@@ -68,6 +97,8 @@ private slots:
         QTest::newRow("newer stable") << 1 << 200 << QByteArray("20161223") << true << QString();
         QTest::newRow("newer beta") << 2 << 200 << QByteArray("20161223") << true << QString();
         QTest::newRow("white space") << 1 << 200 << QByteArray(" 20161223 \n") << true << QString();
+        QTest::newRow("long page within the limit") << 1 << 200 << QByteArray(60 * 1024, ' ') + "20161223" << true
+                                                    << QString();
         QTest::newRow("up to a zero byte") << 1 << 200 << QByteArray("20161223\0" "99", 11) << true << QString();
         QTest::newRow("letters") << 1 << 200 << QByteArray("v20161223") << false << latest;
         QTest::newRow("empty page") << 2 << 200 << QByteArray() << false << latest;
@@ -122,6 +153,83 @@ private slots:
         QCOMPARE(server.requests.first(), versionPage);
         // Each answer is let go once handled.
         QTRY_VERIFY(start.window->findChildren<QNetworkReply*>().isEmpty());
+    }
+
+    // A reply too large or too slow is stopped and reported in a user's words,
+    // however slowly its bytes still come.
+    void unrulyVersionPage_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<QString>("report");
+        const QString tooLarge = QStringLiteral("Update check failed: reply too large");
+        const QString timedOut = QStringLiteral("Update check failed: timed out");
+        QTest::newRow("2 MB") << int(UnrulyServer::Declared) << qint64(2 << 20) << tooLarge;
+        QTest::newRow("endless") << int(UnrulyServer::Endless) << qint64(0) << tooLarge;
+        QTest::newRow("a byte every 200 ms") << int(UnrulyServer::Trickle) << qint64(0) << timedOut;
+        QTest::newRow("no answer") << int(UnrulyServer::Silent) << qint64(0) << timedOut;
+    }
+    void unrulyVersionPage()
+    {
+        QFETCH(int, mode);
+        QFETCH(qint64, size);
+        QFETCH(QString, report);
+        UnrulyServer server(UnrulyServer::Mode(mode), size);
+        ShortDeadline deadline(1000);
+        EditorStart start({QStringLiteral("none")}, {{QStringLiteral("makerAddresses/updates"), server.base()},
+                                                     {QStringLiteral("updateCheckSettings"), 1}});
+        QTRY_COMPARE_WITH_TIMEOUT(statusText(start.window), report, 10000);
+        QTRY_VERIFY(start.window->findChildren<QNetworkReply*>().isEmpty());
+    }
+
+    // The change log loads under the same limits, and says why it is missing.
+    void unrulyChangeLog_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("note");
+        QTest::newRow("endless") << int(UnrulyServer::Endless) << QStringLiteral("reply too large");
+        QTest::newRow("a byte every 200 ms") << int(UnrulyServer::Trickle) << QStringLiteral("timed out");
+    }
+    void unrulyChangeLog()
+    {
+        QFETCH(int, mode);
+        QFETCH(QString, note);
+        UnrulyServer server{UnrulyServer::Mode(mode)};
+        ShortDeadline deadline(1000);
+        QSettings().setValue(QStringLiteral("makerAddresses/updates"), server.base());
+        UpdateAvailableDialog dialog(nullptr, false);
+        dialog.show();
+        QWebFrame* frame = dialog.webView->page()->mainFrame();
+        const QString shown = QStringLiteral("The change log could not be shown: %1.").arg(note);
+        QTRY_COMPARE_WITH_TIMEOUT(frame->toPlainText(), shown, 10000);
+        QSettings().remove(QStringLiteral("makerAddresses"));
+    }
+
+    // A change log without colours of its own is readable on the dark dialog.
+    void unstyledChangeLogIsReadable()
+    {
+        LoopbackServer server;
+        server.setPage(QStringLiteral("/kelvane/updateChecks/stablechangelog.html"),
+                       "<html><body><p style='font-size:60px; font-weight:bold'>WWW log</p></body></html>");
+        EditorStart start({QStringLiteral("none")}, {{QStringLiteral("makerAddresses/updates"), server.base()}});
+        UpdateAvailableDialog dialog(start.window, false);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QTRY_VERIFY(dialog.webView->page()->mainFrame()->toPlainText().contains(QLatin1String("log")));
+        const QImage shot = dialog.webView->grab().toImage();
+        // The ground is the commonest colour, the text the one that stands out most from it.
+        QHash<QRgb, int> counts;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                ++counts[shot.pixel(x, y) | 0xff000000];
+        QRgb ground = 0;
+        for (auto it = counts.constBegin(); it != counts.constEnd(); ++it)
+            if (it.value() > counts.value(ground))
+                ground = it.key();
+        double best = 1;
+        for (auto it = counts.constBegin(); it != counts.constEnd(); ++it)
+            best = std::max(best, contrast(it.key(), ground));
+        QVERIFY2(best >= 4.5, qPrintable(QStringLiteral("contrast %1:1 on %2").arg(best).arg(ground, 0, 16)));
     }
 
     // A user never asked is asked once, through the prompts; the answer is

@@ -1,0 +1,109 @@
+#include <QtTest>
+#include <QAction>
+#include <QDialogButtonBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTemporaryDir>
+
+#include "app/kelvanewindow.h"
+#include "document/kelxdata.h"
+#include "export/exporttopngdialog.h"
+#include "export/exporttobakedframesdialog.h"
+#include "support/editorstart.h"
+#include "support/nextmodal.h"
+#include "support/scriptedprompts.h"
+#include "support/testsupport.h"
+
+namespace {
+
+// Answers the file question that a job asks once it has started, and calls
+// close() on the window from inside it, as a session end arriving while the
+// job runs an event loop would; notes whether the window was still open then.
+struct ClosingPrompts : ScriptedPrompts
+{
+    QString saveFileName(const QString& caption, const QString& directory, const QString& filters,
+                         QString* selectedFilter) override
+    {
+        if (window && !tried) {
+            tried = true;
+            window->close();
+            openAfterClose = window->isVisible();
+        }
+        return ScriptedPrompts::saveFileName(caption, directory, filters, selectedFilter);
+    }
+
+    QPointer<KelvaneWindow> window;
+    bool tried = false;
+    bool openAfterClose = false;
+};
+
+QStringList filesIn(const QTemporaryDir& dir)
+{
+    return QDir(dir.path()).entryList(QDir::Files, QDir::Name);
+}
+
+}
+
+// A close of the main window that comes while an export or a bake runs waits
+// for the job: the window stays, the job ends with its files written, and
+// then the window closes. (Closing at once tore the scene down under the job.)
+class TestLongJobClose : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { TestSupport::isolateSettings(); }
+
+    // The export dialog is shown, not run: its job starts from its own OK.
+    void closeDuringExport()
+    {
+        ExampleStart example;
+        ClosingPrompts prompts;
+        QTemporaryDir out;
+        KelvaneWindow* window = example.window;
+        window->actionExport_To_PNG->trigger();
+        ExportToPngDialog* dialog = nullptr;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* found = qobject_cast<ExportToPngDialog*>(widget))
+                if (found->isVisible())
+                    dialog = found;
+        QVERIFY(dialog);
+        QVERIFY(window->isVisible());
+        prompts.saveFileNames << out.filePath(QStringLiteral("walk.png"));
+        prompts.window = window;
+        QTest::mouseClick(dialog->buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        QVERIFY(prompts.tried);
+        QVERIFY(prompts.openAfterClose);
+        QVERIFY(window->statusBar()->currentMessage().contains(QLatin1String("running job")));
+        QVERIFY(!filesIn(out).isEmpty());
+        // The close comes once the job's dialog is gone.
+        QTRY_VERIFY(!window->isVisible());
+    }
+
+    // The bake runs inside its dialog's modal run.
+    void closeDuringBake()
+    {
+        ExampleStart example;
+        ClosingPrompts prompts;
+        QTemporaryDir out;
+        KelvaneWindow* window = example.window;
+        prompts.saveFileNames << out.filePath(QStringLiteral("walker.kelxb"));
+        prompts.window = window;
+        bool ran = false;
+        QObject scope;
+        onNextModal<ExportToBakedFramesDialog>(&scope, [&](ExportToBakedFramesDialog* dialog) {
+            ran = true;
+            QTest::mouseClick(dialog->buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        });
+        window->actionExport_Baked_Project->trigger();
+        QVERIFY(ran);
+        QVERIFY(prompts.tried);
+        QVERIFY(prompts.openAfterClose);
+        QCOMPARE(filesIn(out), QStringList{"walker.kelxb"});
+        QTRY_VERIFY(!window->isVisible());
+    }
+};
+
+QTEST_MAIN(TestLongJobClose)
+#include "tst_longjobclose.moc"
