@@ -4,6 +4,8 @@
 #include <QIcon>
 #include <QStandardItem>
 
+#include <vector>
+
 #include "model/animation.h"
 #include "model/entity.h"
 #include "model/object.h"
@@ -35,76 +37,101 @@ QIcon viewIcon(const QPixmap& pixmap)
     return icon;
 }
 
-}
-
-QStandardItem* ObjectRef::boneViewProxy(bool showDrawables, QStandardItem* item)
+// Fills one item of the hierarchy tree with a reference's own name, icon and roles.
+void fillBoneViewItem(ObjectRef* ref, QStandardItem* item)
 {
-    const bool drawable = isSprite() || isBox() || isPoint();
-    if (!showDrawables && (drawable || isSkin()))
-        return nullptr;
-    bool created = false;
-    if (!item) {
-        item = new QStandardItem;
-        created = true;
-    }
-    const QString objectName = name();
+    const bool drawable = ref->isSprite() || ref->isBox() || ref->isPoint();
+    const QString objectName = ref->name();
     item->setData(objectName, Qt::DisplayRole);
     item->setData(objectName, Qt::UserRole + 3);
-    if (isBone()) {
+    if (ref->isBone()) {
         // One icon for all bones: a deep chain would load and keep one per bone.
-        static const QIcon boneViewIcon = viewIcon(boneIcon());
+        static const QIcon boneViewIcon = viewIcon(ObjectRef::boneIcon());
         item->setIcon(boneViewIcon);
         item->setData(QStringLiteral("bone"), Qt::UserRole + 1);
         item->setDragEnabled(true);
         item->setDropEnabled(true);
     } else if (drawable) {
-        if (isSprite())
-            item->setIcon(viewIcon(pixmap(false)));
+        if (ref->isSprite())
+            item->setIcon(viewIcon(ref->pixmap(false)));
         else
-            item->setIcon(viewIcon(resourceIcon(isBox() ? BOX_ICON : POINT_ICON)));
+            item->setIcon(viewIcon(resourceIcon(ref->isBox() ? BOX_ICON : POINT_ICON)));
         item->setData(QStringLiteral("sprite"), Qt::UserRole + 1);
         item->setDragEnabled(true);
         item->setDropEnabled(false);
     }
+}
 
-    // Drawable children first, then bones; skins under a bone are not shown.
-    int row = 0;
-    auto fillRow = [&](ObjectRef* child, bool showChildDrawables) {
-        QStandardItem* existing = item->child(row, 0);
-        if (!existing)
-            created = true;
-        QStandardItem* filled = child->boneViewProxy(showChildDrawables, existing);
-        if (!filled)
-            return;
-        if (filled != existing)
-            item->setChild(row, 0, filled);
-        ++row;
+}
+
+// Walks the subtree with a stack of its own, so a deep chain costs heap, not stack.
+QStandardItem* ObjectRef::boneViewProxy(bool showDrawables, QStandardItem* item)
+{
+    struct Level
+    {
+        ObjectRef* ref;
+        QStandardItem* item;
+        // Drawable children first, then bones; skins under a bone are not shown.
+        QVector<QPair<ObjectRef*, bool>> children;
+        int next = 0;
+        int row = 0;
+        bool created = false;
     };
     // Child lists from a damaged file may loop; no real tree is deeper than the bone list.
-    static int depth = 0;
-    struct DepthGuard
-    {
-        DepthGuard() { ++depth; }
-        ~DepthGuard() { --depth; }
-    } guard;
-    const bool descend = depth <= hierarchyLimit();
-    if (showDrawables && descend) {
-        for (int i = 0; i < children.size(); ++i) {
-            ObjectRef* child = boneChild(i);
-            if (child && (child->isSprite() || child->isBox() || child->isPoint()))
-                fillRow(child, true);
+    const int limit = hierarchyLimit();
+    std::vector<Level> levels;
+    QStandardItem* result = nullptr;
+
+    // Starts a level for ref in item (or a new one); false when ref is not shown.
+    const auto enter = [&](ObjectRef* ref, bool drawables, QStandardItem* existing) {
+        const bool drawable = ref->isSprite() || ref->isBox() || ref->isPoint();
+        if (!drawables && (drawable || ref->isSkin()))
+            return false;
+        Level level{ref, existing ? existing : new QStandardItem, {}};
+        level.created = !existing;
+        fillBoneViewItem(ref, level.item);
+        if (int(levels.size()) + 1 <= limit) {
+            if (drawables) {
+                for (int i = 0; i < ref->children.size(); ++i) {
+                    ObjectRef* child = ref->boneChild(i);
+                    if (child && (child->isSprite() || child->isBox() || child->isPoint()))
+                        level.children.append({child, true});
+                }
+            }
+            for (int i = 0; i < ref->children.size(); ++i) {
+                ObjectRef* child = ref->boneChild(i);
+                if (child && child != ref && child->isBone())
+                    level.children.append({child, drawables});
+            }
         }
+        levels.push_back(std::move(level));
+        return true;
+    };
+
+    if (!enter(this, showDrawables, item))
+        return nullptr;
+    while (!levels.empty()) {
+        Level& top = levels.back();
+        if (top.next < top.children.size()) {
+            const QPair<ObjectRef*, bool> child = top.children.at(top.next++);
+            QStandardItem* existing = top.item->child(top.row, 0);
+            if (!existing)
+                top.created = true;
+            const int parentIndex = int(levels.size()) - 1;
+            if (enter(child.first, child.second, existing) && !existing)
+                levels.at(parentIndex).item->setChild(levels.at(parentIndex).row, 0, levels.back().item);
+            if (int(levels.size()) - 1 > parentIndex)
+                ++levels.at(parentIndex).row;
+            continue;
+        }
+        while (top.item->rowCount() > top.row)
+            top.item->removeRow(top.item->rowCount() - 1);
+        if (top.created)
+            top.item->setData(true, Qt::UserRole + 2);
+        result = top.item;
+        levels.pop_back();
     }
-    for (int i = 0; descend && i < children.size(); ++i) {
-        ObjectRef* child = boneChild(i);
-        if (child && child != this && child->isBone())
-            fillRow(child, showDrawables);
-    }
-    while (item->rowCount() > row)
-        item->removeRow(item->rowCount() - 1);
-    if (created)
-        item->setData(true, Qt::UserRole + 2);
-    return item;
+    return result;
 }
 
 QStandardItem* ObjectRef::getZListProxy()

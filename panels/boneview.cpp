@@ -90,13 +90,18 @@ bool BoneView::showingSprites() const
     return !boneWidget || boneWidget->showSpritesCheckBox->isChecked();
 }
 
+// A deep chain of bones costs heap here, not stack.
 void BoneView::setExpandedToData(QStandardItem* item)
 {
-    if (!item)
-        return;
-    setExpanded(item->index(), true);
-    for (int r = 0; r < item->rowCount(); ++r)
-        setExpandedToData(item->child(r));
+    QVector<QStandardItem*> pending{item};
+    while (!pending.isEmpty()) {
+        QStandardItem* next = pending.takeLast();
+        if (!next)
+            continue;
+        setExpanded(next->index(), true);
+        for (int r = next->rowCount() - 1; r >= 0; --r)
+            pending.append(next->child(r));
+    }
 }
 
 void BoneView::setExpandedToData()
@@ -155,14 +160,18 @@ void BoneView::refreshToEntityInstance(bool showSprites)
 QStandardItem* BoneView::indexByName(QString nameToFind, QStandardItem* current) const
 {
     QStandardItem* root = current ? current : items->invisibleRootItem();
-    for (int r = 0; r < root->rowCount(); ++r) {
-        QStandardItem* child = root->child(r);
+    // Depth first, in row order, with a stack of its own.
+    QVector<QStandardItem*> pending;
+    for (int r = root->rowCount() - 1; r >= 0; --r)
+        pending.append(root->child(r));
+    while (!pending.isEmpty()) {
+        QStandardItem* child = pending.takeLast();
         if (!child)
             continue;
         if (child->text() == nameToFind)
             return child;
-        if (QStandardItem* found = indexByName(nameToFind, child))
-            return found;
+        for (int r = child->rowCount() - 1; r >= 0; --r)
+            pending.append(child->child(r));
     }
     return nullptr;
 }

@@ -163,7 +163,10 @@ void FileView::handle_ready(QString)
 {
     if (!busyWidget)
         return;
-    busyWidget->deleteLater();
+    // Deleted at once: a deferred delete posted while the window is still being
+    // built (an event handled inside its start-up) would wait for the main loop
+    // to end, and the box would stay on screen and keep the program open.
+    delete busyWidget;
     busyWidget = nullptr;
     ready = true;
 }

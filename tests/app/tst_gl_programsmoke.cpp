@@ -108,6 +108,63 @@ QStringList rowsOf(const QJsonObject& list)
     return rows;
 }
 
+// The program's surroundings in a fresh home: a settings store that asks nothing at
+// start-up, a private runtime folder, and the screenshot mode that plays, pictures and quits.
+QProcessEnvironment programEnvironment(const QTemporaryDir& home, const QString& screenshot)
+{
+    const QString config = home.filePath(QStringLiteral("config"));
+    {
+        QSettings store(config + QStringLiteral("/Ostrovane/Kelvane.conf"), QSettings::IniFormat);
+        store.setValue(QStringLiteral("openGLEnabled"), false);
+        store.setValue(QStringLiteral("updateCheckSettings"), 3);
+        store.setValue(QStringLiteral("showVideoHelpOnStartup"), false);
+    }
+    QDir().mkpath(home.filePath(QStringLiteral("runtime")));
+    QFile::setPermissions(home.filePath(QStringLiteral("runtime")),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("runtime")));
+    env.insert(QStringLiteral("KELVANE_SCREENSHOT"), screenshot);
+    env.insert(QStringLiteral("KELVANE_RUN_MS"), QStringLiteral("1500"));
+    // No GLX: the plain viewport needs none, and the unloaded GL driver's
+    // allocations could not be told apart from our own leaks.
+    env.insert(QStringLiteral("QT_XCB_GL_INTEGRATION"), QStringLiteral("none"));
+    // The X keyboard library reads past a string's end on purpose; everything else stays strict.
+    QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
+    asan.replace(QStringLiteral("strict_string_checks=1"), QStringLiteral("strict_string_checks=0"));
+    env.insert(QStringLiteral("ASAN_OPTIONS"), asan);
+    return env;
+}
+
+// A project of entities each playing the one before it twice as a sub-entity, over one picture.
+QByteArray nestedProject(int entities)
+{
+    QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<kelvane_data kelx_version=\"1.0\">\n"
+                     "<folder id=\"0\" name=\"\"><file id=\"0\" name=\"a.png\" width=\"2\" height=\"2\"/></folder>\n"
+                     "<entity id=\"0\" name=\"e0\"><animation id=\"0\" name=\"a\" length=\"1000\">"
+                     "<mainline><key id=\"0\"><object_ref id=\"0\" timeline=\"0\" key=\"0\" z_index=\"0\"/></key></mainline>"
+                     "<timeline id=\"0\" name=\"s\"><key id=\"0\"><object folder=\"0\" file=\"0\"/></key></timeline>"
+                     "</animation></entity>\n";
+    for (int e = 1; e < entities; ++e) {
+        xml += QStringLiteral("<entity id=\"%1\" name=\"e%1\"><animation id=\"0\" name=\"a\" length=\"1000\">"
+                              "<mainline><key id=\"0\"><object_ref id=\"0\" timeline=\"0\" key=\"0\" z_index=\"0\"/>"
+                              "<object_ref id=\"1\" timeline=\"1\" key=\"0\" z_index=\"1\"/></key></mainline>")
+                   .arg(e)
+                   .toUtf8();
+        for (int t = 0; t < 2; ++t)
+            xml += QStringLiteral("<timeline id=\"%1\" name=\"p%1\" object_type=\"entity\"><key id=\"0\">"
+                                  "<object entity=\"%2\" animation=\"0\" x=\"%3\"/></key></timeline>")
+                       .arg(t)
+                       .arg(e - 1)
+                       .arg(10 * t)
+                       .toUtf8();
+        xml += "</animation></entity>\n";
+    }
+    return xml + "</kelvane_data>\n";
+}
+
 }
 
 // Starts the real program on a display with a fresh settings store, lets the
@@ -134,12 +191,6 @@ private slots:
             QSKIP("needs a display");
         QTemporaryDir home;
         const QString config = home.filePath(QStringLiteral("config"));
-        {
-            QSettings store(config + QStringLiteral("/Ostrovane/Kelvane.conf"), QSettings::IniFormat);
-            store.setValue(QStringLiteral("openGLEnabled"), false);
-            store.setValue(QStringLiteral("updateCheckSettings"), 3);
-            store.setValue(QStringLiteral("showVideoHelpOnStartup"), false);
-        }
         const QString screenshot =
             QDir(QStringLiteral(KELVANE_BUILD_DIR)).filePath(QStringLiteral("tests/kelvane-smoke-screenshot.png"));
         const QString helpShot =
@@ -150,10 +201,6 @@ private slots:
                                          .filePath(QStringLiteral("tests/kelvane-smoke-screenshot-panels.json"));
         for (const QString& old : {screenshot, helpShot, hierarchyShot, panelsReport})
             QFile::remove(old);
-        QDir().mkpath(home.filePath(QStringLiteral("runtime")));
-        QFile::setPermissions(home.filePath(QStringLiteral("runtime")),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-
         // A plugins folder in the working directory is not the program's own: it is never searched.
         const QString strayPlugins = home.filePath(QStringLiteral("plugins/imageformats"));
         QDir().mkpath(strayPlugins);
@@ -163,21 +210,9 @@ private slots:
             stray.write("not a plugin");
         }
 
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment env = programEnvironment(home, screenshot);
         env.insert(QStringLiteral("QT_DEBUG_PLUGINS"), QStringLiteral("1"));
-        env.insert(QStringLiteral("HOME"), home.path());
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("runtime")));
-        env.insert(QStringLiteral("KELVANE_SCREENSHOT"), screenshot);
-        env.insert(QStringLiteral("KELVANE_RUN_MS"), QStringLiteral("1500"));
         env.insert(QStringLiteral("KELVANE_HELP_SCREENSHOT"), helpShot);
-        // No GLX: the plain viewport needs none, and the unloaded GL driver's
-        // allocations could not be told apart from our own leaks.
-        env.insert(QStringLiteral("QT_XCB_GL_INTEGRATION"), QStringLiteral("none"));
-        // The X keyboard library reads past a string's end on purpose; everything else stays strict.
-        QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
-        asan.replace(QStringLiteral("strict_string_checks=1"), QStringLiteral("strict_string_checks=0"));
-        env.insert(QStringLiteral("ASAN_OPTIONS"), asan);
         QProcess process;
         process.setProcessEnvironment(env);
         process.setWorkingDirectory(home.path());
@@ -245,6 +280,41 @@ private slots:
         QSettings store(config + QStringLiteral("/Ostrovane/Kelvane.conf"), QSettings::IniFormat);
         QVERIFY(!store.contains(QStringLiteral("crashDetected")));
         QCOMPARE(store.value(QStringLiteral("recentFiles")).toStringList(), QStringList{example});
+    }
+
+    // A project whose entities play each other as sub-entities settles (the file
+    // list's loading box goes) and the program quits after its picture.
+    void nestedSubEntitiesSettleAndQuit()
+    {
+        const QString program = QDir(QStringLiteral(KELVANE_BUILD_DIR)).filePath(QStringLiteral("kelvane"));
+        if (!QFile::exists(program))
+            QSKIP("the program is not built");
+        if (qEnvironmentVariable("QT_QPA_PLATFORM") != QLatin1String("xcb"))
+            QSKIP("needs a display");
+        QTemporaryDir home;
+        QTemporaryDir project;
+        QImage picture(2, 2, QImage::Format_ARGB32);
+        picture.fill(Qt::red);
+        QVERIFY(picture.save(project.filePath(QStringLiteral("a.png"))));
+        QFile file(project.filePath(QStringLiteral("nest.kelx")));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(nestedProject(5)) > 0);
+        file.close();
+        const QString screenshot = home.filePath(QStringLiteral("nest.png"));
+
+        QProcess process;
+        process.setProcessEnvironment(programEnvironment(home, screenshot));
+        process.setWorkingDirectory(home.path());
+        process.start(program, {file.fileName()});
+        QVERIFY(process.waitForStarted());
+        const bool finished = process.waitForFinished(120000);
+        if (!finished)
+            process.kill();
+        QVERIFY2(finished, "the program did not quit");
+        const QString errors = QString::fromLocal8Bit(process.readAllStandardError());
+        QVERIFY2(!errors.contains(QStringLiteral("Sanitizer")) && !errors.contains(QStringLiteral("runtime error")),
+                 qPrintable(errors.right(4000)));
+        QCOMPARE(process.exitCode(), 0);
+        QVERIFY(!QImage(screenshot).isNull());
     }
 };
 

@@ -235,6 +235,34 @@ private slots:
         }
         QVERIFY(boxImage != pointImage);
     }
+
+    // A chain as deep as a big file holds is built with no recursion per bone
+    // (the sanitizer build's stack held a few thousand).
+    void deepChainFillsEveryLevel()
+    {
+        const int depth = 20000;
+        ModelFixture fixture;
+        MainlineKey* key = fixture.addMainlineKey(0);
+        Object* parent = nullptr;
+        ObjectRef* rootRef = nullptr;
+        for (int i = 0; i < depth; ++i) {
+            Object* bone = fixture.addObject(QStringLiteral("b%1").arg(i), BoneObjectType);
+            ObjectRef* ref = fixture.addRef(key, bone, parent);
+            if (!rootRef)
+                rootRef = ref;
+            parent = bone;
+        }
+        QStandardItemModel model;
+        QStandardItem* top = rootRef->boneViewProxy(false, nullptr);
+        model.appendRow(top);
+        int levels = 0;
+        for (QStandardItem* item = top; item; item = item->rowCount() ? item->child(0) : nullptr) {
+            QCOMPARE(item->text(), QStringLiteral("b%1").arg(levels));
+            ++levels;
+        }
+        QCOMPARE(levels, depth);
+        QCOMPARE(rootRef->boneViewProxy(false, top), top);
+    }
 };
 
 QTEST_MAIN(TestReferenceViewItems)
