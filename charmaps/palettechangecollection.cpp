@@ -5,6 +5,7 @@
 #include "charmaps/palettechangeentry.h"
 #include "document/file.h"
 #include "document/imagelimits.h"
+#include "document/pngchunkcheck.h"
 #include "model/kelvanesettings.h"
 
 PaletteChangeCollection::~PaletteChangeCollection()
@@ -52,6 +53,8 @@ PaletteChangeCollection::Entries::iterator PaletteChangeCollection::addPaletteCh
 
 QImage PaletteChangeCollection::applyPaletteChangesToImage(const QString& fullPath, const QStringList* paletteNames)
 {
+    if (!PngChunkCheck::lengthsFit(fullPath))
+        return QImage();
     QImage image = ImageLimits::readImage(fullPath);
     if (File::checkFileIndexed(fullPath))
         recolour(&image, paletteNames);
@@ -60,6 +63,8 @@ QImage PaletteChangeCollection::applyPaletteChangesToImage(const QString& fullPa
 
 QPixmap PaletteChangeCollection::applyPaletteChanges(const QString& fullPath, const QStringList* paletteNames)
 {
+    if (!PngChunkCheck::lengthsFit(fullPath))
+        return QPixmap();
     if (!File::checkFileIndexed(fullPath))
         return ImageLimits::readPixmap(fullPath);
     QImage image = ImageLimits::readImage(fullPath);

@@ -34,7 +34,8 @@ public:
     bool contains(const QString& name) const { return entries.contains(name); }
 
     // The file as loaded, recoloured by each palette in list order when it is
-    // a palette-indexed PNG.
+    // a palette-indexed PNG; null for a PNG with a chunk that claims more bytes
+    // than the file holds.
     QPixmap applyPaletteChanges(const QString& fullPath, const QStringList* paletteNames);
     QImage applyPaletteChangesToImage(const QString& fullPath, const QStringList* paletteNames);
 

@@ -4,6 +4,7 @@
 
 #include "document/file.h"
 #include "document/imagelimits.h"
+#include "document/pngchunkcheck.h"
 
 unsigned int PaletteChangeEntry::magicMagenta = 0xFFFF00FFu;
 
@@ -16,7 +17,7 @@ void PaletteChangeEntry::setFile(const QString& path)
 {
     colorChanges.clear();
     valid = false;
-    if (!File::checkFileIndexed(path))
+    if (!File::checkFileIndexed(path) || !PngChunkCheck::lengthsFit(path))
         return;
     const QImage palette = ImageLimits::readImage(path);
     for (int index = 1; index < palette.colorCount(); ++index) {

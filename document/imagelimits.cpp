@@ -3,6 +3,8 @@
 #include <QFileInfo>
 #include <QImageReader>
 
+#include "document/pngchunkcheck.h"
+
 namespace {
 
 enum class Header { Unreadable, Allowed, Unknown, TooLarge };
@@ -32,7 +34,8 @@ bool fileAllowed(const QString& path)
                  qUtf8Printable(path));
         return false;
     }
-    return true;
+    // A chunk that claims more than the file holds would have the decoder set aside its whole length.
+    return PngChunkCheck::lengthsFit(path);
 }
 
 void reportRefusal(const QString& path, const QSize& size)

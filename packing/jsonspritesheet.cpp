@@ -11,6 +11,7 @@
 #include "document/imagebudget.h"
 #include "document/imagelimits.h"
 #include "document/json.h"
+#include "document/pngchunkcheck.h"
 
 namespace {
 
@@ -106,6 +107,8 @@ void JsonSpriteSheet::setSpriteSheetFile(QString fileName)
     sheetFileName = fileName;
     sheetImageFileName = imagePath;
 
+    if (!PngChunkCheck::lengthsFit(imagePath))
+        return;
     sheet = ImageLimits::readImage(imagePath, true);
     if (sheet.isNull())
         return;

@@ -1,0 +1,78 @@
+#include <QtTest>
+
+#include <QtEndian>
+
+#include "document/imagelimits.h"
+#include "document/pngchunkcheck.h"
+#include "support/testsupport.h"
+
+namespace {
+
+const QByteArray SIGNATURE("\x89PNG\r\n\x1a\n", 8);
+
+// A chunk that claims length bytes and holds data (checksums are not looked at).
+QByteArray chunk(const char* type, const QByteArray& data, quint32 length)
+{
+    char header[4];
+    qToBigEndian(length, header);
+    return QByteArray(header, 4) + type + data + QByteArray(4, '\0');
+}
+
+QByteArray chunk(const char* type, const QByteArray& data = QByteArray())
+{
+    return chunk(type, data, quint32(data.size()));
+}
+
+const QByteArray HEAD = SIGNATURE + chunk("IHDR", QByteArray(13, '\1'));
+
+}
+
+class TestPngChunkCheck : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void lengths_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("fits");
+        const QByteArray image = chunk("IDAT", QByteArray(20, 'x'));
+        QTest::newRow("whole") << HEAD + image + chunk("IEND") << true;
+        QTest::newRow("bytes after the end chunk") << HEAD + image + chunk("IEND") + "junk" << true;
+        QTest::newRow("text claiming past the end") << HEAD + chunk("tEXt", "ab", 0x40000000u) << false;
+        QTest::newRow("text one byte past the end") << HEAD + chunk("tEXt", "abc", 4) << false;
+        QTest::newRow("over the format's limit") << HEAD + chunk("IDAT", "ab", 0x80000000u) << false;
+        QTest::newRow("image data cut short") << HEAD + chunk("IDAT", QByteArray(20, 'x')).left(30) << true;
+        QTest::newRow("cut in a chunk header") << HEAD + QByteArray("\0\0", 2) << true;
+        QTest::newRow("no PNG") << QByteArray("GIF89a\xff\xff\xff\xff", 10) << true;
+    }
+    void lengths()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, fits);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("a.png"));
+        TestSupport::writeFileBytes(path, bytes);
+        QCOMPARE(PngChunkCheck::lengthsFit(path), fits);
+    }
+
+    // The image gate every project image passes refuses such a file before
+    // the decoder sees it, and still reads a whole one.
+    void imageGate()
+    {
+        QTemporaryDir folder;
+        const QString claiming = folder.filePath(QStringLiteral("claiming.png"));
+        const QString whole = folder.filePath(QStringLiteral("whole.png"));
+        TestSupport::writeFileBytes(claiming, HEAD + chunk("tEXt", "ab", 0x40000000u));
+        QImage picture(3, 2, QImage::Format_ARGB32);
+        picture.fill(Qt::red);
+        QVERIFY(picture.save(whole));
+        QVERIFY(!ImageLimits::readable(claiming));
+        QVERIFY(ImageLimits::readImage(claiming).isNull());
+        QVERIFY(ImageLimits::readable(whole));
+        QCOMPARE(ImageLimits::readImage(whole).size(), QSize(3, 2));
+    }
+};
+
+QTEST_MAIN(TestPngChunkCheck)
+#include "tst_pngchunkcheck.moc"

@@ -1,0 +1,85 @@
+#include <QtTest>
+
+#include "fuzz/sidefilechecks.h"
+#include "support/testsupport.h"
+
+namespace {
+
+// The process's peak resident size in kB since the last resetPeak(); -1 when unknown.
+qint64 peakKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+bool resetPeak()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
+}
+
+// What reading a file of a few kB may add to the peak: the fixtures' images are tiny.
+const qint64 PEAK_ALLOWANCE_KB = 256 * 1024;
+
+}
+
+// Each input the fuzz targets of the side-file readers found a fault with,
+// kept under fixtures/fuzz/<reader>/, read again through the same reader in
+// a fresh project folder: no crash, no great allocation, and the reader
+// leaves a sane state.
+class TestSideFileFuzzCases : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { TestSupport::isolateSettings(); }
+
+    void inputs_data()
+    {
+        QTest::addColumn<QString>("reader");
+        QTest::addColumn<QString>("input");
+        for (const QString& reader : {QStringLiteral("kelm"), QStringLiteral("atlas"), QStringLiteral("palette")}) {
+            const QDir folder(TestSupport::fixturePath(QStringLiteral("fuzz/") + reader));
+            for (const QString& name : folder.entryList(QDir::Files, QDir::Name))
+                QTest::newRow(qPrintable(reader + QLatin1Char('/') + name)) << reader << folder.filePath(name);
+        }
+    }
+    void inputs()
+    {
+        QFETCH(QString, reader);
+        QFETCH(QString, input);
+        QTemporaryDir folder;
+        const QString project = folder.path() + QLatin1Char('/');
+        const QByteArray bytes = TestSupport::fileBytes(input);
+        QVERIFY(!bytes.isEmpty());
+        QString problem;
+        const bool measured = resetPeak();
+        const qint64 before = peakKb();
+        if (reader == QLatin1String("kelm")) {
+            SideFileChecks::writeStackProject(project);
+            QVERIFY(SideFileChecks::writeBytes(SideFileChecks::stackPath(project), bytes));
+            problem = SideFileChecks::stackFileProblem(project);
+        } else if (reader == QLatin1String("atlas")) {
+            SideFileChecks::writeAtlasProject(project);
+            QVERIFY(SideFileChecks::writeBytes(SideFileChecks::atlasPath(project), bytes));
+            problem = SideFileChecks::atlasProblem(project);
+        } else {
+            SideFileChecks::writePaletteProject(project);
+            QVERIFY(SideFileChecks::writeBytes(SideFileChecks::palettePath(project), bytes));
+            problem = SideFileChecks::paletteProblem(project);
+        }
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        if (measured && before > 0)
+            QVERIFY2(peakKb() - before < PEAK_ALLOWANCE_KB,
+                     qPrintable(QStringLiteral("the peak grew by %1 MB").arg((peakKb() - before) / 1024)));
+    }
+};
+
+QTEST_MAIN(TestSideFileFuzzCases)
+#include "tst_sidefilefuzzcases.moc"
