@@ -1,10 +1,10 @@
 #include "document/file.h"
 
-#include <QCache>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileIconProvider>
 #include <QFileInfo>
+#include <QHash>
 #include <QPainter>
 #include <QXmlStreamReader>
 
@@ -21,30 +21,64 @@ int File::nextUniqueId = 0;
 
 namespace {
 
-// Placeholders larger than this are not scaled up to a recorded size.
-const qint64 PLACEHOLDER_MAX_PIXELS = 4096 * 4096;
-// The scaled placeholders kept, in pixels: one of the largest size.
-const int PLACEHOLDER_CACHE_PIXELS = 4096 * 4096;
+// Missing images recorded larger than this show the one small placeholder,
+// which views scale as they draw it; smaller ones get it scaled to their size.
+const qint64 PLACEHOLDER_MAX_PIXELS = 2048 * 2048;
 
-// The one placeholder picture, and its copies at the sizes asked for lately;
-// a missing image holds none of them. Dropped with the application.
+// The one placeholder picture, the outline shown when a placeholder does not
+// fit in the image budget, and the placeholder at each recorded size some
+// file shows now (shared by the files of that size). Dropped with the
+// application.
 struct Placeholders
 {
     QPixmap picture;
-    QCache<QPair<int, int>, QPixmap> scaled{PLACEHOLDER_CACHE_PIXELS};
+    QPixmap outline;
+    QHash<QPair<int, int>, QPixmap> scaled;
 };
+
+Placeholders* sharedPlaceholders = nullptr;
 
 Placeholders* placeholders()
 {
-    static Placeholders* shared = nullptr;
-    if (!shared) {
-        shared = new Placeholders;
+    if (!sharedPlaceholders) {
+        sharedPlaceholders = new Placeholders;
         qAddPostRoutine([] {
-            delete shared;
-            shared = nullptr;
+            delete sharedPlaceholders;
+            sharedPlaceholders = nullptr;
         });
     }
-    return shared;
+    return sharedPlaceholders;
+}
+
+// Scaled placeholders no file shows any more.
+void dropUnshownPlaceholders()
+{
+    Placeholders* shared = sharedPlaceholders;
+    if (!shared)
+        return;
+    for (auto scaled = shared->scaled.begin(); scaled != shared->scaled.end();) {
+        if (scaled->isDetached())
+            scaled = shared->scaled.erase(scaled);
+        else
+            ++scaled;
+    }
+}
+
+void reportOverBudget(const QString& name)
+{
+    qWarning("Image %s not loaded: the open projects' images would take more than %lld MB", qUtf8Printable(name),
+             ImageBudget::limit() / (1024 * 1024));
+}
+
+QPixmap drawOutline()
+{
+    QImage picture(123, 128, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setPen(QPen(QColor(128, 128, 128), 2));
+    painter.drawRect(QRectF(1, 1, 121, 126));
+    painter.end();
+    return QPixmap::fromImage(picture);
 }
 
 QPixmap drawPlaceholder()
@@ -120,6 +154,10 @@ File::File(QString name, double pivotX, double pivotY, int type, QString project
 File::~File()
 {
     ImageBudget::dropAll(this);
+    if (!shownPlaceholder.isNull()) {
+        shownPlaceholder = QPixmap();
+        dropUnshownPlaceholders();
+    }
     if (parent())
         parent()->removeChildItem(this);
 }
@@ -212,27 +250,47 @@ QPixmap File::pixmap() const
 {
     if (placeholderSize.isEmpty())
         return loadedPixmap;
-    const QPair<int, int> key(placeholderSize.width(), placeholderSize.height());
+    if (!shownPlaceholder.isNull())
+        return shownPlaceholder;
+    // Made when first asked for, and taken from the image budget like any
+    // picture: a placeholder that does not fit is shown as a plain outline.
     Placeholders* shared = placeholders();
-    if (QPixmap* found = shared->scaled.object(key))
-        return *found;
-    const QPixmap scaled =
-        missingImagePixmap().scaled(placeholderSize, Qt::IgnoreAspectRatio, Qt::FastTransformation);
-    shared->scaled.insert(key, new QPixmap(scaled), placeholderSize.width() * placeholderSize.height());
-    return scaled;
+    QPixmap picture;
+    if (qint64(placeholderSize.width()) * placeholderSize.height() > PLACEHOLDER_MAX_PIXELS) {
+        picture = missingImagePixmap();
+    } else {
+        const QPair<int, int> key(placeholderSize.width(), placeholderSize.height());
+        picture = shared->scaled.value(key);
+        if (picture.isNull() && ImageBudget::fits(qint64(placeholderSize.width()) * placeholderSize.height() * 4)) {
+            picture = missingImagePixmap().scaled(placeholderSize, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+            shared->scaled.insert(key, picture);
+        }
+    }
+    if (picture.isNull() || !ImageBudget::take(this, ImageBudget::keyOf(picture), ImageBudget::bytesOf(picture))) {
+        reportOverBudget(name);
+        if (shared->outline.isNull())
+            shared->outline = drawOutline();
+        picture = shared->outline;
+    }
+    shownPlaceholder = picture;
+    dropUnshownPlaceholders();
+    return shownPlaceholder;
 }
 
 void File::setPixmap(const QPixmap& pixmap)
 {
     placeholderSize = QSize();
     ImageBudget::dropAll(this);
+    if (!shownPlaceholder.isNull()) {
+        shownPlaceholder = QPixmap();
+        dropUnshownPlaceholders();
+    }
     loadedPixmap = pixmap;
     if (pixmap.isNull())
         return;
     if (!ImageBudget::take(this, ImageBudget::keyOf(pixmap), ImageBudget::bytesOf(pixmap))) {
         // Refused like a missing image: the recorded size stays for its placeholder.
-        qWarning("Image %s not loaded: the open projects' images would take more than %lld MB", qUtf8Printable(name),
-                 ImageBudget::limit() / (1024 * 1024));
+        reportOverBudget(name);
         loadedPixmap = QPixmap();
         return;
     }
@@ -264,17 +322,9 @@ void File::refreshPixmapToFile(QString sheetName)
         return;
     KelvaneSettings::hasMissingImages = true;
     KelvaneSettings::missingImageFullPaths.append(path);
-    // The placeholder takes the recorded size; it is shared, and scaled when asked for.
-    const QSize recorded = fileSize;
-    if (recorded.isEmpty())
-        return;
-    if (qint64(recorded.width()) * recorded.height() > PLACEHOLDER_MAX_PIXELS) {
-        setPixmap(missingImagePixmap());
-        fileSize = recorded;
-        return;
-    }
-    setPixmap(QPixmap());
-    placeholderSize = recorded;
+    // The placeholder stands in at the recorded size; its picture is made when first asked for.
+    if (!fileSize.isEmpty())
+        placeholderSize = fileSize;
 }
 
 bool File::fileStillValid() const

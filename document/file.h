@@ -70,7 +70,9 @@ public:
     void setFlattenedSort(int index) { flattenedIndex = index; }
 
     // A missing image's placeholder comes at the size recorded when it was
-    // found missing, made from the one shared picture.
+    // found missing, made from the one shared picture when first asked for
+    // and taken from the image budget; a large one is the shared picture
+    // itself, and one that does not fit is a plain outline.
     QPixmap pixmap() const;
     // A null pixmap keeps the recorded size.
     void setPixmap(const QPixmap& pixmap);
@@ -86,8 +88,10 @@ public:
     static bool checkFileIndexed(QString path);
     // The picture drawn for an image that does not load: 123 x 128, shared.
     static QPixmap missingImagePixmap();
-    // The size the placeholder stands in at; empty unless pixmap() is the placeholder scaled to it.
+    // The size a missing image's placeholder stands in at; empty while an image is loaded.
     QSize placeholderExtent() const { return placeholderSize; }
+    // The size a project records for the image: a missing one keeps the size recorded for it.
+    QSize recordedSize() const { return placeholderSize.isEmpty() ? pixmap().size() : placeholderSize; }
 
     // Attributes of an XML "file" element; the reader moves one token on.
     void loadFromStream(QXmlStreamReader* reader);
@@ -109,6 +113,8 @@ private:
     QPixmap loadedPixmap;
     // Not empty while the picture is the placeholder at this size.
     QSize placeholderSize;
+    // The placeholder picture shown, once asked for.
+    mutable QPixmap shownPlaceholder;
     QString name;
 };
 

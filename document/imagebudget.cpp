@@ -66,6 +66,13 @@ void ImageBudget::dropAll(const void* holder)
     }
 }
 
+bool ImageBudget::fits(qint64 bytes)
+{
+    Ledger& book = ledger();
+    QMutexLocker lock(&book.mutex);
+    return bytes <= book.limit - book.used;
+}
+
 qint64 ImageBudget::used()
 {
     Ledger& book = ledger();

@@ -8,7 +8,8 @@
 // What the decoded pictures of the open projects may take together. Each
 // holder (a file, a loaded sprite sheet) takes the pictures it keeps and
 // drops them when it lets them go; a picture shared by several holders (a
-// sheet frame shown by a file, the missing-image placeholder) counts once.
+// sheet frame shown by a file, a missing image's placeholder) counts once.
+// Placeholders are pictures like any other and take their share too.
 class ImageBudget
 {
 public:
@@ -18,6 +19,9 @@ public:
     // the limit. A picture the holder or another holder already has is free.
     static bool take(const void* holder, qint64 pictureKey, qint64 bytes);
     static void dropAll(const void* holder);
+    // Whether a new picture of this many bytes would stay within the limit,
+    // asked before it is made.
+    static bool fits(qint64 bytes);
 
     // Keys of pictures: images and pixmaps never share one.
     static qint64 keyOf(const QPixmap& picture) { return picture.cacheKey(); }

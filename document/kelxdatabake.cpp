@@ -224,7 +224,7 @@ bool KelxData::writeBakedXml(QIODevice* device, bool* canceled)
                 if (sounds) {
                     w.writeAttribute(QStringLiteral("typ"), file->typeString());
                 } else {
-                    const QSize size = file->pixmap().size();
+                    const QSize size = file->recordedSize();
                     w.writeAttribute(QStringLiteral("w"), QString::number(size.width()));
                     w.writeAttribute(QStringLiteral("h"), QString::number(size.height()));
                     w.writeAttribute(QStringLiteral("pivX"), realText(file->defaultPivotX()));
@@ -327,7 +327,7 @@ bool KelxData::saveBakedFileAsJson(QIODevice* file, bool* canceled)
                     entry.insert(QStringLiteral("nm"), tableName(file));
                     entry.insert(QStringLiteral("typ"), file->typeString());
                 } else {
-                    const QSize size = file->pixmap().size();
+                    const QSize size = file->recordedSize();
                     entry.insert(QStringLiteral("name"), tableName(file));
                     entry.insert(QStringLiteral("width"), size.width());
                     entry.insert(QStringLiteral("height"), size.height());

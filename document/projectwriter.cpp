@@ -784,7 +784,7 @@ void ProjectWriter::writeFolders()
             if (!file->isImage()) {
                 out->text(QStringLiteral("type"), file->typeString());
             } else {
-                const QSize size = sizeList && i < sizeList->size() ? sizeList->at(i) : file->pixmap().size();
+                const QSize size = sizeList && i < sizeList->size() ? sizeList->at(i) : file->recordedSize();
                 out->integer(QStringLiteral("width"), size.width());
                 out->integer(QStringLiteral("height"), size.height());
                 out->real(QStringLiteral("pivot_x"), file->defaultPivotX());

@@ -338,7 +338,7 @@ void SaveResizedProject::saveResizedProject()
         QVector<QSize> folderSizes;
         for (int i = 0; folder && i < folder->fileCount(); ++i) {
             File* file = folder->file(i);
-            folderSizes.append(file && file->isImage() ? scaledSize(file->pixmap().size(), ratio) : QSize(0, 0));
+            folderSizes.append(file && file->isImage() ? scaledSize(file->recordedSize(), ratio) : QSize(0, 0));
         }
         sizes.append(folderSizes);
     }

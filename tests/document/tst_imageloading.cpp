@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include <QScopeGuard>
 #include <QtEndian>
 
 #include "document/file.h"
@@ -16,6 +17,7 @@
 #include "model/timelinekey.h"
 #include "packing/jsonspritesheet.h"
 #include "support/scriptedprompts.h"
+#include "support/testsupport.h"
 
 #include <sys/stat.h>
 
@@ -47,6 +49,30 @@ QByteArray png(int width, int height)
 }
 
 const char* const REFUSAL = "Image refused, too large to load";
+
+// A project whose images are all missing, each shown by a sprite of its
+// own, recorded at the given sizes: gone/0.png, gone/1.png...
+QByteArray missingImagesProject(const QVector<QSize>& recorded)
+{
+    QString files, objects, refs, timelines;
+    for (int i = 0; i < recorded.size(); ++i) {
+        files += QStringLiteral("<file id=\"%1\" name=\"gone/%1.png\" width=\"%2\" height=\"%3\"/>\n")
+                     .arg(i)
+                     .arg(recorded.at(i).width())
+                     .arg(recorded.at(i).height());
+        objects += QStringLiteral("<obj_info name=\"s%1\" type=\"sprite\"/>\n").arg(i);
+        refs += QStringLiteral("<object_ref id=\"%1\" timeline=\"%1\" key=\"0\" z_index=\"%1\"/>\n").arg(i);
+        timelines += QStringLiteral("<timeline id=\"%1\" obj=\"%1\" name=\"s%1\"><key id=\"0\">"
+                                    "<object folder=\"0\" file=\"%1\"/></key></timeline>\n")
+                         .arg(i);
+    }
+    return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<kelvane_data kelx_version=\"1.0\">\n"
+                          "<folder id=\"0\" name=\"gone\">\n%1</folder>\n<entity id=\"0\" name=\"e\">\n%2"
+                          "<animation id=\"0\" name=\"a\" length=\"1000\"><mainline><key id=\"0\">\n%3</key>"
+                          "</mainline>\n%4</animation>\n</entity>\n</kelvane_data>\n")
+        .arg(files, objects, refs, timelines)
+        .toUtf8();
+}
 
 }
 
@@ -233,6 +259,102 @@ private slots:
         QCOMPARE(files.first()->pixmap().size(), QSize(5, 7));
         QCOMPARE(files.first()->size(), QSize(5, 7));
     }
+    // Forty missing images recorded nearly 4096 pixels square, and one small
+    // one: every placeholder picture a file shows comes out of the image
+    // budget, the large ones share the one small picture the canvas scales,
+    // and what does not fit is a plain outline, with the budget's message.
+    void missingImagesTakeTheirShareOfTheBudget_data()
+    {
+        QTest::addColumn<bool>("room");
+        QTest::newRow("room for the placeholders") << true;
+        QTest::newRow("budget already full") << false;
+    }
+    void missingImagesTakeTheirShareOfTheBudget()
+    {
+        QFETCH(bool, room);
+        ProjectFolderFixture project;
+        QVector<QSize> recorded;
+        for (int i = 0; i < 40; ++i)
+            recorded << QSize(4096, 4096 - i);
+        recorded << QSize(64, 32);
+        const QString saved = project.path(QStringLiteral("missing.kelx"));
+        project.writeBytes(QStringLiteral("missing.kelx"), missingImagesProject(recorded));
+        const qint64 before = ImageBudget::used();
+        ImageBudget::setLimit(room ? before + 1024 * 1024 : before);
+        const auto restoreLimit = qScopeGuard([] { ImageBudget::setLimit(ImageBudget::DefaultLimit); });
+        if (!room) {
+            for (int i = 0; i < recorded.size(); ++i)
+                QTest::ignoreMessage(QtWarningMsg,
+                                     QRegularExpression(QStringLiteral("Image gone/%1\\.png not loaded: the open "
+                                                                       "projects' images would take more than")
+                                                            .arg(i)));
+        }
+        ScriptedPrompts prompts;
+        KelxData& document = project.document;
+        document.clear();
+        QVERIFY(document.openFile(saved));
+        QCOMPARE(KelvaneSettings::missingImageFullPaths.size(), recorded.size());
+
+        QHash<qint64, qint64> shown;
+        QVector<QImage> pictures;
+        for (int i = 0; i < recorded.size(); ++i) {
+            File* file = document.file(QStringLiteral("gone/%1.png").arg(i), false);
+            QVERIFY(file);
+            const QPixmap picture = file->pixmap();
+            QVERIFY(!picture.isNull());
+            // Asked again, the same picture: nothing made twice.
+            QCOMPARE(file->pixmap().cacheKey(), picture.cacheKey());
+            QCOMPARE(file->size(), recorded.at(i));
+            QCOMPARE(file->placeholderExtent(), recorded.at(i));
+            shown.insert(picture.cacheKey(), qint64(picture.width()) * picture.height() * 4);
+            pictures << picture.toImage().convertToFormat(QImage::Format_ARGB32);
+        }
+        const qint64 charged = ImageBudget::used() - before;
+        QVERIFY2(ImageBudget::used() <= ImageBudget::limit(), qPrintable(QString::number(charged)));
+        qint64 shownBytes = 0;
+        for (qint64 bytes : qAsConst(shown))
+            shownBytes += bytes;
+
+        // Top middle, between the frame and the cross; the left edge.
+        auto inside = [](const QImage& picture) {
+            return picture.pixel(picture.width() / 2, picture.height() * 5 / 32);
+        };
+        auto edge = [](const QImage& picture) { return picture.pixel(0, picture.height() / 2); };
+        if (room) {
+            // One small picture for the forty, one at 64 x 32: both counted, nothing more.
+            QCOMPARE(shown.size(), 2);
+            QCOMPARE(charged, shownBytes);
+            QCOMPARE(pictures.first().size(), QSize(123, 128));
+            QCOMPARE(pictures.last().size(), QSize(64, 32));
+            for (const QImage& picture : {pictures.first(), pictures.last()}) {
+                QCOMPARE(inside(picture), qRgb(235, 235, 235));
+                QVERIFY2(qRed(edge(picture)) > 150 && qGreen(edge(picture)) < 110,
+                         qPrintable(QString::number(edge(picture), 16)));
+            }
+        } else {
+            // One outline for all, taking nothing: clear inside, a grey frame.
+            QCOMPARE(shown.size(), 1);
+            QCOMPARE(charged, qint64(0));
+            QCOMPARE(qAlpha(inside(pictures.last())), 0);
+            QCOMPARE(qAlpha(edge(pictures.last())), 255);
+            QVERIFY(qRed(edge(pictures.last())) == qGreen(edge(pictures.last())));
+        }
+        // A save keeps every size recorded for a missing image, whatever picture stands in for it.
+        const QString resaved = project.path(QStringLiteral("resaved.kelx"));
+        QVERIFY(document.saveFile(document.filePath(), resaved, false, false));
+        const QString xml = QString::fromUtf8(TestSupport::fileBytes(resaved));
+        for (int i = 0; i < recorded.size(); ++i) {
+            const QString entry = QStringLiteral("name=\"gone/%1.png\" width=\"%2\" height=\"%3\"")
+                                      .arg(i)
+                                      .arg(recorded.at(i).width())
+                                      .arg(recorded.at(i).height());
+            QVERIFY2(xml.contains(entry), qPrintable(entry));
+        }
+        pictures.clear();
+        document.clear();
+        QCOMPARE(ImageBudget::used(), before);
+    }
+
     // The decoded pictures of the open projects stay within one total: an
     // image over it loads as missing, with a message; pictures shared by
     // files and sheets count once, and what a file or sheet lets go is free
