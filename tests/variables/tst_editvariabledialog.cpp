@@ -1,5 +1,8 @@
 #include <QCheckBox>
 #include <QComboBox>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -33,9 +36,10 @@ using namespace VariableEditing;
 
 namespace {
 
-// An entity with the variables count (int), speed (float) and label (string),
-// an object "arm" with the variable bend (int), the tags jump and land, and
-// keys at 0 for every variable and a tag key at 0 holding jump.
+// An entity with the variables count (int), speed (float, default 0.125) and
+// label (string), an object "arm" with the variable bend (int), the tags jump
+// and land, and keys at 0 for every variable (speed 0.125) and a tag key at 0
+// holding jump.
 struct Editor : DocumentCanvas
 {
     Editor() : DocumentCanvas(LENGTH)
@@ -44,7 +48,7 @@ struct Editor : DocumentCanvas
         timeline = fixture.timelineOf(object);
         ValInfoCollection* entityDefs = fixture.entity->variableDefinitions();
         entityDefs->addValInfoWithoutUndo(QStringLiteral("count"), 1, VAR_INT, -1);
-        entityDefs->addValInfoWithoutUndo(QStringLiteral("speed"), 0.5, VAR_FLOAT, -1);
+        entityDefs->addValInfoWithoutUndo(QStringLiteral("speed"), 0.125, VAR_FLOAT, -1);
         entityDefs->addValInfoWithoutUndo(QStringLiteral("label"), QStringLiteral("x"), VAR_STRING, -1);
         object->variableDefinitions()->addValInfoWithoutUndo(QStringLiteral("bend"), 0, VAR_INT, -1);
         count = LineId(VAR_INT, entityDefs->idFromName(QStringLiteral("count")));
@@ -59,7 +63,7 @@ struct Editor : DocumentCanvas
         land = tags->tagFromName(QStringLiteral("land")).uid();
         ValueLineHolder& lines = *holder();
         keyValue(lines, count, 0, 3);
-        keyValue(lines, speed, 0, 1.5);
+        keyValue(lines, speed, 0, 0.125);
         keyValue(lines, label, 0, QStringLiteral("walk"));
         keyTags(lines, 0, {jump});
         keyValue(*timeline->valueLines(), bend, 0, 4);
@@ -111,6 +115,60 @@ struct Editor : DocumentCanvas
     int land = -1;
     QPointer<EditVariableDialog> dialog;
 };
+
+QJsonObject savedEntity(Editor& editor)
+{
+    return QJsonDocument::fromJson(editor.saved()).object().value(QStringLiteral("entity")).toArray().at(0).toObject();
+}
+
+// The default that the saved project gives the variable of that name,
+// wherever its definitions are; "none" when no definition has the name.
+QString savedDefault(const QJsonValue& node, const QString& name)
+{
+    if (node.isArray()) {
+        for (const QJsonValue& child : node.toArray()) {
+            const QString found = savedDefault(child, name);
+            if (found != QLatin1String("none"))
+                return found;
+        }
+    } else if (node.isObject()) {
+        const QJsonObject object = node.toObject();
+        for (const QJsonValue& definition : object.value(QStringLiteral("var_defs")).toArray()) {
+            if (definition.toObject().value(QStringLiteral("name")).toString() == name)
+                return definition.toObject().value(QStringLiteral("default")).toVariant().toString();
+        }
+        for (const QJsonValue& child : object)
+            if (child.isArray() || child.isObject()) {
+                const QString found = savedDefault(child, name);
+                if (found != QLatin1String("none"))
+                    return found;
+            }
+    }
+    return QStringLiteral("none");
+}
+
+// The value of the first key that the saved project gives the entity
+// variable of that name in the animation; "none" without one.
+QString savedKey(Editor& editor, const QString& name)
+{
+    const QJsonObject entity = savedEntity(editor);
+    const QJsonArray definitions = entity.value(QStringLiteral("var_defs")).toArray();
+    int index = -1;
+    for (int i = 0; i < definitions.size(); ++i) {
+        if (definitions.at(i).toObject().value(QStringLiteral("name")).toString() == name)
+            index = i;
+    }
+    const QJsonObject meta =
+        entity.value(QStringLiteral("animation")).toArray().at(0).toObject().value(QStringLiteral("meta")).toObject();
+    for (const QJsonValue& line : meta.value(QStringLiteral("valline")).toArray()) {
+        if (line.toObject().value(QStringLiteral("def")).toInt(-1) != index)
+            continue;
+        const QJsonArray keys = line.toObject().value(QStringLiteral("key")).toArray();
+        if (!keys.isEmpty())
+            return keys.at(0).toObject().value(QStringLiteral("val")).toVariant().toString();
+    }
+    return QStringLiteral("none");
+}
 
 // Runs act on the next modal dialog of type D once its exec() shows it.
 template <class D, class Act>
@@ -259,8 +317,10 @@ private slots:
         QCOMPARE(editor.instance->currentTime(false), cursor);
     }
 
-    // A value typed into a cell keys the variable at the time when it is a
-    // value of the variable's type; otherwise nothing is pushed.
+    // A value typed into a cell's editor keys the variable at the time, every
+    // digit kept, when it is a value of the variable's type; text that is not
+    // (1.5 for an int), or the value the key already holds, pushes nothing.
+    // An empty "typed" opens the editor and confirms it untouched.
     void valueEdits_data()
     {
         QTest::addColumn<QString>("variable");
@@ -269,7 +329,13 @@ private slots:
         QTest::newRow("int 7") << "count" << "7" << "7";
         QTest::newRow("int 1.5") << "count" << "1.5" << "";
         QTest::newRow("int abc") << "count" << "abc" << "";
+        QTest::newRow("int unchanged") << "count" << "" << "";
         QTest::newRow("float 2.25") << "speed" << "2.25" << "2.25";
+        QTest::newRow("float 0.001") << "speed" << "0.001" << "0.001";
+        QTest::newRow("float 0.375") << "speed" << "0.375" << "0.375";
+        QTest::newRow("float -1e-7") << "speed" << "-1e-7" << "-1e-07";
+        QTest::newRow("float unchanged") << "speed" << "" << "";
+        QTest::newRow("float retyped as 0.1250") << "speed" << "0.1250" << "";
         QTest::newRow("float nan") << "speed" << "nan" << "";
         QTest::newRow("float inf") << "speed" << "inf" << "";
         QTest::newRow("string") << "label" << "run" << "run";
@@ -285,12 +351,12 @@ private slots:
                                                                  : editor.label;
         const QVariant before = editor.holder()->valueFromTime(line, 0);
         editor.open(EditVariableDialog::AnimationMode);
-        // The cell's content changes as the cell's editor would change it.
-        editor.cell(line, VariableTableWidget::ValueColumn)->setText(typed);
+        typeIntoCell(editor.table(), editor.cellIndex(line, VariableTableWidget::ValueColumn), typed);
         QCOMPARE(editor.undoTexts(), keyed.isEmpty() ? QStringList() : QStringList{QStringLiteral("key set")});
         const QVariant after = editor.holder()->valueFromTime(line, 0);
         QCOMPARE(after.toString(), keyed.isEmpty() ? before.toString() : keyed);
         QCOMPARE(after.userType(), before.userType());
+        QCOMPARE(savedKey(editor, variable), after.toString());
         // The table shows the model again.
         QTRY_COMPARE(editor.cell(line, VariableTableWidget::ValueColumn)->text(), after.toString());
     }
@@ -309,9 +375,9 @@ private slots:
         QTRY_COMPARE(editor.cell(editor.count, VariableTableWidget::ValueColumn)->text(), QStringLiteral("3"));
     }
 
-    // Definition edits in the table: one step each; a name another variable
-    // has selects the edited row instead, and a default that is no value of
-    // the type changes nothing.
+    // Definition edits typed into the table: one step each; a name another
+    // variable has selects the edited row instead, and a default that is no
+    // value of the type, or is the default already, changes nothing.
     void definitionEdits_data()
     {
         QTest::addColumn<int>("mode");
@@ -323,6 +389,12 @@ private slots:
         const int byDefault = VariableTableWidget::DefaultColumn;
         const int entity = EditVariableDialog::EntityMode;
         QTest::newRow("default") << entity << "speed" << byDefault << "2.5" << "speed 2.5";
+        QTest::newRow("default 0.001") << entity << "speed" << byDefault << "0.001" << "speed 0.001";
+        QTest::newRow("default 0.375") << int(EditVariableDialog::AnimationMode) << "speed" << byDefault << "0.375"
+                                       << "speed 0.375";
+        QTest::newRow("default unchanged") << entity << "speed" << byDefault << "" << "";
+        QTest::newRow("default retyped as 0.1250") << entity << "speed" << byDefault << "0.1250" << "";
+        QTest::newRow("int default 1.5") << entity << "count" << byDefault << "1.5" << "";
         QTest::newRow("default in a key mode") << int(EditVariableDialog::AnimationMode) << "count" << byDefault
                                                << "12" << "count 12";
         QTest::newRow("object default") << int(EditVariableDialog::ObjectMode) << "bend" << byDefault << "-3"
@@ -345,19 +417,24 @@ private slots:
         const ValInfoCollection before = *definitions;
         const int uid = definitions->idFromName(variable);
         editor.open(mode);
-        // The cell's content changes as the cell's editor would change it.
-        editor.cell(LineId(VAR_ANY, uid), column)->setText(typed);
+        typeIntoCell(editor.table(), editor.cellIndex(LineId(VAR_ANY, uid), column), typed);
         if (expected.isEmpty()) {
             QCOMPARE(editor.undoTexts(), QStringList());
             QVERIFY(*definitions == before);
+            QCOMPARE(savedDefault(savedEntity(editor), variable),
+                     before.infoFromId(uid).defaultVariant().toString());
             if (column == VariableTableWidget::NameColumn)
                 QCOMPARE(editor.table()->id(editor.table()->currentRow()), uid);
+            else
+                QTRY_COMPARE(editor.cell(LineId(VAR_ANY, uid), column)->text(),
+                             before.infoFromId(uid).defaultVariant().toString());
             return;
         }
         QCOMPARE(editor.undoTexts(), QStringList{QStringLiteral("Variable Decleration Changed")});
         const ValInfo changed = definitions->infoFromId(uid);
         QCOMPARE(changed.name + QLatin1Char(' ') + changed.defaultVariant().toString(), expected);
         QCOMPARE(changed.lineType(), before.infoFromId(uid).lineType());
+        QCOMPARE(changed.name + QLatin1Char(' ') + savedDefault(savedEntity(editor), changed.name), expected);
         QTRY_COMPARE(editor.cell(LineId(VAR_ANY, uid), column)->text(), typed);
         editor.stack.undo();
         QVERIFY(*definitions == before);

@@ -135,6 +135,15 @@ private slots:
                                        << "default 5/8 2.5";
         QTest::newRow("string value") << 12 << int(VariableTableWidget::ValueColumn) << "run"
                                       << "value 3/12@200 run";
+        // Typed text travels whole: no rounding, no dropped point.
+        QTest::newRow("float default 0.001") << 8 << int(VariableTableWidget::DefaultColumn) << "0.001"
+                                             << "default 5/8 0.001";
+        QTest::newRow("int value 1.5") << 3 << int(VariableTableWidget::ValueColumn) << "1.5"
+                                       << "value 4/3@200 1.5";
+        QTest::newRow("int default 1.5") << 3 << int(VariableTableWidget::DefaultColumn) << "1.5"
+                                         << "default 4/3 1.5";
+        // Confirmed untouched: no report.
+        QTest::newRow("default left as it was") << 8 << int(VariableTableWidget::DefaultColumn) << "" << "";
     }
     void editsNameTheRowsVariable()
     {
@@ -171,7 +180,7 @@ private slots:
             reports << QStringLiteral("default %1/%2 %3").arg(id.type).arg(id.id).arg(value.toString());
         });
         typeIntoCell(&table, table.model()->index(row, column), typed);
-        QCOMPARE(reports, QStringList{expected});
+        QCOMPARE(reports, expected.isEmpty() ? QStringList() : QStringList{expected});
     }
 
     // Space on a row ticks or clears its box; the report names the row's line at the time.

@@ -432,10 +432,13 @@ void EditVariableDialog::changeValueAndCreateUndo(LineTimeId lineTimeId, QVarian
         const ValInfo info = collection->infoFromId(lineTimeId.id);
         bool converts = false;
         const QVariant value = TypedValue::fromText(newVal, line->varType(), &converts);
+        const ValKey* held = holder->key(lineTimeId);
+        const bool unchanged = held && held->valAsVariant() == value;
         std::unique_ptr<ValKey> key(
             line->createTempKeyFromTime(lineTimeId.time, looping(), info.defaultVariant(), animationLength()));
-        // Text that is no value of the line's type, or a time outside the animation, keys nothing.
-        if (converts && key) {
+        // Text that is no value of the line's type, the value the key holds
+        // already, or a time outside the animation keys nothing.
+        if (converts && !unchanged && key) {
             key->setValToVariant(value);
             const LineId id(lineTimeId.type, lineTimeId.id);
             if (timeline)
@@ -476,9 +479,10 @@ void EditVariableDialog::changeDefaultValueAndCreateUndo(LineId lineId, QVariant
     if (!collection)
         return;
     bool converts = false;
-    const QVariant value = TypedValue::fromText(newVal, collection->infoFromId(lineId.id).lineType(), &converts);
-    if (!converts) {
-        // The cell shows the default again.
+    const ValInfo info = collection->infoFromId(lineId.id);
+    const QVariant value = TypedValue::fromText(newVal, info.lineType(), &converts);
+    if (!converts || value == info.defaultVariant()) {
+        // Nothing to change: the cell shows the default again.
         refreshVariableTableModel(-1);
         return;
     }

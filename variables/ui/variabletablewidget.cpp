@@ -2,6 +2,7 @@
 
 #include <QHeaderView>
 
+#include "variables/ui/variablevaluedelegate.h"
 #include "variables/valinfocollection.h"
 #include "variables/valuelineholder.h"
 
@@ -23,6 +24,10 @@ VariableTableWidget::VariableTableWidget(QWidget* parent) : QTableWidget(parent)
     setHorizontalHeaderLabels(columnLabels());
     hideColumn(IdColumn);
     hideColumn(TypeIdColumn);
+    // The cells hold numbers, but are edited as the text that the receiver converts.
+    VariableValueDelegate* values = new VariableValueDelegate(this);
+    setItemDelegateForColumn(ValueColumn, values);
+    setItemDelegateForColumn(DefaultColumn, values);
     connect(this, &QTableWidget::cellChanged, this, &VariableTableWidget::on_cellChanged);
 }
 
