@@ -4,13 +4,21 @@
 #include "document/kelxdata.h"
 #include "document/projectfolderfixture.h"
 #include "document/projectiohelpers.h"
+#include "model/animation.h"
+#include "model/entity.h"
+#include "model/mainlinekey.h"
+#include "model/timeline.h"
+#include "model/timelinekey.h"
 #include "support/scriptedprompts.h"
 #include "support/testsupport.h"
+#include "variables/valkey.h"
+#include "variables/valline.h"
+#include "variables/valuelineholder.h"
 
 // The fixture project of tests/fixtures/project, built in code, is saved in
 // both file forms as the golden files there. With KELVANE_REGENERATE_FIXTURES
 // set the images and golden files are written anew (review the difference
-// before committing).
+// before committing), and so are those of tests/fixtures/keytimes.
 namespace {
 
 const bool regenerate = qEnvironmentVariableIsSet("KELVANE_REGENERATE_FIXTURES");
@@ -21,6 +29,44 @@ const QStringList goldenNames{"hero.kelx", "hero_compact.kelx", "hero.kelj", "he
 bool& prettify(const QString& form)
 {
     return form == "json" ? KelvaneSettings::prettifyJson : KelvaneSettings::prettifyXML;
+}
+
+// The times of the variable and tag keys, "name: t t ...".
+QString lineTimes(const QString& name, const ValueLineHolder& lines)
+{
+    QStringList times;
+    auto add = [&times](const ValLine& line) {
+        for (int k = 0; k < line.keyCount(); ++k)
+            times << QString::number(line.valKey(k)->time());
+    };
+    for (const auto& line : lines.intLines)
+        add(line);
+    add(lines.tagLine);
+    return name + ":" + (times.isEmpty() ? QString() : " " + times.join(' '));
+}
+
+// Every key time of the first animation, line by line.
+QString keyTimes(KelxData& document)
+{
+    Animation* animation = document.entity(0) ? document.entity(0)->animation(0) : nullptr;
+    if (!animation)
+        return QStringLiteral("no animation");
+    QStringList lines;
+    QStringList times;
+    for (int k = 0; k < animation->mainlineKeyCount(); ++k)
+        times << QString::number(animation->mainlineKey(k)->currentTime());
+    lines << "mainline: " + times.join(' ');
+    for (int t = 0; t < animation->timelineCount(); ++t) {
+        Timeline* timeline = animation->timeline(t);
+        times.clear();
+        for (int k = 0; k < timeline->keyCount(); ++k)
+            times << QString::number(timeline->key(k)->time(true));
+        lines << timeline->name() + ": " + times.join(' ');
+        if (timeline->valueLines()->anyValLinesHaveKeys())
+            lines << lineTimes(timeline->name() + " variables", *timeline->valueLines());
+    }
+    lines << lineTimes(QStringLiteral("animation variables and tags"), *animation->valueLines());
+    return lines.join(QStringLiteral("; "));
 }
 
 }
@@ -101,6 +147,47 @@ private slots:
         const QByteArray written = fileBytes(target);
         QVERIFY2(written == expected, qPrintable(firstDifference(written, expected)));
         QCOMPARE(document.projectFileName, target);
+    }
+
+    // A key one millisecond in, on every kind of line, keeps its time through
+    // each form: read, written byte for byte as the golden file of the form
+    // it is saved in, and read back.
+    void keysOneMillisecondIn_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        for (const QString from : {"kelx", "kelj"}) {
+            for (const QString to : {"kelx", "kelj"})
+                QTest::newRow(qPrintable(from + " to " + to)) << from << to;
+        }
+    }
+    void keysOneMillisecondIn()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        const QString expected = QStringLiteral("mainline: 0 1; root: 0 1; torso: 0 1; torso variables: 1; hip: 0 1; "
+                                                "footsteps: 1; hit: 1; animation variables and tags: 1 1");
+        ProjectFolderFixture project;
+        copyTree(TestSupport::fixturePath("project"), project.document.filePath(), {".kelx", ".kelj"});
+        copyTree(TestSupport::fixturePath("keytimes"), project.document.filePath());
+        KelxData& document = project.document;
+        document.clear();
+        ScriptedPrompts prompts;
+
+        QVERIFY(document.openFile(project.path("keytimes." + from)));
+        QCOMPARE(keyTimes(document), expected);
+        const QString target = project.path("saved." + to);
+        QVERIFY(document.saveFile(document.filePath(), target, false, false));
+        document.clear();
+        QVERIFY(document.openFile(target));
+        QCOMPARE(keyTimes(document), expected);
+
+        const QByteArray written = fileBytes(target);
+        if (regenerate)
+            QVERIFY(putBytes(TestSupport::fixturePath("keytimes/keytimes." + to), written));
+        const QByteArray golden = fileBytes(TestSupport::fixturePath("keytimes/keytimes." + to));
+        QVERIFY(!golden.isEmpty());
+        QVERIFY2(written == golden, qPrintable(firstDifference(written, golden)));
     }
 };
 

@@ -5,8 +5,10 @@
 #include "document/commands/keys/appendmainlinekeycommand.h"
 #include "document/commands/keys/appendtimelinekeycommand.h"
 #include "document/commands/keys/assignchildkeytomainlinekeycommand.h"
+#include "document/commands/keys/linktimelinekeycommand.h"
 #include "document/file.h"
 #include "document/folder.h"
+#include "document/projectiohelpers.h"
 #include "document/commands/payloads/timelinekeyskininfochangecommand.h"
 #include "model/animation.h"
 #include "model/kelvanesettings.h"
@@ -37,6 +39,8 @@ QString commandNames(const QUndoStack& stack)
             names << "key";
         else if (dynamic_cast<const AssignChildKeyToMainlineKeyCommand*>(command))
             names << "assign";
+        else if (dynamic_cast<const LinkTimelineKeyCommand*>(command))
+            names << "link";
         else
             names << "other";
     }
@@ -78,19 +82,25 @@ private slots:
         QTest::addColumn<int>("type");
         QTest::addColumn<bool>("withMainlineKey");
         QTest::addColumn<bool>("withKey");
+        QTest::addColumn<bool>("keyUnlinked");
         QTest::addColumn<QString>("commands");
         QTest::addColumn<QString>("after");
 
         // An object with a linked key at 0; the edit is at 200 with x = 7.
-        QTest::newRow("sprite key there") << int(SpriteObjectType) << true << true << "transform" << "0:0 200:7";
-        QTest::newRow("skin key there") << int(SkinObjectType) << true << true << "transform mesh" << "0:0 200:7";
+        QTest::newRow("sprite key there")
+            << int(SpriteObjectType) << true << true << false << "transform" << "0:0 200:7";
+        QTest::newRow("skin key there")
+            << int(SkinObjectType) << true << true << false << "transform mesh" << "0:0 200:7";
         QTest::newRow("sub-entity key there")
-            << int(SubEntityObjectType) << true << true << "transform entity" << "0:0 200:7";
+            << int(SubEntityObjectType) << true << true << false << "transform entity" << "0:0 200:7";
+        QTest::newRow("sprite key there without its link")
+            << int(SpriteObjectType) << true << true << true << "transform link" << "0:0 200:7";
         QTest::newRow("bone, nothing there")
-            << int(BoneObjectType) << false << false << "mainline key assign" << "0:0 200:7";
+            << int(BoneObjectType) << false << false << false << "mainline key assign" << "0:0 200:7";
         QTest::newRow("sprite, mainline key only")
-            << int(SpriteObjectType) << true << false << "key assign" << "0:0 200:7";
-        QTest::newRow("sound, nothing there") << int(SoundObjectType) << false << false << "key" << "0:0! 200:7!";
+            << int(SpriteObjectType) << true << false << false << "key assign" << "0:0 200:7";
+        QTest::newRow("sound, nothing there")
+            << int(SoundObjectType) << false << false << false << "key" << "0:0! 200:7!";
     }
 
     void pushesWhatTheEditNeeds()
@@ -98,6 +108,7 @@ private slots:
         QFETCH(int, type);
         QFETCH(bool, withMainlineKey);
         QFETCH(bool, withKey);
+        QFETCH(bool, keyUnlinked);
         QFETCH(QString, commands);
         QFETCH(QString, after);
         QUndoStack stack;
@@ -107,11 +118,15 @@ private slots:
         if (type != SoundObjectType)
             fixture.addMainlineKey(0);
         fixture.addKey(object, 0);
+        // A key added before the mainline key at its time stays unlinked.
+        if (withKey && keyUnlinked)
+            fixture.addKey(object, 200, transform(3, 0));
         if (withMainlineKey)
             fixture.addMainlineKey(200);
-        if (withKey)
+        if (withKey && !keyUnlinked)
             fixture.addKey(object, 200, transform(3, 0));
         const QString before = keys(timeline);
+        const QByteArray savedBefore = fixture.saved();
         const int mainlineKeys = fixture.animation->mainlineKeyCount();
 
         TimelineKey edit(transform(7, 0), 200);
@@ -123,11 +138,15 @@ private slots:
         QCOMPARE(fixture.animation->mainlineKeyCount(), type == SoundObjectType ? 0 : 2);
         const double pivot = timeline->key(-1)->displayInfo().pivotX(false);
         QCOMPARE(pivot, type == BoneObjectType ? 0.5 : 0.25);
+        const QByteArray savedAfter = fixture.saved();
 
+        // Undone, the project saves as it did before the edit; redone, as after it.
         stack.setIndex(0);
+        QVERIFY2(fixture.saved() == savedBefore, qPrintable(firstDifference(fixture.saved(), savedBefore)));
         QCOMPARE(keys(timeline), before);
         QCOMPARE(fixture.animation->mainlineKeyCount(), mainlineKeys);
         stack.setIndex(stack.count());
+        QVERIFY2(fixture.saved() == savedAfter, qPrintable(firstDifference(fixture.saved(), savedAfter)));
         QCOMPARE(keys(timeline), after);
     }
 
