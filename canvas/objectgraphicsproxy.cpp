@@ -16,6 +16,7 @@
 #include "canvas/subentityinstance.h"
 #include "canvas/transformcontrolitemgroup.h"
 #include "document/file.h"
+#include "document/kelxdata.h"
 #include "mesh/segment.h"
 #include "model/animation.h"
 #include "model/entity.h"
@@ -24,6 +25,7 @@
 #include "model/object.h"
 #include "model/objectref.h"
 #include "model/timeline.h"
+#include "panels/kelvanefilemodel.h"
 
 QMap<QString, bool> ObjectGraphicsProxy::fetchedOnce;
 
@@ -935,16 +937,27 @@ void ObjectGraphicsProxy::setDefaultSkinState(bool overwrite, bool undoable)
 
 void ObjectGraphicsProxy::checkFetchMore()
 {
-    // The project's file browser fetches folders itself until it exists on this floor.
     const Object* found = posedObject();
     const bool sprite = found ? found->isSprite() : isSprite();
     File* shown = sprite ? currentFileInfo.file(false) : nullptr;
     if (!shown || shown == fetchedFile)
         return;
+    KelxData* document = shown->model();
+    KelvaneFileModel* files = document ? document->fileModel : nullptr;
+    if (!files)
+        return;
     fetchedFile = shown;
     const QString name = shown->fileName(false);
-    const QString folder = name.left(name.lastIndexOf('/') + 1);
-    fetchedOnce.insert(folder, true);
+    // Keyed by the whole path and the model, so that another project's folder of the same
+    // name, or the same project opened again, is still loaded.
+    const QString folder = document->filePath() + name.left(name.lastIndexOf('/') + 1);
+    const QString key = folder + QLatin1Char('|') + QString::number(quintptr(files), 16);
+    if (fetchedOnce.contains(key))
+        return;
+    const QModelIndex entry = files->index(folder);
+    if (entry.isValid() && files->isDir(entry) && files->canFetchMore(entry))
+        files->fetchMore(entry);
+    fetchedOnce.insert(key, true);
 }
 
 void ObjectGraphicsProxy::resizeSatellites()

@@ -115,8 +115,17 @@ private slots:
     }
 
     // A word of the manual typed into the search finds its page, and the hit opens it.
+    void searchFindsAPage_data()
+    {
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("rotation snapping") << "degrees" << "The Canvas";
+        QTest::newRow("adding a sound") << "WAV" << "Getting Started";
+    }
     void searchFindsAPage()
     {
+        QFETCH(QString, word);
+        QFETCH(QString, title);
         BuiltManual manual;
         HelpWidget help;
         QSignalSpy indexed(help.searchEngine, &QHelpSearchEngine::indexingFinished);
@@ -130,22 +139,22 @@ private slots:
                 query = edit;
         QVERIFY(query);
         QSignalSpy searched(help.searchEngine, &QHelpSearchEngine::searchingFinished);
-        QTest::keyClicks(query, QStringLiteral("pivot"));
+        QTest::keyClicks(query, word);
         QTest::keyClick(query, Qt::Key_Return);
         QVERIFY(searched.wait(60000));
         QCOMPARE(searched.first().first().toInt(), 1);
 
         QTextBrowser* hits = help.resultWidget->findChild<QTextBrowser*>();
         QVERIFY(hits);
-        const auto title = [hits]() {
-            return hits->document()->find(QStringLiteral("The Canvas"), 0, QTextDocument::FindCaseSensitively);
+        const auto hit = [hits, title]() {
+            return hits->document()->find(title, 0, QTextDocument::FindCaseSensitively);
         };
-        QTRY_VERIFY(!title().isNull());
+        QTRY_VERIFY(!hit().isNull());
         QTextCursor at(hits->document());
-        at.setPosition(title().selectionStart() + 2);
+        at.setPosition(hit().selectionStart() + 2);
         QTest::mouseClick(hits->viewport(), Qt::LeftButton, {}, hits->cursorRect(at).center());
-        QTRY_COMPARE(help.textBrowser->url(), manual.page(QStringLiteral("The Canvas.htm")));
-        QTRY_COMPARE(pageTitle(&help), QStringLiteral("The Canvas"));
+        QTRY_COMPARE(help.textBrowser->url(), manual.page(title + QStringLiteral(".htm")));
+        QTRY_COMPARE(pageTitle(&help), title);
     }
 
     // A help link names a file of "docs" by its last part.

@@ -11,6 +11,7 @@
 #include "document/folder.h"
 #include "model/entity.h"
 #include "model/object.h"
+#include "model/timelinekey.h"
 #include "panels/fileandspritesheetwidget.h"
 #include "panels/fileview.h"
 #include "panels/imagereplacementtarget.h"
@@ -18,6 +19,7 @@
 #include "panels/palettedockwidget.h"
 #include "panels/spritesheetlistview.h"
 #include "panelfixture.h"
+#include "support/editorstart.h"
 #include "support/fakesoundplayer.h"
 #include "support/testsupport.h"
 #include "support/viewmouse.h"
@@ -37,8 +39,12 @@ struct RecordingTarget : ImageReplacementTarget
 // The palette dock over a project folder, its file view loaded.
 struct Palette
 {
-    explicit Palette(ProjectFolder& folder) : document(folder.path)
+    // build adds to the document before it is shown.
+    explicit Palette(ProjectFolder& folder, const std::function<void(ModelFixture&)>& build = {})
+        : document(folder.path)
     {
+        if (build)
+            build(document.fixture);
         document.show(0);
         dock.resize(400, 600);
         dock.show();
@@ -95,6 +101,38 @@ class TestFileView : public QObject
 
 private slots:
     void initTestCase() { TestSupport::isolateSettings(); }
+
+    // Opening a project lists the folder of the shown images without anyone expanding it.
+    void openedProjectListsTheShownImagesFolder()
+    {
+        ExampleStart start;
+        KelvaneFileModel* files = KelvaneWindow::kelx ? KelvaneWindow::kelx->fileModel : nullptr;
+        QVERIFY(files);
+        const QModelIndex images = files->index(start.dir.filePath(QStringLiteral("images")));
+        QVERIFY(images.isValid());
+        QTRY_COMPARE_WITH_TIMEOUT(files->rowCount(images), 5, 10000);
+    }
+
+    // Moving to a key that shows an image from another folder lists that folder.
+    void newlyShownImageListsItsFolder()
+    {
+        ProjectFolder folder;
+        folder.image("arm.png", 8, 8);
+        folder.image("parts/leg.png", 8, 8);
+        folder.image("parts/foot.png", 8, 8);
+        Palette palette(folder, [](ModelFixture& fixture) {
+            Object* limb = fixture.addObject(QStringLiteral("limb"), SpriteObjectType);
+            for (const auto& [time, image] : {std::pair(0, "arm.png"), std::pair(500, "parts/leg.png")}) {
+                fixture.addRef(fixture.addMainlineKey(time), limb);
+                fixture.addKey(limb, time)->fileInfo().setFile(fixture.document.file(QString::fromLatin1(image), true));
+            }
+        });
+        KelvaneFileModel* files = palette.view()->model();
+        const QModelIndex parts = palette.row(folder.path + "parts");
+        QCOMPARE(files->rowCount(parts), 0);
+        palette.document.setTime(500);
+        QTRY_COMPARE_WITH_TIMEOUT(files->rowCount(parts), 2, 10000);
+    }
 
     // Folders, loadable pictures other than sheet pictures, sounds and loaded sheets show.
     void hidesEverythingButImagesSoundsAndSheets()
