@@ -12,6 +12,8 @@
 
 #include <cmath>
 
+#include "programenvironment.h"
+
 namespace {
 
 // The places of the picture's pixels within a few levels of colour.
@@ -108,26 +110,10 @@ QStringList rowsOf(const QJsonObject& list)
     return rows;
 }
 
-// The program's surroundings in a fresh home: a settings store that asks nothing at
-// start-up, a private runtime folder, and the screenshot mode that plays, pictures and quits.
-QProcessEnvironment programEnvironment(const QTemporaryDir& home, const QString& screenshot)
+// The smoke test's surroundings: no GLX, and the sanitizer's string checks eased for X.
+QProcessEnvironment smokeEnvironment(const QTemporaryDir& home, const QString& screenshot)
 {
-    const QString config = home.filePath(QStringLiteral("config"));
-    {
-        QSettings store(config + QStringLiteral("/Ostrovane/Kelvane.conf"), QSettings::IniFormat);
-        store.setValue(QStringLiteral("openGLEnabled"), false);
-        store.setValue(QStringLiteral("updateCheckSettings"), 3);
-        store.setValue(QStringLiteral("showVideoHelpOnStartup"), false);
-    }
-    QDir().mkpath(home.filePath(QStringLiteral("runtime")));
-    QFile::setPermissions(home.filePath(QStringLiteral("runtime")),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), home.path());
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("runtime")));
-    env.insert(QStringLiteral("KELVANE_SCREENSHOT"), screenshot);
-    env.insert(QStringLiteral("KELVANE_RUN_MS"), QStringLiteral("1500"));
+    QProcessEnvironment env = programEnvironment(home, screenshot);
     // No GLX: the plain viewport needs none, and the unloaded GL driver's
     // allocations could not be told apart from our own leaks.
     env.insert(QStringLiteral("QT_XCB_GL_INTEGRATION"), QStringLiteral("none"));
@@ -210,7 +196,7 @@ private slots:
             stray.write("not a plugin");
         }
 
-        QProcessEnvironment env = programEnvironment(home, screenshot);
+        QProcessEnvironment env = smokeEnvironment(home, screenshot);
         env.insert(QStringLiteral("QT_DEBUG_PLUGINS"), QStringLiteral("1"));
         env.insert(QStringLiteral("KELVANE_HELP_SCREENSHOT"), helpShot);
         QProcess process;
@@ -302,7 +288,7 @@ private slots:
         const QString screenshot = home.filePath(QStringLiteral("nest.png"));
 
         QProcess process;
-        process.setProcessEnvironment(programEnvironment(home, screenshot));
+        process.setProcessEnvironment(smokeEnvironment(home, screenshot));
         process.setWorkingDirectory(home.path());
         process.start(program, {file.fileName()});
         QVERIFY(process.waitForStarted());

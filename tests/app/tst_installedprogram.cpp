@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "programenvironment.h"
+
 namespace {
 
 int countNear(const QImage& image, QRgb colour)
@@ -26,24 +28,9 @@ int countNear(const QImage& image, QRgb colour)
 // Runs a program under a fresh home with no project named; answers its error output.
 QString runFirstStart(const QString& program, const QTemporaryDir& home, const QString& screenshot, int* exitCode)
 {
-    const QString config = home.filePath(QStringLiteral("config"));
-    {
-        QSettings store(config + QStringLiteral("/Ostrovane/Kelvane.conf"), QSettings::IniFormat);
-        store.setValue(QStringLiteral("openGLEnabled"), false);
-        store.setValue(QStringLiteral("updateCheckSettings"), 3);
-        store.setValue(QStringLiteral("showVideoHelpOnStartup"), false);
-    }
-    const QString runtime = home.filePath(QStringLiteral("runtime"));
-    QDir().mkpath(runtime);
-    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), home.path());
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+    QProcessEnvironment env = programEnvironment(home, screenshot);
     env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("KELVANE_SCREENSHOT"), screenshot);
-    env.insert(QStringLiteral("KELVANE_RUN_MS"), QStringLiteral("1500"));
     QProcess process;
     process.setProcessEnvironment(env);
     process.setWorkingDirectory(home.path());
