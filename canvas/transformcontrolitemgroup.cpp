@@ -468,11 +468,12 @@ void TransformControlItemGroup::setPivotPointRatio(double rx, double ry)
 {
     if (!std::isfinite(rx) || !std::isfinite(ry))
         return;
-    const QRect b = frame->rect().toAlignedRect();
-    const QRectF whole(b.left(), b.top(), b.right() - b.left() + 1, b.bottom() - b.top() + 1);
-    setHandlesToRect(whole);
+    // The ratio was taken from this rectangle as it is; widened to whole pixels it would put
+    // the pivot off the point it came from (a turned child's rectangle is rarely whole).
+    const QRectF rect = frame->rect();
+    setHandlesToRect(rect);
     const QPointF corner = sizeHandles[0]->pos();
-    frame->setPos(frame->mapToScene(QPointF(corner.x() + whole.width() * rx, corner.y() + whole.height() * ry)));
+    frame->setPos(frame->mapToScene(QPointF(corner.x() + rect.width() * rx, corner.y() + rect.height() * ry)));
     boxInfo.setPivotX(rx, false);
     boxInfo.setPivotY(ry, false);
     setBoxToChildren(true);
@@ -483,15 +484,16 @@ void TransformControlItemGroup::refresh(bool force)
     if (children.size() != 1 && !force) {
         refreshChildrenLocalCoords();
         setBoxToChildren(true);
-        return;
+    } else if (!children.isEmpty()) {
+        if (!primaryChildItem || !children.contains(primaryChildItem))
+            primaryChildItem = children.firstKey();
+        setIdentityState(primaryChildItem, true);
+        refreshChildrenLocalCoords();
+        setBoxToChildren(true);
     }
-    if (children.isEmpty())
-        return;
-    if (!primaryChildItem || !children.contains(primaryChildItem))
-        primaryChildItem = children.firstKey();
-    setIdentityState(primaryChildItem, true);
-    refreshChildrenLocalCoords();
-    setBoxToChildren(true);
+    // A re-pose (undo, redo, a new time) moves the box; the properties form shows where to.
+    if (!children.isEmpty())
+        refreshObjectForm();
 }
 
 void TransformControlItemGroup::refreshObjectForm()

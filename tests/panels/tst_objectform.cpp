@@ -3,9 +3,12 @@
 #include <QDoubleSpinBox>
 #include <QSlider>
 #include <QStyleOptionSlider>
+#include <QToolButton>
 
 #include "canvas/entityinstance.h"
+#include "canvas/kelvanegraphicsview.h"
 #include "canvas/objectgraphicsproxy.h"
+#include "canvas/pivothandle.h"
 #include "canvas/transformboxsquarehandle.h"
 #include "canvas/transformcontrolitemgroup.h"
 #include "document/file.h"
@@ -17,7 +20,10 @@
 #include "model/timelinekey.h"
 #include "panels/objectformwidget.h"
 #include "panelfixture.h"
+#include "support/editorstart.h"
 #include "support/testsupport.h"
+#include "timeline/rightclickablebutton.h"
+#include "timeline/timelinedockwidget.h"
 
 namespace {
 
@@ -79,6 +85,25 @@ struct Form
     ObjectFormWidget form;
     QVector<Object*> objects;
 };
+
+// A point of the item that a click on the canvas finds with the item on top.
+QPointF pointOnTop(QGraphicsScene* scene, ObjectGraphicsProxy* item)
+{
+    const QRectF r = item->boundingRect();
+    for (double u = 0.3; u <= 0.7; u += 0.05) {
+        for (double v = 0.3; v <= 0.7; v += 0.05) {
+            const QPointF p = item->mapToScene(QPointF(r.left() + u * r.width(), r.top() + v * r.height()));
+            for (QGraphicsItem* found : scene->items(QRectF(p - QPointF(2, 2), QSizeF(4, 4)))) {
+                if (found->type() == ObjectGraphicsProxy::Type && found->isVisible()) {
+                    if (found == item)
+                        return p;
+                    break;
+                }
+            }
+        }
+    }
+    return QPointF(qQNaN(), qQNaN());
+}
 
 DisplayInfo withAlpha(double alpha)
 {
@@ -243,6 +268,108 @@ private slots:
         QCOMPARE(form.keyed(1).x(), 35.0);
         form.type(form.form.xSpinBox, QString::number(form.form.xSpinBox->value()));
         QCOMPARE(form.canvas.undoTexts().size(), 1);
+    }
+
+    // In the example, a child sprite of a turned bone, picked with a click: a typed position stays
+    // as typed, the other coordinate stays, the key holds both, and Enter on a value that did not
+    // change keys nothing.
+    void typedPositionOfATurnedChildStays()
+    {
+        ExampleStart start;
+        KelvaneWindow* window = start.window;
+        window->resize(1200, 900);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        TimelineDockWidget* timeline = window->timelineDock();
+        if (timeline->isPlaying())
+            QTest::mouseClick(timeline->playPauseButton, Qt::LeftButton);
+        QTRY_VERIFY(!timeline->isPlaying());
+        QTest::mouseClick(timeline->startButton, Qt::LeftButton);
+
+        KelvaneGraphicsView* view = window->canvas;
+        EntityInstance* instance = view->scene()->entityInstance(-1);
+        QVERIFY(instance);
+        QCOMPARE(instance->currentTime(false), 0);
+        ObjectGraphicsProxy* arm = nullptr;
+        for (int i = 0; !arm && i < instance->timelineProxyCount(); ++i) {
+            ObjectGraphicsProxy* item = instance->timelineProxyFromIndex(i);
+            if (item && item->name() == QLatin1String("front_arm"))
+                arm = item;
+        }
+        QVERIFY(arm);
+        const QPointF on = pointOnTop(view->scene(), arm);
+        QVERIFY(!qIsNaN(on.x()));
+        view->ensureVisible(QRectF(on, QSizeF(1, 1)));
+        const QPoint pixel = view->mapFromScene(on);
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent event(type, pixel, view->viewport()->mapToGlobal(pixel), Qt::LeftButton,
+                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(view->viewport(), &event);
+        }
+        QVERIFY(arm->isSelected());
+
+        ObjectFormWidget* form = window->objectForm;
+        QDoubleSpinBox* xBox = form->xSpinBox;
+        QDoubleSpinBox* yBox = form->ySpinBox;
+        QVERIFY(xBox->isEnabled());
+        QVERIFY(std::fmod(std::fabs(arm->currentInfo.angle()), 90.0) > 1.0);
+        const double x0 = xBox->value();
+        const double y = yBox->value();
+        const TimelineKey* keyed = arm->timeline()->key(0);
+        QCOMPARE(keyed->storedTime(), 0);
+        const QPointF keyedBefore(keyed->displayInfo().x(), keyed->displayInfo().y());
+        QUndoStack* stack = window->undoStack;
+        const int steps = stack->count();
+        TransformControlItemGroup* box = view->scene()->transformBox();
+        auto type = [](QDoubleSpinBox* spin, const QString& text) {
+            spin->setFocus();
+            QTest::keyClick(spin, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(spin, text);
+            QTest::keyClick(spin, Qt::Key_Return);
+        };
+        // Both boxes, where the canvas puts the arm, and the pivot handle on it.
+        auto check = [&](double x) {
+            QCOMPARE(xBox->value(), x);
+            QCOMPARE(yBox->value(), y);
+            const QPointF at(arm->currentInfo.x(), arm->currentInfo.y());
+            QVERIFY2((at - QPointF(x, y)).manhattanLength() < 1e-4,
+                     qPrintable(QStringLiteral("%1 %2").arg(at.x(), 0, 'f', 5).arg(at.y(), 0, 'f', 5)));
+            const QPointF handle = box->pivotHandle->scenePos() - arm->scenePos();
+            QVERIFY2(handle.manhattanLength() < 1e-4,
+                     qPrintable(QStringLiteral("%1 %2").arg(handle.x()).arg(handle.y())));
+        };
+#define CHECK_AT(x)                                                                                                    \
+    do {                                                                                                               \
+        check(x);                                                                                                      \
+        if (QTest::currentTestFailed())                                                                                \
+            return;                                                                                                    \
+    } while (false)
+
+        type(xBox, QStringLiteral("41.0459"));
+        CHECK_AT(41.0459);
+        type(xBox, QStringLiteral("100"));
+        CHECK_AT(100.0);
+        QCOMPARE(stack->count(), steps + 2);
+        QCOMPARE(stack->text(steps), QStringLiteral("front_arm moved"));
+        QCOMPARE(stack->text(steps + 1), QStringLiteral("front_arm moved"));
+        // Enter on the box left alone, and on the value just keyed, changes nothing.
+        type(yBox, QString());
+        QTest::keyClick(xBox, Qt::Key_Return);
+        QCOMPARE(stack->count(), steps + 2);
+        CHECK_AT(100.0);
+        // The keys hold the typed position: the canvas shows it again from them.
+        stack->undo();
+        CHECK_AT(41.0459);
+        stack->redo();
+        CHECK_AT(100.0);
+        // Typed back, the position is keyed as the file had it: nothing drifted into the key.
+        type(xBox, QString::number(x0, 'f', 5));
+        CHECK_AT(x0);
+        QCOMPARE(stack->count(), steps + 3);
+        const QPointF keyedAfter(keyed->displayInfo().x(), keyed->displayInfo().y());
+        QVERIFY2((keyedAfter - keyedBefore).manhattanLength() < 1e-4,
+                 qPrintable(QStringLiteral("%1 %2").arg(keyedAfter.x() - keyedBefore.x()).arg(keyedAfter.y() - keyedBefore.y())));
+#undef CHECK_AT
     }
 };
 
