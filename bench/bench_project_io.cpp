@@ -6,6 +6,9 @@
 // and next to that parse with one walk over every key and value of the tree.
 // The peak-memory benchmarks open each form in a new process of this program
 // and report its peak resident growth during the open, per byte of the file.
+// The both-ways benchmarks report, for each form indented and compact, the
+// heap an open leaves in use in this process beside the resident growth of a
+// program started for that one open, over its idle size.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -17,9 +20,11 @@
 #include <QJsonValue>
 #include <QMap>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUndoStack>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -125,6 +130,95 @@ int measureOpenInThisProcess(const QString& warmUpPath, const QString& path)
         return 1;
     std::printf("%lld\n", growth);
     return 0;
+}
+
+// What an open costs a program that has just started: the resident size of
+// the idle process before it, after it and at its peak, all from
+// /proc/self (statm for the present size, VmHWM for the peak).
+struct FreshOpen
+{
+    qint64 before = -1;
+    qint64 after = -1;
+    qint64 peak = -1;
+};
+
+// Runs the event loop for a while, so that what the window does after an
+// open (views built later, previews loaded) has been done.
+void settle(int milliseconds = 0)
+{
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+}
+
+// Run in a process of its own (see main): the one open of an idle program,
+// with nothing opened before it, into a bare document or into the editor's
+// shown window. Prints the three sizes.
+int measureFreshOpenInThisProcess(const QString& path, bool inWindow)
+{
+    QUndoStack undo;
+    KelxData plain(&undo, QStringLiteral("r10"));
+    KelvaneWindow* bare = KelvaneSettings::mainWindow;
+    KelvaneWindow* window = nullptr;
+    KelxData* document = &plain;
+    if (inWindow) {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                           QFileInfo(path).path() + QStringLiteral("/settings"));
+        QSettings().setValue(QStringLiteral("openGLEnabled"), false);
+        window = new KelvaneWindow(QStringLiteral("r10"), {QStringLiteral("bench"), QStringLiteral("--no-project")});
+        window->show();
+        document = KelvaneWindow::kelx;
+    }
+    KelvaneWindow::kelx = document;
+    const int idle = window ? 3000 : 0;
+    settle(idle);
+    const qint64 before = residentBytes();
+    bool opened = false;
+    if (window) {
+        window->loadOnOpen(path);
+        opened = !document->projectFileName.isEmpty();
+    } else {
+        opened = document->openFile(path);
+    }
+    settle(idle);
+    const qint64 after = residentBytes();
+    const qint64 peak = peakResidentBytes();
+    opened = opened && document->entityCount() == 1;
+    if (window) {
+        delete window;
+        delete document;
+        KelvaneSettings::mainWindow = bare;
+    }
+    KelvaneWindow::kelx = nullptr;
+    if (!opened)
+        return 1;
+    std::printf("%lld %lld %lld\n", before, after, peak);
+    return 0;
+}
+
+FreshOpen freshOpen(const QString& path, bool inWindow = false)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QStringList arguments = {QStringLiteral("--fresh-open"), path};
+    if (inWindow) {
+        arguments.append(QStringLiteral("--window"));
+        // The window's own log and the platform's notes.
+        child.setStandardErrorFile(QProcess::nullDevice());
+    }
+    child.start(QCoreApplication::applicationFilePath(), arguments);
+    FreshOpen sizes;
+    if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        return sizes;
+    const QList<QByteArray> fields = child.readAllStandardOutput().simplified().split(' ');
+    if (fields.size() == 3) {
+        sizes.before = fields.at(0).toLongLong();
+        sizes.after = fields.at(1).toLongLong();
+        sizes.peak = fields.at(2).toLongLong();
+    }
+    return sizes;
 }
 
 // The peak growth of an open in a new process of this program, which starts
@@ -460,6 +554,91 @@ void BM_OpenCompactJsonPeakMemory(benchmark::State& state)
     openPeakMemory(state, compact, smallJsonPath);
 }
 
+// The heap an open of path leaves in use in this process, per byte of the file.
+double inProcessGrowth(const QString& path)
+{
+    QUndoStack undo;
+    KelxData document(&undo, QStringLiteral("r10"));
+    KelvaneWindow::kelx = &document;
+    malloc_trim(0);
+    const size_t before = heapInUse();
+    const bool opened = document.openFile(path);
+    const size_t after = heapInUse();
+    KelvaneWindow::kelx = nullptr;
+    return opened ? double(after - before) / double(QFileInfo(path).size()) : -1.0;
+}
+
+// One form opened both ways, indented and compact: the heap the open leaves
+// in use in this long-running process, and the resident growth of a program
+// started for the one open, after it and at its peak; for the compact file
+// also the growth of a started editor window that opens it. The limit holds
+// for the resident growth of the compact file, the form that costs the most
+// per byte.
+void openBothWays(benchmark::State& state, const QString& indented, const char* form, double limit)
+{
+    const QString compact = compactCopy(indented);
+    if (compact.isEmpty()) {
+        state.SkipWithError("compact copy failed");
+        return;
+    }
+    struct Figures
+    {
+        double inProcess = 0;
+        double fresh = 0;
+        double peak = 0;
+    };
+    Figures figures[2];
+    double window = 0;
+    const QString paths[2] = {compact, indented};
+    for (auto _ : state) {
+        const FreshOpen inWindow = freshOpen(compact, true);
+        if (inWindow.before < 0) {
+            state.SkipWithError("open in the window failed");
+            return;
+        }
+        window = qMax(window, double(inWindow.after - inWindow.before) / double(QFileInfo(compact).size()));
+        for (int i = 0; i < 2; ++i) {
+            const double size = double(QFileInfo(paths[i]).size());
+            const FreshOpen sizes = freshOpen(paths[i]);
+            const double inProcess = inProcessGrowth(paths[i]);
+            if (sizes.before < 0 || inProcess < 0) {
+                state.SkipWithError("open failed");
+                return;
+            }
+            // The worst of the runs.
+            figures[i].inProcess = qMax(figures[i].inProcess, inProcess);
+            figures[i].fresh = qMax(figures[i].fresh, double(sizes.after - sizes.before) / size);
+            figures[i].peak = qMax(figures[i].peak, double(sizes.peak - sizes.before) / size);
+        }
+    }
+    const QString prefix = QString::fromLatin1(form);
+    auto counter = [&](const QString& name, double value) { state.counters[name.toStdString()] = value; };
+    counter(QStringLiteral("compact_MB"), double(QFileInfo(compact).size()) / 1e6);
+    counter(QStringLiteral("indented_MB"), double(QFileInfo(indented).size()) / 1e6);
+    counter(QStringLiteral("fresh_%1_over_size").arg(prefix), figures[0].fresh);
+    counter(QStringLiteral("fresh_%1_peak_over_size").arg(prefix), figures[0].peak);
+    counter(QStringLiteral("fresh_%1_in_window_over_size").arg(prefix), window);
+    counter(QStringLiteral("in_process_%1_over_size").arg(prefix), figures[0].inProcess);
+    counter(QStringLiteral("fresh_%1_indented_over_size").arg(prefix), figures[1].fresh);
+    counter(QStringLiteral("fresh_%1_indented_peak_over_size").arg(prefix), figures[1].peak);
+    counter(QStringLiteral("in_process_%1_indented_over_size").arg(prefix), figures[1].inProcess);
+    counter(QStringLiteral("fresh_limit"), limit);
+    counter(QStringLiteral("fresh_within_limit"), figures[0].fresh <= limit ? 1 : 0);
+    if (figures[0].fresh > limit)
+        std::fprintf(stderr, "%s: a fresh open of the compact file takes %.2f times its size, over %.1f\n",
+                     form, figures[0].fresh, limit);
+}
+
+void BM_OpenXmlBothWays(benchmark::State& state)
+{
+    openBothWays(state, projectPath, "xml", 5.0);
+}
+
+void BM_OpenJsonBothWays(benchmark::State& state)
+{
+    openBothWays(state, jsonPath, "json", 6.0);
+}
+
 void BM_BareJsonParse(benchmark::State& state)
 {
     for (auto _ : state) {
@@ -574,11 +753,16 @@ BENCHMARK(BM_OpenJsonProject)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenJsonPeakMemory)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_OpenCompactPeakMemory)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_OpenCompactJsonPeakMemory)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OpenXmlBothWays)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OpenJsonBothWays)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_BareJsonWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveJsonProject)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
+    const bool freshChild = (argc == 3 || argc == 4) && qstrcmp(argv[1], "--fresh-open") == 0;
+    const bool freshInWindow = freshChild && argc == 4 && qstrcmp(argv[3], "--window") == 0;
+    const QString freshPath = freshChild ? QString::fromLocal8Bit(argv[2]) : QString();
     const bool peakOpen = argc == 4 && qstrcmp(argv[1], "--peak-open") == 0;
     const QString warmUpPath = peakOpen ? QString::fromLocal8Bit(argv[2]) : QString();
     const QString peakPath = peakOpen ? QString::fromLocal8Bit(argv[3]) : QString();
@@ -587,6 +771,11 @@ int main(int argc, char** argv)
     KelvaneWindow window;
     KelvaneSettings::mainWindow = &window;
     KelvaneSettings::showMessageAboutMissingImages = false;
+    if (freshChild) {
+        const int status = measureFreshOpenInThisProcess(freshPath, freshInWindow);
+        KelvaneSettings::mainWindow = nullptr;
+        return status;
+    }
     if (peakOpen) {
         const int status = measureOpenInThisProcess(warmUpPath, peakPath);
         KelvaneSettings::mainWindow = nullptr;
