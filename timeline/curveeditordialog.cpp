@@ -19,6 +19,30 @@
 #include "timeline/draggablespinbox.h"
 #include "variables/tweenablekey.h"
 
+namespace {
+
+// The value labels' texts: a bezier curve's handles, a polynomial curve's values.
+QString bezierLabel(int i)
+{
+    const char* texts[] = {" in x  ", " in y  ", " out x  ", " out y  "};
+    return CurveEditorDialog::tr(texts[i]);
+}
+
+QString polynomialLabel(int i)
+{
+    return QStringLiteral(" c") + QString::number(i + 1) + QStringLiteral("  ");
+}
+
+// Hidden, the widget keeps its room in the layout.
+void keepRoomWhenHidden(QWidget* widget)
+{
+    QSizePolicy policy = widget->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    widget->setSizePolicy(policy);
+}
+
+} // namespace
+
 CurveEditorDialog::CurveEditorDialog(QWidget* parent, TimelineKey* key) : QDialog(parent)
 {
     if (key)
@@ -56,6 +80,24 @@ void CurveEditorDialog::setUp()
     rightPanel->curveView = mainView;
     valueBoxes = {c1SpinBox, c2SpinBox, c3SpinBox, c4SpinBox};
     valueLabels = {c1Label, c2Label, c3Label, c4Label};
+    // The curve panel keeps one size whatever the curve type shows, so a type
+    // neither widens the dialog nor moves its buttons.
+    ensurePolished();
+    for (int i = 0; i < 4; ++i) {
+        QLabel* label = valueLabels.at(i);
+        const QString text = label->text();
+        int width = 0;
+        for (const QString& shown : {text, bezierLabel(i), polynomialLabel(i)}) {
+            label->setText(shown);
+            width = qMax(width, label->sizeHint().width());
+        }
+        label->setText(text);
+        label->setMinimumWidth(width);
+    }
+    for (QWidget* widget : std::initializer_list<QWidget*>{c1Radio, c2Radio, c3Radio, c4Radio, c1Label, c2Label, c3Label,
+                                                           c4Label, c1SpinBox, c2SpinBox, c3SpinBox, c4SpinBox,
+                                                           cPointLabel, cPointLine, cPointLine2})
+        keepRoomWhenHidden(widget);
 
     connect(mainView, &CurveView::zoomChecked, rightPanel, QOverload<>::of(&QWidget::repaint));
     connect(animateCheckBox, &QCheckBox::toggled, mainView, &CurveView::setAnimationPlaying);
@@ -226,10 +268,10 @@ void CurveEditorDialog::setupUi()
     auto* buttons = new QHBoxLayout;
     cancelButton = new QPushButton(tr("cancel"), this);
     named(cancelButton, "cancelButton");
-    cancelButton->setMaximumWidth(45);
     applyButton = new QPushButton(tr("apply"), this);
     named(applyButton, "applyButton");
-    applyButton->setMaximumWidth(45);
+    // At their own size, on the right, with their whole labels.
+    buttons->addStretch(1);
     buttons->addWidget(cancelButton);
     buttons->addWidget(applyButton);
     side->addLayout(buttons);
@@ -312,9 +354,8 @@ void CurveEditorDialog::refreshCurveControlVisibility()
 {
     if (curve.isBezier()) {
         setVisibleBoxLevel(3);
-        const char* texts[] = {" in x  ", " in y  ", " out x  ", " out y  "};
         for (int i = 0; i < 4; ++i)
-            valueLabels.at(i)->setText(tr(texts[i]));
+            valueLabels.at(i)->setText(bezierLabel(i));
         setButtonGroupVisible(degreeGroup, false);
         setMiscCurveStuffVisibile(true);
     } else if (curve.isInstant() || curve.isLinear()) {
@@ -324,7 +365,7 @@ void CurveEditorDialog::refreshCurveControlVisibility()
     } else {
         setVisibleBoxLevel(curve.cCount() - 1);
         for (int i = 0; i < 4; ++i)
-            valueLabels.at(i)->setText(QStringLiteral(" c") + QString::number(i + 1) + QStringLiteral("  "));
+            valueLabels.at(i)->setText(polynomialLabel(i));
         setButtonGroupVisible(degreeGroup, true);
         setMiscCurveStuffVisibile(true);
     }

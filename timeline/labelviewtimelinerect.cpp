@@ -1,6 +1,7 @@
 #include "timeline/labelviewtimelinerect.h"
 
 #include <QGraphicsSceneMouseEvent>
+#include <QGraphicsView>
 #include <QGuiApplication>
 
 #include "canvas/kelvanecanvasscene.h"
@@ -104,9 +105,12 @@ void LabelViewTimelineRect::mouseDoubleClickEvent(QGraphicsSceneMouseEvent* even
         break;
     default:
         if (Object* object = address->object()) {
-            TextEditModal* editor = new TextEditModal(object, nullptr);
+            // Inside the view's viewport, where the keyboard already is.
+            QWidget* viewport = event->widget();
+            TextEditModal* editor = new TextEditModal(object, viewport);
+            QGraphicsView* view = viewport ? qobject_cast<QGraphicsView*>(viewport->parentWidget()) : nullptr;
+            editor->move(view ? view->mapFromScene(sceneBoundingRect().topLeft()) : pos().toPoint());
             editor->show();
-            editor->move(pos().toPoint());
         }
         break;
     }

@@ -42,6 +42,17 @@ void TextEditModal::on_lineEdit_editingFinished()
     end();
 }
 
+void TextEditModal::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // The typed keys go to the name, not to the window's shortcuts.
+    if (isWindow()) {
+        raise();
+        activateWindow();
+    }
+    lineEdit->setFocus(Qt::OtherFocusReason);
+}
+
 void TextEditModal::focusOutEvent(QFocusEvent* event)
 {
     QDialog::focusOutEvent(event);

@@ -9,7 +9,8 @@ class Object;
 class QLineEdit;
 
 // A borderless line editor over an object's name; renames the object once
-// when editing ends, then deletes itself.
+// when editing ends, then deletes itself. Made with a parent it sits inside that
+// widget, so the keyboard stays in the window that is already active.
 class TextEditModal : public QDialog
 {
     Q_OBJECT
@@ -22,6 +23,7 @@ public slots:
     void on_lineEdit_editingFinished();
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
 

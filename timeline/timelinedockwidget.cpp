@@ -231,8 +231,9 @@ void TimelineDockWidget::setupUi()
     frame->setMinimumHeight(60);
     // The control row may be squeezed rather than widen the window: showing the
     // length editors must not resize the dock (a resized view refreshes the
-    // dock, which closes the editors again).
-    frame->setSizePolicy(QSizePolicy::Ignored, frame->sizePolicy().verticalPolicy());
+    // dock, which closes the editors again). Its height is fixed: the dock's spare
+    // height goes below the rows, so the ruler and the rows keep their place.
+    frame->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     QVBoxLayout* frameLayout = new QVBoxLayout(frame);
     frameLayout->setObjectName(QStringLiteral("verticalLayout_2"));
     frameLayout->setSpacing(0);
@@ -356,6 +357,9 @@ void TimelineDockWidget::setupUi()
              keyAllButton, currentKeyTimeLabel, currentKeyTimeButton, currentKeyTimeSpinBox, line3, playSoundPushButton})
         controls->addWidget(widget);
     controls->addStretch();
+    // What the frame has over its rows goes above the controls: the ruler sits
+    // right under them and right above the rows.
+    frameLayout->addStretch(1);
     frameLayout->addLayout(controls);
 
     mainlineView = new MainlineView(frame);
@@ -395,6 +399,11 @@ void TimelineDockWidget::setupUi()
     timelineLabelView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     formLayout->addWidget(timelineLabelView, 1, 0);
     formLayout->addWidget(graphicsView, 1, 1);
+    // The rows' views are no taller than their rows; below them the filler takes the rest.
+    QWidget* belowRows = new QWidget(dockWidgetContents);
+    belowRows->setObjectName(QStringLiteral("belowRows"));
+    belowRows->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    formLayout->addWidget(belowRows, 2, 0, 1, 2);
     formLayout->setRowStretch(1, 1);
     formLayout->setColumnStretch(1, 1);
     setWidget(dockWidgetContents);

@@ -87,9 +87,10 @@ void TimelineLabelView::mouseDoubleClickEvent(QMouseEvent* event)
         return;
     if (items(p).size() > 3)
         return;
-    TextEditModal* editor = new TextEditModal(timeline->object(), nullptr);
+    // Inside the names column: a window of its own may not get the keyboard.
+    TextEditModal* editor = new TextEditModal(timeline->object(), viewport());
+    editor->move(mapFromScene(label.topLeft()));
     editor->show();
-    editor->move(viewport()->mapToGlobal(mapFromScene(label.topLeft())));
 }
 
 void TimelineLabelView::mouseMoveEvent(QMouseEvent* event)

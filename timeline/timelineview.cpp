@@ -212,9 +212,11 @@ void TimelineView::refreshToEntityInstance(EntityInstance* inst, bool cleanKeys)
     if (labelView)
         labelView->setSceneRect(0, 0, labelView->viewport()->width(), sceneRect().height());
     const int maxHeight = totalHeight + horizontalScrollBar()->sizeHint().height() - 25;
-    setMaximumHeight(qMax(0, maxHeight));
+    // Never below the least height: a maximum under the minimum makes the layout
+    // centre the view below its cell.
+    setMaximumHeight(qMax(minimumHeight(), maxHeight));
     if (labelView) {
-        labelView->setMaximumHeight(maximumHeight());
+        labelView->setMaximumHeight(qMax(labelView->minimumHeight(), maximumHeight()));
         labelView->verticalScrollBar()->setValue(verticalScrollBar()->value());
     }
     setHandleToTime();

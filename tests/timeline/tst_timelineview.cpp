@@ -358,12 +358,12 @@ private slots:
         Object* sprite = editor.addKeyedObject("arm", {0});
         editor.show(0);
         TimelineLabelView* labels = editor.dock->timelineLabelView;
-        const auto editors = [] {
+        // The editor opens inside the names column.
+        const auto editors = [labels] {
             QList<TextEditModal*> found;
-            for (QWidget* widget : QApplication::topLevelWidgets())
-                if (TextEditModal* modal = qobject_cast<TextEditModal*>(widget))
-                    if (modal->isVisible())
-                        found << modal;
+            for (TextEditModal* modal : labels->findChildren<TextEditModal*>())
+                if (modal->isVisible())
+                    found << modal;
             return found;
         };
         // The animation's meta-data row is the last row: its name opens nothing.
@@ -382,9 +382,17 @@ private slots:
         QCOMPARE(editors().size(), 1);
         TextEditModal* rename = editors().first();
         QCOMPARE(rename->lineEdit->text(), QStringLiteral("arm"));
-        rename->lineEdit->setText("leg");
+        QTest::keyClicks(rename->lineEdit, QStringLiteral("leg"));
         QTest::keyClick(rename->lineEdit, Qt::Key_Return);
         QCOMPARE(sprite->name(), QStringLiteral("leg"));
+        QTRY_VERIFY(editors().isEmpty());
+        // A click elsewhere ends the editing with the typed name.
+        QTest::mouseDClick(labels->viewport(), Qt::LeftButton, Qt::NoModifier,
+                           labels->mapFromScene(rows->textLabelRectAt(objectRowY).center()));
+        QCOMPARE(editors().size(), 1);
+        QTest::keyClicks(editors().first()->lineEdit, QStringLiteral("hip"));
+        QTest::mouseClick(labels->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(5, labels->viewport()->height() - 3));
+        QCOMPARE(sprite->name(), QStringLiteral("hip"));
         QTRY_VERIFY(editors().isEmpty());
     }
 
