@@ -11,6 +11,7 @@
 #include "canvas/transformcontrolitemgroup.h"
 #include "document/commands/structure/renameobjectcommand.h"
 #include "document/kelxdata.h"
+#include "model/animation.h"
 #include "model/entity.h"
 #include "model/kelvanesettings.h"
 #include "model/mainlinekey.h"
@@ -18,6 +19,7 @@
 #include "model/objectref.h"
 #include "model/zorderref.h"
 #include "model/timeline.h"
+#include "model/timelinekey.h"
 #include "panels/objectlistdelegate.h"
 #include "panels/viewdrag.h"
 
@@ -29,7 +31,71 @@ ObjectsInFrameView::ObjectsInFrameView(QWidget* parent) : QListView(parent)
     setItemDelegate(rows);
     setMouseTracking(true);
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &ObjectsInFrameView::onSelectionChanged);
+    connect(items, &QStandardItemModel::dataChanged, this, &ObjectsInFrameView::modelEdited);
+    connect(items, &QStandardItemModel::rowsInserted, this, &ObjectsInFrameView::modelEdited);
+    connect(items, &QStandardItemModel::rowsRemoved, this, &ObjectsInFrameView::modelEdited);
+    connect(items, &QStandardItemModel::rowsMoved, this, &ObjectsInFrameView::modelEdited);
+    connect(items, &QStandardItemModel::layoutChanged, this, &ObjectsInFrameView::modelEdited);
+    connect(items, &QStandardItemModel::modelReset, this, &ObjectsInFrameView::modelEdited);
     connect(items, &QStandardItemModel::dataChanged, this, &ObjectsInFrameView::on_listView_dataChanged);
+}
+
+void ObjectsInFrameView::modelEdited()
+{
+    rowByNameKnown = false;
+    if (!fillingRows)
+        shownRowsKnown = false;
+}
+
+// The same text and picture the key's list items are made with, without making them.
+QVector<ObjectsInFrameView::ShownRow> ObjectsInFrameView::rowsOf(MainlineKey* key, bool* complete)
+{
+    QVector<ShownRow> result;
+    *complete = true;
+    const int count = key->zRefCount();
+    result.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        ZRef* reference = key->zRef(i);
+        ShownRow row;
+        if (!reference) {
+            // A gap keeps whatever item the row had.
+            *complete = false;
+            result.append(row);
+            continue;
+        }
+        row.objectId = reference->objectId();
+        Animation* animation = reference->parentAnimation();
+        Timeline* line = animation ? animation->timelineFromObjectId(row.objectId) : nullptr;
+        Entity* entity = line ? line->parentEntity() : nullptr;
+        if (Object* found = entity ? entity->objectFromId(row.objectId) : nullptr)
+            row.name = found->name();
+        if (!reference->parentMainlineKey())
+            row.picture = -1;
+        else if (TimelineKey* shown = reference->isSprite() ? reference->timelineKey(false, false, false) : nullptr)
+            row.picture = shown->fileInfo().pixmap(false).cacheKey();
+        else if (reference->isBox())
+            row.picture = -2;
+        else if (reference->isPoint())
+            row.picture = -3;
+        result.append(row);
+    }
+    return result;
+}
+
+void ObjectsInFrameView::showKey(MainlineKey* key)
+{
+    if (!key)
+        return;
+    bool complete = true;
+    QVector<ShownRow> wanted = rowsOf(key, &complete);
+    if (shownRowsKnown && complete && wanted == shownRows)
+        return;
+    fillingRows = true;
+    key->setModelToZOrderedRefs(items);
+    fillingRows = false;
+    rowByNameKnown = false;
+    shownRows = std::move(wanted);
+    shownRowsKnown = complete;
 }
 
 KelvaneCanvasScene* ObjectsInFrameView::scene() const
@@ -39,12 +105,15 @@ KelvaneCanvasScene* ObjectsInFrameView::scene() const
 
 QModelIndex ObjectsInFrameView::indexByName(const QString& name) const
 {
-    for (int r = 0; r < items->rowCount(); ++r) {
-        const QModelIndex index = items->index(r, 0);
-        if (index.data(Qt::DisplayRole).toString() == name)
-            return index;
+    if (!rowByNameKnown) {
+        rowByName.clear();
+        rowByName.reserve(items->rowCount());
+        for (int r = items->rowCount() - 1; r >= 0; --r)
+            rowByName.insert(items->index(r, 0).data(Qt::DisplayRole).toString(), r);
+        rowByNameKnown = true;
     }
-    return QModelIndex();
+    const auto found = rowByName.constFind(name);
+    return found == rowByName.constEnd() ? QModelIndex() : items->index(found.value(), 0);
 }
 
 int ObjectsInFrameView::slotAt(const QPoint& pos) const
@@ -62,7 +131,7 @@ void ObjectsInFrameView::refill()
         return;
     const bool wasRefilling = refilling;
     refilling = true;
-    key->setModelToZOrderedRefs(items);
+    showKey(key);
     setSelectionToScene();
     refilling = wasRefilling;
 }

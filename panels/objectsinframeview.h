@@ -1,10 +1,13 @@
 #ifndef OBJECTSINFRAMEVIEW_H
 #define OBJECTSINFRAMEVIEW_H
 
+#include <QHash>
 #include <QItemSelection>
 #include <QListView>
+#include <QVector>
 
 class KelvaneCanvasScene;
+class MainlineKey;
 class ObjectListDelegate;
 class QStandardItemModel;
 
@@ -18,6 +21,9 @@ public:
     explicit ObjectsInFrameView(QWidget* parent = nullptr);
 
     QModelIndex indexByName(const QString& name) const;
+    // Shows the key's z references, front-most on top. The rows are made anew only when the
+    // order, a name or an icon differs from what the list shows; else the items stay as they are.
+    void showKey(MainlineKey* key);
     QStandardItemModel* model() const { return items; }
     ObjectListDelegate* delegate() const { return rows; }
     KelvaneCanvasScene* scene() const;
@@ -56,8 +62,29 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    // What one row shows: its object, its text and the picture behind its icon.
+    struct ShownRow
+    {
+        int objectId = -1;
+        QString name;
+        qint64 picture = 0;
+        bool operator==(const ShownRow& other) const
+        {
+            return objectId == other.objectId && picture == other.picture && name == other.name;
+        }
+    };
+    static QVector<ShownRow> rowsOf(MainlineKey* key, bool* complete);
+    // Any change of the model not made by showKey makes both the shown rows and the name map stale.
+    void modelEdited();
+
     QStandardItemModel* items = nullptr;
     ObjectListDelegate* rows = nullptr;
+    QVector<ShownRow> shownRows;
+    bool shownRowsKnown = false;
+    bool fillingRows = false;
+    // Name to the first row with that text; rebuilt on the first look-up after the rows change.
+    mutable QHash<QString, int> rowByName;
+    mutable bool rowByNameKnown = false;
 };
 
 #endif

@@ -77,7 +77,7 @@ void ObjectsInFrameWidget::on_topLevelChanged(bool floating)
 void ObjectsInFrameWidget::showKey(MainlineKey* key)
 {
     currentKey = key->address();
-    key->setModelToZOrderedRefs(listView->model());
+    listView->showKey(key);
 }
 
 void ObjectsInFrameWidget::refreshToEntityInstance(EntityInstance* entityInstance)

@@ -3,11 +3,16 @@
 #include <QStandardItemModel>
 
 #include "canvas/entityinstance.h"
+#include "canvas/kelvanecanvasscene.h"
 #include "canvas/objectgraphicsproxy.h"
+#include "document/commands/refs/changezordercommand.h"
+#include "document/commands/structure/renameobjectcommand.h"
 #include "model/animation.h"
 #include "model/entity.h"
 #include "model/mainlinekey.h"
 #include "model/object.h"
+#include "model/timeline.h"
+#include "model/timelinekey.h"
 #include "model/zorderref.h"
 #include "panels/objectlistdelegate.h"
 #include "panels/objectsinframeview.h"
@@ -154,6 +159,84 @@ private slots:
         list.view()->setSelectionToScene();
         QCOMPARE(list.view()->selectionModel()->selectedIndexes().size(), 1);
         QCOMPARE(list.view()->currentIndex().data().toString(), QStringLiteral("A"));
+    }
+
+    // Each pose refreshes the list: its rows are made again only when the drawing order, a
+    // name or a picture changes; rows and canvas items still find each other afterwards.
+    void posesRefillOnlyOnChange_data()
+    {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<int>("time");
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<bool>("kept");
+        QTest::addColumn<QColor>("aColour");
+        QTest::newRow("same key later") << QString() << 250 << QStringList({"C", "B", "A"}) << true << QColor(Qt::red);
+        QTest::newRow("other order") << "reorder" << 500 << QStringList({"A", "C", "B"}) << false << QColor(Qt::blue);
+        QTest::newRow("renamed") << "rename" << 250 << QStringList({"C", "Bee", "A"}) << false << QColor(Qt::red);
+        QTest::newRow("other picture") << QString() << 500 << QStringList({"C", "B", "A"}) << false << QColor(Qt::blue);
+    }
+    void posesRefillOnlyOnChange()
+    {
+        QFETCH(QString, edit);
+        QFETCH(int, time);
+        QFETCH(QStringList, shown);
+        QFETCH(bool, kept);
+        QFETCH(QColor, aColour);
+        ZList list;
+        ModelFixture& fixture = list.canvas.fixture;
+        list.folder.image("red.png", 8, 8, Qt::red);
+        list.folder.image("blue.png", 8, 8, Qt::blue);
+        Timeline* aLine = fixture.timelineOf(fixture.entity->objectFromName(QStringLiteral("A")));
+        aLine->key(0)->fileInfo().setFile(fixture.document.file(QStringLiteral("red.png"), true));
+        aLine->key(1)->fileInfo().setFile(fixture.document.file(QStringLiteral("blue.png"), true));
+        QObject::connect(&list.canvas.scene, &KelvaneCanvasScene::refreshedEntityInstance, &list.dock,
+                         qOverload<EntityInstance*>(&ObjectsInFrameWidget::refreshToEntityInstance));
+        list.canvas.setTime(0);
+        QCOMPARE(list.rows(), QStringList({"C", "B", "A"}));
+        if (edit == "reorder")
+            list.canvas.stack.push(new ChangeZOrderCommand(*fixture.animation->mainlineKeyFromTime(500, true), 0, 2));
+        if (edit == "rename") {
+            QString bee = QStringLiteral("Bee");
+            list.canvas.stack.push(new RenameObjectCommand(fixture.entity->objectFromName(QStringLiteral("B")), bee));
+        }
+
+        QStandardItemModel* model = list.view()->model();
+        QList<QStandardItem*> before;
+        for (int r = 0; r < model->rowCount(); ++r)
+            before << model->item(r);
+        int poses = 0;
+        QObject::connect(&list.canvas.scene, &KelvaneCanvasScene::refreshedEntityInstance, &list.dock,
+                         [&poses]() { ++poses; });
+        QSignalSpy inserted(model, &QStandardItemModel::rowsInserted);
+        QSignalSpy removed(model, &QStandardItemModel::rowsRemoved);
+        QSignalSpy changed(model, &QStandardItemModel::dataChanged);
+        list.canvas.setTime(time);
+        QVERIFY(poses > 0);
+        QCOMPARE(list.rows(), shown);
+        QList<QStandardItem*> after;
+        for (int r = 0; r < model->rowCount(); ++r)
+            after << model->item(r);
+        if (kept) {
+            QCOMPARE(after, before);
+            QCOMPARE(inserted.size() + removed.size() + changed.size(), 0);
+        } else {
+            QVERIFY(after != before);
+        }
+        const QIcon aIcon = model->item(shown.indexOf("A"))->icon();
+        QCOMPARE(aIcon.pixmap(8, 8).toImage().pixelColor(4, 4), aColour);
+
+        // A click on each row selects that object alone; the canvas selection finds its row.
+        for (int r = 0; r < shown.size(); ++r) {
+            QTest::mouseClick(list.view()->viewport(), Qt::LeftButton, Qt::NoModifier, list.rowRect(r).center());
+            const QList<QGraphicsItem*> selected = list.canvas.scene.selectedItems();
+            QCOMPARE(selected.size(), 1);
+            QCOMPARE(list.canvas.instance->timelineProxy(shown.at(r)), selected.first());
+        }
+        list.canvas.scene.clearSelection();
+        list.canvas.instance->timelineProxy(shown.at(1))->setSelected(true);
+        list.view()->setSelectionToScene();
+        QCOMPARE(list.view()->selectionModel()->selectedIndexes().size(), 1);
+        QCOMPARE(list.view()->currentIndex().row(), 1);
     }
 
     // Control and the wheel change the row size within 16..200 pixels.
