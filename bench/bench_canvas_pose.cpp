@@ -10,11 +10,15 @@
 //    and that floor together. The same again for plain items carrying the
 //    flags the editor's items need (movable, selectable, sending geometry
 //    changes), which make Qt hand every move to itemChange as QVariants:
-//    canvas_over_flagged_floor. The floors' own growth from 100 objects is
-//    shown beside the canvas's. Last, the floor's moves made on the canvas's
-//    own items in its own scene, with none of the canvas's pose: what Qt and
-//    the items' own overrides charge to move the editor's items, against the
-//    plain floor (own_items_floor_over_floor), and the canvas against that
+//    canvas_over_flagged_floor. Growth figures (cost per object over that of
+//    the median run at 10 or 100 objects) for the plain floor, the canvas and
+//    the other floors, each also over the plain floor's own growth in the same
+//    run (<name>_growth_over_floor_growth_n<from>), which is what their targets
+//    are stated against; after the run, stderr lists them all from medians
+//    alone. Last, the floor's moves made on the canvas's own items in its own
+//    scene, with none of the canvas's pose: what Qt and the items' own
+//    overrides charge to move the editor's items, against the plain floor
+//    (own_items_floor_over_floor), and the canvas against that
 //    (canvas_over_own_items_floor), with its growth from 100 objects.
 //  - paintScene: the posed scene rendered into a 1920x1080 image against the
 //    same pixmaps drawn at the same transforms by a bare QPainter loop.
@@ -31,9 +35,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <ctime>
 #include <map>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "canvas/entityinstance.h"
 #include "canvas/kelvanecanvasscene.h"
@@ -179,21 +186,104 @@ struct OwnItems
     QVector<QGraphicsPixmapItem*> items;
 };
 
-// Cost per object by object count, for the growth figures: the canvas, and the
-// model pose with each floor's items.
-std::map<int, double> canvasNsPerObject;
-std::map<int, double> floorNsPerObject;
-std::map<int, double> flaggedFloorNsPerObject;
-std::map<int, double> ownItemsFloorNsPerObject;
-
-// Cost at objectCount over the cost at the run of 100 objects, when that run has been made.
-void setGrowth(benchmark::State& state, const char* name, std::map<int, double>& costs, int objectCount,
-               double cost)
+// Cost per object of every run by object count, for the growth figures: the
+// canvas, and the model pose with each floor's items. The library first calls a
+// benchmark with fewer iterations to size it; only the runs with the most
+// iterations at a count are the ones it reports, one per repetition.
+struct Run
 {
-    costs[objectCount] = cost;
-    const auto smallest = costs.find(100);
-    if (objectCount > 100 && smallest != costs.end() && smallest->second > 0)
-        state.counters[name] = cost / smallest->second;
+    benchmark::IterationCount iterations;
+    double cost;
+};
+using Costs = std::map<int, std::vector<Run>>;
+Costs canvasNsPerObject;
+Costs floorNsPerObject;
+Costs flaggedFloorNsPerObject;
+Costs ownItemsFloorNsPerObject;
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0.0;
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// The reported runs' costs at objectCount.
+std::vector<double> reportedAt(const Costs& costs, int objectCount)
+{
+    std::vector<double> values;
+    const auto found = costs.find(objectCount);
+    if (found == costs.end())
+        return values;
+    benchmark::IterationCount most = 0;
+    for (const Run& run : found->second)
+        most = std::max(most, run.iterations);
+    for (const Run& run : found->second) {
+        if (run.iterations == most)
+            values.push_back(run.cost);
+    }
+    return values;
+}
+
+// The median cost per object at objectCount, 0 when no run of that count has been made.
+double medianAt(const Costs& costs, int objectCount)
+{
+    return median(reportedAt(costs, objectCount));
+}
+
+// A run's cost at objectCount over the median of the reported runs at from, when those
+// have been made (with repetitions, every run at from comes first); 0 otherwise.
+double growth(const Costs& costs, int objectCount, int from, double cost)
+{
+    const double base = medianAt(costs, from);
+    return objectCount > from && base > 0 ? cost / base : 0.0;
+}
+
+// The growth from `from` objects of a cost, as a counter, and stated against the plain
+// floor's own growth over the same counts in this run.
+void setGrowth(benchmark::State& state, const std::string& name, Costs& costs, int objectCount, int from,
+               double cost, double floorGrowth)
+{
+    const double grown = growth(costs, objectCount, from, cost);
+    if (grown <= 0)
+        return;
+    const std::string suffix = "_per_object_over_n" + std::to_string(from);
+    state.counters[name + suffix] = grown;
+    if (name != "floor" && floorGrowth > 0)
+        state.counters[name + "_growth_over_floor_growth_n" + std::to_string(from)] = grown / floorGrowth;
+}
+
+// After the run: every growth figure from the medians of the repetitions alone, on stderr
+// so that a machine-readable report on stdout stays whole.
+void printMedianGrowth()
+{
+    const std::vector<std::pair<const char*, const Costs*>> series = {
+        {"canvas", &canvasNsPerObject},
+        {"flagged_floor", &flaggedFloorNsPerObject},
+        {"own_items_floor", &ownItemsFloorNsPerObject},
+    };
+    for (int from : {10, 100}) {
+        for (const auto& counted : floorNsPerObject) {
+            const int objectCount = counted.first;
+            const std::vector<double> runs = reportedAt(floorNsPerObject, objectCount);
+            const double floorBase = medianAt(floorNsPerObject, from);
+            if (objectCount <= from || floorBase <= 0 || runs.empty())
+                continue;
+            const double floorGrowth = median(runs) / floorBase;
+            std::fprintf(stderr, "growth from %d to %d objects (medians of %zu runs): floor %.2f", from, objectCount,
+                         runs.size(), floorGrowth);
+            for (const auto& [name, costs] : series) {
+                const double base = medianAt(*costs, from);
+                const double now = medianAt(*costs, objectCount);
+                if (base > 0 && now > 0)
+                    std::fprintf(stderr, ", %s %.2f (%.2f x the floor's)", name, now / base,
+                                 now / base / floorGrowth);
+            }
+            std::fprintf(stderr, "\n");
+        }
+    }
 }
 
 void canvasPose(benchmark::State& state)
@@ -297,17 +387,24 @@ void canvasPose(benchmark::State& state)
     state.counters["own_items_ns_per_object"] = ownNs;
     state.counters["own_items_floor_over_floor"] = modelNs + bareNs > 0 ? (modelNs + ownNs) / (modelNs + bareNs) : 0.0;
     state.counters["canvas_over_own_items_floor"] = modelNs + ownNs > 0 ? canvasNs / (modelNs + ownNs) : 0.0;
-    setGrowth(state, "floor_per_object_over_n100", floorNsPerObject, objectCount, modelNs + bareNs);
-    setGrowth(state, "flagged_floor_per_object_over_n100", flaggedFloorNsPerObject, objectCount,
-              modelNs + flaggedNs);
-    setGrowth(state, "own_items_floor_per_object_over_n100", ownItemsFloorNsPerObject, objectCount, modelNs + ownNs);
-    canvasNsPerObject[objectCount] = canvasNs;
-    for (int smaller : {10, 100}) {
-        const auto smallest = canvasNsPerObject.find(smaller);
-        if (objectCount > smaller && smallest != canvasNsPerObject.end() && smallest->second > 0)
-            state.counters[QStringLiteral("canvas_per_object_over_n%1").arg(smaller).toStdString()] =
-                canvasNs / smallest->second;
+    // Growth from the medians of the smaller runs, each against the plain floor's own.
+    const double floorNs = modelNs + bareNs;
+    for (int from : {10, 100}) {
+        const double floorGrowth = growth(floorNsPerObject, objectCount, from, floorNs);
+        setGrowth(state, "floor", floorNsPerObject, objectCount, from, floorNs, floorGrowth);
+        setGrowth(state, "canvas", canvasNsPerObject, objectCount, from, canvasNs, floorGrowth);
+        if (from == 100) {
+            setGrowth(state, "flagged_floor", flaggedFloorNsPerObject, objectCount, from, modelNs + flaggedNs,
+                      floorGrowth);
+            setGrowth(state, "own_items_floor", ownItemsFloorNsPerObject, objectCount, from, modelNs + ownNs,
+                      floorGrowth);
+        }
     }
+    const benchmark::IterationCount iterations = state.iterations();
+    floorNsPerObject[objectCount].push_back({iterations, floorNs});
+    canvasNsPerObject[objectCount].push_back({iterations, canvasNs});
+    flaggedFloorNsPerObject[objectCount].push_back({iterations, modelNs + flaggedNs});
+    ownItemsFloorNsPerObject[objectCount].push_back({iterations, modelNs + ownNs});
 }
 
 // One sprite as the bare loop draws it.
@@ -407,5 +504,6 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    printMedianGrowth();
     return 0;
 }

@@ -1,8 +1,16 @@
 // Image export of the example's walk: 100 frames at 256 x 256, each side timed in the same run.
 //  - numberedPngs: the export's numbered PNG files against a plain loop of the same frames
-//    (pose, QGraphicsScene::render into an image, QImage::save). Target: ratio <= 1.25.
-//  - gif: the export's GIF against that loop with the frames handed to Magick++ from memory
-//    and written with Magick::writeImages. Target: ratio <= 1.5.
+//    (pose, QGraphicsScene::render into an image, QImage::save on a pool of as many threads
+//    as the export's own writer uses, reported as "threads"). Target: ratio <= 1.25.
+//  - gif/<limit>: the export's GIF against that loop with the frames handed to Magick++ from
+//    memory and written with Magick::writeImages, both sides under the same Magick thread
+//    limit (the argument; 0 leaves the library's own), reported as "magick_threads".
+//    Target: ratio <= 1.5.
+//  - gifPerFrame/<frames>/<limit>/<shown>: the export's GIF of 100 and of 1000 frames, its
+//    cost per frame, and at 1000 frames that cost over the one at 100 in the same run
+//    ("per_frame_over_100_frames"; target <= 1.3), beside the plain loop's render alone per
+//    frame. With the editor window shown (1), as the user exports, and hidden (0), so that
+//    nothing repaints it while the export runs the event loop.
 //  - pngThreads: 100 rendered frames encoded and written by the worker threads, 4 against 1.
 //    Target, with 4 cores: ratio <= 0.5.
 // Counters: milliseconds of each side and their ratio.
@@ -17,8 +25,13 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QThreadPool>
 
+#include <algorithm>
 #include <chrono>
+#include <map>
+#include <utility>
 #include <vector>
 
 #include "app/kelvanewindow.h"
@@ -58,7 +71,7 @@ struct Example
                                    {QStringLiteral("kelvane"), QStringLiteral(KELVANE_EXAMPLE_DIR "/walker.kelx")});
         animation = scene()->animation();
         ExportRun measure(ExportSettings(), animation, window);
-        measure.setBoxToAnimationBoundingBox(animation, true, interval());
+        measure.setBoxToAnimationBoundingBox(animation, true, interval(FRAMES));
         box = measure.sourceRect;
         Magick::InitializeMagick(nullptr);
     }
@@ -70,7 +83,9 @@ struct Example
     }
 
     KelvaneCanvasScene* scene() const { return KelvaneSettings::mainScene; }
-    int interval() const { return animation->length() / FRAMES; }
+    int interval(int frames) const { return std::max(1, animation->length() / frames); }
+    // Whether the walk holds that many frames at its interval.
+    bool holds(int frames) const { return animation->length() / interval(frames) >= frames; }
     ExportSettings settings(ExportSettings::FileType type) const
     {
         ExportSettings s;
@@ -81,17 +96,18 @@ struct Example
         s.heightPercent = 100.0 * SIDE / box.height();
         return s;
     }
-    bool exportAs(ExportSettings::FileType type, const QString& base)
+    bool exportAs(ExportSettings::FileType type, const QString& base, int frames = FRAMES)
     {
         ExportRun run(settings(type), animation, window);
-        return run.run(base, {ExportRun::Job{animation, FRAMES, interval()}}, false);
+        return run.run(base, {ExportRun::Job{animation, frames, interval(frames)}}, false);
     }
     // The plain loop: pose, render, and hand each frame on.
-    template <typename Sink> void plainLoop(Sink sink)
+    template <typename Sink> void plainLoop(Sink sink, int frames = FRAMES)
     {
         EntityInstance* instance = scene()->entityInstance(-1);
-        for (int frame = 0; frame < FRAMES; ++frame) {
-            instance->setCurrentTime(frame * interval(), false, false, false, false, KelvaneSettings::updateStamp());
+        for (int frame = 0; frame < frames; ++frame) {
+            instance->setCurrentTime(frame * interval(frames), false, false, false, false,
+                                     KelvaneSettings::updateStamp());
             QImage image(SIDE, SIDE, QImage::Format_ARGB32_Premultiplied);
             image.fill(Qt::transparent);
             QPainter painter(&image);
@@ -109,6 +125,25 @@ struct Example
 
 Example* example = nullptr;
 
+// Magick's thread limit held at limit (0 keeps the library's own) while it lives.
+class MagickThreads
+{
+public:
+    explicit MagickThreads(int limit) : before(Magick::ResourceLimits::thread())
+    {
+        if (limit > 0)
+            Magick::ResourceLimits::thread(MagickCore::MagickSizeType(limit));
+    }
+    ~MagickThreads() { Magick::ResourceLimits::thread(before); }
+    MagickThreads(const MagickThreads&) = delete;
+    MagickThreads& operator=(const MagickThreads&) = delete;
+
+    static double current() { return double(Magick::ResourceLimits::thread()); }
+
+private:
+    MagickCore::MagickSizeType before;
+};
+
 void report(benchmark::State& state, double plain, double exported, const char* plainName, const char* exportName)
 {
     state.counters[plainName] = plain / state.iterations();
@@ -119,12 +154,20 @@ void report(benchmark::State& state, double plain, double exported, const char* 
 void numberedPngs(benchmark::State& state)
 {
     QTemporaryDir out;
+    // The export's writer takes one thread per core: the plain loop saves on as many.
+    const int threads = std::max(1, QThread::idealThreadCount());
     double plain = 0, exported = 0;
     for (auto _ : state) {
         Clock::time_point start = Clock::now();
-        example->plainLoop([&](int frame, const QImage& image) {
-            image.save(out.filePath(QStringLiteral("plain_%1.png").arg(frame)));
-        });
+        {
+            QThreadPool savers;
+            savers.setMaxThreadCount(threads);
+            example->plainLoop([&](int frame, const QImage& image) {
+                const QString path = out.filePath(QStringLiteral("plain_%1.png").arg(frame));
+                savers.start([image, path]() { image.save(path); });
+            });
+            savers.waitForDone();
+        }
         plain += msSince(start);
         start = Clock::now();
         if (!example->exportAs(ExportSettings::NumberedPngs, out.filePath(QStringLiteral("export"))))
@@ -134,11 +177,13 @@ void numberedPngs(benchmark::State& state)
     if (QImage(out.filePath(QStringLiteral("export_099.png"))).size() != QSize(SIDE, SIDE))
         state.SkipWithError("the export wrote no 100th frame of 256 x 256");
     report(state, plain, exported, "plain_ms", "export_ms");
+    state.counters["threads"] = threads;
 }
 
 void gif(benchmark::State& state)
 {
     QTemporaryDir out;
+    const MagickThreads limit(int(state.range(0)));
     double plain = 0, exported = 0;
     for (auto _ : state) {
         Clock::time_point start = Clock::now();
@@ -156,6 +201,70 @@ void gif(benchmark::State& state)
         exported += msSince(start);
     }
     report(state, plain, exported, "plain_ms", "export_ms");
+    state.counters["magick_threads"] = MagickThreads::current();
+}
+
+// Milliseconds per frame of the GIF export by window shown and frame count, for the growth figure.
+std::map<std::pair<bool, int>, double> gifMsPerFrame;
+
+// The editor window shown or hidden while it lives. Hidden, nothing repaints it while an
+// export runs the event loop (its progress dialog does once it appears), which leaves the
+// export's own cost.
+class WindowShown
+{
+public:
+    explicit WindowShown(bool shown) : before(example->window->isVisible())
+    {
+        example->window->setVisible(shown);
+    }
+    ~WindowShown() { example->window->setVisible(before); }
+    WindowShown(const WindowShown&) = delete;
+    WindowShown& operator=(const WindowShown&) = delete;
+
+private:
+    bool before;
+};
+
+void gifPerFrame(benchmark::State& state)
+{
+    const int frames = int(state.range(0));
+    const MagickThreads limit(int(state.range(1)));
+    if (!example->holds(frames)) {
+        state.SkipWithError("the walk is too short for that many frames");
+        return;
+    }
+    QTemporaryDir out;
+    const WindowShown shown(state.range(2) != 0);
+    const QString base = out.filePath(QStringLiteral("export"));
+    double exported = 0, rendered = 0;
+    for (auto _ : state) {
+        Clock::time_point start = Clock::now();
+        example->plainLoop([](int, const QImage& image) { benchmark::DoNotOptimize(image.constBits()); }, frames);
+        rendered += msSince(start);
+        start = Clock::now();
+        if (!example->exportAs(ExportSettings::Gif, base, frames)) {
+            state.SkipWithError("the export failed");
+            return;
+        }
+        exported += msSince(start);
+    }
+    Magick::Image written;
+    try {
+        written.ping(QString(base + QStringLiteral(".gif")).toStdString());
+    } catch (const std::exception&) {
+    }
+    if (written.columns() != size_t(SIDE) || written.rows() != size_t(SIDE)) {
+        state.SkipWithError("the export wrote no GIF of 256 x 256");
+        return;
+    }
+    const double perFrame = exported / state.iterations() / frames;
+    gifMsPerFrame[{state.range(2) != 0, frames}] = perFrame;
+    state.counters["per_frame_ms"] = perFrame;
+    state.counters["render_per_frame_ms"] = rendered / state.iterations() / frames;
+    state.counters["magick_threads"] = MagickThreads::current();
+    const auto first = gifMsPerFrame.find({state.range(2) != 0, FRAMES});
+    if (frames > FRAMES && first != gifMsPerFrame.end() && first->second > 0)
+        state.counters["per_frame_over_100_frames"] = perFrame / first->second;
 }
 
 void pngThreads(benchmark::State& state)
@@ -186,7 +295,14 @@ void pngThreads(benchmark::State& state)
 }
 
 BENCHMARK(numberedPngs)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(gif)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(gif)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(gifPerFrame)
+    ->Args({FRAMES, 1, 1})
+    ->Args({10 * FRAMES, 1, 1})
+    ->Args({FRAMES, 1, 0})
+    ->Args({10 * FRAMES, 1, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
 BENCHMARK(pngThreads)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 int main(int argc, char** argv)

@@ -59,8 +59,10 @@ std::vector<Size> randomSizes()
     return sizes;
 }
 
-// A plain MaxRects: every free rectangle scanned for every rectangle, split
-// and pruned pairwise; scores compared as (first, second) pairs.
+// A standard MaxRects: every free rectangle scanned for every rectangle (both
+// turns), the ones the placement overlaps split into maximal pieces, and the
+// pieces that lie inside another free rectangle dropped; scores compared as
+// (first, second) pairs. Rule 0 is best short side fit.
 class ReferencePacker
 {
 public:
@@ -102,6 +104,8 @@ public:
         }
         if (best.h == 0)
             return false;
+        // Split every free rectangle the placement overlaps into the up to four
+        // maximal rectangles around it; the ones it misses stay as they were.
         std::vector<Box> next;
         next.reserve(freeBoxes.size() + 4);
         for (const Box& f : freeBoxes) {
@@ -109,7 +113,6 @@ public:
                 next.push_back(f);
                 continue;
             }
-            pieces.clear();
             if (best.y > f.y)
                 pieces.push_back({f.x, f.y, f.w, best.y - f.y});
             if (best.y + best.h < f.y + f.h)
@@ -118,12 +121,10 @@ public:
                 pieces.push_back({f.x, f.y, best.x - f.x, f.h});
             if (best.x + best.w < f.x + f.w)
                 pieces.push_back({best.x + best.w, f.y, f.x + f.w - best.x - best.w, f.h});
-            split.insert(split.end(), pieces.begin(), pieces.end());
         }
-        next.insert(next.end(), split.begin(), split.end());
-        split.clear();
+        prunePieces(next);
         freeBoxes.swap(next);
-        prune();
+        pieces.clear();
         used.push_back(best);
         return true;
     }
@@ -146,21 +147,28 @@ private:
         return a.x >= b.x && a.y >= b.y && a.x + a.w <= b.x + b.w && a.y + a.h <= b.y + b.h;
     }
 
-    void prune()
+    // The untouched rectangles contain none of each other, and none of them can
+    // lie inside a piece cut from another: only the new pieces need checking.
+    // A piece goes when it lies inside an untouched rectangle or inside another
+    // piece; of equal pieces, the last one stays.
+    void prunePieces(std::vector<Box>& kept) const
     {
-        for (size_t i = 0; i < freeBoxes.size(); ++i) {
-            for (size_t j = i + 1; j < freeBoxes.size(); ++j) {
-                if (inside(freeBoxes[i], freeBoxes[j])) {
-                    freeBoxes.erase(freeBoxes.begin() + i);
-                    --i;
-                    break;
-                }
-                if (inside(freeBoxes[j], freeBoxes[i])) {
-                    freeBoxes.erase(freeBoxes.begin() + j);
-                    --j;
-                }
-            }
+        const size_t untouched = kept.size();
+        for (size_t k = 0; k < pieces.size(); ++k) {
+            const Box& piece = pieces[k];
+            bool covered = false;
+            for (size_t o = 0; o < untouched && !covered; ++o)
+                covered = inside(piece, kept[o]);
+            for (size_t m = 0; m < pieces.size() && !covered; ++m)
+                covered = m != k && inside(piece, pieces[m]) && (m > k || !same(piece, pieces[m]));
+            if (!covered)
+                kept.push_back(piece);
         }
+    }
+
+    static bool same(const Box& a, const Box& b)
+    {
+        return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;
     }
 
     static int shared(int a0, int a1, int b0, int b1)
@@ -188,7 +196,6 @@ private:
     int binH;
     std::vector<Box> freeBoxes;
     std::vector<Box> used;
-    std::vector<Box> split;
     std::vector<Box> pieces;
 };
 
