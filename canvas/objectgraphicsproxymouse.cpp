@@ -498,6 +498,10 @@ QVariant ObjectGraphicsProxy::itemChange(GraphicsItemChange change, const QVaria
             result = QGraphicsPixmapItem::itemChange(change, result);
             box->refreshDeepestChildrenInfoToSelf2(this);
         }
+        // The mesh handles go along with whatever moved; unbound controls have nothing to place.
+        SkinTransformControls* controls = canvas->skinTransformControls();
+        if (controls && controls->proxy)
+            controls->refreshSkin(true);
         return result;
     }
     if (change == ItemPositionHasChanged && canvas) {

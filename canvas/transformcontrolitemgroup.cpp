@@ -35,6 +35,8 @@
 namespace {
 
 const double BoxZ = 1030000;
+// The pivot stays stacked over the size handles: a press on its drawn circle takes the pivot.
+const double PivotZ = BoxZ + 1;
 
 // The box's outer rectangle: it carries the box's transform but never takes the pointer, so
 // that presses and look-ups inside the box reach the objects.
@@ -84,7 +86,7 @@ TransformControlItemGroup::TransformControlItemGroup()
     rotateLine->setPen(QPen(Qt::SolidLine));
     rotateLine->setZValue(BoxZ);
     pivotHandle = new PivotHandle(this, nullptr, 10);
-    pivotHandle->setZValue(BoxZ);
+    pivotHandle->setZValue(PivotZ);
 
     rotateCursor = new TransformPixmapItem(TransformPixmapItem::rotateCursorPixmap(), this);
     rotateCursor->setOffset(0, -rotateCursor->pixmap().height() / 2.0);
@@ -571,7 +573,7 @@ bool TransformControlItemGroup::handleBeingHovered(bool ignorePivot) const
 
 void TransformControlItemGroup::bringPivotToFront()
 {
-    pivotHandle->setZValue(65000);
+    pivotHandle->setZValue(PivotZ);
 }
 
 namespace {
@@ -629,7 +631,6 @@ void TransformControlItemGroup::hoverLeaveEvent(QGraphicsSceneHoverEvent* event)
 {
     resizeCursor->hide();
     rotateCursor->hide();
-    pivotHandle->setZValue(-300);
     QGraphicsItemGroup::hoverLeaveEvent(event);
 }
 
@@ -730,7 +731,6 @@ void TransformControlItemGroup::mousePressEvent(QGraphicsSceneMouseEvent* event)
     dragging = true;
     currentHandle = choice;
     pivotHandle->startShrink(true);
-    pivotHandle->setZValue(-4);
     rotateHandle->setZValue(10000);
     event->accept();
 }
