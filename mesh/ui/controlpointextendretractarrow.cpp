@@ -2,6 +2,7 @@
 
 #include <QGraphicsSceneMouseEvent>
 
+#include "canvas/kelvanecanvasscene.h"
 #include "canvas/objectgraphicsproxy.h"
 #include "canvas/topz.h"
 #include "mesh/skininfo.h"
@@ -25,6 +26,8 @@ void ControlPointExtendRetractArrow::mousePressEvent(QGraphicsSceneMouseEvent* e
 {
     ObjectGraphicsProxy* item = controls ? controls->proxy : nullptr;
     if (item) {
+        if (KelvaneCanvasScene* canvas = item->canvasScene())
+            canvas->savedSelection.setToSelection(canvas);
         SkinInfo& mesh = item->currentSkin;
         const int columnCount = mesh.segXSize(segment);
         const int rowCount = mesh.segYSize(segment);

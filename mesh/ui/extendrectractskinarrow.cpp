@@ -81,6 +81,7 @@ void ExtendRectractSkinArrow::mousePressEvent(QGraphicsSceneMouseEvent* event)
 {
     KelvaneCanvasScene* canvas = scene();
     if (controls && controls->proxy && canvas) {
+        canvas->savedSelection.setToSelection(canvas);
         meshModeAtPress = canvas->skinMode() != nullptr;
         if (extend)
             extendPress();

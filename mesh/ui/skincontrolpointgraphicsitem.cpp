@@ -129,6 +129,9 @@ void SkinControlPointGraphicsItem::mousePressEvent(QGraphicsSceneMouseEvent* eve
     if (item)
         item->setFlag(ItemIsMovable, false);
     KelvaneCanvasScene* canvas = scene();
+    // Undo of the drag brings back the objects selected before this press.
+    if (canvas)
+        canvas->savedSelection.setToSelection(canvas);
     if (canvas && canvas->skinMode() && event->buttons() == Qt::RightButton) {
         const bool exactlyControl = event->modifiers() == Qt::ControlModifier;
         if (isSelected()) {

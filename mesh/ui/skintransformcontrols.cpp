@@ -756,6 +756,10 @@ bool SkinTransformControls::isPossibleExtensionBone(ObjectGraphicsProxy* bone, b
         return false;
     if (ObjectGraphicsProxy* last = lastSkinParent())
         extendArrow->lastBoneId = last->objectId;
+    // A bone is offered only where the pointer is over the mesh's last segment; elsewhere
+    // the arrow stays by the mesh as with no bone at all.
+    if (bone && !proxy->segShape(-1, false).contains(scenePos))
+        bone = nullptr;
     KelvaneCanvasScene* canvas = scene();
     MainlineKey* key = canvas ? canvas->mainlineKey(false) : nullptr;
     const int lastSegment = proxy->currentSkin.segments.size() - 1;

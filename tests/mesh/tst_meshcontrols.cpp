@@ -168,6 +168,9 @@ private slots:
         QCOMPARE(canvas.steps().size(), 1);
         canvas.stack.undo();
         QCOMPARE(canvas.keyedMesh(flag), chain(1, 2, 3));
+        // The skin was selected when the arrow was pressed and stays so, with its handles.
+        QCOMPARE(canvas.scene()->selectedItems(), QList<QGraphicsItem*>{canvas.item(flag)});
+        QCOMPARE(shownItems<SkinControlPointGraphicsItem>(canvas.scene()).size(), 6);
     }
 
     void addColumnArrow_data()

@@ -118,6 +118,10 @@ private slots:
         COMPARE_POINT(handle->pos(), QPointF(42, -21));
         canvas.stack.undo();
         QCOMPARE(canvas.keyedMesh(flag), mesh);
+        // The skin was selected when the handle was pressed, so it stays selected with its handles.
+        QCOMPARE(canvas.scene()->selectedItems(), QList<QGraphicsItem*>{canvas.item(flag)});
+        QCOMPARE(canvas.controls()->proxy, canvas.item(flag));
+        QVERIFY(canvas.controls()->controlPoint(0, 2, 0) && canvas.controls()->controlPoint(0, 2, 0)->isVisible());
 
         // A click that moves nothing is still one step.
         handle = canvas.controls()->controlPoint(0, 2, 0);
@@ -260,19 +264,30 @@ private slots:
         COMPARE_POINT(keyed.vertUV(0, 0, 0), QPointF(0, 0));
     }
 
-    // A bone under the pointer that hangs from the mesh's last bone is offered; the extend
-    // arrow then adds a segment that follows it.
+    // A bone that hangs from the mesh's last bone is offered where the pointer is over both
+    // it and the mesh's last segment; the extend arrow then adds a segment that follows it.
     void extendOntoOfferedBone()
     {
         SkinCanvas canvas;
         Object* upper = canvas.addBoneAt(QStringLiteral("upper"), QPointF(-100, 0));
         Object* lower = canvas.addBoneAt(QStringLiteral("lower"), QPointF(100, 0), 0.0, upper);
-        Object* flag = canvas.addSkin(QStringLiteral("flag"), SkinCanvas::twoColours(QSize(100, 20), Qt::green, Qt::red),
-                                      SkinCanvas::grid(QRectF(0, -10, 100, 20), 2, 2), {upper});
+        // The mesh runs from x -100 to 60 on the canvas, over the start of the lower bone.
+        Object* flag = canvas.addSkin(QStringLiteral("flag"), SkinCanvas::twoColours(QSize(160, 20), Qt::green, Qt::red),
+                                      SkinCanvas::grid(QRectF(0, -10, 160, 20), 2, 2), {upper});
         canvas.show();
         canvas.select(flag);
         SkinTransformControls* controls = canvas.controls();
         QVERIFY(controls->extendArrow->isVisible());
+        const QPointF home = controls->extendArrow->pos();
+        QCOMPARE(controls->extendArrow->boneId, upper->id());
+
+        // Over the child bone but off the mesh: nothing is offered.
+        const QPointF offMesh(100, 0);
+        QVERIFY(canvas.view.items(canvas.viewPoint(offMesh)).contains(canvas.item(lower)));
+        canvas.move(offMesh, Qt::NoButton);
+        QCOMPARE(controls->extendArrow->boneId, upper->id());
+        COMPARE_POINT(controls->extendArrow->pos(), home);
+
         canvas.move(QPointF(30, 0), Qt::NoButton);
         QCOMPARE(controls->extendArrow->boneId, lower->id());
         COMPARE_POINT(controls->extendArrow->pos(), QPointF(30 + controls->extendArrow->pixmap().width() / 2.0, 0));
@@ -328,6 +343,8 @@ private slots:
         canvas.stack.undo();
         QCOMPARE(canvas.keyedMesh(flag), mesh);
         QVERIFY(key->refFromTimeline(canvas.fixture.timelineOf(flag), 2));
+        QCOMPARE(canvas.scene()->selectedItems(), QList<QGraphicsItem*>{canvas.item(flag)});
+        QVERIFY(controls->retractArrow->isVisible());
     }
 
     // Dragging a handle in the texture editor writes the coordinate under it; the release keeps it.

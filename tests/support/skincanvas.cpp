@@ -85,10 +85,46 @@ SkinInfo& SkinCanvas::shownMesh(Object* skin)
 
 void SkinCanvas::select(Object* object)
 {
+    // Nothing selected, so no handles or arrows lie over the object; then a click on it.
     scene()->clearSelection();
-    item(object)->setSelected(true);
-    // As a click leaves it: the selection an undo step brings back.
-    scene()->savedSelection.setToSelection(scene());
+    const QPointF at = clickPoint(object);
+    press(at);
+    release(at);
+}
+
+QPointF SkinCanvas::clickPoint(Object* object) const
+{
+    // The point of the object's shape (of its mesh, for a skin) nearest its middle where no
+    // other object lies.
+    ObjectGraphicsProxy* target = item(object);
+    const QRectF bounds = target->sceneBoundingRect();
+    QPointF best = bounds.center();
+    double bestDistance = -1;
+    const int steps = 24;
+    for (int i = 1; i < steps; ++i) {
+        for (int j = 1; j < steps; ++j) {
+            // Where a click through the view lands, and what the view finds there.
+            const QPoint pixel = viewPoint(
+                QPointF(bounds.left() + bounds.width() * i / steps, bounds.top() + bounds.height() * j / steps));
+            const QPointF at = view.mapToScene(pixel);
+            bool alone = true, found = false;
+            for (QGraphicsItem* under : view.items(pixel)) {
+                if (under == target)
+                    found = true;
+                else if (qgraphicsitem_cast<ObjectGraphicsProxy*>(under))
+                    alone = false;
+            }
+            bool onMesh = target->currentSkin.segments.isEmpty();
+            for (int s = 0; s < target->currentSkin.segments.size() && !onMesh; ++s)
+                onMesh = target->segShape(s, false).contains(at);
+            const double distance = QLineF(at, bounds.center()).length();
+            if (found && alone && onMesh && (bestDistance < 0 || distance < bestDistance)) {
+                best = at;
+                bestDistance = distance;
+            }
+        }
+    }
+    return best;
 }
 
 void SkinCanvas::doubleClick(QPointF scenePos, Qt::MouseButton button)

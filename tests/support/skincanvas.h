@@ -34,8 +34,10 @@ struct SkinCanvas : EditCanvas
     // The mesh keyed at time 0, and the item's current one.
     SkinInfo keyedMesh(Object* skin);
     SkinInfo& shownMesh(Object* skin);
-    // Selects the object's item alone, binding the controls to it.
+    // Selects the object's item alone with a click on it, binding the controls to it.
     void select(Object* object);
+    // A scene point where a click lands on the object's item.
+    QPointF clickPoint(Object* object) const;
     void doubleClick(QPointF scenePos, Qt::MouseButton button = Qt::LeftButton);
 };
 
