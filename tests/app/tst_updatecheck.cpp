@@ -162,23 +162,26 @@ private slots:
         QTest::addColumn<int>("mode");
         QTest::addColumn<qint64>("size");
         QTest::addColumn<QString>("report");
+        // Only the cap may stop a reply that comes fast; the deadline, the ones that do not.
+        QTest::addColumn<int>("deadlineMs");
         const QString tooLarge = QStringLiteral("Update check failed: reply too large");
         const QString timedOut = QStringLiteral("Update check failed: timed out");
-        QTest::newRow("2 MB") << int(UnrulyServer::Declared) << qint64(2 << 20) << tooLarge;
-        QTest::newRow("endless") << int(UnrulyServer::Endless) << qint64(0) << tooLarge;
-        QTest::newRow("a byte every 200 ms") << int(UnrulyServer::Trickle) << qint64(0) << timedOut;
-        QTest::newRow("no answer") << int(UnrulyServer::Silent) << qint64(0) << timedOut;
+        QTest::newRow("2 MB") << int(UnrulyServer::Declared) << qint64(2 << 20) << tooLarge << 60000;
+        QTest::newRow("endless") << int(UnrulyServer::Endless) << qint64(0) << tooLarge << 60000;
+        QTest::newRow("a byte every 200 ms") << int(UnrulyServer::Trickle) << qint64(0) << timedOut << 1000;
+        QTest::newRow("no answer") << int(UnrulyServer::Silent) << qint64(0) << timedOut << 1000;
     }
     void unrulyVersionPage()
     {
         QFETCH(int, mode);
         QFETCH(qint64, size);
         QFETCH(QString, report);
+        QFETCH(int, deadlineMs);
         UnrulyServer server(UnrulyServer::Mode(mode), size);
-        ShortDeadline deadline(1000);
+        ShortDeadline deadline(deadlineMs);
         EditorStart start({QStringLiteral("none")}, {{QStringLiteral("makerAddresses/updates"), server.base()},
                                                      {QStringLiteral("updateCheckSettings"), 1}});
-        QTRY_COMPARE_WITH_TIMEOUT(statusText(start.window), report, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(statusText(start.window), report, 60000);
         QTRY_VERIFY(start.window->findChildren<QNetworkReply*>().isEmpty());
     }
 
@@ -187,21 +190,23 @@ private slots:
     {
         QTest::addColumn<int>("mode");
         QTest::addColumn<QString>("note");
-        QTest::newRow("endless") << int(UnrulyServer::Endless) << QStringLiteral("reply too large");
-        QTest::newRow("a byte every 200 ms") << int(UnrulyServer::Trickle) << QStringLiteral("timed out");
+        QTest::addColumn<int>("deadlineMs");
+        QTest::newRow("endless") << int(UnrulyServer::Endless) << QStringLiteral("reply too large") << 60000;
+        QTest::newRow("a byte every 200 ms") << int(UnrulyServer::Trickle) << QStringLiteral("timed out") << 1000;
     }
     void unrulyChangeLog()
     {
         QFETCH(int, mode);
         QFETCH(QString, note);
+        QFETCH(int, deadlineMs);
         UnrulyServer server{UnrulyServer::Mode(mode)};
-        ShortDeadline deadline(1000);
+        ShortDeadline deadline(deadlineMs);
         QSettings().setValue(QStringLiteral("makerAddresses/updates"), server.base());
         UpdateAvailableDialog dialog(nullptr, false);
         dialog.show();
         QWebFrame* frame = dialog.webView->page()->mainFrame();
         const QString shown = QStringLiteral("The change log could not be shown: %1.").arg(note);
-        QTRY_COMPARE_WITH_TIMEOUT(frame->toPlainText(), shown, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(frame->toPlainText(), shown, 60000);
         QSettings().remove(QStringLiteral("makerAddresses"));
     }
 
