@@ -325,7 +325,8 @@ private slots:
         ScriptedPrompts prompts;
         {
             ImagePackingDialog dialog(nullptr, &project.document);
-            dialog.baseFileNameLineEdit->setText(base);
+            // Typed, as a user may name the output.
+            QTest::keyClicks(dialog.baseFileNameLineEdit, base);
             QTRY_VERIFY(okButton(dialog)->isEnabled());
             QTest::mouseClick(okButton(dialog), Qt::LeftButton);
         }
