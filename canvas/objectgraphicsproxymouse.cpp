@@ -498,9 +498,10 @@ QVariant ObjectGraphicsProxy::itemChange(GraphicsItemChange change, const QVaria
             result = QGraphicsPixmapItem::itemChange(change, result);
             box->refreshDeepestChildrenInfoToSelf2(this);
         }
-        // The mesh handles go along with whatever moved; unbound controls have nothing to place.
+        // During a drag the mesh handles go along with whatever moved; a pose places them once
+        // for the whole instance, and unbound controls have nothing to place.
         SkinTransformControls* controls = canvas->skinTransformControls();
-        if (controls && controls->proxy)
+        if (controls && controls->proxy && canvas->mouseGrabberItem())
             controls->refreshSkin(true);
         return result;
     }
