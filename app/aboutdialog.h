@@ -3,21 +3,14 @@
 
 #include <QDialog>
 
-class QDialogButtonBox;
-class QLabel;
+#include "ui_aboutdialog.h"
 
 // The program's logo, release, rights notice and warranty disclaimer.
-class AboutDialog : public QDialog
+class AboutDialog : public QDialog, public Ui::AboutDialog
 {
     Q_OBJECT
 public:
     explicit AboutDialog(QWidget* parent = nullptr);
-
-    QLabel* label_4;
-    QLabel* label;
-    QLabel* label_2;
-    QLabel* label_3;
-    QDialogButtonBox* buttonBox;
 };
 
 #endif

@@ -1,11 +1,7 @@
 #include "app/batchconvert.h"
 
 #include <QDialogButtonBox>
-#include <QGroupBox>
-#include <QHBoxLayout>
 #include <QProgressDialog>
-#include <QRadioButton>
-#include <QVBoxLayout>
 
 #include "app/kelvanewindow.h"
 #include "document/kelxdata.h"
@@ -13,31 +9,7 @@
 
 BatchConvert::BatchConvert(KelvaneWindow* window) : QDialog(window), mainWindow(window)
 {
-    setObjectName(QStringLiteral("BatchConvert"));
-    setWindowTitle(tr("Batch Convert between kelx(xml) and kelj(json)"));
-    resize(214, 153);
-    QVBoxLayout* layout = new QVBoxLayout(this);
-
-    groupBox = new QGroupBox(tr("conversion"), this);
-    QHBoxLayout* directionRow = new QHBoxLayout(groupBox);
-    kelxToKeljRadio = new QRadioButton(tr("kelx to kelj"), groupBox);
-    keljToKelxRadio = new QRadioButton(tr("kelj to kelx"), groupBox);
-    kelxToKeljRadio->setChecked(true);
-    directionRow->addWidget(kelxToKeljRadio);
-    directionRow->addWidget(keljToKelxRadio);
-    layout->addWidget(groupBox);
-
-    groupBox_2 = new QGroupBox(tr("batch selection method"), this);
-    QHBoxLayout* methodRow = new QHBoxLayout(groupBox_2);
-    directoriesButton = new QRadioButton(tr("directories (recursive)"), groupBox_2);
-    filesButton = new QRadioButton(tr("files"), groupBox_2);
-    directoriesButton->setChecked(true);
-    methodRow->addWidget(directoriesButton);
-    methodRow->addWidget(filesButton);
-    layout->addWidget(groupBox_2);
-
-    buttonBox = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, Qt::Horizontal, this);
-    layout->addWidget(buttonBox);
+    setupUi(this);
     connect(buttonBox, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttonBox, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(this, &QDialog::accepted, this, &BatchConvert::convert);

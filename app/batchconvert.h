@@ -7,14 +7,13 @@
 
 #include "document/batchconversion.h"
 
+#include "ui_batchconvert.h"
+
 class KelvaneWindow;
-class QDialogButtonBox;
-class QGroupBox;
-class QRadioButton;
 
 // Asks for a direction and the files to convert, then converts them beside
 // themselves. The open project is not touched.
-class BatchConvert : public QDialog
+class BatchConvert : public QDialog, public Ui::BatchConvert
 {
     Q_OBJECT
 public:
@@ -26,14 +25,6 @@ public:
 
     QProgressDialog* progressDialog() const { return progress; }
     const BatchConversion::Outcome& lastOutcome() const { return outcome; }
-
-    QGroupBox* groupBox;
-    QRadioButton* kelxToKeljRadio;
-    QRadioButton* keljToKelxRadio;
-    QGroupBox* groupBox_2;
-    QRadioButton* directoriesButton;
-    QRadioButton* filesButton;
-    QDialogButtonBox* buttonBox;
 
 public slots:
     void convert();

@@ -1,10 +1,7 @@
 #include "app/kelvanefirstrunbasicwalkingdialog.h"
 
-#include <QCheckBox>
 #include <QDesktopServices>
 #include <QSettings>
-#include <QToolButton>
-#include <QVBoxLayout>
 
 #include "app/makeraddresses.h"
 
@@ -15,31 +12,7 @@ const QString KelvaneFirstRunBasicWalkingDialog::walkingAnimUrl =
 
 KelvaneFirstRunBasicWalkingDialog::KelvaneFirstRunBasicWalkingDialog(QWidget* parent) : QDialog(parent)
 {
-    setObjectName(QStringLiteral("KelvaneFirstRunBasicWalkingDialog"));
-    setWindowTitle(tr("Video Help"));
-    QVBoxLayout* layout = new QVBoxLayout(this);
-    layout->setSpacing(4);
-    layout->setContentsMargins(2, 2, 2, 2);
-    QFont linkFont(QStringLiteral("Arial"), 10);
-    linkFont.setUnderline(true);
-    auto link = [this, layout, &linkFont](const QString& text, const char* name) {
-        QToolButton* button = new QToolButton(this);
-        button->setObjectName(QLatin1String(name));
-        button->setText(text);
-        button->setAutoRaise(true);
-        button->setFont(linkFont);
-        layout->addWidget(button);
-        return button;
-    };
-    quickTipInBrowserButton = link(tr("Open Quick Tip Tutorial Playlist in Browser"), "quickTipInBrowserButton");
-    inDepthInBrowserButton = link(tr("Open In Depth Tutorial Playlist in Browser"), "inDepthInBrowserButton");
-    showAtStartupCheckbox = new QCheckBox(
-        tr("Show this window at startup (can also be accessed from the help menu as 'Video Help')"), this);
-    showAtStartupCheckbox->setObjectName(QStringLiteral("showAtStartupCheckbox"));
-    QFont boxFont = showAtStartupCheckbox->font();
-    boxFont.setPointSize(9);
-    showAtStartupCheckbox->setFont(boxFont);
-    layout->addWidget(showAtStartupCheckbox);
+    setupUi(this);
     connect(quickTipInBrowserButton, &QToolButton::clicked, this,
             &KelvaneFirstRunBasicWalkingDialog::on_quickTipInBrowserButton_clicked);
     connect(inDepthInBrowserButton, &QToolButton::clicked, this,

@@ -3,13 +3,12 @@
 
 #include <QDialog>
 
-class QCheckBox;
-class QToolButton;
+#include "ui_kelvanefirstrunbasicwalkingdialog.h"
 
 // "Video Help": links to the two tutorial playlists, opened in the desktop's
 // browser, and whether the window opens at the next start. It shows itself,
 // deletes itself when closed and stores its check box then.
-class KelvaneFirstRunBasicWalkingDialog : public QDialog
+class KelvaneFirstRunBasicWalkingDialog : public QDialog, public Ui::KelvaneFirstRunBasicWalkingDialog
 {
     Q_OBJECT
 public:
@@ -19,10 +18,6 @@ public:
     // Watch pages of the two playlists, after the video service's base address.
     static const QString quickTipUrl;
     static const QString walkingAnimUrl;
-
-    QToolButton* quickTipInBrowserButton;
-    QToolButton* inDepthInBrowserButton;
-    QCheckBox* showAtStartupCheckbox;
 
     // Fits the window to the two links and the check box.
     void switchToSocketlessMode();

@@ -38,6 +38,7 @@
 #include "app/kelvanefirstrunbasicwalkingdialog.h"
 #include "app/undodockwidget.h"
 #include "app/windowhooks.h"
+#include "canvas/editorcontext.h"
 #include "document/prompts.h"
 #include "canvas/entityinstance.h"
 #include "canvas/kelvanecanvasscene.h"
@@ -97,7 +98,8 @@ void clickTimelineButton(TimelineDockWidget* dock, const char* name)
 // The character-map dock's edit buttons, which exclusive control turns off in place of the dock.
 void enableCharMapButtons(CharacterMapDockWidget* dock, bool on)
 {
-    for (QPushButton* button : {dock->newMapButton, dock->deleteMapButton, dock->mergeMapButton, dock->bakeMapButton})
+    const Ui::CharacterMapDockWidget& ui = dock->ui;
+    for (QPushButton* button : {ui.newMapButton, ui.deleteMapButton, ui.mergeMapButton, ui.bakeMapButton})
         button->setEnabled(on);
 }
 
@@ -121,13 +123,13 @@ QString commandLineRefusal(const QString& path)
 
 }
 
-KelvaneWindow::KelvaneWindow(QWidget* parent) : QMainWindow(parent), KelvaneWindowForm()
+KelvaneWindow::KelvaneWindow(QWidget* parent) : QMainWindow(parent), Ui::KelvaneWindow()
 {
     WindowHooks::install();
 }
 
 KelvaneWindow::KelvaneWindow(const QString& versionText, const QStringList& arguments, QWidget* parent)
-    : QMainWindow(parent), KelvaneWindowForm(), undoStack(new QUndoStack), fullWindow(true)
+    : QMainWindow(parent), Ui::KelvaneWindow(), undoStack(new QUndoStack), fullWindow(true)
 {
     const QString appFolder = QCoreApplication::applicationDirPath();
     DebugToTextFileMessageHandler::install(appFolder + QStringLiteral("/startuplog.txt"));
@@ -135,11 +137,11 @@ KelvaneWindow::KelvaneWindow(const QString& versionText, const QStringList& argu
     logLine(QString());
 
     setImageLibraryEnvironment(appFolder);
-    KelvaneSettings::mainWindow = this;
+    EditorContext::mainWindow = this;
     WindowHooks::install();
 
     logLine(QStringLiteral("Setting up main window..."));
-    setupUi(this);
+    setupForm();
     for (QAction* action : findChildren<QAction*>()) {
         if (!action->objectName().isEmpty())
             actionsByName.insert(action->objectName(), action);
@@ -149,7 +151,7 @@ KelvaneWindow::KelvaneWindow(const QString& versionText, const QStringList& argu
     canvas = canvasAndRulers->canvas;
     canvasAndRulers->horizontalRuler->canvas = canvas;
     canvasAndRulers->verticalRuler->canvas = canvas;
-    KelvaneSettings::mainScene = canvas->scene();
+    EditorContext::mainScene = canvas->scene();
     version = versionText;
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     setMouseTracking(true);
@@ -316,8 +318,8 @@ KelvaneWindow::KelvaneWindow(const QString& versionText, const QStringList& argu
 
 KelvaneWindow::~KelvaneWindow()
 {
-    if (KelvaneSettings::mainWindow == this)
-        KelvaneSettings::mainWindow = nullptr;
+    if (EditorContext::mainWindow == this)
+        EditorContext::mainWindow = nullptr;
     // A job's dialog that outlives this destructor must not report to a half-gone window.
     for (const QPointer<QObject>& dialog : longJobDialogs)
         if (dialog)
@@ -330,10 +332,10 @@ KelvaneWindow::~KelvaneWindow()
         networkManager->disconnect(this);
         delete networkManager;
     }
-    if (KelvaneSettings::mainScene == canvas->scene())
-        KelvaneSettings::mainScene = nullptr;
-    if (KelvaneSettings::palette == filePaletteWidget)
-        KelvaneSettings::palette = nullptr;
+    if (EditorContext::mainScene == canvas->scene())
+        EditorContext::mainScene = nullptr;
+    if (EditorContext::palette == filePaletteWidget)
+        EditorContext::palette = nullptr;
     // The commands go while the document and the scene still exist.
     delete undoStack;
     undoStack = nullptr;
@@ -559,7 +561,7 @@ void KelvaneWindow::closeEvent(QCloseEvent* event)
     settings.setValue(QStringLiteral("recentFiles"), recentFiles);
     if (timelineDockWidget->isPlaying())
         timelineDockWidget->setPlaying(false);
-    KelvaneSettings::mainScene = nullptr;
+    EditorContext::mainScene = nullptr;
     settings.remove(QStringLiteral("crashDetected"));
     QWidget::closeEvent(event);
 }
@@ -604,7 +606,7 @@ void KelvaneWindow::setupObjsInFrameWidget()
 void KelvaneWindow::setupBoneWidget()
 {
     boneWidget = new BoneWidget(this);
-    boneWidget->treeView->document = kelx;
+    boneWidget->ui.treeView->document = kelx;
     boneWidget->hide();
     docks.append(boneWidget);
 }
@@ -623,13 +625,13 @@ void KelvaneWindow::setupFilePaletteWidget()
     filePaletteWidget->hide();
     docks.append(filePaletteWidget);
     filePaletteWidget->resize(75, 500);
-    KelvaneSettings::palette = filePaletteWidget;
+    EditorContext::palette = filePaletteWidget;
     handDocumentToPalette();
 }
 
 void KelvaneWindow::handDocumentToPalette()
 {
-    QComboBox* newItemsAs = filePaletteWidget->newItemsAsCombo;
+    QComboBox* newItemsAs = filePaletteWidget->ui.newItemsAsCombo;
     if (auto* items = qobject_cast<QStandardItemModel*>(newItemsAs->model())) {
         if (QStandardItem* skins = items->item(1)) {
             skins->setText(KelvaneSettings::openGLEnabled ? tr("skins (experimental)") : tr("skins (requires OpenGL)"));
@@ -637,7 +639,7 @@ void KelvaneWindow::handDocumentToPalette()
         }
     }
     filePaletteWidget->fileview()->setKelxData(kelx);
-    filePaletteWidget->tableView->document = kelx;
+    filePaletteWidget->ui.tableView->document = kelx;
 }
 
 void KelvaneWindow::showAbout()
@@ -661,7 +663,7 @@ void KelvaneWindow::setupAnimationWidget()
     animationWidget->resize(75, 75);
     docks.append(animationWidget);
     animationWidget->setKelxData(kelx);
-    canvas->scene()->setAnimationDragSource(animationWidget->treeView, &animationWidget->treeView->dragSource);
+    canvas->scene()->setAnimationDragSource(animationWidget->ui.treeView, &animationWidget->ui.treeView->dragSource);
 }
 
 void KelvaneWindow::setupHistoryWidget()
@@ -953,7 +955,7 @@ void KelvaneWindow::setupConnections()
     }
 
     // The palette's object table.
-    if (PersistentTableView* table = filePaletteWidget ? filePaletteWidget->tableView : nullptr) {
+    if (PersistentTableView* table = filePaletteWidget ? filePaletteWidget->ui.tableView : nullptr) {
         const auto tableFromScene = [table]() { table->setSelectionToScene(); };
         const auto tableHover = [table](const QString& name) { table->setSelectionToScene(name); };
         connect(kelx, &KelxData::objectNamesChanged, table, [table]() { table->refreshToEntityInstance(); });
@@ -992,10 +994,10 @@ void KelvaneWindow::connectPanels()
     TimelineView* timelineView = timeline->timelineView();
     AnimationListDockWidget* animations = animationWidget;
     ObjectsInFrameWidget* zOrder = objsInFrameWidget;
-    ObjectsInFrameView* zList = zOrder->listView;
+    ObjectsInFrameView* zList = zOrder->ui.listView;
     BoneWidget* hierarchy = boneWidget;
-    BoneView* tree = hierarchy->treeView;
-    PersistentTableView* table = filePaletteWidget ? filePaletteWidget->tableView : nullptr;
+    BoneView* tree = hierarchy->ui.treeView;
+    PersistentTableView* table = filePaletteWidget ? filePaletteWidget->ui.tableView : nullptr;
     using InstanceRefresh = void (ObjectsInFrameWidget::*)(EntityInstance*);
     using KeyRefresh = void (ObjectsInFrameWidget::*)(MainlineKey*);
 

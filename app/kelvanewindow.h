@@ -9,11 +9,12 @@
 #include <QUndoStack>
 #include <QVector>
 
-#include "app/kelvanewindowform.h"
 #include "app/statepropagation.h"
 #include "model/kelvanesettings.h"
 #include "variables/lineid.h"
 #include "variables/linetimeid.h"
+
+#include "ui_kelvanewindow.h"
 
 class AnimationListDockWidget;
 class Animation;
@@ -44,7 +45,7 @@ class UndoDockWidget;
 // The main window; one for the whole run. Its constructor is the start-up of
 // the editor. The constructor without a version makes a bare window that
 // only hosts actions and a status bar (tests of the lower floors use it).
-class KelvaneWindow : public QMainWindow, public KelvaneWindowForm
+class KelvaneWindow : public QMainWindow, public Ui::KelvaneWindow
 {
     Q_OBJECT
 public:
@@ -123,6 +124,7 @@ public:
     // After an open that failed: the canvas and timeline show no project.
     void showNoProject();
     void showAllWindows();
+    void setupForm();
     void setupConnections();
     // The links of the animation list, z-order and hierarchy docks.
     void connectPanels();

@@ -7,9 +7,11 @@
 
 #include <algorithm>
 
+#include "canvas/editorcontext.h"
 #include "canvas/kelvanecanvasscene.h"
 #include "canvas/kelvanegraphicsview.h"
 #include "canvas/objectgraphicsproxy.h"
+#include "canvas/scenecopy.h"
 #include "document/copy.h"
 #include "model/kelvanesettings.h"
 #include "model/mainlinekey.h"
@@ -26,7 +28,7 @@ namespace {
 // number of z references and the key. False unless exactly one drawn object is selected.
 bool selectedZPlace(int* place, int* count, MainlineKey** key)
 {
-    KelvaneCanvasScene* scene = KelvaneSettings::mainScene;
+    KelvaneCanvasScene* scene = EditorContext::mainScene;
     const QList<QGraphicsItem*> selected = scene ? scene->selectedItems() : QList<QGraphicsItem*>();
     if (selected.size() != 1 || selected.first()->type() != ObjectGraphicsProxy::Type)
         return false;
@@ -92,57 +94,57 @@ void KelvaneWindow::on_actionMove_To_Bottom_in_Z_Order_triggered()
 
 void KelvaneWindow::_on_actionCopy_Selection_X_To_All_Frames_triggered()
 {
-    StatePropagation::copyPropertyToAllKeys(KelvaneSettings::mainScene, StatePropagation::X);
+    StatePropagation::copyPropertyToAllKeys(EditorContext::mainScene, StatePropagation::X);
 }
 
 void KelvaneWindow::_on_actionCopy_Selection_Y_To_All_Frames_triggered()
 {
-    StatePropagation::copyPropertyToAllKeys(KelvaneSettings::mainScene, StatePropagation::Y);
+    StatePropagation::copyPropertyToAllKeys(EditorContext::mainScene, StatePropagation::Y);
 }
 
 void KelvaneWindow::_on_actionCopy_Selection_XScale_To_All_Frames_triggered()
 {
-    StatePropagation::copyPropertyToAllKeys(KelvaneSettings::mainScene, StatePropagation::ScaleX);
+    StatePropagation::copyPropertyToAllKeys(EditorContext::mainScene, StatePropagation::ScaleX);
 }
 
 void KelvaneWindow::_on_actionCopy_Selection_YScale_To_All_Frames_triggered()
 {
-    StatePropagation::copyPropertyToAllKeys(KelvaneSettings::mainScene, StatePropagation::ScaleY);
+    StatePropagation::copyPropertyToAllKeys(EditorContext::mainScene, StatePropagation::ScaleY);
 }
 
 void KelvaneWindow::_on_actionCopy_Selection_Angle_To_All_Frames_triggered()
 {
-    StatePropagation::copyPropertyToAllKeys(KelvaneSettings::mainScene, StatePropagation::Angle);
+    StatePropagation::copyPropertyToAllKeys(EditorContext::mainScene, StatePropagation::Angle);
 }
 
 void KelvaneWindow::_on_actionCopy_Selection_Alpha_To_All_Frames_triggered()
 {
-    StatePropagation::copyPropertyToAllKeys(KelvaneSettings::mainScene, StatePropagation::Alpha);
+    StatePropagation::copyPropertyToAllKeys(EditorContext::mainScene, StatePropagation::Alpha);
 }
 
 void KelvaneWindow::_on_actionCopy_Absolute_ZOrder_triggered()
 {
-    StatePropagation::copyAbsoluteZOrder(KelvaneSettings::mainScene);
+    StatePropagation::copyAbsoluteZOrder(EditorContext::mainScene);
 }
 
 void KelvaneWindow::_on_actionCopy_Relative_ZOrder_triggered()
 {
-    StatePropagation::copyRelativeZOrder(KelvaneSettings::mainScene);
+    StatePropagation::copyRelativeZOrder(EditorContext::mainScene);
 }
 
 void KelvaneWindow::on_actionCopy_Z_Order_to_Other_Frames_triggered()
 {
-    StatePropagation::copyZOrderToOtherFrames(KelvaneSettings::mainScene);
+    StatePropagation::copyZOrderToOtherFrames(EditorContext::mainScene);
 }
 
 void KelvaneWindow::on_actionSnapshot_Relative_Object_triggered()
 {
-    snapshotState.snapshot(KelvaneSettings::mainScene);
+    snapshotState.snapshot(EditorContext::mainScene);
 }
 
 void KelvaneWindow::on_actionPaste_Difference_to_All_Frames_triggered()
 {
-    snapshotState.pasteRelativeDifference(KelvaneSettings::mainScene);
+    snapshotState.pasteRelativeDifference(EditorContext::mainScene);
 }
 
 // ---- Clipboard, delete and select ----------------------------------------------
@@ -174,7 +176,7 @@ void KelvaneWindow::on_actionCopy_triggered()
         return;
     }
     if (Copy* clipboard = clipboardDocument()) {
-        clipboard->copySceneFrame(true);
+        SceneCopy::copySceneFrame(clipboard, true);
         clipboard->setCopyType(0);
     }
 }
@@ -182,7 +184,7 @@ void KelvaneWindow::on_actionCopy_triggered()
 void KelvaneWindow::on_actionCopy_Current_Frame_triggered()
 {
     if (Copy* clipboard = clipboardDocument()) {
-        clipboard->copySceneFrame(false);
+        SceneCopy::copySceneFrame(clipboard, false);
         clipboard->setCopyType(1);
     }
 }
@@ -206,7 +208,7 @@ void KelvaneWindow::on_actionAltPaste_triggered()
 void KelvaneWindow::on_actionCopy_Selection_To_All_Frames_triggered()
 {
     if (Copy* clipboard = clipboardDocument()) {
-        clipboard->copySceneFrame(true);
+        SceneCopy::copySceneFrame(clipboard, true);
         clipboard->setCopyType(0);
     }
     on_actionAltPaste_triggered();
@@ -220,16 +222,16 @@ void KelvaneWindow::on_actionDelete_triggered()
         return;
     }
     // The selected objects, from the current frame only.
-    if (KelvaneSettings::mainScene)
-        KelvaneSettings::mainScene->deleteSelectedItems(nullptr);
+    if (EditorContext::mainScene)
+        EditorContext::mainScene->deleteSelectedItems(nullptr);
 }
 
 void KelvaneWindow::on_actionDelete_From_All_Frames_triggered()
 {
     if (timelineHasFocus())
         return;
-    if (KelvaneSettings::mainScene)
-        KelvaneSettings::mainScene->deleteSelectedItemsFromAllFrames();
+    if (EditorContext::mainScene)
+        EditorContext::mainScene->deleteSelectedItemsFromAllFrames();
 }
 
 void KelvaneWindow::on_actionSelect_All_triggered()
@@ -241,8 +243,8 @@ void KelvaneWindow::on_actionSelect_All_triggered()
     }
     QWidget* focused = QApplication::focusWidget();
     const bool canvasSide = focused && canvas && (focused == canvas || canvas->isAncestorOf(focused));
-    if (canvasSide && KelvaneSettings::mainScene)
-        KelvaneSettings::mainScene->selectAll();
+    if (canvasSide && EditorContext::mainScene)
+        EditorContext::mainScene->selectAll();
 }
 
 void KelvaneWindow::on_actionSelect_All_Keys_From_Object_Selection_triggered()

@@ -11,6 +11,7 @@
 
 #include <cmath>
 
+#include "canvas/editorcontext.h"
 #include "canvas/kelvanecanvasscene.h"
 #include "canvas/kelvanegraphicsview.h"
 #include "model/kelvanesettings.h"
@@ -134,14 +135,14 @@ void KelvaneWindow::on_actionColorBackground_triggered()
 void KelvaneWindow::on_actionShow_Guidelines_triggered(bool checked)
 {
     KelvaneSettings::drawGuidelines = checked;
-    if (KelvaneCanvasScene* scene = KelvaneSettings::mainScene)
+    if (KelvaneCanvasScene* scene = EditorContext::mainScene)
         scene->invalidate(scene->sceneRect(), QGraphicsScene::AllLayers);
 }
 
 void KelvaneWindow::on_actionShow_Bones_triggered()
 {
-    if (KelvaneSettings::mainScene)
-        KelvaneSettings::mainScene->refreshViewOptions();
+    if (EditorContext::mainScene)
+        EditorContext::mainScene->refreshViewOptions();
 }
 
 void KelvaneWindow::on_actionLock_Bones_triggered()

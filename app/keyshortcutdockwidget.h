@@ -3,19 +3,14 @@
 
 #include <QDockWidget>
 
-class QTreeWidget;
-class QVBoxLayout;
+#include "ui_keyshortcutdockwidget.h"
 
 // The "Keyboard Shortcuts" dock: a read-only table of the editor's keys and gestures.
-class KeyShortcutDockWidget : public QDockWidget
+class KeyShortcutDockWidget : public QDockWidget, public Ui::KeyShortcutDockWidget
 {
     Q_OBJECT
 public:
     explicit KeyShortcutDockWidget(QWidget* parent = nullptr);
-
-    QWidget* dockWidgetContents;
-    QVBoxLayout* verticalLayout;
-    QTreeWidget* treeWidget;
 };
 
 #endif

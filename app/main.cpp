@@ -90,14 +90,14 @@ void scheduleScreenshot(KelvaneWindow* window)
     QTimer::singleShot(ok && ms > 0 ? ms : 2000, window, [window, path, helpPath]() {
         windowPicture(window).save(path);
         QJsonObject panels;
-        panels.insert(QStringLiteral("animations"), listReport(window, window->animationWidget->treeView));
-        panels.insert(QStringLiteral("zOrder"), listReport(window, window->objsInFrameWidget->listView));
+        panels.insert(QStringLiteral("animations"), listReport(window, window->animationWidget->ui.treeView));
+        panels.insert(QStringLiteral("zOrder"), listReport(window, window->objsInFrameWidget->ui.listView));
         // The hierarchy shares its place with the z-order list: raise its tab for a second
         // picture, then put the z-order list back in front.
         window->boneWidget->raise();
         QTimer::singleShot(500, window, [window, path, helpPath, panels]() mutable {
             windowPicture(window).save(besideShot(path, QStringLiteral("-hierarchy.png")));
-            panels.insert(QStringLiteral("hierarchy"), listReport(window, window->boneWidget->treeView));
+            panels.insert(QStringLiteral("hierarchy"), listReport(window, window->boneWidget->ui.treeView));
             window->objsInFrameWidget->raise();
             SafeFileWriter report;
             if (report.open(besideShot(path, QStringLiteral("-panels.json")))

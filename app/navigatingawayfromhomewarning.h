@@ -3,24 +3,15 @@
 
 #include <QDialog>
 
-class QCheckBox;
-class QLabel;
-class QPushButton;
+#include "ui_navigatingawayfromhomewarning.h"
 
 // Warns before a project is saved outside its folder. Ends with 2 (go back),
 // 1 (save here anyway) or 0 (Escape).
-class NavigatingAwayFromHomeWarning : public QDialog
+class NavigatingAwayFromHomeWarning : public QDialog, public Ui::NavigatingAwayFromHomeWarning
 {
     Q_OBJECT
 public:
     explicit NavigatingAwayFromHomeWarning(QWidget* parent = nullptr);
-
-    QLabel* warningIconLabel;
-    QLabel* label_2;
-    QLabel* label;
-    QCheckBox* alwaysShowThisMessageCheckbox;
-    QPushButton* navigateBackToProjectDirectoryButton;
-    QPushButton* continueAnywayButton;
 
 public slots:
     void on_navigateBackToProjectDirectoryButton_clicked();

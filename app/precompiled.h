@@ -1,23 +1,4 @@
-// Headers used by most of the library; compiled once.
-#include <QtCore/QObject>
-#include <QtCore/QString>
-#include <QtCore/QStringList>
-#include <QtCore/QVector>
-#include <QtCore/QList>
-#include <QtCore/QMap>
-#include <QtCore/QHash>
-#include <QtCore/QVariant>
-#include <QtCore/QPointer>
-#include <QtCore/QFile>
-#include <QtCore/QDir>
-#include <QtCore/QXmlStreamReader>
-#include <QtCore/QXmlStreamWriter>
-#include <QtGui/QColor>
-#include <QtGui/QPixmap>
-#include <QtGui/QImage>
-#include <QtGui/QPainter>
-#include <QtWidgets/QUndoCommand>
-#include <QtWidgets/QUndoStack>
+// Headers used by most of the editor; compiled once: the data library's, and Graphics View.
+#include "document/precompiled.h"
 #include <QtWidgets/QGraphicsItem>
 #include <QtWidgets/QGraphicsScene>
-#include <cmath>

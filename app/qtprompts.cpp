@@ -11,6 +11,7 @@
 #include "app/overwritefilesdialog.h"
 #include "app/resolvemissingfiledialog.h"
 #include "app/updatecheckoptionsdialog.h"
+#include "canvas/editorcontext.h"
 #include "model/kelvanesettings.h"
 
 void QtPrompts::warning(const QString& title, const QString& text)
@@ -24,7 +25,7 @@ bool QtPrompts::missingImages(const QVector<QString>& fullPaths, bool showAgain)
     Q_UNUSED(fullPaths);
     // The dialog stores its check box when it goes.
     KelvaneSettings::showMessageAboutMissingImages = showAgain;
-    ResolveMissingFileDialog* dialog = new ResolveMissingFileDialog(KelvaneSettings::mainWindow);
+    ResolveMissingFileDialog* dialog = new ResolveMissingFileDialog(EditorContext::mainWindow);
     dialog->exec();
     return KelvaneSettings::showMessageAboutMissingImages;
 }
@@ -32,7 +33,7 @@ bool QtPrompts::missingImages(const QVector<QString>& fullPaths, bool showAgain)
 QString QtPrompts::saveFileName(const QString& caption, const QString& directory, const QString& filters,
                                 QString* selectedFilter)
 {
-    QFileDialog dialog(KelvaneSettings::mainWindow, caption, directory, filters);
+    QFileDialog dialog(EditorContext::mainWindow, caption, directory, filters);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
@@ -48,7 +49,7 @@ Prompts::HomeDirectoryChoice QtPrompts::navigatingAwayFromHome(const QString& di
     const bool before = KelvaneSettings::showMessageAboutSavingToTheWrongDirectory;
     if (showAgain)
         KelvaneSettings::showMessageAboutSavingToTheWrongDirectory = *showAgain;
-    NavigatingAwayFromHomeWarning warning(KelvaneSettings::mainWindow);
+    NavigatingAwayFromHomeWarning warning(EditorContext::mainWindow);
     const int result = warning.exec();
     if (showAgain)
         *showAgain = KelvaneSettings::showMessageAboutSavingToTheWrongDirectory;
@@ -64,7 +65,7 @@ Prompts::HomeDirectoryChoice QtPrompts::navigatingAwayFromHome(const QString& di
 bool QtPrompts::okCancelWarning(const QString& title, const QString& text)
 {
     QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok | QMessageBox::Cancel,
-                    KelvaneSettings::mainWindow);
+                    EditorContext::mainWindow);
     return box.exec() == QMessageBox::Ok;
 }
 
@@ -87,7 +88,7 @@ QString QtPrompts::openFileName(const QString& caption, const QString& directory
 bool QtPrompts::confirm(const QString& title, const QString& text)
 {
     QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok | QMessageBox::Cancel,
-                    KelvaneSettings::mainWindow);
+                    EditorContext::mainWindow);
     QFont font = box.font();
     font.setPointSize(int(font.pointSize() * 1.4));
     box.setFont(font);
@@ -97,14 +98,14 @@ bool QtPrompts::confirm(const QString& title, const QString& text)
 int QtPrompts::updateCheckChoice()
 {
     // The dialog stores the choice it was accepted with.
-    UpdateCheckOptionsDialog dialog(KelvaneSettings::mainWindow);
+    UpdateCheckOptionsDialog dialog(EditorContext::mainWindow);
     return dialog.exec() == QDialog::Accepted ? KelvaneSettings::updateCheckSettings : 0;
 }
 
 Prompts::OverwriteChoice QtPrompts::overwriteFile(const QString& path)
 {
     // The dialog deletes itself when it closes.
-    auto* dialog = new OverwriteFilesDialog(KelvaneSettings::mainWindow, path);
+    auto* dialog = new OverwriteFilesDialog(EditorContext::mainWindow, path);
     switch (dialog->exec()) {
     case 7:
         return Overwrite;

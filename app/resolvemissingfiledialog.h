@@ -3,28 +3,17 @@
 
 #include <QDialog>
 
-class QCheckBox;
-class QLabel;
-class QPushButton;
-class ResolveMissingImagesTreeView;
+#include "ui_resolvemissingfiledialog.h"
 
 // Tells that images of the project are missing and shows the folders and
 // files the project expects. Deletes itself when closed; closing it by any
 // means stores its check box.
-class ResolveMissingFileDialog : public QDialog
+class ResolveMissingFileDialog : public QDialog, public Ui::ResolveMissingFileDialog
 {
     Q_OBJECT
 public:
     explicit ResolveMissingFileDialog(QWidget* parent = nullptr);
     ~ResolveMissingFileDialog() override;
-
-    QLabel* label_2;
-    QLabel* label;
-    QLabel* label_3;
-    QLabel* label_4;
-    ResolveMissingImagesTreeView* kelvaneFileView;
-    QCheckBox* showWhenMissingImagesCheckBox;
-    QPushButton* pushButton;
 };
 
 #endif

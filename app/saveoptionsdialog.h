@@ -3,26 +3,14 @@
 
 #include <QDialog>
 
-class QCheckBox;
-class QDialogButtonBox;
-class QGroupBox;
+#include "ui_saveoptionsdialog.h"
 
 // "Custom Save Options": the six preferences the project writers read.
-class SaveOptionsDialog : public QDialog
+class SaveOptionsDialog : public QDialog, public Ui::SaveOptionsDialog
 {
     Q_OBJECT
 public:
     explicit SaveOptionsDialog(QWidget* parent = nullptr);
-
-    QGroupBox* groupBox_2;
-    QCheckBox* prettifyXML;
-    QCheckBox* prettifyJson;
-    QGroupBox* groupBox;
-    QCheckBox* saveFrameInfo;
-    QCheckBox* saveAnimAbsPositionCheckBox;
-    QCheckBox* saveObjInfoNamesUniqueToFileCheckBox;
-    QCheckBox* alsoSaveKelxWithKeljCheckBox;
-    QDialogButtonBox* buttonBox;
 
 public slots:
     void on_buttonBox_accepted();

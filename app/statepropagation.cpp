@@ -11,6 +11,7 @@
 #include "document/commands/payloads/timekeydisplayinfochangecommand.h"
 #include "document/commands/refs/changezordercommand.h"
 #include "document/commands/refs/overwritezordercommand.h"
+#include "document/commands/undomacroguard.h"
 #include "document/kelxdata.h"
 #include "model/animation.h"
 #include "model/kelvanesettings.h"
@@ -110,7 +111,7 @@ void StatePropagation::copyPropertyToAllKeys(KelvaneCanvasScene* scene, Property
     Timeline* timeline = item->timeline();
     if (!timeline || !std::isfinite(value))
         return;
-    stack->beginMacro(QStringLiteral("Copy Selected Property to All Frames"));
+    UndoMacroGuard step(stack, QStringLiteral("Copy Selected Property to All Frames"));
     for (int i = 0; i < timeline->keyCount(); ++i) {
         TimelineKey* key = timeline->key(i);
         if (!key)
@@ -119,7 +120,6 @@ void StatePropagation::copyPropertyToAllKeys(KelvaneCanvasScene* scene, Property
         setProperty(&copy, property, value);
         stack->push(new TimeKeyDisplayInfoChangeCommand(*key, copy, false));
     }
-    stack->endMacro();
 }
 
 void StatePropagation::copyAbsoluteZOrder(KelvaneCanvasScene* scene)
@@ -129,7 +129,7 @@ void StatePropagation::copyAbsoluteZOrder(KelvaneCanvasScene* scene)
         return;
     QUndoStack* stack = undoStack();
     const int objectId = selected.ref->objectId();
-    stack->beginMacro(QStringLiteral("Copy Selected Absolute Z Order to All Frames"));
+    UndoMacroGuard step(stack, QStringLiteral("Copy Selected Absolute Z Order to All Frames"));
     for (int i = 0; i < selected.animation->mainlineKeyCount(); ++i) {
         MainlineKey* key = selected.animation->mainlineKey(i);
         ZRef* own = key ? key->zRefFromId(objectId) : nullptr;
@@ -139,7 +139,6 @@ void StatePropagation::copyAbsoluteZOrder(KelvaneCanvasScene* scene)
         stack->push(new ChangeZOrderCommand(*key, from, selected.position));
         renumber(key);
     }
-    stack->endMacro();
 }
 
 void StatePropagation::copyRelativeZOrder(KelvaneCanvasScene* scene)
@@ -153,7 +152,7 @@ void StatePropagation::copyRelativeZOrder(KelvaneCanvasScene* scene)
     ZRef* above = selected.key->zRef(selected.position + 1);
     const int belowId = below ? below->objectId() : -1;
     const int aboveId = above ? above->objectId() : -1;
-    stack->beginMacro(QStringLiteral("Copy Selected Relative Z Order to All Frames"));
+    UndoMacroGuard step(stack, QStringLiteral("Copy Selected Relative Z Order to All Frames"));
     for (int i = 0; i < selected.animation->mainlineKeyCount(); ++i) {
         MainlineKey* key = selected.animation->mainlineKey(i);
         if (!key)
@@ -167,7 +166,6 @@ void StatePropagation::copyRelativeZOrder(KelvaneCanvasScene* scene)
             target = key->zOrderFromRef(upper);
         moveZRef(stack, key, objectId, target);
     }
-    stack->endMacro();
 }
 
 void StatePropagation::copyZOrderToOtherFrames(KelvaneCanvasScene* scene)
@@ -178,10 +176,10 @@ void StatePropagation::copyZOrderToOtherFrames(KelvaneCanvasScene* scene)
     QUndoStack* stack = undoStack();
     if (!key || !animation || !stack)
         return;
-    stack->beginMacro(QStringLiteral("z order copied from key ") + QString::number(animation->indexOfMainlineKey(key))
-                      + QStringLiteral(" to all other keys"));
+    UndoMacroGuard step(stack, QStringLiteral("z order copied from key ")
+                                   + QString::number(animation->indexOfMainlineKey(key))
+                                   + QStringLiteral(" to all other keys"));
     stack->push(new OverwriteZOrderCommand(key));
-    stack->endMacro();
 }
 
 void StatePropagation::snapshot(KelvaneCanvasScene* scene)
@@ -226,7 +224,7 @@ void StatePropagation::pasteRelativeDifference(KelvaneCanvasScene* scene)
     const int index = timeline ? timeline->indexOfChild(current) : -1;
     if (!timeline || index < 0 || timeline->keyCount() < 2)
         return;
-    stack->beginMacro(QStringLiteral("Snapshot relative paste to all keys on ") + timeline->name());
+    UndoMacroGuard step(stack, QStringLiteral("Snapshot relative paste to all keys on ") + timeline->name());
     stack->push(new ObjectSelectionCommand(scene, false, false, false));
     for (int i = 0; i < timeline->keyCount(); ++i) {
         TimelineKey* key = timeline->key(i);
@@ -242,5 +240,4 @@ void StatePropagation::pasteRelativeDifference(KelvaneCanvasScene* scene)
         stack->push(new TimeKeyDisplayInfoChangeCommand(*key, copy, false));
     }
     stack->push(new ObjectSelectionCommand(scene, true, false, false));
-    stack->endMacro();
 }

@@ -3,13 +3,11 @@
 
 #include <QWidget>
 
-class QLabel;
-class QSpinBox;
-class TwoDigitSpinBox;
+#include "ui_timeintervalwidget.h"
 
 // An hours-and-minutes editor whose minutes carry into the hours; it never
 // holds less than one minute.
-class TimeIntervalWidget : public QWidget
+class TimeIntervalWidget : public QWidget, public Ui::TimeIntervalWidget
 {
     Q_OBJECT
 public:
@@ -17,10 +15,6 @@ public:
 
     // Hours times 60 plus minutes.
     int minutes() const;
-
-    QSpinBox* hourSpinBox;
-    QLabel* label;
-    TwoDigitSpinBox* minuteSpinBox;
 
 public slots:
     void on_minuteSpinBox_valueChangedToMax();

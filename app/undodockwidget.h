@@ -3,20 +3,14 @@
 
 #include <QDockWidget>
 
-class QUndoStack;
-class QUndoView;
-class QVBoxLayout;
+#include "ui_undodockwidget.h"
 
 // The "History" dock: the project's undo stack as a list; a click moves the stack there.
-class UndoDockWidget : public QDockWidget
+class UndoDockWidget : public QDockWidget, public Ui::UndoDockWidget
 {
     Q_OBJECT
 public:
     UndoDockWidget(QUndoStack* stack, QWidget* parent = nullptr);
-
-    QWidget* dockWidgetContents;
-    QVBoxLayout* verticalLayout;
-    QUndoView* view;
 };
 
 #endif

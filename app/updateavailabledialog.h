@@ -3,26 +3,17 @@
 
 #include <QDialog>
 
-class QDialogButtonBox;
-class QFrame;
-class QLabel;
-class QWebView;
+#include "ui_updateavailabledialog.h"
 
 // "Update Available": the channel's change log, and Ok leads to its download
 // page in the desktop's browser. The change log runs no script or plugin, and
 // its links open in the browser too; it loads under the update check's limits
 // (size, time, redirects), and unstyled text is drawn light on the dark ground.
-class UpdateAvailableDialog : public QDialog
+class UpdateAvailableDialog : public QDialog, public Ui::UpdateAvailableDialog
 {
     Q_OBJECT
 public:
     UpdateAvailableDialog(QWidget* parent, bool beta);
-
-    QLabel* label;
-    QLabel* label_2;
-    QFrame* frame;
-    QWebView* webView;
-    QDialogButtonBox* buttonBox;
 
 public slots:
     void on_buttonBox_accepted();

@@ -1,15 +1,15 @@
 #include "app/windowhooks.h"
 
 #include <QApplication>
-#include <QGraphicsProxyWidget>
 #include <QStatusBar>
 
 #include "app/kelvanewindow.h"
 #include "app/mediasoundplayer.h"
+#include "canvas/editorcontext.h"
+#include "canvas/scenelistener.h"
 #include "document/ui/doubleprogressdialog.h"
-#include "timeline/curvefloater.h"
+#include "model/kelvanesettings.h"
 #include "timeline/timelinedockwidget.h"
-#include "timeline/timelinekeygraphicsproxy.h"
 #include "timeline/timelinerowaccess.h"
 #include "timeline/timelineview.h"
 
@@ -17,25 +17,7 @@ namespace {
 
 KelvaneWindow* window()
 {
-    return KelvaneSettings::mainWindow;
-}
-
-// The timeline view's curve floater renewed beside a key item and made the
-// item the view's menu key item; null while there is no floater or host.
-CurveFloater* curveFloaterBeside(TimelineKeyGraphicsProxy* keyItem)
-{
-    if (!keyItem)
-        return nullptr;
-    // The floater of the view the item is shown in.
-    TimelineView* view = keyItem->view ? keyItem->view : KelvaneSettings::timelineView();
-    CurveFloater* floater = view ? view->curveFloater : nullptr;
-    if (!floater || !floater->hostProxy)
-        return nullptr;
-    view->menuKeyItem = keyItem;
-    floater->elapsedMs = 0;
-    const QRectF rect = keyItem->rect();
-    floater->hostProxy->setPos(keyItem->pos().x() + rect.x() + rect.width(), keyItem->pos().y() + rect.y() - 2);
-    return floater;
+    return EditorContext::mainWindow;
 }
 
 }
@@ -44,7 +26,10 @@ void WindowHooks::install()
 {
     // Never destroyed, so a call during shutdown still finds it.
     static WindowHooks* const hooks = new WindowHooks;
-    EditorHooks::install(hooks);
+    EditorQueries::install(hooks);
+    EditorFeedback::install(hooks);
+    EditorContext::windowAccess = hooks;
+    SceneListener::listen();
     SoundPlayer::setDefaultFactory([]() -> SoundPlayer* { return new MediaSoundPlayer; });
 }
 
@@ -65,47 +50,10 @@ bool WindowHooks::isPlaying()
     return dock ? dock->isPlaying() : false;
 }
 
-int WindowHooks::timeFromTimelineViewX(int x)
-{
-    TimelineView* view = timelineView();
-    return view ? view->timeFromX(x) : -1;
-}
-
 int WindowHooks::timelineViewXFromTime(int time)
 {
     TimelineView* view = timelineView();
     return view ? int(view->xFromTime(time)) : -1;
-}
-
-void WindowHooks::setCurveFloaterTo(MainlineKey* key, TimelineKeyGraphicsProxy* keyItem)
-{
-    if (CurveFloater* floater = curveFloaterBeside(keyItem)) {
-        floater->setKey(key);
-        floater->sourceItem = keyItem;
-    }
-}
-
-void WindowHooks::setCurveFloaterTo(TimelineKey* key, TimelineKeyGraphicsProxy* keyItem)
-{
-    if (CurveFloater* floater = curveFloaterBeside(keyItem)) {
-        floater->setKey(key);
-        floater->sourceItem = keyItem;
-    }
-}
-
-void WindowHooks::setCurveFloaterTo(TweenableKey* key, LineTimeId lineAndTime, Animation* animation,
-                                    Timeline* timeline, TimelineKeyGraphicsProxy* keyItem)
-{
-    if (CurveFloater* floater = curveFloaterBeside(keyItem)) {
-        floater->setKey(key, lineAndTime, animation, timeline);
-        floater->sourceItem = keyItem;
-    }
-}
-
-void WindowHooks::resetTimelineRows()
-{
-    if (TimelineView* view = timelineView())
-        view->rowAccess()->reinit();
 }
 
 QAction* WindowHooks::windowAction(const QString& objectName)
@@ -116,6 +64,35 @@ QAction* WindowHooks::windowAction(const QString& objectName)
 bool WindowHooks::invokeWindowSlot(const char* slot)
 {
     return slot && window() && QMetaObject::invokeMethod(window(), slot);
+}
+
+void WindowHooks::resetTimelineRows(KelxData* document)
+{
+    TimelineView* view = timelineView();
+    if (view && KelvaneSettings::mainKelx() == document)
+        view->rowAccess()->reinit();
+}
+
+bool WindowHooks::hasStatusBar()
+{
+    return window() != nullptr;
+}
+
+void WindowHooks::showStatusMessage(const QString& text, int milliseconds)
+{
+    if (window())
+        window()->statusBar()->showMessage(text, milliseconds);
+}
+
+QString WindowHooks::currentStatusMessage()
+{
+    return window() ? window()->statusBar()->currentMessage() : QString();
+}
+
+void WindowHooks::addRecentFile(const QString& path)
+{
+    if (window())
+        window()->addRecentFile(path);
 }
 
 QProgressDialog* WindowHooks::progressDialog()
@@ -134,21 +111,4 @@ TwoLevelProgress* WindowHooks::createTwoLevelProgress(const QString& overallText
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         return nullptr;
     return new DoubleProgressDialog(window(), overallText, subText, overallMaximum);
-}
-
-void WindowHooks::addRecentFile(const QString& path)
-{
-    if (window())
-        window()->addRecentFile(path);
-}
-
-void WindowHooks::showStatusMessage(const QString& text, int milliseconds)
-{
-    if (window())
-        window()->statusBar()->showMessage(text, milliseconds);
-}
-
-QString WindowHooks::currentStatusMessage()
-{
-    return window() ? window()->statusBar()->currentMessage() : QString();
 }

@@ -2,10 +2,13 @@
 #define WINDOWHOOKS_H
 
 #include "canvas/scenehooks.h"
+#include "canvas/windowaccess.h"
+#include "model/editorfeedback.h"
 
-// The editor's answers to the data floors, the main window's
-// (KelvaneSettings::mainWindow) as well as the scene's.
-class WindowHooks : public SceneHooks
+// The editor's answers from the main window (EditorContext::mainWindow): to the
+// data floors' queries (with the scene's), their feedback to the user, and what
+// the canvas and the panes ask of the window.
+class WindowHooks : public SceneHooks, public EditorFeedback, public WindowAccess
 {
 public:
     static void install();
@@ -13,22 +16,19 @@ public:
     KelxData* document() override;
     TimelineView* timelineView() override;
     bool isPlaying() override;
-    int timeFromTimelineViewX(int x) override;
     int timelineViewXFromTime(int time) override;
-    void setCurveFloaterTo(MainlineKey* key, TimelineKeyGraphicsProxy* keyItem) override;
-    void setCurveFloaterTo(TimelineKey* key, TimelineKeyGraphicsProxy* keyItem) override;
-    void setCurveFloaterTo(TweenableKey* key, LineTimeId lineAndTime, Animation* animation, Timeline* timeline,
-                           TimelineKeyGraphicsProxy* keyItem) override;
-    void resetTimelineRows() override;
     QAction* windowAction(const QString& objectName) override;
     bool invokeWindowSlot(const char* slot) override;
+    void resetTimelineRows(KelxData* document) override;
+
+    bool hasStatusBar() override;
+    void showStatusMessage(const QString& text, int milliseconds) override;
+    QString currentStatusMessage() override;
+    void addRecentFile(const QString& path) override;
     QProgressDialog* progressDialog() override;
     void setProgressDialog(QProgressDialog* dialog) override;
     TwoLevelProgress* createTwoLevelProgress(const QString& overallText, const QString& subText,
                                              int overallMaximum) override;
-    void showStatusMessage(const QString& text, int milliseconds) override;
-    void addRecentFile(const QString& path) override;
-    QString currentStatusMessage() override;
 };
 
 #endif

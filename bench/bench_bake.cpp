@@ -11,6 +11,7 @@
 
 #include <chrono>
 
+#include "canvas/editorcontext.h"
 #include "canvas/entityinstance.h"
 #include "canvas/kelvanecanvasscene.h"
 #include "canvas/scenehooks.h"
@@ -48,14 +49,14 @@ struct BakedExample
             walker->animation(i)->setLength(LENGTH);
             walker->animation(i)->setSnappingInterval(STEP);
         }
-        KelvaneSettings::mainScene = &scene;
+        EditorContext::mainScene = &scene;
         scene.setModel(&document);
         scene.setUndoStack(&stack);
         instance = scene.appendEntityInstance(new EntityInstance);
         instance->setup(walker, walker ? walker->animation(0) : nullptr, nullptr);
         instance->setCurrentTime(0);
     }
-    ~BakedExample() { KelvaneSettings::mainScene = nullptr; }
+    ~BakedExample() { EditorContext::mainScene = nullptr; }
 
     bool ready() const { return walker && walker->animationCount() == ANIMATIONS; }
 

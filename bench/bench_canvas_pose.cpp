@@ -42,11 +42,13 @@
 #include <string>
 #include <vector>
 
+#include "canvas/editorcontext.h"
 #include "canvas/entityinstance.h"
 #include "canvas/kelvanecanvasscene.h"
 #include "canvas/objectgraphicsproxy.h"
 #include "model/kelvanesettings.h"
 #include "posefixture.h"
+#include "runmedians.h"
 
 namespace {
 
@@ -67,7 +69,7 @@ struct PosedCanvas
 {
     explicit PosedCanvas(int objectCount) : project(objectCount, IMAGES)
     {
-        KelvaneSettings::mainScene = &scene;
+        EditorContext::mainScene = &scene;
         scene.setModel(&project.document);
         // With no view and nothing listening, Qt keeps every update rect of the
         // scene for good; a listener has them handed over and dropped each pass
@@ -78,7 +80,7 @@ struct PosedCanvas
         instance->setup(project.animation->parentEntity(), project.animation, nullptr);
         poseAt(0);
     }
-    ~PosedCanvas() { KelvaneSettings::mainScene = nullptr; }
+    ~PosedCanvas() { EditorContext::mainScene = nullptr; }
 
     // One frame: the pose, then the item work Qt leaves for the event loop.
     void poseAt(int time)
@@ -187,59 +189,16 @@ struct OwnItems
 };
 
 // Cost per object of every run by object count, for the growth figures: the
-// canvas, and the model pose with each floor's items. The library first calls a
-// benchmark with fewer iterations to size it; only the runs with the most
-// iterations at a count are the ones it reports, one per repetition.
-struct Run
-{
-    benchmark::IterationCount iterations;
-    double cost;
-};
-using Costs = std::map<int, std::vector<Run>>;
+// canvas, and the model pose with each floor's items.
+using runmedians::Costs;
+using runmedians::growth;
+using runmedians::median;
+using runmedians::medianAt;
+using runmedians::reportedAt;
 Costs canvasNsPerObject;
 Costs floorNsPerObject;
 Costs flaggedFloorNsPerObject;
 Costs ownItemsFloorNsPerObject;
-
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0.0;
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
-// The reported runs' costs at objectCount.
-std::vector<double> reportedAt(const Costs& costs, int objectCount)
-{
-    std::vector<double> values;
-    const auto found = costs.find(objectCount);
-    if (found == costs.end())
-        return values;
-    benchmark::IterationCount most = 0;
-    for (const Run& run : found->second)
-        most = std::max(most, run.iterations);
-    for (const Run& run : found->second) {
-        if (run.iterations == most)
-            values.push_back(run.cost);
-    }
-    return values;
-}
-
-// The median cost per object at objectCount, 0 when no run of that count has been made.
-double medianAt(const Costs& costs, int objectCount)
-{
-    return median(reportedAt(costs, objectCount));
-}
-
-// A run's cost at objectCount over the median of the reported runs at from, when those
-// have been made (with repetitions, every run at from comes first); 0 otherwise.
-double growth(const Costs& costs, int objectCount, int from, double cost)
-{
-    const double base = medianAt(costs, from);
-    return objectCount > from && base > 0 ? cost / base : 0.0;
-}
 
 // The growth from `from` objects of a cost, as a counter, and stated against the plain
 // floor's own growth over the same counts in this run.

@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "app/kelvanewindow.h"
+#include "canvas/editorcontext.h"
 #include "canvas/entityinstance.h"
 #include "canvas/kelvanecanvasscene.h"
 #include "document/kelxdata.h"
@@ -82,7 +83,7 @@ struct Example
         KelvaneWindow::kelx = nullptr;
     }
 
-    KelvaneCanvasScene* scene() const { return KelvaneSettings::mainScene; }
+    KelvaneCanvasScene* scene() const { return EditorContext::mainScene; }
     int interval(int frames) const { return std::max(1, animation->length() / frames); }
     // Whether the walk holds that many frames at its interval.
     bool holds(int frames) const { return animation->length() / interval(frames) >= frames; }

@@ -19,65 +19,15 @@
 #include <QStyleOptionGraphicsItem>
 
 #include <cmath>
-#include <ctime>
 #include <random>
 
-#include "canvas/entityinstance.h"
-#include "canvas/kelvanecanvasscene.h"
-#include "canvas/kelvanegraphicsview.h"
+#include "canvasframe.h"
 #include "canvas/objectgraphicsproxy.h"
-#include "model/kelvanesettings.h"
-#include "posefixture.h"
 
 namespace {
 
-const int IMAGES = 12;
-const QSize VIEW_SIZE(1600, 1000);
-
-double threadSeconds()
-{
-    timespec spec;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &spec);
-    return double(spec.tv_sec) + 1e-9 * double(spec.tv_nsec);
-}
-
-// The scene's queued item work (dirty items, update rects), then one paint of the view
-// (the update request this leaves finds nothing left to paint).
-void settleAndPaint(QGraphicsView& view)
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
-    view.viewport()->repaint();
-}
-
-// The animation's current instance in the editor's own view.
-struct CanvasFrame
-{
-    explicit CanvasFrame(int objectCount) : project(objectCount, IMAGES)
-    {
-        view.resize(VIEW_SIZE);
-        KelvaneSettings::mainScene = view.scene();
-        view.scene()->setModel(&project.document);
-        KelvaneSettings::lastUpdateTime = KelvaneSettings::updateStamp();
-        instance = view.scene()->appendEntityInstance(new EntityInstance);
-        instance->setup(project.animation->parentEntity(), project.animation, nullptr);
-        instance->setCurrentTime(437, false, false, false, false, KelvaneSettings::lastUpdateTime);
-        QCoreApplication::processEvents();
-        view.show();
-        view.centerOn(view.scene()->itemsBoundingRect().center());
-        QCoreApplication::processEvents();
-    }
-    ~CanvasFrame() { KelvaneSettings::mainScene = nullptr; }
-
-    void frameAt(int time)
-    {
-        instance->setCurrentTime(time, false, false, false, false, KelvaneSettings::lastUpdateTime);
-        settleAndPaint(view);
-    }
-
-    posefixture::PosedProject project;
-    KelvaneGraphicsView view;
-    EntityInstance* instance = nullptr;
-};
+using canvasframe::CanvasFrame;
+using canvasframe::settleAndPaint;
 
 // One plain item per object of the canvas, showing what the canvas item shows.
 struct PlainFrame
@@ -96,7 +46,7 @@ struct PlainFrame
         // place, the cheapest way it offers when most items move every frame.
         view.setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
         view.setTransform(canvas.view.transform());
-        view.resize(VIEW_SIZE);
+        view.resize(canvas.view.size());
 
         items.resize(posed.world.size());
         for (int i = 0; i < canvas.instance->timelineProxyCount(); ++i) {
@@ -180,20 +130,20 @@ void canvasFrame(benchmark::State& state)
     double canvasSeconds = 0.0, modelSeconds = 0.0, moveSeconds = 0.0, paintSeconds = 0.0;
     for (auto _ : state) {
         const int time = times(random);
-        double start = threadSeconds();
+        double start = ThreadCpuClock::now();
         canvas.frameAt(time);
-        canvasSeconds += threadSeconds() - start;
+        canvasSeconds += ThreadCpuClock::now() - start;
 
-        start = threadSeconds();
+        start = ThreadCpuClock::now();
         model.poseAt(time);
         benchmark::DoNotOptimize(model.world);
-        modelSeconds += threadSeconds() - start;
-        start = threadSeconds();
+        modelSeconds += ThreadCpuClock::now() - start;
+        start = ThreadCpuClock::now();
         plain.moveTo(model.world);
-        moveSeconds += threadSeconds() - start;
-        start = threadSeconds();
+        moveSeconds += ThreadCpuClock::now() - start;
+        start = ThreadCpuClock::now();
         settleAndPaint(plain.view);
-        paintSeconds += threadSeconds() - start;
+        paintSeconds += ThreadCpuClock::now() - start;
         // Posted events left by either side go before the next frame, timed by neither.
         QCoreApplication::processEvents();
     }

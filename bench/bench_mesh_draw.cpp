@@ -14,6 +14,7 @@
 
 #include <chrono>
 
+#include "canvas/editorcontext.h"
 #include "canvas/entityinstance.h"
 #include "canvas/kelvanecanvasscene.h"
 #include "canvas/objectgraphicsproxy.h"
@@ -123,7 +124,7 @@ struct ArmCanvas
 {
     explicit ArmCanvas(int count) : arms(count)
     {
-        KelvaneSettings::mainScene = &scene;
+        EditorContext::mainScene = &scene;
         KelvaneSettings::tessellationLevel = LEVEL;
         scene.setModel(&arms.document);
         QObject::connect(&scene, &QGraphicsScene::changed, [](const QList<QRectF>&) {});
@@ -136,7 +137,7 @@ struct ArmCanvas
                 satellites.append(static_cast<SkinSatellite*>(item));
         }
     }
-    ~ArmCanvas() { KelvaneSettings::mainScene = nullptr; }
+    ~ArmCanvas() { EditorContext::mainScene = nullptr; }
 
     Arms arms;
     KelvaneCanvasScene scene;

@@ -35,6 +35,7 @@
 #include <cstdio>
 
 #include "app/kelvanewindow.h"
+#include "canvas/editorcontext.h"
 #include "document/file.h"
 #include "document/json.h"
 #include "document/kelxdata.h"
@@ -160,7 +161,7 @@ int measureFreshOpenInThisProcess(const QString& path, bool inWindow)
 {
     QUndoStack undo;
     KelxData plain(&undo, QStringLiteral("r10"));
-    KelvaneWindow* bare = KelvaneSettings::mainWindow;
+    KelvaneWindow* bare = EditorContext::mainWindow;
     KelvaneWindow* window = nullptr;
     KelxData* document = &plain;
     if (inWindow) {
@@ -189,7 +190,7 @@ int measureFreshOpenInThisProcess(const QString& path, bool inWindow)
     if (window) {
         delete window;
         delete document;
-        KelvaneSettings::mainWindow = bare;
+        EditorContext::mainWindow = bare;
     }
     KelvaneWindow::kelx = nullptr;
     if (!opened)
@@ -374,7 +375,7 @@ void BM_OpenProjectInWindow(benchmark::State& state)
 {
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder->path() + "/settings");
     QSettings().setValue(QStringLiteral("openGLEnabled"), false);
-    KelvaneWindow* bare = KelvaneSettings::mainWindow;
+    KelvaneWindow* bare = EditorContext::mainWindow;
     // An argument that names no project keeps the example from opening.
     KelvaneWindow* window =
         new KelvaneWindow(QStringLiteral("r10"), {QStringLiteral("bench"), QStringLiteral("--no-project")});
@@ -410,7 +411,7 @@ void BM_OpenProjectInWindow(benchmark::State& state)
     delete window;
     delete document;
     KelvaneWindow::kelx = nullptr;
-    KelvaneSettings::mainWindow = bare;
+    EditorContext::mainWindow = bare;
 }
 
 void BM_BareRead(benchmark::State& state)
@@ -769,23 +770,23 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     KelvaneWindow window;
-    KelvaneSettings::mainWindow = &window;
+    EditorContext::mainWindow = &window;
     KelvaneSettings::showMessageAboutMissingImages = false;
     if (freshChild) {
         const int status = measureFreshOpenInThisProcess(freshPath, freshInWindow);
-        KelvaneSettings::mainWindow = nullptr;
+        EditorContext::mainWindow = nullptr;
         return status;
     }
     if (peakOpen) {
         const int status = measureOpenInThisProcess(warmUpPath, peakPath);
-        KelvaneSettings::mainWindow = nullptr;
+        EditorContext::mainWindow = nullptr;
         return status;
     }
     setUp();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    KelvaneSettings::mainWindow = nullptr;
+    EditorContext::mainWindow = nullptr;
     delete folder;
     return 0;
 }

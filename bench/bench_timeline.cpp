@@ -23,11 +23,12 @@
 #include <ctime>
 #include <map>
 
+#include "canvas/editorcontext.h"
 #include "canvas/entityinstance.h"
 #include "canvas/kelvanecanvasscene.h"
-#include "model/clock.h"
 #include "model/kelvanesettings.h"
 #include "posefixture.h"
+#include "steppedclock.h"
 #include "timeline/timelinedockwidget.h"
 #include "timeline/timelineview.h"
 
@@ -57,20 +58,12 @@ struct RepaintTimingApplication : QApplication
 
 RepaintTimingApplication* application = nullptr;
 
-// Playback time that moves only when the benchmark says so, past the dock's 16 ms hold.
-struct SteppedClock : Clock
-{
-    qint64 nowMs() const override { return time; }
-    qint64 time = 1000;
-};
-
 // The dock over a canvas whose current instance shows the animation.
 struct DockedCanvas
 {
     explicit DockedCanvas(KelxData* document, Animation* animation)
     {
-        Clock::install(&clock);
-        KelvaneSettings::mainScene = &scene;
+        EditorContext::mainScene = &scene;
         KelvaneSettings::lastUpdateTime = KelvaneSettings::updateStamp();
         scene.setModel(document);
         QObject::connect(&scene, &QGraphicsScene::changed, [](const QList<QRectF>&) {});
@@ -88,8 +81,7 @@ struct DockedCanvas
     ~DockedCanvas()
     {
         delete dock;
-        KelvaneSettings::mainScene = nullptr;
-        Clock::install(nullptr);
+        EditorContext::mainScene = nullptr;
     }
 
     SteppedClock clock;
@@ -98,21 +90,21 @@ struct DockedCanvas
     TimelineDockWidget* dock = nullptr;
 };
 
-// An animation of the given timelines, each with 100 keys 100 ms apart.
+// An animation of the given timelines, each with the given number of keys 100 ms apart.
 struct KeyedProject
 {
-    explicit KeyedProject(int timelineCount)
+    explicit KeyedProject(int timelineCount, int keys = KEYS, int length = 10000)
     {
         Entity* entity = new Entity;
         document.appendEntity(entity, -1);
         animation = new Animation("keys", false);
-        animation->setLength(10000);
+        animation->setLength(length);
         entity->appendAnimation(animation);
         for (int i = 0; i < timelineCount; ++i) {
             Object* object = new Object(QStringLiteral("part_%1").arg(i), SpriteObjectType);
             entity->appendObject(object, -1, true);
             Timeline* timeline = animation->appendObjectAsTimeline(object);
-            for (int k = 0; k < KEYS; ++k)
+            for (int k = 0; k < keys; ++k)
                 timeline->appendTimelineKey(new TimelineKey(DisplayInfo(), k * 100), false, false);
         }
         animation->sortAllKeysByTime(false);
@@ -123,80 +115,55 @@ struct KeyedProject
     Animation* animation = nullptr;
 };
 
+// Keeps value as the one of size; past the smallest size, counter is value over the smallest's.
+void compareWithSmallest(benchmark::State& state, std::map<int, double>& values, int size, double value,
+                         int smallestSize, const char* counter)
+{
+    values[size] = value;
+    const auto smallest = values.find(smallestSize);
+    if (size > smallestSize && smallest != values.end() && smallest->second > 0)
+        state.counters[counter] = value / smallest->second;
+}
+
+// The thread CPU seconds of one rebuild of the dock's rows with the events it posts, over the
+// state's runs; sets refresh_us.
+double refreshSeconds(benchmark::State& state, KeyedProject& project)
+{
+    DockedCanvas canvas(&project.document, project.animation);
+    TimelineView* view = canvas.dock->graphicsView;
+    double seconds = 0.0;
+    for (auto _ : state) {
+        const ThreadCpuClock::time_point start = ThreadCpuClock::now();
+        view->refreshToEntityInstance();
+        QCoreApplication::processEvents();
+        seconds += secondsSince(start);
+    }
+    const double refreshes = double(state.iterations());
+    state.counters["refresh_us"] = refreshes > 0 ? 1e6 * seconds / refreshes : 0.0;
+    return refreshes > 0 ? seconds / refreshes : 0.0;
+}
+
 std::map<int, double> refreshNsPerKey;
 
 void timelineRefresh(benchmark::State& state)
 {
     const int timelines = int(state.range(0));
     KeyedProject project(timelines);
-    DockedCanvas canvas(&project.document, project.animation);
-    TimelineView* view = canvas.dock->graphicsView;
-    double seconds = 0.0;
-    for (auto _ : state) {
-        const ThreadCpuClock::time_point start = ThreadCpuClock::now();
-        view->refreshToEntityInstance();
-        QCoreApplication::processEvents();
-        seconds += secondsSince(start);
-    }
-    const double keys = double(timelines) * KeyedProject::KEYS;
-    const double refreshes = double(state.iterations());
-    const double nsPerKey = refreshes > 0 ? 1e9 * seconds / refreshes / keys : 0.0;
-    state.counters["refresh_us"] = refreshes > 0 ? 1e6 * seconds / refreshes : 0.0;
+    const int keys = timelines * KeyedProject::KEYS;
+    const double nsPerKey = 1e9 * refreshSeconds(state, project) / keys;
     state.counters["ns_per_key"] = nsPerKey;
-    refreshNsPerKey[int(keys)] = nsPerKey;
-    const auto smallest = refreshNsPerKey.find(200);
-    if (keys > 200 && smallest != refreshNsPerKey.end() && smallest->second > 0)
-        state.counters["per_key_over_200_keys"] = nsPerKey / smallest->second;
+    compareWithSmallest(state, refreshNsPerKey, keys, nsPerKey, 200, "per_key_over_200_keys");
 }
-
-// An animation of the given timelines, each with a few keys 100 ms apart.
-struct RowsProject
-{
-    explicit RowsProject(int timelineCount)
-    {
-        Entity* entity = new Entity;
-        document.appendEntity(entity, -1);
-        animation = new Animation("rows", false);
-        animation->setLength(1000);
-        entity->appendAnimation(animation);
-        for (int i = 0; i < timelineCount; ++i) {
-            Object* object = new Object(QStringLiteral("part_%1").arg(i), SpriteObjectType);
-            entity->appendObject(object, -1, true);
-            Timeline* timeline = animation->appendObjectAsTimeline(object);
-            for (int k = 0; k < KEYS; ++k)
-                timeline->appendTimelineKey(new TimelineKey(DisplayInfo(), k * 100), false, false);
-        }
-        animation->sortAllKeysByTime(false);
-    }
-
-    static constexpr int KEYS = 4;
-    KelxData document;
-    Animation* animation = nullptr;
-};
 
 std::map<int, double> refreshUsPerTimeline;
 
 void timelineRowsRefresh(benchmark::State& state)
 {
     const int timelines = int(state.range(0));
-    RowsProject project(timelines);
-    DockedCanvas canvas(&project.document, project.animation);
-    TimelineView* view = canvas.dock->graphicsView;
-    double seconds = 0.0;
-    for (auto _ : state) {
-        const ThreadCpuClock::time_point start = ThreadCpuClock::now();
-        view->refreshToEntityInstance();
-        QCoreApplication::processEvents();
-        seconds += secondsSince(start);
-    }
-    const double refreshes = double(state.iterations());
-    const double usPerTimeline = refreshes > 0 ? 1e6 * seconds / refreshes / timelines : 0.0;
-    state.counters["refresh_us"] = refreshes > 0 ? 1e6 * seconds / refreshes : 0.0;
+    KeyedProject project(timelines, 4, 1000);
+    const double usPerTimeline = 1e6 * refreshSeconds(state, project) / timelines;
     state.counters["us_per_timeline"] = usPerTimeline;
-    refreshUsPerTimeline[timelines] = usPerTimeline;
-    const auto smallest = refreshUsPerTimeline.find(100);
-    if (timelines > 100 && smallest != refreshUsPerTimeline.end() && smallest->second > 0)
-        state.counters["per_timeline_over_100"] = usPerTimeline / smallest->second;
+    compareWithSmallest(state, refreshUsPerTimeline, timelines, usPerTimeline, 100, "per_timeline_over_100");
 }
 
 void playbackTick(benchmark::State& state)
@@ -264,15 +231,12 @@ void selectAllKeys(benchmark::State& state)
         view->selectAll();
         seconds += secondsSince(start);
     }
-    const double keys = double(timelines) * KeyedProject::KEYS;
+    const int keys = timelines * KeyedProject::KEYS;
     const double runs = double(state.iterations());
     const double nsPerKey = runs > 0 ? 1e9 * seconds / runs / keys : 0.0;
     state.counters["select_all_us"] = runs > 0 ? 1e6 * seconds / runs : 0.0;
     state.counters["ns_per_key"] = nsPerKey;
-    selectNsPerKey[int(keys)] = nsPerKey;
-    const auto smallest = selectNsPerKey.find(2000);
-    if (keys > 2000 && smallest != selectNsPerKey.end() && smallest->second > 0)
-        state.counters["per_key_over_2000_keys"] = nsPerKey / smallest->second;
+    compareWithSmallest(state, selectNsPerKey, keys, nsPerKey, 2000, "per_key_over_2000_keys");
 }
 
 }

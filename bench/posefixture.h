@@ -51,84 +51,92 @@ inline QPixmap spritePicture(int index)
     return picture;
 }
 
-// An entity whose animation has objectCount objects: a quarter of them bones
-// in a binary tree, the rest sprites hanging under the bones. With imageCount
-// images, every sprite's keys show one of them (pivot at its centre).
-struct PosedProject
+// Appends to document an entity whose animation has objectCount objects: a
+// quarter of them bones in a binary tree, the rest sprites hanging under the
+// bones. With imageCount images (folder "images"), every sprite's keys show one
+// of them (pivot at its centre). Gives back the animation.
+inline Animation* appendPosedAnimation(KelxData& document, int objectCount, int imageCount = 0)
 {
-    KelxData document;
-    Animation* animation = nullptr;
+    QVector<File*> images;
+    if (imageCount > 0) {
+        Folder* folder = new Folder(QStringLiteral("images"));
+        document.appendFolder(folder);
+        for (int i = 0; i < imageCount; ++i) {
+            File* file = new File(QStringLiteral("images/part_%1.png").arg(i));
+            folder->appendFile(file);
+            file->setPixmap(spritePicture(i));
+            file->setDefaultPivotX(0.5);
+            file->setDefaultPivotY(0.5);
+            images.append(file);
+        }
+    }
 
-    explicit PosedProject(int objectCount, int imageCount = 0)
-    {
-        QVector<File*> images;
-        if (imageCount > 0) {
-            Folder* folder = new Folder(QStringLiteral("images"));
-            document.appendFolder(folder);
-            for (int i = 0; i < imageCount; ++i) {
-                File* file = new File(QStringLiteral("images/part_%1.png").arg(i));
-                folder->appendFile(file);
-                file->setPixmap(spritePicture(i));
-                file->setDefaultPivotX(0.5);
-                file->setDefaultPivotY(0.5);
-                images.append(file);
+    Entity* entity = new Entity;
+    document.appendEntity(entity, -1);
+    Animation* animation = new Animation("pose", false);
+    animation->setLength(LENGTH);
+    entity->appendAnimation(animation);
+
+    const int boneCount = qMax(1, objectCount / 4);
+    QVector<Object*> objects;
+    for (int i = 0; i < objectCount; ++i) {
+        const bool bone = i < boneCount;
+        Object* object = new Object(QString("object_%1").arg(i), bone ? BoneObjectType : SpriteObjectType);
+        entity->appendObject(object, -1, true);
+        objects.append(object);
+    }
+    auto parentOf = [&](int i) { return i < boneCount ? (i - 1) / 2 : (i * 7) % boneCount; };
+
+    for (int k = 0; k < MAINLINE_KEYS; ++k) {
+        MainlineKey* key = new MainlineKey;
+        animation->appendMainlineKey(key, k * LENGTH / MAINLINE_KEYS, true, true, false);
+        key->tweenInfo() = curveFor(k);
+    }
+    for (int i = 0; i < objectCount; ++i) {
+        Timeline* timeline = animation->appendObjectAsTimeline(objects.at(i));
+        File* image = i >= boneCount && !images.isEmpty() ? images.at(i % images.size()) : nullptr;
+        for (int k = 0; k < KEYS_PER_TIMELINE; ++k) {
+            DisplayInfo info;
+            info.setX(10.0 * ((i + k) % 7));
+            info.setY(5.0 * ((i * 3 + k) % 5));
+            info.setAngle(15.0 * ((i + 2 * k) % 24));
+            info.setScaleX(1.0 + 0.05 * (k % 3));
+            TimelineKey* key = new TimelineKey(info, k * LENGTH / KEYS_PER_TIMELINE);
+            key->tweenInfo() = curveFor(i + k);
+            if (image) {
+                key->fileInfo() = FileInfo(image);
+                key->displayInfo().setPivotFile(image);
             }
+            timeline->appendTimelineKey(key, true, true);
         }
-
-        Entity* entity = new Entity;
-        document.appendEntity(entity, -1);
-        animation = new Animation("pose", false);
-        animation->setLength(LENGTH);
-        entity->appendAnimation(animation);
-
-        const int boneCount = qMax(1, objectCount / 4);
-        QVector<Object*> objects;
+    }
+    // Every mainline key holds every object, bones in preorder of the tree.
+    for (int k = 0; k < MAINLINE_KEYS; ++k) {
+        MainlineKey* key = animation->mainlineKey(k);
         for (int i = 0; i < objectCount; ++i) {
-            const bool bone = i < boneCount;
-            Object* object = new Object(QString("object_%1").arg(i), bone ? BoneObjectType : SpriteObjectType);
-            entity->appendObject(object, -1, true);
-            objects.append(object);
-        }
-        auto parentOf = [&](int i) { return i < boneCount ? (i - 1) / 2 : (i * 7) % boneCount; };
-
-        for (int k = 0; k < MAINLINE_KEYS; ++k) {
-            MainlineKey* key = new MainlineKey;
-            animation->appendMainlineKey(key, k * LENGTH / MAINLINE_KEYS, true, true, false);
-            key->tweenInfo() = curveFor(k);
-        }
-        for (int i = 0; i < objectCount; ++i) {
-            Timeline* timeline = animation->appendObjectAsTimeline(objects.at(i));
-            File* image = i >= boneCount && !images.isEmpty() ? images.at(i % images.size()) : nullptr;
-            for (int k = 0; k < KEYS_PER_TIMELINE; ++k) {
-                DisplayInfo info;
-                info.setX(10.0 * ((i + k) % 7));
-                info.setY(5.0 * ((i * 3 + k) % 5));
-                info.setAngle(15.0 * ((i + 2 * k) % 24));
-                info.setScaleX(1.0 + 0.05 * (k % 3));
-                TimelineKey* key = new TimelineKey(info, k * LENGTH / KEYS_PER_TIMELINE);
-                key->tweenInfo() = curveFor(i + k);
-                if (image) {
-                    key->fileInfo() = FileInfo(image);
-                    key->displayInfo().setPivotFile(image);
-                }
-                timeline->appendTimelineKey(key, true, true);
-            }
-        }
-        // Every mainline key holds every object, bones in preorder of the tree.
-        for (int k = 0; k < MAINLINE_KEYS; ++k) {
-            MainlineKey* key = animation->mainlineKey(k);
-            for (int i = 0; i < objectCount; ++i) {
-                Timeline* timeline = animation->timeline(i);
-                ObjectRef* ref = i < boneCount ? static_cast<ObjectRef*>(key->appendBoneRef(new BoneRef(timeline), -1))
-                                               : key->appendZRef(new ZRef(timeline), -1);
-                if (i > 0) {
-                    ObjectRef* parent = key->refFromId(objects.at(parentOf(i))->id(), -1);
-                    ref->setParentIdValue(parent->objectId());
-                    parent->appendBoneChild(ref->objectId(), -1);
-                }
+            Timeline* timeline = animation->timeline(i);
+            ObjectRef* ref = i < boneCount ? static_cast<ObjectRef*>(key->appendBoneRef(new BoneRef(timeline), -1))
+                                           : key->appendZRef(new ZRef(timeline), -1);
+            if (i > 0) {
+                ObjectRef* parent = key->refFromId(objects.at(parentOf(i))->id(), -1);
+                ref->setParentIdValue(parent->objectId());
+                parent->appendBoneChild(ref->objectId(), -1);
             }
         }
     }
+    return animation;
+}
+
+// That animation in a document of its own.
+struct PosedProject
+{
+    explicit PosedProject(int objectCount, int imageCount = 0)
+        : animation(appendPosedAnimation(document, objectCount, imageCount))
+    {
+    }
+
+    KelxData document;
+    Animation* animation;
 };
 
 // The animation posed the way the canvas does, on the model alone: the

@@ -2,18 +2,12 @@
 
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
-#include <QVBoxLayout>
 
 #include "canvas/rightclickanimationview.h"
 
 AnimationListForm::AnimationListForm(QWidget* parent) : QWidget(parent)
 {
-    setObjectName(QStringLiteral("AnimationListForm"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    view = new RightClickAnimationView(this);
-    layout->addWidget(view);
-    resize(160, 200);
+    setupUi(this);
     connect(view, &RightClickAnimationView::chosen, this, [this]() {
         if (proxyWidget)
             proxyWidget->hide();

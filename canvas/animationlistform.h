@@ -3,12 +3,13 @@
 
 #include <QWidget>
 
+#include "ui_animationlistform.h"
+
 class QGraphicsProxyWidget;
 class QGraphicsScene;
-class RightClickAnimationView;
 
 // The sub-entity animation chooser that floats over the canvas.
-class AnimationListForm : public QWidget
+class AnimationListForm : public QWidget, public Ui::AnimationListForm
 {
     Q_OBJECT
 public:
@@ -17,7 +18,6 @@ public:
     // Builds a chooser in the scene, hidden, above everything.
     static AnimationListForm* embed(QGraphicsScene* scene);
 
-    RightClickAnimationView* view = nullptr;
     QGraphicsProxyWidget* proxyWidget = nullptr;
 };
 

@@ -3,13 +3,12 @@
 #include <QCursor>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsView>
-#include <QGroupBox>
-#include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
 #include <QUndoStack>
 
+#include "canvas/canvasitems.h"
 #include "canvas/inputstate.h"
 #include "canvas/kelvanecanvasscene.h"
 #include "canvas/objectgraphicsproxy.h"
@@ -19,40 +18,15 @@
 #include "model/displayinfo.h"
 #include "model/object.h"
 
-namespace {
-
-QPushButton* toggle(QWidget* parent, const char* name, const char* icon, const QString& tip, const QString& status)
-{
-    auto* button = new QPushButton(parent);
-    button->setObjectName(QLatin1String(name));
-    button->setIcon(QIcon(QLatin1String(icon)));
-    button->setToolTip(tip);
-    button->setStatusTip(status);
-    button->setFlat(true);
-    button->setCheckable(true);
-    button->setChecked(true);
-    button->setMaximumSize(24, 24);
-    return button;
-}
-
-QGroupBox* group(QWidget* parent, const char* name, const QString& title, int maximumWidth)
-{
-    auto* box = new QGroupBox(title, parent);
-    box->setObjectName(QLatin1String(name));
-    box->setMaximumWidth(maximumWidth);
-    box->setAlignment(Qt::AlignHCenter);
-    auto* layout = new QHBoxLayout(box);
-    layout->setSpacing(0);
-    layout->setContentsMargins(0, 0, 0, 3);
-    return box;
-}
-
-}
-
 BoneInheritanceSelector::BoneInheritanceSelector(QGraphicsItem*, QWidget* parent, KelvaneCanvasScene*)
     : QWidget(parent)
 {
-    setupUi();
+    setupUi(this);
+    connect(anchorIkButton, &QPushButton::clicked, this, &BoneInheritanceSelector::on_anchorIkButton_clicked);
+    connect(inheritAngleButton, &QPushButton::clicked, this, &BoneInheritanceSelector::on_inheritAngleButton_clicked);
+    connect(inheritDimensionsButton, &QPushButton::clicked, this,
+            &BoneInheritanceSelector::on_inheritDimensionsButton_clicked);
+    connect(inheritPosButton, &QPushButton::clicked, this, &BoneInheritanceSelector::on_inheritPosButton_clicked);
     propagateGroup->hide();
     resizeToSmallest();
     setMouseTracking(true);
@@ -64,74 +38,6 @@ BoneInheritanceSelector::BoneInheritanceSelector(QGraphicsItem*, QWidget* parent
         if (!proxyWidget || !proxyWidget->isVisible())
             timer->stop();
     });
-}
-
-void BoneInheritanceSelector::setupUi()
-{
-    setObjectName(QStringLiteral("BoneInheritanceSelector"));
-    setWindowTitle(tr("Form"));
-    resize(179, 44);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    QPalette dark = palette();
-    for (QPalette::ColorGroup colourGroup : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-            dark.setColor(colourGroup, role, QColor(177, 177, 177));
-        for (QPalette::ColorRole role : {QPalette::Button, QPalette::Base, QPalette::Window})
-            dark.setColor(colourGroup, role, QColor(50, 50, 50));
-    }
-    setPalette(dark);
-    setStyleSheet(QStringLiteral("QWidget { background-color: rgb(50, 50, 50); color: rgb(177, 177, 177); }"
-                                 "QToolTip { color: rgb(177, 177, 177); border: 1px solid rgb(90, 90, 90); }"));
-
-    auto* outer = new QHBoxLayout(this);
-    outer->setObjectName(QStringLiteral("horizontalLayout_2"));
-    outer->setSpacing(0);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSizeConstraint(QLayout::SetMinimumSize);
-    auto* row = new QHBoxLayout;
-    row->setObjectName(QStringLiteral("horizontalLayout"));
-    row->setSpacing(0);
-    outer->addLayout(row);
-
-    propagateGroup = group(this, "propagateGroup", tr("Propagate"), 90);
-    propagatePosButton = toggle(propagateGroup, "propagatePosButton", ":/images/crossArrows.png",
-                                tr("Have children ignore changes in position"),
-                                tr("Children of this bone ignore changes in position"));
-    propagateAngleButton = toggle(propagateGroup, "propagateAngleButton", ":/images/arrow_rotate_anticlockwise.png",
-                                  tr("Have children ignore changes in angle"),
-                                  tr("Children of this bone ignore changes in angle"));
-    propagateDimensionsButton = toggle(propagateGroup, "propagateDimensionsButton", ":/images/arrow_inout.png",
-                                       tr("Have children ignore changes in dimension"),
-                                       tr("Children of this bone ignore changes in dimension"));
-    for (QPushButton* button : {propagatePosButton, propagateAngleButton, propagateDimensionsButton})
-        propagateGroup->layout()->addWidget(button);
-
-    ikGroup = group(this, "ikGroup", tr("IK"), 30);
-    ikGroup->setFlat(false);
-    anchorIkButton = toggle(ikGroup, "anchorIkButton", ":/images/anchor.png", tr("Lock in IK with parent"),
-                            tr("Lock bone with parent in IK  targeted at this object's current tip"));
-    anchorIkButton->setMinimumSize(24, 24);
-    anchorIkButton->setMaximumWidth(20);
-    anchorIkButton->setChecked(false);
-    ikGroup->layout()->addWidget(anchorIkButton);
-
-    inheritGroup = group(this, "inheritGroup", tr("Inherit"), 90);
-    inheritPosButton = toggle(inheritGroup, "inheritPosButton", ":/images/crossArrows.png",
-                              tr("Inherit position from parent"),
-                              tr("If enabled, object is affected changes in parent's position"));
-    inheritAngleButton = toggle(inheritGroup, "inheritAngleButton", ":/images/arrow_rotate_anticlockwise.png",
-                                tr("Inherit angle from parent"),
-                                tr("If enabled, object is affected changes in parent's angle"));
-    inheritDimensionsButton = toggle(inheritGroup, "inheritDimensionsButton", ":/images/arrow_inout.png",
-                                     tr("Inherit dimensions from parent"),
-                                     tr("If enabled, object is affected changes in parent's dimensions"));
-    for (QPushButton* button : {inheritPosButton, inheritAngleButton, inheritDimensionsButton})
-        inheritGroup->layout()->addWidget(button);
-
-    row->addWidget(propagateGroup);
-    row->addWidget(ikGroup);
-    row->addWidget(inheritGroup);
-    QMetaObject::connectSlotsByName(this);
 }
 
 BoneInheritanceSelector* BoneInheritanceSelector::embed(KelvaneCanvasScene* scene, PersistentImageSelector* imageStrip)
@@ -158,7 +64,7 @@ bool BoneInheritanceSelector::anchorFlip(bool hasParent, double angle, double sc
 ObjectGraphicsProxy* BoneInheritanceSelector::objectItem() const
 {
     KelvaneModelItem* node = item.cachedNode();
-    return node ? node->toGraphicsProxy() : nullptr;
+    return node ? CanvasItems::graphicsProxy(node) : nullptr;
 }
 
 void BoneInheritanceSelector::populate(ObjectGraphicsProxy* target, int x, int y)

@@ -6,21 +6,21 @@
 
 #include "model/address.h"
 
+#include "ui_boneinheritanceselector.h"
+
 class KelvaneCanvasScene;
 class Object;
 class ObjectGraphicsProxy;
 class PersistentImageSelector;
 class QGraphicsItem;
 class QGraphicsProxyWidget;
-class QGroupBox;
-class QPushButton;
 class QTimer;
 
 // A small bar of toggles near an object with a parent, opened by the right
 // button: inherit the parent's angle or dimensions and, for a bone, anchor
 // it to its parent in IK. Releasing the button over a toggle flips it on the
 // object, in every animation, without undo; releasing elsewhere closes it.
-class BoneInheritanceSelector : public QWidget
+class BoneInheritanceSelector : public QWidget, public Ui::BoneInheritanceSelector
 {
     Q_OBJECT
 public:
@@ -38,18 +38,6 @@ public:
     void resizeToSmallest();
     void fakeDestroy();
     ObjectGraphicsProxy* objectItem() const;
-
-    // The form.
-    QGroupBox* propagateGroup = nullptr;
-    QPushButton* propagatePosButton = nullptr;
-    QPushButton* propagateAngleButton = nullptr;
-    QPushButton* propagateDimensionsButton = nullptr;
-    QGroupBox* ikGroup = nullptr;
-    QPushButton* anchorIkButton = nullptr;
-    QGroupBox* inheritGroup = nullptr;
-    QPushButton* inheritPosButton = nullptr;
-    QPushButton* inheritAngleButton = nullptr;
-    QPushButton* inheritDimensionsButton = nullptr;
 
     QGraphicsProxyWidget* proxyWidget = nullptr;
     double popupOpacity = 0.0;
@@ -74,7 +62,6 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
-    void setupUi();
     // Whether the pointer lies over a scene item, through the scene's first view.
     bool pointerOver(QGraphicsItem* sceneItem) const;
     void hideImageStrip();

@@ -8,6 +8,7 @@
 #include "canvas/objectselectioncommand.h"
 #include "document/commands/refreshtimelinecommand.h"
 #include "document/commands/structure/changedefaultpivotpointcommand.h"
+#include "document/commands/undomacroguard.h"
 #include "document/file.h"
 #include "document/kelxdata.h"
 #include "model/displayinfo.h"
@@ -70,7 +71,7 @@ void DefaultPivotCommands::useDefaultPivot(ObjectGraphicsProxy* item, const Disp
     if (!applies(item))
         return;
     const Context context(item);
-    context.stack->beginMacro(QStringLiteral("Set Sprite to Default Pivot Point"));
+    UndoMacroGuard step(context.stack, QStringLiteral("Set Sprite to Default Pivot Point"));
     context.stack->push(new RefreshTimelineCommand(context.document, false));
     context.stack->push(new ObjectSelectionCommand(context.scene, false, false, false));
     TimelineKey key = keyFromItem(item, canvasInfo, context.instance->currentTime(false));
@@ -90,7 +91,7 @@ void DefaultPivotCommands::useDefaultPivot(ObjectGraphicsProxy* item, const Disp
     }
     context.timeline->createUndoFromKey(key, context.scene, false, false, false);
     closeBracket(context);
-    context.stack->endMacro();
+    step.close();
     context.scene->refresh(true, false, false, false);
 }
 
@@ -107,7 +108,7 @@ void DefaultPivotCommands::overwriteDefaultPivot(ObjectGraphicsProxy* item, cons
         text = QStringLiteral("changed default pivot point for box: ") + item->name();
     else
         return;
-    context.stack->beginMacro(text);
+    UndoMacroGuard step(context.stack, text);
     context.stack->push(new RefreshTimelineCommand(context.document, false));
     context.stack->push(new ObjectSelectionCommand(context.scene, false, false, false));
     const double px = item->currentInfo.pivotX(false);
@@ -126,10 +127,9 @@ void DefaultPivotCommands::overwriteDefaultPivot(ObjectGraphicsProxy* item, cons
     context.timeline->createUndoFromKey(key, context.scene, false, false, false);
     closeBracket(context);
     if (file) {
-        context.stack->beginMacro(text);
+        UndoMacroGuard inner(context.stack, text);
         useDefaultPivot(item, canvasInfo);
-        context.stack->endMacro();
     }
-    context.stack->endMacro();
+    step.close();
     context.scene->refresh(true, false, false, false);
 }

@@ -7,6 +7,8 @@
 
 #include <cmath>
 
+#include "canvas/canvasitems.h"
+#include "canvas/editorcontext.h"
 #include "canvas/entityinstancecollection.h"
 #include "canvas/kelvanecanvasscene.h"
 #include "canvas/objectgraphicsproxy.h"
@@ -15,6 +17,7 @@
 #include "canvas/subentityinstance.h"
 #include "canvas/transformcontrolitemgroup.h"
 #include "document/kelxdata.h"
+#include "mesh/ui/skintransformcontrols.h"
 #include "model/animation.h"
 #include "model/entity.h"
 #include "model/kelvanesettings.h"
@@ -40,7 +43,7 @@ int poseNesting = 0;
 int nestingDepth(const EntityInstance* instance)
 {
     int depth = 0;
-    for (const KelvaneModelItem* walk = instance->parent(); walk && walk->toEntityInstance(false);
+    for (const KelvaneModelItem* walk = instance->parent(); walk && CanvasItems::entityInstance(walk, false);
          walk = walk->parent()) {
         if (++depth > MaxSubEntityDepth)
             break;
@@ -237,7 +240,7 @@ Animation* EntityInstance::currentAnimationIndex() const
 
 KelvaneCanvasScene* EntityInstance::scene() const
 {
-    return KelvaneSettings::mainScene;
+    return EditorContext::mainScene;
 }
 
 KelxData* EntityInstance::kelxData() const
@@ -302,7 +305,7 @@ bool EntityInstance::hasAncestorPlaying(Animation* played) const
         return false;
     int guard = 0;
     for (const KelvaneModelItem* walk = this; walk && guard < 10000; walk = walk->parent(), ++guard) {
-        const EntityInstance* instance = walk->toEntityInstance(false);
+        const EntityInstance* instance = CanvasItems::entityInstance(walk, false);
         if (!instance)
             break;
         if (instance->currentAnimationIndex() == played)
@@ -1247,7 +1250,7 @@ ObjectGraphicsProxy* EntityInstance::subEntityProx()
     Object* played = subEntityObject();
     if (!played)
         return nullptr;
-    if (EntityInstance* owner = parent() ? parent()->toEntityInstance(false) : nullptr)
+    if (EntityInstance* owner = parent() ? CanvasItems::entityInstance(parent(), false) : nullptr)
         return owner->proxyFromObjectId(played->id());
     KelvaneCanvasScene* canvas = scene();
     return canvas ? canvas->objectIdProxy(played->id(), nullptr) : nullptr;

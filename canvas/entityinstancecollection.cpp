@@ -1,5 +1,6 @@
 #include "canvas/entityinstancecollection.h"
 
+#include "canvas/canvasitems.h"
 #include "canvas/entityinstance.h"
 
 EntityInstanceCollection::~EntityInstanceCollection()
@@ -30,7 +31,7 @@ void EntityInstanceCollection::removeChildItem(KelvaneModelItem* item)
 
 int EntityInstanceCollection::indexOfChild(const KelvaneModelItem* item) const
 {
-    EntityInstance* instance = item ? item->toEntityInstance(false) : nullptr;
+    EntityInstance* instance = item ? CanvasItems::entityInstance(item, false) : nullptr;
     return instance ? instances.indexOf(instance) : -1;
 }
 

@@ -2,7 +2,8 @@
 
 #include "canvas/subentitycanvasform.h"
 
-HoverableSubAnimComboBox::HoverableSubAnimComboBox(SubEntityCanvasForm* parent) : QComboBox(parent), form(parent)
+HoverableSubAnimComboBox::HoverableSubAnimComboBox(QWidget* parent)
+    : QComboBox(parent), form(qobject_cast<SubEntityCanvasForm*>(parent))
 {
     connect(this, &QComboBox::textHighlighted, this, &HoverableSubAnimComboBox::on_hovered);
     connect(this, &QComboBox::textActivated, this,

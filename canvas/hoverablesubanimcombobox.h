@@ -11,7 +11,7 @@ class HoverableSubAnimComboBox : public QComboBox
 {
     Q_OBJECT
 public:
-    explicit HoverableSubAnimComboBox(SubEntityCanvasForm* parent);
+    explicit HoverableSubAnimComboBox(QWidget* parent);
 
     int indexOfString(const QString& text) const;
     void showPopup() override;

@@ -3,15 +3,13 @@
 
 #include <QWidget>
 
-class HoverLabel;
+#include "ui_imagestripsourceform.h"
+
 class KelvaneCanvasScene;
-class PersistentImageSelector;
-class QFrame;
-class QGroupBox;
 
 // The image swap strip with the two labels under it that switch its source
 // between the sprite's folder and the images its object already uses.
-class ImageStripSourceForm : public QWidget
+class ImageStripSourceForm : public QWidget, public Ui::ImageStripSourceForm
 {
     Q_OBJECT
 public:
@@ -24,12 +22,6 @@ public:
     void refresh(bool folderImagesAvailable, bool objectImagesAvailable);
 
     PersistentImageSelector* selector = nullptr;
-    PersistentImageSelector* tableView = nullptr;
-    QFrame* frame = nullptr;
-    QGroupBox* groupBox = nullptr;
-    HoverLabel* folderLabel = nullptr;
-    QFrame* line = nullptr;
-    HoverLabel* objectLabel = nullptr;
 
 public slots:
     void on_folderLabel_hovered();

@@ -12,17 +12,20 @@
 
 #include <cmath>
 
+#include "canvas/editorcontext.h"
 #include "canvas/entityinstance.h"
 #include "canvas/kelvanegraphicsview.h"
 #include "canvas/objectgraphicsproxy.h"
-#include "model/editorhooks.h"
 #include "panels/objectformwidget.h"
 #include "canvas/objectselectioncommand.h"
+#include "canvas/gestures/canvasgesture.h"
 #include "canvas/scenehooks.h"
 #include "canvas/transformcontrolitemgroup.h"
 #include "canvas/transformpixmapitem.h"
 #include "mesh/ui/skincontrolpointgraphicsitem.h"
+#include "mesh/ui/skintransformcontrols.h"
 #include "document/commands/refreshtimelinecommand.h"
+#include "document/commands/undomacroguard.h"
 #include "document/kelxdata.h"
 #include "model/animation.h"
 #include "model/clock.h"
@@ -91,13 +94,17 @@ KelvaneCanvasScene::KelvaneCanvasScene(QObject* parent)
     hoverTimer->setInterval(16);
     connect(hoverTimer, &QTimer::timeout, this, &KelvaneCanvasScene::onFps);
 
-    skinControls.initExtendSkin(this);
+    skinControls = new SkinTransformControls;
+    skinControls->initExtendSkin(this);
+    makeGestures();
 }
 
 KelvaneCanvasScene::~KelvaneCanvasScene()
 {
+    // A step left open closes while the scene can still answer the stack's signals.
+    openUndoSteps.clear();
     // Mesh handles go while the scene can still hear of their selection.
-    skinControls.setToSkin(nullptr, false);
+    skinControls->setToSkin(nullptr, false);
     // The instances delete their items while the scene still knows them.
     instanceCollection.clearAllLinksAndChildren();
     for (ObjectGraphicsProxy* item : objectProxies()) {
@@ -106,6 +113,11 @@ KelvaneCanvasScene::~KelvaneCanvasScene()
     }
     delete transformControl;
     transformControl = nullptr;
+    activeGesture = nullptr;
+    qDeleteAll(gestures);
+    gestures.clear();
+    delete skinControls;
+    skinControls = nullptr;
 }
 
 KelxData* KelvaneCanvasScene::model() const
@@ -140,7 +152,7 @@ void KelvaneCanvasScene::refresh(bool refreshTransformBox, bool chooseAnimation,
     if (refreshTransformBox)
         this->refreshTransformBox(false);
     else
-        skinControls.refreshSkin(false);
+        skinControls->refreshSkin(false);
 }
 
 void KelvaneCanvasScene::refreshWithoutSound(bool refreshTransformBox)
@@ -163,7 +175,7 @@ void KelvaneCanvasScene::clearEntityInstances()
 
 void KelvaneCanvasScene::reset()
 {
-    skinControls.setToSkin(nullptr, false);
+    skinControls->setToSkin(nullptr, false);
     instanceCollection.clearAllLinksAndChildren();
     clearUnusedProxys();
 }
@@ -258,8 +270,9 @@ void KelvaneCanvasScene::forgetProxy(ObjectGraphicsProxy* item)
             *pointer = nullptr;
     }
     ikChain.removeAll(item);
-    cloneSources.removeAll(item);
-    skinControls.forgetProxy(item);
+    for (CanvasGesture* gesture : qAsConst(gestures))
+        gesture->forget(item);
+    skinControls->forgetProxy(item);
     if (transformControl)
         transformControl->removeChild(item);
     if (ObjectFormWidget* form = ObjectFormWidget::formOf(this))
@@ -277,7 +290,7 @@ void KelvaneCanvasScene::setZoom(double zoom)
     zoomFactor = zoom;
     if (transformControl)
         transformControl->setZoom(zoom);
-    skinControls.setZoom(zoom);
+    skinControls->setZoom(zoom);
     for (ObjectGraphicsProxy* item : objectProxies()) {
         if (item->isPoint())
             item->setScale(1.0 / zoom);
@@ -300,7 +313,7 @@ void KelvaneCanvasScene::refreshTransformBox(bool flag)
 {
     if (transformControl)
         transformControl->refresh(flag);
-    skinControls.refreshSkin(flag);
+    skinControls->refreshSkin(flag);
 }
 
 void KelvaneCanvasScene::setSkinMode(ObjectGraphicsProxy* item)
@@ -420,7 +433,7 @@ void KelvaneCanvasScene::on_selectionChanged()
     if (ignoreSelectionChanges || skinModeProxy)
         return;
     const QList<QGraphicsItem*> selected = selectedItems();
-    skinControls.setToSkin(selected.size() == 1 ? selectedItem(0) : nullptr, false);
+    skinControls->setToSkin(selected.size() == 1 ? selectedItem(0) : nullptr, false);
     if (transformControl) {
         ObjectGraphicsProxy* reference = transformControl->primaryChild();
         if (reference && !selected.contains(reference))
@@ -570,7 +583,7 @@ void KelvaneCanvasScene::refreshViewOptions()
 {
     // Without a window (tests, batch work) the flags keep their values.
     auto copy = [](const char* name, bool& flag) {
-        if (QAction* action = EditorHooks::current().windowAction(QString::fromLatin1(name)))
+        if (QAction* action = EditorContext::windowAction(QString::fromLatin1(name)))
             flag = action->isChecked();
     };
     copy(LockBonesAction, lockBones);
@@ -620,7 +633,7 @@ void KelvaneCanvasScene::startUndoWithSelection(const QString& text, bool skipFi
     QUndoStack* stack = undoStack();
     if (!stack)
         return;
-    stack->beginMacro(text);
+    openUndoSteps.push_back(std::make_unique<UndoMacroGuard>(stack, text));
     stack->push(new RefreshTimelineCommand(model(), false));
     stack->push(new ObjectSelectionCommand(this, false, skipFirstRefresh, resetAnimation));
 }
@@ -628,8 +641,10 @@ void KelvaneCanvasScene::startUndoWithSelection(const QString& text, bool skipFi
 void KelvaneCanvasScene::endUndoWithSelection(bool skipFirstRefresh, bool resetAnimation, bool keyMandatoryRefs)
 {
     QUndoStack* stack = undoStack();
-    if (!stack)
+    if (!stack) {
+        closeUndoStep();
         return;
+    }
     stack->push(new ObjectSelectionCommand(this, true, skipFirstRefresh, resetAnimation));
     if (keyMandatoryRefs) {
         EntityInstance* current = entityInstance(-1);
@@ -637,5 +652,11 @@ void KelvaneCanvasScene::endUndoWithSelection(bool skipFirstRefresh, bool resetA
             createUndoKeysForMandatoryRefs(key);
     }
     stack->push(new RefreshTimelineCommand(model(), true));
-    stack->endMacro();
+    closeUndoStep();
+}
+
+void KelvaneCanvasScene::closeUndoStep()
+{
+    if (!openUndoSteps.empty())
+        openUndoSteps.pop_back();
 }

@@ -2,6 +2,8 @@
 #define KELVANECANVASSCENE_H
 
 #include <functional>
+#include <memory>
+#include <vector>
 
 #include <QGraphicsScene>
 #include <QMap>
@@ -13,7 +15,6 @@
 #include "canvas/bone_2d_constraintrelaxation_world.h"
 #include "canvas/entityinstancecollection.h"
 #include "canvas/selectionsave.h"
-#include "mesh/ui/skintransformcontrols.h"
 #include "model/displayinfo.h"
 
 #include <QPointer>
@@ -36,6 +37,10 @@ class ObjectRef;
 class Timeline;
 class TransformControlItemGroup;
 class AnimationDragSource;
+class CanvasGesture;
+class IdleGesture;
+class SkinTransformControls;
+class SpawnGesture;
 class AnimationListForm;
 class BoneInheritanceSelector;
 class ImageStripSourceForm;
@@ -47,6 +52,7 @@ class QMimeData;
 class QWidget;
 class QXmlStreamWriter;
 class TwoLevelProgress;
+class UndoMacroGuard;
 
 // The one editing canvas.
 class KelvaneCanvasScene : public QGraphicsScene
@@ -124,6 +130,7 @@ public:
     // Where the origin cross sits; moves away from (0, 0) only while a recentre drag runs.
     QPointF recenterOffset;
     void setRecenterOffset(QPointF offset);
+    // An object item has followed the drag under way (CanvasGesture::objectDragged).
     bool objectMoved = false;
 
     // Set only while keys for mandatory references are created: the parent that reference answers.
@@ -149,7 +156,7 @@ public:
     // Mesh mode for the item (null leaves it): only then can mesh handles be selected.
     void setSkinMode(ObjectGraphicsProxy* item);
     // The mesh editing controls, bound to the single selected item.
-    SkinTransformControls* skinTransformControls() { return &skinControls; }
+    SkinTransformControls* skinTransformControls() { return skinControls; }
 
     // Selection queries. A null or missing item answers null; counts answer 0 for nothing,
     // 1 for some and 2 for all of the selected object items.
@@ -199,6 +206,8 @@ public:
     QUndoStack* undoStack() const;
     void startUndoWithSelection(const QString& text, bool skipFirstRefresh, bool resetAnimation);
     void endUndoWithSelection(bool skipFirstRefresh, bool resetAnimation, bool keyMandatoryRefs);
+    // Closes the innermost step startUndoWithSelection opened, without the closing commands.
+    void closeUndoStep();
 
     // Keys the edited items' canvas state at the current time.
     void createUndoForSprite(ObjectGraphicsProxy* proxy, bool evenIfParentSelected, bool appendFlag,
@@ -218,36 +227,31 @@ public:
     static void removeDuplicateKeyPointers(QVector<MainlineKey*>& keys);
     static void sortMainlineKeyPointers(QVector<MainlineKey*>& keys);
 
-    // Canvas mouse and keyboard editing.
-    void setObjectMoved(bool moved) { objectMoved = moved; }
-    bool anyObjectMoved() const { return objectMoved; }
+    // Canvas mouse and keyboard editing, one gesture at a time (canvas/gestures/).
+    // The gesture under way, or the idle one between gestures.
+    CanvasGesture* gesture() const;
     ObjectGraphicsProxy* skinMode() const { return skinModeProxy; }
     // The first canvas view showing the scene; null without one.
     KelvaneGraphicsView* view() const;
     // The current instance's animation; null without one.
     Animation* animation() const;
-    QPointF pressPos;
+    // Set by a right press and cleared by the item that takes it: its release then opens the
+    // canvas menu.
     bool rightButtonPressed = false;
     int rightClickedObjectId = -1;
-    bool meshControlPressed = false;
-    bool transformHandlePressed = false;
-    QList<QGraphicsItem*> cloneSources;
-    bool clonedThisDrag = false;
     int nextPreviewIndex = 0;
-    bool recenterKeyHeld = false;
-    bool hoverOnSelected = false;
     bool shiftHeld = false;
     bool showMeshWireframe = false;
-    // An arrow burst has moved the selection; its release writes the step.
-    bool nudgePending = false;
     QGraphicsPixmapItem* rotateCursorItem = nullptr;
+    // The undo steps a release writes: the recentring, a spawned object, a move of the selection.
+    void commitRecentering(QGraphicsSceneMouseEvent* event);
+    void commitNewObject(QGraphicsSceneMouseEvent* event);
+    void commitMove(QGraphicsSceneMouseEvent* event);
     // The context menu of the empty canvas at a scene position; deleted when it hides.
     QMenu* showCanvasMenu(QPointF scenePos);
     // Object context menu: the canvas menu's entries and "Deselect All", over the view
     // showing the object; deleted when it hides.
     QMenu* showObjectMenu(QGraphicsView* over, QPointF scenePos);
-    // Height over width of an item as drawn: 1 when that has no finite value.
-    static double aspectRatioOf(const ObjectGraphicsProxy* item);
 
     // Clone, delete, hide and lock of the selected objects.
     QList<QGraphicsItem*> cloneSelected();
@@ -379,6 +383,9 @@ private:
     AnimationDragSource* animationDrag = nullptr;
 
     QUndoStack* undo = nullptr;
+    // Steps opened by startUndoWithSelection and not closed yet, innermost last;
+    // any left open close with the scene.
+    std::vector<std::unique_ptr<UndoMacroGuard>> openUndoSteps;
     QGraphicsSimpleTextItem* statusText = nullptr;
     QGraphicsRectItem* statusBackground = nullptr;
     QTimer* statusTimer = nullptr;
@@ -391,7 +398,7 @@ private:
     EntityInstanceCollection instanceCollection;
     unsigned int proxyCounter = 0;
     double zoomFactor = 1.0;
-    SkinTransformControls skinControls;
+    SkinTransformControls* skinControls = nullptr;
 
     // Right-button pop-ups over objects.
     void scalePopups();
@@ -418,17 +425,14 @@ protected:
                    QWidget* widget) override;
 
 private:
-    void makeSpawnPreview();
-    // True when the move ends on a hovered object.
-    bool hoverSearch(QGraphicsSceneMouseEvent* event);
-    // Offers the bone under the pointer to the mesh's extend arrow.
-    void offerExtensionBone(QPointF scenePos);
-    void nudgeSelection(int key);
-    void commitNudge();
-    void commitRecentering(QGraphicsSceneMouseEvent* event);
-    void commitNewObject(QGraphicsSceneMouseEvent* event);
-    void commitMove(QGraphicsSceneMouseEvent* event);
-    QGraphicsItem* itemAtViewTransform(QPointF pos) const;
+    // A press goes to the first gesture that takes it, then its moves and its release; the
+    // idle gesture has the moves between. Keys go to every gesture in turn.
+    friend class CanvasGesture;
+    void makeGestures();
+    QVector<CanvasGesture*> gestures;
+    CanvasGesture* activeGesture = nullptr;
+    IdleGesture* idleGesture = nullptr;
+    SpawnGesture* spawnGesture = nullptr;
 
 public:
     // Look-ups other panels use; a null instance means the current one, and each answers

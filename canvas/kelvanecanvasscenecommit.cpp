@@ -17,6 +17,7 @@
 #include "document/commands/refs/changeparentingcommand.h"
 #include "document/commands/structure/appendobjectastimelinecommand.h"
 #include "document/commands/structure/appendobjectcommand.h"
+#include "document/commands/undomacroguard.h"
 #include "document/kelxdata.h"
 #include "model/animation.h"
 #include "model/boneref.h"
@@ -103,7 +104,7 @@ void KelvaneCanvasScene::commitNewObject(QGraphicsSceneMouseEvent* event)
     }
     QGraphicsScene::mouseReleaseEvent(event);
     const QString typeName = preview->objectTypeName();
-    stack->beginMacro(QStringLiteral("new ") + typeName + QStringLiteral(" created"));
+    UndoMacroGuard step(stack, QStringLiteral("new ") + typeName + QStringLiteral(" created"));
     stack->push(new RefreshTimelineCommand(model(), false));
     stack->push(new ObjectSelectionCommand(this, false, false, true));
 
@@ -115,7 +116,6 @@ void KelvaneCanvasScene::commitNewObject(QGraphicsSceneMouseEvent* event)
     Animation* shown = current->animation();
     Object* newObject = owner->objectFromName(name);
     if (!shown || !newObject) {
-        stack->endMacro();
         dropPreview();
         return;
     }
@@ -128,14 +128,12 @@ void KelvaneCanvasScene::commitNewObject(QGraphicsSceneMouseEvent* event)
     const int time = current->currentTime(false);
     Timeline* line = shown->timelineFromObjectId(newObject->id());
     if (!line) {
-        stack->endMacro();
         dropPreview();
         return;
     }
     MainlineKey* mainKey = shown->createUndoAndReturnMainlineKeyAtTime(time);
     MainlineKey* atTime = shown->mainlineKeyFromTime(time, false);
     if (!mainKey || !atTime) {
-        stack->endMacro();
         dropPreview();
         return;
     }
@@ -195,7 +193,7 @@ void KelvaneCanvasScene::commitNewObject(QGraphicsSceneMouseEvent* event)
     stack->push(new ObjectSelectionCommand(this, true, false, true));
     createUndoKeysForMandatoryRefs(shown->mainlineKeyFromTime(time, true));
     stack->push(new RefreshTimelineCommand(model(), true));
-    stack->endMacro();
+    step.close();
 
     refresh(false, false, false, false);
     if (transformBox())
@@ -219,7 +217,7 @@ void KelvaneCanvasScene::commitMove(QGraphicsSceneMouseEvent* event)
     } else {
         text = QString::number(selected.size()) + QStringLiteral(" objects moved");
     }
-    stack->beginMacro(text);
+    UndoMacroGuard step(stack, text);
     Animation* shown = animation();
     stack->push(new RefreshTimelineCommand(model(), false));
     stack->push(new ObjectSelectionCommand(this, false, false, false));
@@ -232,7 +230,7 @@ void KelvaneCanvasScene::commitMove(QGraphicsSceneMouseEvent* event)
     EntityInstance* current = entityInstance(-1);
     createUndoKeysForMandatoryRefs(current ? current->mainlineKey(true) : nullptr);
     stack->push(new RefreshTimelineCommand(model(), true));
-    stack->endMacro();
+    step.close();
     if (transformBox())
         transformBox()->setBoxToChildren(true);
 }

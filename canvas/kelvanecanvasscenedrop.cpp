@@ -540,7 +540,7 @@ void KelvaneCanvasScene::enterSubEntityDrag(QGraphicsSceneDragDropEvent* event)
     if (MainlineKey* inForce = current->mainlineKey(true))
         createUndoKeysForMandatoryRefs(inForce);
     stack->push(new RefreshTimelineCommand(model(), true));
-    stack->endMacro();
+    closeUndoStep();
     finishDrop();
 }
 

@@ -6,6 +6,7 @@
 #include <QUndoStack>
 
 #include <cmath>
+#include <optional>
 
 #include "canvas/entityinstance.h"
 #include "canvas/inputstate.h"
@@ -23,6 +24,7 @@
 #include "document/commands/refs/deleterefcommand.h"
 #include "document/commands/structure/appendobjectastimelinecommand.h"
 #include "document/commands/structure/appendobjectcommand.h"
+#include "document/commands/undomacroguard.h"
 #include "document/copy.h"
 #include "document/kelxdata.h"
 #include "model/animation.h"
@@ -79,7 +81,7 @@ QList<QGraphicsItem*> KelvaneCanvasScene::cloneSelected()
     startUndoWithSelection(QStringLiteral("item(s) cloned"), false, false);
     const int time = current->currentTime(false);
     if (!shown->createUndoAndReturnMainlineKeyAtTime(time)) {
-        stack->endMacro();
+        closeUndoStep();
         return items;
     }
     sortItemsAsFlattenedHeirarchy(items);
@@ -95,7 +97,7 @@ QList<QGraphicsItem*> KelvaneCanvasScene::cloneSelected()
         Object* source = item->object();
         Entity* owner = source ? source->parentEntity() : nullptr;
         if (!ref || !source || !owner) {
-            stack->endMacro();
+            closeUndoStep();
             return items;
         }
         Object copy(*source);
@@ -103,7 +105,7 @@ QList<QGraphicsItem*> KelvaneCanvasScene::cloneSelected()
         stack->push(new AppendObjectCommand(&copy, owner, false));
         Object* made = owner->object(-1);
         if (!made) {
-            stack->endMacro();
+            closeUndoStep();
             return items;
         }
         idMap.insert(source->id(), made->id());
@@ -205,8 +207,10 @@ void KelvaneCanvasScene::deleteSelectedItems(MainlineKey* key)
     QUndoStack* stack = undoStack();
     if (!stack)
         return;
+    // A key given means the caller's step holds this one.
+    std::optional<UndoMacroGuard> step;
     if (standAlone) {
-        stack->beginMacro(QStringLiteral("object(s) deleted"));
+        step.emplace(stack, QStringLiteral("object(s) deleted"));
         stack->push(new RefreshTimelineCommand(model(), false));
         stack->push(new ObjectSelectionCommand(this, false, false, true));
     }
@@ -215,7 +219,7 @@ void KelvaneCanvasScene::deleteSelectedItems(MainlineKey* key)
             box->clearChildren();
         stack->push(new ObjectSelectionCommand(this, true, false, true));
         stack->push(new RefreshTimelineCommand(model(), true));
-        stack->endMacro();
+        step.reset();
     };
     Animation* shown = animation();
     hoveredProxy = nullptr;
@@ -325,7 +329,7 @@ void KelvaneCanvasScene::deleteSelectedItemsFromAllFrames()
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(10);
     progress.setValue(0);
-    stack->beginMacro(QStringLiteral("object(s) deleted from all frames"));
+    UndoMacroGuard step(stack, QStringLiteral("object(s) deleted from all frames"));
     stack->push(new RefreshTimelineCommand(model(), false));
     stack->push(new ObjectSelectionCommand(this, false, false, true));
     const int remembered = current->currentTime(false);
@@ -347,7 +351,6 @@ void KelvaneCanvasScene::deleteSelectedItemsFromAllFrames()
     savedSelection.restoreSelection();
     stack->push(new ObjectSelectionCommand(this, true, false, true));
     stack->push(new RefreshTimelineCommand(model(), true));
-    stack->endMacro();
 }
 
 // Hiding and locking

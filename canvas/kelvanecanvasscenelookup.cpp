@@ -7,6 +7,7 @@
 #include "canvas/entityinstance.h"
 #include "canvas/objectgraphicsproxy.h"
 #include "canvas/rightclickanimationview.h"
+#include "canvas/scenecopy.h"
 #include "document/copy.h"
 #include "document/kelxdata.h"
 #include "model/object.h"
@@ -74,7 +75,7 @@ void KelvaneCanvasScene::copySelectedItems()
     Copy* clipboard = document ? qobject_cast<Copy*>(document->clipboard) : nullptr;
     if (!clipboard)
         return;
-    clipboard->copySceneFrame(true);
+    SceneCopy::copySceneFrame(clipboard, true);
     clipboard->setCopyType(0);
 }
 

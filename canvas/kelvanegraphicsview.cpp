@@ -22,6 +22,7 @@
 #include "canvas/secondcanvasdockwidget.h"
 #include "canvas/secondview.h"
 #include "canvas/transformcontrolitemgroup.h"
+#include "mesh/ui/skintransformcontrols.h"
 #include "model/animation.h"
 #include "model/guideline.h"
 #include "model/kelvanesettings.h"

@@ -1,8 +1,6 @@
 #include "canvas/kelvanegraphicsviewwithrulers.h"
 
 #include <QCoreApplication>
-#include <QFrame>
-#include <QGridLayout>
 #include <QTimer>
 
 #include "canvas/entityinstance.h"
@@ -12,40 +10,10 @@
 #include "canvas/rulerwidget.h"
 #include "model/animation.h"
 
-namespace {
-void setUpRuler(RulerWidget* ruler)
-{
-    ruler->setFrameShape(QFrame::NoFrame);
-    ruler->setFrameShadow(QFrame::Plain);
-    ruler->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    ruler->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-}
-}
-
 KelvaneGraphicsViewWithRulers::KelvaneGraphicsViewWithRulers(QWidget* parent) : QWidget(parent)
 {
-    setObjectName(QStringLiteral("KelvaneGraphicsViewWithRulers"));
-    resize(501, 356);
-    gridLayout = new QGridLayout(this);
-    gridLayout->setObjectName(QStringLiteral("gridLayout"));
-    gridLayout->setSpacing(0);
-    gridLayout->setContentsMargins(0, 0, 0, 0);
-    horizontalRuler = new RulerWidget(this);
-    horizontalRuler->setObjectName(QStringLiteral("horizontalRuler"));
-    horizontalRuler->setMinimumSize(0, 20);
-    horizontalRuler->setMaximumSize(16777215, 20);
-    setUpRuler(horizontalRuler);
-    verticalRuler = new RulerWidget(this);
-    verticalRuler->setObjectName(QStringLiteral("verticalRuler"));
-    verticalRuler->setMinimumSize(20, 0);
-    verticalRuler->setMaximumSize(20, 16777215);
-    setUpRuler(verticalRuler);
+    setupUi(this);
     verticalRuler->isVertical = true;
-    canvas = new KelvaneGraphicsView(this);
-    canvas->setObjectName(QStringLiteral("canvas"));
-    gridLayout->addWidget(horizontalRuler, 0, 1);
-    gridLayout->addWidget(verticalRuler, 1, 0);
-    gridLayout->addWidget(canvas, 1, 1);
 
     // The poll runs only while a guide line is dragged.
     pollTimer = new QTimer(this);

@@ -5,23 +5,18 @@
 #include <QRectF>
 #include <QWidget>
 
-class KelvaneGraphicsView;
-class QGridLayout;
+#include "ui_kelvanegraphicsviewwithrulers.h"
+
 class QTimer;
-class RulerWidget;
 
 // The canvas with a ruler above and one to its left; tracks a guide line dragged out of a
 // ruler or picked up on the canvas and drops it as one undo step.
-class KelvaneGraphicsViewWithRulers : public QWidget
+class KelvaneGraphicsViewWithRulers : public QWidget, public Ui::KelvaneGraphicsViewWithRulers
 {
     Q_OBJECT
 public:
     explicit KelvaneGraphicsViewWithRulers(QWidget* parent = nullptr);
 
-    QGridLayout* gridLayout = nullptr;
-    RulerWidget* horizontalRuler = nullptr;
-    RulerWidget* verticalRuler = nullptr;
-    KelvaneGraphicsView* canvas = nullptr;
     QTimer* pollTimer = nullptr;
 
     bool draggingGuide = false;

@@ -10,6 +10,8 @@
 #include <tuple>
 #include <utility>
 
+#include "canvas/canvasitems.h"
+#include "canvas/editorcontext.h"
 #include "canvas/entityinstance.h"
 #include "canvas/kelvanecanvasscene.h"
 #include "canvas/skinsatellite.h"
@@ -92,8 +94,8 @@ ObjectGraphicsProxy::~ObjectGraphicsProxy()
     KelvaneCanvasScene* own = canvasScene();
     if (own)
         own->forgetProxy(this);
-    if (KelvaneSettings::mainScene && KelvaneSettings::mainScene != own)
-        KelvaneSettings::mainScene->forgetProxy(this);
+    if (EditorContext::mainScene && EditorContext::mainScene != own)
+        EditorContext::mainScene->forgetProxy(this);
     clearAllLinksAndChildren();
     if (EntityInstance* owner = entityInstance())
         owner->removeProxy(this);
@@ -145,7 +147,7 @@ void ObjectGraphicsProxy::makeBox(bool force)
 {
     if (!takesKind(object(), BoxObjectType, force))
         return;
-    currentInfo.setToSpriteGraphicsProxy(this, 1.0, 1.0);
+    CanvasItems::readSprite(currentInfo, this, 1.0, 1.0);
     setPixmap(filled(100, 100, Qt::white));
     heldObjectType = BoxObjectType;
     setTransformOriginPoint(50, 50);
@@ -155,7 +157,7 @@ void ObjectGraphicsProxy::makePoint(bool force)
 {
     if (!takesKind(object(), PointObjectType, force))
         return;
-    currentInfo.setToSpriteGraphicsProxy(this, 1.0, 1.0);
+    CanvasItems::readSprite(currentInfo, this, 1.0, 1.0);
     setPixmap(filled(5, 5, Qt::white));
     heldObjectType = PointObjectType;
     if (KelvaneCanvasScene* canvas = canvasScene())
@@ -182,7 +184,7 @@ void ObjectGraphicsProxy::makeSkin(bool force)
 
 EntityInstance* ObjectGraphicsProxy::entityInstance() const
 {
-    return parent() ? parent()->toEntityInstance(false) : nullptr;
+    return parent() ? CanvasItems::entityInstance(parent(), false) : nullptr;
 }
 
 Entity* ObjectGraphicsProxy::entity() const
@@ -781,7 +783,7 @@ void ObjectGraphicsProxy::refreshToDisplayInfo(const DisplayInfo& info, bool ref
         if (chosen != this && parentProxy(nullptr, true) != chosen)
             factor = 0.5;
     }
-    currentInfo.applyToSpriteGraphicsProxy(*this, factor);
+    CanvasItems::applyToSprite(currentInfo, *this, factor);
     if (imageMissing && currentFileInfo.file(false)) {
         // The placeholder sits at the pivot the image would have had.
         setOffset(-pixmap().width() * currentInfo.pivotX(true), -pixmap().height() * currentInfo.pivotY(true));
@@ -943,7 +945,7 @@ void ObjectGraphicsProxy::checkFetchMore()
     if (!shown || shown == fetchedFile)
         return;
     KelxData* document = shown->model();
-    KelvaneFileModel* files = document ? document->fileModel : nullptr;
+    auto* files = document ? static_cast<KelvaneFileModel*>(document->fileModel) : nullptr;
     if (!files)
         return;
     fetchedFile = shown;

@@ -183,7 +183,6 @@ public:
     mutable AddressWrapper savedRef;
     mutable AddressWrapper savedObject;
     bool refreshing = false;
-    bool selectedByPress = false;
     bool angleDragging = false;
     bool ikReversed = false;
     bool ikChanged = false;
@@ -191,7 +190,6 @@ public:
     bool hidden = false;
     bool locked = false;
     ObjectType heldObjectType = NoObjectType;
-    QTime pressTime;
     QColor effectColor = QColor(Qt::white);
     int objectId = -1;
     ObjectGraphicsProxy* forwardProxy = nullptr;
@@ -204,8 +202,6 @@ public:
     FileInfo currentFileInfo;
     EntityInfo currentEntityInfo;
     SkinInfo currentSkin;
-    bool pressStarted = false;
-    SkinInfo skinAtPress;
     bool unclaimed = false;
     // True while the shown image file cannot be loaded.
     bool imageMissing = false;
@@ -213,10 +209,6 @@ public:
     QSize placeholderExtent;
 
     static QMap<QString, bool> fetchedOnce;
-
-    // Where and when (clock ms) the last left press happened.
-    QPointF pressScenePos;
-    qint64 pressClock = 0;
 
 protected:
     void mousePressEvent(QGraphicsSceneMouseEvent* event) override;

@@ -3,6 +3,7 @@
 #include <QUndoStack>
 #include <cmath>
 
+#include "canvas/canvasitems.h"
 #include "canvas/entityinstance.h"
 #include "canvas/kelvanecanvasscene.h"
 #include "canvas/objectgraphicsproxy.h"
@@ -23,7 +24,7 @@ void ObjectGraphicsProxy::convertToSkin(bool withUndo)
     QUndoStack* stack = canvas ? canvas->undoStack() : nullptr;
     if (withUndo && !stack)
         return;
-    currentSkin = SkinInfo(this, 2, 2);
+    currentSkin = SkinInfo(CanvasItems::cornersInParentBone(this), 2, 2);
     if (withUndo)
         canvas->startUndoWithSelection(name() + QStringLiteral("skin position set"), false, false);
     heldObjectType = SkinObjectType;

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "canvas/entityinstance.h"
+#include "canvas/gestures/canvasgesture.h"
 #include "canvas/kelvanecanvasscene.h"
 #include "canvas/objectgraphicsproxy.h"
 #include "canvas/objectselectioncommand.h"
@@ -15,7 +16,9 @@
 #include "canvas/transformmath.h"
 #include "document/commands/refreshtimelinecommand.h"
 #include "document/commands/refs/changeparentingcommand.h"
+#include "document/commands/undomacroguard.h"
 #include "document/kelxdata.h"
+#include "mesh/ui/skintransformcontrols.h"
 #include "model/animation.h"
 #include "model/clock.h"
 #include "model/kelvanesettings.h"
@@ -31,6 +34,13 @@ namespace {
 const qint64 ClickWindowMs = 299;
 // A bone click: the pointer moved less than this since the press.
 const double ClickDistance = 5.0;
+
+// The object press of the gesture under way; a spare one off the canvas.
+ObjectPress& pressOf(KelvaneCanvasScene* canvas)
+{
+    static ObjectPress offCanvas;
+    return canvas ? canvas->gesture()->objectPress : offCanvas;
+}
 
 }
 
@@ -56,8 +66,9 @@ bool ObjectGraphicsProxy::pointerOnOtherSelected(const QPointF& scenePoint) cons
 
 void ObjectGraphicsProxy::mousePressEvent(QGraphicsSceneMouseEvent* event)
 {
-    pressStarted = false;
     KelvaneCanvasScene* canvas = canvasScene();
+    ObjectPress& press = pressOf(canvas);
+    press.right = false;
     // A press on an object is no right click on the empty canvas: the scene shows no menu of its own.
     if (canvas)
         canvas->rightButtonPressed = false;
@@ -65,7 +76,7 @@ void ObjectGraphicsProxy::mousePressEvent(QGraphicsSceneMouseEvent* event)
         event->ignore();
         return;
     }
-    if ((canvas && canvas->recenterKeyHeld) || locked || hidden
+    if ((canvas && canvas->gesture()->passesObjects()) || locked || hidden
         || (inSubEntity && !subEntityRootBone && !subEntityTimeBone)) {
         event->ignore();
         return;
@@ -73,9 +84,8 @@ void ObjectGraphicsProxy::mousePressEvent(QGraphicsSceneMouseEvent* event)
     // Undo brings back the selection as it was before this press.
     if (canvas)
         canvas->savedSelection.setToSelection(canvas);
-    selectedByPress = false;
-    pressTime = KelvaneSettings::updateStamp();
-    pressClock = Clock::now();
+    press.selectedItem = false;
+    press.clock = Clock::now();
     if (isAnchored() && canvas && !pointerOnOtherSelected(event->scenePos()) && event->button() == Qt::LeftButton) {
         QGraphicsPixmapItem::mousePressEvent(event);
         event->accept();
@@ -139,14 +149,15 @@ void ObjectGraphicsProxy::leftPress(QGraphicsSceneMouseEvent* event)
                 item->ikChanged = false;
         }
     }
-    pressScenePos = event->scenePos();
+    ObjectPress& press = pressOf(canvas);
+    press.scenePos = event->scenePos();
     const bool wasSelected = isSelected();
     QGraphicsPixmapItem::mousePressEvent(event);
     // An angle drag keeps the pointer even on an item that cannot be selected or moved.
     if (angleDragging)
         event->accept();
-    skinAtPress = currentSkin;
-    selectedByPress = !wasSelected && isSelected();
+    press.skin = currentSkin;
+    press.selectedItem = !wasSelected && isSelected();
 }
 
 void ObjectGraphicsProxy::rightPress(QGraphicsSceneMouseEvent* event)
@@ -177,7 +188,7 @@ void ObjectGraphicsProxy::rightPress(QGraphicsSceneMouseEvent* event)
     }
     if (isPoint())
         angleDragging = true;
-    pressStarted = true;
+    pressOf(canvas).right = true;
 }
 
 void ObjectGraphicsProxy::boneParentingClick(QGraphicsSceneMouseEvent* event)
@@ -205,7 +216,7 @@ void ObjectGraphicsProxy::boneParentingClick(QGraphicsSceneMouseEvent* event)
     if (!instance || !shown || !stack)
         return;
     const int time = instance->currentTime(false);
-    stack->beginMacro(name() + QStringLiteral(" reparented"));
+    UndoMacroGuard step(stack, name() + QStringLiteral(" reparented"));
     stack->push(new ObjectSelectionCommand(canvas, false, false, false));
     canvas->savedSelection.setToSelection(canvas);
     stack->push(new RefreshTimelineCommand(canvas->model(), false));
@@ -231,7 +242,7 @@ void ObjectGraphicsProxy::boneParentingClick(QGraphicsSceneMouseEvent* event)
     canvas->savedSelection.restoreSelection();
     stack->push(new ObjectSelectionCommand(canvas, true, false, false));
     stack->push(new RefreshTimelineCommand(canvas->model(), true));
-    stack->endMacro();
+    step.close();
     if (KelxData* document = canvas->model())
         document->emitBoneStructureChanged();
     if (EntityInstance* current = canvas->entityInstance(-1))
@@ -285,14 +296,15 @@ void ObjectGraphicsProxy::mouseMoveEvent(QGraphicsSceneMouseEvent* event)
     if (subEntityTimeBone)
         return;
     if (canvas)
-        canvas->objectMoved = true;
+        canvas->gesture()->objectDragged();
     QGraphicsPixmapItem::mouseMoveEvent(event);
     DisplayInfo moved = positionedInfo();
 
     if (isSkinFragment()) {
         const DisplayInfo parentInfo = parentCurrentInfo();
-        const QPointF d = parentInfo.mapPointToSelf(event->scenePos()) - parentInfo.mapPointToSelf(pressScenePos);
-        currentSkin = skinAtPress;
+        const ObjectPress& press = pressOf(canvas);
+        const QPointF d = parentInfo.mapPointToSelf(event->scenePos()) - parentInfo.mapPointToSelf(press.scenePos);
+        currentSkin = press.skin;
         const SkinInfo keyed = currentKey().skinInfo();
         for (int s = 0; s < currentSkin.segments.size(); ++s) {
             for (int c = s == 0 ? 0 : 1; c < currentSkin.segXSize(s); ++c) {
@@ -351,10 +363,11 @@ void ObjectGraphicsProxy::mouseReleaseEvent(QGraphicsSceneMouseEvent* event)
         commitAngleDrag(event);
     angleDragging = false;
 
-    const qint64 elapsed = Clock::now() - pressClock;
+    ObjectPress& press = pressOf(canvas);
+    const qint64 elapsed = Clock::now() - press.clock;
     TransformControlItemGroup* box = canvas ? canvas->transformBox() : nullptr;
     if (box && isSelected() && isBone() && box->primaryChild() == this
-        && QLineF(event->scenePos(), pressScenePos).length() < ClickDistance && !selectedByPress
+        && QLineF(event->scenePos(), press.scenePos).length() < ClickDistance && !press.selectedItem
         && elapsed <= ClickWindowMs && event->button() == Qt::LeftButton) {
         box->specialBoneMode = !box->specialBoneMode;
         if (box->specialBoneMode) {
@@ -366,9 +379,9 @@ void ObjectGraphicsProxy::mouseReleaseEvent(QGraphicsSceneMouseEvent* event)
             canvas->boneHandleProxy = this;
         }
     }
-    if (pressStarted && elapsed <= ClickWindowMs && !isSubEntity())
+    if (press.right && elapsed <= ClickWindowMs && !isSubEntity())
         showContextMenu(event);
-    selectedByPress = false;
+    press.selectedItem = false;
 }
 
 void ObjectGraphicsProxy::commitAngleDrag(QGraphicsSceneMouseEvent* event)
@@ -413,7 +426,7 @@ void ObjectGraphicsProxy::commitAngleDrag(QGraphicsSceneMouseEvent* event)
     if (!stack)
         return;
     event->accept();
-    stack->beginMacro(line->name() + QStringLiteral(" angle changed"));
+    UndoMacroGuard step(stack, line->name() + QStringLiteral(" angle changed"));
     stack->push(new ObjectSelectionCommand(canvas, false, false, false));
     DisplayInfo info = positionedInfo();
     ObjectGraphicsProxy* target = this;
@@ -436,7 +449,6 @@ void ObjectGraphicsProxy::commitAngleDrag(QGraphicsSceneMouseEvent* event)
     canvas->doAnchoredIk(true, nullptr);
     stack->push(new ObjectSelectionCommand(canvas, true, false, false));
     canvas->createUndoKeysForMandatoryRefs(targetOwner ? targetOwner->mainlineKey(true) : nullptr);
-    stack->endMacro();
 }
 
 void ObjectGraphicsProxy::showContextMenu(QGraphicsSceneMouseEvent* event)
@@ -482,6 +494,10 @@ QVariant ObjectGraphicsProxy::itemChange(GraphicsItemChange change, const QVaria
             box->removeChild(this);
         return QGraphicsPixmapItem::itemChange(change, value);
     }
+    // Every pose moves every item: with nothing dragged and no rounding, a move passes as it came.
+    if (canvas && !canvas->objectMoved && !KelvaneSettings::pixelArtMode
+        && (change == ItemPositionHasChanged || !canvas->mouseGrabberItem()))
+        return value;
     if (change == ItemPositionChange && canvas) {
         QPointF place = value.toPointF();
         // The setting first: every pose moves every item through here.

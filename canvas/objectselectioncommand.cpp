@@ -1,5 +1,6 @@
 #include "canvas/objectselectioncommand.h"
 
+#include "canvas/editorcontext.h"
 #include "canvas/entityinstance.h"
 #include "canvas/kelvanecanvasscene.h"
 #include "model/kelvanesettings.h"
@@ -8,8 +9,8 @@ ObjectSelectionCommand::ObjectSelectionCommand(KelvaneCanvasScene* scene, bool i
                                                bool resetAnimation)
     : isEnd(isEnd), skipFirstRefresh(skipFirstRefresh), resetAnimation(resetAnimation)
 {
-    if (KelvaneSettings::mainScene)
-        previousSelection = KelvaneSettings::mainScene->savedSelection;
+    if (EditorContext::mainScene)
+        previousSelection = EditorContext::mainScene->savedSelection;
     selection.setToSelection(scene);
 }
 
@@ -26,7 +27,7 @@ void ObjectSelectionCommand::reloadInstance(KelvaneCanvasScene* scene) const
 
 void ObjectSelectionCommand::redo()
 {
-    KelvaneCanvasScene* scene = KelvaneSettings::mainScene;
+    KelvaneCanvasScene* scene = EditorContext::mainScene;
     if (!isEnd || !scene)
         return;
     if (!redoneOnce) {
@@ -48,7 +49,7 @@ void ObjectSelectionCommand::redo()
 
 void ObjectSelectionCommand::undo()
 {
-    KelvaneCanvasScene* scene = KelvaneSettings::mainScene;
+    KelvaneCanvasScene* scene = EditorContext::mainScene;
     if (isEnd || !scene)
         return;
     scene->savedSelection = previousSelection;

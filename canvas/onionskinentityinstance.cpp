@@ -1,11 +1,12 @@
 #include "canvas/onionskinentityinstance.h"
+#include "canvas/canvasitems.h"
 
 OnionSkinEntityInstance::OnionSkinEntityInstance(EntityInstance* owner) : EntityInstance(nullptr, nullptr, owner) {}
 
 OnionSkinEntityInstance::~OnionSkinEntityInstance()
 {
     clearAllLinksAndChildren();
-    if (EntityInstance* owner = parent() ? parent()->toEntityInstance(false) : nullptr)
+    if (EntityInstance* owner = parent() ? CanvasItems::entityInstance(parent(), false) : nullptr)
         owner->removeOnion(this);
     setNewParentItem(nullptr);
 }

@@ -11,6 +11,8 @@
 
 #include <algorithm>
 
+#include "canvas/canvasitems.h"
+#include "canvas/editorcontext.h"
 #include "canvas/entityinstance.h"
 #include "canvas/imagestripsourceform.h"
 #include "canvas/inputstate.h"
@@ -18,6 +20,7 @@
 #include "canvas/objectgraphicsproxy.h"
 #include "canvas/objectselectioncommand.h"
 #include "document/commands/payloads/timekeyfileinfochangecommand.h"
+#include "document/commands/undomacroguard.h"
 #include "document/file.h"
 #include "document/folder.h"
 #include "document/kelxdata.h"
@@ -77,7 +80,7 @@ void PersistentImageSelector::setup(KelvaneCanvasScene*, QGraphicsProxyWidget* p
 
 KelvaneCanvasScene* PersistentImageSelector::canvas()
 {
-    return KelvaneSettings::mainScene;
+    return EditorContext::mainScene;
 }
 
 KelxData* PersistentImageSelector::document()
@@ -89,7 +92,7 @@ KelxData* PersistentImageSelector::document()
 ObjectGraphicsProxy* PersistentImageSelector::objectItem() const
 {
     KelvaneModelItem* node = item.cachedNode();
-    return node ? node->toGraphicsProxy() : nullptr;
+    return node ? CanvasItems::graphicsProxy(node) : nullptr;
 }
 
 File* PersistentImageSelector::fileForEntry(const QString& entry)
@@ -364,7 +367,7 @@ void PersistentImageSelector::initiateSelfDestruct(bool commit)
     QUndoStack* stack = project->undoStack();
     if (!file || !stack)
         return;
-    stack->beginMacro(QStringLiteral("sprite '") + target->name() + QStringLiteral("' image changed"));
+    UndoMacroGuard step(stack, QStringLiteral("sprite '") + target->name() + QStringLiteral("' image changed"));
     stack->push(new ObjectSelectionCommand(scene, false, false, false));
     target->createUndo(false);
     if (TimelineKey* key = target->actualCurrentKey(true)) {
@@ -374,7 +377,7 @@ void PersistentImageSelector::initiateSelfDestruct(bool commit)
     }
     target->createUndo(false);
     stack->push(new ObjectSelectionCommand(scene, true, false, false));
-    stack->endMacro();
+    step.close();
     // The key now holds what the item shows.
     startFilePath = target->previewFilePath;
 }

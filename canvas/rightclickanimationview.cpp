@@ -1,5 +1,6 @@
 #include "canvas/rightclickanimationview.h"
 
+#include "canvas/canvasitems.h"
 #include "canvas/entityinstance.h"
 #include "canvas/kelvanecanvasscene.h"
 #include "canvas/objectgraphicsproxy.h"
@@ -19,7 +20,7 @@ RightClickAnimationView::RightClickAnimationView(QWidget* parent) : QListWidget(
 ObjectGraphicsProxy* RightClickAnimationView::prox() const
 {
     KelvaneModelItem* node = targetAddress.cachedNode();
-    return node ? node->toGraphicsProxy() : nullptr;
+    return node ? CanvasItems::graphicsProxy(node) : nullptr;
 }
 
 void RightClickAnimationView::setProx(ObjectGraphicsProxy* item)

@@ -2,6 +2,7 @@
 
 #include <QSet>
 
+#include "canvas/editorcontext.h"
 #include "canvas/entityinstance.h"
 #include "canvas/kelvanecanvasscene.h"
 #include "canvas/objectgraphicsproxy.h"
@@ -51,9 +52,32 @@ DisplayInfo neutralTransform()
 
 }
 
+void SceneCopy::copySceneFrame(Copy* copy, bool selectedOnly)
+{
+    copy->clearCopies();
+    if (!EditorContext::mainScene)
+        return;
+    copy->setCopyType(1);
+    if (EditorContext::mainInstance())
+        appendSceneAsMainlineKey(copy, selectedOnly ? 1 : 0);
+    copy->normalizeKeysToZero();
+}
+
+void SceneCopy::copyKeys(KelxData* document, const QVector<MainlineKey*>& mainlineKeys,
+                         const QVector<TimelineKey*>& timelineKeys,
+                         const QVector<QPair<AddressWrapper, ValueLineHolder>>& valueLines)
+{
+    Copy* copy = document ? dynamic_cast<Copy*>(document->clipboard) : nullptr;
+    if (!copy)
+        return;
+    copy->clearCopies();
+    copy->setCopiedValueLines(valueLines);
+    copyKeys(copy, mainlineKeys, timelineKeys);
+}
+
 void SceneCopy::appendSceneAsMainlineKey(Copy* copy, int mode)
 {
-    KelvaneCanvasScene* canvas = copy->realScene();
+    KelvaneCanvasScene* canvas = EditorContext::mainScene;
     EntityInstance* instance = canvas ? canvas->entityInstance(-1) : nullptr;
     MainlineKey* current = instance ? instance->mainlineKey(false) : nullptr;
     Animation* rel = copy->copiedRelAnimation();
@@ -104,7 +128,7 @@ void SceneCopy::appendSceneAsMainlineKey(Copy* copy, int mode)
 void SceneCopy::copyKeys(Copy* copy, const QVector<MainlineKey*>& mainlineKeys,
                          const QVector<TimelineKey*>& timelineKeys)
 {
-    KelvaneCanvasScene* canvas = copy->realScene();
+    KelvaneCanvasScene* canvas = EditorContext::mainScene;
     if (!canvas)
         return;
     copy->setCopyType(1);

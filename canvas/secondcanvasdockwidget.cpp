@@ -1,10 +1,8 @@
 #include "canvas/secondcanvasdockwidget.h"
 
 #include <QDoubleSpinBox>
-#include <QHBoxLayout>
 #include <QPainter>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 #include <cmath>
 
@@ -40,49 +38,20 @@ double atTwoDecimals(double v)
 SecondCanvasDockWidget::SecondCanvasDockWidget(QWidget* parent, KelvaneGraphicsView* mainView)
     : QDockWidget(parent)
 {
-    setObjectName(QStringLiteral("SecondCanvasDockWidget"));
-    setWindowTitle(tr("Second View"));
-    resize(368, 424);
-    QWidget* body = new QWidget(this);
-    QVBoxLayout* column = new QVBoxLayout(body);
-    QHBoxLayout* row = new QHBoxLayout;
-    row->setObjectName(QStringLiteral("horizontalLayout"));
-    centerButton = new QPushButton(body);
-    centerButton->setObjectName(QStringLiteral("centerButton"));
+    setupUi(this);
     centerButton->setIcon(centerIcon());
-    centerButton->setFocusPolicy(Qt::NoFocus);
-    row->addWidget(centerButton);
-    QPushButton** buttons[] = {&oneButton, &twoButton, &threeButton, &fourButton};
-    const char* names[] = {"oneButton", "twoButton", "threeButton", "fourButton"};
-    for (int i = 0; i < 4; ++i) {
-        QPushButton* button = new QPushButton(QStringLiteral("%1x").arg(i + 1), body);
-        button->setObjectName(QLatin1String(names[i]));
-        button->setMaximumWidth(28);
-        button->setFocusPolicy(Qt::NoFocus);
-        row->addWidget(button);
-        *buttons[i] = button;
-    }
-    zoomDoubleSpinBox = new QDoubleSpinBox(body);
-    zoomDoubleSpinBox->setObjectName(QStringLiteral("zoomDoubleSpinBox"));
-    zoomDoubleSpinBox->setDecimals(2);
-    zoomDoubleSpinBox->setMinimum(0.01);
-    zoomDoubleSpinBox->setMaximum(100);
-    zoomDoubleSpinBox->setSingleStep(1);
-    zoomDoubleSpinBox->setValue(1);
-    zoomDoubleSpinBox->setSuffix(QStringLiteral("x"));
-    row->addWidget(zoomDoubleSpinBox);
-    row->addStretch();
-    column->addLayout(row);
-    view = new SecondView(body);
-    view->setObjectName(QStringLiteral("view"));
-    view->setDragMode(QGraphicsView::ScrollHandDrag);
     view->mainView = mainView;
     if (mainView)
         view->setScene(mainView->QGraphicsView::scene());
     view->centerOn(0, 0);
-    column->addWidget(view);
-    setWidget(body);
-    QMetaObject::connectSlotsByName(this);
+    connect(centerButton, &QPushButton::clicked, this, &SecondCanvasDockWidget::on_centerButton_clicked);
+    connect(oneButton, &QPushButton::clicked, this, &SecondCanvasDockWidget::on_oneButton_clicked);
+    connect(twoButton, &QPushButton::clicked, this, &SecondCanvasDockWidget::on_twoButton_clicked);
+    connect(threeButton, &QPushButton::clicked, this, &SecondCanvasDockWidget::on_threeButton_clicked);
+    connect(fourButton, &QPushButton::clicked, this, &SecondCanvasDockWidget::on_fourButton_clicked);
+    connect(view, &SecondView::wheelRolled, this, &SecondCanvasDockWidget::on_view_wheelRolled);
+    connect(zoomDoubleSpinBox, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this,
+            &SecondCanvasDockWidget::on_zoomDoubleSpinBox_valueChanged);
 }
 
 void SecondCanvasDockWidget::on_centerButton_clicked()

@@ -3,26 +3,18 @@
 
 #include <QDockWidget>
 
+#include "ui_secondcanvasdockwidget.h"
+
 class KelvaneGraphicsView;
-class QDoubleSpinBox;
-class QPushButton;
-class SecondView;
 
 // The "Second View" dock: the canvas scene at its own zoom, with an outline of what the main
 // canvas shows.
-class SecondCanvasDockWidget : public QDockWidget
+class SecondCanvasDockWidget : public QDockWidget, public Ui::SecondCanvasDockWidget
 {
     Q_OBJECT
 public:
     SecondCanvasDockWidget(QWidget* parent, KelvaneGraphicsView* mainView);
 
-    QPushButton* centerButton = nullptr;
-    QPushButton* oneButton = nullptr;
-    QPushButton* twoButton = nullptr;
-    QPushButton* threeButton = nullptr;
-    QPushButton* fourButton = nullptr;
-    QDoubleSpinBox* zoomDoubleSpinBox = nullptr;
-    SecondView* view = nullptr;
     double previousZoom = 1.0;
 
 public slots:

@@ -1,5 +1,6 @@
 #include "canvas/selectionsave.h"
 
+#include "canvas/editorcontext.h"
 #include "canvas/entityinstance.h"
 #include "canvas/kelvanecanvasscene.h"
 #include "canvas/objectgraphicsproxy.h"
@@ -15,7 +16,7 @@ SelectionSave::SelectionSave(KelvaneCanvasScene* scene)
 
 KelvaneCanvasScene* SelectionSave::scene() const
 {
-    return document ? document->scene() : nullptr;
+    return document ? EditorContext::mainScene : nullptr;
 }
 
 bool SelectionSave::operator==(const SelectionSave& other) const

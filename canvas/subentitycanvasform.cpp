@@ -1,14 +1,12 @@
 #include "canvas/subentitycanvasform.h"
 
-#include <QFormLayout>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
 #include <QGraphicsView>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QTimer>
-#include <QVBoxLayout>
 
+#include "canvas/canvasitems.h"
 #include "canvas/entityinstance.h"
 #include "canvas/hoverablesubanimcombobox.h"
 #include "canvas/inputstate.h"
@@ -25,7 +23,8 @@ const double SubEntityCanvasForm::UpperSpeedLimit = 1.0;
 
 SubEntityCanvasForm::SubEntityCanvasForm(QWidget* parent) : QWidget(parent)
 {
-    setupUi();
+    setupUi(this);
+    setAttribute(Qt::WA_TranslucentBackground);
     timer = new QTimer(this);
     timer->setInterval(0);
     connect(timer, &QTimer::timeout, this, &SubEntityCanvasForm::_on_timer_timeout);
@@ -48,68 +47,6 @@ SubEntityCanvasForm* SubEntityCanvasForm::embed(QGraphicsScene* scene)
     return form;
 }
 
-void SubEntityCanvasForm::setupUi()
-{
-    setObjectName(QStringLiteral("SubEntityCanvasForm"));
-    resize(498, 258);
-    QPalette transparent = palette();
-    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        transparent.setColor(group, QPalette::Window, QColor(45, 38, 240, 0));
-        transparent.setColor(group, QPalette::Midlight, QColor(227, 227, 227, 0));
-        transparent.setColor(group, QPalette::Base, Qt::white);
-    }
-    setPalette(transparent);
-    setAttribute(Qt::WA_TranslucentBackground);
-
-    formLayout = new QFormLayout(this);
-    formLayout->setObjectName(QStringLiteral("formLayout"));
-    formLayout->setVerticalSpacing(0);
-    formLayout->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
-    hiddenWidget = new QWidget(this);
-    hiddenWidget->setObjectName(QStringLiteral("hiddenWidget"));
-    hiddenWidget->setFixedSize(200, 100);
-    auto* verticalLayout = new QVBoxLayout;
-    verticalLayout->setObjectName(QStringLiteral("verticalLayout"));
-    animComboBox = new HoverableSubAnimComboBox(this);
-    animComboBox->setObjectName(QStringLiteral("animComboBox"));
-    verticalLayout->addStretch();
-    verticalLayout->addWidget(animComboBox);
-    verticalLayout->addStretch();
-    formLayout->addRow(hiddenWidget, verticalLayout);
-
-    auto* horizontalLayout = new QHBoxLayout;
-    horizontalLayout->setObjectName(QStringLiteral("horizontalLayout"));
-    horizontalLayout->setSpacing(0);
-    tWidget = new SubEntityRightClickTimeline(this);
-    tWidget->setObjectName(QStringLiteral("tWidget"));
-    tWidget->setFixedSize(150, 20);
-    horizontalLayout->addStretch();
-    horizontalLayout->addWidget(tWidget);
-    horizontalLayout->addStretch();
-    formLayout->addRow(horizontalLayout);
-
-    label = new QLabel(tr("Control Method"), this);
-    label->setObjectName(QStringLiteral("label"));
-    label->setMinimumWidth(100);
-    label->setAlignment(Qt::AlignCenter);
-    formLayout->addRow(label);
-    auto* horizontalLayout_2 = new QHBoxLayout;
-    horizontalLayout_2->setObjectName(QStringLiteral("horizontalLayout_2"));
-    setLoopLabel = new QLabel(tr("Loop Speed"), this);
-    setLoopLabel->setObjectName(QStringLiteral("setLoopLabel"));
-    setAbsoluteTimeLabel = new QLabel(tr("Absolute Time"), this);
-    setAbsoluteTimeLabel->setObjectName(QStringLiteral("setAbsoluteTimeLabel"));
-    for (QLabel* method : {setLoopLabel, setAbsoluteTimeLabel}) {
-        method->setMinimumWidth(65);
-        QFont small = method->font();
-        small.setPointSize(7);
-        method->setFont(small);
-        method->setAlignment(Qt::AlignCenter);
-        horizontalLayout_2->addWidget(method);
-    }
-    formLayout->addRow(horizontalLayout_2);
-}
-
 double SubEntityCanvasForm::scrubFraction(double x, double left, double width)
 {
     return width > 0 ? (x - left) / width : 0.0;
@@ -123,7 +60,7 @@ QStringList SubEntityCanvasForm::offeredAnimations(Entity* entity, EntityInstanc
     QVector<Animation*> hosts;
     int guard = 0;
     for (KelvaneModelItem* walk = host; walk && guard < 10000; walk = walk->parent(), ++guard) {
-        EntityInstance* instance = walk->toEntityInstance(false);
+        EntityInstance* instance = CanvasItems::entityInstance(walk, false);
         if (!instance)
             break;
         if (Animation* shown = instance->currentAnimationIndex())
@@ -146,7 +83,7 @@ QStringList SubEntityCanvasForm::offeredAnimations(Entity* entity, EntityInstanc
 ObjectGraphicsProxy* SubEntityCanvasForm::target() const
 {
     KelvaneModelItem* node = targetAddress.cachedNode();
-    return node ? node->toGraphicsProxy() : nullptr;
+    return node ? CanvasItems::graphicsProxy(node) : nullptr;
 }
 
 EntityInstance* SubEntityCanvasForm::targetInstance() const

@@ -7,23 +7,21 @@
 #include "model/address.h"
 #include "model/entityinfo.h"
 
+#include "ui_subentitycanvasform.h"
+
 class Animation;
 class Entity;
 class EntityInstance;
-class HoverableSubAnimComboBox;
 class ObjectGraphicsProxy;
-class QFormLayout;
 class QGraphicsProxyWidget;
 class QGraphicsScene;
-class QLabel;
 class QTimer;
-class SubEntityRightClickTimeline;
 
 // The right-button form over a sub-entity on the canvas: while the button is
 // held, its animation box previews the hovered animation and its time bar
 // scrubs the time ratio (or the speed); the release keys the change as one
 // undo step. Polls the pointer, so it follows it over the open list too.
-class SubEntityCanvasForm : public QWidget
+class SubEntityCanvasForm : public QWidget, public Ui::SubEntityCanvasForm
 {
     Q_OBJECT
 public:
@@ -52,15 +50,6 @@ public:
     // The target while it lives.
     ObjectGraphicsProxy* target() const;
 
-    // The form.
-    QFormLayout* formLayout = nullptr;
-    QWidget* hiddenWidget = nullptr;
-    HoverableSubAnimComboBox* animComboBox = nullptr;
-    SubEntityRightClickTimeline* tWidget = nullptr;
-    QLabel* label = nullptr;
-    QLabel* setLoopLabel = nullptr;
-    QLabel* setAbsoluteTimeLabel = nullptr;
-
     QGraphicsProxyWidget* proxyWidget = nullptr;
     QString currentAnimationName;
     QString openingAnimationName;
@@ -81,7 +70,6 @@ public slots:
     void set_preview_speedRatio(double newSpeed);
 
 private:
-    void setupUi();
     // The sub-entity's own instance, looked up again each time: it can be
     // rebuilt while the form is open.
     EntityInstance* targetInstance() const;

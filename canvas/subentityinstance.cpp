@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "canvas/canvasitems.h"
 #include "canvas/objectgraphicsproxy.h"
 #include "model/animation.h"
 
@@ -17,7 +18,7 @@ SubEntityInstance::~SubEntityInstance()
 {
     --liveInstances;
     clearAllLinksAndChildren();
-    if (EntityInstance* owner = parent() ? parent()->toEntityInstance(false) : nullptr)
+    if (EntityInstance* owner = parent() ? CanvasItems::entityInstance(parent(), false) : nullptr)
         owner->removeSubProx(this);
     setNewParentItem(nullptr);
 }

@@ -5,7 +5,8 @@
 
 #include "canvas/subentitycanvasform.h"
 
-SubEntityRightClickTimeline::SubEntityRightClickTimeline(SubEntityCanvasForm* parent) : QWidget(parent), form(parent)
+SubEntityRightClickTimeline::SubEntityRightClickTimeline(QWidget* parent)
+    : QWidget(parent), form(qobject_cast<SubEntityCanvasForm*>(parent))
 {
     setMouseTracking(true);
 }

@@ -11,7 +11,7 @@ class SubEntityRightClickTimeline : public QWidget
 {
     Q_OBJECT
 public:
-    explicit SubEntityRightClickTimeline(SubEntityCanvasForm* parent);
+    explicit SubEntityRightClickTimeline(QWidget* parent);
 
     SubEntityCanvasForm* form;
 

@@ -26,6 +26,7 @@
 #include "canvas/transformmath.h"
 #include "canvas/transformpixmapitem.h"
 #include "document/commands/refreshtimelinecommand.h"
+#include "document/commands/undomacroguard.h"
 #include "model/kelvanesettings.h"
 #include "model/timeline.h"
 #include "model/timelinekey.h"
@@ -808,6 +809,9 @@ void TransformControlItemGroup::mouseMoveEvent(QGraphicsSceneMouseEvent* event)
             TransformMath::rotationAngle(radians, box.width() < 0, KelvaneSettings::rotationSnapping, base);
         frame->setRotation(angle);
         boxInfo.setAngle(angle);
+        // The handle holds the grab: its scene transform is brought up to the turned frame
+        // now, or the next move is mapped into the box as if it had not turned.
+        rotateHandle->sceneTransform();
     }
 
     // A child that left the box while an earlier one was re-posed is skipped.
@@ -877,7 +881,7 @@ void TransformControlItemGroup::commitTransform(const QString& text)
         return;
     const bool rotated = currentHandle == TransformMath::RotateHandleId;
     const bool resized = currentHandle >= 0;
-    stack->beginMacro(text);
+    UndoMacroGuard step(stack, text);
     stack->push(new ObjectSelectionCommand(canvas, false, false, false));
     const QList<ObjectGraphicsProxy*> items = children.keys();
     for (ObjectGraphicsProxy* item : items)
@@ -886,7 +890,6 @@ void TransformControlItemGroup::commitTransform(const QString& text)
     EntityInstance* instance = canvas->entityInstance(-1);
     canvas->createUndoKeysForMandatoryRefs(instance ? instance->mainlineKey(true) : nullptr);
     stack->push(new RefreshTimelineCommand(canvas->model(), true));
-    stack->endMacro();
 }
 
 void TransformControlItemGroup::findParentAndKey(ObjectGraphicsProxy* p, bool rotated, bool resized)
@@ -931,7 +934,7 @@ void TransformControlItemGroup::commitPivot(const QString& text)
         local->setPivotY(boxInfo.pivotY(false), false);
     }
     setBoxToChildren(false);
-    stack->beginMacro(text);
+    UndoMacroGuard step(stack, text);
     stack->push(new RefreshTimelineCommand(canvas->model(), false));
     stack->push(new ObjectSelectionCommand(canvas, false, false, false));
 
@@ -962,6 +965,5 @@ void TransformControlItemGroup::commitPivot(const QString& text)
     EntityInstance* current = canvas->entityInstance(-1);
     canvas->createUndoKeysForMandatoryRefs(current ? current->mainlineKey(true) : nullptr);
     stack->push(new RefreshTimelineCommand(canvas->model(), true));
-    stack->endMacro();
 }
 

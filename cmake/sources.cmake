@@ -7,6 +7,10 @@
 set(KELVANE_DATA_DIRS model variables mesh charmaps packing document)
 set(KELVANE_EDITOR_DIRS app canvas timeline panels export)
 
+# Forms wire their signals in code: uic leaves out the connect-by-name call. Targets made
+# after this file is included take it as their AUTOUIC_OPTIONS.
+set(CMAKE_AUTOUIC_OPTIONS --no-autoconnection)
+
 function(kelvane_sources root data_out editor_out)
   set(data)
   set(editor)

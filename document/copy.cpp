@@ -6,7 +6,6 @@
 #include <climits>
 
 #include "model/animation.h"
-#include "model/editorhooks.h"
 #include "model/entity.h"
 #include "model/kelvanesettings.h"
 #include "model/mainlinekey.h"
@@ -60,11 +59,6 @@ Copy::Copy(KelxData* document) : KelxData(nullptr, QStringLiteral("clipboard"), 
         entity->appendAnimation(new Animation(QString::fromLatin1(name), false));
 }
 
-KelvaneCanvasScene* Copy::realScene() const
-{
-    return scene();
-}
-
 Entity* Copy::holder() const
 {
     return entity(-1);
@@ -97,18 +91,6 @@ void Copy::clearCopies()
     }
     if (Entity* entity = holder())
         entity->clearObjects();
-}
-
-void Copy::copySceneFrame(bool selectedOnly)
-{
-    clearCopies();
-    KelvaneCanvasScene* canvas = realScene();
-    if (!canvas)
-        return;
-    clipboardCopyType = 1;
-    if (KelvaneSettings::mainInstance())
-        appendSceneAsMainlineKey(selectedOnly ? 1 : 0);
-    normalizeKeysToZero();
 }
 
 void Copy::normalizeKeysToZero()
@@ -194,17 +176,4 @@ void Copy::replaceObjectIdInEntity(Entity* entity, int oldId, int newId)
         if (timeline)
             timeline->setObjectId(newId);
     }
-}
-
-void Copy::appendSceneAsMainlineKey(int mode)
-{
-    EditorHooks::current().appendSceneAsMainlineKey(this, mode);
-}
-
-void Copy::copyKeys(QVector<MainlineKey*> mainlineKeys, QVector<TimelineKey*> timelineKeys,
-                    QVector<QPair<AddressWrapper, ValueLineHolder>> copiedLines)
-{
-    clearCopies();
-    valueLines = copiedLines;
-    EditorHooks::current().copySceneKeys(this, mainlineKeys, timelineKeys);
 }

@@ -21,18 +21,12 @@ public:
     void setCopyType(int type) { clipboardCopyType = type; }
     const QVector<QPair<AddressWrapper, ValueLineHolder>>& copiedValueLines() const { return valueLines; }
 
-    KelvaneCanvasScene* realScene() const;
     Animation* copiedRelAnimation() const;
     Animation* copiedAbsAnimation() const;
     Animation* pasteReadySlot() const;
 
     void clearCopies();
-    // The canvas pose: every reference, or with selectedOnly the selected ones, marked copied.
-    void copySceneFrame(bool selectedOnly);
-    void copyKeys(QVector<MainlineKey*> mainlineKeys, QVector<TimelineKey*> timelineKeys,
-                  QVector<QPair<AddressWrapper, ValueLineHolder>> copiedLines);
-    // mode 0 marks every reference copied, 1 the selected ones, 2 those with a key at the pose's time.
-    void appendSceneAsMainlineKey(int mode);
+    void setCopiedValueLines(const QVector<QPair<AddressWrapper, ValueLineHolder>>& lines) { valueLines = lines; }
     void normalizeKeysToZero();
     // Gives "paste" the copied keys with fresh mainline key ids, the clipboard's object ids
     // renumbered to the target entity's ids for the same names.

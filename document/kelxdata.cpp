@@ -5,11 +5,11 @@
 #include <QUndoStack>
 
 #include "document/copy.h"
+#include "document/documentregistry.h"
 #include "document/file.h"
 #include "document/folder.h"
 #include "document/sharedfunctions.h"
 #include "model/animation.h"
-#include "model/editorhooks.h"
 #include "model/entity.h"
 #include "model/kelvanesettings.h"
 #include "model/mainlinekey.h"
@@ -19,17 +19,19 @@
 #include "model/timeline.h"
 #include "model/timelinekey.h"
 
-KelxData::KelxData(QUndoStack* undoStack, const QString& name, KelvaneWindow* window)
+KelxData::KelxData(QUndoStack* undoStack, const QString& name, QObject* window)
     : QObject(nullptr), window(window), documentName(name), undo(undoStack)
 {
     setCachedModel(this);
     spriteSheets.setDocument(this);
+    DocumentRegistry::instance().add(this);
     if (name != QLatin1String("clipboard"))
         clipboard = new Copy(this);
 }
 
 KelxData::~KelxData()
 {
+    DocumentRegistry::instance().remove(this);
     delete clipboard;
     clipboard = nullptr;
     clearAllLinksAndChildren();
@@ -90,11 +92,6 @@ int KelxData::undoCount() const
     return undo ? undo->count() : 0;
 }
 
-KelvaneCanvasScene* KelxData::scene() const
-{
-    return KelvaneSettings::mainScene;
-}
-
 Entity* KelxData::currentEntity()
 {
     return KelvaneSettings::currentMainEntity();
@@ -108,12 +105,12 @@ void KelxData::setCurrentEntity(const QModelIndex& index)
 
 void KelxData::refreshScene(bool refreshTransformBox, bool chooseAnimation)
 {
-    EditorHooks::current().refreshScene(refreshTransformBox, chooseAnimation, false, false);
+    emit sceneChanged(refreshTransformBox, chooseAnimation, false, false);
 }
 
 void KelxData::fullRefresh()
 {
-    EditorHooks::current().resetMainInstanceAnimation();
+    emit instanceStructureChanged();
 }
 
 int KelxData::copyType() const
@@ -132,9 +129,7 @@ void KelxData::updateRefCurrentInfo(bool flag)
 void KelxData::clear()
 {
     // The canvas lets go of its instances before the entities they show go.
-    EditorHooks::current().clearEntityInstances(this);
-    if (KelvaneSettings::mainKelx() == this)
-        EditorHooks::current().resetTimelineRows();
+    emit aboutToClear();
     clearEntities();
     clearFiles();
     if (undo) {
@@ -503,13 +498,6 @@ File* KelxData::fileFromAddress(QVector<int> path)
     return path.size() < 2 ? nullptr : fileFromIds(path.at(0), path.at(1));
 }
 
-void KelxData::copyKeys(QVector<MainlineKey*> mainlineKeys, QVector<TimelineKey*> timelineKeys,
-                        QVector<QPair<AddressWrapper, ValueLineHolder>> valueLines)
-{
-    if (Copy* copy = dynamic_cast<Copy*>(clipboard))
-        copy->copyKeys(mainlineKeys, timelineKeys, valueLines);
-}
-
 void KelxData::emitEntityAnimationStructureChanged()
 {
     fullRefresh();
@@ -569,4 +557,14 @@ void KelxData::emitShowTimelineEditor(Animation* animation, LineTimeId lineAndTi
 void KelxData::emitShowTimelineEditor(Timeline* timeline, LineTimeId lineAndTime)
 {
     emit showTimelineEditor(timeline, lineAndTime);
+}
+
+void KelxData::deleteTimelineWithItem(Animation* animation, Timeline* timeline)
+{
+    const int row = animation && timeline ? animation->indexOfChild(timeline) : -1;
+    if (row < 0)
+        return;
+    emit timelineAboutToBeRemoved(animation, timeline);
+    animation->deleteTimeline(row);
+    emit timelineRemoved(animation);
 }

@@ -22,6 +22,7 @@
 #include "variables/valuelineholder.h"
 
 class QIODevice;
+class QFileSystemModel;
 class QJsonObject;
 class JsonParts;
 class QUndoCommand;
@@ -31,9 +32,6 @@ class QXmlStreamReader;
 class QXmlStreamWriter;
 class FolderFileReplacemer;
 class PNGPacker;
-class KelvaneCanvasScene;
-class KelvaneFileModel;
-class KelvaneWindow;
 class Entity;
 class Animation;
 class Object;
@@ -52,9 +50,10 @@ class KelxData : public QObject, public KelvaneModelItem
 {
     Q_OBJECT
 public:
-    // name: the version text written into saved projects; "clipboard" for a clipboard.
+    // name: the version text written into saved projects; "clipboard" for a clipboard;
+    // window: the window showing the document, null for a document read apart.
     explicit KelxData(QUndoStack* undoStack = nullptr, const QString& name = QString(),
-                      KelvaneWindow* window = nullptr);
+                      QObject* window = nullptr);
     ~KelxData() override;
 
     int kelvaneItemType() const override { return KelxDataItem; }
@@ -67,7 +66,6 @@ public:
     QUndoStack* undoStack() const { return undo; }
     void pushUndo(QUndoCommand* command);
     int undoCount() const;
-    KelvaneCanvasScene* scene() const;
     Entity* currentEntity();
     void setCurrentEntity(const QModelIndex& index);
     void refreshScene(bool refreshTransformBox, bool chooseAnimation);
@@ -196,9 +194,6 @@ public:
     // Grows whenever the document is cleared.
     int generation() const { return clearGeneration; }
 
-    void copyKeys(QVector<MainlineKey*> mainlineKeys, QVector<TimelineKey*> timelineKeys,
-                  QVector<QPair<AddressWrapper, ValueLineHolder>> valueLines);
-
     void emitEntityAnimationStructureChanged();
     void emitBoneStructureChanged();
     void emitObjectNamesChanged();
@@ -211,13 +206,17 @@ public:
     void emitShowTimelineEditor(Object* object, LineId line);
     void emitShowTimelineEditor(Animation* animation, LineTimeId lineAndTime);
     void emitShowTimelineEditor(Timeline* timeline, LineTimeId lineAndTime);
+    // Deletes a timeline of the animation, announcing it before and after.
+    void deleteTimelineWithItem(Animation* animation, Timeline* timeline);
 
-    KelvaneWindow* window;
+    // The window showing the document, only compared with null; null for a document read apart.
+    QObject* window;
     PaletteChangeCollection paletteChanges;
     SpriteSheetCollection spriteSheets;
     QString projectFileName;
     QString documentName;
-    KelvaneFileModel* fileModel = nullptr;
+    // The model of the project folder that the file view shows; not owned, null without a view.
+    QFileSystemModel* fileModel = nullptr;
     // The clipboard document, owned; null while there is none.
     KelxData* clipboard = nullptr;
     QPersistentModelIndex currentEntityIndex;
@@ -263,6 +262,32 @@ signals:
     void refreshVariables();
     void layoutChanged();
     void layoutAboutToBeChanged();
+
+    // What the canvas shows of the document changed: it is posed again, its
+    // transform box too when asked, a fresh animation chosen, images reloaded.
+    void sceneChanged(bool refreshTransformBox, bool chooseAnimation, bool reloadImages, bool quiet);
+    // The same, and the transform box goes back around the selection.
+    void sceneAndSelectionChanged();
+    // Every view of the canvas's content refreshes.
+    void allViewsChanged();
+    // The properties of the selected object changed.
+    void objectPropertiesChanged();
+    // A key of the timeline changed: its item on the current instance is posed again.
+    void timelineItemChanged(Timeline* timeline);
+    // The same for the item of an object, by its id.
+    void objectItemChanged(int objectId);
+    // Timelines or references came or went: the current instance is set to its
+    // animation again, which rebuilds its items.
+    void instanceStructureChanged();
+    // Timelines of an animation moved: the items point at their timelines' present rows.
+    void timelinesReindexed();
+    // A timeline was appended to the animation (its last one).
+    void timelineAppended(Animation* animation);
+    // Around deleting a timeline of the animation.
+    void timelineAboutToBeRemoved(Animation* animation, Timeline* timeline);
+    void timelineRemoved(Animation* animation);
+    // The document is about to be emptied: nothing may keep showing its entities.
+    void aboutToClear();
 
 protected:
     // Set by a clipboard document whenever it receives a copy.

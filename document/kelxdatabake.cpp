@@ -1,6 +1,6 @@
 // KelxData's baked project files: every animation posed frame by frame, in the
 // XML (".kelxb") or the JSON (".keljb") form. The frames come from the canvas
-// through the editor hooks.
+// through the editor's queries.
 #include "document/kelxdata.h"
 
 #include <QXmlStreamWriter>
@@ -19,7 +19,8 @@
 #include "document/sharedfunctions.h"
 #include "document/twolevelprogress.h"
 #include "model/animation.h"
-#include "model/editorhooks.h"
+#include "model/editorfeedback.h"
+#include "model/editorqueries.h"
 #include "model/entity.h"
 #include "model/kelvanesettings.h"
 #include "model/object.h"
@@ -109,9 +110,9 @@ class BakeRun
 {
 public:
     explicit BakeRun(const KelxData* document)
-        : progress(EditorHooks::current().createTwoLevelProgress(QString(), QObject::tr("Baking Frame"),
+        : progress(EditorFeedback::current().createTwoLevelProgress(QString(), QObject::tr("Baking Frame"),
                                                            animationTotal(document))),
-          shownBefore(EditorHooks::current().mainInstanceAnimation())
+          shownBefore(EditorQueries::current().mainInstanceAnimation())
     {
         if (progress)
             progress->showProgress();
@@ -119,7 +120,7 @@ public:
     ~BakeRun()
     {
         if (shownBefore)
-            EditorHooks::current().setMainInstanceAnimation(shownBefore);
+            EditorQueries::current().setMainInstanceAnimation(shownBefore);
     }
     BakeRun(const BakeRun&) = delete;
     BakeRun& operator=(const BakeRun&) = delete;
@@ -127,7 +128,7 @@ public:
     bool canceled() const { return progress && progress->wasCanceled(); }
     void show(Animation* animation)
     {
-        EditorHooks::current().setMainInstanceAnimation(animation);
+        EditorQueries::current().setMainInstanceAnimation(animation);
         if (progress) {
             progress->setOverallText(QObject::tr("Baking Animation ") + animation->name());
             progress->setOverallProgress(done);
@@ -177,7 +178,7 @@ bool KelxData::saveBakedFile(QString directory, QString fileName)
         return true;
     file.cancel();
     if (canceled) {
-        EditorHooks::current().showStatusMessage(tr("Baking cancelled; %1 was left as it was.").arg(fileName), 0);
+        EditorFeedback::current().showStatusMessage(tr("Baking cancelled; %1 was left as it was.").arg(fileName), 0);
         return false;
     }
     const QString reason = file.failed() ? file.errorString() : tr("the baked project could not be written");
@@ -236,7 +237,7 @@ bool KelxData::writeBakedXml(QIODevice* device, bool* canceled)
     }
     tags.writeAllTagsToStream(&w);
 
-    if (EditorHooks::current().mainInstance()) {
+    if (EditorQueries::current().hasMainInstance()) {
         BakeRun run(this);
         for (Entity* entity : qAsConst(entities)) {
             if (run.canceled())
@@ -282,7 +283,7 @@ bool KelxData::writeBakedXml(QIODevice* device, bool* canceled)
                     w.writeAttribute(QStringLiteral("lpto"), QString::number(animation->loopTo()));
                 prepareDynamicSaves(animation);
                 // Inside baked_kelvane_data, ent and anim.
-                EditorHooks::current().writeBakedFrames(&w, &objectIds, run.progress.get(), 3);
+                EditorQueries::current().writeBakedFrames(&w, &objectIds, run.progress.get(), 3);
                 animation->valueLines()->writeToStream(&w, entity->variableDefinitions());
                 ProjectWriter::dropDynamicSaves(animation);
                 w.writeEndElement();
@@ -342,7 +343,7 @@ bool KelxData::saveBakedFileAsJson(QIODevice* file, bool* canceled)
     tags.writeAllTagsToJson(&root);
 
     QVariantList entityRecords;
-    if (EditorHooks::current().mainInstance()) {
+    if (EditorQueries::current().hasMainInstance()) {
         BakeRun run(this);
         for (Entity* entity : qAsConst(entities)) {
             if (!entity)
@@ -395,7 +396,7 @@ bool KelxData::saveBakedFileAsJson(QIODevice* file, bool* canceled)
                     animationRecord.insert(QStringLiteral("lpto"), animation->loopTo());
                 run.show(animation);
                 prepareDynamicSaves(animation);
-                EditorHooks::current().writeBakedJsonFrames(&animationRecord, &objectIds, run.progress.get());
+                EditorQueries::current().writeBakedJsonFrames(&animationRecord, &objectIds, run.progress.get());
                 animation->valueLines()->writeToJson(&animationRecord, entity->variableDefinitions());
                 ProjectWriter::dropDynamicSaves(animation);
                 animations.append(animationRecord);

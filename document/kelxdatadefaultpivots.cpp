@@ -7,7 +7,8 @@
 
 #include "document/twolevelprogress.h"
 #include "model/animation.h"
-#include "model/editorhooks.h"
+#include "model/editorfeedback.h"
+#include "model/editorqueries.h"
 #include "model/entity.h"
 #include "model/kelvanesettings.h"
 #include "model/mainlinekey.h"
@@ -38,7 +39,7 @@ void KelxData::createUndosForDefaultPivotPoints(File* file)
     if (!file)
         return;
     const std::unique_ptr<TwoLevelProgress> progress(
-        EditorHooks::current().createTwoLevelProgress(QString(), QString(), entityCount()));
+        EditorFeedback::current().createTwoLevelProgress(QString(), QString(), entityCount()));
     createUndosForDefaultPivotPoints(file, progress.get());
 }
 
@@ -108,7 +109,7 @@ void KelxData::createUndosForDefaultPivotPoints(File* file, TwoLevelProgress* pr
                     // The stored pivot is still the file's old one.
                     shifted.displayInfo().setDefaultPivotFlag(true);
                     shifted.defaultPivotWithLockedPosition(true, parent);
-                    timeline->createUndoFromKey(shifted, KelvaneSettings::mainScene, false, false, false);
+                    timeline->createUndoFromKey(shifted, EditorQueries::current().canvas(), false, false, false);
                 }
             }
         }

@@ -12,7 +12,7 @@
 #include "document/folder.h"
 #include "document/prompts.h"
 #include "model/animation.h"
-#include "model/editorhooks.h"
+#include "model/editorqueries.h"
 #include "model/entity.h"
 #include "model/kelvanesettings.h"
 #include "model/object.h"
@@ -130,7 +130,7 @@ void KelxData::removeUnusedFiles()
         }
         KelvaneSettings::missingImageFullPaths = listed;
         // One redraw for all the used files reloaded above.
-        EditorHooks::current().refreshScene(true, false, true, false);
+        emit sceneChanged(true, false, true, false);
     }
 }
 
@@ -175,7 +175,7 @@ void KelxData::refreshAllPixmaps()
         }
     }
     refreshingPixmaps = false;
-    EditorHooks::current().refreshScene(true, false, true, false);
+    emit sceneChanged(true, false, true, false);
 }
 
 void KelxData::reloadSounds(Folder* folder)
@@ -234,13 +234,13 @@ void KelxData::applyPaletteSwaps(QStringList* paletteNames, bool onlyCanvasSprit
 {
     if (onlyCanvasSprites) {
         // A live preview: only the images the canvas sprites show are recoloured.
-        if (!KelvaneSettings::mainScene)
+        if (!EditorQueries::current().canvas())
             return;
-        for (File* file : EditorHooks::current().shownSpriteFiles()) {
+        for (File* file : EditorQueries::current().shownSpriteFiles()) {
             if (takesPaletteSwaps(file))
                 file->setPixmap(paletteChanges.applyPaletteChanges(file->fullPath(), paletteNames));
         }
-        EditorHooks::current().refreshScene(true, false, true, false);
+        emit sceneChanged(true, false, true, false);
         return;
     }
     int total = 0;
@@ -267,7 +267,7 @@ void KelxData::applyPaletteSwaps(QStringList* paletteNames, bool onlyCanvasSprit
         }
     }
     progress.setValue(total);
-    EditorHooks::current().refreshScene(true, false, true, false);
+    emit sceneChanged(true, false, true, false);
 }
 
 QVector<File*> KelxData::objectFrameFiles(Entity* entity, Object* object)

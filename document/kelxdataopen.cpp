@@ -19,7 +19,8 @@
 #include "document/projectwriter.h"
 #include "document/xmlchildren.h"
 #include "model/animation.h"
-#include "model/editorhooks.h"
+#include "model/editorfeedback.h"
+#include "model/editorqueries.h"
 #include "model/entity.h"
 #include "model/kelvanesettings.h"
 #include "model/mainlinekey.h"
@@ -107,7 +108,7 @@ private:
 
 void KelxData::applyPixelArtMode(bool pixels)
 {
-    if (QAction* action = EditorHooks::current().windowAction(QStringLiteral("actionPixel_Art_Mode")))
+    if (QAction* action = EditorQueries::current().windowAction(QStringLiteral("actionPixel_Art_Mode")))
         action->setChecked(pixels);
     KelvaneSettings::pixelArtMode = pixels;
 }
@@ -335,7 +336,7 @@ bool KelxData::openFile(QString fileName)
         panel->setWindowFlags(Qt::FramelessWindowHint);
         panel->raise();
         panel->setMinimumDuration(2000);
-        EditorHooks::current().setProgressDialog(panel);
+        EditorFeedback::current().setProgressDialog(panel);
     }
     setFilePath(QFileInfo(fileName).path());
 
@@ -387,7 +388,7 @@ bool KelxData::openFile(QString fileName)
     }
 
     if (panel) {
-        EditorHooks::current().setProgressDialog(nullptr);
+        EditorFeedback::current().setProgressDialog(nullptr);
         delete panel;
     }
     if (!parseError.isEmpty()) {

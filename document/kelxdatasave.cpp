@@ -12,7 +12,7 @@
 #include "document/safefilewriter.h"
 #include "document/sharedfunctions.h"
 #include "model/animation.h"
-#include "model/editorhooks.h"
+#include "model/editorfeedback.h"
 #include "model/entity.h"
 #include "model/kelvanesettings.h"
 #include "model/mainlinekey.h"
@@ -53,7 +53,7 @@ void reportWriteError(const QString& fileName, const QString& error)
 bool reportAutoSaveError(const QString& fileName, const QString& error)
 {
     reportWriteError(fileName, error);
-    EditorHooks::current().showStatusMessage(QObject::tr("AutoSave failed: %1").arg(error), 0);
+    EditorFeedback::current().showStatusMessage(QObject::tr("AutoSave failed: %1").arg(error), 0);
     return false;
 }
 
@@ -131,15 +131,15 @@ void KelxData::prepareDynamicSaves(Animation* animation)
 
 void KelxData::updateAutoSaveStatus(int& dots, int percent)
 {
-    if (!KelvaneSettings::mainWindow)
+    if (!EditorFeedback::current().hasStatusBar())
         return;
-    if (EditorHooks::current().currentStatusMessage() == QLatin1String(RESTART_TEXT))
+    if (EditorFeedback::current().currentStatusMessage() == QLatin1String(RESTART_TEXT))
         return;
     QString text = QStringLiteral("AutoSaving");
     if (percent >= 0)
         text += QStringLiteral(" (") + QString::number(percent) + QStringLiteral("%)");
     text += QString(dots, QLatin1Char('.'));
-    EditorHooks::current().showStatusMessage(text, 400);
+    EditorFeedback::current().showStatusMessage(text, 400);
     if (++dots >= 6)
         dots = 0;
 }
@@ -298,7 +298,7 @@ bool KelxData::autoSaveKelxFile(const QString& fileName)
             const QString unheld = ProjectWriter(this, nullptr, nullptr, nullptr).firstTextXmlCannotHold();
             return unheld.isEmpty() ? false : reportAutoSaveError(fileName, unheldNameError(unheld));
         }
-        EditorHooks::current().showStatusMessage(QLatin1String(RESTART_TEXT), 1000);
+        EditorFeedback::current().showStatusMessage(QLatin1String(RESTART_TEXT), 1000);
     }
     return false;
 }

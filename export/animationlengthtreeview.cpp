@@ -7,7 +7,9 @@
 
 #include <climits>
 #include <cmath>
+#include <optional>
 
+#include "document/commands/undomacroguard.h"
 #include "document/kelxdata.h"
 #include "export/hierarchicalcheckableitem.h"
 #include "model/animation.h"
@@ -212,7 +214,8 @@ void AnimationLengthTreeView::setAnimIntervalsToSelfCommand()
     KelxData* document = KelvaneSettings::mainKelx();
     if (!document)
         return;
-    bool macroOpen = false;
+    // One undo step for every interval changed, opened at the first.
+    std::optional<UndoMacroGuard> macro;
     for (int e = 0; e < document->entityCount(); ++e) {
         Entity* entity = document->entity(e);
         if (!entity)
@@ -230,15 +233,11 @@ void AnimationLengthTreeView::setAnimIntervalsToSelfCommand()
             const double value = realValue(cell);
             if (!(value > 0.0) || value == animation->snappingInterval())
                 continue;
-            if (!macroOpen) {
-                KelvaneSettings::beginUndoMacro(tr("Animation Snapping Intervals Edited"));
-                macroOpen = true;
-            }
+            if (!macro)
+                macro.emplace(KelvaneSettings::undoStack(), tr("Animation Snapping Intervals Edited"));
             animation->setSnappingIntervalCommand(animation->snappingInterval(), clampedInt(value));
         }
     }
-    if (macroOpen)
-        KelvaneSettings::endUndoMacro();
 }
 
 QVector<AnimationLengthTreeView::SelectedRow> AnimationLengthTreeView::selectedRows() const

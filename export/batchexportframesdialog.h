@@ -3,12 +3,7 @@
 
 #include <QDialog>
 
-class AnimationLengthTreeView;
-class QCheckBox;
-class QDialogButtonBox;
-class QDoubleSpinBox;
-class QGroupBox;
-class QRadioButton;
+#include "ui_batchexportframesdialog.h"
 
 // "Batch Image Export": the animations' frame intervals, an output file type,
 // an output scale and a background fill for exporting many animations as
@@ -19,24 +14,13 @@ class BatchExportFramesDialog : public QDialog
 public:
     explicit BatchExportFramesDialog(QWidget* parent = nullptr);
 
-    QCheckBox* allowEditingCheckBox;
-    AnimationLengthTreeView* animLengthTreeView;
-    QGroupBox* groupBox;
-    QRadioButton* separateImagesRadio;
-    QRadioButton* spriteStringSheetRadio;
-    QRadioButton* gifRadio;
-    QGroupBox* outputPngGroupBox;
-    QCheckBox* outputPngConstrainProportionsCheckBox;
-    QDoubleSpinBox* outputPngWidthSpinBox;
-    QDoubleSpinBox* outputPngHeightSpinBox;
-    QCheckBox* fillBackgroundCheckBox;
-    QDialogButtonBox* buttonBox;
+    Ui::BatchExportFramesDialog ui;
 
 public slots:
     // Writes the edited intervals back; the export run itself is added by its caller.
-    void on_buttonBox_accepted();
+    void exportPressed();
     // The tree is editable while checked; unchecking drops its edits.
-    void on_allowEditingCheckBox_toggled(bool checked);
+    void allowEditingToggled(bool checked);
 };
 
 #endif

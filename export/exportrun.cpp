@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "canvas/editorcontext.h"
 #include "canvas/entityinstance.h"
 #include "canvas/kelvanecanvasscene.h"
 #include "canvas/kelvanegraphicsview.h"
@@ -29,7 +30,7 @@
 #include "export/gifframewriter.h"
 #include "export/pngframewriter.h"
 #include "model/animation.h"
-#include "model/editorhooks.h"
+#include "model/editorfeedback.h"
 #include "model/entity.h"
 #include "model/kelvanesettings.h"
 #include "model/mainlinekey.h"
@@ -117,7 +118,7 @@ QString ExportRun::baseOf(const QString& answer)
 EntityInstance* ExportRun::instanceFor(Animation* animation)
 {
     KelxData* document = animation ? animation->model() : nullptr;
-    KelvaneCanvasScene* canvas = document ? document->scene() : nullptr;
+    KelvaneCanvasScene* canvas = document ? EditorContext::mainScene : nullptr;
     return canvas ? canvas->entityInstance(-1) : nullptr;
 }
 
@@ -143,7 +144,7 @@ EntityInstance* ExportRun::inst() const
 KelvaneCanvasScene* ExportRun::scene() const
 {
     EntityInstance* instance = inst();
-    return instance ? instance->scene() : KelvaneSettings::mainScene;
+    return instance ? instance->scene() : EditorContext::mainScene;
 }
 
 int ExportRun::time() const
@@ -602,7 +603,7 @@ bool ExportRun::run(const QString& base, const QVector<Job>& jobs, bool batch, c
                         + translated(skipped == 1 ? " frame had nothing to draw and was left out."
                                                   : " frames had nothing to draw and were left out."));
     if (!notices.isEmpty())
-        EditorHooks::current().showStatusMessage(notices.join(QLatin1Char(' ')), 8000);
+        EditorFeedback::current().showStatusMessage(notices.join(QLatin1Char(' ')), 8000);
     if (parent)
         QApplication::alert(parent->window(), 0);
     return !wasAborted;

@@ -3,9 +3,9 @@
 
 #include <QDialog>
 
+#include "ui_exporttobakedframesdialog.h"
+
 class AnimationLengthTreeView;
-class QDialogButtonBox;
-class QVBoxLayout;
 
 // "Bake Frames and Export": the animations' frame intervals are edited in the
 // tree; accepting writes them back as one undo step and saves the project as a
@@ -20,13 +20,11 @@ public:
     // false when nothing was written.
     static bool bakeWithIntervals(AnimationLengthTreeView* tree);
 
-    QVBoxLayout* verticalLayout;
-    AnimationLengthTreeView* animLengthTreeView;
-    QDialogButtonBox* buttonBox;
+    Ui::ExportToBakedFramesDialog ui;
 
 public slots:
-    void on_buttonBox_accepted();
-    void on_allowEditingCheckBox_toggled(bool checked);
+    void okPressed();
+    void allowEditingToggled(bool checked);
 };
 
 #endif

@@ -8,24 +8,12 @@
 #include <QStringList>
 
 #include "export/exportsettings.h"
+#include "ui_exporttopngdialog.h"
 
 class Animation;
-class AnimationLengthTreeView;
 class EntityInstance;
-class ImagePreviewButton;
 class QAbstractButton;
 class QButtonGroup;
-class QCheckBox;
-class QDialogButtonBox;
-class QDoubleSpinBox;
-class QGroupBox;
-class QLabel;
-class QPushButton;
-class QRadioButton;
-class QSlider;
-class QSpinBox;
-class SignificantSpinBox;
-class TextSearchableComboBox;
 
 // Sets up an image export of the canvas's animation (or a batch of animations, optionally
 // once per character-map stack file): frames, source box, output kind, scale, background
@@ -102,97 +90,24 @@ public:
     bool fpsChanged = false;
     QStringList kelmFiles;
 
-    QGroupBox* keyframeGroupBox = nullptr;
-    QCheckBox* batchExportCheckBox = nullptr;
-    QCheckBox* keyframesOnlyCheckbox = nullptr;
-    QLabel* keyframeImagesLabel = nullptr;
-    QSpinBox* keyframeImagesSpinBox = nullptr;
-    QLabel* keyframeIntervalLabel = nullptr;
-    QSpinBox* keyframeIntervalSpinBox = nullptr;
-    QLabel* keyframeFpsLabel = nullptr;
-    SignificantSpinBox* keyframeFpsSpinBox = nullptr;
-    QLabel* keyframeFpsExtraInfoLabel = nullptr;
-    AnimationLengthTreeView* batchView = nullptr;
-    QPushButton* chooseKelmFilesButton = nullptr;
-    QCheckBox* applyFpsChangesCheckBox = nullptr;
-
-    QGroupBox* sourceRectGroupBox = nullptr;
-    TextSearchableComboBox* sourceRectComboBox = nullptr;
-    QLabel* sourceRectLeftLabel = nullptr;
-    QDoubleSpinBox* sourceRectLeftSpinBox = nullptr;
-    QLabel* sourceTopLabel = nullptr;
-    QDoubleSpinBox* sourceRectTopSpinBox = nullptr;
-    QLabel* sourceRightLabel = nullptr;
-    QDoubleSpinBox* sourceRectRightSpinBox = nullptr;
-    QLabel* sourceRectBottomLabel = nullptr;
-    QDoubleSpinBox* sourceRectBottomSpinBox = nullptr;
-    QLabel* sourceWidthLabel = nullptr;
-    QLabel* sourceRectWidthLabel = nullptr;
-    QLabel* sourceRectHeightLabel = nullptr;
-    QLabel* sourceRectHeightText = nullptr;
-
-    QGroupBox* groupBox = nullptr;
-    QRadioButton* separateImagesRadio = nullptr;
-    QRadioButton* spriteStringSheetRadio = nullptr;
-    QRadioButton* gifRadio = nullptr;
-    QRadioButton* horizRadioButton = nullptr;
-    QLabel* horizFrameLabel = nullptr;
-    QSpinBox* horizSizeSpinBox = nullptr;
-    QRadioButton* verticalRadioButton = nullptr;
-    QLabel* vertFrameLabel = nullptr;
-    QSpinBox* verticalSizeSpinBox = nullptr;
-    QLabel* extraFrameLabel = nullptr;
-    QLabel* spriteSheetPixelSizeLabel = nullptr;
-
-    QGroupBox* outputPngGroupBox = nullptr;
-    QCheckBox* outputPngConstrainProportionsCheckBox = nullptr;
-    QLabel* outputWidthLabel = nullptr;
-    QDoubleSpinBox* outputPngWidthSpinBox = nullptr;
-    QLabel* outputPngWidthLabel = nullptr;
-    QLabel* outputHeightLabel = nullptr;
-    QDoubleSpinBox* outputPngHeightSpinBox = nullptr;
-    QLabel* outputPngHeightLabel = nullptr;
-
-    QCheckBox* fillBackgroundCheckBox = nullptr;
-
-    QCheckBox* watermarkOutputCheckBox = nullptr;
-    QGroupBox* watermarkGroupBox = nullptr;
-    QRadioButton* waterSizeKeepRadio = nullptr;
-    QRadioButton* waterSizeStretchRadio = nullptr;
-    QRadioButton* waterSizeShrinkRadio = nullptr;
-    QRadioButton* waterSizeStretchOrShrinkRadio = nullptr;
-    QCheckBox* waterKeepAspectCheckBox = nullptr;
-    QDoubleSpinBox* waterOpacityDoubleSpinBox = nullptr;
-    QSlider* waterOpacitySlider = nullptr;
-    QPushButton* waterPos_tl = nullptr;
-    QPushButton* waterPos_t = nullptr;
-    QPushButton* waterPos_tr = nullptr;
-    QPushButton* waterPos_l = nullptr;
-    QPushButton* waterPos_m = nullptr;
-    QPushButton* waterPos_r = nullptr;
-    QPushButton* waterPos_bl = nullptr;
-    QPushButton* waterPos_b = nullptr;
-    QPushButton* waterPos_br = nullptr;
-    ImagePreviewButton* waterImageButton = nullptr;
-
-    QDialogButtonBox* buttonBox = nullptr;
+    Ui::ExportToPngDialog ui;
 
 public slots:
     // Asks for the output name, exports, stores the settings; then the dialog goes.
     void performExport();
     void reject() override;
 
-    void on_spriteStringSheetRadio_toggled(bool sheet);
-    void on_batchExportCheckBox_toggled(bool on);
-    void on_keyframesOnlyCheckbox_clicked();
+    void sheetToggled(bool sheet);
+    void batchToggled(bool on);
+    void keyframesOnlyClicked();
     void updateSourceBoxControls();
     void updateSourceBoxControls(int);
-    void on_sourceRectComboBox_currentIndexChanged(int);
+    void sourceModeChanged(int);
     void refreshBoxToControls();
     void setLabelsToBox();
     void constrainOutputHeight(double value);
     void constrainOutputWidth(double value);
-    void on_chooseKelmFilesButton_pressed();
+    void chooseKelmFiles();
 
     void setSplitChange(QString);
     void setIntervalChange(QString);
@@ -200,21 +115,21 @@ public slots:
     void setOthersToSplitTo();
     void setOthersToInterval();
     void setOthersToFps();
-    void on_keyFrame_edittingFinished();
-    void on_horizSizeSpinBox_valueChanged(int columns);
-    void on_verticalSizeSpinBox_valueChanged(int rows);
-    void on_batchExportOrientationButtonClicked(QAbstractButton* button);
+    void framesEdited();
+    void columnsChanged(int columns);
+    void rowsChanged(int rows);
+    void orientationPressed(QAbstractButton* button);
     void setFpsLabelToLeftover();
     void setSpriteSheetLabels();
 
-    void on_watermarkOutputCheckBox_toggled(bool checked);
-    void on_watermarkGroupBox_toggled(bool checked);
-    void on_waterOpacityDoubleSpinBox_valueChanged(double percent);
-    void on_waterOpacitySlider_valueChanged(int value);
-    void on_waterImageButton_pressed();
+    void watermarkChecked(bool checked);
+    void watermarkGroupToggled(bool checked);
+    void opacityTyped(double percent);
+    void opacitySlid(int value);
+    void chooseWatermarkImage();
 
 private:
-    void buildForm();
+    void setUpForm();
     void connectForm();
     void restoreSettings();
     void storeSettings();
@@ -222,6 +137,8 @@ private:
     void setBoxControlsToBox();
     void giveOnionSkinsBack();
     void finishTimingUpdate();
+    // A sheet's other side follows the side just set, so that every image has a tile.
+    void fitOtherTiles(QSpinBox* changed, QSpinBox* other, int tiles);
     // The source box the export of the dialog's animation will render: the custom
     // rectangle, or the animation measured (or its preset) as the export measures it.
     // False when the user cancelled the measuring.

@@ -23,6 +23,7 @@
 #include <memory>
 #include <vector>
 
+#include "canvas/editorcontext.h"
 #include "canvas/entityinstance.h"
 #include "canvas/kelvanecanvasscene.h"
 #include "canvas/kelvanegraphicsview.h"
@@ -35,26 +36,13 @@
 #include "document/safefilewriter.h"
 #include "document/sharedfunctions.h"
 #include "model/animation.h"
-#include "model/editorhooks.h"
+#include "model/editorfeedback.h"
 #include "model/entity.h"
 #include "model/object.h"
 #include "model/timeline.h"
 #include "model/timelinekey.h"
 
 namespace {
-
-const char* const ENTITY_LIST_STYLE =
-    "QWidget { color: #b1b1b1; background-color: #323232; }"
-    "QAbstractItemView::item:hover { background-color: qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1, "
-    "stop: 0 #d59e5d, stop: 1 #b1834d); color: #ffffff; }"
-    "QAbstractItemView::item:selected { background-color: qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1, "
-    "stop: 0 #ffa02f, stop: 1 #f1972c); color: #ffffff; }"
-    "QTreeView::item:selected { border: none; }"
-    "QTreeView::item:selected:!active { border: 1px solid rgb(163, 183, 194); border-radius: 2px; }"
-    "QAbstractItemView { background-color: #4d4d4d; alternate-background-color: #646464; }"
-    "QHeaderView::section { background-color: #424242; color: white; padding-left: 4px; "
-    "border: 1px solid #6c6c6c; }"
-    "QCheckBox:disabled { color: #414141; }";
 
 // The size an image of this size gets at the ratio: halves round up.
 QSize scaledSize(const QSize& size, double ratio)
@@ -93,7 +81,7 @@ bool writeImage(const QString& path, const QString& folder, const QImage& image,
 
 SaveResizedProject::SaveResizedProject(QWidget* parent, KelxData* kelx) : QDialog(parent)
 {
-    KelvaneCanvasScene* scene = kelx ? kelx->scene() : nullptr;
+    KelvaneCanvasScene* scene = kelx ? EditorContext::mainScene : nullptr;
     EntityInstance* instance = scene ? scene->entityInstance(-1) : nullptr;
     if (!instance || !instance->animation()) {
         // Nothing to resize on this canvas: the dialog ends as soon as it runs.
@@ -102,7 +90,7 @@ SaveResizedProject::SaveResizedProject(QWidget* parent, KelxData* kelx) : QDialo
         return;
     }
     document = kelx;
-    buildForm();
+    setUpForm();
     timeWhenOpened = instance->currentTime(false);
     animationWhenOpened = instance->animation()->address();
     bonesShownWhenOpened = scene->showBones;
@@ -112,8 +100,8 @@ SaveResizedProject::SaveResizedProject(QWidget* parent, KelxData* kelx) : QDialo
     scene->update();
 
     fillEntityWidget();
-    if (entityWidget->count() > 0)
-        entityWidget->setCurrentRow(0);
+    if (ui.entityWidget->count() > 0)
+        ui.entityWidget->setCurrentRow(0);
     refreshView();
 }
 
@@ -121,7 +109,7 @@ SaveResizedProject::~SaveResizedProject()
 {
     if (!document)
         return;
-    if (KelvaneCanvasScene* scene = document->scene()) {
+    if (KelvaneCanvasScene* scene = EditorContext::mainScene) {
         if (EntityInstance* instance = scene->entityInstance(-1)) {
             const QTime stamp = KelvaneSettings::updateStamp();
             if (Animation* shown = animationWhenOpened->animation())
@@ -136,91 +124,57 @@ SaveResizedProject::~SaveResizedProject()
     document->projectFileName = projectFileWhenOpened;
 }
 
-void SaveResizedProject::buildForm()
+void SaveResizedProject::setUpForm()
 {
-    setObjectName(QStringLiteral("SaveResizedProjectDialog"));
-    resize(251, 295);
-    setWindowTitle(tr("Resize and/or Recolor Project"));
-    verticalLayout = new QVBoxLayout(this);
-    verticalLayout->setObjectName(QStringLiteral("verticalLayout"));
-    entityWidget = new QListWidget(this);
-    entityWidget->setObjectName(QStringLiteral("entityWidget"));
-    entityWidget->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    entityWidget->setSelectionMode(QAbstractItemView::SingleSelection);
-    entityWidget->setSelectionBehavior(QAbstractItemView::SelectRows);
-    entityWidget->setFrameShadow(QFrame::Plain);
-    entityWidget->setStyleSheet(QString::fromLatin1(ENTITY_LIST_STYLE));
-    previewCheckBox = new QCheckBox(tr("preview new size"), this);
-    previewCheckBox->setObjectName(QStringLiteral("previewCheckBox"));
-    previewCheckBox->setChecked(true);
-    horizontalLayout = new QHBoxLayout;
-    horizontalLayout->setObjectName(QStringLiteral("horizontalLayout"));
-    label_4 = new QLabel(tr("size ratio"), this);
-    label_4->setObjectName(QStringLiteral("label_4"));
-    label_4->setMaximumHeight(30);
-    ratioSpinBox = new QDoubleSpinBox(this);
-    ratioSpinBox->setObjectName(QStringLiteral("ratioSpinBox"));
-    ratioSpinBox->setMaximumHeight(30);
-    ratioSpinBox->setDecimals(6);
-    ratioSpinBox->setRange(0.000001, 1000.0);
-    ratioSpinBox->setSingleStep(0.1);
-    ratioSpinBox->setValue(1.0);
-    horizontalLayout->addWidget(label_4);
-    horizontalLayout->addWidget(ratioSpinBox);
-    buttonBox = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Cancel, Qt::Horizontal, this);
-    buttonBox->setObjectName(QStringLiteral("buttonBox"));
-    verticalLayout->addWidget(entityWidget);
-    verticalLayout->addWidget(previewCheckBox);
-    verticalLayout->addLayout(horizontalLayout);
-    verticalLayout->addWidget(buttonBox);
+    ui.setupUi(this);
 
     // Clicked comes before accepted and rejected: the save runs while the dialog is open.
-    connect(buttonBox, &QDialogButtonBox::clicked, this, &SaveResizedProject::performSaveOrQuit);
-    connect(buttonBox, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttonBox, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(ui.buttonBox, &QDialogButtonBox::clicked, this, &SaveResizedProject::performSaveOrQuit);
+    connect(ui.buttonBox, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(ui.buttonBox, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(this, &QDialog::rejected, this, &QObject::deleteLater);
-    connect(ratioSpinBox, qOverload<double>(&QDoubleSpinBox::valueChanged), this,
-            &SaveResizedProject::on_ratioSpinBox_valueChanged);
-    connect(entityWidget->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            &SaveResizedProject::on_selectionChanged);
+    connect(ui.ratioSpinBox, qOverload<double>(&QDoubleSpinBox::valueChanged), this,
+            &SaveResizedProject::ratioChanged);
+    connect(ui.entityWidget->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &SaveResizedProject::entitySelectionChanged);
 }
 
 void SaveResizedProject::refreshView()
 {
-    KelvaneCanvasScene* scene = document ? document->scene() : nullptr;
+    KelvaneCanvasScene* scene = document ? EditorContext::mainScene : nullptr;
     EntityInstance* instance = scene ? scene->entityInstance(-1) : nullptr;
     if (!instance)
         return;
     DisplayInfo placement = EntityInstance::identityInfo();
-    if (previewCheckBox->isChecked()) {
-        placement.setScaleX(ratioSpinBox->value());
-        placement.setScaleY(ratioSpinBox->value());
+    if (ui.previewCheckBox->isChecked()) {
+        placement.setScaleX(ui.ratioSpinBox->value());
+        placement.setScaleY(ui.ratioSpinBox->value());
     }
     instance->setCurrentTime(0, false, false, false, false, KelvaneSettings::updateStamp(), placement, nullptr, 0.0);
 }
 
-void SaveResizedProject::on_ratioSpinBox_valueChanged(double)
+void SaveResizedProject::ratioChanged(double)
 {
     refreshView();
 }
 
 void SaveResizedProject::fillEntityWidget()
 {
-    entityWidget->clear();
+    ui.entityWidget->clear();
     for (int e = 0; document && e < document->entityCount(); ++e) {
         if (Entity* entity = document->entity(e)) {
-            auto* item = new QListWidgetItem(entity->name(), entityWidget);
+            auto* item = new QListWidgetItem(entity->name(), ui.entityWidget);
             item->setData(Qt::UserRole, e);
         }
     }
 }
 
-void SaveResizedProject::on_selectionChanged(QItemSelection newItem, QItemSelection)
+void SaveResizedProject::entitySelectionChanged(QItemSelection newItem, QItemSelection)
 {
-    KelvaneCanvasScene* scene = document ? document->scene() : nullptr;
+    KelvaneCanvasScene* scene = document ? EditorContext::mainScene : nullptr;
     if (!scene || newItem.isEmpty() || newItem.first().indexes().isEmpty())
         return;
-    QListWidgetItem* item = entityWidget->item(newItem.first().indexes().first().row());
+    QListWidgetItem* item = ui.entityWidget->item(newItem.first().indexes().first().row());
     if (!item)
         return;
     // By its place in the document, so that like-named entities are told apart.
@@ -234,7 +188,7 @@ void SaveResizedProject::on_selectionChanged(QItemSelection newItem, QItemSelect
 
 void SaveResizedProject::performSaveOrQuit(QAbstractButton* buttonClicked)
 {
-    if (buttonClicked == buttonBox->button(QDialogButtonBox::Save))
+    if (buttonClicked == ui.buttonBox->button(QDialogButtonBox::Save))
         saveResizedProject();
     else
         deleteLater();
@@ -242,7 +196,7 @@ void SaveResizedProject::performSaveOrQuit(QAbstractButton* buttonClicked)
 
 void SaveResizedProject::saveResizedProject()
 {
-    const double ratio = ratioSpinBox->value();
+    const double ratio = ui.ratioSpinBox->value();
     Prompts* prompts = Prompts::instance();
     if (projectFolderWhenOpened.isEmpty()) {
         prompts->warning(tr("Cannot save a resized project"),
@@ -345,7 +299,7 @@ void SaveResizedProject::saveResizedProject()
     const bool saved = document->saveFile(startFolder, fileName, false, false, nullptr, nullptr, &sizes);
     const QString targetPath = QFileInfo(fileName).absolutePath();
     if (saved)
-        EditorHooks::current().addRecentFile(document->projectFileName);
+        EditorFeedback::current().addRecentFile(document->projectFileName);
     unscale();
     document->setFilePath(projectFolderWhenOpened);
     document->projectFileName = projectFileWhenOpened;
@@ -357,14 +311,14 @@ void SaveResizedProject::saveResizedProject()
     }
 
     QStringList palettes;
-    if (EntityInstance* instance = KelvaneSettings::mainInstance()) {
+    if (EntityInstance* instance = EditorContext::mainInstance()) {
         if (Entity* entity = instance->entity())
             palettes = entity->paletteSwaps;
     }
     int fileTotal = 0;
     for (int f = 0; f < document->folderCount(); ++f)
         fileTotal += document->folder(f) ? document->folder(f)->fileCount() : 0;
-    KelvaneCanvasScene* scene = document->scene();
+    KelvaneCanvasScene* scene = EditorContext::mainScene;
     QProgressDialog progress(tr("Copying resized/palette swapped images"), QString(), 0, fileTotal,
                              scene ? scene->view() : nullptr);
     progress.setMinimumDuration(1);
@@ -461,7 +415,7 @@ void SaveResizedProject::saveResizedProject()
 
 void SaveResizedProject::exportPng(QRectF target, QRectF source, QString fileName)
 {
-    KelvaneCanvasScene* scene = document ? document->scene() : nullptr;
+    KelvaneCanvasScene* scene = document ? EditorContext::mainScene : nullptr;
     if (!scene)
         return;
     QImage image(int(target.width()), int(target.height()), QImage::Format_ARGB32_Premultiplied);

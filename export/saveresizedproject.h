@@ -7,16 +7,10 @@
 #include <QString>
 
 #include "model/address.h"
+#include "ui_saveresizedproject.h"
 
 class KelxData;
 class QAbstractButton;
-class QCheckBox;
-class QDialogButtonBox;
-class QDoubleSpinBox;
-class QHBoxLayout;
-class QLabel;
-class QListWidget;
-class QVBoxLayout;
 
 // Saves a copy of the open project into a folder outside the project folder,
 // every size and position multiplied by one ratio, with its images rescaled
@@ -38,21 +32,15 @@ public:
     void exportPng(QRectF target, QRectF source, QString fileName);
     void setBoxToCurrentFrameBoundingBox() {}
 
-    QVBoxLayout* verticalLayout = nullptr;
-    QListWidget* entityWidget = nullptr;
-    QCheckBox* previewCheckBox = nullptr;
-    QHBoxLayout* horizontalLayout = nullptr;
-    QLabel* label_4 = nullptr;
-    QDoubleSpinBox* ratioSpinBox = nullptr;
-    QDialogButtonBox* buttonBox = nullptr;
+    Ui::SaveResizedProject ui{};
 
 public slots:
-    void on_selectionChanged(QItemSelection newItem, QItemSelection oldItem);
+    void entitySelectionChanged(QItemSelection newItem, QItemSelection oldItem);
     void performSaveOrQuit(QAbstractButton* buttonClicked);
-    void on_ratioSpinBox_valueChanged(double newVal);
+    void ratioChanged(double newVal);
 
 private:
-    void buildForm();
+    void setUpForm();
 
     KelxData* document = nullptr;
     int timeWhenOpened = 0;

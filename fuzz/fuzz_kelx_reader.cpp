@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "app/kelvanewindow.h"
+#include "canvas/editorcontext.h"
 #include "document/kelxdata.h"
 #include "fuzz/projectsanity.h"
 #include "model/kelvanesettings.h"
@@ -45,7 +46,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     // Kept for the whole run and never destroyed: Qt's exit-time order is not ours to fix.
     application = new QApplication(*argc, *argv);
     // Readers reach the main document through the main window, as in the program.
-    KelvaneSettings::mainWindow = new KelvaneWindow;
+    EditorContext::mainWindow = new KelvaneWindow;
     folder = new QTemporaryDir;
     KelvaneSettings::showMessageAboutMissingImages = false;
     return 0;

@@ -25,7 +25,7 @@
 #include "document/imagelimits.h"
 #include "document/json.h"
 #include "document/kelxdata.h"
-#include "model/editorhooks.h"
+#include "model/editorqueries.h"
 #include "model/entity.h"
 #include "model/kelvanesettings.h"
 #include "packing/jsonspritesheet.h"
@@ -34,7 +34,7 @@
 namespace SideFileChecks {
 
 // Answers the document in use as the program's main document.
-class DocumentHooks : public EditorHooks
+class DocumentHooks : public EditorQueries
 {
 public:
     KelxData* document() override { return current; }
@@ -47,7 +47,7 @@ inline DocumentHooks& hooks()
     static DocumentHooks* installed = nullptr;
     if (!installed) {
         installed = new DocumentHooks;
-        EditorHooks::install(installed);
+        EditorQueries::install(installed);
     }
     return *installed;
 }

@@ -6,7 +6,7 @@
 
 #include "model/anglemath.h"
 #include "model/displayinfo.h"
-#include "model/editorhooks.h"
+#include "model/editorqueries.h"
 #include "model/mainlinekey.h"
 #include "model/objectref.h"
 
@@ -285,10 +285,10 @@ QPolygonF Segment::outline(ObjectRef* ref, int segment, int level) const
         return canvasOutline(level, nullptr, nullptr);
     ObjectRef* boneBefore = key->refFromId(ref->segmentParentBoneId(segment - 1), -1);
     DisplayInfo own(0, 0, 0, 1, 1, 0, 0, 1, QColor(Qt::white), 200, 200);
-    EditorHooks::current().shownInfo(bone, &own);
+    EditorQueries::current().shownInfo(bone, &own);
     if (!boneBefore || boneBefore == bone)
         return canvasOutline(level, &own, nullptr);
     DisplayInfo before = own;
-    EditorHooks::current().shownInfo(boneBefore, &before);
+    EditorQueries::current().shownInfo(boneBefore, &before);
     return canvasOutline(level, &own, &before);
 }

@@ -7,7 +7,6 @@
 #include <QXmlStreamWriter>
 
 #include "document/xmlchildren.h"
-#include "model/editorhooks.h"
 
 SkinInfo::SkinInfo() {}
 
@@ -17,12 +16,6 @@ SkinInfo::SkinInfo(const SkinInfo& a, const SkinInfo& b, double t)
     segments.reserve(count);
     for (int s = 0; s < count; ++s)
         segments.append(Segment(a.segments.at(s), b.segments.at(s), t));
-}
-
-SkinInfo::SkinInfo(ObjectGraphicsProxy* item, int columns, int rows) : SkinInfo()
-{
-    if (item)
-        *this = SkinInfo(EditorHooks::current().cornersInParentBone(item), columns, rows);
 }
 
 SkinInfo::SkinInfo(const QPolygonF& corners, int columns, int rows)
@@ -111,40 +104,45 @@ QVector<Vert>* SkinInfo::vertColumn(int segment, int column)
     return segments[segment].vertColumn(column);
 }
 
+namespace {
+
+// A point the mesh does not have reads as all zero.
+const Vert& orZero(const Vert* point)
+{
+    static const Vert zero;
+    return point ? *point : zero;
+}
+
+}
+
 double SkinInfo::vertX(int segment, int column, int row) const
 {
-    const Vert* point = constVert(segment, column, row);
-    return point ? point->x : 0.0;
+    return orZero(constVert(segment, column, row)).x;
 }
 
 double SkinInfo::vertY(int segment, int column, int row) const
 {
-    const Vert* point = constVert(segment, column, row);
-    return point ? point->y : 0.0;
+    return orZero(constVert(segment, column, row)).y;
 }
 
 double SkinInfo::vertU(int segment, int column, int row) const
 {
-    const Vert* point = constVert(segment, column, row);
-    return point ? point->u : 0.0;
+    return orZero(constVert(segment, column, row)).u;
 }
 
 double SkinInfo::vertV(int segment, int column, int row) const
 {
-    const Vert* point = constVert(segment, column, row);
-    return point ? point->v : 0.0;
+    return orZero(constVert(segment, column, row)).v;
 }
 
 QPointF SkinInfo::vertXY(int segment, int column, int row) const
 {
-    const Vert* point = constVert(segment, column, row);
-    return point ? point->pos() : QPointF();
+    return orZero(constVert(segment, column, row)).pos();
 }
 
 QPointF SkinInfo::vertUV(int segment, int column, int row) const
 {
-    const Vert* point = constVert(segment, column, row);
-    return point ? point->uv() : QPointF();
+    return orZero(constVert(segment, column, row)).uv();
 }
 
 void SkinInfo::appendSegment()

@@ -11,7 +11,6 @@
 #include "mesh/segment.h"
 #include "mesh/vert.h"
 
-class ObjectGraphicsProxy;
 class QXmlStreamReader;
 class QXmlStreamWriter;
 
@@ -44,9 +43,6 @@ public:
     // with texture coordinates 0 to 1. Empty with fewer than 4 corners or
     // fewer than 2 columns or rows.
     SkinInfo(const QPolygonF& corners, int columns, int rows);
-    // The same grid over a sprite item's image, in its parent bone item's
-    // coordinates (on the canvas without one). Empty for a null item.
-    SkinInfo(ObjectGraphicsProxy* item, int columns, int rows);
 
     int segXSize(int segment) const;
     int segYSize(int segment) const;

@@ -6,7 +6,6 @@
 #include "document/folder.h"
 #include "document/kelxdata.h"
 #include "model/animation.h"
-#include "model/editorhooks.h"
 #include "model/entity.h"
 #include "model/kelvanemodelitem.h"
 #include "model/kelvanesettings.h"
@@ -364,44 +363,9 @@ File* Address::file(bool throughCharacterMap)
     return found->charMapTarget()->address()->file(false);
 }
 
-EntityInstance* Address::entityInstance(bool fallBackToCurrent)
-{
-    if (node) {
-        if (EntityInstance* cached = node->toEntityInstance(false))
-            return cached;
-        if (!fallBackToCurrent)
-            return nullptr;
-    }
-    EntityInstance* current = KelvaneSettings::mainInstance();
-    if (current && !node && !fallBackToCurrent)
-        setDirectPointer(EditorHooks::current().modelItemOf(current), false);
-    return current;
-}
-
-ObjectGraphicsProxy* Address::objectGraphicsProxy()
-{
-    if (Object* found = object()) {
-        return EditorHooks::current().proxyFromObjectId(entityInstance(true), found->id());
-    }
-    return node ? node->toGraphicsProxy() : nullptr;
-}
-
-ObjectGraphicsProxy* Address::timelineGraphicsProxy()
-{
-    if (Timeline* found = timeline()) {
-        return EditorHooks::current().proxyFromObjectId(entityInstance(true), found->objectId());
-    }
-    return nullptr;
-}
-
 Object* Address::objectConst() const
 {
     return node ? node->toObject() : nullptr;
-}
-
-ObjectGraphicsProxy* Address::objectGraphicsProxyConst() const
-{
-    return node ? node->toGraphicsProxy() : nullptr;
 }
 
 Timeline* Address::timelineConst() const
@@ -456,20 +420,17 @@ QString Address::valLineName()
     return definitions->nameFromId(lineNumber);
 }
 
-KelvaneCanvasScene* Address::scene() const
-{
-    return doc.isNull() ? nullptr : doc->scene();
-}
-
 void Address::refreshTimelineGraphicsProxy()
 {
-    if (ObjectGraphicsProxy* item = timelineGraphicsProxy())
-        EditorHooks::current().refreshItem(item);
+    Timeline* found = timeline();
+    if (found && !doc.isNull())
+        emit doc->objectItemChanged(found->objectId());
 }
 
 void Address::refreshScene()
 {
-    EditorHooks::current().refreshSceneAndTransformBox(scene());
+    if (!doc.isNull())
+        emit doc->sceneAndSelectionChanged();
 }
 
 void Address::emitEntityAnimationStructureChanged()
@@ -480,5 +441,6 @@ void Address::emitEntityAnimationStructureChanged()
 
 void Address::emitSceneRefreshAll()
 {
-    EditorHooks::current().emitRefreshAll(scene());
+    if (!doc.isNull())
+        emit doc->allViewsChanged();
 }

@@ -22,9 +22,6 @@ class MainlineKey;
 class ObjectRef;
 class Folder;
 class File;
-class EntityInstance;
-class ObjectGraphicsProxy;
-class KelvaneCanvasScene;
 class ValueLineHolder;
 class ValLine;
 class AddressWrapper;
@@ -97,11 +94,7 @@ public:
     ObjectRef* ref();
     Folder* folder();
     File* file(bool throughCharacterMap = false);
-    EntityInstance* entityInstance(bool fallBackToCurrent);
-    ObjectGraphicsProxy* objectGraphicsProxy();
-    ObjectGraphicsProxy* timelineGraphicsProxy();
     Object* objectConst() const;
-    ObjectGraphicsProxy* objectGraphicsProxyConst() const;
     Timeline* timelineConst() const;
     ObjectRef* refConst() const;
 
@@ -109,7 +102,7 @@ public:
     ValLine* valLine();
     QString valLineName();
 
-    KelvaneCanvasScene* scene() const;
+    // Through the document's signals: the canvas is posed again around its selection.
     void refreshScene();
     // Redraws the canvas item of the timeline this address leads into, when it has one.
     void refreshTimelineGraphicsProxy();

@@ -17,7 +17,8 @@
 #include <QSet>
 
 #include "document/kelxdata.h"
-#include "model/editorhooks.h"
+#include "model/editorfeedback.h"
+#include "model/editorqueries.h"
 #include "model/entity.h"
 #include "model/kelvanesettings.h"
 #include "model/mainlinekey.h"
@@ -36,7 +37,7 @@ namespace {
 // While the main window's repair action is checked, the timeline readers mark damaged timelines.
 bool repairMode()
 {
-    QAction* action = EditorHooks::current().windowAction(QStringLiteral("actionLoad_and_Fix_Corrupt_File"));
+    QAction* action = EditorQueries::current().windowAction(QStringLiteral("actionLoad_and_Fix_Corrupt_File"));
     return action && action->isChecked();
 }
 
@@ -149,7 +150,7 @@ void Animation::loadFromStream(QXmlStreamReader* reader, QMap<QPair<int, int>, Q
                                QMap<int, int> tagMap)
 {
     if (reader) {
-        if (QProgressDialog* progress = EditorHooks::current().progressDialog())
+        if (QProgressDialog* progress = EditorFeedback::current().progressDialog())
             progress->setValue(int(qMin(reader->lineNumber(), qint64(progress->maximum()))));
         const QXmlStreamAttributes attributes = reader->attributes();
         auto text = [&attributes](const char* name) { return attributeText(attributes, QLatin1String(name)); };

@@ -7,7 +7,6 @@
 
 #include "document/file.h"
 #include "document/folder.h"
-#include "model/editorhooks.h"
 #include "model/anglemath.h"
 
 namespace {
@@ -337,10 +336,7 @@ void DisplayInfo::normalizeAngleAndScale()
         scaleYValue = -scaleYValue;
         rotation -= 180.0;
     }
-    if (std::isnan(scaleXValue))
-        scaleXValue = 0.0;
-    if (std::isnan(scaleYValue))
-        scaleYValue = 0.0;
+    zeroNanScales();
 }
 
 bool DisplayInfo::isIdentityInfo() const
@@ -357,19 +353,13 @@ void DisplayInfo::setToGraphicsItem(QGraphicsItem* item, double scaleX, double s
     rotation = item->rotation();
     scaleXValue = scaleX;
     scaleYValue = scaleY;
-    alphaValue = EditorHooks::current().itemAlpha(item);
+    alphaValue = item->opacity();
 }
 
-void DisplayInfo::setToSpriteGraphicsProxy(ObjectGraphicsProxy* proxy, double scaleX, double scaleY)
-{
-    setToGraphicsItem(EditorHooks::current().graphicsItem(proxy), scaleX, scaleY);
-}
-
-void DisplayInfo::applyToSpriteGraphicsProxy(ObjectGraphicsProxy& item, double alphaFactor)
+void DisplayInfo::zeroNanScales()
 {
     if (std::isnan(scaleXValue))
         scaleXValue = 0.0;
     if (std::isnan(scaleYValue))
         scaleYValue = 0.0;
-    EditorHooks::current().applyToItem(*this, item, alphaFactor);
 }

@@ -7,7 +7,6 @@
 #include "model/address.h"
 
 class File;
-class ObjectGraphicsProxy;
 class QGraphicsItem;
 class QPixmap;
 
@@ -109,14 +108,13 @@ public:
     // True for a parent that composes to no change: note the pivot (0, 1).
     bool isIdentityInfo() const;
 
-    // Reads position, angle and alpha from an item; the scales are given.
+    // Reads position, angle and alpha (its opacity) from an item; the scales are given.
     void setToGraphicsItem(QGraphicsItem* item, double scaleX, double scaleY);
-    void setToSpriteGraphicsProxy(ObjectGraphicsProxy* proxy, double scaleX, double scaleY);
-    // Shows this transform on item; NaN scales become 0 here as well.
-    void applyToSpriteGraphicsProxy(ObjectGraphicsProxy& item, double alphaFactor);
+    // NaN scales become 0.
+    void zeroNanScales();
     // The canvas item showing this transform; not owned and never copied.
-    void connectToScene(ObjectGraphicsProxy* item) { canvasItem = item; }
-    ObjectGraphicsProxy* graphicsItem() const { return canvasItem; }
+    void connectToScene(QGraphicsItem* item) { canvasItem = item; }
+    QGraphicsItem* graphicsItem() const { return canvasItem; }
 
 private:
     void copyValues(const DisplayInfo& other);
@@ -133,7 +131,7 @@ private:
     double alphaValue = 1.0;
     QColor tintColor = QColor(255, 255, 255);
     bool followsDefaultPivot = false;
-    ObjectGraphicsProxy* canvasItem = nullptr;
+    QGraphicsItem* canvasItem = nullptr;
     AddressWrapper link;
     double storedPivotX = 0.0;
     double storedPivotY = 0.0;

@@ -8,7 +8,6 @@
 #include "document/sharedfunctions.h"
 #include "document/xmlchildren.h"
 #include "model/animation.h"
-#include "model/editorhooks.h"
 #include "model/kelvanesettings.h"
 #include "model/modellists.h"
 #include "model/object.h"
@@ -463,7 +462,7 @@ void Entity::applyMaps()
         if (CharacterMap* map = charMapFromId(id))
             document->applyCharMap(*map);
     }
-    EditorHooks::current().refreshScene(false, false, true, false);
+    emit document->sceneChanged(false, false, true, false);
 }
 
 bool Entity::readKelm(const QString& path, QStringList* mapNames, QStringList* paletteNames)

@@ -6,7 +6,6 @@
 #include "model/address.h"
 #include "model/animation.h"
 #include "model/boneref.h"
-#include "model/editorhooks.h"
 #include "model/entity.h"
 #include "model/kelvanesettings.h"
 #include "model/mainlinekey.h"
@@ -106,18 +105,6 @@ Timeline* KelvaneModelItem::toTimeline() const { return castIf<Timeline>(this, T
 TimelineKey* KelvaneModelItem::toTimelineKey() const { return castIf<TimelineKey>(this, TimelineKeyItem); }
 File* KelvaneModelItem::toFile() const { return castIf<File>(this, FileItem); }
 Object* KelvaneModelItem::toObject() const { return castIf<Object>(this, ObjectItem); }
-OnionSkinEntityInstance* KelvaneModelItem::toOnionSkinEntityInstance() const
-{
-    return EditorHooks::current().onionSkinEntityInstanceOf(this);
-}
-SubEntityInstance* KelvaneModelItem::toSubEntityInstance() const
-{
-    return EditorHooks::current().subEntityInstanceOf(this);
-}
-ObjectGraphicsProxy* KelvaneModelItem::toGraphicsProxy() const
-{
-    return EditorHooks::current().graphicsProxyOf(this);
-}
 BoneRef* KelvaneModelItem::toBoneRef() const { return castIf<BoneRef>(this, BoneRefItem); }
 ZRef* KelvaneModelItem::toZRef() const { return castIf<ZRef>(this, ZRefItem); }
 
@@ -139,7 +126,3 @@ Folder* KelvaneModelItem::toFolder() const
     return nullptr;
 }
 
-EntityInstance* KelvaneModelItem::toEntityInstance(bool plainInstancesOnly) const
-{
-    return EditorHooks::current().entityInstanceOf(this, plainInstancesOnly);
-}

@@ -9,13 +9,10 @@
 #include "document/sharedfunctions.h"
 #include "model/address.h"
 #include "model/animation.h"
-#include "model/editorhooks.h"
+#include "model/editorqueries.h"
 #include "model/timeline.h"
 #include "packing/jsonspritesheet.h"
 
-KelvaneWindow* KelvaneSettings::mainWindow = nullptr;
-KelvaneCanvasScene* KelvaneSettings::mainScene = nullptr;
-PaletteDockWidget* KelvaneSettings::palette = nullptr;
 QTime KelvaneSettings::lastUpdateTime = KelvaneSettings::updateStamp();
 
 QTime KelvaneSettings::updateStamp()
@@ -69,7 +66,6 @@ int KelvaneSettings::armedSettings[PASTE_SETTINGS_COUNT] = {1, 0, 3, 1, 0, 1, 2,
 
 KelvaneSettings::KelvaneSettings(QObject* parent) : QObject(parent)
 {
-    mainScene = nullptr;
     altModSettings[4] = 2;
 }
 
@@ -87,32 +83,22 @@ bool KelvaneSettings::multiThreaded()
 
 KelxData* KelvaneSettings::mainKelx()
 {
-    return EditorHooks::current().document();
-}
-
-EntityInstance* KelvaneSettings::mainInstance()
-{
-    return EditorHooks::current().mainInstance();
+    return EditorQueries::current().document();
 }
 
 Entity* KelvaneSettings::currentMainEntity()
 {
-    return EditorHooks::current().currentMainEntity();
+    return EditorQueries::current().currentMainEntity();
 }
 
 int KelvaneSettings::mainCurrentTime()
 {
-    return EditorHooks::current().mainCurrentTime();
-}
-
-TimelineView* KelvaneSettings::timelineView()
-{
-    return EditorHooks::current().timelineView();
+    return EditorQueries::current().mainCurrentTime();
 }
 
 bool KelvaneSettings::isPlaying()
 {
-    return EditorHooks::current().isPlaying();
+    return EditorQueries::current().isPlaying();
 }
 
 KelxData* KelvaneSettings::detachedDocument = nullptr;
@@ -137,17 +123,17 @@ SpriteSheetCollection* KelvaneSettings::spriteSheetCollection()
 
 bool KelvaneSettings::boneEquipped()
 {
-    return EditorHooks::current().boneEquipped();
+    return EditorQueries::current().boneEquipped();
 }
 
 bool KelvaneSettings::boxEquipped()
 {
-    return EditorHooks::current().boxEquipped();
+    return EditorQueries::current().boxEquipped();
 }
 
 bool KelvaneSettings::pointEquipped()
 {
-    return EditorHooks::current().pointEquipped();
+    return EditorQueries::current().pointEquipped();
 }
 
 int KelvaneSettings::equippedType()
@@ -163,31 +149,12 @@ int KelvaneSettings::equippedType()
 
 void KelvaneSettings::setCurrentTime(int time, bool refreshTimelines)
 {
-    EditorHooks::current().setCurrentTime(time, refreshTimelines);
+    EditorQueries::current().setCurrentTime(time, refreshTimelines);
 }
 
 int KelvaneSettings::timelineViewXFromTime(int time)
 {
-    return EditorHooks::current().timelineViewXFromTime(time);
-}
-
-void KelvaneSettings::setCurveFloaterTo(MainlineKey* key, TimelineKeyGraphicsProxy* keyItem)
-{
-    if (key)
-        EditorHooks::current().setCurveFloaterTo(key, keyItem);
-}
-
-void KelvaneSettings::setCurveFloaterTo(TimelineKey* key, TimelineKeyGraphicsProxy* keyItem)
-{
-    if (key)
-        EditorHooks::current().setCurveFloaterTo(key, keyItem);
-}
-
-void KelvaneSettings::setCurveFloaterTo(TweenableKey* key, LineTimeId lineAndTime, Animation* animation,
-                                        Timeline* timeline, TimelineKeyGraphicsProxy* keyItem)
-{
-    if (key)
-        EditorHooks::current().setCurveFloaterTo(key, lineAndTime, animation, timeline, keyItem);
+    return EditorQueries::current().timelineViewXFromTime(time);
 }
 
 void KelvaneSettings::showTimelineEditor(Address address, int time)
@@ -225,18 +192,10 @@ void KelvaneSettings::pushUndo(QUndoCommand* command)
         delete command;
 }
 
-void KelvaneSettings::beginUndoMacro(const QString& text)
+QUndoStack* KelvaneSettings::undoStack()
 {
     KelxData* document = mainKelx();
-    if (document && document->undoStack())
-        document->undoStack()->beginMacro(text);
-}
-
-void KelvaneSettings::endUndoMacro()
-{
-    KelxData* document = mainKelx();
-    if (document && document->undoStack())
-        document->undoStack()->endMacro();
+    return document ? document->undoStack() : nullptr;
 }
 
 void KelvaneSettings::emitRefreshVariables()

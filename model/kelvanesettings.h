@@ -9,19 +9,13 @@
 
 #include "variables/linetimeid.h"
 
-class KelvaneWindow;
-class KelvaneCanvasScene;
-class PaletteDockWidget;
 class KelxData;
-class EntityInstance;
 class Entity;
 class Animation;
 class Timeline;
 class File;
 class MainlineKey;
 class TimelineKey;
-class TimelineView;
-class TimelineKeyGraphicsProxy;
 class TweenableKey;
 class TagManager;
 class SpriteSheetCollection;
@@ -44,9 +38,6 @@ public:
 
     explicit KelvaneSettings(QObject* parent = nullptr);
 
-    static KelvaneWindow* mainWindow;
-    static KelvaneCanvasScene* mainScene;
-    static PaletteDockWidget* palette;
     static QTime lastUpdateTime;
     // A stamp for a pose request, telling the newest from stale ones: the time
     // of day at start-up moved on by a monotonic clock. Reading the wall clock
@@ -94,10 +85,8 @@ public:
     static bool multiThreaded();
 
     static KelxData* mainKelx();
-    static EntityInstance* mainInstance();
     static Entity* currentMainEntity();
     static int mainCurrentTime();
-    static TimelineView* timelineView();
     static bool isPlaying();
     static TagManager* tagManager();
     // A document read and written apart from the open project (a file being
@@ -112,15 +101,11 @@ public:
 
     static void setCurrentTime(int time, bool refreshTimelines);
     static int timelineViewXFromTime(int time);
-    static void setCurveFloaterTo(MainlineKey* key, TimelineKeyGraphicsProxy* keyItem);
-    static void setCurveFloaterTo(TimelineKey* key, TimelineKeyGraphicsProxy* keyItem);
-    static void setCurveFloaterTo(TweenableKey* key, LineTimeId lineAndTime, Animation* animation,
-                                  Timeline* timeline, TimelineKeyGraphicsProxy* keyItem);
     static void showTimelineEditor(Address address, int time);
 
     static void pushUndo(QUndoCommand* command);
-    static void beginUndoMacro(const QString& text);
-    static void endUndoMacro();
+    // The open document's undo stack; null without one.
+    static QUndoStack* undoStack();
     static void emitRefreshVariables();
     static void emitObjectNamesChanged();
 

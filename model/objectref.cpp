@@ -7,7 +7,7 @@
 #include "document/file.h"
 #include "model/animation.h"
 #include "model/boneref.h"
-#include "model/editorhooks.h"
+#include "model/editorqueries.h"
 #include "model/entity.h"
 #include "model/kelvanesettings.h"
 #include "model/mainlinekey.h"
@@ -182,11 +182,6 @@ Address ObjectRef::address()
     if (!entity)
         return Address(model(), QVector<int>(), this);
     return Address(key->model(), {entity->id(), animation->id(), key->id(), refType() == 0 ? 0 : 1, row()}, this);
-}
-
-KelvaneCanvasScene* ObjectRef::scene() const
-{
-    return KelvaneSettings::mainScene;
 }
 
 TimelineKey* ObjectRef::timelineKey(bool exactOnly, bool byName, bool storedTimes) const
@@ -694,14 +689,9 @@ QVector<ObjectRef*> ObjectRef::mandatoryRefsForSelfAndDescendants(bool, ObjectRe
     return refs;
 }
 
-ObjectGraphicsProxy* ObjectRef::sceneProxy() const
-{
-    return EditorHooks::current().objectIdProxy(objectIdentifier);
-}
-
 bool ObjectRef::isSelected() const
 {
-    return EditorHooks::current().isRefSelected(this);
+    return EditorQueries::current().isRefSelected(this);
 }
 
 ObjectRef* ObjectRef::parentBoneRef()
@@ -716,7 +706,7 @@ ObjectRef* ObjectRef::parentBoneRef()
         parentFound = nullptr;
     }
     ObjectRef* overrideBone = nullptr;
-    if (EditorHooks::current().parentOverride(this, &overrideBone)) {
+    if (EditorQueries::current().parentOverride(this, &overrideBone)) {
         if (overrideBone && overrideBone != this)
             keepParent(overrideBone);
         return overrideBone == this ? nullptr : overrideBone;

@@ -15,11 +15,9 @@
 
 class Animation;
 class Entity;
-class KelvaneCanvasScene;
 class QStandardItem;
 class MainlineKey;
 class Object;
-class ObjectGraphicsProxy;
 class QJsonObject;
 class Timeline;
 class TimelineKey;
@@ -86,8 +84,6 @@ public:
     int refType() const;
     int time() const;
     Address address();
-    KelvaneCanvasScene* scene() const;
-    ObjectGraphicsProxy* sceneProxy() const;
     bool isSelected() const;
 
     TimelineKey* timelineKey(bool exactOnly, bool byName, bool storedTimes) const;

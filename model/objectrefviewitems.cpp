@@ -37,6 +37,24 @@ QIcon viewIcon(const QPixmap& pixmap)
     return icon;
 }
 
+// What an item's icon was made from: a picture's cache key, or one of these.
+const int IconSourceRole = Qt::UserRole + 4;
+const qint64 BONE_ICON_SOURCE = -1;
+const qint64 BOX_ICON_SOURCE = -2;
+const qint64 POINT_ICON_SOURCE = -3;
+
+// A new icon never equals the shown one, and each change has the tree look for the row
+// from the top: the icon is set only when made from another picture.
+template<typename MakeIcon>
+void setIconFrom(QStandardItem* item, qint64 source, MakeIcon makeIcon)
+{
+    const QVariant shown = item->data(IconSourceRole);
+    if (shown.isValid() && shown.toLongLong() == source)
+        return;
+    item->setIcon(makeIcon());
+    item->setData(source, IconSourceRole);
+}
+
 // Fills one item of the hierarchy tree with a reference's own name, icon and roles.
 void fillBoneViewItem(ObjectRef* ref, QStandardItem* item)
 {
@@ -47,15 +65,19 @@ void fillBoneViewItem(ObjectRef* ref, QStandardItem* item)
     if (ref->isBone()) {
         // One icon for all bones: a deep chain would load and keep one per bone.
         static const QIcon boneViewIcon = viewIcon(ObjectRef::boneIcon());
-        item->setIcon(boneViewIcon);
+        setIconFrom(item, BONE_ICON_SOURCE, [] { return boneViewIcon; });
         item->setData(QStringLiteral("bone"), Qt::UserRole + 1);
         item->setDragEnabled(true);
         item->setDropEnabled(true);
     } else if (drawable) {
-        if (ref->isSprite())
-            item->setIcon(viewIcon(ref->pixmap(false)));
-        else
-            item->setIcon(viewIcon(resourceIcon(ref->isBox() ? BOX_ICON : POINT_ICON)));
+        if (ref->isSprite()) {
+            const QPixmap picture = ref->pixmap(false);
+            setIconFrom(item, picture.cacheKey(), [&picture] { return viewIcon(picture); });
+        } else {
+            const bool box = ref->isBox();
+            setIconFrom(item, box ? BOX_ICON_SOURCE : POINT_ICON_SOURCE,
+                        [box] { return viewIcon(resourceIcon(box ? BOX_ICON : POINT_ICON)); });
+        }
         item->setData(QStringLiteral("sprite"), Qt::UserRole + 1);
         item->setDragEnabled(true);
         item->setDropEnabled(false);

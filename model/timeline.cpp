@@ -3,7 +3,7 @@
 #include "document/file.h"
 #include "document/kelxdata.h"
 #include "model/animation.h"
-#include "model/editorhooks.h"
+#include "model/editorqueries.h"
 #include "model/entity.h"
 #include "model/mainlinekey.h"
 #include "model/modellists.h"
@@ -509,5 +509,5 @@ void Timeline::scrubSound(int time, int tolerance)
 
 bool Timeline::isSelectedInScene()
 {
-    return EditorHooks::current().isTimelineSelected(this);
+    return EditorQueries::current().isTimelineSelected(this);
 }

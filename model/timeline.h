@@ -15,7 +15,7 @@
 
 class Animation;
 class Entity;
-class KelvaneCanvasScene;
+class QObject;
 class MainlineKey;
 class Object;
 class QJsonObject;
@@ -96,8 +96,9 @@ public:
     TimelineKey* actualKeyFromTime(int time, int likelyIndex);
 
     // Files an edited copy of a key through undo commands: changes the key standing at its
-    // time, or adds a key (and a mainline key where needed). Nothing without a scene.
-    void createUndoFromKey(TimelineKey key, KelvaneCanvasScene* scene, bool refresh, bool appendFlag,
+    // time, or adds a key (and a mainline key where needed). Nothing without a canvas
+    // (the canvas the key comes from, only compared with null).
+    void createUndoFromKey(TimelineKey key, const QObject* canvas, bool refresh, bool appendFlag,
                            bool noMainlineKey);
 
     // Sound timelines only: stops the object's player.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <limits>
+#include <utility>
 
 namespace rbp {
 
@@ -182,42 +184,37 @@ void MaxRectsBinPack::Insert(std::vector<RectSize>& rects, std::vector<Rect>& ds
 Rect MaxRectsBinPack::ScoreRect(int width, int height, FreeRectChoiceHeuristic method, long long& score1,
                                 long long& score2, bool allowRotation) const
 {
-    Rect newNode;
+    // What the finder leaves: its scores, the lower the better.
     int first = INT_MAX;
     int second = INT_MAX;
     long long area = LLONG_MAX;
-    score1 = LLONG_MAX;
-    score2 = LLONG_MAX;
+    Rect newNode;
     switch (method) {
     case BestShortSideFit:
         newNode = FindPositionForNewNodeBestShortSideFit(width, height, first, second, allowRotation);
-        score1 = first;
-        score2 = second;
         break;
     case BottomLeft:
         newNode = FindPositionForNewNodeBottomLeft(width, height, first, second, allowRotation);
-        score1 = first;
-        score2 = second;
         break;
     case ContactPoint:
+        // The contact score is the higher the better.
         newNode = FindPositionForNewNodeContactPoint(width, height, first, allowRotation);
-        score1 = -first;
         break;
     case BestLongSideFit:
         newNode = FindPositionForNewNodeBestLongSideFit(width, height, second, first, allowRotation);
-        score1 = first;
-        score2 = second;
         break;
     case BestAreaFit:
         newNode = FindPositionForNewNodeBestAreaFit(width, height, area, second, allowRotation);
-        score1 = area;
-        score2 = second;
         break;
     }
-    if (newNode.height == 0) {
+    const bool placed = newNode.height != 0;
+    if (!placed)
         score1 = LLONG_MAX;
-        score2 = LLONG_MAX;
-    }
+    else if (method == BestAreaFit)
+        score1 = area;
+    else
+        score1 = method == ContactPoint ? -first : first;
+    score2 = placed && method != ContactPoint ? second : LLONG_MAX;
     return newNode;
 }
 
@@ -247,12 +244,31 @@ void forEachPlacement(const std::vector<Rect>& freeRects, int width, int height,
 }
 
 // The shorter and the longer leftover side of w x h placed in free.
-void sideFits(const Rect& free, int w, int h, int* shortSide, int* longSide)
+std::pair<int, int> sideFit(const Rect& free, int w, int h)
 {
     const int leftoverHoriz = std::abs(free.width - w);
     const int leftoverVert = std::abs(free.height - h);
-    *shortSide = std::min(leftoverHoriz, leftoverVert);
-    *longSide = std::max(leftoverHoriz, leftoverVert);
+    return std::make_pair(std::min(leftoverHoriz, leftoverVert), std::max(leftoverHoriz, leftoverVert));
+}
+
+// The placement with the lowest (first, second) score that score(free, w, h) gives, the
+// earliest of equal ones; the lowest score is left in first and second.
+template <typename First, typename Score>
+Rect lowestPlacement(const std::vector<Rect>& freeRects, int width, int height, bool allowRotation, First& first,
+                     int& second, Score score)
+{
+    Rect bestNode;
+    first = std::numeric_limits<First>::max();
+    second = INT_MAX;
+    forEachPlacement(freeRects, width, height, allowRotation, [&](const Rect& free, int w, int h) {
+        const std::pair<First, int> placed = score(free, w, h);
+        if (placed < std::make_pair(first, second)) {
+            bestNode = Rect{free.x, free.y, w, h};
+            first = placed.first;
+            second = placed.second;
+        }
+    });
+    return bestNode;
 }
 
 }
@@ -260,77 +276,35 @@ void sideFits(const Rect& free, int w, int h, int* shortSide, int* longSide)
 Rect MaxRectsBinPack::FindPositionForNewNodeBottomLeft(int width, int height, int& bestY, int& bestX,
                                                        bool allowRotation) const
 {
-    Rect bestNode;
-    bestY = INT_MAX;
-    bestX = INT_MAX;
-    forEachPlacement(freeRects, width, height, allowRotation, [&](const Rect& free, int w, int h) {
-        const int topSideY = free.y + h;
-        if (topSideY < bestY || (topSideY == bestY && free.x < bestX)) {
-            bestNode = Rect{free.x, free.y, w, h};
-            bestY = topSideY;
-            bestX = free.x;
-        }
-    });
-    return bestNode;
+    return lowestPlacement(freeRects, width, height, allowRotation, bestY, bestX,
+                           [](const Rect& free, int, int h) { return std::make_pair(free.y + h, free.x); });
 }
 
 Rect MaxRectsBinPack::FindPositionForNewNodeBestShortSideFit(int width, int height, int& bestShortSideFit,
                                                              int& bestLongSideFit, bool allowRotation) const
 {
-    Rect bestNode;
-    bestShortSideFit = INT_MAX;
-    bestLongSideFit = INT_MAX;
-    forEachPlacement(freeRects, width, height, allowRotation, [&](const Rect& free, int w, int h) {
-        int shortSideFit;
-        int longSideFit;
-        sideFits(free, w, h, &shortSideFit, &longSideFit);
-        if (shortSideFit < bestShortSideFit || (shortSideFit == bestShortSideFit && longSideFit < bestLongSideFit)) {
-            bestNode = Rect{free.x, free.y, w, h};
-            bestShortSideFit = shortSideFit;
-            bestLongSideFit = longSideFit;
-        }
-    });
-    return bestNode;
+    return lowestPlacement(freeRects, width, height, allowRotation, bestShortSideFit, bestLongSideFit, sideFit);
 }
 
 Rect MaxRectsBinPack::FindPositionForNewNodeBestLongSideFit(int width, int height, int& bestShortSideFit,
                                                             int& bestLongSideFit, bool allowRotation) const
 {
-    Rect bestNode;
-    bestShortSideFit = INT_MAX;
-    bestLongSideFit = INT_MAX;
-    forEachPlacement(freeRects, width, height, allowRotation, [&](const Rect& free, int w, int h) {
-        int shortSideFit;
-        int longSideFit;
-        sideFits(free, w, h, &shortSideFit, &longSideFit);
-        if (longSideFit < bestLongSideFit || (longSideFit == bestLongSideFit && shortSideFit < bestShortSideFit)) {
-            bestNode = Rect{free.x, free.y, w, h};
-            bestShortSideFit = shortSideFit;
-            bestLongSideFit = longSideFit;
-        }
-    });
-    return bestNode;
+    return lowestPlacement(freeRects, width, height, allowRotation, bestLongSideFit, bestShortSideFit,
+                           [](const Rect& free, int w, int h) {
+                               const std::pair<int, int> fit = sideFit(free, w, h);
+                               return std::make_pair(fit.second, fit.first);
+                           });
 }
 
 Rect MaxRectsBinPack::FindPositionForNewNodeBestAreaFit(int width, int height, long long& bestAreaFit,
                                                         int& bestShortSideFit, bool allowRotation) const
 {
-    Rect bestNode;
-    bestAreaFit = LLONG_MAX;
-    bestShortSideFit = INT_MAX;
     const long long area = (long long)width * height;
-    forEachPlacement(freeRects, width, height, allowRotation, [&](const Rect& free, int w, int h) {
-        const long long areaFit = (long long)free.width * free.height - area;
-        int shortSideFit;
-        int longSideFit;
-        sideFits(free, w, h, &shortSideFit, &longSideFit);
-        if (areaFit < bestAreaFit || (areaFit == bestAreaFit && shortSideFit < bestShortSideFit)) {
-            bestNode = Rect{free.x, free.y, w, h};
-            bestShortSideFit = shortSideFit;
-            bestAreaFit = areaFit;
-        }
-    });
-    return bestNode;
+    return lowestPlacement(freeRects, width, height, allowRotation, bestAreaFit, bestShortSideFit,
+                           [area](const Rect& free, int w, int h) {
+                               return std::make_pair((long long)free.width * free.height - area,
+                                                     sideFit(free, w, h).first);
+                           });
 }
 
 int MaxRectsBinPack::ContactPointScoreNode(int x, int y, int width, int height) const

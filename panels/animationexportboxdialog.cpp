@@ -3,19 +3,19 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
-#include <QFormLayout>
 #include <QLabel>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTimer>
-#include <QVBoxLayout>
 
 #include <cmath>
 
+#include "canvas/editorcontext.h"
 #include "canvas/entityinstance.h"
 #include "canvas/kelvanecanvasscene.h"
+#include "document/commands/undomacroguard.h"
 #include "document/kelxdata.h"
 #include "model/animation.h"
 #include "model/entity.h"
@@ -25,23 +25,6 @@
 namespace {
 
 const double EDGE_LIMIT = 650000000.0;
-
-QLabel* label(QWidget* parent, const char* name, const QString& text)
-{
-    auto* made = new QLabel(text, parent);
-    made->setObjectName(QString::fromLatin1(name));
-    return made;
-}
-
-QDoubleSpinBox* edgeBox(QWidget* parent, const char* name)
-{
-    auto* box = new QDoubleSpinBox(parent);
-    box->setObjectName(QString::fromLatin1(name));
-    box->setDecimals(0);
-    box->setRange(-EDGE_LIMIT, EDGE_LIMIT);
-    box->setAccelerated(true);
-    return box;
-}
 
 // Rounds halves toward positive infinity, clamped to what a box edge can hold.
 int roundedEdge(double value)
@@ -63,64 +46,9 @@ int clampedEdge(double value)
 AnimationExportBoxDialog::AnimationExportBoxDialog(AnimationListDockWidget* dock, Animation* animation)
     : QDialog(dock), listDock(dock)
 {
-    setObjectName(QStringLiteral("AnimationExportBoxDialog"));
-    setWindowTitle(tr("Change Animation Export Size Preset"));
-    resize(423, 345);
-    auto* layout = new QVBoxLayout(this);
-    calculateCheckBox = new QCheckBox(tr("calculate bounding box from frames"), this);
-    calculateCheckBox->setObjectName(QStringLiteral("calculateCheckBox"));
-    layout->addWidget(calculateCheckBox);
-
-    auto* form = new QFormLayout;
-    form->setContentsMargins(0, 16, 0, 16);
-    framerateLabel = label(this, "framerateLabel", tr("framerate:"));
-    framerateSpinBox = new QSpinBox(this);
-    framerateSpinBox->setObjectName(QStringLiteral("framerateSpinBox"));
-    framerateSpinBox->setRange(1, 360);
-    framerateSpinBox->setValue(60);
-    framerateSpinBox->setPrefix(QStringLiteral("~"));
-    framerateSpinBox->setSuffix(QStringLiteral(" fps"));
-    paddingLabel = label(this, "paddingLabel", tr("padding:"));
-    paddingSpinBox = new QSpinBox(this);
-    paddingSpinBox->setObjectName(QStringLiteral("paddingSpinBox"));
-    paddingSpinBox->setRange(0, 1024);
-    paddingSpinBox->setSuffix(QStringLiteral(" pixels"));
-    sourceRectLeftLabel = label(this, "sourceRectLeftLabel", tr("left:"));
-    sourceRectLeftSpinBox = edgeBox(this, "sourceRectLeftSpinBox");
-    sourceTopLabel = label(this, "sourceTopLabel", tr("top:"));
-    sourceRectTopSpinBox = edgeBox(this, "sourceRectTopSpinBox");
-    sourceRightLabel = label(this, "sourceRightLabel", tr("right:"));
-    sourceRectRightSpinBox = edgeBox(this, "sourceRectRightSpinBox");
-    sourceRectBottomLabel = label(this, "sourceRectBottomLabel", tr("bottom:"));
-    sourceRectBottomSpinBox = edgeBox(this, "sourceRectBottomSpinBox");
-    sourceRectWidthLabel = label(this, "sourceRectWidthLabel", QStringLiteral("0"));
-    sourceRectHeightText = label(this, "sourceRectHeightText", QStringLiteral("0"));
-    form->addRow(framerateLabel, framerateSpinBox);
-    form->addRow(paddingLabel, paddingSpinBox);
-    form->addRow(sourceRectLeftLabel, sourceRectLeftSpinBox);
-    form->addRow(sourceTopLabel, sourceRectTopSpinBox);
-    form->addRow(sourceRightLabel, sourceRectRightSpinBox);
-    form->addRow(sourceRectBottomLabel, sourceRectBottomSpinBox);
-    form->addItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding));
-    form->addRow(label(this, "sourceWidthLabel", tr("width:")), sourceRectWidthLabel);
-    form->addRow(label(this, "sourceRectHeightLabel", tr("height:")), sourceRectHeightText);
-    layout->addLayout(form);
-
-    thisAnimationsRadioButton = new QRadioButton(tr("apply to this animation only"), this);
-    thisAnimationsRadioButton->setObjectName(QStringLiteral("thisAnimationsRadioButton"));
-    thisAnimationsRadioButton->setChecked(true);
-    copyToAllAnimationsRadioButton = new QRadioButton(tr("apply to all animations in entity"), this);
-    copyToAllAnimationsRadioButton->setObjectName(QStringLiteral("copyToAllAnimationsRadioButton"));
-    copyToAllEntitiesRadioButton = new QRadioButton(tr("apply to all animations in all entities"), this);
-    copyToAllEntitiesRadioButton->setObjectName(QStringLiteral("copyToAllEntitiesRadioButton"));
-    layout->addWidget(thisAnimationsRadioButton);
-    layout->addWidget(copyToAllAnimationsRadioButton);
-    layout->addWidget(copyToAllEntitiesRadioButton);
-    buttonBox = new QDialogButtonBox(QDialogButtonBox::Apply | QDialogButtonBox::Cancel, Qt::Horizontal, this);
-    buttonBox->setObjectName(QStringLiteral("buttonBox"));
-    layout->addWidget(buttonBox);
-    connect(buttonBox, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttonBox, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    ui.setupUi(this);
+    connect(ui.buttonBox, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(ui.buttonBox, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
     if (!animation) {
         QTimer::singleShot(0, this, &QObject::deleteLater);
@@ -129,7 +57,7 @@ AnimationExportBoxDialog::AnimationExportBoxDialog(AnimationListDockWidget* dock
     edited = animation->address();
     setAttribute(Qt::WA_DeleteOnClose);
     exportBox = animation->getExportBox();
-    KelvaneCanvasScene* scene = KelvaneSettings::mainScene;
+    KelvaneCanvasScene* scene = EditorContext::mainScene;
     if (exportBox.isEmpty() && scene) {
         const QRectF pose = scene->kelvaneItemsBoundingRect(true);
         const int left = roundedEdge(pose.x());
@@ -141,20 +69,20 @@ AnimationExportBoxDialog::AnimationExportBoxDialog(AnimationListDockWidget* dock
         scene->exportBox = exportBox;
     setBoxControlsToBox();
     for (QDoubleSpinBox* edge :
-         {sourceRectLeftSpinBox, sourceRectTopSpinBox, sourceRectRightSpinBox, sourceRectBottomSpinBox}) {
+         {ui.sourceRectLeftSpinBox, ui.sourceRectTopSpinBox, ui.sourceRectRightSpinBox, ui.sourceRectBottomSpinBox}) {
         connect(edge, qOverload<double>(&QDoubleSpinBox::valueChanged), this,
                 &AnimationExportBoxDialog::refreshBoxToControls);
         connect(edge, &QDoubleSpinBox::editingFinished, this,
                 &AnimationExportBoxDialog::normalizeAndRefreshBoxToControls);
     }
-    connect(buttonBox->button(QDialogButtonBox::Apply), &QPushButton::pressed, this,
-            &AnimationExportBoxDialog::on_buttonBox_accepted);
+    connect(ui.buttonBox->button(QDialogButtonBox::Apply), &QPushButton::pressed, this,
+            &AnimationExportBoxDialog::applyBox);
     if (scene) {
         scene->showExportBox(this);
         connect(scene, &KelvaneCanvasScene::exportBoxEdited, this, &AnimationExportBoxDialog::updateToScene);
     }
     setVisibilityFromCalcCheckBox();
-    connect(calculateCheckBox, &QCheckBox::toggled, this, &AnimationExportBoxDialog::setVisibilityFromCalcCheckBox);
+    connect(ui.calculateCheckBox, &QCheckBox::toggled, this, &AnimationExportBoxDialog::setVisibilityFromCalcCheckBox);
     if (KelxData* document = animation->model())
         connect(document, &KelxData::entityAnimationStructureChanged, this,
                 &AnimationExportBoxDialog::closeWhenAnimationGone);
@@ -162,7 +90,7 @@ AnimationExportBoxDialog::AnimationExportBoxDialog(AnimationListDockWidget* dock
 
 AnimationExportBoxDialog::~AnimationExportBoxDialog()
 {
-    if (KelvaneCanvasScene* scene = KelvaneSettings::mainScene) {
+    if (KelvaneCanvasScene* scene = EditorContext::mainScene) {
         if (scene->exportBoxDialog == this || !scene->exportBoxDialog)
             scene->showExportBox(nullptr);
     }
@@ -182,41 +110,41 @@ void AnimationExportBoxDialog::closeWhenAnimationGone()
 void AnimationExportBoxDialog::setBoxControlsToBox()
 {
     filling = true;
-    sourceRectLeftSpinBox->setValue(exportBox.left());
-    sourceRectRightSpinBox->setValue(exportBox.right());
-    sourceRectTopSpinBox->setValue(exportBox.top());
-    sourceRectBottomSpinBox->setValue(exportBox.bottom());
+    ui.sourceRectLeftSpinBox->setValue(exportBox.left());
+    ui.sourceRectRightSpinBox->setValue(exportBox.right());
+    ui.sourceRectTopSpinBox->setValue(exportBox.top());
+    ui.sourceRectBottomSpinBox->setValue(exportBox.bottom());
     filling = false;
     setLabelsToBox();
 }
 
 void AnimationExportBoxDialog::setLabelsToBox()
 {
-    sourceRectWidthLabel->setText(QString::number(qint64(exportBox.right()) - exportBox.left() + 1));
-    sourceRectHeightText->setText(QString::number(qint64(exportBox.bottom()) - exportBox.top() + 1));
+    ui.sourceRectWidthLabel->setText(QString::number(qint64(exportBox.right()) - exportBox.left() + 1));
+    ui.sourceRectHeightText->setText(QString::number(qint64(exportBox.bottom()) - exportBox.top() + 1));
 }
 
 void AnimationExportBoxDialog::setLabelsToSceneBox()
 {
-    KelvaneCanvasScene* scene = KelvaneSettings::mainScene;
+    KelvaneCanvasScene* scene = EditorContext::mainScene;
     if (!scene)
         return;
     const QRect box = scene->exportBox;
-    sourceRectWidthLabel->setText(QString::number(qint64(box.right()) - box.left() + 1));
-    sourceRectHeightText->setText(QString::number(qint64(box.bottom()) - box.top() + 1));
+    ui.sourceRectWidthLabel->setText(QString::number(qint64(box.right()) - box.left() + 1));
+    ui.sourceRectHeightText->setText(QString::number(qint64(box.bottom()) - box.top() + 1));
 }
 
 void AnimationExportBoxDialog::setBoxControlsToSceneBox()
 {
-    KelvaneCanvasScene* scene = KelvaneSettings::mainScene;
+    KelvaneCanvasScene* scene = EditorContext::mainScene;
     if (!scene)
         return;
     filling = keepScene = true;
     const QRect box = scene->exportBox;
-    sourceRectLeftSpinBox->setValue(box.left());
-    sourceRectRightSpinBox->setValue(box.right());
-    sourceRectTopSpinBox->setValue(box.top());
-    sourceRectBottomSpinBox->setValue(box.bottom());
+    ui.sourceRectLeftSpinBox->setValue(box.left());
+    ui.sourceRectRightSpinBox->setValue(box.right());
+    ui.sourceRectTopSpinBox->setValue(box.top());
+    ui.sourceRectBottomSpinBox->setValue(box.bottom());
     setLabelsToSceneBox();
     filling = keepScene = false;
 }
@@ -225,12 +153,12 @@ void AnimationExportBoxDialog::refreshBoxToControls()
 {
     if (filling)
         return;
-    exportBox.setLeft(clampedEdge(sourceRectLeftSpinBox->value()));
-    exportBox.setTop(clampedEdge(sourceRectTopSpinBox->value()));
-    exportBox.setRight(clampedEdge(sourceRectRightSpinBox->value()));
-    exportBox.setBottom(clampedEdge(sourceRectBottomSpinBox->value()));
+    exportBox.setLeft(clampedEdge(ui.sourceRectLeftSpinBox->value()));
+    exportBox.setTop(clampedEdge(ui.sourceRectTopSpinBox->value()));
+    exportBox.setRight(clampedEdge(ui.sourceRectRightSpinBox->value()));
+    exportBox.setBottom(clampedEdge(ui.sourceRectBottomSpinBox->value()));
     setLabelsToBox();
-    KelvaneCanvasScene* scene = KelvaneSettings::mainScene;
+    KelvaneCanvasScene* scene = EditorContext::mainScene;
     if (!scene)
         return;
     if (!keepScene)
@@ -268,7 +196,7 @@ void AnimationExportBoxDialog::normalizeBox()
 void AnimationExportBoxDialog::updateToScene(bool normalize)
 {
     setBoxControlsToSceneBox();
-    KelvaneCanvasScene* scene = KelvaneSettings::mainScene;
+    KelvaneCanvasScene* scene = EditorContext::mainScene;
     if (!normalize || !scene)
         return;
     exportBox = scene->exportBox;
@@ -279,17 +207,17 @@ void AnimationExportBoxDialog::updateToScene(bool normalize)
 
 void AnimationExportBoxDialog::setVisibilityFromCalcCheckBox()
 {
-    const bool calculate = calculateCheckBox->isChecked();
-    for (QWidget* edge : {static_cast<QWidget*>(sourceRectLeftLabel), static_cast<QWidget*>(sourceRectLeftSpinBox),
-                          static_cast<QWidget*>(sourceTopLabel), static_cast<QWidget*>(sourceRectTopSpinBox),
-                          static_cast<QWidget*>(sourceRightLabel), static_cast<QWidget*>(sourceRectRightSpinBox),
-                          static_cast<QWidget*>(sourceRectBottomLabel),
-                          static_cast<QWidget*>(sourceRectBottomSpinBox)})
+    const bool calculate = ui.calculateCheckBox->isChecked();
+    for (QWidget* edge : {static_cast<QWidget*>(ui.sourceRectLeftLabel), static_cast<QWidget*>(ui.sourceRectLeftSpinBox),
+                          static_cast<QWidget*>(ui.sourceTopLabel), static_cast<QWidget*>(ui.sourceRectTopSpinBox),
+                          static_cast<QWidget*>(ui.sourceRightLabel), static_cast<QWidget*>(ui.sourceRectRightSpinBox),
+                          static_cast<QWidget*>(ui.sourceRectBottomLabel),
+                          static_cast<QWidget*>(ui.sourceRectBottomSpinBox)})
         edge->setVisible(!calculate);
-    for (QWidget* rate : {static_cast<QWidget*>(framerateLabel), static_cast<QWidget*>(framerateSpinBox),
-                          static_cast<QWidget*>(paddingLabel), static_cast<QWidget*>(paddingSpinBox)})
+    for (QWidget* rate : {static_cast<QWidget*>(ui.framerateLabel), static_cast<QWidget*>(ui.framerateSpinBox),
+                          static_cast<QWidget*>(ui.paddingLabel), static_cast<QWidget*>(ui.paddingSpinBox)})
         rate->setVisible(calculate);
-    for (QRadioButton* radio : {thisAnimationsRadioButton, copyToAllAnimationsRadioButton, copyToAllEntitiesRadioButton}) {
+    for (QRadioButton* radio : {ui.thisAnimationsRadioButton, ui.copyToAllAnimationsRadioButton, ui.copyToAllEntitiesRadioButton}) {
         QString text = radio->text();
         if (calculate)
             text.replace(tr("apply to"), tr("calculate and apply to"));
@@ -301,7 +229,7 @@ void AnimationExportBoxDialog::setVisibilityFromCalcCheckBox()
 
 EntityInstance* AnimationExportBoxDialog::inst() const
 {
-    return KelvaneSettings::mainInstance();
+    return EditorContext::mainInstance();
 }
 
 void AnimationExportBoxDialog::setTime(int ms)
@@ -319,11 +247,11 @@ int AnimationExportBoxDialog::time() const
 void AnimationExportBoxDialog::setBoxToAnimationBoundingBox(Animation* animation)
 {
     EntityInstance* instance = inst();
-    KelvaneCanvasScene* scene = KelvaneSettings::mainScene;
+    KelvaneCanvasScene* scene = EditorContext::mainScene;
     if (!instance || !animation || !scene)
         return;
     const int remembered = time();
-    const int step = qMax(1, 1000 / framerateSpinBox->value());
+    const int step = qMax(1, 1000 / ui.framerateSpinBox->value());
     QProgressDialog progress(tr("Updating Box To Animation"), QString(), 0, animation->length(), this);
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(100);
@@ -334,7 +262,7 @@ void AnimationExportBoxDialog::setBoxToAnimationBoundingBox(Animation* animation
             break;
         setTime(t);
         united = united.united(scene->kelvaneItemsBoundingRect(true));
-        const int padding = paddingSpinBox->value();
+        const int padding = ui.paddingSpinBox->value();
         exportBox = QRect(QPoint(clampedEdge(std::floor(united.x())) - padding,
                                  clampedEdge(std::floor(united.y())) - padding),
                           QPoint(clampedEdge(std::ceil(united.x() + united.width())) + padding,
@@ -346,7 +274,7 @@ void AnimationExportBoxDialog::setBoxToAnimationBoundingBox(Animation* animation
     progress.close();
 }
 
-void AnimationExportBoxDialog::on_buttonBox_accepted()
+void AnimationExportBoxDialog::applyBox()
 {
     Animation* target = animation();
     EntityInstance* instance = inst();
@@ -354,20 +282,20 @@ void AnimationExportBoxDialog::on_buttonBox_accepted()
         close();
         return;
     }
-    const bool calculate = calculateCheckBox->isChecked();
+    const bool calculate = ui.calculateCheckBox->isChecked();
     KelxData* document = target->model();
-    if (copyToAllAnimationsRadioButton->isChecked() || copyToAllEntitiesRadioButton->isChecked()) {
+    if (ui.copyToAllAnimationsRadioButton->isChecked() || ui.copyToAllEntitiesRadioButton->isChecked()) {
         AddressWrapper shown;
         if (instance && instance->animation())
             shown = instance->animation()->address();
         QVector<Entity*> entities;
-        if (copyToAllEntitiesRadioButton->isChecked() && document) {
+        if (ui.copyToAllEntitiesRadioButton->isChecked() && document) {
             for (int i = 0; i < document->entityCount(); ++i)
                 entities.append(document->entity(i));
         } else {
             entities.append(target->parentEntity());
         }
-        KelvaneSettings::beginUndoMacro(QStringLiteral("change export box sizes"));
+        UndoMacroGuard macro(KelvaneSettings::undoStack(), QStringLiteral("change export box sizes"));
         for (Entity* entity : entities) {
             for (int i = 0; entity && i < entity->animationCount(); ++i) {
                 Animation* each = entity->animation(i);
@@ -382,7 +310,6 @@ void AnimationExportBoxDialog::on_buttonBox_accepted()
         }
         if (instance && !shown.isEmpty() && shown->animation())
             instance->setCurrentAnimation(shown->animation(), KelvaneSettings::updateStamp());
-        KelvaneSettings::endUndoMacro();
     } else {
         if (calculate && instance) {
             // The frames measured are the dialog's animation's, whatever the canvas showed.

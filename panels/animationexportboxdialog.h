@@ -5,16 +5,11 @@
 #include <QPointer>
 
 #include "model/address.h"
+#include "ui_animationexportboxdialog.h"
 
 class Animation;
 class AnimationListDockWidget;
 class EntityInstance;
-class QCheckBox;
-class QDialogButtonBox;
-class QDoubleSpinBox;
-class QLabel;
-class QRadioButton;
-class QSpinBox;
 
 // Edits an animation's export box while the canvas shows it: typed edges, the canvas's handles
 // or the bounding box of the animation's frames; Apply stores it in this animation, every
@@ -41,31 +36,13 @@ public:
     void setTime(int ms);
     int time() const;
 
-    QCheckBox* calculateCheckBox = nullptr;
-    QLabel* framerateLabel = nullptr;
-    QSpinBox* framerateSpinBox = nullptr;
-    QLabel* paddingLabel = nullptr;
-    QSpinBox* paddingSpinBox = nullptr;
-    QLabel* sourceRectLeftLabel = nullptr;
-    QDoubleSpinBox* sourceRectLeftSpinBox = nullptr;
-    QLabel* sourceTopLabel = nullptr;
-    QDoubleSpinBox* sourceRectTopSpinBox = nullptr;
-    QLabel* sourceRightLabel = nullptr;
-    QDoubleSpinBox* sourceRectRightSpinBox = nullptr;
-    QLabel* sourceRectBottomLabel = nullptr;
-    QDoubleSpinBox* sourceRectBottomSpinBox = nullptr;
-    QLabel* sourceRectWidthLabel = nullptr;
-    QLabel* sourceRectHeightText = nullptr;
-    QRadioButton* thisAnimationsRadioButton = nullptr;
-    QRadioButton* copyToAllAnimationsRadioButton = nullptr;
-    QRadioButton* copyToAllEntitiesRadioButton = nullptr;
-    QDialogButtonBox* buttonBox = nullptr;
+    Ui::AnimationExportBoxDialog ui;
 
 public slots:
     void refreshBoxToControls();
     void normalizeAndRefreshBoxToControls();
     void setVisibilityFromCalcCheckBox();
-    void on_buttonBox_accepted();
+    void applyBox();
     // The canvas moved a handle of the box; with normalize the drag has ended.
     void updateToScene(bool normalize);
 

@@ -1,13 +1,12 @@
 #include "panels/animationlistdockwidget.h"
 
-#include <QHBoxLayout>
 #include <QItemSelectionModel>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QToolButton>
 #include <QUndoStack>
-#include <QVBoxLayout>
 
+#include "canvas/editorcontext.h"
 #include "canvas/entityinstance.h"
 #include "canvas/kelvanecanvasscene.h"
 #include "canvas/objectselectioncommand.h"
@@ -19,6 +18,7 @@
 #include "document/commands/structure/cloneentitycommand.h"
 #include "document/commands/structure/deleteentitycommand.h"
 #include "document/commands/structure/renameentitycommand.h"
+#include "document/commands/undomacroguard.h"
 #include "document/kelxdata.h"
 #include "document/sharedfunctions.h"
 #include "model/animation.h"
@@ -35,32 +35,21 @@ const QString ENTITY_KIND = QStringLiteral("entity");
 const QString ANIMATION_KIND = QStringLiteral("animation");
 const QChar QUOTE = QLatin1Char('"');
 
-QToolButton* toolButton(QWidget* parent, const char* name, const char* icon, const QString& text)
-{
-    auto* button = new QToolButton(parent);
-    button->setObjectName(QString::fromLatin1(name));
-    if (icon)
-        button->setIcon(QIcon(QString::fromLatin1(icon)));
-    button->setText(text);
-    button->setToolTip(text);
-    return button;
-}
-
 // One macro between the two selection commands that save and restore the canvas selection.
 struct SelectionMacro
 {
-    SelectionMacro(QUndoStack* stack, const QString& text) : stack(stack)
+    SelectionMacro(QUndoStack* stack, const QString& text) : stack(stack), step(stack, text)
     {
-        scene = KelvaneSettings::mainScene;
-        stack->beginMacro(text);
+        scene = EditorContext::mainScene;
         stack->push(new ObjectSelectionCommand(scene, false, false, true));
     }
     ~SelectionMacro()
     {
         stack->push(new ObjectSelectionCommand(scene, true, false, true));
-        stack->endMacro();
     }
     QUndoStack* stack;
+    // Closes the step after the destructor's last push.
+    UndoMacroGuard step;
     KelvaneCanvasScene* scene;
 };
 
@@ -68,73 +57,20 @@ struct SelectionMacro
 
 AnimationListDockWidget::AnimationListDockWidget(QWidget* parent) : QDockWidget(parent)
 {
-    setObjectName(QStringLiteral("AnimationListDockWidget"));
-    setWindowTitle(tr("Animations"));
-    resize(319, 280);
-    setMinimumSize(319, 129);
-    setAutoFillBackground(true);
-    setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
+    ui.setupUi(this);
+    ui.cloneSpecialButton->hide();
+    ui.treeView->listDock = this;
 
-    auto* contents = new QWidget(this);
-    contents->setObjectName(QStringLiteral("AnimationList"));
-    auto* layout = new QVBoxLayout(contents);
-    layout->setObjectName(QStringLiteral("verticalLayout"));
-    layout->setSpacing(4);
-    layout->setContentsMargins(4, 2, 4, 4);
-    auto* buttons = new QHBoxLayout;
-    buttons->setObjectName(QStringLiteral("horizontalLayout_2"));
-    deleteButton = toolButton(contents, "deleteButton", ":/images/delete.png", tr("Delete"));
-    newEntityButton = toolButton(contents, "newEntityButton", ":/images/entity_add.png", tr("New Entity"));
-    newAnimationButton = toolButton(contents, "newAnimationButton", ":/images/film_add.png", tr("New Animation"));
-    cloneButton = toolButton(contents, "cloneButton", ":/images/page_clone..png", tr("Clone"));
-    cloneSpecialButton = toolButton(contents, "cloneSpecialButton", nullptr, QStringLiteral("..."));
-    cloneSpecialButton->setToolTip(QString());
-    cloneSpecialButton->setMaximumWidth(15);
-    cloneSpecialButton->hide();
-    auto* clones = new QHBoxLayout;
-    clones->setObjectName(QStringLiteral("horizontalLayout"));
-    clones->setSpacing(0);
-    clones->addWidget(cloneButton);
-    clones->addWidget(cloneSpecialButton);
-    editExportBoxButton = new QPushButton(contents);
-    editExportBoxButton->setObjectName(QStringLiteral("editExportBoxButton"));
-    editExportBoxButton->setFlat(true);
-    editExportBoxButton->setIcon(QIcon(QStringLiteral(":/images/exportbox.png")));
-    editExportBoxButton->setToolTip(tr("Change Animation Export Box Size"));
-    editExportBoxButton->setStatusTip(tr("Change the selected animation's preset export size"));
-    charMapButton = new QPushButton(tr("Char Maps"), contents);
-    charMapButton->setObjectName(QStringLiteral("charMapButton"));
-    buttons->addWidget(deleteButton);
-    buttons->addWidget(newEntityButton);
-    buttons->addWidget(newAnimationButton);
-    buttons->addLayout(clones);
-    buttons->addStretch(10);
-    buttons->addWidget(editExportBoxButton);
-    buttons->addStretch(3);
-    buttons->addWidget(charMapButton);
-    layout->addLayout(buttons);
-
-    treeView = new AnimationView(contents);
-    treeView->setObjectName(QStringLiteral("treeView"));
-    treeView->setFocusPolicy(Qt::WheelFocus);
-    treeView->setDragEnabled(true);
-    treeView->setDragDropMode(QAbstractItemView::DragDrop);
-    treeView->setDefaultDropAction(Qt::IgnoreAction);
-    treeView->setAlternatingRowColors(false);
-    treeView->setSelectionBehavior(QAbstractItemView::SelectItems);
-    treeView->setHeaderHidden(true);
-    treeView->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
-    treeView->listDock = this;
-    layout->addWidget(treeView);
-    setWidget(contents);
-
-    connect(deleteButton, &QToolButton::clicked, this, &AnimationListDockWidget::on_deleteButton_clicked);
-    connect(newEntityButton, &QToolButton::clicked, this, &AnimationListDockWidget::on_newEntityButton_clicked);
-    connect(newAnimationButton, &QToolButton::clicked, this, &AnimationListDockWidget::on_newAnimationButton_clicked);
-    connect(cloneButton, &QToolButton::clicked, this, &AnimationListDockWidget::on_cloneButton_clicked);
-    connect(cloneSpecialButton, &QToolButton::clicked, this, &AnimationListDockWidget::on_cloneSpecialButton_clicked);
-    connect(editExportBoxButton, &QPushButton::pressed, this, &AnimationListDockWidget::on_editExportBoxButton_pressed);
-    connect(charMapButton, &QPushButton::clicked, this, &AnimationListDockWidget::charMapsRequested);
+    connect(ui.deleteButton, &QToolButton::clicked, this, &AnimationListDockWidget::on_deleteButton_clicked);
+    connect(ui.newEntityButton, &QToolButton::clicked, this, &AnimationListDockWidget::on_newEntityButton_clicked);
+    connect(ui.newAnimationButton, &QToolButton::clicked, this,
+            &AnimationListDockWidget::on_newAnimationButton_clicked);
+    connect(ui.cloneButton, &QToolButton::clicked, this, &AnimationListDockWidget::on_cloneButton_clicked);
+    connect(ui.cloneSpecialButton, &QToolButton::clicked, this,
+            &AnimationListDockWidget::on_cloneSpecialButton_clicked);
+    connect(ui.editExportBoxButton, &QPushButton::pressed, this,
+            &AnimationListDockWidget::on_editExportBoxButton_pressed);
+    connect(ui.charMapButton, &QPushButton::clicked, this, &AnimationListDockWidget::charMapsRequested);
 }
 
 AnimationListDockWidget::~AnimationListDockWidget()
@@ -144,28 +80,28 @@ AnimationListDockWidget::~AnimationListDockWidget()
 
 QAbstractItemModel* AnimationListDockWidget::model() const
 {
-    return treeView->model();
+    return ui.treeView->model();
 }
 
 QStandardItemModel* AnimationListDockWidget::itemModel() const
 {
-    return qobject_cast<QStandardItemModel*>(treeView->model());
+    return qobject_cast<QStandardItemModel*>(ui.treeView->model());
 }
 
 void AnimationListDockWidget::setEntityInstance(EntityInstance* instance)
 {
     currentInstance = instance;
     if (instance)
-        treeView->expandAll();
+        ui.treeView->expandAll();
 }
 
 void AnimationListDockWidget::setKelxData(KelxData* data)
 {
     document = data;
-    QItemSelectionModel* oldSelection = treeView->selectionModel();
+    QItemSelectionModel* oldSelection = ui.treeView->selectionModel();
     auto* items = new QStandardItemModel(this);
-    treeView->setModel(items);
-    connect(treeView->selectionModel(), &QItemSelectionModel::currentChanged, this,
+    ui.treeView->setModel(items);
+    connect(ui.treeView->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current, const QModelIndex& previous) { setCurrentAnimation(current, previous); });
     connect(items, &QStandardItemModel::dataChanged, this, &AnimationListDockWidget::_on_treeView_dataChanged);
     if (oldSelection)
@@ -272,15 +208,15 @@ void AnimationListDockWidget::setCurrentToInstance()
     if (entityRow >= 0 && entityRow < items->rowCount() && document->entity(entityRow) == entity) {
         const QModelIndex entityIndex = items->index(entityRow, 0);
         const QModelIndex child = items->index(animationRow, 0, entityIndex);
-        if (child.isValid() && treeView->currentIndex() != entityIndex && treeView->currentIndex() != child)
-            treeView->setCurrentIndex(child);
+        if (child.isValid() && ui.treeView->currentIndex() != entityIndex && ui.treeView->currentIndex() != child)
+            ui.treeView->setCurrentIndex(child);
     }
     setTextColor();
 }
 
 Animation* AnimationListDockWidget::currentValidAnimation() const
 {
-    QItemSelectionModel* selection = treeView->selectionModel();
+    QItemSelectionModel* selection = ui.treeView->selectionModel();
     if (!selection || !selection->currentIndex().isValid())
         return nullptr;
     QModelIndex index = selection->currentIndex();
@@ -291,7 +227,7 @@ Animation* AnimationListDockWidget::currentValidAnimation() const
 
 QString AnimationListDockWidget::currentType() const
 {
-    QItemSelectionModel* selection = treeView->selectionModel();
+    QItemSelectionModel* selection = ui.treeView->selectionModel();
     if (!selection || !selection->currentIndex().isValid())
         return QString();
     return selection->currentIndex().data(KIND_ROLE).toString();
@@ -314,9 +250,9 @@ void AnimationListDockWidget::setCurrentAnimation(const QModelIndex& current, co
     if (AnimationView::isAnimation(current)) {
         Animation* animation = currentValidAnimation();
         if (animation && (animation != instance->animation() || force)) {
-            if (!treeView->inMouseGesture)
+            if (!ui.treeView->inMouseGesture)
                 switchInstanceTo(animation);
-            treeView->chosenAnimation = animation->address();
+            ui.treeView->chosenAnimation = animation->address();
         }
     } else if (AnimationView::isEntity(current)) {
         Entity* entity = entityOfRow(current);
@@ -329,7 +265,7 @@ void AnimationListDockWidget::setCurrentAnimation(const QModelIndex& current, co
 
 void AnimationListDockWidget::_on_treeView_dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight)
 {
-    if (!refreshing && !recolouring && !treeView->inMouseGesture && topLeft == bottomRight && document) {
+    if (!refreshing && !recolouring && !ui.treeView->inMouseGesture && topLeft == bottomRight && document) {
         const QString text = topLeft.data(Qt::DisplayRole).toString();
         if (AnimationView::isAnimation(topLeft)) {
             Animation* animation = animationOfRow(topLeft);
@@ -343,7 +279,7 @@ void AnimationListDockWidget::_on_treeView_dataChanged(const QModelIndex& topLef
         emit currentAnimationChanged(entityInstance());
     }
     if (!recolouring)
-        treeView->inMouseGesture = false;
+        ui.treeView->inMouseGesture = false;
 }
 
 void AnimationListDockWidget::resetTimeToStart()
@@ -363,13 +299,13 @@ void AnimationListDockWidget::on_newEntityButton_clicked()
     document->pushUndo(new AppendEntityCommand(document, entity, tr("new entity created"), -1, true));
     setModelToKelx(nullptr);
     const QModelIndex last = items->index(items->rowCount() - 1, 0);
-    treeView->setCurrentIndex(last);
-    treeView->expand(last);
+    ui.treeView->setCurrentIndex(last);
+    ui.treeView->expand(last);
 }
 
 void AnimationListDockWidget::on_newAnimationButton_clicked()
 {
-    const QModelIndex current = treeView->currentIndex();
+    const QModelIndex current = ui.treeView->currentIndex();
     if (!document || !current.isValid())
         return;
     Entity* entity = entityOfRow(current);
@@ -384,12 +320,12 @@ void AnimationListDockWidget::on_newAnimationButton_clicked()
     resetTimeToStart();
     document->pushUndo(new InsertAnimationCommand(new Animation(QStringLiteral("NewAnimation"), true), entity, row));
     setModelToKelx(nullptr);
-    treeView->setCurrentIndex(model()->index(row, 0, entityIndex));
+    ui.treeView->setCurrentIndex(model()->index(row, 0, entityIndex));
 }
 
 void AnimationListDockWidget::on_cloneButton_clicked()
 {
-    const QModelIndex current = treeView->currentIndex();
+    const QModelIndex current = ui.treeView->currentIndex();
     if (!document || !document->undoStack() || !current.isValid())
         return;
     if (AnimationView::isEntity(current)) {
@@ -436,7 +372,7 @@ void AnimationListDockWidget::on_specialCloneCompleted(float rotate, int additio
 
 void AnimationListDockWidget::on_deleteButton_clicked()
 {
-    const QModelIndex current = treeView->currentIndex();
+    const QModelIndex current = ui.treeView->currentIndex();
     QUndoStack* stack = document ? document->undoStack() : nullptr;
     if (!stack || !current.isValid())
         return;
@@ -490,7 +426,7 @@ void AnimationListDockWidget::on_editExportBoxButton_pressed()
 EntityInstance* AnimationListDockWidget::entityInstance() const
 {
     // The window replaces the instance when a project opens; one the scene no longer holds is gone.
-    KelvaneCanvasScene* scene = KelvaneSettings::mainScene;
+    KelvaneCanvasScene* scene = EditorContext::mainScene;
     if (!currentInstance || !scene)
         return nullptr;
     for (int i = 0; i < scene->entityInstanceCount(); ++i) {

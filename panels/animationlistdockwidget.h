@@ -5,17 +5,16 @@
 #include <QModelIndex>
 #include <QPointer>
 
+#include "ui_animationlistdockwidget.h"
+
 class Animation;
 class AnimationExportBoxDialog;
-class AnimationView;
 class Entity;
 class EntityInstance;
 class KelxData;
 class QAbstractItemModel;
-class QPushButton;
 class QStandardItem;
 class QStandardItemModel;
-class QToolButton;
 
 // The "Animations" dock: the project's entities with their animations. Choosing a row
 // switches the canvas's instance; the buttons add, clone and delete, each as one undo
@@ -42,14 +41,7 @@ public:
     Entity* entityOfRow(const QModelIndex& index) const;
     Animation* animationOfRow(const QModelIndex& index) const;
 
-    QToolButton* deleteButton = nullptr;
-    QToolButton* newEntityButton = nullptr;
-    QToolButton* newAnimationButton = nullptr;
-    QToolButton* cloneButton = nullptr;
-    QToolButton* cloneSpecialButton = nullptr;
-    QPushButton* editExportBoxButton = nullptr;
-    QPushButton* charMapButton = nullptr;
-    AnimationView* treeView = nullptr;
+    Ui::AnimationListDockWidget ui;
     QPointer<AnimationExportBoxDialog> exportBoxDialog;
 
 public slots:

@@ -6,6 +6,7 @@
 #include <QToolButton>
 #include <QUndoStack>
 
+#include "canvas/editorcontext.h"
 #include "canvas/entityinstance.h"
 #include "canvas/kelvanecanvasscene.h"
 #include "canvas/objectselectioncommand.h"
@@ -14,6 +15,7 @@
 #include "document/commands/structure/appendentitycommand.h"
 #include "document/commands/structure/appendobjectcommand.h"
 #include "document/commands/structure/deleteentitycommand.h"
+#include "document/commands/undomacroguard.h"
 #include "document/kelxdata.h"
 #include "document/sharedfunctions.h"
 #include "model/animation.h"
@@ -55,7 +57,7 @@ bool AnimationView::isEntity(const QModelIndex& index)
 void AnimationView::currentChanged(const QModelIndex&, const QModelIndex&)
 {
     if (listDock)
-        listDock->cloneSpecialButton->setVisible(listDock->currentValidAnimation());
+        listDock->ui.cloneSpecialButton->setVisible(listDock->currentValidAnimation());
 }
 
 void AnimationView::holdChosenForCanvas()
@@ -79,7 +81,7 @@ void AnimationView::mousePressEvent(QMouseEvent* event)
     QTreeView::mousePressEvent(event);
     inMouseGesture = false;
     Animation* chosen = listDock->currentValidAnimation();
-    listDock->cloneSpecialButton->setVisible(chosen);
+    listDock->ui.cloneSpecialButton->setVisible(chosen);
     if (chosen) {
         chosenAnimation = chosen->address();
         if (isAnimation(pressedIndex))
@@ -219,9 +221,10 @@ void AnimationView::reorderEntity(const QModelIndex& dragged, int insertionRow)
     QUndoStack* stack = document ? document->undoStack() : nullptr;
     if (!entity || !stack)
         return;
-    KelvaneCanvasScene* scene = KelvaneSettings::mainScene;
+    KelvaneCanvasScene* scene = EditorContext::mainScene;
     Entity copy(*entity, true);
-    stack->beginMacro(QStringLiteral("entity ") + QUOTE + entity->name() + QUOTE + QStringLiteral(" reordered"));
+    UndoMacroGuard guard(stack,
+                         QStringLiteral("entity ") + QUOTE + entity->name() + QUOTE + QStringLiteral(" reordered"));
     stack->push(new ObjectSelectionCommand(scene, false, false, true));
     while (entity->animationCount() > 0)
         stack->push(new DeleteAnimationCommand(entity->animation(0)));
@@ -229,7 +232,7 @@ void AnimationView::reorderEntity(const QModelIndex& dragged, int insertionRow)
     stack->push(new DeleteEntityCommand(entity));
     stack->push(new AppendEntityCommand(document, copy, QString(), insertionRow, true));
     stack->push(new ObjectSelectionCommand(scene, true, false, true));
-    stack->endMacro();
+    guard.close();
     listDock->setModelToKelx(nullptr);
 }
 
@@ -241,12 +244,12 @@ void AnimationView::reorderAnimation(const QModelIndex& dragged, int insertionRo
     QUndoStack* stack = document ? document->undoStack() : nullptr;
     if (!entity || !animation || !stack)
         return;
-    KelvaneCanvasScene* scene = KelvaneSettings::mainScene;
-    stack->beginMacro(QStringLiteral("animations reordered"));
+    KelvaneCanvasScene* scene = EditorContext::mainScene;
+    UndoMacroGuard guard(stack, QStringLiteral("animations reordered"));
     stack->push(new ObjectSelectionCommand(scene, false, false, true));
     stack->push(new InsertAnimationCommand(animation, entity, insertionRow));
     stack->push(new ObjectSelectionCommand(scene, true, false, true));
-    stack->endMacro();
+    guard.close();
     listDock->setModelToKelx(nullptr);
     listDock->setCurrentToInstance();
 }
@@ -258,16 +261,16 @@ void AnimationView::moveAnimationToNewEntity(Animation* animation, Entity* from,
     QUndoStack* stack = document ? document->undoStack() : nullptr;
     if (!animation || !from || !to || !stack)
         return;
-    KelvaneCanvasScene* scene = KelvaneSettings::mainScene;
-    stack->beginMacro(QStringLiteral("animation ") + QUOTE + animation->name() + QUOTE + QStringLiteral(" moved from ")
-                      + from->name() + QStringLiteral(" to ") + to->name());
+    KelvaneCanvasScene* scene = EditorContext::mainScene;
+    UndoMacroGuard guard(stack, QStringLiteral("animation ") + QUOTE + animation->name() + QUOTE
+                                    + QStringLiteral(" moved from ") + from->name() + QStringLiteral(" to ") + to->name());
     stack->push(new ObjectSelectionCommand(scene, false, false, true));
     auto* copy = new Animation(uniqueName(animation->name(), to->animationNames(-1)), false);
     copy->setTo(*animation, false, false);
     stack->push(new DeleteAnimationCommand(animation));
     if (from->animationCount() == 0) {
         stack->push(new InsertAnimationCommand(new Animation(QStringLiteral("NewAnimation"), true), from, -2));
-        if (EntityInstance* instance = KelvaneSettings::mainInstance())
+        if (EntityInstance* instance = EditorContext::mainInstance())
             instance->setCurrentAnimation(from->animation(-1), KelvaneSettings::updateStamp());
     }
     // The destination gains the definitions the animation uses. One of its own that shares the
@@ -301,7 +304,7 @@ void AnimationView::moveAnimationToNewEntity(Animation* animation, Entity* from,
     from->deleteEmptyObjectsCommand();
     stack->push(new InsertAnimationCommand(copy, to, qMax(0, target.row())));
     stack->push(new ObjectSelectionCommand(scene, true, false, true));
-    stack->endMacro();
+    guard.close();
     listDock->setModelToKelx(nullptr);
     listDock->setCurrentToInstance();
 }

@@ -7,6 +7,7 @@
 #include <QUndoStack>
 #include <QWheelEvent>
 
+#include "canvas/editorcontext.h"
 #include "canvas/entityinstance.h"
 #include "canvas/kelvanecanvasscene.h"
 #include "canvas/objectgraphicsproxy.h"
@@ -14,6 +15,7 @@
 #include "document/commands/refreshtimelinecommand.h"
 #include "document/commands/refs/changeparentingcommand.h"
 #include "document/commands/structure/renameobjectcommand.h"
+#include "document/commands/undomacroguard.h"
 #include "document/kelxdata.h"
 #include "model/animation.h"
 #include "model/entity.h"
@@ -25,7 +27,10 @@
 #include "model/zorderref.h"
 #include "model/timeline.h"
 #include "panels/bonewidget.h"
+#include "panels/listcanvasmirror.h"
+#include "panels/listzoom.h"
 #include "panels/objectlistdelegate.h"
+#include "panels/plainrows.h"
 #include "panels/viewdrag.h"
 
 #include <QCheckBox>
@@ -59,6 +64,9 @@ BoneView::BoneView(QWidget* parent) : QTreeView(parent)
     setItemDelegate(rows);
     setIconSize(QSize(35, 35));
     setMouseTracking(true);
+    mirror = new ListCanvasMirror(this, [this](QMouseEvent* move) { mouseMoveEvent(move); });
+    connect(mirror, &ListCanvasMirror::hovered, this, &BoneView::hovered);
+    connect(mirror, &ListCanvasMirror::hoverOut, this, &BoneView::hoverOut);
     // A rebuild asked for while one runs comes once, 16 ms later.
     fpsTimer = new QTimer(this);
     fpsTimer->setInterval(16);
@@ -70,7 +78,7 @@ BoneView::BoneView(QWidget* parent) : QTreeView(parent)
 
 KelvaneCanvasScene* BoneView::scene() const
 {
-    return document ? document->scene() : nullptr;
+    return document ? EditorContext::mainScene : nullptr;
 }
 
 EntityInstance* BoneView::entityInstance() const
@@ -87,7 +95,7 @@ MainlineKey* BoneView::mainlineKey() const
 
 bool BoneView::showingSprites() const
 {
-    return !boneWidget || boneWidget->showSpritesCheckBox->isChecked();
+    return !boneWidget || boneWidget->ui.showSpritesCheckBox->isChecked();
 }
 
 // A deep chain of bones costs heap here, not stack.
@@ -207,56 +215,31 @@ void BoneView::mousePressEvent(QMouseEvent* event)
     QTreeView::mousePressEvent(event);
     const QModelIndex index = indexAt(event->pos());
     if (index.isValid())
-        lastHoveredName = index.data(Qt::DisplayRole).toString();
+        mirror->lastHoveredName = index.data(Qt::DisplayRole).toString();
 }
 
 void BoneView::mouseMoveEvent(QMouseEvent* event)
 {
     QTreeView::mouseMoveEvent(event);
-    if (!reportHover || event->buttons() != Qt::NoButton)
-        return;
-    const QModelIndex index = indexAt(event->pos());
-    KelvaneCanvasScene* canvas = scene();
-    if (!canvas)
-        return;
-    if (!index.isValid()) {
-        lastHoveredName.clear();
-        canvas->stopHoverFade();
-        emit hoverOut();
-        return;
-    }
-    const QString name = index.data(Qt::DisplayRole).toString();
-    if (name == lastHoveredName)
-        return;
-    lastHoveredName = name;
-    canvas->startHoverFade(name);
-    emit hovered(name);
+    mirror->pointerMoved(event, scene());
 }
 
 void BoneView::initHover(QString hoveredObject)
 {
-    reportHover = false;
-    // A name without a row takes the mark off the row hovered before, silently.
     QStandardItem* item = indexByName(hoveredObject);
-    const QPoint at = item ? visualRect(item->index()).topLeft() + QPoint(5, 5) : QPoint(-100, -100);
-    QMouseEvent move(QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-    mouseMoveEvent(&move);
+    mirror->showFromElsewhere(item ? item->index() : QModelIndex());
 }
 
 void BoneView::stopHover()
 {
-    if (reportHover)
-        return;
-    reportHover = true;
-    QMouseEvent move(QEvent::MouseMove, QPoint(-100, -100), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-    mouseMoveEvent(&move);
+    mirror->stop();
 }
 
 void BoneView::onSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected)
 {
-    if (syncingSelection)
+    if (mirror->syncingSelection)
         return;
-    syncingSelection = true;
+    mirror->syncingSelection = true;
     KelvaneCanvasScene* canvas = scene();
     EntityInstance* instance = entityInstance();
     if (instance && canvas) {
@@ -275,50 +258,28 @@ void BoneView::onSelectionChanged(const QItemSelection& selected, const QItemSel
         mark(selected, true);
         mark(deselected, false);
     }
-    syncingSelection = false;
+    mirror->syncingSelection = false;
     if (canvas)
         canvas->refreshTransformBox(false);
 }
 
 void BoneView::setSelectionToScene()
 {
-    KelvaneCanvasScene* canvas = scene();
-    if (!canvas || syncingSelection)
-        return;
-    syncingSelection = true;
-    QItemSelectionModel* selection = selectionModel();
-    for (int i = 0; i < canvas->instTimelineProxyCount(); ++i) {
-        ObjectGraphicsProxy* item = canvas->instTimelineProxyFromIndex(i);
-        QStandardItem* row = item ? indexByName(item->name()) : nullptr;
-        if (!row)
-            continue;
-        selection->select(row->index(), item->isSelected() ? QItemSelectionModel::Select
-                                                           : QItemSelectionModel::Deselect);
-    }
-    const QModelIndexList chosen = selection->selectedIndexes();
-    if (chosen.size() == 1)
-        selection->setCurrentIndex(chosen.first(), QItemSelectionModel::NoUpdate);
-    syncingSelection = false;
+    mirror->selectAsCanvas(scene(), [this](const QString& name) {
+        QStandardItem* row = indexByName(name);
+        return row ? row->index() : QModelIndex();
+    });
 }
 
 void BoneView::drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    QStyleOptionViewItem plain(option);
-    plain.state |= QStyle::State_Active;
-    plain.palette.setBrush(QPalette::All, QPalette::Highlight, QBrush(Qt::transparent));
-    QTreeView::drawRow(painter, plain, index);
+    QTreeView::drawRow(painter, PlainRows::option(option), index);
 }
 
 void BoneView::wheelEvent(QWheelEvent* event)
 {
-    if (event->modifiers() != Qt::ControlModifier) {
+    if (!ListZoom::rows(event, this, rows))
         QTreeView::wheelEvent(event);
-        return;
-    }
-    rows->rowSize = ObjectListDelegate::zoomedRowSize(rows->rowSize, event->angleDelta().y());
-    setIconSize(QSize(rows->rowSize, rows->rowSize));
-    doItemsLayout();
-    event->accept();
 }
 
 void BoneView::dragEnterEvent(QDragEnterEvent* event)
@@ -332,25 +293,19 @@ void BoneView::dragEnterEvent(QDragEnterEvent* event)
 
 void BoneView::dragMoveEvent(QDragMoveEvent* event)
 {
-    if (!ViewDrag::isOwn(event, this) || selectionModel()->selectedIndexes().size() > 1) {
-        event->ignore();
-        return;
-    }
-    QTreeView::dragMoveEvent(event);
+    if (ViewDrag::takesOwnSingle(event, this))
+        QTreeView::dragMoveEvent(event);
 }
 
 void BoneView::dropEvent(QDropEvent* event)
 {
     // Only this tree's own rows are reparented here, one at a time.
-    if (!ViewDrag::isOwn(event, this) || selectionModel()->selectedIndexes().size() > 1) {
-        event->setDropAction(Qt::IgnoreAction);
-        event->ignore();
+    if (!ViewDrag::takesOwnSingle(event, this))
         return;
-    }
     // The rows never move by themselves: the key changes and the tree is rebuilt from it.
     event->setDropAction(Qt::IgnoreAction);
     event->accept();
-    const QString dragged = lastHoveredName;
+    const QString dragged = mirror->lastHoveredName;
     QStandardItem* target = itemFromIndex(indexAt(event->pos()));
     bool decided = true;
     QStandardItem* parentRow = nullptr;
@@ -370,7 +325,7 @@ void BoneView::dropEvent(QDropEvent* event)
     const QString newParent = parentRow ? parentRow->text() : QString();
     if (decided && !dragged.isEmpty())
         reparent(dragged, newParent);
-    lastHoveredName.clear();
+    mirror->lastHoveredName.clear();
     refreshToEntityInstance(!showingSprites());
     refreshToEntityInstance(showingSprites());
 }
@@ -397,7 +352,7 @@ void BoneView::reparent(const QString& dragged, const QString& newParent)
         instance->refresh(false, false, false, false, KelvaneSettings::updateStamp(), false, identityTransform(),
                           nullptr, 0.0, false, nullptr);
     };
-    stack->beginMacro(dragged + QStringLiteral(" reparented"));
+    UndoMacroGuard guard(stack, dragged + QStringLiteral(" reparented"));
     stack->push(new ObjectSelectionCommand(canvas, false, false, false));
     stack->push(new RefreshTimelineCommand(document, false));
     pose();
@@ -420,7 +375,7 @@ void BoneView::reparent(const QString& dragged, const QString& newParent)
     else
         canvas->createUndoKeysForMandatoryRefs(nullptr, nullptr, nullptr, false, false);
     stack->push(new RefreshTimelineCommand(document, true));
-    stack->endMacro();
+    guard.close();
     pose();
     document->emitBoneStructureChanged();
 }

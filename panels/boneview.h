@@ -8,6 +8,7 @@ class BoneWidget;
 class EntityInstance;
 class KelvaneCanvasScene;
 class KelxData;
+class ListCanvasMirror;
 class MainlineKey;
 class ObjectListDelegate;
 class QStandardItem;
@@ -34,9 +35,7 @@ public:
     int rebuildCount() const { return rebuilds; }
 
     KelxData* document = nullptr;
-    QString lastHoveredName;
-    bool syncingSelection = false;
-    bool reportHover = true;
+    ListCanvasMirror* mirror = nullptr;
     bool refreshing = false;
     BoneWidget* boneWidget = nullptr;
     QTimer* fpsTimer = nullptr;

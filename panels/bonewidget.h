@@ -3,9 +3,9 @@
 
 #include <QDockWidget>
 
-class BoneView;
+#include "ui_bonewidget.h"
+
 class EntityInstance;
-class QCheckBox;
 
 // The "Hierarchy" dock: the bone tree of the key in force, optionally with the sprites.
 class BoneWidget : public QDockWidget
@@ -14,8 +14,7 @@ class BoneWidget : public QDockWidget
 public:
     explicit BoneWidget(QWidget* parent = nullptr);
 
-    QCheckBox* showSpritesCheckBox = nullptr;
-    BoneView* treeView = nullptr;
+    Ui::BoneWidget ui;
 
 public slots:
     void refreshToEntityInstance(EntityInstance* inst = nullptr);

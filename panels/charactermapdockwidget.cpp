@@ -1,18 +1,12 @@
 #include "panels/charactermapdockwidget.h"
 
-#include <QFrame>
-#include <QGroupBox>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QLineEdit>
 #include <QPainter>
-#include <QPushButton>
 #include <QStandardItemModel>
 #include <QUndoStack>
-#include <QVBoxLayout>
 
 #include <cstdio>
 
+#include "canvas/editorcontext.h"
 #include "canvas/objectselectioncommand.h"
 #include "charmaps/ui/charactermaptreeview.h"
 #include "charmaps/ui/createcharactermapdialog.h"
@@ -24,6 +18,7 @@
 #include "document/commands/refs/deleterefcommand.h"
 #include "document/commands/structure/cloneentitycommand.h"
 #include "document/commands/structure/renameentitycommand.h"
+#include "document/commands/undomacroguard.h"
 #include "document/file.h"
 #include "document/json.h"
 #include "document/kelxdata.h"
@@ -43,65 +38,6 @@
 namespace {
 
 const char* const KELM_FILTER = "kelm (*.kelm)";
-
-QPushButton* makeButton(QWidget* parent, const char* name, const QString& text)
-{
-    QPushButton* button = new QPushButton(text, parent);
-    button->setObjectName(QString::fromLatin1(name));
-    return button;
-}
-
-QPushButton* makeIconButton(QWidget* parent, const char* name, const QIcon& icon)
-{
-    QPushButton* button = makeButton(parent, name, QString());
-    button->setIcon(icon);
-    button->setFlat(true);
-    return button;
-}
-
-// A hidden row of a name field with cancel and ok, for merge and bake.
-QFrame* namePanel(QWidget* parent, const char* name, QLineEdit*& edit, QPushButton*& cancel, QPushButton*& ok,
-                  const char* editName, const char* cancelName, const char* okName)
-{
-    QFrame* frame = new QFrame(parent);
-    frame->setObjectName(QString::fromLatin1(name));
-    frame->setFrameShape(QFrame::NoFrame);
-    frame->setFrameShadow(QFrame::Raised);
-    QHBoxLayout* row = new QHBoxLayout(frame);
-    row->setSpacing(3);
-    row->setContentsMargins(0, 0, 0, 0);
-    edit = new QLineEdit(frame);
-    edit->setObjectName(QString::fromLatin1(editName));
-    cancel = makeButton(frame, cancelName, QObject::tr("cancel"));
-    cancel->setMaximumWidth(40);
-    ok = makeButton(frame, okName, QObject::tr("ok"));
-    ok->setMaximumWidth(30);
-    row->addWidget(edit);
-    row->addWidget(cancel);
-    row->addWidget(ok);
-    return frame;
-}
-
-CharMapView* makeList(QWidget* parent, const char* name)
-{
-    CharMapView* view = new CharMapView(parent);
-    view->setObjectName(QString::fromLatin1(name));
-    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    view->setDragDropMode(QAbstractItemView::DragDrop);
-    view->setDefaultDropAction(Qt::MoveAction);
-    return view;
-}
-
-QLabel* listTitle(QWidget* parent, const char* name, const QString& text)
-{
-    QLabel* title = new QLabel(text, parent);
-    title->setObjectName(QString::fromLatin1(name));
-    QFont font = title->font();
-    font.setPointSize(12);
-    title->setFont(font);
-    title->setAlignment(Qt::AlignCenter);
-    return title;
-}
 
 // The map and palette names of a stack file; false when it cannot be read or is no JSON.
 bool readStackFile(const QString& path, QStringList* mapNames, QStringList* paletteNames)
@@ -141,95 +77,44 @@ QIcon paletteIcon()
 CharacterMapDockWidget::CharacterMapDockWidget(KelxData* document, QWidget* parent)
     : QDockWidget(parent), document(document)
 {
-    setObjectName(QStringLiteral("CharacterMapDockWidget"));
-    setWindowTitle(tr("Character Maps"));
-    resize(431, 647);
-    QWidget* contents = new QWidget(this);
-    contents->setObjectName(QStringLiteral("dockWidgetContents"));
-    QVBoxLayout* layout = new QVBoxLayout(contents);
-
-    groupBox = new QGroupBox(contents);
-    groupBox->setObjectName(QStringLiteral("groupBox"));
-    QVBoxLayout* hint = new QVBoxLayout(groupBox);
-    label_3 = new QLabel(tr("<html><body><p>drag character maps from Available To Active to apply them</p>"
-                            "<p align=\"center\">double click to edit a character map</p></body></html>"),
-                         groupBox);
-    label_3->setObjectName(QStringLiteral("label_3"));
-    label_3->setAlignment(Qt::AlignCenter);
-    hint->addWidget(label_3);
-    layout->addWidget(groupBox);
-
-    QHBoxLayout* columns = new QHBoxLayout;
-    QVBoxLayout* left = new QVBoxLayout;
-    label = listTitle(contents, "label", tr("Active"));
-    activeView = makeList(contents, "activeView");
-    mergeMapButton = makeButton(contents, "mergeMapButton", tr("Merge Active To New"));
-    mergeFrame = namePanel(contents, "mergeFrame", mergeActiveLineEdit, mergeActiveCancelButton, mergeActiveOkButton,
-                           "mergeActiveLineEdit", "mergeActiveCancelButton", "mergeActiveOkButton");
-    bakeMapButton = makeButton(contents, "bakeMapButton", tr("Bake Active To Entity"));
-    bakeFrame = namePanel(contents, "bakeFrame", bakeActiveLineEdit, bakeActiveCancelButton, bakeActiveOkButton,
-                          "bakeActiveLineEdit", "bakeActiveCancelButton", "bakeActiveOkButton");
-    for (QWidget* widget : std::initializer_list<QWidget*>{label, activeView, mergeMapButton, mergeFrame,
-                                                           bakeMapButton, bakeFrame})
-        left->addWidget(widget);
-    QVBoxLayout* right = new QVBoxLayout;
-    label_2 = listTitle(contents, "label_2", tr("Available"));
-    availableView = makeList(contents, "availableView");
-    newMapButton = makeButton(contents, "newMapButton", tr("Create New Character Map"));
-    deleteMapButton = makeButton(contents, "deleteMapButton", tr("Delete Selected"));
-    for (QWidget* widget : std::initializer_list<QWidget*>{label_2, availableView, newMapButton, deleteMapButton})
-        right->addWidget(widget);
-    columns->addLayout(left);
-    columns->addLayout(right);
-    layout->addLayout(columns);
-
-    QHBoxLayout* bottom = new QHBoxLayout;
-    loadKelm = makeIconButton(contents, "loadKelm", QIcon(QStringLiteral(":/images/folder.png")));
-    saveKelm = makeIconButton(contents, "saveKelm", QIcon(QStringLiteral(":/images/disk.png")));
-    clearActiveButton = makeButton(contents, "clearActiveButton", tr("Clear Active"));
-    managePaletteButton = makeIconButton(contents, "managePaletteButton", paletteIcon());
-    managePaletteButton->setToolTip(tr("Manage Color Palette"));
-    managePaletteButton->setStatusTip(tr("Manage Indexed Color Palette"));
-    bottom->addWidget(loadKelm);
-    bottom->addWidget(saveKelm);
-    bottom->addSpacerItem(new QSpacerItem(30, 20, QSizePolicy::Fixed, QSizePolicy::Minimum));
-    bottom->addWidget(clearActiveButton);
-    bottom->addSpacerItem(new QSpacerItem(60, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
-    bottom->addWidget(managePaletteButton);
-    layout->addLayout(bottom);
-    setWidget(contents);
+    ui.setupUi(this);
+    ui.managePaletteButton->setIcon(paletteIcon());
 
     items = new QStandardItemModel(this);
     resetModel();
-    activeView->setModel(items);
-    availableView->setModel(items);
+    ui.activeView->setModel(items);
+    ui.availableView->setModel(items);
     setRoots();
-    QItemSelectionModel* unused = availableView->selectionModel();
-    availableView->setSelectionModel(activeView->selectionModel());
+    QItemSelectionModel* unused = ui.availableView->selectionModel();
+    ui.availableView->setSelectionModel(ui.activeView->selectionModel());
     delete unused;
-    mergeFrame->hide();
-    bakeFrame->hide();
+    ui.mergeFrame->hide();
+    ui.bakeFrame->hide();
 
     connect(items, &QStandardItemModel::dataChanged, this, &CharacterMapDockWidget::_on_activeView_indexesMoved);
     connect(this, &QDockWidget::topLevelChanged, this, &CharacterMapDockWidget::on_topLevelChanged);
-    connect(clearActiveButton, &QPushButton::pressed, this, &CharacterMapDockWidget::removeAllActive);
+    connect(ui.clearActiveButton, &QPushButton::pressed, this, &CharacterMapDockWidget::removeAllActive);
 
-    connect(newMapButton, &QPushButton::clicked, this, &CharacterMapDockWidget::on_newMapButton_clicked);
-    connect(deleteMapButton, &QPushButton::clicked, this, &CharacterMapDockWidget::on_deleteMapButton_clicked);
-    connect(mergeMapButton, &QPushButton::clicked, this, &CharacterMapDockWidget::on_mergeMapButton_clicked);
-    connect(mergeActiveCancelButton, &QPushButton::clicked, this,
+    connect(ui.newMapButton, &QPushButton::clicked, this, &CharacterMapDockWidget::on_newMapButton_clicked);
+    connect(ui.deleteMapButton, &QPushButton::clicked, this, &CharacterMapDockWidget::on_deleteMapButton_clicked);
+    connect(ui.mergeMapButton, &QPushButton::clicked, this, &CharacterMapDockWidget::on_mergeMapButton_clicked);
+    connect(ui.mergeActiveCancelButton, &QPushButton::clicked, this,
             &CharacterMapDockWidget::on_mergeActiveCancelButton_clicked);
-    connect(mergeActiveOkButton, &QPushButton::clicked, this, &CharacterMapDockWidget::on_mergeActiveOkButton_clicked);
-    connect(bakeMapButton, &QPushButton::clicked, this, &CharacterMapDockWidget::on_bakeMapButton_clicked);
-    connect(bakeActiveCancelButton, &QPushButton::clicked, this,
+    connect(ui.mergeActiveOkButton, &QPushButton::clicked, this,
+            &CharacterMapDockWidget::on_mergeActiveOkButton_clicked);
+    connect(ui.bakeMapButton, &QPushButton::clicked, this, &CharacterMapDockWidget::on_bakeMapButton_clicked);
+    connect(ui.bakeActiveCancelButton, &QPushButton::clicked, this,
             &CharacterMapDockWidget::on_bakeActiveCancelButton_clicked);
-    connect(bakeActiveOkButton, &QPushButton::clicked, this, &CharacterMapDockWidget::on_bakeActiveOkButton_clicked);
-    connect(activeView, &QAbstractItemView::doubleClicked, this, &CharacterMapDockWidget::on_activeView_doubleClicked);
-    connect(availableView, &QAbstractItemView::doubleClicked, this,
+    connect(ui.bakeActiveOkButton, &QPushButton::clicked, this,
+            &CharacterMapDockWidget::on_bakeActiveOkButton_clicked);
+    connect(ui.activeView, &QAbstractItemView::doubleClicked, this,
+            &CharacterMapDockWidget::on_activeView_doubleClicked);
+    connect(ui.availableView, &QAbstractItemView::doubleClicked, this,
             &CharacterMapDockWidget::on_availableView_doubleClicked);
-    connect(saveKelm, &QPushButton::pressed, this, &CharacterMapDockWidget::on_saveKelm_pressed);
-    connect(loadKelm, &QPushButton::pressed, this, &CharacterMapDockWidget::on_loadKelm_pressed);
-    connect(managePaletteButton, &QPushButton::pressed, this, &CharacterMapDockWidget::on_managePaletteButton_pressed);
+    connect(ui.saveKelm, &QPushButton::pressed, this, &CharacterMapDockWidget::on_saveKelm_pressed);
+    connect(ui.loadKelm, &QPushButton::pressed, this, &CharacterMapDockWidget::on_loadKelm_pressed);
+    connect(ui.managePaletteButton, &QPushButton::pressed, this,
+            &CharacterMapDockWidget::on_managePaletteButton_pressed);
 }
 
 CharacterMapDockWidget::~CharacterMapDockWidget()
@@ -274,9 +159,9 @@ QStandardItem* CharacterMapDockWidget::mapItem(const QString& name) const
 void CharacterMapDockWidget::setRoots()
 {
     if (active())
-        activeView->setRootIndex(active()->index());
+        ui.activeView->setRootIndex(active()->index());
     if (available())
-        availableView->setRootIndex(available()->index());
+        ui.availableView->setRootIndex(available()->index());
 }
 
 Entity* CharacterMapDockWidget::entity() const
@@ -344,7 +229,7 @@ void CharacterMapDockWidget::setEntityActiveToActiveView()
             continue;
         const QString text = item->text();
         // The old row of a map being dragged out of the stack.
-        if (text == pressedMapName && pressedView == activeView && dropTargetView == availableView)
+        if (text == pressedMapName && pressedView == ui.activeView && dropTargetView == ui.availableView)
             continue;
         current->makeCharMapActive(text, true);
     }
@@ -388,8 +273,8 @@ void CharacterMapDockWidget::on_view_doubleClicked(QModelIndex index)
     if (!map)
         return;
     CreateCharacterMapDialog* dialog = new CreateCharacterMapDialog(this);
-    dialog->charMapTreeView->populateWithFolders(document, map);
-    dialog->nameLineEdit->setText(map->name);
+    dialog->ui.charMapTreeView->populateWithFolders(document, map);
+    dialog->ui.nameLineEdit->setText(map->name);
     dialog->show();
 }
 
@@ -411,7 +296,7 @@ void CharacterMapDockWidget::on_newMapButton_clicked()
 
 void CharacterMapDockWidget::on_deleteMapButton_clicked()
 {
-    const QModelIndex index = activeView->selectionModel()->currentIndex();
+    const QModelIndex index = ui.activeView->selectionModel()->currentIndex();
     QStandardItem* item = index.isValid() ? items->itemFromIndex(index) : nullptr;
     Entity* current = entity();
     if (!item || !current || item == active() || item == available())
@@ -430,35 +315,35 @@ void CharacterMapDockWidget::removeAllActive()
 
 void CharacterMapDockWidget::on_mergeMapButton_clicked()
 {
-    mergeMapButton->hide();
-    mergeFrame->show();
+    ui.mergeMapButton->hide();
+    ui.mergeFrame->show();
 }
 
 void CharacterMapDockWidget::on_mergeActiveCancelButton_clicked()
 {
-    mergeMapButton->show();
-    mergeFrame->hide();
+    ui.mergeMapButton->show();
+    ui.mergeFrame->hide();
 }
 
 void CharacterMapDockWidget::on_bakeMapButton_clicked()
 {
-    bakeMapButton->hide();
-    bakeFrame->show();
+    ui.bakeMapButton->hide();
+    ui.bakeFrame->show();
     if (Entity* current = entity())
-        bakeActiveLineEdit->setText(uniqueName(current->name(), document->entityNames(nullptr)));
+        ui.bakeActiveLineEdit->setText(uniqueName(current->name(), document->entityNames(nullptr)));
 }
 
 void CharacterMapDockWidget::on_bakeActiveCancelButton_clicked()
 {
-    bakeMapButton->show();
-    bakeFrame->hide();
+    ui.bakeMapButton->show();
+    ui.bakeFrame->hide();
 }
 
 void CharacterMapDockWidget::on_mergeActiveOkButton_clicked()
 {
     if (Entity* current = entity()) {
         CharacterMap merged;
-        merged.name = mergeActiveLineEdit->text().isEmpty() ? QStringLiteral("CharMap") : mergeActiveLineEdit->text();
+        merged.name = ui.mergeActiveLineEdit->text().isEmpty() ? QStringLiteral("CharMap") : ui.mergeActiveLineEdit->text();
         for (int id : current->activeCharMaps()) {
             if (CharacterMap* map = current->charMapFromId(id)) {
                 for (const MapInstruction& instruction : map->instructions)
@@ -467,9 +352,9 @@ void CharacterMapDockWidget::on_mergeActiveOkButton_clicked()
         }
         current->appendCharMapCommand(merged, -1);
     }
-    mergeActiveLineEdit->clear();
-    mergeMapButton->show();
-    mergeFrame->hide();
+    ui.mergeActiveLineEdit->clear();
+    ui.mergeMapButton->show();
+    ui.mergeFrame->hide();
 }
 
 void CharacterMapDockWidget::on_bakeActiveOkButton_clicked()
@@ -478,11 +363,11 @@ void CharacterMapDockWidget::on_bakeActiveOkButton_clicked()
     QUndoStack* stack = document ? document->undoStack() : nullptr;
     if (!source || !stack)
         return;
-    QString name = bakeActiveLineEdit->text().isEmpty() ? QStringLiteral("Entity") : bakeActiveLineEdit->text();
+    QString name = ui.bakeActiveLineEdit->text().isEmpty() ? QStringLiteral("Entity") : ui.bakeActiveLineEdit->text();
     name = uniqueName(name, document->entityNames(nullptr));
-    KelvaneCanvasScene* scene = document->scene();
+    KelvaneCanvasScene* scene = EditorContext::mainScene;
 
-    stack->beginMacro(tr("bake active maps to new entity ") + name);
+    UndoMacroGuard guard(stack, tr("bake active maps to new entity ") + name);
     stack->push(new ObjectSelectionCommand(scene, false, false, false));
     stack->push(new CloneEntityCommand(source));
     if (Entity* baked = document->entity(source->row() + 1)) {
@@ -537,13 +422,13 @@ void CharacterMapDockWidget::on_bakeActiveOkButton_clicked()
         stack->push(new RenameEntityCommand(baked, name));
     }
     stack->push(new ObjectSelectionCommand(scene, true, false, false));
-    stack->endMacro();
+    guard.close();
 
     document->emitEntityAnimationStructureChanged();
     refreshCharMaps();
-    bakeActiveLineEdit->clear();
-    bakeMapButton->show();
-    bakeFrame->hide();
+    ui.bakeActiveLineEdit->clear();
+    ui.bakeMapButton->show();
+    ui.bakeFrame->hide();
 }
 
 void CharacterMapDockWidget::on_managePaletteButton_pressed()

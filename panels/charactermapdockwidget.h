@@ -5,16 +5,13 @@
 #include <QModelIndex>
 #include <QPointer>
 
+#include "ui_charactermapdockwidget.h"
+
 class CharMapView;
 class Entity;
 class EntityInstance;
 class KelxData;
 class PaletteDialog;
-class QFrame;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
 class QStandardItem;
 class QStandardItemModel;
 
@@ -42,28 +39,7 @@ public:
     void beginDrop();
     void endDrop();
 
-    QGroupBox* groupBox;
-    QLabel* label_3;
-    QLabel* label;
-    CharMapView* activeView;
-    QPushButton* mergeMapButton;
-    QFrame* mergeFrame;
-    QLineEdit* mergeActiveLineEdit;
-    QPushButton* mergeActiveCancelButton;
-    QPushButton* mergeActiveOkButton;
-    QPushButton* bakeMapButton;
-    QFrame* bakeFrame;
-    QLineEdit* bakeActiveLineEdit;
-    QPushButton* bakeActiveCancelButton;
-    QPushButton* bakeActiveOkButton;
-    QLabel* label_2;
-    CharMapView* availableView;
-    QPushButton* newMapButton;
-    QPushButton* deleteMapButton;
-    QPushButton* loadKelm;
-    QPushButton* saveKelm;
-    QPushButton* clearActiveButton;
-    QPushButton* managePaletteButton;
+    Ui::CharacterMapDockWidget ui;
 
     KelxData* document;
     CharMapView* dropTargetView = nullptr;

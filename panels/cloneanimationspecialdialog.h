@@ -3,9 +3,7 @@
 
 #include <QDialog>
 
-class QDialogButtonBox;
-class QDoubleSpinBox;
-class QSpinBox;
+#include "ui_cloneanimationspecialdialog.h"
 
 // Asks for the turn, the number of extra turned clones and the scales of an
 // animation's transformed clones; emits them on OK and clones nothing itself.
@@ -15,14 +13,10 @@ class CloneAnimationSpecialDialog : public QDialog
 public:
     explicit CloneAnimationSpecialDialog(QWidget* parent = nullptr);
 
-    QDoubleSpinBox* rotateDoubleSpinBox = nullptr;
-    QSpinBox* additionalClonesSpinBox = nullptr;
-    QDoubleSpinBox* scaleXDoubleSpinBox = nullptr;
-    QDoubleSpinBox* scaleYDoubleSpinBox = nullptr;
-    QDialogButtonBox* buttonBox = nullptr;
+    Ui::CloneAnimationSpecialDialog ui;
 
 public slots:
-    void on_buttonBox_accepted();
+    void emitChoices();
 
 signals:
     void specialCloneCompleted(float rotate, int additionalClones, float scaleX, float scaleY);

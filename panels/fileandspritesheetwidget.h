@@ -3,8 +3,7 @@
 
 #include <QWidget>
 
-class FileView;
-class SpriteSheetListView;
+#include "ui_fileandspritesheetwidget.h"
 
 // The project's file tree and, in its place while one is open, a sprite sheet's frames;
 // both keep one thumbnail zoom.
@@ -14,8 +13,7 @@ class FileAndSpriteSheetWidget : public QWidget
 public:
     explicit FileAndSpriteSheetWidget(QWidget* parent = nullptr);
 
-    FileView* fileView = nullptr;
-    SpriteSheetListView* spriteSheetView = nullptr;
+    Ui::FileAndSpriteSheetWidget ui;
 };
 
 #endif

@@ -1,32 +1,22 @@
 #include "panels/fileview.h"
 
 #include <QApplication>
-#include <QComboBox>
-#include <QDrag>
 #include <QFileInfo>
-#include <QLabel>
-#include <QMenu>
-#include <QMimeData>
 #include <QMouseEvent>
 #include <QPixmap>
-#include <QTimer>
 #include <QUndoStack>
 #include <QUrl>
-#include <QWheelEvent>
 
-#include "canvas/canvasdroppayload.h"
+#include "canvas/editorcontext.h"
 #include "canvas/entityinstance.h"
-#include "canvas/inputstate.h"
 #include "canvas/kelvanecanvasscene.h"
-#include "canvas/objectgraphicsproxy.h"
 #include "canvas/objectselectioncommand.h"
-#include "document/commands/payloads/timekeyfileinfochangecommand.h"
 #include "document/commands/refreshtimelinecommand.h"
 #include "document/commands/structure/appendobjectastimelinecommand.h"
 #include "document/commands/structure/appendobjectcommand.h"
 #include "document/commands/structure/changedefaultpivotpointcommand.h"
+#include "document/commands/undomacroguard.h"
 #include "document/file.h"
-#include "document/folder.h"
 #include "document/kelxdata.h"
 #include "model/animation.h"
 #include "model/entity.h"
@@ -39,18 +29,11 @@
 #include "panels/filebusywidget.h"
 #include "panels/filevieweditor.h"
 #include "panels/imagereplacementtarget.h"
-#include "panels/importframesdialog.h"
 #include "panels/kelvanefilemodel.h"
-#include "panels/palettedockwidget.h"
 #include "panels/paletteiconprovider.h"
 
-FileView::FileView(QWidget* parent) : QTreeView(parent)
+FileView::FileView(QWidget* parent) : ImageListView(parent)
 {
-    setZoom(50);
-    setMouseTracking(true);
-    fpsTimer = new QTimer(this);
-    fpsTimer->setInterval(16);
-    connect(fpsTimer, &QTimer::timeout, this, &FileView::onFps);
 }
 
 FileView::~FileView()
@@ -109,37 +92,25 @@ KelvaneFileModel* FileView::model() const
     return qobject_cast<KelvaneFileModel*>(QTreeView::model());
 }
 
-void FileView::setZoom(int newZoom)
-{
-    setZoomNoSignal(newZoom);
-    emit zoomChanged(zoom);
-}
-
-void FileView::setZoomNoSignal(int newZoom)
-{
-    if (newZoom != -1)
-        zoom = qBound(16, newZoom, 200);
-    setIconSize(QSize(zoom, zoom));
-}
-
 QString FileView::relativePath(const QString& absolutePath) const
 {
     return kelxData ? absolutePath.mid(kelxData->filePath().size()) : absolutePath;
 }
 
-bool FileView::dropsAsSprite() const
+KelxData* FileView::shownDocument() const
 {
-    PaletteDockWidget* dock = nullptr;
-    for (QObject* up = parent(); up && !dock; up = up->parent())
-        dock = qobject_cast<PaletteDockWidget*>(up);
-    if (!dock)
-        dock = KelvaneSettings::palette;
-    return dock && dock->newItemsAsCombo->currentText() == QLatin1String("sprites");
+    return kelxData;
 }
 
-QMenu* FileView::lastMenu() const
+QString FileView::rowPath(const QModelIndex& index) const
 {
-    return menu.data();
+    KelvaneFileModel* fileModel = model();
+    return fileModel ? relativePath(fileModel->filePath(index)) : QString();
+}
+
+bool FileView::isFolderRow(const QModelIndex& index) const
+{
+    return model() && model()->isDir(index);
 }
 
 // Busy box
@@ -221,75 +192,21 @@ void FileView::hideClutter(QPersistentModelIndex currentFile)
 
 // Dragging an image
 
-void FileView::mouseMoveEvent(QMouseEvent* event)
+QPixmap FileView::dragSource(const QModelIndex& index, File** file) const
 {
-    if (createCharacterMapDialog)
-        return;
-    QTreeView::mouseMoveEvent(event);
-    if (dragLabel || event->buttons() != Qt::LeftButton || !kelxData)
-        return;
-    const QModelIndex index = indexAt(event->pos());
     KelvaneFileModel* fileModel = model();
-    if (!index.isValid() || !fileModel)
-        return;
+    if (!kelxData || !index.isValid() || !fileModel)
+        return QPixmap();
     const QString absolute = fileModel->filePath(index);
     const QPixmap picture(absolute);
-    if (picture.isNull())
-        return;
-    auto* drag = new QDrag(this);
-    auto* data = new QMimeData;
-    dragLabel = new QLabel(viewport());
-    dragLabel->setAttribute(Qt::WA_TranslucentBackground);
-    dragLabel->setPixmap(picture);
-    dragLabel->resize(picture.size());
-    drag->setPixmap(QPixmap());
-    dragOffsetX = 0;
-    dragOffsetY = 0;
-    File* file = kelxData->file(relativePath(absolute), true);
-    const bool asSprite = dropsAsSprite();
-    int folderId = -1;
-    int fileId = -1;
-    double pivotX = 0.0;
-    double pivotY = 0.0;
-    if (file) {
-        dragOffsetX = int(picture.width() * file->defaultPivotX());
-        dragOffsetY = int(picture.height() * file->defaultPivotY());
-        drag->setHotSpot(QPoint(dragOffsetX, dragOffsetY));
-        folderId = file->parentFolder() ? file->parentFolder()->id() : -1;
-        fileId = file->id();
-        if (asSprite) {
-            pivotX = file->defaultPivotX();
-            pivotY = file->defaultPivotY();
-        }
-    }
-    data->setData(CanvasDropPayload::imageFileFormat,
-                  CanvasDropPayload::imageFile(folderId, fileId, pivotX, pivotY, asSprite));
-    drag->setMimeData(data);
-    connect(drag, &QObject::destroyed, this, &FileView::stopDrag);
-    fpsTimer->start();
-    dragLabel->show();
-    onFps();
-    drag->exec(Qt::MoveAction);
-}
-
-void FileView::onFps()
-{
-    if (createCharacterMapDialog || !dragLabel)
-        return;
-    const QPoint cursor = viewport()->mapFromGlobal(InputState::cursorPos());
-    dragLabel->move(cursor - QPoint(dragOffsetX, dragOffsetY));
-    const bool overlaps = dragLabel->geometry().intersects(QRect(0, 0, width(), height()));
-    if (!overlaps || InputState::mouseButtons() == Qt::NoButton)
-        stopDrag();
+    if (!picture.isNull())
+        *file = kelxData->file(relativePath(absolute), true);
+    return picture;
 }
 
 void FileView::stopDrag()
 {
-    fpsTimer->stop();
-    if (dragLabel) {
-        dragLabel->deleteLater();
-        dragLabel = nullptr;
-    }
+    ImageListView::stopDrag();
     releaseToIdle();
 }
 
@@ -301,26 +218,16 @@ void FileView::releaseToIdle()
 
 void FileView::dragLeaveEvent(QDragLeaveEvent* event)
 {
-    QTreeView::dragLeaveEvent(event);
-    stopDrag();
+    ImageListView::dragLeaveEvent(event);
     releaseToIdle();
     clearSelection();
-}
-
-void FileView::drawRow(QPainter* painter, const QStyleOptionViewItem& options, const QModelIndex& index) const
-{
-    QStyleOptionViewItem option(options);
-    option.state |= QStyle::State_Active;
-    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
-        option.palette.setBrush(group, QPalette::Highlight, Qt::transparent);
-    QTreeView::drawRow(painter, option, index);
 }
 
 // Sounds
 
 void FileView::testSound(QString absolutePath)
 {
-    EntityInstance* instance = KelvaneSettings::mainInstance();
+    EntityInstance* instance = EditorContext::mainInstance();
     if (!instance)
         return;
     Entity* entity = instance->entity();
@@ -338,7 +245,7 @@ void FileView::testSound(QString absolutePath)
 
 void FileView::addSound(const QString& absolutePath, File* file)
 {
-    KelvaneCanvasScene* scene = kelxData->scene();
+    KelvaneCanvasScene* scene = EditorContext::mainScene;
     EntityInstance* instance = scene ? scene->entityInstance(-1) : nullptr;
     Entity* entity = instance ? instance->entity() : nullptr;
     Animation* animation = instance ? instance->animation() : nullptr;
@@ -348,7 +255,7 @@ void FileView::addSound(const QString& absolutePath, File* file)
     KelvaneSettings::SoundMuter muter;
     const QString name = QFileInfo(absolutePath).baseName();
     Object* object = entity->objectFromLastSoundFile(file->fullPath());
-    stack->beginMacro(QStringLiteral("added sound ") + file->fileName(false));
+    UndoMacroGuard guard(stack, QStringLiteral("added sound ") + file->fileName(false));
     stack->push(new ObjectSelectionCommand(scene, false, false, true));
     stack->push(new RefreshTimelineCommand(kelxData, false));
     if (object) {
@@ -374,7 +281,6 @@ void FileView::addSound(const QString& absolutePath, File* file)
     }
     stack->push(new RefreshTimelineCommand(kelxData, true));
     stack->push(new ObjectSelectionCommand(scene, true, false, true));
-    stack->endMacro();
 }
 
 // Mouse
@@ -409,64 +315,12 @@ void FileView::mousePressEvent(QMouseEvent* event)
     File* file = kelxData->file(relativePath(absolute), true);
     if (!file)
         return;
-    if (file->isSound())
+    if (file->isSound()) {
         addSound(absolute, file);
-    else
-        showFileMenu(index, event->globalPos());
-}
-
-void FileView::showFileMenu(const QModelIndex& index, QPoint globalPos)
-{
-    KelvaneFileModel* fileModel = model();
-    lastFilePath = relativePath(fileModel->filePath(index));
-    File* file = kelxData->file(lastFilePath, false);
-    auto* fileMenu = new QMenu(this);
-    fileMenu->setAttribute(Qt::WA_DeleteOnClose);
-    menu = fileMenu;
-    readySprite = 0;
-    KelvaneCanvasScene* scene = kelxData->scene();
-    if (scene && scene->selectedItems().size() == 1) {
-        ObjectGraphicsProxy* sprite = scene->selectedItem(0);
-        if (sprite && sprite->isSprite() && sprite->currentFileInfo.file(false) != file) {
-            readySprite = sprite->uniqueId();
-            connect(fileMenu->addAction(tr("replace selected sprite image")), &QAction::triggered, this,
-                    &FileView::replaceReadySprite);
-        }
+        return;
     }
-    const QModelIndexList selected = selectionModel() ? selectionModel()->selectedRows() : QModelIndexList();
-    if (selected.size() > 1) {
-        bool allImages = true;
-        for (const QModelIndex& row : selected) {
-            if (!row.isValid() || fileModel->isDir(row)) {
-                allImages = false;
-                break;
-            }
-            File* rowFile = kelxData->file(relativePath(fileModel->filePath(row)), true);
-            if (rowFile && rowFile->isSound()) {
-                allImages = false;
-                break;
-            }
-        }
-        if (allImages)
-            connect(fileMenu->addAction(tr("import selected images as new object")), &QAction::triggered, this,
-                    &FileView::openImportImagesDialog);
-    }
-    fileMenu->popup(globalPos);
-}
-
-void FileView::mouseReleaseEvent(QMouseEvent* event)
-{
-    QTreeView::mouseReleaseEvent(event);
-}
-
-void FileView::paintEvent(QPaintEvent* event)
-{
-    QTreeView::paintEvent(event);
-}
-
-void FileView::contextMenuEvent(QContextMenuEvent* event)
-{
-    QTreeView::contextMenuEvent(event);
+    const QString path = relativePath(absolute);
+    showImageMenu(path, kelxData->file(path, false), event->globalPos());
 }
 
 void FileView::mouseDoubleClickEvent(QMouseEvent* event)
@@ -490,26 +344,11 @@ void FileView::mouseDoubleClickEvent(QMouseEvent* event)
         return;
     QWidget* main = window ? window : QWidget::window();
     const QPoint mapped = mapTo(main, event->pos());
-    fileViewEditor = new FileViewEditor(main, file, mapped);
-    fileViewEditor->show();
-    const int x = qMax(50, qMin(mapped.x(), main->width() - 51 - fileViewEditor->width()));
-    const int y = qMax(50, qMin(mapped.y(), main->height() - 51 - fileViewEditor->height()));
-    fileViewEditor->move(main->pos() + QPoint(x, y));
-    fileViewEditor->hide();
-    QPointer<FileViewEditor> editor(fileViewEditor);
-    fileViewEditor->exec();
-    if (!editor)
-        fileViewEditor = nullptr;
-}
-
-void FileView::wheelEvent(QWheelEvent* event)
-{
-    if (event->modifiers() & Qt::ControlModifier) {
-        setZoom(zoom + event->angleDelta().y() / 15);
-        event->accept();
-        return;
-    }
-    QTreeView::wheelEvent(event);
+    editFile(main, file, mapped, [main, mapped](const QWidget* editor) {
+        const int x = qMax(50, qMin(mapped.x(), main->width() - 51 - editor->width()));
+        const int y = qMax(50, qMin(mapped.y(), main->height() - 51 - editor->height()));
+        return main->pos() + QPoint(x, y);
+    });
 }
 
 // Default pivots
@@ -532,8 +371,8 @@ void FileView::pastePivot()
     QUndoStack* stack = kelxData ? kelxData->undoStack() : nullptr;
     if (!fileModel || !stack || selected.isEmpty())
         return;
-    KelvaneCanvasScene* scene = kelxData->scene();
-    stack->beginMacro(QStringLiteral("pasted file pivot points"));
+    KelvaneCanvasScene* scene = EditorContext::mainScene;
+    UndoMacroGuard guard(stack, QStringLiteral("pasted file pivot points"));
     stack->push(new ObjectSelectionCommand(scene, false, false, false));
     for (const QModelIndex& row : selected) {
         if (fileModel->isDir(row))
@@ -545,55 +384,6 @@ void FileView::pastePivot()
         kelxData->createUndosForDefaultPivotPoints(file);
     }
     stack->push(new ObjectSelectionCommand(scene, true, false, false));
-    stack->endMacro();
+    guard.close();
     kelxData->refreshScene(true, false);
-}
-
-// Context menu actions
-
-void FileView::replaceReadySprite()
-{
-    KelvaneCanvasScene* scene = kelxData ? kelxData->scene() : nullptr;
-    ObjectGraphicsProxy* sprite = scene && readySprite ? scene->idProxy(readySprite) : nullptr;
-    File* file = sprite ? kelxData->file(lastFilePath, true) : nullptr;
-    QUndoStack* stack = kelxData ? kelxData->undoStack() : nullptr;
-    const unsigned int spriteId = readySprite;
-    readySprite = 0;
-    lastFilePath.clear();
-    if (!file || !stack)
-        return;
-    FileInfo image(nullptr);
-    image.setFolderFile(file);
-    stack->beginMacro(QStringLiteral("sprite '") + sprite->name() + QStringLiteral("' image changed"));
-    stack->push(new ObjectSelectionCommand(scene, false, false, false));
-    sprite->createUndo(false);
-    // The item may have been rebuilt by the key it just recorded.
-    sprite = scene->idProxy(spriteId);
-    if (TimelineKey* key = sprite ? sprite->actualCurrentKey(true) : nullptr) {
-        stack->push(new TimeKeyFileInfoChangeCommand(*key, image));
-        sprite->createUndo(false);
-    }
-    stack->push(new ObjectSelectionCommand(scene, true, false, false));
-    stack->endMacro();
-}
-
-void FileView::openImportImagesDialog()
-{
-    KelvaneFileModel* fileModel = model();
-    if (!kelxData || !fileModel || !selectionModel())
-        return;
-    QStringList paths;
-    for (const QModelIndex& row : selectionModel()->selectedRows()) {
-        const QString path = relativePath(fileModel->filePath(row));
-        if (kelxData->file(path, true))
-            paths.append(path);
-    }
-    if (paths.size() < 2)
-        return;
-    auto* dialog = new ImportFramesDialog(window ? window : QWidget::window(), paths);
-    if (KelvaneCanvasScene* scene = KelvaneSettings::mainScene)
-        connect(scene, &KelvaneCanvasScene::refreshAll, dialog, &ImportFramesDialog::setSpinBoxMinMaxes);
-    const QPoint cursor = InputState::cursorPos();
-    dialog->move(cursor.x() - dialog->width(), cursor.y());
-    dialog->show();
 }

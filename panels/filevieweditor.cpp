@@ -2,58 +2,35 @@
 
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
-#include <QFormLayout>
-#include <QFrame>
-#include <QGridLayout>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 #include <QUndoStack>
-#include <QVBoxLayout>
 
+#include "canvas/editorcontext.h"
 #include "canvas/objectselectioncommand.h"
 #include "document/commands/structure/changedefaultpivotpointcommand.h"
+#include "document/commands/undomacroguard.h"
 #include "document/file.h"
 #include "document/kelxdata.h"
 #include "panels/pivotlabel.h"
 
 namespace {
 
+// The height of each fixed gap between the form's rows.
 const int SPACER = 6;
-
-const char* const STYLE = R"(QWidget { color: #b1b1b1; background-color: #323232; }
-QToolTip { border: 1px solid black; background-color: #ffa02f; padding: 1px; border-radius: 3px; opacity: 100; }
-QPushButton:hover { border: 1px solid #d59e5d; }
-QDoubleSpinBox { border: 1px solid #1e1e1e; }
-)";
 
 struct Preset
 {
     const char* name;
-    const char* icon;
     double x;
     double y;
 };
 
 const Preset PRESETS[] = {
-    {"tl", ":/images/boxtl.png", 0, 0},      {"t", ":/images/boxhoriz.png", 0.5, 0},
-    {"trt", ":/images/boxtr.png", 1, 0},     {"l", ":/images/boxvert.png", 0, 0.5},
-    {"m", ":/images/boxmid.png", 0.5, 0.5},  {"r", ":/images/boxvert.png", 1, 0.5},
-    {"bl", ":/images/boxbl.png", 0, 1},      {"b", ":/images/boxhoriz.png", 0.5, 1},
-    {"br", ":/images/boxbr.png", 1, 1},
+    {"tl", 0, 0}, {"t", 0.5, 0}, {"trt", 1, 0}, {"l", 0, 0.5}, {"m", 0.5, 0.5},
+    {"r", 1, 0.5}, {"bl", 0, 1}, {"b", 0.5, 1}, {"br", 1, 1},
 };
-
-QDoubleSpinBox* pivotSpinBox(QWidget* parent, const char* name)
-{
-    auto* box = new QDoubleSpinBox(parent);
-    box->setObjectName(QString::fromLatin1(name));
-    box->setDecimals(6);
-    box->setRange(-9999, 9999);
-    box->setSingleStep(0.01);
-    box->setValue(0);
-    return box;
-}
 
 }
 
@@ -64,76 +41,23 @@ FileViewEditor::FileViewEditor(QWidget* parent, File* file, QPoint pos) : QDialo
         return;
     }
     autoSaveHold.emplace();
-    setObjectName(QStringLiteral("FileViewEditor"));
-    setWindowTitle(tr("Edit Image's Default Pivot"));
-    resize(238, 197);
-    setAutoFillBackground(true);
-    setStyleSheet(QString::fromLatin1(STYLE));
-
-    auto* outer = new QVBoxLayout(this);
-    outer->setSpacing(0);
-    horizontalLayout_2 = new QHBoxLayout;
-    horizontalLayout_2->setObjectName(QStringLiteral("horizontalLayout_2"));
-    auto* formLayout = new QFormLayout;
-    formLayout->setObjectName(QStringLiteral("formLayout"));
-    label = new QLabel(tr("pivot x"), this);
-    label->setObjectName(QStringLiteral("label"));
-    pivotXSpinBox = pivotSpinBox(this, "pivotXSpinBox");
-    label_2 = new QLabel(tr("pivot y"), this);
-    label_2->setObjectName(QStringLiteral("label_2"));
-    pivotYSpinBox = pivotSpinBox(this, "pivotYSpinBox");
-    formLayout->addRow(label, pivotXSpinBox);
-    formLayout->addRow(label_2, pivotYSpinBox);
-    horizontalLayout_2->addLayout(formLayout);
-    auto* gridLayout = new QGridLayout;
-    gridLayout->setObjectName(QStringLiteral("gridLayout"));
-    gridLayout->setSpacing(0);
-    QPushButton** buttons[] = {&tl, &t, &trt, &l, &m, &r, &bl, &b, &br};
-    for (int i = 0; i < 9; ++i) {
-        auto* button = new QPushButton(this);
-        button->setObjectName(QString::fromLatin1(PRESETS[i].name));
-        button->setIcon(QIcon(QString::fromLatin1(PRESETS[i].icon)));
-        button->setMaximumSize(24, 24);
-        gridLayout->addWidget(button, i / 3, i % 3);
+    ui.setupUi(this);
+    for (QPushButton* button : {ui.tl, ui.t, ui.trt, ui.l, ui.m, ui.r, ui.bl, ui.b, ui.br})
         buttonGroup.addButton(button);
-        *buttons[i] = button;
-    }
-    horizontalLayout_2->addLayout(gridLayout);
-    outer->addLayout(horizontalLayout_2);
-    outer->addSpacing(SPACER);
-    buttonBox = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttonBox->setObjectName(QStringLiteral("buttonBox"));
-    outer->addWidget(buttonBox);
-    outer->addSpacing(SPACER);
-    line = new QFrame(this);
-    line->setObjectName(QStringLiteral("line"));
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Sunken);
-    outer->addWidget(line);
-    outer->addSpacing(SPACER);
-    auto* imageRow = new QHBoxLayout;
-    imageRow->addStretch();
-    pivotIcon = new PivotLabel(this);
-    pivotIcon->setObjectName(QStringLiteral("pivotIcon"));
-    pivotIcon->setFrameShape(QFrame::Box);
-    pivotIcon->setFrameShadow(QFrame::Sunken);
-    pivotIcon->setStyleSheet(QStringLiteral("QLabel { background-color: lightgray; }"));
-    imageRow->addWidget(pivotIcon);
-    imageRow->addStretch();
-    outer->addLayout(imageRow);
-    outer->addSpacing(SPACER);
 
     setAttribute(Qt::WA_DeleteOnClose);
     setMouseTracking(true);
     connect(&buttonGroup, qOverload<QAbstractButton*>(&QButtonGroup::buttonClicked), this,
             &FileViewEditor::setPivotToBoxButton);
-    connect(buttonBox, &QDialogButtonBox::accepted, this, &FileViewEditor::acceptNewPivotPoint);
-    connect(buttonBox, &QDialogButtonBox::rejected, this, &FileViewEditor::on_rejected);
-    connect(pivotXSpinBox, qOverload<double>(&QDoubleSpinBox::valueChanged), pivotIcon, &PivotLabel::setPivotPointX);
-    connect(pivotYSpinBox, qOverload<double>(&QDoubleSpinBox::valueChanged), pivotIcon, &PivotLabel::setPivotPointY);
-    connect(pivotIcon, &PivotLabel::pivotPointChanged, this, &FileViewEditor::updateSpinBoxes);
+    connect(ui.buttonBox, &QDialogButtonBox::accepted, this, &FileViewEditor::acceptNewPivotPoint);
+    connect(ui.buttonBox, &QDialogButtonBox::rejected, this, &FileViewEditor::on_rejected);
+    connect(ui.pivotXSpinBox, qOverload<double>(&QDoubleSpinBox::valueChanged), ui.pivotIcon,
+            &PivotLabel::setPivotPointX);
+    connect(ui.pivotYSpinBox, qOverload<double>(&QDoubleSpinBox::valueChanged), ui.pivotIcon,
+            &PivotLabel::setPivotPointY);
+    connect(ui.pivotIcon, &PivotLabel::pivotPointChanged, this, &FileViewEditor::updateSpinBoxes);
 
-    pivotIcon->setup(file);
+    ui.pivotIcon->setup(file);
     move(pos);
     this->file = file;
     show();
@@ -143,8 +67,8 @@ FileViewEditor::FileViewEditor(QWidget* parent, File* file, QPoint pos) : QDialo
 
 int FileViewEditor::fixedRowsHeight() const
 {
-    return horizontalLayout_2->sizeHint().height() + buttonBox->sizeHint().height() + line->sizeHint().height()
-           + 4 * SPACER;
+    return ui.horizontalLayout_2->sizeHint().height() + ui.buttonBox->sizeHint().height()
+           + ui.line->sizeHint().height() + 4 * SPACER;
 }
 
 void FileViewEditor::resizeToIdeal()
@@ -154,27 +78,27 @@ void FileViewEditor::resizeToIdeal()
     const QWidget* main = parentWidget() ? parentWidget()->window() : nullptr;
     const QSize limit = main ? main->size() - QSize(200, 200) : QSize(1080, 880);
     const QSize picture = file->pixmap().size();
-    const int targetWidth = qMin(width() - pivotIcon->width() + picture.width(), limit.width());
-    const int targetHeight = qMin(height() - pivotIcon->height() + picture.height(), limit.height());
+    const int targetWidth = qMin(width() - ui.pivotIcon->width() + picture.width(), limit.width());
+    const int targetHeight = qMin(height() - ui.pivotIcon->height() + picture.height(), limit.height());
     resize(targetWidth, targetHeight);
     resize(targetWidth, targetHeight + 1);
     resize(targetWidth, targetHeight);
-    resize(pivotIcon->width() + 30, fixedRowsHeight() + pivotIcon->height() + 30);
+    resize(ui.pivotIcon->width() + 30, fixedRowsHeight() + ui.pivotIcon->height() + 30);
 }
 
 void FileViewEditor::resizeEvent(QResizeEvent* event)
 {
     QDialog::resizeEvent(event);
     if (file)
-        pivotIcon->setSize(width() - 30, height() - fixedRowsHeight() - 30);
+        ui.pivotIcon->setSize(width() - 30, height() - fixedRowsHeight() - 30);
 }
 
 void FileViewEditor::setPivotToBoxButton(QAbstractButton* button)
 {
     for (const Preset& preset : PRESETS) {
         if (button && button->objectName() == QLatin1String(preset.name)) {
-            pivotXSpinBox->setValue(preset.x);
-            pivotYSpinBox->setValue(preset.y);
+            ui.pivotXSpinBox->setValue(preset.x);
+            ui.pivotYSpinBox->setValue(preset.y);
             return;
         }
     }
@@ -182,31 +106,31 @@ void FileViewEditor::setPivotToBoxButton(QAbstractButton* button)
 
 void FileViewEditor::updateSpinBoxes(double newX, double newY)
 {
-    pivotXSpinBox->setValue(newX);
-    pivotYSpinBox->setValue(newY);
+    ui.pivotXSpinBox->setValue(newX);
+    ui.pivotYSpinBox->setValue(newY);
 }
 
 void FileViewEditor::keyPressEvent(QKeyEvent* event)
 {
     // A picture that did not load, or a dialog too small to show one, has no pixels to step by.
-    const int w = pivotIcon ? pivotIcon->width() : 0;
-    const int h = pivotIcon ? pivotIcon->height() : 0;
+    const int w = ui.pivotIcon ? ui.pivotIcon->width() : 0;
+    const int h = ui.pivotIcon ? ui.pivotIcon->height() : 0;
     switch (event->key()) {
     case Qt::Key_Up:
         if (h > 0)
-            pivotYSpinBox->setValue(pivotYSpinBox->value() - 1.0 / h);
+            ui.pivotYSpinBox->setValue(ui.pivotYSpinBox->value() - 1.0 / h);
         break;
     case Qt::Key_Down:
         if (h > 0)
-            pivotYSpinBox->setValue(pivotYSpinBox->value() + 1.0 / h);
+            ui.pivotYSpinBox->setValue(ui.pivotYSpinBox->value() + 1.0 / h);
         break;
     case Qt::Key_Left:
         if (w > 0)
-            pivotXSpinBox->setValue(pivotXSpinBox->value() - 1.0 / w);
+            ui.pivotXSpinBox->setValue(ui.pivotXSpinBox->value() - 1.0 / w);
         break;
     case Qt::Key_Right:
         if (w > 0)
-            pivotXSpinBox->setValue(pivotXSpinBox->value() + 1.0 / w);
+            ui.pivotXSpinBox->setValue(ui.pivotXSpinBox->value() + 1.0 / w);
         break;
     default:
         break;
@@ -218,17 +142,17 @@ void FileViewEditor::acceptNewPivotPoint()
 {
     if (!file)
         return;
-    pivotIcon->revertActualPivot();
+    ui.pivotIcon->revertActualPivot();
     KelxData* document = file->model();
     QUndoStack* stack = document ? document->undoStack() : nullptr;
     if (stack) {
-        KelvaneCanvasScene* scene = document->scene();
-        stack->beginMacro(QStringLiteral("changed default pivot point for file: ") + file->fileName(false));
+        KelvaneCanvasScene* scene = EditorContext::mainScene;
+        UndoMacroGuard guard(stack, QStringLiteral("changed default pivot point for file: ") + file->fileName(false));
         stack->push(new ObjectSelectionCommand(scene, false, false, false));
-        stack->push(new ChangeDefaultPivotPointCommand(file, pivotIcon->pivotX, pivotIcon->pivotY));
+        stack->push(new ChangeDefaultPivotPointCommand(file, ui.pivotIcon->pivotX, ui.pivotIcon->pivotY));
         document->createUndosForDefaultPivotPoints(file);
         stack->push(new ObjectSelectionCommand(scene, true, false, false));
-        stack->endMacro();
+        guard.close();
         document->refreshScene(true, false);
     }
     close();
@@ -236,8 +160,8 @@ void FileViewEditor::acceptNewPivotPoint()
 
 void FileViewEditor::on_rejected()
 {
-    if (pivotIcon)
-        pivotIcon->revertActualPivot();
+    if (ui.pivotIcon)
+        ui.pivotIcon->revertActualPivot();
     close();
 }
 

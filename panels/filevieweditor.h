@@ -6,16 +6,10 @@
 #include <optional>
 
 #include "model/kelvanesettings.h"
+#include "ui_filevieweditor.h"
 
 class File;
-class PivotLabel;
 class QAbstractButton;
-class QDialogButtonBox;
-class QDoubleSpinBox;
-class QFrame;
-class QHBoxLayout;
-class QLabel;
-class QPushButton;
 
 // "Edit Image's Default Pivot": one image's default pivot, typed, chosen from the nine
 // presets, clicked on the image or nudged with the arrows. OK is one undo step.
@@ -28,22 +22,8 @@ public:
     File* file = nullptr;
     QButtonGroup buttonGroup;
 
-    QLabel* label = nullptr;
-    QDoubleSpinBox* pivotXSpinBox = nullptr;
-    QLabel* label_2 = nullptr;
-    QDoubleSpinBox* pivotYSpinBox = nullptr;
-    QPushButton* tl = nullptr;
-    QPushButton* t = nullptr;
-    QPushButton* trt = nullptr;
-    QPushButton* l = nullptr;
-    QPushButton* m = nullptr;
-    QPushButton* r = nullptr;
-    QPushButton* bl = nullptr;
-    QPushButton* b = nullptr;
-    QPushButton* br = nullptr;
-    QDialogButtonBox* buttonBox = nullptr;
-    QFrame* line = nullptr;
-    PivotLabel* pivotIcon = nullptr;
+    // Zeroed: a dialog made without a file builds no form.
+    Ui::FileViewEditor ui{};
 
     void resizeToIdeal();
 
@@ -63,7 +43,6 @@ private:
     // The height of everything but the image area.
     int fixedRowsHeight() const;
 
-    QHBoxLayout* horizontalLayout_2 = nullptr;
     std::optional<KelvaneSettings::AutoSaveSuppressor> autoSaveHold;
 };
 

@@ -3,16 +3,14 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDrag>
-#include <QGridLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QMimeData>
 #include <QSignalBlocker>
 #include <QSpinBox>
-#include <QVBoxLayout>
 
 #include "canvas/canvasdroppayload.h"
+#include "canvas/editorcontext.h"
 #include "canvas/entityinstance.h"
 #include "canvas/kelvanecanvasscene.h"
 #include "document/file.h"
@@ -22,87 +20,17 @@
 #include "model/kelvanesettings.h"
 #include "panels/clickablelabel.h"
 
-namespace {
-
-QComboBox* combo(QWidget* parent, const char* name, const QStringList& items)
-{
-    auto* box = new QComboBox(parent);
-    box->setObjectName(QString::fromLatin1(name));
-    box->addItems(items);
-    return box;
-}
-
-QSpinBox* timeSpinBox(QWidget* parent, const char* name)
-{
-    auto* box = new QSpinBox(parent);
-    box->setObjectName(QString::fromLatin1(name));
-    box->setSuffix(QStringLiteral("ms"));
-    box->setAccelerated(true);
-    box->setMaximum(999999999);
-    return box;
-}
-
-QLabel* namedLabel(QWidget* parent, const char* name, const QString& text)
-{
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(QString::fromLatin1(name));
-    return label;
-}
-
-}
-
 ImportFramesDialog::ImportFramesDialog(QWidget* parent, QStringList files) : QDialog(parent)
 {
-    setObjectName(QStringLiteral("ImportFramesDialog"));
-    setWindowTitle(tr("Import Frames"));
-    resize(295, 255);
-    setStyleSheet(QStringLiteral("QComboBox QAbstractItemView::item:hover { color: white; background: white; }\n"
-                                 "QComboBox QAbstractItemView::item:selected { color: black; background: #d59e5d; }"));
-    auto* layout = new QVBoxLayout(this);
-    auto* grid = new QGridLayout;
-    importImagesAsLabel = namedLabel(this, "importImagesAsLabel", tr("import images as a new"));
-    objectTypeCombo = combo(this, "objectTypeCombo", {tr("sprite"), tr("guide sprite")});
-    label = namedLabel(this, "label", tr("Start Time"));
-    startTimeSpinBox = timeSpinBox(this, "startTimeSpinBox");
-    unitCombo = combo(this, "unitCombo", {tr("ms"), tr("frames")});
-    label_3 = namedLabel(this, "label_3", tr("End Time"));
-    endTimeSpinBox = timeSpinBox(this, "endTimeSpinBox");
-    unitCombo2 = combo(this, "unitCombo2", {tr("ms"), tr("frames")});
-    label_2 = namedLabel(this, "label_2", tr("Duration"));
-    durationLabel = namedLabel(this, "durationLabel", QString());
-    grid->addWidget(importImagesAsLabel, 0, 0);
-    grid->addWidget(objectTypeCombo, 0, 1);
-    grid->addWidget(label, 1, 0);
-    grid->addWidget(startTimeSpinBox, 1, 1);
-    grid->addWidget(unitCombo, 1, 2);
-    grid->addWidget(label_3, 2, 0);
-    grid->addWidget(endTimeSpinBox, 2, 1);
-    grid->addWidget(unitCombo2, 2, 2);
-    grid->addWidget(label_2, 3, 0);
-    grid->addWidget(durationLabel, 3, 1);
-    layout->addLayout(grid);
-    label_5 = namedLabel(this, "label_5",
-                         QStringLiteral("<p align=\"center\">Drag the image below onto the canvas </p>"
-                                        "<p align=\"center\">to set the initial position</p>"));
-    label_5->setTextFormat(Qt::RichText);
-    layout->addWidget(label_5);
-    groupBox = new QGroupBox(this);
-    groupBox->setObjectName(QStringLiteral("groupBox"));
-    auto* imageRow = new QHBoxLayout(groupBox);
-    imageRow->addStretch();
-    initialImageLabel = new ClickableLabel(groupBox);
-    initialImageLabel->setObjectName(QStringLiteral("initialImageLabel"));
-    imageRow->addWidget(initialImageLabel);
-    imageRow->addStretch();
-    layout->addWidget(groupBox);
+    ui.setupUi(this);
 
-    connect(startTimeSpinBox, qOverload<int>(&QSpinBox::valueChanged), this,
-            &ImportFramesDialog::on_startTimeSpinBox_valueChanged);
-    connect(endTimeSpinBox, qOverload<int>(&QSpinBox::valueChanged), this,
-            &ImportFramesDialog::on_endTimeSpinBox_valueChanged);
-    connect(initialImageLabel, &ClickableLabel::clicked, this, &ImportFramesDialog::on_initialImageLabel_clicked);
+    connect(ui.startTimeSpinBox, qOverload<int>(&QSpinBox::valueChanged), this,
+            &ImportFramesDialog::startChanged);
+    connect(ui.endTimeSpinBox, qOverload<int>(&QSpinBox::valueChanged), this,
+            &ImportFramesDialog::endChanged);
+    connect(ui.initialImageLabel, &ClickableLabel::clicked, this, &ImportFramesDialog::startImageDrag);
 
-    EntityInstance* instance = KelvaneSettings::mainInstance();
+    EntityInstance* instance = EditorContext::mainInstance();
     Animation* current = instance ? instance->animation() : nullptr;
     if (!instance || files.isEmpty() || !current) {
         closing = true;
@@ -114,7 +42,7 @@ ImportFramesDialog::ImportFramesDialog(QWidget* parent, QStringList files) : QDi
     // The spin boxes move the current time to the start; the start comes from the time before.
     const int openedAt = KelvaneSettings::mainCurrentTime();
     // Another animation on the canvas, or this one deleted, ends the import.
-    if (KelvaneCanvasScene* scene = KelvaneSettings::mainScene)
+    if (KelvaneCanvasScene* scene = EditorContext::mainScene)
         connect(scene, &KelvaneCanvasScene::refreshedEntityInstance, this, [this]() { liveAnimation(); });
     if (current->length() < frames.size()) {
         Prompts::instance()->warning(QString(), tr("Animation too short to import all frames."));
@@ -122,16 +50,12 @@ ImportFramesDialog::ImportFramesDialog(QWidget* parent, QStringList files) : QDi
         deleteLater();
     }
     setSpinBoxMinMaxes();
-    startTimeSpinBox->setValue(qMin(startTimeSpinBox->maximum(), openedAt));
+    ui.startTimeSpinBox->setValue(qMin(ui.startTimeSpinBox->maximum(), openedAt));
     KelvaneSettings::showTimelineRange = true;
     KelxData* document = KelvaneSettings::mainKelx();
     if (File* first = document ? document->file(frames.first(), false) : nullptr)
-        initialImageLabel->setPixmap(first->pixmap());
-    objectTypeCombo->hide();
-    unitCombo->hide();
-    unitCombo2->hide();
-    importImagesAsLabel->hide();
-    endTimeSpinBox->setValue(endTimeSpinBox->maximum());
+        ui.initialImageLabel->setPixmap(first->pixmap());
+    ui.endTimeSpinBox->setValue(ui.endTimeSpinBox->maximum());
 }
 
 ImportFramesDialog::~ImportFramesDialog()
@@ -142,7 +66,7 @@ ImportFramesDialog::~ImportFramesDialog()
 Animation* ImportFramesDialog::liveAnimation()
 {
     Animation* shown = animation.isValid() ? animation.animation() : nullptr;
-    EntityInstance* instance = KelvaneSettings::mainInstance();
+    EntityInstance* instance = EditorContext::mainInstance();
     if (shown && instance && instance->animation() == shown)
         return shown;
     if (!closing) {
@@ -162,18 +86,18 @@ void ImportFramesDialog::setSpinBoxMinMaxes()
     const int n = frames.size();
     const int length = current->length();
     {
-        const QSignalBlocker blocker(endTimeSpinBox);
-        endTimeSpinBox->setRange(n - 1, length);
+        const QSignalBlocker blocker(ui.endTimeSpinBox);
+        ui.endTimeSpinBox->setRange(n - 1, length);
     }
     {
-        const QSignalBlocker blocker(startTimeSpinBox);
-        startTimeSpinBox->setRange(0, length - n - 1);
+        const QSignalBlocker blocker(ui.startTimeSpinBox);
+        ui.startTimeSpinBox->setRange(0, length - n - 1);
     }
-    startTimeSpinBox->setKeyboardTracking(false);
-    endTimeSpinBox->setKeyboardTracking(false);
-    const QColor text = unitCombo->palette().color(QPalette::WindowText);
-    for (int i = 0; i < unitCombo->count(); ++i) {
-        for (QComboBox* box : {unitCombo, unitCombo2, objectTypeCombo}) {
+    ui.startTimeSpinBox->setKeyboardTracking(false);
+    ui.endTimeSpinBox->setKeyboardTracking(false);
+    const QColor text = ui.unitCombo->palette().color(QPalette::WindowText);
+    for (int i = 0; i < ui.unitCombo->count(); ++i) {
+        for (QComboBox* box : {ui.unitCombo, ui.unitCombo2, ui.objectTypeCombo}) {
             if (i >= box->count())
                 continue;
             const bool current = i == box->currentIndex();
@@ -182,57 +106,57 @@ void ImportFramesDialog::setSpinBoxMinMaxes()
         }
     }
     updateSpinBoxes(nullptr);
-    if (KelvaneCanvasScene* scene = KelvaneSettings::mainScene)
+    if (KelvaneCanvasScene* scene = EditorContext::mainScene)
         connect(scene, &KelvaneCanvasScene::newObjectDropped, this, &QObject::deleteLater, Qt::UniqueConnection);
 }
 
-void ImportFramesDialog::on_startTimeSpinBox_valueChanged()
+void ImportFramesDialog::startChanged()
 {
-    updateSpinBoxes(startTimeSpinBox);
+    updateSpinBoxes(ui.startTimeSpinBox);
 }
 
-void ImportFramesDialog::on_endTimeSpinBox_valueChanged()
+void ImportFramesDialog::endChanged()
 {
-    updateSpinBoxes(endTimeSpinBox);
+    updateSpinBoxes(ui.endTimeSpinBox);
 }
 
 void ImportFramesDialog::updateSpinBoxes(QWidget* changed)
 {
     const int n = frames.size();
-    if (changed == startTimeSpinBox) {
-        const QSignalBlocker blocker(endTimeSpinBox);
-        endTimeSpinBox->setValue(qMax(endTimeSpinBox->value(), startTimeSpinBox->value() + n - 1));
-    } else if (changed == endTimeSpinBox) {
-        const QSignalBlocker blocker(startTimeSpinBox);
-        startTimeSpinBox->setValue(qMin(startTimeSpinBox->value(), endTimeSpinBox->value() - n + 1));
+    if (changed == ui.startTimeSpinBox) {
+        const QSignalBlocker blocker(ui.endTimeSpinBox);
+        ui.endTimeSpinBox->setValue(qMax(ui.endTimeSpinBox->value(), ui.startTimeSpinBox->value() + n - 1));
+    } else if (changed == ui.endTimeSpinBox) {
+        const QSignalBlocker blocker(ui.startTimeSpinBox);
+        ui.startTimeSpinBox->setValue(qMin(ui.startTimeSpinBox->value(), ui.endTimeSpinBox->value() - n + 1));
     }
-    const int start = startTimeSpinBox->value();
-    const int end = endTimeSpinBox->value();
-    durationLabel->setText(QString::number(end - start));
+    const int start = ui.startTimeSpinBox->value();
+    const int end = ui.endTimeSpinBox->value();
+    ui.durationLabel->setText(QString::number(end - start));
     KelvaneSettings::timelineRangeStart = start;
     KelvaneSettings::timelineRangeEnd = end;
     if (!closing)
         KelvaneSettings::setCurrentTime(start, true);
 }
 
-void ImportFramesDialog::on_initialImageLabel_clicked()
+void ImportFramesDialog::startImageDrag()
 {
     if (frames.isEmpty() || !liveAnimation())
         return;
-    initialImageLabel->setFocus();
-    auto* drag = new QDrag(initialImageLabel);
+    ui.initialImageLabel->setFocus();
+    auto* drag = new QDrag(ui.initialImageLabel);
     auto* data = new QMimeData;
     drag->setPixmap(QPixmap());
     KelxData* document = KelvaneSettings::mainKelx();
     if (File* file = document ? document->file(frames.first(), true) : nullptr) {
         const QPixmap picture = file->pixmap();
         drag->setPixmap(picture);
-        const QPixmap shown = initialImageLabel->pixmap(Qt::ReturnByValue);
+        const QPixmap shown = ui.initialImageLabel->pixmap(Qt::ReturnByValue);
         const QSize size = shown.isNull() ? picture.size() : shown.size();
         drag->setHotSpot(QPoint(int(size.width() * file->defaultPivotX()), int(size.height() * file->defaultPivotY())));
     }
     data->setData(CanvasDropPayload::imageFileNameListFormat,
-                  CanvasDropPayload::imageFileNameList(startTimeSpinBox->value(), endTimeSpinBox->value(), frames));
+                  CanvasDropPayload::imageFileNameList(ui.startTimeSpinBox->value(), ui.endTimeSpinBox->value(), frames));
     drag->setMimeData(data);
     drag->exec(Qt::MoveAction);
 }

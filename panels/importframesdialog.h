@@ -5,12 +5,7 @@
 #include <QStringList>
 
 #include "model/address.h"
-
-class ClickableLabel;
-class QComboBox;
-class QGroupBox;
-class QLabel;
-class QSpinBox;
+#include "ui_importframesdialog.h"
 
 // Spreads a sequence of images over a span of the current animation: the user picks the
 // span, then drags the preview onto the canvas, which makes one sprite keyed per image.
@@ -25,27 +20,15 @@ public:
     Address animation;
     QStringList frames;
 
-    QLabel* importImagesAsLabel = nullptr;
-    QComboBox* objectTypeCombo = nullptr;
-    QLabel* label = nullptr;
-    QSpinBox* startTimeSpinBox = nullptr;
-    QComboBox* unitCombo = nullptr;
-    QLabel* label_3 = nullptr;
-    QSpinBox* endTimeSpinBox = nullptr;
-    QComboBox* unitCombo2 = nullptr;
-    QLabel* label_2 = nullptr;
-    QLabel* durationLabel = nullptr;
-    QLabel* label_5 = nullptr;
-    QGroupBox* groupBox = nullptr;
-    ClickableLabel* initialImageLabel = nullptr;
+    Ui::ImportFramesDialog ui;
 
     void updateSpinBoxes(QWidget* changed);
 
 public slots:
     void setSpinBoxMinMaxes();
-    void on_startTimeSpinBox_valueChanged();
-    void on_endTimeSpinBox_valueChanged();
-    void on_initialImageLabel_clicked();
+    void startChanged();
+    void endChanged();
+    void startImageDrag();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

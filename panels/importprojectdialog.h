@@ -3,9 +3,9 @@
 
 #include <QDialog>
 
+#include "ui_importprojectdialog.h"
+
 class KelxData;
-class QDialogButtonBox;
-class QRadioButton;
 
 // Asks how the folders of another project are placed in the open one, then
 // merges that project in.
@@ -18,13 +18,10 @@ public:
     // 0 into the base folder, 1 as base/folder, 2 as base_folder.
     int mode() const;
 
-    QRadioButton* copyToBaseRadio;
-    QRadioButton* copyToSlashRadio;
-    QRadioButton* copyToPrependRadio;
-    QDialogButtonBox* buttonBox;
+    Ui::ImportProjectDialog ui;
 
 public slots:
-    void on_buttonBox_accepted();
+    void importChosen();
 
 private:
     KelxData* kelx;

@@ -2,18 +2,15 @@
 
 #include <QDial>
 #include <QDoubleSpinBox>
-#include <QFormLayout>
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
 #include <QHash>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QSlider>
 #include <QUndoStack>
-#include <QVBoxLayout>
 
 #include <cmath>
 
+#include "canvas/editorcontext.h"
 #include "canvas/entityinstance.h"
 #include "canvas/kelvanecanvasscene.h"
 #include "canvas/objectgraphicsproxy.h"
@@ -21,6 +18,7 @@
 #include "canvas/transformboxsquarehandle.h"
 #include "canvas/transformcontrolitemgroup.h"
 #include "document/commands/refreshtimelinecommand.h"
+#include "document/commands/undomacroguard.h"
 #include "document/kelxdata.h"
 #include "mesh/skininfo.h"
 #include "model/kelvanesettings.h"
@@ -29,27 +27,6 @@
 #include "model/valkey_deprecated.h"
 
 namespace {
-
-QDoubleSpinBox* numberBox(QWidget* parent, const char* name, double minimum, double maximum, int decimals,
-                          double step, double value)
-{
-    auto* box = new QDoubleSpinBox(parent);
-    box->setObjectName(QString::fromLatin1(name));
-    box->setRange(minimum, maximum);
-    box->setDecimals(decimals);
-    box->setSingleStep(step);
-    box->setValue(value);
-    box->setAccelerated(true);
-    return box;
-}
-
-QLabel* smallLabel(QWidget* parent, const QString& text)
-{
-    auto* label = new QLabel(text, parent);
-    label->setFixedHeight(16);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    return label;
-}
 
 // A / b, or a itself when b is 0 (the typed value then is the scale).
 double ratioOrValue(double a, double b)
@@ -78,85 +55,29 @@ void remeasureBoxScale(TransformControlItemGroup* box)
 
 ObjectFormWidget::ObjectFormWidget(QWidget* parent) : QDockWidget(parent)
 {
-    setObjectName(QStringLiteral("ObjectFormWidget"));
-    setWindowTitle(tr("Object Properties"));
-    resize(157, 232);
-    setMinimumSize(157, 232);
-    setMaximumHeight(500);
-    setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
-    setAutoFillBackground(true);
-    setStyleSheet(QStringLiteral("QDoubleSpinBox:disabled { color: #333333; }"));
-
-    auto* contents = new QWidget(this);
-    auto* layout = new QVBoxLayout(contents);
-    auto* form = new QFormLayout;
-    form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
-    xSpinBox = numberBox(contents, "xSpinBox", -680000, 680000, 5, 1, 0);
-    ySpinBox = numberBox(contents, "ySpinBox", -680000, 680000, 5, 1, 0);
-    xScaleSpinBox = numberBox(contents, "xScaleSpinBox", -680000, 680000, 5, 0.1, 1);
-    yScaleSpinBox = numberBox(contents, "yScaleSpinBox", -680000, 680000, 5, 0.1, 1);
-    form->addRow(tr("x"), xSpinBox);
-    form->addRow(tr("y"), ySpinBox);
-    form->addRow(tr("x-scale"), xScaleSpinBox);
-    form->addRow(tr("y-scale"), yScaleSpinBox);
-    layout->addLayout(form);
-
-    auto* angleRow = new QHBoxLayout;
-    auto* angleColumn = new QVBoxLayout;
-    angleSpinBox = numberBox(contents, "angleSpinBox", 0, 360, 3, 1, 0);
-    angleSpinBox->setWrapping(true);
-    angleSpinBox->setSuffix(QStringLiteral("\u00b0"));
-    angleSpinBox->setMaximumHeight(20);
-    angleColumn->addWidget(smallLabel(contents, tr("angle")));
-    angleColumn->addWidget(angleSpinBox);
-    angleDial = new QDial(contents);
-    angleDial->setObjectName(QStringLiteral("angleDial"));
-    angleDial->setRange(0, 360000);
-    angleDial->setSingleStep(1000);
-    angleDial->setPageStep(45000);
-    angleDial->setWrapping(true);
-    angleDial->setMaximumSize(36, 36);
-    angleRow->addLayout(angleColumn);
-    angleRow->addWidget(angleDial);
-    layout->addLayout(angleRow);
-
-    auto* alphaColumn = new QVBoxLayout;
-    alphaColumn->setSpacing(0);
-    alphaColumn->addWidget(smallLabel(contents, tr("alpha")));
-    auto* alphaRow = new QHBoxLayout;
-    alphaSpinBox = numberBox(contents, "alphaSpinBox", 0, 100, 3, 1, 100);
-    alphaSpinBox->setSuffix(QStringLiteral("%"));
-    alphaSlider = new QSlider(Qt::Horizontal, contents);
-    alphaSlider->setObjectName(QStringLiteral("alphaSlider"));
-    alphaSlider->setRange(0, 100000);
-    alphaSlider->setSingleStep(1000);
-    alphaSlider->setPageStep(10000);
-    alphaSlider->setValue(100000);
-    alphaRow->addWidget(alphaSpinBox);
-    alphaRow->addWidget(alphaSlider);
-    alphaColumn->addLayout(alphaRow);
-    layout->addLayout(alphaColumn);
-    layout->addStretch();
-    setWidget(contents);
+    ui.setupUi(this);
 
     const auto valueChanged = qOverload<double>(&QDoubleSpinBox::valueChanged);
-    connect(xSpinBox, valueChanged, this, &ObjectFormWidget::on_xSpinBox_valueChanged);
-    connect(ySpinBox, valueChanged, this, &ObjectFormWidget::on_ySpinBox_valueChanged);
-    connect(angleSpinBox, valueChanged, this, &ObjectFormWidget::on_angleSpinBox_valueChanged);
-    connect(xScaleSpinBox, valueChanged, this, &ObjectFormWidget::on_xScaleSpinBox_valueChanged);
-    connect(yScaleSpinBox, valueChanged, this, &ObjectFormWidget::on_yScaleSpinBox_valueChanged);
-    connect(alphaSpinBox, valueChanged, this, &ObjectFormWidget::on_alphaSpinBox_valueChanged);
-    connect(xSpinBox, &QDoubleSpinBox::editingFinished, this, &ObjectFormWidget::on_xSpinBox_editingFinished);
-    connect(ySpinBox, &QDoubleSpinBox::editingFinished, this, &ObjectFormWidget::on_ySpinBox_editingFinished);
-    connect(angleSpinBox, &QDoubleSpinBox::editingFinished, this, &ObjectFormWidget::on_angleSpinBox_editingFinished);
-    connect(xScaleSpinBox, &QDoubleSpinBox::editingFinished, this, &ObjectFormWidget::on_xScaleSpinBox_editingFinished);
-    connect(yScaleSpinBox, &QDoubleSpinBox::editingFinished, this, &ObjectFormWidget::on_yScaleSpinBox_editingFinished);
-    connect(alphaSpinBox, &QDoubleSpinBox::editingFinished, this, &ObjectFormWidget::on_alphaSpinBox_editingFinished);
-    connect(angleDial, &QDial::sliderMoved, this, &ObjectFormWidget::_on_angleDial_sliderMoved);
-    connect(angleDial, &QDial::sliderReleased, this, &ObjectFormWidget::on_angleDial_sliderReleased);
-    connect(alphaSlider, &QSlider::sliderMoved, this, &ObjectFormWidget::_on_alphaSlider_sliderMoved);
-    connect(alphaSlider, &QSlider::sliderReleased, this, &ObjectFormWidget::on_alphaSlider_sliderReleased);
+    connect(ui.xSpinBox, valueChanged, this, &ObjectFormWidget::on_xSpinBox_valueChanged);
+    connect(ui.ySpinBox, valueChanged, this, &ObjectFormWidget::on_ySpinBox_valueChanged);
+    connect(ui.angleSpinBox, valueChanged, this, &ObjectFormWidget::on_angleSpinBox_valueChanged);
+    connect(ui.xScaleSpinBox, valueChanged, this, &ObjectFormWidget::on_xScaleSpinBox_valueChanged);
+    connect(ui.yScaleSpinBox, valueChanged, this, &ObjectFormWidget::on_yScaleSpinBox_valueChanged);
+    connect(ui.alphaSpinBox, valueChanged, this, &ObjectFormWidget::on_alphaSpinBox_valueChanged);
+    connect(ui.xSpinBox, &QDoubleSpinBox::editingFinished, this, &ObjectFormWidget::on_xSpinBox_editingFinished);
+    connect(ui.ySpinBox, &QDoubleSpinBox::editingFinished, this, &ObjectFormWidget::on_ySpinBox_editingFinished);
+    connect(ui.angleSpinBox, &QDoubleSpinBox::editingFinished, this,
+            &ObjectFormWidget::on_angleSpinBox_editingFinished);
+    connect(ui.xScaleSpinBox, &QDoubleSpinBox::editingFinished, this,
+            &ObjectFormWidget::on_xScaleSpinBox_editingFinished);
+    connect(ui.yScaleSpinBox, &QDoubleSpinBox::editingFinished, this,
+            &ObjectFormWidget::on_yScaleSpinBox_editingFinished);
+    connect(ui.alphaSpinBox, &QDoubleSpinBox::editingFinished, this,
+            &ObjectFormWidget::on_alphaSpinBox_editingFinished);
+    connect(ui.angleDial, &QDial::sliderMoved, this, &ObjectFormWidget::_on_angleDial_sliderMoved);
+    connect(ui.angleDial, &QDial::sliderReleased, this, &ObjectFormWidget::on_angleDial_sliderReleased);
+    connect(ui.alphaSlider, &QSlider::sliderMoved, this, &ObjectFormWidget::_on_alphaSlider_sliderMoved);
+    connect(ui.alphaSlider, &QSlider::sliderReleased, this, &ObjectFormWidget::on_alphaSlider_sliderReleased);
     setControlsEnabled(false);
 }
 
@@ -173,10 +94,10 @@ QHash<const QGraphicsScene*, ObjectFormWidget*>& sceneForms()
 ObjectFormWidget::~ObjectFormWidget()
 {
     // A spin box losing the focus as the form goes finishes its editing: nothing is left to key.
-    for (QObject* control : {static_cast<QObject*>(xSpinBox), static_cast<QObject*>(ySpinBox),
-                             static_cast<QObject*>(xScaleSpinBox), static_cast<QObject*>(yScaleSpinBox),
-                             static_cast<QObject*>(angleSpinBox), static_cast<QObject*>(angleDial),
-                             static_cast<QObject*>(alphaSpinBox), static_cast<QObject*>(alphaSlider)})
+    for (QObject* control : {static_cast<QObject*>(ui.xSpinBox), static_cast<QObject*>(ui.ySpinBox),
+                             static_cast<QObject*>(ui.xScaleSpinBox), static_cast<QObject*>(ui.yScaleSpinBox),
+                             static_cast<QObject*>(ui.angleSpinBox), static_cast<QObject*>(ui.angleDial),
+                             static_cast<QObject*>(ui.alphaSpinBox), static_cast<QObject*>(ui.alphaSlider)})
         control->disconnect(this);
     for (auto it = sceneForms().begin(); it != sceneForms().end();) {
         if (it.value() == this)
@@ -199,7 +120,7 @@ ObjectFormWidget* ObjectFormWidget::formOf(const QGraphicsScene* scene)
 
 KelvaneCanvasScene* ObjectFormWidget::scene() const
 {
-    return KelvaneSettings::mainScene;
+    return EditorContext::mainScene;
 }
 
 TransformControlItemGroup* ObjectFormWidget::transformBox() const
@@ -216,10 +137,10 @@ ObjectGraphicsProxy* ObjectFormWidget::childSprite(int i) const
 
 void ObjectFormWidget::setControlsEnabled(bool enabled)
 {
-    for (QWidget* control : {static_cast<QWidget*>(xSpinBox), static_cast<QWidget*>(ySpinBox),
-                             static_cast<QWidget*>(xScaleSpinBox), static_cast<QWidget*>(yScaleSpinBox),
-                             static_cast<QWidget*>(angleSpinBox), static_cast<QWidget*>(angleDial),
-                             static_cast<QWidget*>(alphaSpinBox), static_cast<QWidget*>(alphaSlider)})
+    for (QWidget* control : {static_cast<QWidget*>(ui.xSpinBox), static_cast<QWidget*>(ui.ySpinBox),
+                             static_cast<QWidget*>(ui.xScaleSpinBox), static_cast<QWidget*>(ui.yScaleSpinBox),
+                             static_cast<QWidget*>(ui.angleSpinBox), static_cast<QWidget*>(ui.angleDial),
+                             static_cast<QWidget*>(ui.alphaSpinBox), static_cast<QWidget*>(ui.alphaSlider)})
         control->setEnabled(enabled);
 }
 
@@ -230,8 +151,8 @@ void ObjectFormWidget::refreshToDisplayInfo(DisplayInfo info)
     refreshing = true;
     TransformControlItemGroup* box = transformBox();
     setControlsEnabled(box && box->childCount() > 0);
-    xSpinBox->setValue(info.x());
-    ySpinBox->setValue(info.y());
+    ui.xSpinBox->setValue(info.x());
+    ui.ySpinBox->setValue(info.y());
     startScaleX = startScaleY = 1.0;
     if (box && box->childCount() == 1) {
         if (ObjectGraphicsProxy* item = box->childSprite(0)) {
@@ -239,28 +160,28 @@ void ObjectFormWidget::refreshToDisplayInfo(DisplayInfo info)
             startScaleY = item->currentInfo.scaleY();
         }
     }
-    xScaleSpinBox->setValue(startScaleX);
-    yScaleSpinBox->setValue(startScaleY);
+    ui.xScaleSpinBox->setValue(startScaleX);
+    ui.yScaleSpinBox->setValue(startScaleY);
     double a = std::isfinite(info.angle()) ? std::fmod(info.angle(), 360.0) : 0.0;
     while (a < 0)
         a += 360.0;
-    angleDial->setValue(int((a - 90.0) * 1000.0));
+    ui.angleDial->setValue(int((a - 90.0) * 1000.0));
     const double shown = 360.0 - a;
-    angleSpinBox->setValue(shown >= 360.0 ? 0.0 : shown);
+    ui.angleSpinBox->setValue(shown >= 360.0 ? 0.0 : shown);
     setAlphaToSelection();
-    shownValues[0] = xSpinBox->value();
-    shownValues[1] = ySpinBox->value();
-    shownValues[2] = angleSpinBox->value();
-    shownValues[3] = alphaSpinBox->value();
-    shownValues[4] = xScaleSpinBox->value();
-    shownValues[5] = yScaleSpinBox->value();
+    shownValues[0] = ui.xSpinBox->value();
+    shownValues[1] = ui.ySpinBox->value();
+    shownValues[2] = ui.angleSpinBox->value();
+    shownValues[3] = ui.alphaSpinBox->value();
+    shownValues[4] = ui.xScaleSpinBox->value();
+    shownValues[5] = ui.yScaleSpinBox->value();
     refreshing = false;
 }
 
 bool ObjectFormWidget::infoHasChanged() const
 {
-    const double values[6] = {xSpinBox->value(),     ySpinBox->value(),      angleSpinBox->value(),
-                              alphaSpinBox->value(), xScaleSpinBox->value(), yScaleSpinBox->value()};
+    const double values[6] = {ui.xSpinBox->value(),     ui.ySpinBox->value(),      ui.angleSpinBox->value(),
+                              ui.alphaSpinBox->value(), ui.xScaleSpinBox->value(), ui.yScaleSpinBox->value()};
     for (int i = 0; i < 6; ++i) {
         if (!(values[i] == shownValues[i]))
             return true;
@@ -307,8 +228,8 @@ void ObjectFormWidget::setAlphaToSelection()
         alphaBase = qMax(alphaBase, alpha);
     const bool wasRefreshing = refreshing;
     refreshing = true;
-    alphaSpinBox->setValue(alphaBase * 100.0);
-    alphaSlider->setValue(int(100000.0 * alphaBase));
+    ui.alphaSpinBox->setValue(alphaBase * 100.0);
+    ui.alphaSlider->setValue(int(100000.0 * alphaBase));
     refreshing = wasRefreshing;
     if (alphaBase == 0.0) {
         alphaBase = 1.0;
@@ -362,7 +283,7 @@ void ObjectFormWidget::_on_angleDial_sliderMoved(int value)
     box->refreshChildrenInfoToSelf(box->boxInfo.scaleX(), box->boxInfo.scaleY());
     if (!angleFromSpin) {
         const double shown = 360.0 - (a > 360.0 ? a - 360.0 : a);
-        angleSpinBox->setValue(shown >= 360.0 ? 0.0 : shown);
+        ui.angleSpinBox->setValue(shown >= 360.0 ? 0.0 : shown);
     }
     refreshing = false;
 }
@@ -378,7 +299,7 @@ void ObjectFormWidget::on_angleSpinBox_valueChanged(double value)
         return;
     const int dial = int((360.0 - value - 90.0) * 1000.0);
     refreshing = true;
-    angleDial->setValue(dial);
+    ui.angleDial->setValue(dial);
     refreshing = false;
     angleFromSpin = true;
     _on_angleDial_sliderMoved(dial);
@@ -393,12 +314,12 @@ void ObjectFormWidget::on_angleSpinBox_editingFinished()
 DisplayInfo ObjectFormWidget::scaledChildInfo(int i) const
 {
     TransformControlItemGroup* box = transformBox();
-    DisplayInfo info = box->childSpriteInfo(i, ratioOrValue(xScaleSpinBox->value(), startScaleX),
-                                            ratioOrValue(yScaleSpinBox->value(), startScaleY));
+    DisplayInfo info = box->childSpriteInfo(i, ratioOrValue(ui.xScaleSpinBox->value(), startScaleX),
+                                            ratioOrValue(ui.yScaleSpinBox->value(), startScaleY));
     if (startScaleX == 0.0)
-        info.setScaleX(xScaleSpinBox->value());
+        info.setScaleX(ui.xScaleSpinBox->value());
     if (startScaleY == 0.0)
-        info.setScaleY(yScaleSpinBox->value());
+        info.setScaleY(ui.yScaleSpinBox->value());
     return info;
 }
 
@@ -462,7 +383,7 @@ void ObjectFormWidget::_on_alphaSlider_sliderMoved(int value)
         alphaBase = 1.0;
     applyAlpha((value / 100000.0) / alphaBase, true);
     if (!alphaFromSpin)
-        alphaSpinBox->setValue(value / 1000.0);
+        ui.alphaSpinBox->setValue(value / 1000.0);
     refreshing = false;
 }
 
@@ -472,7 +393,7 @@ void ObjectFormWidget::on_alphaSpinBox_valueChanged(double value)
         return;
     const int slider = int(value * 1000.0);
     refreshing = true;
-    alphaSlider->setValue(slider);
+    ui.alphaSlider->setValue(slider);
     refreshing = false;
     alphaFromSpin = true;
     _on_alphaSlider_sliderMoved(slider);
@@ -482,11 +403,11 @@ void ObjectFormWidget::on_alphaSpinBox_valueChanged(double value)
 void ObjectFormWidget::on_alphaSlider_sliderReleased()
 {
     KelvaneCanvasScene* canvas = scene();
-    if (!canvas || alphaSpinBox->value() == shownValues[3])
+    if (!canvas || ui.alphaSpinBox->value() == shownValues[3])
         return;
     if (alphaBase == 0.0)
         alphaBase = 1.0;
-    const double ratio = (alphaSlider->value() / 100000.0) / alphaBase;
+    const double ratio = (ui.alphaSlider->value() / 100000.0) / alphaBase;
     int targets = 0;
     ObjectGraphicsProxy* only = nullptr;
     for (ObjectGraphicsProxy* item : qAsConst(alphaProxies)) {
@@ -518,7 +439,7 @@ void ObjectFormWidget::createUndo(const QString& text, bool isResize)
     ObjectGraphicsProxy* first = box->childSprite(0);
     const QString macro = count == 1 && first ? first->name() + QLatin1Char(' ') + text
                                               : QString::number(count) + QStringLiteral(" objects ") + text;
-    stack->beginMacro(macro);
+    UndoMacroGuard guard(stack, macro);
     stack->push(new RefreshTimelineCommand(document, false));
     stack->push(new ObjectSelectionCommand(canvas, false, false, false));
     box->setBoxToChildren(true);
@@ -542,6 +463,6 @@ void ObjectFormWidget::createUndo(const QString& text, bool isResize)
     else
         canvas->createUndoKeysForMandatoryRefs(nullptr, nullptr, nullptr, false, false);
     stack->push(new RefreshTimelineCommand(document, true));
-    stack->endMacro();
+    guard.close();
     box->refreshObjectForm();
 }

@@ -5,13 +5,11 @@
 #include <QVector>
 
 #include "model/displayinfo.h"
+#include "ui_objectformwidget.h"
 
 class KelvaneCanvasScene;
 class QGraphicsScene;
 class ObjectGraphicsProxy;
-class QDial;
-class QDoubleSpinBox;
-class QSlider;
 class TransformControlItemGroup;
 
 // The "Object Properties" dock: position, angle, scales and opacity of the canvas selection.
@@ -40,14 +38,7 @@ public:
     TransformControlItemGroup* transformBox() const;
     ObjectGraphicsProxy* childSprite(int i) const;
 
-    QDoubleSpinBox* xSpinBox = nullptr;
-    QDoubleSpinBox* ySpinBox = nullptr;
-    QDoubleSpinBox* xScaleSpinBox = nullptr;
-    QDoubleSpinBox* yScaleSpinBox = nullptr;
-    QDoubleSpinBox* angleSpinBox = nullptr;
-    QDial* angleDial = nullptr;
-    QDoubleSpinBox* alphaSpinBox = nullptr;
-    QSlider* alphaSlider = nullptr;
+    Ui::ObjectFormWidget ui;
 
     bool refreshing = false;
     double startScaleX = 1.0;

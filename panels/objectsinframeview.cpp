@@ -5,6 +5,7 @@
 #include <QStandardItemModel>
 #include <QWheelEvent>
 
+#include "canvas/editorcontext.h"
 #include "canvas/entityinstance.h"
 #include "canvas/kelvanecanvasscene.h"
 #include "canvas/objectgraphicsproxy.h"
@@ -20,6 +21,8 @@
 #include "model/zorderref.h"
 #include "model/timeline.h"
 #include "model/timelinekey.h"
+#include "panels/listcanvasmirror.h"
+#include "panels/listzoom.h"
 #include "panels/objectlistdelegate.h"
 #include "panels/viewdrag.h"
 
@@ -30,6 +33,9 @@ ObjectsInFrameView::ObjectsInFrameView(QWidget* parent) : QListView(parent)
     setModel(items);
     setItemDelegate(rows);
     setMouseTracking(true);
+    mirror = new ListCanvasMirror(this, [this](QMouseEvent* move) { mouseMoveEvent(move); });
+    connect(mirror, &ListCanvasMirror::hovered, this, &ObjectsInFrameView::hovered);
+    connect(mirror, &ListCanvasMirror::hoverOut, this, &ObjectsInFrameView::hoverOut);
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &ObjectsInFrameView::onSelectionChanged);
     connect(items, &QStandardItemModel::dataChanged, this, &ObjectsInFrameView::modelEdited);
     connect(items, &QStandardItemModel::rowsInserted, this, &ObjectsInFrameView::modelEdited);
@@ -100,7 +106,7 @@ void ObjectsInFrameView::showKey(MainlineKey* key)
 
 KelvaneCanvasScene* ObjectsInFrameView::scene() const
 {
-    return KelvaneSettings::mainScene;
+    return EditorContext::mainScene;
 }
 
 QModelIndex ObjectsInFrameView::indexByName(const QString& name) const
@@ -140,7 +146,7 @@ void ObjectsInFrameView::mousePressEvent(QMouseEvent* event)
 {
     const QModelIndex index = indexAt(event->pos());
     if (index.isValid()) {
-        lastHoveredName = index.data(Qt::DisplayRole).toString();
+        mirror->lastHoveredName = index.data(Qt::DisplayRole).toString();
         dragFromZ = items->rowCount() - 1 - index.row();
         if (!(event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier)))
             if (KelvaneCanvasScene* canvas = scene())
@@ -152,61 +158,31 @@ void ObjectsInFrameView::mousePressEvent(QMouseEvent* event)
 void ObjectsInFrameView::mouseMoveEvent(QMouseEvent* event)
 {
     QListView::mouseMoveEvent(event);
-    KelvaneCanvasScene* canvas = scene();
-    if (!reportHover || event->buttons() != Qt::NoButton || !canvas)
-        return;
-    const QModelIndex index = indexAt(event->pos());
-    if (!index.isValid()) {
-        lastHoveredName.clear();
-        canvas->stopHoverFade();
-        emit hoverOut();
-        return;
-    }
-    const QString name = index.data(Qt::DisplayRole).toString();
-    if (name == lastHoveredName)
-        return;
-    lastHoveredName = name;
-    canvas->startHoverFade(name);
-    emit hovered(name);
+    mirror->pointerMoved(event, scene());
 }
 
 void ObjectsInFrameView::initHover(QString hoveredObject)
 {
-    reportHover = false;
-    // A name without a row takes the mark off the row hovered before, silently.
-    const QModelIndex index = indexByName(hoveredObject);
-    const QPoint at = index.isValid() ? visualRect(index).topLeft() + QPoint(5, 5) : QPoint(-100, -100);
-    QMouseEvent move(QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-    mouseMoveEvent(&move);
+    mirror->showFromElsewhere(indexByName(hoveredObject));
 }
 
 void ObjectsInFrameView::stopHover()
 {
-    if (reportHover)
-        return;
-    reportHover = true;
-    QMouseEvent move(QEvent::MouseMove, QPoint(-100, -100), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-    mouseMoveEvent(&move);
+    mirror->stop();
 }
 
 void ObjectsInFrameView::wheelEvent(QWheelEvent* event)
 {
-    if (event->modifiers() != Qt::ControlModifier) {
+    if (!ListZoom::rows(event, this, rows))
         QListView::wheelEvent(event);
-        return;
-    }
-    rows->rowSize = ObjectListDelegate::zoomedRowSize(rows->rowSize, event->angleDelta().y());
-    setIconSize(QSize(rows->rowSize, rows->rowSize));
-    doItemsLayout();
-    event->accept();
 }
 
 void ObjectsInFrameView::onSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected)
 {
     KelvaneCanvasScene* canvas = scene();
-    if (!canvas || syncingSelection)
+    if (!canvas || mirror->syncingSelection)
         return;
-    syncingSelection = true;
+    mirror->syncingSelection = true;
     if (EntityInstance* instance = canvas->entityInstance(-1)) {
         const bool wasIgnoring = canvas->ignoreSelectionChanges;
         canvas->ignoreSelectionChanges = true;
@@ -234,29 +210,13 @@ void ObjectsInFrameView::onSelectionChanged(const QItemSelection& selected, cons
         box->setBoxToChildren(true);
     }
     canvas->refreshTransformBox(false);
-    syncingSelection = false;
+    mirror->syncingSelection = false;
     emit selectionChanged();
 }
 
 void ObjectsInFrameView::setSelectionToScene()
 {
-    KelvaneCanvasScene* canvas = scene();
-    if (!canvas || syncingSelection)
-        return;
-    syncingSelection = true;
-    QItemSelectionModel* selection = selectionModel();
-    for (int i = 0; i < canvas->instTimelineProxyCount(); ++i) {
-        ObjectGraphicsProxy* item = canvas->instTimelineProxyFromIndex(i);
-        if (!item)
-            continue;
-        const QModelIndex index = indexByName(item->name());
-        if (index.isValid() && selection->isSelected(index) != item->isSelected())
-            selection->select(index, item->isSelected() ? QItemSelectionModel::Select : QItemSelectionModel::Deselect);
-    }
-    const QModelIndexList chosen = selection->selectedIndexes();
-    if (chosen.size() == 1)
-        selection->setCurrentIndex(chosen.first(), QItemSelectionModel::NoUpdate);
-    syncingSelection = false;
+    mirror->selectAsCanvas(scene(), [this](const QString& name) { return indexByName(name); });
 }
 
 void ObjectsInFrameView::on_listView_dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight)
@@ -296,22 +256,17 @@ void ObjectsInFrameView::dragEnterEvent(QDragEnterEvent* event)
 
 void ObjectsInFrameView::dragMoveEvent(QDragMoveEvent* event)
 {
-    if (!ViewDrag::isOwn(event, this) || selectionModel()->selectedIndexes().size() > 1) {
-        event->setDropAction(Qt::IgnoreAction);
-        event->ignore();
+    if (!ViewDrag::takesOwnSingle(event, this))
         return;
-    }
     event->setDropAction(Qt::MoveAction);
     event->accept();
-    emit dragging(lastHoveredName, items->rowCount() - slotAt(event->pos()));
+    emit dragging(mirror->lastHoveredName, items->rowCount() - slotAt(event->pos()));
 }
 
 void ObjectsInFrameView::dropEvent(QDropEvent* event)
 {
-    if (!ViewDrag::isOwn(event, this) || selectionModel()->selectedIndexes().size() > 1) {
-        event->ignore();
+    if (!ViewDrag::takesOwnSingle(event, this))
         return;
-    }
     // The rows never move by themselves: the key changes and the list is filled again from it.
     refilling = true;
     const int count = items->rowCount();

@@ -7,6 +7,7 @@
 #include <QVector>
 
 class KelvaneCanvasScene;
+class ListCanvasMirror;
 class MainlineKey;
 class ObjectListDelegate;
 class QStandardItemModel;
@@ -31,9 +32,7 @@ public:
     int slotAt(const QPoint& pos) const;
 
     int dragFromZ = 0;
-    QString lastHoveredName;
-    bool syncingSelection = false;
-    bool reportHover = true;
+    ListCanvasMirror* mirror = nullptr;
     bool refilling = false;
 
 public slots:

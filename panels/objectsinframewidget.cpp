@@ -1,13 +1,14 @@
 #include "panels/objectsinframewidget.h"
 
 #include <QUndoStack>
-#include <QVBoxLayout>
 
+#include "canvas/editorcontext.h"
 #include "canvas/entityinstance.h"
 #include "canvas/kelvanecanvasscene.h"
 #include "canvas/objectselectioncommand.h"
 #include "document/commands/refreshtimelinecommand.h"
 #include "document/commands/refs/changezordercommand.h"
+#include "document/commands/undomacroguard.h"
 #include "document/kelxdata.h"
 #include "model/animation.h"
 #include "model/kelvanesettings.h"
@@ -20,42 +21,9 @@
 
 ObjectsInFrameWidget::ObjectsInFrameWidget(QWidget* parent) : QDockWidget(parent)
 {
-    setObjectName(QStringLiteral("ObjectsInFrameWidget"));
-    setWindowTitle(tr("Z-order"));
-    resize(102, 95);
-    setMinimumSize(80, 0);
-    setMaximumWidth(1200);
-    setAcceptDrops(false);
-    setAutoFillBackground(true);
-    setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
-    setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
+    ui.setupUi(this);
 
-    auto* contents = new QWidget(this);
-    contents->setObjectName(QStringLiteral("dockWidgetContents"));
-    contents->setAcceptDrops(true);
-    contents->setAutoFillBackground(true);
-    auto* layout = new QVBoxLayout(contents);
-    layout->setObjectName(QStringLiteral("verticalLayout"));
-    layout->setSpacing(0);
-    layout->setContentsMargins(0, 0, 0, 0);
-    listView = new ObjectsInFrameView(contents);
-    listView->setObjectName(QStringLiteral("listView"));
-    listView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    listView->setDragEnabled(true);
-    listView->setDragDropMode(QAbstractItemView::InternalMove);
-    listView->setDefaultDropAction(Qt::IgnoreAction);
-    listView->setAlternatingRowColors(true);
-    listView->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    listView->setIconSize(QSize(50, 50));
-    listView->setTextElideMode(Qt::ElideRight);
-    listView->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    listView->setMovement(QListView::Snap);
-    listView->setLayoutMode(QListView::Batched);
-    listView->setUniformItemSizes(true);
-    layout->addWidget(listView);
-    setWidget(contents);
-
-    connect(listView, &ObjectsInFrameView::dropped, this, &ObjectsInFrameWidget::changeZOrder);
+    connect(ui.listView, &ObjectsInFrameView::dropped, this, &ObjectsInFrameWidget::changeZOrder);
     connect(this, &QDockWidget::topLevelChanged, this, &ObjectsInFrameWidget::on_topLevelChanged);
 }
 
@@ -66,7 +34,7 @@ MainlineKey* ObjectsInFrameWidget::mainlineKey() const
 
 KelvaneCanvasScene* ObjectsInFrameWidget::scene() const
 {
-    return KelvaneSettings::mainScene;
+    return EditorContext::mainScene;
 }
 
 void ObjectsInFrameWidget::on_topLevelChanged(bool floating)
@@ -77,7 +45,7 @@ void ObjectsInFrameWidget::on_topLevelChanged(bool floating)
 void ObjectsInFrameWidget::showKey(MainlineKey* key)
 {
     currentKey = key->address();
-    listView->showKey(key);
+    ui.listView->showKey(key);
 }
 
 void ObjectsInFrameWidget::refreshToEntityInstance(EntityInstance* entityInstance)
@@ -87,22 +55,22 @@ void ObjectsInFrameWidget::refreshToEntityInstance(EntityInstance* entityInstanc
         entityInstance = canvas->entityInstance(-1);
     if (!entityInstance || !entityInstance->animation())
         return;
-    listView->refilling = true;
+    ui.listView->refilling = true;
     if (MainlineKey* key = entityInstance->animation()->mainlineKeyFromTime(entityInstance->currentTime(false), false))
         showKey(key);
-    listView->setSelectionToScene();
-    listView->refilling = false;
+    ui.listView->setSelectionToScene();
+    ui.listView->refilling = false;
 }
 
 void ObjectsInFrameWidget::refreshToEntityInstance(MainlineKey* key)
 {
-    listView->refilling = true;
+    ui.listView->refilling = true;
     if (!key)
         key = mainlineKey();
     if (key)
         showKey(key);
-    listView->setSelectionToScene();
-    listView->refilling = false;
+    ui.listView->setSelectionToScene();
+    ui.listView->refilling = false;
 }
 
 void ObjectsInFrameWidget::changeZOrder(int from, int to)
@@ -120,8 +88,8 @@ void ObjectsInFrameWidget::changeZOrder(int from, int to)
     if (!stack || !object || to < 0 || to >= key->zRefCount())
         return;
     KelvaneCanvasScene* canvas = scene();
-    stack->beginMacro(object->name() + QStringLiteral(" z-order changed from ") + QString::number(from)
-                      + QStringLiteral(" to ") + QString::number(to));
+    UndoMacroGuard guard(stack, object->name() + QStringLiteral(" z-order changed from ") + QString::number(from)
+                                    + QStringLiteral(" to ") + QString::number(to));
     stack->push(new RefreshTimelineCommand(document, false));
     Animation* animation = key->parentAnimation();
     EntityInstance* instance = canvas ? canvas->entityInstance(-1) : nullptr;
@@ -132,5 +100,4 @@ void ObjectsInFrameWidget::changeZOrder(int from, int to)
     stack->push(new ChangeZOrderCommand(*key, from, to));
     stack->push(new ObjectSelectionCommand(canvas, true, false, false));
     stack->push(new RefreshTimelineCommand(document, true));
-    stack->endMacro();
 }

@@ -4,11 +4,11 @@
 #include <QDockWidget>
 
 #include "model/address.h"
+#include "ui_objectsinframewidget.h"
 
 class EntityInstance;
 class KelvaneCanvasScene;
 class MainlineKey;
-class ObjectsInFrameView;
 
 // The "Z-order" dock: the objects of the mainline key shown on the canvas in drawing
 // order. Moving a row, or one of the Edit menu's z-order moves, changes the object's
@@ -23,7 +23,7 @@ public:
     MainlineKey* mainlineKey() const;
     KelvaneCanvasScene* scene() const;
 
-    ObjectsInFrameView* listView = nullptr;
+    Ui::ObjectsInFrameWidget ui;
 
 public slots:
     void refreshToEntityInstance(EntityInstance* entityInstance);

@@ -5,15 +5,10 @@
 #include <QDockWidget>
 #include <QVector>
 
-class FileAndSpriteSheetWidget;
+#include "ui_palettedockwidget.h"
+
 class FileView;
 class KelxData;
-class PersistentTableView;
-class QCheckBox;
-class QComboBox;
-class QLabel;
-class QPushButton;
-class QTabWidget;
 
 // The file palette dock: the Alt + click tool, the project's files and sprite-sheet frames
 // to drag onto the canvas, and the table of the current entity's objects.
@@ -32,20 +27,7 @@ public:
     FileView* fileview() const;
     KelxData* model() const;
 
-    QLabel* label_2 = nullptr;
-    QComboBox* comboBox = nullptr;
-    QTabWidget* tabWidget = nullptr;
-    QWidget* tab = nullptr;
-    QLabel* label_3 = nullptr;
-    QPushButton* copyPivotButton = nullptr;
-    QPushButton* pastePivotButton = nullptr;
-    QPushButton* reloadImagesButton = nullptr;
-    FileAndSpriteSheetWidget* spriteAndSpriteSheetWidget = nullptr;
-    QLabel* label = nullptr;
-    QComboBox* newItemsAsCombo = nullptr;
-    QWidget* tab_2 = nullptr;
-    QCheckBox* showUsedObjectsCheckBox = nullptr;
-    PersistentTableView* tableView = nullptr;
+    Ui::PaletteDockWidget ui;
 
     QColor toolTextColor;
     QVector<QString> toolItemTexts;

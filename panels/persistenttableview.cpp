@@ -1,9 +1,7 @@
 #include "panels/persistenttableview.h"
 
 #include <QCheckBox>
-#include <QDrag>
 #include <QHeaderView>
-#include <QLabel>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -14,11 +12,13 @@
 #include <QWheelEvent>
 
 #include "canvas/canvasdroppayload.h"
+#include "canvas/editorcontext.h"
 #include "canvas/entityinstance.h"
 #include "canvas/inputstate.h"
 #include "canvas/kelvanecanvasscene.h"
 #include "canvas/objectgraphicsproxy.h"
 #include "document/commands/structure/renameobjectcommand.h"
+#include "document/commands/undomacroguard.h"
 #include "document/file.h"
 #include "document/folder.h"
 #include "document/kelxdata.h"
@@ -30,6 +30,8 @@
 #include "model/object.h"
 #include "model/timeline.h"
 #include "model/timelinekey.h"
+#include "panels/dragpicture.h"
+#include "panels/listzoom.h"
 #include "panels/palettedockwidget.h"
 
 namespace {
@@ -58,9 +60,9 @@ PersistentTableView::PersistentTableView(QWidget* parent) : QTableView(parent)
     horizontalHeader()->setMinimumSectionSize(16);
     setZoom(20);
     setMouseTracking(true);
-    dragTimer = new QTimer(this);
-    dragTimer->setInterval(16);
-    connect(dragTimer, &QTimer::timeout, this, &PersistentTableView::onFps);
+    dragPicture = new DragPicture(this);
+    connect(dragPicture, &DragPicture::beat, this, &PersistentTableView::onFps);
+    connect(dragPicture, &DragPicture::ended, this, &PersistentTableView::stopDrag);
     refreshTimer = new QTimer(this);
     refreshTimer->setInterval(16);
     refreshTimer->setSingleShot(true);
@@ -74,7 +76,7 @@ QStandardItemModel* PersistentTableView::model() const
 
 KelvaneCanvasScene* PersistentTableView::scene() const
 {
-    return document ? document->scene() : nullptr;
+    return document ? EditorContext::mainScene : nullptr;
 }
 
 EntityInstance* PersistentTableView::instance() const
@@ -91,7 +93,7 @@ Entity* PersistentTableView::entity() const
 
 bool PersistentTableView::showUsedObjects() const
 {
-    return paletteDock && paletteDock->showUsedObjectsCheckBox->isChecked();
+    return paletteDock && paletteDock->ui.showUsedObjectsCheckBox->isChecked();
 }
 
 Object* PersistentTableView::object(int row, bool byRecordedName) const
@@ -320,12 +322,8 @@ void PersistentTableView::setSelectionToScene(QString name, bool fullColorRefres
 
 void PersistentTableView::wheelEvent(QWheelEvent* event)
 {
-    if (event->modifiers() & Qt::ControlModifier) {
-        setZoom(zoom + event->angleDelta().y() / 15);
-        event->accept();
-        return;
-    }
-    QTableView::wheelEvent(event);
+    if (!ListZoom::icons(event, zoom, [this](int size) { setZoom(size); }))
+        QTableView::wheelEvent(event);
 }
 
 void PersistentTableView::mouseDoubleClickEvent(QMouseEvent* event)
@@ -392,11 +390,10 @@ void PersistentTableView::combineSelectedWith()
     }
     Object* target = shown->objectFromName(combineTarget);
     QUndoStack* stack = document ? document->undoStack() : nullptr;
-    if (stack)
-        stack->beginMacro(QStringLiteral("combined objects into '") + combineTarget + QLatin1Char('\''));
+    UndoMacroGuard guard(stack, QStringLiteral("combined objects into '") + combineTarget + QLatin1Char('\''));
     shown->combineObjectsCommand(objects, target);
+    guard.close();
     if (stack) {
-        stack->endMacro();
         // A refused combine leaves an empty step, which goes again.
         QUndoCommand* top = const_cast<QUndoCommand*>(stack->command(stack->index() - 1));
         if (top && top->childCount() == 0) {
@@ -415,7 +412,7 @@ void PersistentTableView::mouseMoveEvent(QMouseEvent* event)
 {
     if (event->buttons() == Qt::NoButton) {
         QTableView::mouseMoveEvent(event);
-        if (dragTimer->isActive())
+        if (dragPicture->isBeating())
             stopDrag();
         const QModelIndex index = indexAt(event->pos());
         KelvaneCanvasScene* canvas = scene();
@@ -444,7 +441,7 @@ void PersistentTableView::mouseMoveEvent(QMouseEvent* event)
         }
         return;
     }
-    if (event->buttons() == Qt::LeftButton && !dragLabel)
+    if (event->buttons() == Qt::LeftButton && !dragPicture->label)
         startDrag(event);
 }
 
@@ -462,45 +459,20 @@ void PersistentTableView::startDrag(QMouseEvent* event)
         if (picture.isNull())
             return;
     }
-    auto* drag = new QDrag(this);
     auto* data = new QMimeData;
-    dragLabel = new QLabel(viewport());
-    dragLabel->setAttribute(Qt::WA_TranslucentBackground);
-    dragOffsetX = 0;
-    dragOffsetY = 0;
-    int folderId = -1;
-    int fileId = -1;
-    double pivotX = 0.0;
-    double pivotY = 0.0;
-    if (image) {
-        dragLabel->setPixmap(picture);
-        dragLabel->resize(picture.size());
-        drag->setPixmap(QPixmap());
-        dragOffsetX = int(picture.width() * image->defaultPivotX());
-        dragOffsetY = int(picture.height() * image->defaultPivotY());
-        drag->setHotSpot(QPoint(dragOffsetX, dragOffsetY));
-        folderId = image->parentFolder() ? image->parentFolder()->id() : -1;
-        fileId = image->id();
-        pivotX = image->defaultPivotX();
-        pivotY = image->defaultPivotY();
-    }
-    dragName = dragged->name();
     data->setData(CanvasDropPayload::objectInstanceFormat,
-                  CanvasDropPayload::objectInstance(folderId, fileId, pivotX, pivotY, dragged->row()));
-    drag->setMimeData(data);
-    connect(drag, &QObject::destroyed, this, &PersistentTableView::stopDrag);
-    dragTimer->start();
-    dragLabel->show();
-    onFps();
-    drag->exec(Qt::MoveAction);
+                  CanvasDropPayload::objectInstance(image && image->parentFolder() ? image->parentFolder()->id() : -1,
+                                                    image ? image->id() : -1, image ? image->defaultPivotX() : 0.0,
+                                                    image ? image->defaultPivotY() : 0.0, dragged->row()));
+    dragName = dragged->name();
+    dragPicture->exec(data, picture, image);
 }
 
 void PersistentTableView::onFps()
 {
-    if (!dragLabel)
+    if (!dragPicture->label)
         return;
-    const QPoint cursor = viewport()->mapFromGlobal(InputState::cursorPos());
-    dragLabel->move(cursor - QPoint(dragOffsetX, dragOffsetY));
+    const QPoint cursor = dragPicture->follow();
     if (!viewport()->rect().contains(cursor)) {
         EntityInstance* current = instance();
         KelvaneCanvasScene* canvas = scene();
@@ -525,12 +497,7 @@ void PersistentTableView::mouseReleaseEvent(QMouseEvent* event)
 
 void PersistentTableView::stopDrag()
 {
-    if (dragTimer->isActive())
-        dragTimer->stop();
-    if (dragLabel) {
-        dragLabel->deleteLater();
-        dragLabel = nullptr;
-    }
+    dragPicture->stop();
 }
 
 QMenu* PersistentTableView::lastMenu() const

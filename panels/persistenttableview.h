@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QTableView>
 
+class DragPicture;
 class Entity;
 class EntityInstance;
 class File;
@@ -12,7 +13,6 @@ class KelvaneCanvasScene;
 class KelxData;
 class Object;
 class PaletteDockWidget;
-class QLabel;
 class QMenu;
 class QStandardItem;
 class QStandardItemModel;
@@ -34,10 +34,7 @@ public:
     int zoom = 20;
     PaletteDockWidget* paletteDock = nullptr;
     QString combineTarget;
-    QLabel* dragLabel = nullptr;
-    int dragOffsetX = 0;
-    int dragOffsetY = 0;
-    QTimer* dragTimer = nullptr;
+    DragPicture* dragPicture = nullptr;
     QTimer* refreshTimer = nullptr;
     bool refreshPending = false;
     QPersistentModelIndex editIndex;

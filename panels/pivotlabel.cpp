@@ -3,6 +3,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "canvas/editorcontext.h"
 #include "canvas/entityinstance.h"
 #include "canvas/objectgraphicsproxy.h"
 #include "document/file.h"
@@ -14,7 +15,7 @@ namespace {
 // Shows the current instance again with the files' pivots as they now are.
 void reposeMainInstance()
 {
-    if (EntityInstance* instance = KelvaneSettings::mainInstance())
+    if (EntityInstance* instance = EditorContext::mainInstance())
         instance->refresh(false, false, true, false, KelvaneSettings::updateStamp(), false,
                           EntityInstance::identityInfo(), nullptr, 0.0, false, nullptr);
 }
@@ -39,7 +40,7 @@ void PivotLabel::setup(File* newFile)
     setSize(shownPixmap.width(), shownPixmap.height());
     emit pivotPointChanged(pivotX, pivotY);
     livePreview = false;
-    EntityInstance* instance = KelvaneSettings::mainInstance();
+    EntityInstance* instance = EditorContext::mainInstance();
     for (int i = 0; instance && i < instance->timelineProxyCount(); ++i) {
         ObjectGraphicsProxy* item = instance->timelineProxyFromIndex(i);
         if (!item)

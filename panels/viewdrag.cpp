@@ -43,3 +43,12 @@ bool ViewDrag::isOwn(const QDropEvent* event, const QAbstractItemView* view)
     const QMimeData* data = event ? event->mimeData() : nullptr;
     return data && data->data(OWN_ROWS) == mark(view);
 }
+
+bool ViewDrag::takesOwnSingle(QDropEvent* event, const QAbstractItemView* view)
+{
+    if (isOwn(event, view) && view->selectionModel()->selectedIndexes().size() <= 1)
+        return true;
+    event->setDropAction(Qt::IgnoreAction);
+    event->ignore();
+    return false;
+}

@@ -15,6 +15,9 @@ public:
     static void start(QAbstractItemView* view, Qt::DropActions actions);
     // Whether the drag dropping (or moving) here carries rows of this view.
     static bool isOwn(const QDropEvent* event, const QAbstractItemView* view);
+    // Whether it carries this view's rows while one row at most is selected; any other drag
+    // is refused here, with no action.
+    static bool takesOwnSingle(QDropEvent* event, const QAbstractItemView* view);
 };
 
 #endif

@@ -10,7 +10,7 @@ table=cmake/layers.txt
 
 floors=()     # floor index -> name
 patterns=()   # "index pattern" pairs
-folders=()    # top folders the floors name
+folders=()    # top folders the floors name, each once
 outside=" "   # top folders of sources that are not built into the floors
 while IFS= read -r line; do
     line=${line%%#*}
@@ -20,7 +20,11 @@ while IFS= read -r line; do
             floors+=("$name")
             for p in ${line#*:}; do
                 patterns+=("$(( ${#floors[@]} - 1 )) $p")
-                [[ "$p" == */ && "$p" != \** ]] && folders+=("${p%%/*}")
+                # Several floors may lie in one top folder (document/, document/commands/):
+                # it is read once, so that each refusal is printed once.
+                if [[ "$p" == */ && "$p" != \** && " ${folders[*]} " != *" ${p%%/*} "* ]]; then
+                    folders+=("${p%%/*}")
+                fi
             done ;;
         outside:*)
             for p in ${line#*:}; do outside+="${p%/} "; done ;;

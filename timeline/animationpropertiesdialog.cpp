@@ -2,18 +2,16 @@
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
-#include <QFormLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QSet>
 #include <QSpinBox>
 #include <QUndoStack>
-#include <QVBoxLayout>
 
 #include "document/commands/animation/changeanimationproperycommand.h"
 #include "document/commands/keys/setmainlinekeytimecommand.h"
 #include "document/commands/keys/sortkeyscommand.h"
 #include "document/commands/refreshtimelinecommand.h"
+#include "document/commands/undomacroguard.h"
 #include "document/kelxdata.h"
 #include "document/prompts.h"
 #include "document/sharedfunctions.h"
@@ -23,45 +21,10 @@
 
 AnimationPropertiesDialog::AnimationPropertiesDialog(QWidget* parent, Animation* target) : QDialog(parent)
 {
-    setObjectName(QStringLiteral("AnimationPropertiesDialog"));
-    setWindowTitle(QStringLiteral("Animation Properties"));
-    resize(291, 147);
-    QVBoxLayout* verticalLayout = new QVBoxLayout(this);
-    verticalLayout->setObjectName(QStringLiteral("verticalLayout"));
-    QFormLayout* formLayout = new QFormLayout;
-    formLayout->setObjectName(QStringLiteral("formLayout"));
-    QLabel* label = new QLabel(QStringLiteral("name"), this);
-    label->setObjectName(QStringLiteral("label"));
-    nameLineEdit = new QLineEdit(this);
-    nameLineEdit->setObjectName(QStringLiteral("nameLineEdit"));
-    formLayout->setWidget(0, QFormLayout::LabelRole, label);
-    formLayout->setWidget(0, QFormLayout::FieldRole, nameLineEdit);
-    QLabel* label2 = new QLabel(QStringLiteral("length"), this);
-    label2->setObjectName(QStringLiteral("label_2"));
-    lengthSpinBox = new QSpinBox(this);
-    lengthSpinBox->setObjectName(QStringLiteral("lengthSpinBox"));
-    lengthSpinBox->setRange(0, 680000000);
-    lengthSpinBox->setSuffix(QStringLiteral("ms"));
-    formLayout->setWidget(2, QFormLayout::LabelRole, label2);
-    formLayout->setWidget(2, QFormLayout::FieldRole, lengthSpinBox);
-    stretchInvervalsCheckBox = new QCheckBox(QStringLiteral("strech key intervals to new animation length"), this);
-    stretchInvervalsCheckBox->setObjectName(QStringLiteral("stretchInvervalsCheckBox"));
-    stretchInvervalsCheckBox->setChecked(true);
-    stretchInvervalsCheckBox->setEnabled(false);
-    formLayout->setWidget(3, QFormLayout::FieldRole, stretchInvervalsCheckBox);
-    QLabel* label3 = new QLabel(QString(), this);
-    label3->setObjectName(QStringLiteral("label_3"));
-    loopingCheckBox = new QCheckBox(QStringLiteral("looping"), this);
-    loopingCheckBox->setObjectName(QStringLiteral("loopingCheckBox"));
-    formLayout->setWidget(4, QFormLayout::LabelRole, label3);
-    formLayout->setWidget(4, QFormLayout::FieldRole, loopingCheckBox);
-    verticalLayout->addLayout(formLayout);
-    buttonBox = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, Qt::Horizontal, this);
-    buttonBox->setObjectName(QStringLiteral("buttonBox"));
-    verticalLayout->addWidget(buttonBox);
+    setupUi(this);
     connect(buttonBox, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttonBox, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    QMetaObject::connectSlotsByName(this);
+    connect(buttonBox, &QDialogButtonBox::accepted, this, &AnimationPropertiesDialog::on_buttonBox_accepted);
 
     if (!target) {
         deleteLater();
@@ -139,7 +102,7 @@ void AnimationPropertiesDialog::on_buttonBox_accepted()
     if (lengthChanged && stretchInvervalsCheckBox->isChecked() && refuseStretch(target, lengthSpinBox->value()))
         return;
     QUndoStack* stack = document->undoStack();
-    stack->beginMacro(QStringLiteral("Animation '") + oldName + QStringLiteral("' properties changed."));
+    UndoMacroGuard guard(stack, QStringLiteral("Animation '") + oldName + QStringLiteral("' properties changed."));
     if (nameChanged) {
         Entity* entity = target->parentEntity();
         const QString name = entity ? uniqueName(nameLineEdit->text(), entity->animationNames(-1))
@@ -167,5 +130,4 @@ void AnimationPropertiesDialog::on_buttonBox_accepted()
     }
     if (loopChanged)
         stack->push(new ChangeAnimationProperyCommand(target, 2, loopingCheckBox->isChecked() ? 1 : 0));
-    stack->endMacro();
 }

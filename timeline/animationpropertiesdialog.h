@@ -5,14 +5,12 @@
 
 #include "model/address.h"
 
+#include "ui_animationpropertiesdialog.h"
+
 class Animation;
-class QCheckBox;
-class QDialogButtonBox;
-class QLineEdit;
-class QSpinBox;
 
 // Name, length and looping of an animation; OK applies every change as one undo macro.
-class AnimationPropertiesDialog : public QDialog
+class AnimationPropertiesDialog : public QDialog, public Ui::AnimationPropertiesDialog
 {
     Q_OBJECT
 public:
@@ -24,12 +22,6 @@ public:
     static bool canStretch(Animation* animation, int newLength);
     // True, after telling the user why, when a stretch to the new length must be refused.
     static bool refuseStretch(Animation* animation, int newLength);
-
-    QLineEdit* nameLineEdit = nullptr;
-    QSpinBox* lengthSpinBox = nullptr;
-    QCheckBox* stretchInvervalsCheckBox = nullptr;
-    QCheckBox* loopingCheckBox = nullptr;
-    QDialogButtonBox* buttonBox = nullptr;
 
 public slots:
     void refreshStretchCheckBox(int value);

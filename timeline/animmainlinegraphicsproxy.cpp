@@ -6,12 +6,15 @@
 #include <QTime>
 #include <QUndoStack>
 
+#include "canvas/editorcontext.h"
 #include "canvas/entityinstance.h"
 #include "canvas/kelvanecanvasscene.h"
 #include "canvas/objectselectioncommand.h"
+#include "canvas/scenecopy.h"
 #include "document/commands/keys/deletemainlinekeycommand.h"
 #include "document/commands/keys/deletetimelinekeycommand.h"
 #include "document/commands/refreshtimelinecommand.h"
+#include "document/commands/undomacroguard.h"
 #include "document/kelxdata.h"
 #include "model/animation.h"
 #include "model/kelvanesettings.h"
@@ -19,6 +22,7 @@
 #include "model/timeline.h"
 #include "model/timelinekey.h"
 #include "timeline/curveeditordialog.h"
+#include "timeline/curvefloater.h"
 #include "timeline/keycurvemenu.h"
 #include "timeline/keyselectioncommand.h"
 #include "timeline/refreshvariablescommand.h"
@@ -209,7 +213,7 @@ void AnimMainlineGraphicsProxy::enactChangesCommand(bool passOn)
 
 void AnimMainlineGraphicsProxy::setCurveEditorToKey(TimelineKeyGraphicsProxy* item)
 {
-    KelvaneSettings::setCurveFloaterTo(mainlineKeyFromProx(item), item);
+    CurveFloater::showBeside(mainlineKeyFromProx(item), item);
 }
 
 void AnimMainlineGraphicsProxy::showMenu(TimelineKeyGraphicsProxy* item, QPointF scenePos)
@@ -265,7 +269,7 @@ void AnimMainlineGraphicsProxy::copySelected()
         holders.append(row.copiedHolder(length));
     }
     holders.append(metaDataRow.copyOfSelected(length));
-    document->copyKeys(selectedMainlineKeys(), timelineKeys, holders);
+    SceneCopy::copyKeys(document, selectedMainlineKeys(), timelineKeys, holders);
 }
 
 void AnimMainlineGraphicsProxy::deleteSelectedItemsCommand()
@@ -296,14 +300,12 @@ void AnimMainlineGraphicsProxy::deleteSelectedItemsCommand()
     if (goingMainline.isEmpty() && timelineKeyPlaces.isEmpty() && objectKeysSelected == selectedCount)
         return;
 
-    QUndoStack* stack = document->undoStack();
     const QString text = selectedCount == 1 ? QStringLiteral("key deleted")
                                             : QString::number(selectedCount) + QStringLiteral("keys deleted");
-    if (stack)
-        stack->beginMacro(text);
+    UndoMacroGuard step(document->undoStack(), text);
 
     const RowSelection before = overallSelection(false);
-    KelvaneCanvasScene* canvas = KelvaneSettings::mainScene;
+    KelvaneCanvasScene* canvas = EditorContext::mainScene;
     document->pushUndo(new RefreshTimelineCommand(document, false));
     if (canvas)
         document->pushUndo(new ObjectSelectionCommand(canvas, false, false, true));
@@ -347,7 +349,6 @@ void AnimMainlineGraphicsProxy::deleteSelectedItemsCommand()
     TimelineGraphicsProxy::deleteSelectedItemsCommand();
     document->pushUndo(new RefreshTimelineCommand(document, true));
     document->pushUndo(new KeySelectionCommand(view, RowSelection(), true));
-    if (stack)
-        stack->endMacro();
+    step.close();
     view->refreshToEntityInstance(nullptr, false);
 }

@@ -2,9 +2,12 @@
 
 #include <QMenu>
 
+#include "canvas/canvasitems.h"
+#include "canvas/editorcontext.h"
 #include "canvas/kelvanecanvasscene.h"
 #include "canvas/objectgraphicsproxy.h"
 #include "document/commands/refreshtimelinecommand.h"
+#include "document/commands/undomacroguard.h"
 #include "document/kelxdata.h"
 #include "mesh/skininfo.h"
 #include "model/animation.h"
@@ -18,6 +21,7 @@
 #include "model/ui/soundchangedialog.h"
 #include "model/valkey_deprecated.h"
 #include "timeline/curveeditordialog.h"
+#include "timeline/curvefloater.h"
 #include "timeline/keycurvemenu.h"
 #include "timeline/timelinekeygraphicsproxy.h"
 #include "timeline/timelineview.h"
@@ -55,7 +59,7 @@ Timeline* AnimTimelineGraphicsProxy::timeline()
 
 KelvaneCanvasScene* AnimTimelineGraphicsProxy::scene()
 {
-    return KelvaneSettings::mainScene;
+    return EditorContext::mainScene;
 }
 
 void AnimTimelineGraphicsProxy::setTo(Timeline* newTimeline)
@@ -79,7 +83,7 @@ ObjectGraphicsProxy* AnimTimelineGraphicsProxy::sceneProx()
     Timeline* rowTimeline = timeline();
     if (!hasCanvasKind(rowTimeline))
         return nullptr;
-    if (ObjectGraphicsProxy* item = canvasItemAddress->objectGraphicsProxy())
+    if (ObjectGraphicsProxy* item = CanvasItems::objectItem(*canvasItemAddress))
         return item;
     ObjectGraphicsProxy* item = scene() ? scene()->timelineProxy(rowTimeline, nullptr) : nullptr;
     if (item)
@@ -201,7 +205,7 @@ void AnimTimelineGraphicsProxy::selectAllFromSceneSelection()
 void AnimTimelineGraphicsProxy::setCurveEditorToKey(TimelineKeyGraphicsProxy* item)
 {
     if (TimelineKey* key = timelineKeyFromProx(item))
-        KelvaneSettings::setCurveFloaterTo(key, item);
+        CurveFloater::showBeside(key, item);
 }
 
 void AnimTimelineGraphicsProxy::showMenu(TimelineKeyGraphicsProxy* item, QPointF scenePos)
@@ -265,14 +269,10 @@ void AnimTimelineGraphicsProxy::performSpecialActionAtTime(int time)
     TimelineKey key = sound ? TimelineKey(FileInfo(document->file(document->filePath() + object->soundFile(), false)),
                                           transform, TweenInfo(), time, EntityInfo(), ValKey_DEPRECATED(), SkinInfo())
                             : TimelineKey(transform, time);
-    QUndoStack* stack = document->undoStack();
     const QString text = QStringLiteral("added ") + (sound ? QStringLiteral("sound") : QStringLiteral("event"))
                          + QStringLiteral(" trigger ") + rowTimeline->name();
-    if (stack)
-        stack->beginMacro(text);
+    UndoMacroGuard step(document->undoStack(), text);
     document->pushUndo(new RefreshTimelineCommand(document, false));
-    rowTimeline->createUndoFromKey(key, document->scene(), false, false, false);
+    rowTimeline->createUndoFromKey(key, EditorContext::mainScene, false, false, false);
     document->pushUndo(new RefreshTimelineCommand(document, true));
-    if (stack)
-        stack->endMacro();
 }

@@ -3,12 +3,10 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFile>
-#include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QVBoxLayout>
 
 #include "document/prompts.h"
 #include "model/animation.h"
@@ -20,7 +18,12 @@
 
 ApplyLipSyncDialog::ApplyLipSyncDialog(QWidget* parent, TimelineKey* soundKey) : QDialog(parent), soundKey(soundKey)
 {
-    setupUi();
+    setupUi(this);
+    connect(buttonBox, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttonBox, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(chooseFileButton, &QPushButton::clicked, this, &ApplyLipSyncDialog::on_chooseFileButton_clicked);
+    connect(fileLineEdit, &QLineEdit::textChanged, this, &ApplyLipSyncDialog::on_fileLineEdit_textChanged);
+    connect(buttonBox, &QDialogButtonBox::accepted, this, &ApplyLipSyncDialog::on_buttonBox_accepted);
     buttonBox->button(QDialogButtonBox::Ok)->setText(tr("Apply"));
 
     Animation* animation = soundKey ? soundKey->parentAnimation() : nullptr;
@@ -39,42 +42,6 @@ ApplyLipSyncDialog::ApplyLipSyncDialog(QWidget* parent, TimelineKey* soundKey) :
         this->soundKey = nullptr;
         deleteLater();
     }
-}
-
-void ApplyLipSyncDialog::setupUi()
-{
-    setObjectName(QStringLiteral("ApplyLipSyncDialog"));
-    setWindowTitle(tr("Apply Lip Sync"));
-    resize(317, 128);
-    verticalLayout = new QVBoxLayout(this);
-    verticalLayout->setObjectName(QStringLiteral("verticalLayout"));
-    formLayout = new QFormLayout;
-    formLayout->setObjectName(QStringLiteral("formLayout"));
-    formLayout->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
-    chooseFileButton = new QPushButton(tr("Set Lip Sync File"), this);
-    chooseFileButton->setObjectName(QStringLiteral("chooseFileButton"));
-    fileLineEdit = new QLineEdit(this);
-    fileLineEdit->setObjectName(QStringLiteral("fileLineEdit"));
-    formLayout->addRow(chooseFileButton, fileLineEdit);
-    label = new QLabel(tr("Mouth Timeline"), this);
-    label->setObjectName(QStringLiteral("label"));
-    mouthTimelineComboBox = new QComboBox(this);
-    mouthTimelineComboBox->setObjectName(QStringLiteral("mouthTimelineComboBox"));
-    formLayout->addRow(label, mouthTimelineComboBox);
-    label_2 = new QLabel(tr("Papagayo FPS"), this);
-    label_2->setObjectName(QStringLiteral("label_2"));
-    fpsSpinBox = new QSpinBox(this);
-    fpsSpinBox->setObjectName(QStringLiteral("fpsSpinBox"));
-    fpsSpinBox->setRange(1, 120);
-    fpsSpinBox->setValue(24);
-    formLayout->addRow(label_2, fpsSpinBox);
-    verticalLayout->addLayout(formLayout);
-    buttonBox = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, Qt::Horizontal, this);
-    buttonBox->setObjectName(QStringLiteral("buttonBox"));
-    verticalLayout->addWidget(buttonBox);
-    connect(buttonBox, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttonBox, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    QMetaObject::connectSlotsByName(this);
 }
 
 void ApplyLipSyncDialog::on_chooseFileButton_clicked()

@@ -3,33 +3,17 @@
 
 #include <QDialog>
 
-class QComboBox;
-class QDialogButtonBox;
-class QFormLayout;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QSpinBox;
-class QVBoxLayout;
+#include "ui_applylipsyncdialog.h"
+
 class TimelineKey;
 
 // Asks for a lip-sync file, the mouth timeline and the file's frame rate,
 // then makes the mouth keys from the sound key it was opened for.
-class ApplyLipSyncDialog : public QDialog
+class ApplyLipSyncDialog : public QDialog, public Ui::ApplyLipSyncDialog
 {
     Q_OBJECT
 public:
     ApplyLipSyncDialog(QWidget* parent, TimelineKey* soundKey);
-
-    QVBoxLayout* verticalLayout = nullptr;
-    QFormLayout* formLayout = nullptr;
-    QPushButton* chooseFileButton = nullptr;
-    QLineEdit* fileLineEdit = nullptr;
-    QLabel* label = nullptr;
-    QComboBox* mouthTimelineComboBox = nullptr;
-    QLabel* label_2 = nullptr;
-    QSpinBox* fpsSpinBox = nullptr;
-    QDialogButtonBox* buttonBox = nullptr;
 
 private slots:
     void on_chooseFileButton_clicked();
@@ -37,8 +21,6 @@ private slots:
     void on_buttonBox_accepted();
 
 private:
-    void setupUi();
-
     TimelineKey* soundKey;
 };
 

@@ -75,7 +75,7 @@ CurveEditorDialog::CurveEditorDialog(QWidget* parent, TweenableKey* key, LineTim
 
 void CurveEditorDialog::setUp()
 {
-    setupUi();
+    setupUi(this);
     mainView->editorDialog = this;
     rightPanel->curveView = mainView;
     valueBoxes = {c1SpinBox, c2SpinBox, c3SpinBox, c4SpinBox};
@@ -99,6 +99,14 @@ void CurveEditorDialog::setUp()
                                                            cPointLabel, cPointLine, cPointLine2})
         keepRoomWhenHidden(widget);
 
+    const auto valueChanged = QOverload<double>::of(&QDoubleSpinBox::valueChanged);
+    connect(c1SpinBox, valueChanged, this, &CurveEditorDialog::on_c1SpinBox_valueChanged);
+    connect(c2SpinBox, valueChanged, this, &CurveEditorDialog::on_c2SpinBox_valueChanged);
+    connect(c3SpinBox, valueChanged, this, &CurveEditorDialog::on_c3SpinBox_valueChanged);
+    connect(c4SpinBox, valueChanged, this, &CurveEditorDialog::on_c4SpinBox_valueChanged);
+    connect(constrainCurveCheckBox, &QCheckBox::toggled, this, &CurveEditorDialog::on_constrainCurveCheckBox_toggled);
+    connect(applyButton, &QPushButton::clicked, this, &CurveEditorDialog::on_applyButton_clicked);
+    connect(cancelButton, &QPushButton::clicked, this, &CurveEditorDialog::on_cancelButton_clicked);
     connect(mainView, &CurveView::zoomChecked, rightPanel, QOverload<>::of(&QWidget::repaint));
     connect(animateCheckBox, &QCheckBox::toggled, mainView, &CurveView::setAnimationPlaying);
     connect(lengthSlider, &QSlider::valueChanged, mainView, &CurveView::setSampleLength);
@@ -112,171 +120,10 @@ void CurveEditorDialog::setUp()
         connect(animateCheckBox, &QCheckBox::toggled, lengthControl, &QWidget::setVisible);
     framesSpinBox->setOptions(5, false, false);
 
-    curveTypeGroup = new QButtonGroup(this);
-    for (QRadioButton* button : {curveTypeInstant, curveTypeLinear, curveType1D, curveTypeBezier})
-        curveTypeGroup->addButton(button);
-    degreeGroup = new QButtonGroup(this);
-    for (QRadioButton* button : {c1Radio, c2Radio, c3Radio, c4Radio})
-        degreeGroup->addButton(button);
     connect(curveTypeGroup, QOverload<QAbstractButton*>::of(&QButtonGroup::buttonClicked), this,
             &CurveEditorDialog::changeCurveType);
     connect(degreeGroup, QOverload<QAbstractButton*>::of(&QButtonGroup::buttonClicked), this,
             QOverload<QAbstractButton*>::of(&CurveEditorDialog::setVisibleBoxLevel));
-}
-
-void CurveEditorDialog::setupUi()
-{
-    setObjectName(QStringLiteral("CurveEditorDialog"));
-    setWindowTitle(tr("Easing Curve Editor"));
-    resize(560, 420);
-    auto named = [](QWidget* widget, const char* name) {
-        widget->setObjectName(QLatin1String(name));
-        return widget;
-    };
-    auto* layout = new QHBoxLayout(this);
-
-    // The plots: the curve in the middle, the frame strip right of it.
-    auto* plots = new QGridLayout;
-    leftPanel = new QGraphicsView(this);
-    named(leftPanel, "leftPanel");
-    mainView = new CurveView(this);
-    named(mainView, "mainView");
-    // Room to take and drag the handles.
-    mainView->setMinimumSize(240, 240);
-    rightPanel = new CurveFrameView(this);
-    named(rightPanel, "rightPanel");
-    rightPanel->setMaximumWidth(46);
-    bottomPanel = new QGraphicsView(this);
-    named(bottomPanel, "bottomPanel");
-    bottomPanel->setMaximumHeight(50);
-    label_9 = new QLabel(tr("frames"), this);
-    named(label_9, "label_9");
-    framesSpinBox = new DraggableSpinBox(this);
-    named(framesSpinBox, "framesSpinBox");
-    framesSpinBox->setRange(0, 30);
-    framesSpinBox->setValue(8);
-    plots->addWidget(leftPanel, 0, 0);
-    plots->addWidget(mainView, 0, 1);
-    plots->addWidget(rightPanel, 0, 2);
-    plots->addWidget(bottomPanel, 1, 1);
-    auto* frames = new QVBoxLayout;
-    frames->addWidget(label_9);
-    frames->addWidget(framesSpinBox);
-    plots->addLayout(frames, 1, 2);
-    plots->setRowStretch(0, 90);
-    plots->setRowStretch(1, 10);
-    layout->addLayout(plots, 1);
-
-    auto* side = new QVBoxLayout;
-    constrainCurveCheckBox = new QCheckBox(tr("Contstrain Curve"), this);
-    named(constrainCurveCheckBox, "constrainCurveCheckBox");
-    constrainCurveCheckBox->setChecked(true);
-    showCurveControlsCheckBox = new QCheckBox(tr("Show Curve Controls"), this);
-    named(showCurveControlsCheckBox, "showCurveControlsCheckBox");
-    showCurveControlsCheckBox->setChecked(true);
-    animateCheckBox = new QCheckBox(tr("animate"), this);
-    named(animateCheckBox, "animateCheckBox");
-    animateCheckBox->setChecked(true);
-    side->addWidget(constrainCurveCheckBox);
-    side->addWidget(showCurveControlsCheckBox);
-    side->addWidget(animateCheckBox);
-    auto* lengthRow = new QHBoxLayout;
-    label_6 = new QLabel(tr("length:"), this);
-    named(label_6, "label_6");
-    lengthSlider = new QSlider(Qt::Horizontal, this);
-    named(lengthSlider, "lengthSlider");
-    lengthSlider->setRange(0, 10000);
-    lengthSlider->setSingleStep(100);
-    lengthSlider->setValue(1500);
-    lengthSlider->setMaximumWidth(150);
-    lengthSpinBox = new DraggableSpinBox(this);
-    named(lengthSpinBox, "lengthSpinBox");
-    lengthSpinBox->setSuffix(tr("ms"));
-    lengthSpinBox->setRange(0, 10000);
-    lengthSpinBox->setSingleStep(100);
-    lengthSpinBox->setValue(1500);
-    lengthRow->addWidget(label_6);
-    lengthRow->addWidget(lengthSlider);
-    lengthRow->addWidget(lengthSpinBox);
-    side->addLayout(lengthRow);
-
-    frame_3 = new QFrame(this);
-    named(frame_3, "frame_3");
-    frame_3->setFixedHeight(175);
-    auto* curvePanel = new QGridLayout(frame_3);
-    label_10 = new QLabel(tr("curve type:   "), frame_3);
-    named(label_10, "label_10");
-    curvePanel->addWidget(label_10, 0, 0);
-    curveTypeInstant = new QRadioButton(tr("Instant"), frame_3);
-    named(curveTypeInstant, "curveTypeInstant");
-    curveTypeLinear = new QRadioButton(tr("Linear"), frame_3);
-    named(curveTypeLinear, "curveTypeLinear");
-    curveTypeLinear->setChecked(true);
-    curveType1D = new QRadioButton(tr("1d Speed Curve(Fast)"), frame_3);
-    named(curveType1D, "curveType1D");
-    curveTypeBezier = new QRadioButton(tr("Bezier (Slower, more flexible and intuitive)"), frame_3);
-    named(curveTypeBezier, "curveTypeBezier");
-    curvePanel->addWidget(curveTypeInstant, 1, 0, 1, 2);
-    curvePanel->addWidget(curveTypeLinear, 1, 2, 1, 2);
-    curvePanel->addWidget(curveType1D, 2, 0, 1, 2);
-    curvePanel->addWidget(curveTypeBezier, 2, 2, 1, 2);
-    const char* degreeTexts[] = {"       1\n(Quadratic)", "     2\n(Cubic)", "      3\n(Quartic)",
-                                 "      4\n(Quintic)"};
-    QRadioButton** degrees[] = {&c1Radio, &c2Radio, &c3Radio, &c4Radio};
-    QLabel** labels[] = {&c1Label, &c2Label, &c3Label, &c4Label};
-    QDoubleSpinBox** boxes[] = {&c1SpinBox, &c2SpinBox, &c3SpinBox, &c4SpinBox};
-    for (int i = 0; i < 4; ++i) {
-        const QString n = QString::number(i + 1);
-        *degrees[i] = new QRadioButton(tr(degreeTexts[i]), frame_3);
-        (*degrees[i])->setObjectName(QStringLiteral("c%1Radio").arg(n));
-        curvePanel->addWidget(*degrees[i], 3, i);
-        *labels[i] = new QLabel(QStringLiteral("c%1 ").arg(n), frame_3);
-        (*labels[i])->setObjectName(QStringLiteral("c%1Label").arg(n));
-        *boxes[i] = new QDoubleSpinBox(frame_3);
-        (*boxes[i])->setObjectName(QStringLiteral("c%1SpinBox").arg(n));
-        (*boxes[i])->setDecimals(4);
-        (*boxes[i])->setRange(0, 1);
-        (*boxes[i])->setSingleStep(0.01);
-        (*boxes[i])->setAccelerated(true);
-        auto* pair = new QHBoxLayout;
-        pair->addWidget(*labels[i]);
-        pair->addWidget(*boxes[i]);
-        curvePanel->addLayout(pair, 5, i);
-    }
-    c2Radio->setChecked(true);
-    auto* pointRow = new QHBoxLayout;
-    cPointLine = new QFrame(frame_3);
-    named(cPointLine, "cPointLine");
-    cPointLine->setFrameShape(QFrame::HLine);
-    cPointLabel = new QLabel(tr("control points:   "), frame_3);
-    named(cPointLabel, "cPointLabel");
-    cPointLine2 = new QFrame(frame_3);
-    named(cPointLine2, "cPointLine2");
-    cPointLine2->setFrameShape(QFrame::HLine);
-    pointRow->addWidget(cPointLine);
-    pointRow->addWidget(cPointLabel);
-    pointRow->addWidget(cPointLine2);
-    curvePanel->addLayout(pointRow, 4, 0, 1, 4);
-    side->addWidget(frame_3);
-
-    frame_2 = new QFrame(this);
-    named(frame_2, "frame_2");
-    auto* spacerLayout = new QVBoxLayout(frame_2);
-    verticalSpacer = new QSpacerItem(20, 175, QSizePolicy::Minimum, QSizePolicy::Expanding);
-    spacerLayout->addItem(verticalSpacer);
-    side->addWidget(frame_2);
-    auto* buttons = new QHBoxLayout;
-    cancelButton = new QPushButton(tr("cancel"), this);
-    named(cancelButton, "cancelButton");
-    applyButton = new QPushButton(tr("apply"), this);
-    named(applyButton, "applyButton");
-    // At their own size, on the right, with their whole labels.
-    buttons->addStretch(1);
-    buttons->addWidget(cancelButton);
-    buttons->addWidget(applyButton);
-    side->addLayout(buttons);
-    layout->addLayout(side);
-    QMetaObject::connectSlotsByName(this);
 }
 
 void CurveEditorDialog::loadCurve(const TweenInfo& keyCurve, bool mayUnconstrain)

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QtMath>
 
+#include "canvas/editorcontext.h"
 #include "model/animation.h"
 #include "model/clock.h"
 #include "model/mainlinekey.h"
@@ -213,4 +214,50 @@ void CurveFloater::openCurveEditor()
         view->menuKeyItem = alive ? shown : nullptr;
     });
     runCurveEditor(dialog, view);
+}
+
+namespace {
+
+// The floater of the view the item is shown in, renewed beside the item, which becomes
+// the view's menu key item; null while there is no key, floater or host.
+CurveFloater* floaterBeside(const void* key, TimelineKeyGraphicsProxy* keyItem)
+{
+    if (!key || !keyItem)
+        return nullptr;
+    TimelineView* view = keyItem->view ? keyItem->view : EditorContext::timelineView();
+    CurveFloater* floater = view ? view->curveFloater : nullptr;
+    if (!floater || !floater->hostProxy)
+        return nullptr;
+    view->menuKeyItem = keyItem;
+    floater->elapsedMs = 0;
+    const QRectF rect = keyItem->rect();
+    floater->hostProxy->setPos(keyItem->pos().x() + rect.x() + rect.width(), keyItem->pos().y() + rect.y() - 2);
+    return floater;
+}
+
+}
+
+void CurveFloater::showBeside(MainlineKey* key, TimelineKeyGraphicsProxy* keyItem)
+{
+    if (CurveFloater* floater = floaterBeside(key, keyItem)) {
+        floater->setKey(key);
+        floater->sourceItem = keyItem;
+    }
+}
+
+void CurveFloater::showBeside(TimelineKey* key, TimelineKeyGraphicsProxy* keyItem)
+{
+    if (CurveFloater* floater = floaterBeside(key, keyItem)) {
+        floater->setKey(key);
+        floater->sourceItem = keyItem;
+    }
+}
+
+void CurveFloater::showBeside(TweenableKey* key, LineTimeId lineAndTime, Animation* animation, Timeline* timeline,
+                              TimelineKeyGraphicsProxy* keyItem)
+{
+    if (CurveFloater* floater = floaterBeside(key, keyItem)) {
+        floater->setKey(key, lineAndTime, animation, timeline);
+        floater->sourceItem = keyItem;
+    }
 }

@@ -37,6 +37,13 @@ public:
     // No source: invisible at once.
     void setKey();
 
+    // The timeline view's floater (of the view the key item is shown in) set to a key and
+    // shown beside its item; nothing without a key, an item or a floater.
+    static void showBeside(MainlineKey* key, TimelineKeyGraphicsProxy* keyItem);
+    static void showBeside(TimelineKey* key, TimelineKeyGraphicsProxy* keyItem);
+    static void showBeside(TweenableKey* key, LineTimeId lineAndTime, Animation* animation, Timeline* timeline,
+                           TimelineKeyGraphicsProxy* keyItem);
+
     // The sources as they stand now; null when gone.
     MainlineKey* mainlineKey();
     TimelineKey* timelineKey();

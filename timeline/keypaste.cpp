@@ -17,6 +17,7 @@
 #include "document/commands/refs/changezordercommand.h"
 #include "document/commands/structure/appendobjectastimelinecommand.h"
 #include "document/commands/structure/appendobjectcommand.h"
+#include "document/commands/undomacroguard.h"
 #include "document/copy.h"
 #include "document/kelxdata.h"
 #include "model/animation.h"
@@ -279,7 +280,7 @@ void KeyPaste::pasteKeys(TimelineView* view)
     KelvaneCanvasScene* canvas = view->canvasScene();
     Paste run{document, canvas, stack, target, entity, paste, clipboard->copyType(), instance->currentTime(false)};
 
-    stack->beginMacro(QStringLiteral("keys pasted"));
+    UndoMacroGuard step(stack, QStringLiteral("keys pasted"));
     const RowSelection before = view->rootRow.overallSelection(false);
     const RowSelection after = view->rootRow.overallSelection(true);
     run.push(new RefreshTimelineCommand(document, false));
@@ -300,7 +301,6 @@ void KeyPaste::pasteKeys(TimelineView* view)
     if (canvas)
         canvas->createUndoKeysForMandatoryRefs(nullptr, nullptr, nullptr, false, false);
     run.push(new RefreshTimelineCommand(document, true));
-    stack->endMacro();
 }
 
 void KeyPaste::applyZOrderPasteChanges(ObjectRef* pastedRef, ObjectRef* newRef, MainlineKey* pasteKey,

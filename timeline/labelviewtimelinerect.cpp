@@ -4,6 +4,7 @@
 #include <QGraphicsView>
 #include <QGuiApplication>
 
+#include "canvas/canvasitems.h"
 #include "canvas/kelvanecanvasscene.h"
 #include "canvas/objectgraphicsproxy.h"
 #include "document/kelxdata.h"
@@ -28,7 +29,7 @@ LabelViewTimelineRect::LabelViewTimelineRect(QGraphicsScene* scene) : TimelineRe
 void LabelViewTimelineRect::hoverEnterEvent(QGraphicsSceneHoverEvent* event)
 {
     TimelineRect::hoverEnterEvent(event);
-    ObjectGraphicsProxy* item = address->timelineGraphicsProxy();
+    ObjectGraphicsProxy* item = CanvasItems::timelineItem(*address);
     KelvaneCanvasScene* canvas = canvasSceneOf(item);
     if (!canvas)
         return;
@@ -51,7 +52,7 @@ void LabelViewTimelineRect::hoverMoveEvent(QGraphicsSceneHoverEvent* event)
 void LabelViewTimelineRect::hoverLeaveEvent(QGraphicsSceneHoverEvent* event)
 {
     TimelineRect::hoverLeaveEvent(event);
-    ObjectGraphicsProxy* item = address->timelineGraphicsProxy();
+    ObjectGraphicsProxy* item = CanvasItems::timelineItem(*address);
     KelvaneCanvasScene* canvas = canvasSceneOf(item);
     if (!canvas)
         return;
@@ -65,7 +66,7 @@ void LabelViewTimelineRect::mousePressEvent(QGraphicsSceneMouseEvent* event)
 {
     TimelineRect::mousePressEvent(event);
     event->accept();
-    ObjectGraphicsProxy* item = address->timelineGraphicsProxy();
+    ObjectGraphicsProxy* item = CanvasItems::timelineItem(*address);
     KelvaneCanvasScene* canvas = canvasSceneOf(item);
     if (!canvas)
         return;

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QTimer>
 
+#include "canvas/editorcontext.h"
 #include "canvas/entityinstance.h"
 #include "canvas/kelvanecanvasscene.h"
 #include "model/animation.h"
@@ -348,8 +349,8 @@ void MainlineView::mouseReleaseEvent(QMouseEvent* event)
         timelineView->createUndosFromSelectedItems();
     pressedKeyItem = nullptr;
     keysDragged = false;
-    if (!scrubbing && KelvaneSettings::mainScene)
-        KelvaneSettings::mainScene->refresh(true, false, false, false);
+    if (!scrubbing && EditorContext::mainScene)
+        EditorContext::mainScene->refresh(true, false, false, false);
     scrubbing = false;
     setDragMode(NoDrag);
     if (timelineView)

@@ -1,18 +1,18 @@
 #include "timeline/neweventdialog.h"
 
 #include <QDialogButtonBox>
-#include <QFormLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QUndoStack>
 
+#include "canvas/editorcontext.h"
 #include "canvas/entityinstance.h"
 #include "canvas/kelvanecanvasscene.h"
 #include "canvas/objectselectioncommand.h"
 #include "document/commands/refreshtimelinecommand.h"
 #include "document/commands/structure/appendobjectastimelinecommand.h"
 #include "document/commands/structure/appendobjectcommand.h"
+#include "document/commands/undomacroguard.h"
 #include "document/kelxdata.h"
 #include "model/animation.h"
 #include "model/entity.h"
@@ -23,23 +23,12 @@
 
 NewEventDialog::NewEventDialog(QWidget* parent) : QDialog(parent)
 {
-    setObjectName(QStringLiteral("NewEventDialog"));
-    setWindowTitle(tr("Create New Event Timeline"));
-    resize(279, 67);
-    formLayout = new QFormLayout(this);
-    formLayout->setObjectName(QStringLiteral("formLayout"));
-    label = new QLabel(tr("New Event Name"), this);
-    label->setObjectName(QStringLiteral("label"));
-    lineEdit = new QLineEdit(this);
-    lineEdit->setObjectName(QStringLiteral("lineEdit"));
-    formLayout->addRow(label, lineEdit);
-    buttonBox = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, Qt::Horizontal, this);
-    buttonBox->setObjectName(QStringLiteral("buttonBox"));
-    formLayout->addRow(buttonBox);
+    setupUi(this);
     buttonBox->button(QDialogButtonBox::Ok)->setEnabled(false);
     connect(buttonBox, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttonBox, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    QMetaObject::connectSlotsByName(this);
+    connect(buttonBox, &QDialogButtonBox::accepted, this, &NewEventDialog::on_buttonBox_accepted);
+    connect(lineEdit, &QLineEdit::textChanged, this, &NewEventDialog::on_lineEdit_textChanged);
 }
 
 QString NewEventDialog::uniqueEventName(const QString& typed, const Entity* entity)
@@ -63,7 +52,7 @@ void NewEventDialog::on_lineEdit_textChanged(const QString& text)
 void NewEventDialog::on_buttonBox_accepted()
 {
     KelxData* document = KelvaneSettings::mainKelx();
-    KelvaneCanvasScene* scene = KelvaneSettings::mainScene;
+    KelvaneCanvasScene* scene = EditorContext::mainScene;
     EntityInstance* instance = scene ? scene->entityInstance(-1) : nullptr;
     if (!document || !document->undoStack() || !instance)
         return;
@@ -77,7 +66,7 @@ void NewEventDialog::on_buttonBox_accepted()
     Object event(name, EventObjectType);
 
     QUndoStack* stack = document->undoStack();
-    stack->beginMacro(QStringLiteral("added event ") + name);
+    UndoMacroGuard guard(stack, QStringLiteral("added event ") + name);
     stack->push(new ObjectSelectionCommand(scene, false, false, true));
     stack->push(new RefreshTimelineCommand(document, false));
     stack->push(new AppendObjectCommand(&event, entity, false));
@@ -88,5 +77,4 @@ void NewEventDialog::on_buttonBox_accepted()
     }
     stack->push(new RefreshTimelineCommand(document, true));
     stack->push(new ObjectSelectionCommand(scene, true, false, true));
-    stack->endMacro();
 }

@@ -3,15 +3,13 @@
 
 #include <QDialog>
 
+#include "ui_neweventdialog.h"
+
 class Entity;
-class QDialogButtonBox;
-class QFormLayout;
-class QLabel;
-class QLineEdit;
 
 // Asks for a name and adds an event timeline of that name to the current
 // animation, keyed at the current time, as one undo step.
-class NewEventDialog : public QDialog
+class NewEventDialog : public QDialog, public Ui::NewEventDialog
 {
     Q_OBJECT
 public:
@@ -20,11 +18,6 @@ public:
     // The name as typed, or with the lowest "_2", "_3" ... suffix that no
     // object of the entity bears; empty for a name that is blank.
     static QString uniqueEventName(const QString& typed, const Entity* entity);
-
-    QFormLayout* formLayout = nullptr;
-    QLabel* label = nullptr;
-    QLineEdit* lineEdit = nullptr;
-    QDialogButtonBox* buttonBox = nullptr;
 
 private slots:
     void on_buttonBox_accepted();

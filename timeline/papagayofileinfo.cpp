@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 
+#include "canvas/editorcontext.h"
 #include "canvas/kelvanecanvasscene.h"
 #include "document/commands/payloads/timekeyfileinfochangecommand.h"
 #include "document/folder.h"
@@ -109,7 +110,7 @@ void PapagayoFileInfo::applyToTimeline(TimelineKey* soundKey, Timeline* mouthTim
         }
     }
 
-    KelvaneCanvasScene* scene = KelvaneSettings::mainScene;
+    KelvaneCanvasScene* scene = EditorContext::mainScene;
     KelxData* document = KelvaneSettings::mainKelx();
     if (!scene || !document)
         return;

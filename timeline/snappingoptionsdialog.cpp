@@ -7,10 +7,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
-#include <QVBoxLayout>
 
 #include <cmath>
 
+#include "document/commands/undomacroguard.h"
 #include "model/animation.h"
 #include "model/entity.h"
 #include "model/kelvanesettings.h"
@@ -25,7 +25,17 @@ SnappingOptionsDialog::SnappingOptionsDialog(QWidget* parent, Animation* animati
     : QDialog(parent), animation(animation)
 {
     setAttribute(Qt::WA_DeleteOnClose);
-    setupUi();
+    setupUi(this);
+    connect(buttonBox, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttonBox, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(msSnappingSpinBox, QOverload<int>::of(&QSpinBox::valueChanged), this,
+            &SnappingOptionsDialog::on_msSnappingSpinBox_valueChanged);
+    connect(fpsSnappingDoubleSpinBox, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this,
+            &SnappingOptionsDialog::on_fpsSnappingDoubleSpinBox_valueChanged);
+    connect(enableSnappingCheckBox, &QCheckBox::clicked, this, &SnappingOptionsDialog::on_enableSnappingCheckBox_clicked);
+    connect(lockPlaybackToSnappingCheckBox, &QCheckBox::clicked, this,
+            &SnappingOptionsDialog::on_lockPlaybackToSnappingCheckBox_clicked);
+    connect(snapAllPushButton, &QPushButton::pressed, this, &SnappingOptionsDialog::on_snapAllPushButton_pressed);
     if (!animation) {
         deleteLater();
         return;
@@ -57,59 +67,6 @@ SnappingOptionsDialog::~SnappingOptionsDialog()
         KelvaneSettings::lockPlaybackToSnapping = savedLockPlayback;
     }
     KelvaneSettings::emitRefreshVariables();
-}
-
-void SnappingOptionsDialog::setupUi()
-{
-    setObjectName(QStringLiteral("SnappingOptionsDialog"));
-    setWindowTitle(tr("Timeline Snapping Options"));
-    resize(277, 315);
-    auto* layout = new QVBoxLayout(this);
-
-    groupBox = new QGroupBox(tr("Snapping Interval"), this);
-    groupBox->setObjectName(QStringLiteral("groupBox"));
-    auto* intervalLayout = new QVBoxLayout(groupBox);
-    msSnappingSpinBox = new QSpinBox(groupBox);
-    msSnappingSpinBox->setObjectName(QStringLiteral("msSnappingSpinBox"));
-    msSnappingSpinBox->setRange(1, MAX_INTERVAL);
-    msSnappingSpinBox->setSuffix(tr("ms"));
-    fpsSnappingDoubleSpinBox = new QDoubleSpinBox(groupBox);
-    fpsSnappingDoubleSpinBox->setObjectName(QStringLiteral("fpsSnappingDoubleSpinBox"));
-    fpsSnappingDoubleSpinBox->setRange(0, 1000);
-    fpsSnappingDoubleSpinBox->setDecimals(2);
-    fpsSnappingDoubleSpinBox->setPrefix(tr("~"));
-    fpsSnappingDoubleSpinBox->setSuffix(tr("fps"));
-    snapAllPushButton = new QPushButton(tr("Set All Animations to this Interval Now"), groupBox);
-    snapAllPushButton->setObjectName(QStringLiteral("snapAllPushButton"));
-    intervalLayout->addWidget(msSnappingSpinBox);
-    intervalLayout->addWidget(fpsSnappingDoubleSpinBox);
-    intervalLayout->addWidget(snapAllPushButton);
-    layout->addWidget(groupBox);
-
-    enableSnappingCheckBox = new QCheckBox(tr("Enable Snapping"), this);
-    enableSnappingCheckBox->setObjectName(QStringLiteral("enableSnappingCheckBox"));
-    layout->addWidget(enableSnappingCheckBox);
-    lockPlaybackToSnappingCheckBox = new QCheckBox(tr("Lock Playback FrameRate to Snapping Interval"), this);
-    lockPlaybackToSnappingCheckBox->setObjectName(QStringLiteral("lockPlaybackToSnappingCheckBox"));
-    layout->addWidget(lockPlaybackToSnappingCheckBox);
-
-    groupBox_2 = new QGroupBox(tr("Ruler Units"), this);
-    groupBox_2->setObjectName(QStringLiteral("groupBox_2"));
-    auto* unitLayout = new QVBoxLayout(groupBox_2);
-    unitMillisecondRadio = new QRadioButton(tr("Milliseconds"), groupBox_2);
-    unitMillisecondRadio->setObjectName(QStringLiteral("unitMillisecondRadio"));
-    unitSnappingFrameUnit = new QRadioButton(tr("Snapping Frames"), groupBox_2);
-    unitSnappingFrameUnit->setObjectName(QStringLiteral("unitSnappingFrameUnit"));
-    unitLayout->addWidget(unitMillisecondRadio);
-    unitLayout->addWidget(unitSnappingFrameUnit);
-    layout->addWidget(groupBox_2);
-
-    buttonBox = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, Qt::Horizontal, this);
-    buttonBox->setObjectName(QStringLiteral("buttonBox"));
-    layout->addWidget(buttonBox);
-    connect(buttonBox, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttonBox, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    QMetaObject::connectSlotsByName(this);
 }
 
 bool SnappingOptionsDialog::intervalFromFps(double fps, int* interval)
@@ -164,8 +121,9 @@ void SnappingOptionsDialog::on_snapAllPushButton_pressed()
     if (!entity)
         return;
     const int interval = msSnappingSpinBox->value();
-    KelvaneSettings::beginUndoMacro(QStringLiteral("Changed all intervals for animations in ") + entity->name()
-                                    + QStringLiteral(" to ") + QString::number(interval));
+    UndoMacroGuard macro(KelvaneSettings::undoStack(), QStringLiteral("Changed all intervals for animations in ")
+                                                           + entity->name() + QStringLiteral(" to ")
+                                                           + QString::number(interval));
     for (int i = 0; i < entity->animationCount(); ++i) {
         Animation* each = entity->animation(i);
         if (!each)
@@ -175,7 +133,7 @@ void SnappingOptionsDialog::on_snapAllPushButton_pressed()
             each->setSnappingInterval(int(savedInterval));
         each->setSnappingIntervalCommand(each->snappingInterval(), interval);
     }
-    KelvaneSettings::endUndoMacro();
+    macro.close();
     KelvaneSettings::lastSnappingInterval = interval;
     KelvaneSettings::emitRefreshVariables();
 }

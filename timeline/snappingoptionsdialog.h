@@ -3,20 +3,15 @@
 
 #include <QDialog>
 
+#include "ui_snappingoptionsdialog.h"
+
 class Animation;
-class QCheckBox;
-class QDialogButtonBox;
-class QDoubleSpinBox;
-class QGroupBox;
-class QPushButton;
-class QRadioButton;
-class QSpinBox;
 
 // The timeline's snapping options: the animation's interval (as ms or fps),
 // snapping on or off, playback locked to the interval and the ruler's unit.
 // Changes show at once; OK keeps them (the interval as one undo step), any
 // other close puts the interval and both switches back. Deletes itself.
-class SnappingOptionsDialog : public QDialog
+class SnappingOptionsDialog : public QDialog, public Ui::SnappingOptionsDialog
 {
     Q_OBJECT
 public:
@@ -25,17 +20,6 @@ public:
 
     // The ms value an fps value gives; none for rates that are not positive.
     static bool intervalFromFps(double fps, int* interval);
-
-    QGroupBox* groupBox = nullptr;
-    QSpinBox* msSnappingSpinBox = nullptr;
-    QDoubleSpinBox* fpsSnappingDoubleSpinBox = nullptr;
-    QPushButton* snapAllPushButton = nullptr;
-    QCheckBox* enableSnappingCheckBox = nullptr;
-    QCheckBox* lockPlaybackToSnappingCheckBox = nullptr;
-    QGroupBox* groupBox_2 = nullptr;
-    QRadioButton* unitMillisecondRadio = nullptr;
-    QRadioButton* unitSnappingFrameUnit = nullptr;
-    QDialogButtonBox* buttonBox = nullptr;
 
     void on_unitsRadioChanged();
     void on_accepted();
@@ -51,8 +35,6 @@ private slots:
     void on_snapAllPushButton_pressed();
 
 private:
-    void setupUi();
-
     Animation* animation;
     bool accepted = false;
     bool savedSnappingEnabled = false;

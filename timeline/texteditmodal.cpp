@@ -3,7 +3,6 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QUndoStack>
-#include <QVBoxLayout>
 
 #include "document/commands/structure/renameobjectcommand.h"
 #include "document/kelxdata.h"
@@ -12,18 +11,8 @@
 
 TextEditModal::TextEditModal(Object* target, QWidget* parent) : QDialog(parent)
 {
-    setObjectName(QStringLiteral("TextEditModal"));
-    QDialog::setWindowTitle(QStringLiteral("Dialog"));
-    resize(133, 20);
-    setFocusPolicy(Qt::NoFocus);
-    QVBoxLayout* layout = new QVBoxLayout(this);
-    layout->setObjectName(QStringLiteral("verticalLayout"));
-    layout->setContentsMargins(0, 0, 0, 0);
-    lineEdit = new QLineEdit(this);
-    lineEdit->setObjectName(QStringLiteral("lineEdit"));
-    layout->addWidget(lineEdit);
-    setStyleSheet(QStringLiteral("QWidget { color: #b1b1b1; background-color: #323232; }"));
-    QMetaObject::connectSlotsByName(this);
+    setupUi(this);
+    connect(lineEdit, &QLineEdit::editingFinished, this, &TextEditModal::on_lineEdit_editingFinished);
     if (!target || !target->parentEntity() || !target->model()) {
         ended = true;
         deleteLater();
@@ -35,6 +24,12 @@ TextEditModal::TextEditModal(Object* target, QWidget* parent) : QDialog(parent)
     setWindowFlags(Qt::FramelessWindowHint);
     connect(lineEdit, &QLineEdit::returnPressed, this, &TextEditModal::on_lineEdit_editingFinished);
     setMouseTracking(true);
+}
+
+// The box loses the focus as it goes, which ends its editing: that must not reach this half-gone dialog.
+TextEditModal::~TextEditModal()
+{
+    lineEdit->disconnect(this);
 }
 
 void TextEditModal::on_lineEdit_editingFinished()

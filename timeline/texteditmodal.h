@@ -5,19 +5,19 @@
 
 #include "model/address.h"
 
+#include "ui_texteditmodal.h"
+
 class Object;
-class QLineEdit;
 
 // A borderless line editor over an object's name; renames the object once
 // when editing ends, then deletes itself. Made with a parent it sits inside that
 // widget, so the keyboard stays in the window that is already active.
-class TextEditModal : public QDialog
+class TextEditModal : public QDialog, public Ui::TextEditModal
 {
     Q_OBJECT
 public:
     TextEditModal(Object* object, QWidget* parent = nullptr);
-
-    QLineEdit* lineEdit = nullptr;
+    ~TextEditModal() override;
 
 public slots:
     void on_lineEdit_editingFinished();

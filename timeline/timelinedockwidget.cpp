@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "canvas/editorcontext.h"
 #include "canvas/entityinstance.h"
 #include "canvas/inputstate.h"
 #include "canvas/kelvanecanvasscene.h"
@@ -34,6 +35,7 @@
 #include "document/commands/keys/setmainlinekeytimecommand.h"
 #include "document/commands/keys/sortkeyscommand.h"
 #include "document/commands/refreshtimelinecommand.h"
+#include "document/commands/undomacroguard.h"
 #include "document/kelxdata.h"
 #include "document/sharedfunctions.h"
 #include "model/entity.h"
@@ -56,33 +58,10 @@
 #include "timeline/timelinerowaccess.h"
 #include "timeline/timelineview.h"
 
-namespace {
-
-QToolButton* transportButton(QWidget* parent, const char* name, const QString& icon, int iconSize, QSize most)
+// The transport icons live in the editor library: register them before first use.
+static void initTransportIcons()
 {
-    QToolButton* button = new QToolButton(parent);
-    button->setObjectName(QLatin1String(name));
-    button->setIcon(QIcon(icon));
-    button->setIconSize(QSize(iconSize, iconSize));
-    button->setMaximumSize(most);
-    button->setStyleSheet(QStringLiteral("border-radius: 10;"));
-    return button;
-}
-
-QPushButton* pushButton(QWidget* parent, const char* name, const QString& text)
-{
-    QPushButton* button = new QPushButton(text, parent);
-    button->setObjectName(QLatin1String(name));
-    return button;
-}
-
-QLabel* plainLabel(QWidget* parent, const char* name, const QString& text)
-{
-    QLabel* label = new QLabel(text, parent);
-    label->setObjectName(QLatin1String(name));
-    return label;
-}
-
+    Q_INIT_RESOURCE(windowicons);
 }
 
 TimelineDockWidget::TimelineDockWidget(QWidget* parent) : QDockWidget(parent)
@@ -95,7 +74,9 @@ TimelineDockWidget::TimelineDockWidget(QWidget* parent) : QDockWidget(parent)
     blendTimer->setSingleShot(true);
     blendTimer->setInterval(800);
 
-    setupUi();
+    initTransportIcons();
+    setupUi(this);
+    connectForm();
 
     connect(blendTimer, &QTimer::timeout, this, &TimelineDockWidget::animBlender_timeout);
     tickTimer = new QTimer(this);
@@ -114,10 +95,6 @@ TimelineDockWidget::TimelineDockWidget(QWidget* parent) : QDockWidget(parent)
     timelineLabelView->setMouseTracking(true);
     mainlineView->setScene(graphicsView->scene());
     graphicsView->scene()->addItem(graphicsView->handle());
-
-    setMinimumHeight(0);
-    resize(800, 100);
-    setBaseSize(800, 100);
 
     connect(graphicsView->horizontalScrollBar(), &QScrollBar::valueChanged, mainlineView->horizontalScrollBar(),
             &QScrollBar::setValue);
@@ -153,277 +130,49 @@ TimelineDockWidget::TimelineDockWidget(QWidget* parent) : QDockWidget(parent)
     playOnce = false;
 }
 
-TimelineDockWidget::~TimelineDockWidget() = default;
-
-static void initTransportIcons()
+// The editors lose the focus as they go, which ends their editing: that must not reach this half-gone dock.
+TimelineDockWidget::~TimelineDockWidget()
 {
-    Q_INIT_RESOURCE(windowicons);
+    for (QWidget* editor : std::initializer_list<QWidget*>{currentTimeSpinBox, playbackSpeedSpinBox, animationNameLineEdit})
+        editor->disconnect(this);
 }
 
-void TimelineDockWidget::setupUi()
+// Each control of the form wired to its command.
+void TimelineDockWidget::connectForm()
 {
-    initTransportIcons();
-    setObjectName(QStringLiteral("TimelineDockWidget"));
-    resize(70, 170);
-    setMinimumHeight(106);
-    QFont dockFont = font();
-    dockFont.setPointSize(11);
-    setFont(dockFont);
-    setFocusPolicy(Qt::WheelFocus);
-    setStyleSheet(QStringLiteral("QGraphicsView{\nbackground: palette(window);\n}\n"));
-    setAllowedAreas(Qt::TopDockWidgetArea | Qt::BottomDockWidgetArea);
-    setWindowTitle(QStringLiteral("Timeline"));
-
-    dockWidgetContents = new QWidget(this);
-    dockWidgetContents->setObjectName(QStringLiteral("dockWidgetContents"));
-    // A grid: the rows' cells take the height the dock grows by, and the names
-    // column keeps its width.
-    QGridLayout* formLayout = new QGridLayout(dockWidgetContents);
-    formLayout->setObjectName(QStringLiteral("formLayout"));
-    formLayout->setHorizontalSpacing(4);
-    formLayout->setVerticalSpacing(4);
-    formLayout->setContentsMargins(0, 0, 0, 0);
-
-    groupBox = new QGroupBox(dockWidgetContents);
-    groupBox->setObjectName(QStringLiteral("groupBox"));
-    groupBox->setMinimumSize(140, 60);
-    groupBox->setMaximumSize(140, 40);
-    groupBox->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    QVBoxLayout* verticalLayout = new QVBoxLayout(groupBox);
-    verticalLayout->setObjectName(QStringLiteral("verticalLayout"));
-    verticalLayout->setContentsMargins(3, 3, 3, 3);
-    verticalLayout->setSpacing(0);
-    QHBoxLayout* transport = new QHBoxLayout;
-    transport->setObjectName(QStringLiteral("horizontalLayout_5"));
-    transport->setSpacing(0);
-    startButton = transportButton(groupBox, "startButton", QStringLiteral(":/images/glassPlayerStart.png"), 20, QSize(30, 30));
-    startButton->setToolTip(QStringLiteral("Rewind to start of animation (current time = 0ms)"));
-    startButton->setStatusTip(QStringLiteral("Stop the animation, and set current time to 0ms."));
-    previousButton = transportButton(groupBox, "previousButton", QStringLiteral(":/images/glassPlayerRW.png"), 20, QSize(36, 36));
-    previousButton->setToolTip(QStringLiteral("Previous Key (Shortcut:1)"));
-    previousButton->setStatusTip(QStringLiteral("Skip time to previous keyframe. (shortcut: 1)"));
-    playPauseButton = new RightClickableButton(groupBox);
-    playPauseButton->setObjectName(QStringLiteral("playPauseButton"));
-    playPauseButton->setCheckable(true);
-    QIcon playIcon;
-    playIcon.addFile(QStringLiteral(":/images/glassPlayerRight.png"), QSize(), QIcon::Normal, QIcon::Off);
-    playIcon.addFile(QStringLiteral(":/images/glassPlayerPause.png"), QSize(), QIcon::Normal, QIcon::On);
-    playPauseButton->setIcon(playIcon);
-    playPauseButton->setIconSize(QSize(28, 28));
-    playPauseButton->setMaximumSize(40, 40);
-    playPauseButton->setStyleSheet(QStringLiteral("border-radius: 10;"));
-    playPauseButton->setToolTip(QStringLiteral("Play/Pause"));
-    playPauseButton->setStatusTip(QStringLiteral("Toggle animation playback or pause"));
-    nextButton = transportButton(groupBox, "nextButton", QStringLiteral(":/images/glassPlayerFF.png"), 20, QSize(40, 36));
-    nextButton->setToolTip(QStringLiteral("Next Key (Shortcut:2)"));
-    nextButton->setStatusTip(QStringLiteral("Skip time to next keyframe. (shortcut: 2)"));
-    endButton = transportButton(groupBox, "endButton", QStringLiteral(":/images/glassPlayerEnd.png"), 20, QSize(30, 30));
-    endButton->setToolTip(QStringLiteral("Fast Forward to end of animation (current time = Animation Lenth ms)"));
-    endButton->setStatusTip(QStringLiteral("Stop the animation, and set current time to Animation Length ms."));
-    for (QWidget* button : std::initializer_list<QWidget*>{startButton, previousButton, playPauseButton, nextButton, endButton})
-        transport->addWidget(button);
-    verticalLayout->addLayout(transport);
-    formLayout->addWidget(groupBox, 0, 0, Qt::AlignLeft | Qt::AlignTop);
-
-    frame = new QFrame(dockWidgetContents);
-    frame->setObjectName(QStringLiteral("frame"));
-    frame->setFrameShape(QFrame::NoFrame);
-    frame->setMinimumHeight(60);
-    // The control row may be squeezed rather than widen the window: showing the
-    // length editors must not resize the dock (a resized view refreshes the
-    // dock, which closes the editors again). Its height is fixed: the dock's spare
-    // height goes below the rows, so the ruler and the rows keep their place.
-    frame->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    QVBoxLayout* frameLayout = new QVBoxLayout(frame);
-    frameLayout->setObjectName(QStringLiteral("verticalLayout_2"));
-    frameLayout->setSpacing(0);
-    frameLayout->setContentsMargins(0, 0, 0, 0);
-    QHBoxLayout* controls = new QHBoxLayout;
-    controls->setObjectName(QStringLiteral("horizontalLayout"));
-    controls->setSpacing(4);
-
-    magnetButton = pushButton(frame, "magnetButton", QString());
-    magnetButton->setCheckable(true);
-    magnetButton->setIcon(QIcon(QStringLiteral(":/images/magnet.png")));
-    magnetButton->setMaximumSize(28, 25);
-    magnetButton->setStyleSheet(QStringLiteral(
-        "QPushButton { border: 2px solid #1e1e1e; }\n"
-        "QPushButton:checked { border: 2px solid #ffa02f; }\n"
-        "QPushButton:checked:hover { border: 2px solid #cf7006; }\n"
-        "QPushButton:hover { padding-left: 1px; padding-top: 1px; }\n"));
-    magnetOptionsButton = pushButton(frame, "magnetOptionsButton", QStringLiteral("..."));
-    magnetOptionsButton->setFlat(true);
-    magnetOptionsButton->setMaximumSize(22, 25);
-    label_5 = plainLabel(frame, "label_5", QStringLiteral("play speed"));
-    label_5->setFixedHeight(25);
-    playbackSpeedSlider = new QSlider(Qt::Horizontal, frame);
-    playbackSpeedSlider->setObjectName(QStringLiteral("playbackSpeedSlider"));
-    playbackSpeedSlider->setRange(-600, 600);
-    playbackSpeedSlider->setValue(100);
-    playbackSpeedSlider->setMaximumSize(150, 25);
-    playbackSpeedButton = pushButton(frame, "playbackSpeedButton", QStringLiteral("PushButton"));
-    playbackSpeedButton->setMaximumHeight(23);
-    playbackSpeedSpinBox = new QSpinBox(frame);
-    playbackSpeedSpinBox->setObjectName(QStringLiteral("playbackSpeedSpinBox"));
-    playbackSpeedSpinBox->setRange(-600, 600);
-    playbackSpeedSpinBox->setSuffix(QStringLiteral("%"));
-    playbackSpeedSpinBox->setAccelerated(true);
-    playbackSpeedSpinBox->setMinimumWidth(60);
-    label_4 = plainLabel(frame, "label_4", QStringLiteral("name"));
-    label_4->setFixedHeight(25);
-    animationNameButton = pushButton(frame, "animationNameButton", QStringLiteral("PushButton"));
-    animationNameButton->setFixedHeight(23);
-    animationNameLineEdit = new QLineEdit(frame);
-    animationNameLineEdit->setObjectName(QStringLiteral("animationNameLineEdit"));
-    animationNameLineEdit->setMaximumHeight(25);
-
-    timeAndLengthWidget = new QWidget(frame);
-    timeAndLengthWidget->setObjectName(QStringLiteral("timeAndLengthWidget"));
-    QHBoxLayout* timeRow = new QHBoxLayout(timeAndLengthWidget);
-    timeRow->setObjectName(QStringLiteral("horizontalLayout_7"));
-    timeRow->setContentsMargins(0, 0, 0, 0);
-    QFrame* line = new QFrame(timeAndLengthWidget);
-    line->setObjectName(QStringLiteral("line"));
-    line->setFrameShape(QFrame::VLine);
-    line->setFrameShadow(QFrame::Sunken);
-    label = plainLabel(timeAndLengthWidget, "label", QStringLiteral("current time:"));
-    QFont bigger = font();
-    bigger.setPointSize(12);
-    currentTimeButton = pushButton(timeAndLengthWidget, "currentTimeButton", QStringLiteral("PushButton"));
-    currentTimeButton->setFlat(true);
-    // A fixed size: the text changes on every playing tick, and a button of
-    // fixed size does not make the dock lay itself out again.
-    currentTimeButton->setFixedSize(171, 23);
-    currentTimeButton->setFont(bigger);
-    currentTimeSpinBox = new QSpinBox(timeAndLengthWidget);
-    currentTimeSpinBox->setObjectName(QStringLiteral("currentTimeSpinBox"));
-    currentTimeSpinBox->setRange(0, 216000000);
-    currentTimeSpinBox->setAccelerated(true);
-    currentTimeSpinBox->setFixedHeight(25);
-    label_2 = plainLabel(timeAndLengthWidget, "label_2", QStringLiteral("/"));
-    label_2->setFont(bigger);
-    animLengthButton = pushButton(timeAndLengthWidget, "animLengthButton", QStringLiteral("PushButton"));
-    animLengthButton->setFlat(true);
-    animLengthButton->setMinimumSize(171, 23);
-    animLengthButton->setFont(bigger);
-    animLengthSpinBox = new QSpinBox(timeAndLengthWidget);
-    animLengthSpinBox->setObjectName(QStringLiteral("animLengthSpinBox"));
-    animLengthSpinBox->setRange(0, 216000000);
-    animLengthSpinBox->setAccelerated(true);
-    stretchKeysCheckBox = new QCheckBox(QStringLiteral("stretch keys"), timeAndLengthWidget);
-    stretchKeysCheckBox->setObjectName(QStringLiteral("stretchKeysCheckBox"));
-    stretchKeysCheckBox->setFixedHeight(25);
-    applyLengthButton = pushButton(timeAndLengthWidget, "applyLengthButton", QStringLiteral("Apply Length"));
-    applyLengthButton->setFixedHeight(23);
-    cancelLengthButton = pushButton(timeAndLengthWidget, "cancelLengthButton", QStringLiteral("Cancel"));
-    cancelLengthButton->setMaximumHeight(23);
-    QFrame* line2 = new QFrame(timeAndLengthWidget);
-    line2->setObjectName(QStringLiteral("line_2"));
-    line2->setFrameShape(QFrame::VLine);
-    line2->setFrameShadow(QFrame::Sunken);
-    for (QWidget* widget : std::initializer_list<QWidget*>{line, label, currentTimeButton, currentTimeSpinBox, label_2,
-                                                           animLengthButton, animLengthSpinBox, stretchKeysCheckBox,
-                                                           applyLengthButton, cancelLengthButton})
-        timeRow->addWidget(widget);
-    timeRow->addStretch();
-    timeRow->addWidget(line2);
-
-    loopButton = new QToolButton(frame);
-    loopButton->setObjectName(QStringLiteral("loopButton"));
-    loopButton->setCheckable(true);
-    loopButton->setIcon(QIcon(QStringLiteral(":/images/control_repeat.png")));
-    loopButton->setMinimumHeight(25);
-    loopButton->setMaximumHeight(23);
-    loopButton->setToolTip(QStringLiteral("Repeat Playback"));
-    loopButton->setStatusTip(QStringLiteral("Toggle whether the animation is looped or not"));
-    keySelectedButton = pushButton(frame, "keySelectedButton", QStringLiteral("key selected"));
-    keySelectedButton->setFixedHeight(23);
-    keyAllButton = pushButton(frame, "keyAllButton", QStringLiteral("key all"));
-    keyAllButton->setFixedHeight(23);
-    currentKeyTimeLabel = plainLabel(frame, "currentKeyTimeLabel", QStringLiteral("current key time"));
-    currentKeyTimeButton = pushButton(frame, "currentKeyTimeButton", QStringLiteral("PushButton"));
-    currentKeyTimeSpinBox = new QSpinBox(frame);
-    currentKeyTimeSpinBox->setObjectName(QStringLiteral("currentKeyTimeSpinBox"));
-    currentKeyTimeSpinBox->setRange(0, 216000000);
-    playSoundPushButton = pushButton(frame, "playSoundPushButton", QString());
-    playSoundPushButton->setFlat(true);
-    QFrame* line3 = new QFrame(frame);
-    line3->setObjectName(QStringLiteral("line_3"));
-    line3->setFrameShape(QFrame::VLine);
-    line3->setFrameShadow(QFrame::Sunken);
-    for (QWidget* widget : std::initializer_list<QWidget*>{
-             magnetButton, magnetOptionsButton, label_5, playbackSpeedSlider, playbackSpeedButton, playbackSpeedSpinBox,
-             label_4, animationNameButton, animationNameLineEdit, timeAndLengthWidget, loopButton, keySelectedButton,
-             keyAllButton, currentKeyTimeLabel, currentKeyTimeButton, currentKeyTimeSpinBox, line3, playSoundPushButton})
-        controls->addWidget(widget);
-    controls->addStretch();
-    // What the frame has over its rows goes above the controls: the ruler sits
-    // right under them and right above the rows.
-    frameLayout->addStretch(1);
-    frameLayout->addLayout(controls);
-
-    mainlineView = new MainlineView(frame);
-    mainlineView->setObjectName(QStringLiteral("mainlineView"));
-    mainlineView->setFixedHeight(30);
-    mainlineView->setFocusPolicy(Qt::NoFocus);
-    mainlineView->setFrameShape(QFrame::Panel);
-    mainlineView->setFrameShadow(QFrame::Plain);
-    mainlineView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    mainlineView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    frameLayout->addWidget(mainlineView);
-    QHBoxLayout* below = new QHBoxLayout;
-    below->setObjectName(QStringLiteral("horizontalLayout_4"));
-    frameLayout->addLayout(below);
-    formLayout->addWidget(frame, 0, 1);
-
-    // The rows are made first so that they go last: their label items live in the names column's scene.
-    graphicsView = new TimelineView(dockWidgetContents);
-    graphicsView->setObjectName(QStringLiteral("graphicsView"));
-    graphicsView->setFocusPolicy(Qt::NoFocus);
-    graphicsView->setAutoFillBackground(false);
-    graphicsView->setFrameShape(QFrame::Panel);
-    graphicsView->setFrameShadow(QFrame::Plain);
-    graphicsView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    graphicsView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    timelineLabelView = new TimelineLabelView(dockWidgetContents);
-    timelineLabelView->setObjectName(QStringLiteral("timelineLabelView"));
-    timelineLabelView->setMaximumWidth(140);
-    timelineLabelView->setMinimumWidth(140);
-    // Three rows under the ruler at the least.
-    graphicsView->setMinimumSize(200, 80);
-    timelineLabelView->setMinimumHeight(80);
-    timelineLabelView->setFocusPolicy(Qt::NoFocus);
-    timelineLabelView->setFrameShape(QFrame::Panel);
-    timelineLabelView->setFrameShadow(QFrame::Plain);
-    timelineLabelView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    timelineLabelView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    formLayout->addWidget(timelineLabelView, 1, 0);
-    formLayout->addWidget(graphicsView, 1, 1);
-    // The rows' views are no taller than their rows; below them the filler takes the rest.
-    QWidget* belowRows = new QWidget(dockWidgetContents);
-    belowRows->setObjectName(QStringLiteral("belowRows"));
-    belowRows->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
-    formLayout->addWidget(belowRows, 2, 0, 1, 2);
-    formLayout->setRowStretch(1, 1);
-    formLayout->setColumnStretch(1, 1);
-    setWidget(dockWidgetContents);
-
-    const auto makeAction = [this](const char* name, const QString& text, bool checkable) {
-        QAction* action = new QAction(text, this);
-        action->setObjectName(QLatin1String(name));
-        action->setCheckable(checkable);
-        return action;
+    using Command = void (TimelineDockWidget::*)();
+    const std::pair<QAbstractButton*, Command> pressed[] = {
+        {playPauseButton, &TimelineDockWidget::on_playPauseButton_pressed},
+        {startButton, &TimelineDockWidget::on_startButton_pressed},
+        {endButton, &TimelineDockWidget::on_endButton_pressed},
+        {previousButton, &TimelineDockWidget::on_previousButton_pressed},
+        {nextButton, &TimelineDockWidget::on_nextButton_pressed},
+        {currentTimeButton, &TimelineDockWidget::on_currentTimeButton_pressed},
+        {playbackSpeedButton, &TimelineDockWidget::on_playbackSpeedButton_pressed},
+        {playSoundPushButton, &TimelineDockWidget::on_playSoundPushButton_pressed},
+        {animationNameButton, &TimelineDockWidget::on_animationNameButton_pressed},
+        {animLengthButton, &TimelineDockWidget::on_animLengthButton_pressed},
+        {applyLengthButton, &TimelineDockWidget::on_applyLengthButton_pressed},
+        {cancelLengthButton, &TimelineDockWidget::on_cancelLengthButton_pressed},
+        {keyAllButton, &TimelineDockWidget::on_keyAllButton_pressed},
+        {keySelectedButton, &TimelineDockWidget::on_keySelectedButton_pressed},
     };
-    actionShow_sprites = makeAction("actionShow_sprites", QStringLiteral("show sprites"), true);
-    actionShow_bones = makeAction("actionShow_bones", QStringLiteral("show bones"), true);
-    actionShow_skins = makeAction("actionShow_skins", QStringLiteral("show skins"), true);
-    actionShow_sounds = makeAction("actionShow_sounds", QStringLiteral("show sounds"), false);
-    actionShow_boxes = makeAction("actionShow_boxes", QStringLiteral("show boxes"), false);
-    actionShow_points = makeAction("actionShow_points", QStringLiteral("show points"), false);
-
-    QMetaObject::connectSlotsByName(this);
+    for (const auto& [button, command] : pressed)
+        connect(button, &QAbstractButton::pressed, this, command);
     connect(playPauseButton, &RightClickableButton::rightClicked, this,
-            &TimelineDockWidget::on_playPauseButton_rightClicked, Qt::UniqueConnection);
+            &TimelineDockWidget::on_playPauseButton_rightClicked);
+    connect(loopButton, &QToolButton::clicked, this, &TimelineDockWidget::on_loopButton_clicked);
+    connect(magnetButton, &QPushButton::clicked, this, &TimelineDockWidget::on_magnetButton_clicked);
+    connect(magnetOptionsButton, &QPushButton::clicked, this, &TimelineDockWidget::on_magnetOptionsButton_clicked);
+    connect(currentTimeSpinBox, &QSpinBox::editingFinished, this,
+            &TimelineDockWidget::on_currentTimeSpinBox_editingFinished);
+    connect(playbackSpeedSlider, &QSlider::valueChanged, this, &TimelineDockWidget::on_playbackSpeedSlider_valueChanged);
+    connect(playbackSpeedSpinBox, QOverload<int>::of(&QSpinBox::valueChanged), this,
+            &TimelineDockWidget::on_playbackSpeedSpinBox_valueChanged);
+    connect(playbackSpeedSpinBox, &QSpinBox::editingFinished, this,
+            &TimelineDockWidget::on_playbackSpeedSpinBox_editingFinished);
+    connect(animationNameLineEdit, &QLineEdit::editingFinished, this,
+            &TimelineDockWidget::on_animationNameLineEdit_editingFinished);
 }
 
 // Accessors.
@@ -442,7 +191,7 @@ KelvaneCanvasScene* TimelineDockWidget::scene() const
 EntityInstance* TimelineDockWidget::entityInstance() const
 {
     KelxData* project = projectDocument();
-    KelvaneCanvasScene* scene = project ? project->scene() : nullptr;
+    KelvaneCanvasScene* scene = project ? EditorContext::mainScene : nullptr;
     return scene ? scene->entityInstance(-1) : nullptr;
 }
 
@@ -784,7 +533,7 @@ void TimelineDockWidget::stepToKey(bool next)
             instance->decCurrentKey();
     } else if (mode == SelectedKeys) {
         MainlineKey* current = instance->mainlineKey(false);
-        KelvaneCanvasScene* scene = KelvaneSettings::mainScene;
+        KelvaneCanvasScene* scene = EditorContext::mainScene;
         if (current && scene && shown) {
             const int start = shown->indexOfMainlineKey(current);
             const int n = shown->mainlineKeyCount();
@@ -949,10 +698,10 @@ void TimelineDockWidget::on_animationNameLineEdit_editingFinished()
     Entity* entity = shown->parentEntity();
     const QString newName = entity ? uniqueName(text, entity->animationNames(-1)) : text;
     QUndoStack* stack = document->undoStack();
-    stack->beginMacro(QStringLiteral("Animation '") + shown->name() + QStringLiteral("' name changed to ") + newName
-                      + QStringLiteral("."));
+    UndoMacroGuard guard(stack, QStringLiteral("Animation '") + shown->name() + QStringLiteral("' name changed to ")
+                                    + newName + QStringLiteral("."));
     stack->push(new ChangeAnimationProperyCommand(shown, 0, newName));
-    stack->endMacro();
+    guard.close();
     if (Animation* renamed = animation())
         animationNameButton->setText(renamed->name());
     animationNameButton->show();
@@ -986,7 +735,7 @@ void TimelineDockWidget::on_applyLengthButton_pressed()
         return;
     QUndoStack* stack = document->undoStack();
     const int oldLength = shown->length();
-    stack->beginMacro(QStringLiteral("Animation '") + shown->name() + QStringLiteral("' length changed."));
+    UndoMacroGuard guard(stack, QStringLiteral("Animation '") + shown->name() + QStringLiteral("' length changed."));
     if (!stretchKeysCheckBox->isChecked()) {
         graphicsView->truncateAnimationLength(newLength);
         if ((shown = animation()))
@@ -1010,7 +759,7 @@ void TimelineDockWidget::on_applyLengthButton_pressed()
             stack->push(new RefreshTimelineCommand(document, true));
         }
     }
-    stack->endMacro();
+    guard.close();
     on_cancelLengthButton_pressed();
 }
 
@@ -1022,8 +771,8 @@ void TimelineDockWidget::on_loopButton_clicked(bool checked)
     if (!shown || !document || !document->undoStack())
         return;
     QUndoStack* stack = document->undoStack();
-    stack->beginMacro(QStringLiteral("animation \"") + shown->name() + QStringLiteral("\" changed to ")
-                      + (checked ? QStringLiteral("looping") : QStringLiteral("nonlooping")));
+    UndoMacroGuard guard(stack, QStringLiteral("animation \"") + shown->name() + QStringLiteral("\" changed to ")
+                                    + (checked ? QStringLiteral("looping") : QStringLiteral("nonlooping")));
     const KeySelectionCommand::Selection before = graphicsView->rowAccess()->overallSelection(false);
     const KeySelectionCommand::Selection after = graphicsView->rowAccess()->overallSelection(true);
     stack->push(new RefreshTimelineCommand(document, false));
@@ -1061,7 +810,6 @@ void TimelineDockWidget::on_loopButton_clicked(bool checked)
     if (canvasScene)
         canvasScene->createUndoKeysForMandatoryRefs(nullptr, nullptr, nullptr, false, false);
     stack->push(new RefreshTimelineCommand(document, true));
-    stack->endMacro();
 }
 
 namespace {
@@ -1072,7 +820,7 @@ template <typename Keying>
 void keyingStep(TimelineView* view, KelxData* target, const QString& name, Keying keying)
 {
     QUndoStack* stack = target->undoStack();
-    stack->beginMacro(name);
+    UndoMacroGuard guard(stack, name);
     const KeySelectionCommand::Selection before = view->rowAccess()->overallSelection(false);
     const KeySelectionCommand::Selection after = view->rowAccess()->overallSelection(true);
     stack->push(new RefreshTimelineCommand(target, false));
@@ -1080,7 +828,6 @@ void keyingStep(TimelineView* view, KelxData* target, const QString& name, Keyin
     keying();
     stack->push(new KeySelectionCommand(view, after, true));
     stack->push(new RefreshTimelineCommand(target, true));
-    stack->endMacro();
 }
 
 } // namespace

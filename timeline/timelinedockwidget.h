@@ -6,29 +6,18 @@
 
 #include "model/address.h"
 
+#include "ui_timelinedockwidget.h"
+
 class Animation;
 class EntityInstance;
 class KelvaneCanvasScene;
 class KelxData;
-class MainlineView;
-class RightClickableButton;
-class TimelineLabelView;
-class TimelineView;
-class QAction;
-class QCheckBox;
-class QFrame;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QSlider;
-class QSpinBox;
 class QTimer;
-class QToolButton;
+class TimelineView;
 
 // The timeline dock: transport, playback, the animation's name, time and
 // length fields, and the ruler, names column and key rows.
-class TimelineDockWidget : public QDockWidget
+class TimelineDockWidget : public QDockWidget, public Ui::TimelineDockWidget
 {
     Q_OBJECT
 public:
@@ -64,51 +53,6 @@ public:
     bool playing = false;
     int playbackSpeedPercent = 100;
     bool playOnce = false;
-
-    // The form.
-    QWidget* dockWidgetContents = nullptr;
-    QGroupBox* groupBox = nullptr;
-    QToolButton* startButton = nullptr;
-    QToolButton* previousButton = nullptr;
-    RightClickableButton* playPauseButton = nullptr;
-    QToolButton* nextButton = nullptr;
-    QToolButton* endButton = nullptr;
-    QFrame* frame = nullptr;
-    QPushButton* magnetButton = nullptr;
-    QPushButton* magnetOptionsButton = nullptr;
-    QLabel* label_5 = nullptr;
-    QSlider* playbackSpeedSlider = nullptr;
-    QPushButton* playbackSpeedButton = nullptr;
-    QSpinBox* playbackSpeedSpinBox = nullptr;
-    QLabel* label_4 = nullptr;
-    QPushButton* animationNameButton = nullptr;
-    QLineEdit* animationNameLineEdit = nullptr;
-    QWidget* timeAndLengthWidget = nullptr;
-    QLabel* label = nullptr;
-    QPushButton* currentTimeButton = nullptr;
-    QSpinBox* currentTimeSpinBox = nullptr;
-    QLabel* label_2 = nullptr;
-    QPushButton* animLengthButton = nullptr;
-    QSpinBox* animLengthSpinBox = nullptr;
-    QCheckBox* stretchKeysCheckBox = nullptr;
-    QPushButton* applyLengthButton = nullptr;
-    QPushButton* cancelLengthButton = nullptr;
-    QToolButton* loopButton = nullptr;
-    QPushButton* keySelectedButton = nullptr;
-    QPushButton* keyAllButton = nullptr;
-    QLabel* currentKeyTimeLabel = nullptr;
-    QPushButton* currentKeyTimeButton = nullptr;
-    QSpinBox* currentKeyTimeSpinBox = nullptr;
-    QPushButton* playSoundPushButton = nullptr;
-    MainlineView* mainlineView = nullptr;
-    TimelineLabelView* timelineLabelView = nullptr;
-    TimelineView* graphicsView = nullptr;
-    QAction* actionShow_sprites = nullptr;
-    QAction* actionShow_bones = nullptr;
-    QAction* actionShow_skins = nullptr;
-    QAction* actionShow_sounds = nullptr;
-    QAction* actionShow_boxes = nullptr;
-    QAction* actionShow_points = nullptr;
 
 public slots:
     void refreshToEntityInstance(EntityInstance* inst = nullptr);
@@ -152,7 +96,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
-    void setupUi();
+    void connectForm();
     KelxData* projectDocument() const;
     KelvaneCanvasScene* scene() const;
     void restartPlaybackClock();

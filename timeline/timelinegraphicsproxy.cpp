@@ -6,6 +6,7 @@
 #include <QGraphicsView>
 #include <QSet>
 
+#include "canvas/editorcontext.h"
 #include "model/animation.h"
 #include "model/kelvanesettings.h"
 #include "timeline/keycurvemenu.h"
@@ -94,7 +95,7 @@ void TimelineGraphicsProxy::setAddress(const Address& to)
 
 TimelineView* TimelineGraphicsProxy::rowView() const
 {
-    if (TimelineView* view = KelvaneSettings::timelineView())
+    if (TimelineView* view = EditorContext::timelineView())
         return view;
     return shownIn.data();
 }
@@ -210,7 +211,7 @@ void TimelineGraphicsProxy::setTo(const TimelineGraphicsProxy& other)
 void TimelineGraphicsProxy::initGraphicsItems(TimelineView* view)
 {
     if (!view)
-        view = KelvaneSettings::timelineView();
+        view = EditorContext::timelineView();
     QGraphicsScene* labelScene = labelSceneOf(view);
     if (!labelScene || !view->scene())
         return;

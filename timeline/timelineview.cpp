@@ -11,6 +11,7 @@
 
 #include <cmath>
 
+#include "canvas/editorcontext.h"
 #include "canvas/entityinstance.h"
 #include "canvas/kelvanecanvasscene.h"
 #include "canvas/objectgraphicsproxy.h"
@@ -18,6 +19,7 @@
 #include "canvas/topz.h"
 #include "document/commands/keys/deletetimelinekeycommand.h"
 #include "document/commands/refreshtimelinecommand.h"
+#include "document/commands/undomacroguard.h"
 #include "document/commands/variables/editvaluelineholdercommand.h"
 #include "document/kelxdata.h"
 #include "document/sharedfunctions.h"
@@ -106,7 +108,7 @@ EntityInstance* TimelineView::entityInstance() const
 
 KelvaneCanvasScene* TimelineView::canvasScene() const
 {
-    return KelvaneSettings::mainScene;
+    return EditorContext::mainScene;
 }
 
 KelxData* TimelineView::kelxData() const
@@ -407,13 +409,12 @@ void TimelineView::createUndosFromSelectedItems()
     if (!moved)
         return;
     QUndoStack* stack = document->undoStack();
-    stack->beginMacro(QStringLiteral("keys moved"));
+    UndoMacroGuard step(stack, QStringLiteral("keys moved"));
     stack->push(new KeySelectionCommand(this, before, false));
     stack->push(new ObjectSelectionCommand(canvasScene(), false, false, true));
     rows->enactChangesCommand();
     stack->push(new KeySelectionCommand(this, after, true));
     stack->push(new ObjectSelectionCommand(canvasScene(), true, false, true));
-    stack->endMacro();
 }
 
 void TimelineView::deleteSelectedItems()
@@ -468,7 +469,7 @@ void TimelineView::truncateAnimationLength(int newLength)
     if ((late.isEmpty() && !animationLinesLate && timelineLines.isEmpty()) || !document || !document->undoStack())
         return;
     QUndoStack* stack = document->undoStack();
-    stack->beginMacro(QStringLiteral("keys deleted"));
+    UndoMacroGuard step(stack, QStringLiteral("keys deleted"));
     stack->push(new RefreshTimelineCommand(document, false));
     // Last first, so every key is still where its command looks for it.
     for (int i = late.size() - 1; i >= 0; --i)
@@ -480,7 +481,7 @@ void TimelineView::truncateAnimationLength(int newLength)
         stack->push(new EditValueLineHolderCommand(*entry.first->valueLines(), entry.second, entry.first,
                                                    QStringLiteral("keys deleted"), false));
     stack->push(new RefreshTimelineCommand(document, true));
-    stack->endMacro();
+    step.close();
     refreshToEntityInstance();
 }
 
@@ -509,9 +510,7 @@ void TimelineView::setSelectedKeysToCurve(TweenInfo curve)
     if (!menuKeyItem)
         return;
     KelxData* document = kelxData();
-    QUndoStack* stack = document ? document->undoStack() : nullptr;
-    if (stack)
-        stack->beginMacro(QStringLiteral("key easing curve(s) changed"));
+    UndoMacroGuard step(document ? document->undoStack() : nullptr, QStringLiteral("key easing curve(s) changed"));
     menuKeyItem->changeTweenInfoCommand(curve);
     for (QGraphicsItem* item : scene()->selectedItems()) {
         if (item->type() != TimelineKeyGraphicsProxy::Type || item == menuKeyItem)
@@ -522,8 +521,6 @@ void TimelineView::setSelectedKeysToCurve(TweenInfo curve)
             continue;
         keyItem->changeTweenInfoCommand(curve);
     }
-    if (stack)
-        stack->endMacro();
 }
 
 void TimelineView::setKeyToInstant() { setSelectedKeysToCurve(TweenInfo::instantInfo()); }

@@ -8,6 +8,7 @@
 #include "model/kelvanesettings.h"
 #include "model/timeline.h"
 #include "timeline/curveeditordialog.h"
+#include "timeline/curvefloater.h"
 #include "timeline/keycurvemenu.h"
 #include "timeline/timelinekeygraphicsproxy.h"
 #include "timeline/timelineview.h"
@@ -92,13 +93,13 @@ TweenInfo ValLineGraphicsProxy::getTweenInfo(TimelineKeyGraphicsProxy* item)
 void ValLineGraphicsProxy::setCurveEditorToKey(TimelineKeyGraphicsProxy* item)
 {
     if (!hasCurves()) {
-        KelvaneSettings::setCurveFloaterTo(static_cast<TimelineKey*>(nullptr), nullptr);
+        CurveFloater::showBeside(static_cast<TimelineKey*>(nullptr), nullptr);
         return;
     }
     TweenableKey* key = dynamic_cast<TweenableKey*>(valKeyFromProx(item));
     if (!key)
         return;
-    KelvaneSettings::setCurveFloaterTo(key, LineTimeId(address->line(), -1), address->animation(),
+    CurveFloater::showBeside(key, LineTimeId(address->line(), -1), address->animation(),
                                        address->timeline(), item);
 }
 

@@ -5,17 +5,11 @@
 #include <QPointer>
 
 #include "panels/imagereplacementtarget.h"
+#include "ui_createcharactermapdialog.h"
 
 class CharacterMapDockWidget;
-class CharacterMapTreeView;
 class Entity;
-class FileAndSpriteSheetWidget;
 class KelxData;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QSplitter;
 
 // Builds a new character map or edits one, for the entity that was current
 // when the dialog opened; OK pushes one undo step on that entity, and does
@@ -31,24 +25,13 @@ public:
     // The entity the dialog edits; null once it is gone.
     Entity* entity() const;
 
-    QSplitter* splitter;
-    QLabel* label;
-    QLineEdit* nameLineEdit;
-    QGroupBox* groupBox;
-    QPushButton* hideButton;
-    QPushButton* ignoreButton;
-    CharacterMapTreeView* charMapTreeView;
-    QGroupBox* groupBox_2;
-    QLabel* label_2;
-    FileAndSpriteSheetWidget* fileView;
-    QPushButton* cancelButton;
-    QPushButton* okButton;
+    Ui::CreateCharacterMapDialog ui;
 
 public slots:
-    void on_hideButton_clicked();
-    void on_ignoreButton_clicked();
-    void on_cancelButton_clicked();
-    void on_okButton_clicked();
+    void hideSelected();
+    void ignoreSelected();
+    void cancelPressed();
+    void okPressed();
 
 private:
     QPointer<KelxData> document;

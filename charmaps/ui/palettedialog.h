@@ -4,11 +4,7 @@
 #include <QDialog>
 #include <QStringList>
 
-class PaletteView;
-class QDialogButtonBox;
-class QHBoxLayout;
-class QPushButton;
-class QVBoxLayout;
+#include "ui_palettedialog.h"
 
 // Chooses the palettes of the entity that was current when it opened: each
 // selection change applies at once to the canvas, OK to every image, Cancel
@@ -20,18 +16,14 @@ public:
     explicit PaletteDialog(QWidget* parent = nullptr);
     ~PaletteDialog() override;
 
-    QVBoxLayout* verticalLayout;
-    PaletteView* treeView;
-    QHBoxLayout* horizontalLayout;
-    QPushButton* removeAllButton;
-    QDialogButtonBox* buttonBox;
+    Ui::PaletteDialog ui;
 
     QStringList savedPaletteSwaps;
 
 public slots:
-    void on_accepted();
-    void on_rejected();
-    void on_removeAllButton_pressed();
+    void applyToImages();
+    void restoreOpeningPalettes();
+    void removeAllPaletteChanges();
 };
 
 #endif

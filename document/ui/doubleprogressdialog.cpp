@@ -20,6 +20,7 @@ DoubleProgressDialog::DoubleProgressDialog(QWidget* parent, QString overall, QSt
     : QDialog(parent), ui(new Ui::DoubleProgressDialog), overallText(overall), subText(sub)
 {
     ui->setupUi(this);
+    connect(ui->abortButton, &QPushButton::pressed, this, &DoubleProgressDialog::abort);
     ui->overallProgressBar->setMaximum(overallMaximum);
 }
 
@@ -65,11 +66,6 @@ void DoubleProgressDialog::setSubText(QString text)
 void DoubleProgressDialog::setAbortButtonVisible(bool visible)
 {
     ui->abortButton->setVisible(visible);
-}
-
-void DoubleProgressDialog::on_abortButton_pressed()
-{
-    canceled = true;
 }
 
 void DoubleProgressDialog::closeEvent(QCloseEvent* event)

@@ -31,13 +31,12 @@ public:
     // Shows the dialog without waiting.
     void showProgress() override { show(); }
 
-public slots:
-    void on_abortButton_pressed();
-
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void abort() { canceled = true; }
+
     Ui::DoubleProgressDialog* ui;
     bool canceled = false;
     QString overallText;

@@ -1,15 +1,12 @@
 #include "mesh/ui/skincontrolpointgraphicsitem.h"
 
-#include <QBrush>
 #include <QGraphicsSceneMouseEvent>
-#include <QStyleOptionGraphicsItem>
 
 #include "canvas/entityinstance.h"
 #include "canvas/kelvanecanvasscene.h"
 #include "canvas/objectgraphicsproxy.h"
 #include "mesh/meshframe.h"
 #include "mesh/skininfo.h"
-#include "mesh/ui/controlpointlook.h"
 #include "mesh/ui/meshcontrolmath.h"
 #include "mesh/ui/skintransformcontrols.h"
 #include "model/displayinfo.h"
@@ -26,22 +23,7 @@ SkinControlPointGraphicsItem::SkinControlPointGraphicsItem(SkinTransformControls
 
 SkinControlPointGraphicsItem::~SkinControlPointGraphicsItem() = default;
 
-void SkinControlPointGraphicsItem::setPointInfo(SkinTransformControls* owner, SkinInfo* skin, int c, int r, int s,
-                                                bool isCorner, int columns, int rows)
-{
-    controls = owner;
-    mesh = skin;
-    column = c;
-    row = r;
-    segment = s;
-    corner = isCorner;
-    columnCount = columns;
-    rowCount = rows;
-    place();
-    setControlPointLook(*this, corner);
-}
-
-void SkinControlPointGraphicsItem::place()
+void SkinControlPointGraphicsItem::placeOnPoint()
 {
     if (!mesh)
         return;
@@ -51,11 +33,6 @@ void SkinControlPointGraphicsItem::place()
 KelvaneCanvasScene* SkinControlPointGraphicsItem::scene() const
 {
     return qobject_cast<KelvaneCanvasScene*>(QGraphicsItem::scene());
-}
-
-Vert* SkinControlPointGraphicsItem::vert() const
-{
-    return mesh ? mesh->vert(segment, column, row) : nullptr;
 }
 
 ObjectGraphicsProxy* SkinControlPointGraphicsItem::prox() const
@@ -106,16 +83,9 @@ bool SkinControlPointGraphicsItem::inMeshMode() const
     return canvas && canvas->skinMode();
 }
 
-void SkinControlPointGraphicsItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget* widget)
+bool SkinControlPointGraphicsItem::highlighted() const
 {
-    const bool highlighted = prox() && inMeshMode() && isSelected();
-    if (highlighted)
-        setBrush(QBrush(QColor(corner ? "#ffa02f" : "#ffa08f"), Qt::SolidPattern));
-    else
-        setBrush(QBrush(corner ? Qt::white : Qt::blue, Qt::SolidPattern));
-    // A fresh option: the framework's selection frame is never drawn.
-    const QStyleOptionGraphicsItem plain;
-    QGraphicsEllipseItem::paint(painter, &plain, widget);
+    return prox() && inMeshMode() && isSelected();
 }
 
 QVariant SkinControlPointGraphicsItem::itemChange(GraphicsItemChange change, const QVariant& value)

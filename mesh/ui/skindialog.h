@@ -3,11 +3,11 @@
 
 #include <QDialog>
 
+#include "ui_skindialog.h"
+
 class ObjectGraphicsProxy;
-class QVBoxLayout;
 class SkinScene;
 class SkinTransformControls;
-class SkinView;
 
 // The texture-coordinate editor: the bound sprite's image with a handle per
 // control point. Not modal; hidden whenever the controls lose their sprite.
@@ -22,8 +22,7 @@ public:
     SkinScene* scene() const;
     void refreshToControls();
 
-    QVBoxLayout* verticalLayout = nullptr;
-    SkinView* view = nullptr;
+    Ui::SkinDialog ui;
     SkinTransformControls* controls;
 };
 

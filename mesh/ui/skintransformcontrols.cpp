@@ -695,10 +695,20 @@ void SkinTransformControls::resetXYOfSelected()
     setToSkin(proxy, true);
 }
 
-void SkinTransformControls::mouseMoveEvent(QGraphicsSceneMouseEvent* event)
+void SkinTransformControls::pressHandle(const SkinControlPointGraphicsItem* handle, QPointF scenePos)
+{
+    pressedVert = handle->address();
+    pressPoint = handle->parentInfo(false).mapPointToSelf(scenePos);
+}
+
+void SkinTransformControls::drag(QGraphicsSceneMouseEvent* event)
 {
     KelvaneCanvasScene* canvas = scene();
-    if (!canvas || !canvas->skinMode() || !proxy)
+    if (!canvas || !canvas->skinMode() || !proxy || event->buttons() == Qt::NoButton)
+        return;
+    // An arrow's drag is the arrow's own.
+    const QGraphicsItem* grabber = canvas->mouseGrabberItem();
+    if (!grabber || grabber->type() != SkinControlPointGraphicsItem::Type)
         return;
     proxy->update();
     SkinInfo& mesh = proxy->currentSkin;
@@ -748,6 +758,28 @@ void SkinTransformControls::mouseMoveEvent(QGraphicsSceneMouseEvent* event)
     mesh.VertTweenToEdges(verts, moved, canvas->shiftHeld);
     refreshSkin(true);
     proxy->update();
+}
+
+void SkinTransformControls::offerExtensionBone(QPointF scenePos)
+{
+    KelvaneCanvasScene* canvas = scene();
+    if (!canvas || !proxy || !extendArrow || !extendArrow->isVisible())
+        return;
+    // Bones may overlap: one that may take the next segment goes first.
+    EntityInstance* current = canvas->entityInstance(-1);
+    ObjectGraphicsProxy* under = nullptr;
+    for (int i = 0; current && i < current->timelineProxyCount(); ++i) {
+        ObjectGraphicsProxy* item = current->timelineProxyFromIndex(i);
+        if (!item || !item->isBone() || item->hidden || !item->contains(item->mapFromScene(scenePos)))
+            continue;
+        if (isPossibleExtensionBone(item, false, scenePos)) {
+            under = item;
+            break;
+        }
+        if (!under)
+            under = item;
+    }
+    isPossibleExtensionBone(under, true, under ? scenePos : QPointF());
 }
 
 bool SkinTransformControls::isPossibleExtensionBone(ObjectGraphicsProxy* bone, bool place, QPointF scenePos)

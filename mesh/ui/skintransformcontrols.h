@@ -57,9 +57,14 @@ public:
     void resetUVOfSelected();
     void resetXYOfSelected();
 
-    // One drag step in mesh mode: positions, texture coordinates (Alt with the
-    // left button) or a re-fit to the image (right button) of the selected points.
-    void mouseMoveEvent(QGraphicsSceneMouseEvent* event);
+    // A press on a handle in mesh mode: the drag that follows moves the selected points.
+    void pressHandle(const SkinControlPointGraphicsItem* handle, QPointF scenePos);
+    // One drag step in mesh mode while a handle has the mouse: positions, texture
+    // coordinates (Alt with the left button) or a re-fit to the image (right button)
+    // of the selected points.
+    void drag(QGraphicsSceneMouseEvent* event);
+    // Offers the bone under the pointer to the visible extend arrow.
+    void offerExtensionBone(QPointF scenePos);
     // Whether the bone may take the mesh's next segment; with place the extend
     // arrow moves onto it at the pointer, or back beside the mesh.
     bool isPossibleExtensionBone(ObjectGraphicsProxy* bone, bool place, QPointF scenePos);
@@ -93,8 +98,6 @@ public:
     QVector<QPair<ControlPointExtendRetractArrow*, ControlPointExtendRetractArrow*> > columnArrows;
     ControlPointExtendRetractArrow* addRowArrow = nullptr;
     ControlPointExtendRetractArrow* removeRowArrow = nullptr;
-    QPointF pressPoint;
-    VertAddress pressedVert;
     ObjectGraphicsProxy* proxy = nullptr;
     QColor lineColor;
     // Where the last press on a handle went down, in that handle's bone frame, in any mode.
@@ -110,6 +113,9 @@ private:
     void placeArrowsAtMesh();
 
     KelvaneCanvasScene* owner = nullptr;
+    // The handle the mesh-mode press went down on, and where, in that handle's bone frame.
+    VertAddress pressedVert;
+    QPointF pressPoint;
     QVector<QGraphicsItem*> dropped;
     bool flushQueued = false;
 };

@@ -1,37 +1,23 @@
 #include "mesh/ui/skinuvcontrolpointitem.h"
 
-#include <QBrush>
-#include <QStyleOptionGraphicsItem>
-
 #include "canvas/kelvanecanvasscene.h"
 #include "canvas/objectgraphicsproxy.h"
 #include "mesh/meshframe.h"
 #include "mesh/skininfo.h"
-#include "mesh/ui/controlpointlook.h"
 #include "mesh/ui/skintransformcontrols.h"
 
 SkinUVControlPointItem::SkinUVControlPointItem(SkinTransformControls* owner, SkinInfo* skin, int c, int r, int s,
                                                bool isCorner, int columns, int rows)
 {
+    setFlags(ItemIsMovable | ItemIsSelectable | ItemIsFocusable);
     setPointInfo(owner, skin, c, r, s, isCorner, columns, rows);
 }
 
 SkinUVControlPointItem::~SkinUVControlPointItem() = default;
 
-void SkinUVControlPointItem::setPointInfo(SkinTransformControls* owner, SkinInfo* skin, int c, int r, int s,
-                                          bool isCorner, int columns, int rows)
+void SkinUVControlPointItem::placeOnPoint()
 {
-    controls = owner;
-    mesh = skin;
-    column = c;
-    row = r;
-    segment = s;
-    corner = isCorner;
-    columnCount = columns;
-    rowCount = rows;
     refreshToVert();
-    setControlPointLook(*this, corner);
-    setFlags(ItemIsMovable | ItemIsSelectable | ItemIsFocusable);
 }
 
 ObjectGraphicsProxy* SkinUVControlPointItem::prox() const
@@ -42,11 +28,6 @@ ObjectGraphicsProxy* SkinUVControlPointItem::prox() const
         return controls->proxy;
     KelvaneCanvasScene* canvas = controls->scene();
     return canvas ? canvas->skinMode() : nullptr;
-}
-
-Vert* SkinUVControlPointItem::vert() const
-{
-    return mesh ? mesh->vert(segment, column, row) : nullptr;
 }
 
 Vert SkinUVControlPointItem::vertFromPos() const
@@ -69,12 +50,7 @@ void SkinUVControlPointItem::refreshToVert()
     setPos(item->pixmap().width() * point->u, item->pixmap().height() * point->v);
 }
 
-void SkinUVControlPointItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget* widget)
+bool SkinUVControlPointItem::highlighted() const
 {
-    if (prox() && isSelected())
-        setBrush(QBrush(QColor(corner ? "#ffa02f" : "#ffa08f"), Qt::SolidPattern));
-    else
-        setBrush(QBrush(corner ? Qt::white : Qt::blue, Qt::SolidPattern));
-    const QStyleOptionGraphicsItem plain;
-    QGraphicsEllipseItem::paint(painter, &plain, widget);
+    return prox() && isSelected();
 }

@@ -27,6 +27,13 @@ void syncSpinBox(QDoubleSpinBox* spinBox, int position)
 SoundChangeDialog::SoundChangeDialog(QWidget* parent, TimelineKey* key) : QDialog(parent), key(key)
 {
     setupUi(this);
+    connect(volumeSpinBox, qOverload<double>(&QDoubleSpinBox::valueChanged), this,
+            &SoundChangeDialog::volumeSpinBoxChanged);
+    connect(panningSpinBox, qOverload<double>(&QDoubleSpinBox::valueChanged), this,
+            &SoundChangeDialog::panningSpinBoxChanged);
+    connect(volumeSlider, &QSlider::valueChanged, this, &SoundChangeDialog::volumeSliderMoved);
+    connect(panningSlider, &QSlider::valueChanged, this, &SoundChangeDialog::panningSliderMoved);
+    connect(buttonBox, &QDialogButtonBox::accepted, this, &SoundChangeDialog::pushSoundInfo);
     if (!key)
         return;
     volumeSpinBox->setValue(key->soundInfo().volume);
@@ -34,27 +41,27 @@ SoundChangeDialog::SoundChangeDialog(QWidget* parent, TimelineKey* key) : QDialo
     triggerCheckBox->setChecked(key->soundInfo().trigger);
 }
 
-void SoundChangeDialog::on_volumeSpinBox_valueChanged(double value)
+void SoundChangeDialog::volumeSpinBoxChanged(double value)
 {
     syncSlider(volumeSlider, value);
 }
 
-void SoundChangeDialog::on_panningSpinBox_valueChanged(double value)
+void SoundChangeDialog::panningSpinBoxChanged(double value)
 {
     syncSlider(panningSlider, value);
 }
 
-void SoundChangeDialog::on_volumeSlider_valueChanged(int value)
+void SoundChangeDialog::volumeSliderMoved(int value)
 {
     syncSpinBox(volumeSpinBox, value);
 }
 
-void SoundChangeDialog::on_panningSlider_valueChanged(int value)
+void SoundChangeDialog::panningSliderMoved(int value)
 {
     syncSpinBox(panningSpinBox, value);
 }
 
-void SoundChangeDialog::on_buttonBox_accepted()
+void SoundChangeDialog::pushSoundInfo()
 {
     KelxData* document = key ? key->model() : nullptr;
     if (!document)

@@ -14,14 +14,13 @@ class SoundChangeDialog : public QDialog, public Ui::SoundChangeDialog
 public:
     SoundChangeDialog(QWidget* parent, TimelineKey* key);
 
-private slots:
-    void on_volumeSpinBox_valueChanged(double value);
-    void on_panningSpinBox_valueChanged(double value);
-    void on_volumeSlider_valueChanged(int value);
-    void on_panningSlider_valueChanged(int value);
-    void on_buttonBox_accepted();
-
 private:
+    void volumeSpinBoxChanged(double value);
+    void panningSpinBoxChanged(double value);
+    void volumeSliderMoved(int value);
+    void panningSliderMoved(int value);
+    void pushSoundInfo();
+
     TimelineKey* key;
 };
 

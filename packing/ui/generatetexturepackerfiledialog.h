@@ -3,17 +3,9 @@
 
 #include <QDialog>
 
-class ClickableLabel;
+#include "ui_generatetexturepackerfiledialog.h"
+
 class KelxData;
-class QCheckBox;
-class QComboBox;
-class QDialogButtonBox;
-class QFrame;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QRadioButton;
 
 // Writes a TexturePacker project (".tps") for the open project from one of
 // the templates shipped beside the program, and can run TexturePacker on it
@@ -31,33 +23,17 @@ public:
     void select(const QString&) {}
     QString templateFolder() const { return folder; }
 
-    QLabel* label_2;
-    QComboBox* templateComboBox;
-    QLabel* label;
-    QLineEdit* fileNameLabel;
-    QPushButton* fileBrowseButton;
-    QLabel* fileErrorLabel;
-    QCheckBox* packNowCheckBox;
-    ClickableLabel* tpLogo;
-    QLabel* tpLinkLabel;
-    QFrame* packNowFrame;
-    QCheckBox* showFolderCheckBox;
-    QGroupBox* logGroupBox;
-    QRadioButton* showLogDontRadio;
-    QRadioButton* showLogRadio;
-    QRadioButton* showLogOnErrorRadio;
-    QDialogButtonBox* buttonBox;
+    Ui::GenerateTexturePackerFileDialog ui;
 
     static const char* const TEXTURE_PACKER_PAGE;
 
 public slots:
-    void on_fileBrowseButton_clicked(bool checked = false);
-    void on_buttonBox_accepted();
-    void on_packNowCheckBox_toggled(bool checked);
-    void on_tpLogo_clicked();
+    void browseOutput(bool checked = false);
+    void okPressed();
+    void packNowToggled(bool checked);
+    void openTexturePackerPage();
 
 private:
-    void buildForm();
     QString chooseOutput() const;
     void packNow();
 

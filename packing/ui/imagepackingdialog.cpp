@@ -7,11 +7,8 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QFormLayout>
 #include <QGraphicsScene>
-#include <QGridLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressDialog>
@@ -21,7 +18,6 @@
 #include <QSettings>
 #include <QSlider>
 #include <QSpinBox>
-#include <QVBoxLayout>
 
 #include "document/file.h"
 #include "document/folder.h"
@@ -34,7 +30,7 @@
 #include "model/kelvanesettings.h"
 #include "packing/folderfilereplacemer.h"
 #include "packing/quarvelexport.h"
-#include "packing/ui/canvasposesampler.h"
+#include "canvas/canvasposesampler.h"
 #include "packing/ui/fittedsize.h"
 #include "packing/ui/graphicsviewwithmousewheelzoom.h"
 
@@ -64,15 +60,15 @@ const char* const WRONG_FOLDER_TEXT =
 ImagePackingDialog::ImagePackingDialog(QWidget* parent, KelxData* kelx)
     : QDialog(parent), document(kelx), pngPacker(0, 0, nullptr, nullptr)
 {
-    buildForm();
+    setUpForm();
     if (document && document->spriteSheetCollection()->count() > 0) {
         bool sheeted = false;
         for (int i = 0; i < document->folderCount() && !sheeted; ++i)
             sheeted = document->folder(i) && !document->folder(i)->spriteSheetName().isEmpty();
         if (sheeted) {
-            saveSpriteSheetedProjectGroupBox->setEnabled(false);
-            saveSpriteSheetedProjectGroupBox->setTitle(
-                saveSpriteSheetedProjectGroupBox->title()
+            ui.saveSpriteSheetedProjectGroupBox->setEnabled(false);
+            ui.saveSpriteSheetedProjectGroupBox->setTitle(
+                ui.saveSpriteSheetedProjectGroupBox->title()
                 + QStringLiteral(" (project contains spritesheets - save resized project to same size to remove "
                                  "spritesheets)"));
         }
@@ -80,10 +76,8 @@ ImagePackingDialog::ImagePackingDialog(QWidget* parent, KelxData* kelx)
     // The designed size where the screen has room for it, so that OK and Cancel stay on screen; the
     // controls show whole unless that leaves the preview no room.
     fitToScreen(this);
-    if (QScrollArea* controlsArea = findChild<QScrollArea*>(QStringLiteral("controlsScrollArea"))) {
-        const int whole = controlsArea->widget()->sizeHint().height();
-        controlsArea->setFixedHeight(qMin(whole, qMax(0, height() - 250)));
-    }
+    const int whole = ui.controlsScrollArea->widget()->sizeHint().height();
+    ui.controlsScrollArea->setFixedHeight(qMin(whole, qMax(0, height() - 250)));
     show();
     // Now that the frame is known.
     fitToScreen(this);
@@ -91,65 +85,65 @@ ImagePackingDialog::ImagePackingDialog(QWidget* parent, KelxData* kelx)
     timer.setSingleShot(false);
     timer.start();
 
-    textureView->setDragMode(QGraphicsView::ScrollHandDrag);
+    ui.textureView->setDragMode(QGraphicsView::ScrollHandDrag);
     scene = new QGraphicsScene(this);
-    textureView->setScene(scene);
+    ui.textureView->setScene(scene);
     pngPacker.setKelxFile(document, scene, true);
 
     // Only sizes the image reader takes back are offered.
     const int longest = qMin(pngPacker.longestPossibleSide(true), int(ImageLimits::MaxSide));
     const int shortest = qMin(pngPacker.shortestPossibleSide(true), longest);
-    fitSizeCombo(widthComboBox, shortest, longest);
-    fitSizeCombo(heightComboBox, shortest, longest);
-    wSlider->setRange(shortest, longest);
-    hSlider->setRange(shortest, longest);
+    fitSizeCombo(ui.widthComboBox, shortest, longest);
+    fitSizeCombo(ui.heightComboBox, shortest, longest);
+    ui.wSlider->setRange(shortest, longest);
+    ui.hSlider->setRange(shortest, longest);
 
     const auto pack = &ImagePackingDialog::performSpriteSheetGeneration;
-    connect(widthComboBox, &QComboBox::currentTextChanged, this, pack);
-    connect(heightComboBox, &QComboBox::currentTextChanged, this, pack);
-    connect(wSlider, &QSlider::valueChanged, this, pack);
-    connect(hSlider, &QSlider::valueChanged, this, pack);
-    connect(keepDimensionsSquareCheckBox, &QCheckBox::toggled, this, pack);
-    connect(heuristicRuleComboBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this, pack);
+    connect(ui.widthComboBox, &QComboBox::currentTextChanged, this, pack);
+    connect(ui.heightComboBox, &QComboBox::currentTextChanged, this, pack);
+    connect(ui.wSlider, &QSlider::valueChanged, this, pack);
+    connect(ui.hSlider, &QSlider::valueChanged, this, pack);
+    connect(ui.keepDimensionsSquareCheckBox, &QCheckBox::toggled, this, pack);
+    connect(ui.heuristicRuleComboBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this, pack);
     connect(&timer, &QTimer::timeout, this, &ImagePackingDialog::onTimer);
-    connect(baseFileNameLineEdit, &QLineEdit::editingFinished, this,
+    connect(ui.baseFileNameLineEdit, &QLineEdit::editingFinished, this,
             &ImagePackingDialog::onbasefileNameLineEdit_textChanged);
 
-    connect(paddingSpinBox, QOverload<int>::of(&QSpinBox::valueChanged), this,
-            &ImagePackingDialog::on_paddingSpinBox_valueChanged);
-    connect(paddingSlider, &QSlider::valueChanged, this, &ImagePackingDialog::on_paddingSlider_valueChanged);
-    connect(widthComboBox, &QComboBox::currentTextChanged, this,
-            &ImagePackingDialog::on_widthComboBox_currentTextChanged);
-    connect(heightComboBox, &QComboBox::currentTextChanged, this,
-            &ImagePackingDialog::on_heightComboBox_currentTextChanged);
-    connect(wSlider, &QSlider::valueChanged, this, &ImagePackingDialog::on_wSlider_valueChanged);
-    connect(hSlider, &QSlider::valueChanged, this, &ImagePackingDialog::on_hSlider_valueChanged);
-    connect(baseFileNamePushButton, &QPushButton::pressed, this, &ImagePackingDialog::on_baseFileNamePushButton_pressed);
-    connect(buttonBox, &QDialogButtonBox::accepted, this, &ImagePackingDialog::on_buttonBox_accepted);
-    connect(buttonBox, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(ui.paddingSpinBox, QOverload<int>::of(&QSpinBox::valueChanged), this,
+            &ImagePackingDialog::paddingTyped);
+    connect(ui.paddingSlider, &QSlider::valueChanged, this, &ImagePackingDialog::paddingSlid);
+    connect(ui.widthComboBox, &QComboBox::currentTextChanged, this,
+            &ImagePackingDialog::widthTextChanged);
+    connect(ui.heightComboBox, &QComboBox::currentTextChanged, this,
+            &ImagePackingDialog::heightTextChanged);
+    connect(ui.wSlider, &QSlider::valueChanged, this, &ImagePackingDialog::widthSlid);
+    connect(ui.hSlider, &QSlider::valueChanged, this, &ImagePackingDialog::heightSlid);
+    connect(ui.baseFileNamePushButton, &QPushButton::pressed, this, &ImagePackingDialog::chooseBaseFileName);
+    connect(ui.buttonBox, &QDialogButtonBox::accepted, this, &ImagePackingDialog::okPressed);
+    connect(ui.buttonBox, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
     // The poll runs while a setting has changed and stops once it finds nothing to do.
     auto wake = [this]() { timer.start(); };
-    connect(heuristicRuleComboBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this, wake);
-    connect(multipleSpriteSheetComboBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this, wake);
-    connect(sizeTypeWidthComboBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this, wake);
-    connect(sizeTypeHeightComboBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this, wake);
-    connect(widthComboBox, &QComboBox::currentTextChanged, this, wake);
-    connect(heightComboBox, &QComboBox::currentTextChanged, this, wake);
-    connect(wSlider, &QSlider::valueChanged, this, wake);
-    connect(hSlider, &QSlider::valueChanged, this, wake);
-    connect(paddingSpinBox, QOverload<int>::of(&QSpinBox::valueChanged), this, wake);
-    connect(paddingSlider, &QSlider::valueChanged, this, wake);
-    connect(keepDimensionsSquareCheckBox, &QCheckBox::toggled, this, wake);
-    connect(quarvelCheckBox, &QCheckBox::toggled, this, wake);
-    connect(baseFileNameLineEdit, &QLineEdit::textChanged, this, wake);
+    connect(ui.heuristicRuleComboBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this, wake);
+    connect(ui.multipleSpriteSheetComboBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this, wake);
+    connect(ui.sizeTypeWidthComboBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this, wake);
+    connect(ui.sizeTypeHeightComboBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this, wake);
+    connect(ui.widthComboBox, &QComboBox::currentTextChanged, this, wake);
+    connect(ui.heightComboBox, &QComboBox::currentTextChanged, this, wake);
+    connect(ui.wSlider, &QSlider::valueChanged, this, wake);
+    connect(ui.hSlider, &QSlider::valueChanged, this, wake);
+    connect(ui.paddingSpinBox, QOverload<int>::of(&QSpinBox::valueChanged), this, wake);
+    connect(ui.paddingSlider, &QSlider::valueChanged, this, wake);
+    connect(ui.keepDimensionsSquareCheckBox, &QCheckBox::toggled, this, wake);
+    connect(ui.quarvelCheckBox, &QCheckBox::toggled, this, wake);
+    connect(ui.baseFileNameLineEdit, &QLineEdit::textChanged, this, wake);
 
     setWidthLabelValue(widthComboValue());
     setHeightLabelValue(heightComboValue());
     performSpriteSheetGeneration();
     readSettings();
     // OK waits for the first poll.
-    buttonBox->button(QDialogButtonBox::Ok)->setEnabled(false);
+    ui.buttonBox->button(QDialogButtonBox::Ok)->setEnabled(false);
 }
 
 ImagePackingDialog::~ImagePackingDialog()
@@ -157,167 +151,12 @@ ImagePackingDialog::~ImagePackingDialog()
     timer.stop();
 }
 
-void ImagePackingDialog::buildForm()
+void ImagePackingDialog::setUpForm()
 {
-    setObjectName(QStringLiteral("ImagePackingDialog"));
-    setWindowTitle(QStringLiteral("Pack Images"));
-    resize(1378, 1071);
-    QVBoxLayout* top = new QVBoxLayout(this);
-    textureView = new GraphicsViewWithMouseWheelZoom(this);
-    textureView->setObjectName(QStringLiteral("textureView"));
-    textureView->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    top->addWidget(textureView, 1);
-    // Where the screen is too small for the designed size the controls scroll, so the buttons stay in view.
-    QWidget* controls = new QWidget;
-    QGridLayout* grid = new QGridLayout(controls);
-    grid->setContentsMargins(0, 0, 0, 0);
-    QScrollArea* controlsArea = new QScrollArea(this);
-    controlsArea->setObjectName(QStringLiteral("controlsScrollArea"));
-    controlsArea->setFrameShape(QFrame::NoFrame);
-    controlsArea->setWidgetResizable(true);
-    controlsArea->setWidget(controls);
-    top->addWidget(controlsArea);
-
-    groupBox_3 = new QGroupBox(QStringLiteral("Packing Options"), this);
-    QFormLayout* options = new QFormLayout(groupBox_3);
-    heuristicRuleComboBox = new QComboBox(groupBox_3);
-    heuristicRuleComboBox->setObjectName(QStringLiteral("heuristicRuleComboBox"));
-    heuristicRuleComboBox->addItems({HEURISTIC_OPTIMAL_STRING, HEURISTIC_SHORTSIDE_STRING, HEURISTIC_LONGSIDE_STRING,
-                                     HEURISTIC_AREA_STRING, HEURISTIC_BOTTOMLEFT_STRING,
-                                     HEURISTIC_CONTACTPOINT_STRING});
-    options->addRow(QStringLiteral("heuristic rules"), heuristicRuleComboBox);
-    multipleSpriteSheetComboBox = new QComboBox(groupBox_3);
-    multipleSpriteSheetComboBox->setObjectName(QStringLiteral("multipleSpriteSheetComboBox"));
-    multipleSpriteSheetComboBox->addItems({QStringLiteral("Never generate multiple spritesheets"),
-                                           QStringLiteral("Generate multiple spritesheets when images don't fit max"),
-                                           QStringLiteral("Generate spritesheet for each main subfolder"),
-                                           QStringLiteral("Generate spritesheet(s) for each main subfolder and as "
-                                                          "needed to fit")});
-    options->addRow(QStringLiteral("multiple spritesheets"), multipleSpriteSheetComboBox);
-    QHBoxLayout* paddingRow = new QHBoxLayout;
-    paddingSpinBox = new QSpinBox(groupBox_3);
-    paddingSpinBox->setObjectName(QStringLiteral("paddingSpinBox"));
-    paddingSpinBox->setRange(0, 128);
-    paddingSlider = new QSlider(Qt::Horizontal, groupBox_3);
-    paddingSlider->setObjectName(QStringLiteral("paddingSlider"));
-    paddingSlider->setRange(0, 128);
-    paddingRow->addWidget(paddingSpinBox);
-    paddingRow->addWidget(paddingSlider);
-    options->addRow(QStringLiteral("padding"), paddingRow);
-    grid->addWidget(groupBox_3, 0, 0);
-
-    groupBox_4 = new QGroupBox(QStringLiteral("Dimensions"), this);
-    QGridLayout* dimensions = new QGridLayout(groupBox_4);
-    keepDimensionsSquareCheckBox = new QCheckBox(QStringLiteral("keep dimensions square"), groupBox_4);
-    keepDimensionsSquareCheckBox->setObjectName(QStringLiteral("keepDimensionsSquareCheckBox"));
-    dimensions->addWidget(keepDimensionsSquareCheckBox, 0, 0, 1, 4);
-    const QStringList sizes = {"32", "64", "128", "256", "512", "1024", "2048", "4096", "8192", "16384", "32768"};
-    auto sizeRow = [&](int row, QComboBox*& type, QLabel*& word, const QString& text, QComboBox*& combo,
-                       QSlider*& slider, const QString& name) {
-        type = new QComboBox(groupBox_4);
-        type->setObjectName(QStringLiteral("sizeType%1ComboBox").arg(name));
-        type->addItems({QStringLiteral("max"), QStringLiteral("fixed"), QStringLiteral("target")});
-        type->setMinimumWidth(60);
-        word = new QLabel(text, groupBox_4);
-        combo = new QComboBox(groupBox_4);
-        combo->setEditable(true);
-        combo->addItems(sizes);
-        combo->setCurrentText(QStringLiteral("1024"));
-        slider = new QSlider(Qt::Horizontal, groupBox_4);
-        dimensions->addWidget(type, row, 0);
-        dimensions->addWidget(word, row, 1);
-        dimensions->addWidget(combo, row, 2);
-        dimensions->addWidget(slider, row, 3);
-    };
-    sizeRow(1, sizeTypeWidthComboBox, widthWordLabel, QStringLiteral("width"), widthComboBox, wSlider,
-            QStringLiteral("Width"));
-    sizeRow(2, sizeTypeHeightComboBox, heightWordLabel, QStringLiteral("height"), heightComboBox, hSlider,
-            QStringLiteral("Height"));
-    widthComboBox->setObjectName(QStringLiteral("widthComboBox"));
-    heightComboBox->setObjectName(QStringLiteral("heightComboBox"));
-    wSlider->setObjectName(QStringLiteral("wSlider"));
-    hSlider->setObjectName(QStringLiteral("hSlider"));
-    widthComboBox->setInsertPolicy(QComboBox::InsertAlphabetically);
-    heightComboBox->setInsertPolicy(QComboBox::InsertAtBottom);
-    grid->addWidget(groupBox_4, 1, 0);
-
-    groupBox = new QGroupBox(QStringLiteral("Packing Info"), this);
-    QFormLayout* info = new QFormLayout(groupBox);
-    efficiencyLabel = new QLabel(QStringLiteral("0%"), groupBox);
-    info->addRow(QStringLiteral("Space Efficiency:"), efficiencyLabel);
-    heutisticLabelLabel = new QLabel(QStringLiteral("Heuristic:"), groupBox);
-    heuristicLabel = new QLabel(groupBox);
-    info->addRow(heutisticLabelLabel, heuristicLabel);
-    info->addItem(new QSpacerItem(0, 12));
-    widthLabel = new QLabel(QStringLiteral("0"), groupBox);
-    info->addRow(QStringLiteral("Final Width:"), widthLabel);
-    heightLabel = new QLabel(QStringLiteral("0"), groupBox);
-    info->addRow(QStringLiteral("Final Height:"), heightLabel);
-    grid->addWidget(groupBox, 1, 1);
-
-    groupBox_2 = new QGroupBox(QStringLiteral("File Options"), this);
-    QVBoxLayout* files = new QVBoxLayout(groupBox_2);
-    const QString tip = QStringLiteral("base filename for texture atlas (baseFileName.json) and spritesheet image "
-                                       "(baseFileName.png)");
-    baseFileNameLabel = new QLabel(QStringLiteral("base filename"), groupBox_2);
-    baseFileNameLabel->setToolTip(tip);
-    files->addWidget(baseFileNameLabel);
-    QHBoxLayout* nameRow = new QHBoxLayout;
-    baseFileNameLineEdit = new QLineEdit(groupBox_2);
-    baseFileNameLineEdit->setObjectName(QStringLiteral("baseFileNameLineEdit"));
-    baseFileNamePushButton = new QPushButton(QStringLiteral("..."), groupBox_2);
-    baseFileNamePushButton->setObjectName(QStringLiteral("baseFileNamePushButton"));
-    baseFileNamePushButton->setMaximumWidth(30);
-    nameRow->addWidget(baseFileNameLineEdit);
-    nameRow->addWidget(baseFileNamePushButton);
-    files->addLayout(nameRow);
-    invalidFileLabel = new QLabel(hint(QStringLiteral("select a filename")), groupBox_2);
-    invalidFileLabel->setObjectName(QStringLiteral("invalidFileLabel"));
-    invalidFileLabel->setToolTip(tip);
-    files->addWidget(invalidFileLabel);
-    saveSpriteSheetedProjectGroupBox = new QGroupBox(QStringLiteral("save spritesheeted project"), groupBox_2);
-    saveSpriteSheetedProjectGroupBox->setObjectName(QStringLiteral("saveSpriteSheetedProjectGroupBox"));
-    saveSpriteSheetedProjectGroupBox->setCheckable(true);
-    saveSpriteSheetedProjectGroupBox->setChecked(false);
-    QVBoxLayout* project = new QVBoxLayout(saveSpriteSheetedProjectGroupBox);
-    QHBoxLayout* formats = new QHBoxLayout;
-    keljRadioButton = new QRadioButton(QStringLiteral("save as kelj (json)"), saveSpriteSheetedProjectGroupBox);
-    keljRadioButton->setObjectName(QStringLiteral("keljRadioButton"));
-    keljRadioButton->setChecked(true);
-    kelxRadioButton = new QRadioButton(QStringLiteral("save as kelx (xml)"), saveSpriteSheetedProjectGroupBox);
-    kelxRadioButton->setObjectName(QStringLiteral("kelxRadioButton"));
-    formats->addWidget(keljRadioButton);
-    formats->addWidget(kelxRadioButton);
-    project->addLayout(formats);
-    embedSpriteSheetInfoCheckBox =
-        new QCheckBox(QStringLiteral("embed spritesheet info in project file"), saveSpriteSheetedProjectGroupBox);
-    embedSpriteSheetInfoCheckBox->setObjectName(QStringLiteral("embedSpriteSheetInfoCheckBox"));
-    project->addWidget(embedSpriteSheetInfoCheckBox);
-    QLabel* note = new QLabel(QStringLiteral("Note: Kelvane does not read embedded spritesheet info.  \nA separate json "
-                                             "spritesheet file will also be saved, which can be used to load the "
-                                             "spritesheeted project in Kelvane."),
-                              saveSpriteSheetedProjectGroupBox);
-    note->setWordWrap(true);
-    project->addWidget(note);
-    files->addWidget(saveSpriteSheetedProjectGroupBox);
-    QHBoxLayout* listRow = new QHBoxLayout;
-    listStyleCheckBox = new QCheckBox(groupBox_2);
-    listStyleCheckBox->setObjectName(QStringLiteral("listStyleCheckBox"));
-    listRow->addWidget(listStyleCheckBox);
-    listRow->addWidget(new QLabel(QStringLiteral("Use list style json file"), groupBox_2), 1);
-    files->addLayout(listRow);
-    QHBoxLayout* quarvelRow = new QHBoxLayout;
-    quarvelCheckBox = new QCheckBox(groupBox_2);
-    quarvelCheckBox->setObjectName(QStringLiteral("quarvelCheckBox"));
-    quarvelLabel = new QLabel(QStringLiteral("Also export Quarvel file (will not confirm overwrite)"), groupBox_2);
-    quarvelRow->addWidget(quarvelCheckBox);
-    quarvelRow->addWidget(quarvelLabel, 1);
-    files->addLayout(quarvelRow);
-    grid->addWidget(groupBox_2, 0, 1);
-
-    buttonBox = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, Qt::Horizontal, this);
-    buttonBox->setObjectName(QStringLiteral("buttonBox"));
-    top->addWidget(buttonBox);
+    ui.setupUi(this);
+    ui.heuristicRuleComboBox->addItems({HEURISTIC_OPTIMAL_STRING, HEURISTIC_SHORTSIDE_STRING, HEURISTIC_LONGSIDE_STRING,
+                                        HEURISTIC_AREA_STRING, HEURISTIC_BOTTOMLEFT_STRING,
+                                        HEURISTIC_CONTACTPOINT_STRING});
 }
 
 void ImagePackingDialog::fitSizeCombo(QComboBox* combo, int shortest, int longest)
@@ -351,36 +190,36 @@ void ImagePackingDialog::fitSizeCombo(QComboBox* combo, int shortest, int longes
 PackSettings ImagePackingDialog::currentUIPackSettings() const
 {
     PackSettings settings;
-    settings.widthType = sizeTypeWidthComboBox->currentText();
-    settings.heightType = sizeTypeHeightComboBox->currentText();
+    settings.widthType = ui.sizeTypeWidthComboBox->currentText();
+    settings.heightType = ui.sizeTypeHeightComboBox->currentText();
     settings.width = widthComboValue();
     settings.height = heightComboValue();
-    settings.heuristic = stringToHeuristic(heuristicRuleComboBox->currentText());
-    settings.multipleSheetsMode = multipleSpriteSheetComboBox->currentIndex();
-    settings.keepSquare = keepDimensionsSquareCheckBox->isChecked();
-    settings.padding = paddingSpinBox->value();
+    settings.heuristic = stringToHeuristic(ui.heuristicRuleComboBox->currentText());
+    settings.multipleSheetsMode = ui.multipleSpriteSheetComboBox->currentIndex();
+    settings.keepSquare = ui.keepDimensionsSquareCheckBox->isChecked();
+    settings.padding = ui.paddingSpinBox->value();
     settings.allowFlipping = !quarvelCheckBoxIsEnabledAndChecked();
     return settings;
 }
 
 int ImagePackingDialog::widthComboValue() const
 {
-    return comboAsNumber(widthComboBox->currentText());
+    return comboAsNumber(ui.widthComboBox->currentText());
 }
 
 int ImagePackingDialog::heightComboValue() const
 {
-    return keepDimensionsSquare() ? widthComboValue() : comboAsNumber(heightComboBox->currentText());
+    return keepDimensionsSquare() ? widthComboValue() : comboAsNumber(ui.heightComboBox->currentText());
 }
 
 int ImagePackingDialog::widthComboValueAtIndex(int index) const
 {
-    return index < 0 || index >= widthComboBox->count() ? -1 : comboAsNumber(widthComboBox->itemText(index));
+    return index < 0 || index >= ui.widthComboBox->count() ? -1 : comboAsNumber(ui.widthComboBox->itemText(index));
 }
 
 int ImagePackingDialog::heightComboValueAtIndex(int index) const
 {
-    return index < 0 || index >= heightComboBox->count() ? -1 : comboAsNumber(heightComboBox->itemText(index));
+    return index < 0 || index >= ui.heightComboBox->count() ? -1 : comboAsNumber(ui.heightComboBox->itemText(index));
 }
 
 int ImagePackingDialog::comboAsNumber(const QString& text)
@@ -392,22 +231,22 @@ int ImagePackingDialog::comboAsNumber(const QString& text)
 
 void ImagePackingDialog::setWidthComboValue(int value)
 {
-    widthComboBox->setCurrentText(QString::number(value));
+    ui.widthComboBox->setCurrentText(QString::number(value));
 }
 
 void ImagePackingDialog::setHeightComboValue(int value)
 {
-    heightComboBox->setCurrentText(QString::number(value));
+    ui.heightComboBox->setCurrentText(QString::number(value));
 }
 
 void ImagePackingDialog::setWidthLabelValue(int value)
 {
-    widthLabel->setText(QString::number(value));
+    ui.widthLabel->setText(QString::number(value));
 }
 
 void ImagePackingDialog::setHeightLabelValue(int value)
 {
-    heightLabel->setText(QString::number(value));
+    ui.heightLabel->setText(QString::number(value));
 }
 
 int ImagePackingDialog::stringToHeuristic(const QString& text)
@@ -457,17 +296,17 @@ QString ImagePackingDialog::efficiencyText() const
 
 bool ImagePackingDialog::keepDimensionsSquare() const
 {
-    return keepDimensionsSquareCheckBox->isChecked();
+    return ui.keepDimensionsSquareCheckBox->isChecked();
 }
 
 bool ImagePackingDialog::saveAsKelj() const
 {
-    return keljRadioButton->isChecked();
+    return ui.keljRadioButton->isChecked();
 }
 
 bool ImagePackingDialog::quarvelCheckBoxIsEnabledAndChecked() const
 {
-    return quarvelCheckBox->isChecked() && quarvelCheckBoxEnabled;
+    return ui.quarvelCheckBox->isChecked() && quarvelCheckBoxEnabled;
 }
 
 bool ImagePackingDialog::doesntFit() const
@@ -488,14 +327,14 @@ void ImagePackingDialog::onTimer()
     if (polling || PNGPacker::searchRunning())
         return;
     polling = true;
-    QPushButton* ok = buttonBox->button(QDialogButtonBox::Ok);
+    QPushButton* ok = ui.buttonBox->button(QDialogButtonBox::Ok);
     const PackSettings settings = currentUIPackSettings();
-    if (settings.keepSquare == !hSlider->isHidden()) {
-        sizeTypeHeightComboBox->setHidden(settings.keepSquare);
-        heightWordLabel->setHidden(settings.keepSquare);
-        heightComboBox->setHidden(settings.keepSquare);
-        hSlider->setHidden(settings.keepSquare);
-        widthWordLabel->setText(settings.keepSquare ? QStringLiteral("side") : QStringLiteral("width"));
+    if (settings.keepSquare == !ui.hSlider->isHidden()) {
+        ui.sizeTypeHeightComboBox->setHidden(settings.keepSquare);
+        ui.heightWordLabel->setHidden(settings.keepSquare);
+        ui.heightComboBox->setHidden(settings.keepSquare);
+        ui.hSlider->setHidden(settings.keepSquare);
+        ui.widthWordLabel->setText(settings.keepSquare ? QStringLiteral("side") : QStringLiteral("width"));
     }
     bool force = false;
     if (settings.padding != pngPacker.padding() || settings.allowFlipping != pngPacker.allowFlipping()) {
@@ -514,16 +353,16 @@ void ImagePackingDialog::onTimer()
     setWidthLabelValue(pngPacker.widthLabelValue());
     setHeightLabelValue(pngPacker.heightLabelValue());
     const bool single = !pngPacker.nextOverflowPacker() && !pngPacker.nextFolderPacker();
-    heutisticLabelLabel->setVisible(single);
-    heuristicLabel->setVisible(single);
+    ui.heutisticLabelLabel->setVisible(single);
+    ui.heuristicLabel->setVisible(single);
     if (single)
-        heuristicLabel->setText(heuristicAsString(
+        ui.heuristicLabel->setText(heuristicAsString(
             rbp::MaxRectsBinPack::FreeRectChoiceHeuristic(pngPacker.lastUsedHeuristic())));
-    efficiencyLabel->setText(efficiencyText());
+    ui.efficiencyLabel->setText(efficiencyText());
 
     const bool fits = !doesntFit();
     const bool allowed = pngPacker.sizesAllowed();
-    const bool named = !baseFileNameLineEdit->text().isEmpty();
+    const bool named = !ui.baseFileNameLineEdit->text().isEmpty();
     const bool projectFolder = document && !document->filePath().isEmpty();
     const bool images = pngPacker.packedImagesCount() > 0;
     ok->setEnabled(fits && allowed && named && projectFolder && images);
@@ -537,7 +376,7 @@ void ImagePackingDialog::onTimer()
         setHint(quarvelCheckBoxIsEnabledAndChecked() ? QStringLiteral("select an output folder")
                                                      : QStringLiteral("select an output filename"));
     else if (fits)
-        invalidFileLabel->clear();
+        ui.invalidFileLabel->clear();
     polling = false;
     // Nothing changed since the last poll: sleep until a setting does.
     if (!packed && !force)
@@ -547,89 +386,89 @@ void ImagePackingDialog::onTimer()
 void ImagePackingDialog::setHint(const QString& text)
 {
     const QString markup = hint(text);
-    if (invalidFileLabel->text() != markup)
-        invalidFileLabel->setText(markup);
+    if (ui.invalidFileLabel->text() != markup)
+        ui.invalidFileLabel->setText(markup);
 }
 
-void ImagePackingDialog::on_paddingSpinBox_valueChanged(int value)
+void ImagePackingDialog::paddingTyped(int value)
 {
-    const QSignalBlocker blocker(paddingSlider);
-    paddingSlider->setValue(value);
+    const QSignalBlocker blocker(ui.paddingSlider);
+    ui.paddingSlider->setValue(value);
 }
 
-void ImagePackingDialog::on_paddingSlider_valueChanged(int value)
+void ImagePackingDialog::paddingSlid(int value)
 {
-    const QSignalBlocker blocker(paddingSpinBox);
-    paddingSpinBox->setValue(value);
+    const QSignalBlocker blocker(ui.paddingSpinBox);
+    ui.paddingSpinBox->setValue(value);
 }
 
-void ImagePackingDialog::on_widthComboBox_currentTextChanged(const QString&)
+void ImagePackingDialog::widthTextChanged(const QString&)
 {
-    const QSignalBlocker blocker(wSlider);
-    wSlider->setValue(widthComboValue());
+    const QSignalBlocker blocker(ui.wSlider);
+    ui.wSlider->setValue(widthComboValue());
 }
 
-void ImagePackingDialog::on_heightComboBox_currentTextChanged(const QString&)
+void ImagePackingDialog::heightTextChanged(const QString&)
 {
-    const QSignalBlocker blocker(hSlider);
-    hSlider->setValue(heightComboValue());
+    const QSignalBlocker blocker(ui.hSlider);
+    ui.hSlider->setValue(heightComboValue());
 }
 
-void ImagePackingDialog::on_wSlider_valueChanged()
+void ImagePackingDialog::widthSlid()
 {
-    const QSignalBlocker blocker(widthComboBox);
-    setWidthComboValue(wSlider->value());
+    const QSignalBlocker blocker(ui.widthComboBox);
+    setWidthComboValue(ui.wSlider->value());
 }
 
-void ImagePackingDialog::on_hSlider_valueChanged()
+void ImagePackingDialog::heightSlid()
 {
-    const QSignalBlocker blocker(heightComboBox);
-    setHeightComboValue(hSlider->value());
+    const QSignalBlocker blocker(ui.heightComboBox);
+    setHeightComboValue(ui.hSlider->value());
 }
 
 void ImagePackingDialog::readSettings()
 {
     QSettings settings;
-    heuristicRuleComboBox->setCurrentIndex(settings.value(QStringLiteral("packing heuristic"), 0).toInt());
-    multipleSpriteSheetComboBox->setCurrentIndex(settings.value(QStringLiteral("packing multiple sheets"), 0).toInt());
-    paddingSpinBox->setValue(settings.value(QStringLiteral("packing padding"), 0).toInt());
-    keepDimensionsSquareCheckBox->setChecked(settings.value(QStringLiteral("packing keep square"), false).toBool());
-    sizeTypeWidthComboBox->setCurrentIndex(settings.value(QStringLiteral("packing size type width"), 0).toInt());
-    sizeTypeHeightComboBox->setCurrentIndex(settings.value(QStringLiteral("packing size type height"), 0).toInt());
-    wSlider->setValue(settings.value(QStringLiteral("packing width"), 1024).toInt());
-    hSlider->setValue(settings.value(QStringLiteral("packing height"), 1024).toInt());
-    saveSpriteSheetedProjectGroupBox->setChecked(settings.value(QStringLiteral("packing save project"), false).toBool());
-    embedSpriteSheetInfoCheckBox->setChecked(settings.value(QStringLiteral("packing embed"), false).toBool());
-    quarvelCheckBox->setChecked(settings.value(QStringLiteral("packing also save quarvel"), false).toBool());
+    ui.heuristicRuleComboBox->setCurrentIndex(settings.value(QStringLiteral("packing heuristic"), 0).toInt());
+    ui.multipleSpriteSheetComboBox->setCurrentIndex(settings.value(QStringLiteral("packing multiple sheets"), 0).toInt());
+    ui.paddingSpinBox->setValue(settings.value(QStringLiteral("packing padding"), 0).toInt());
+    ui.keepDimensionsSquareCheckBox->setChecked(settings.value(QStringLiteral("packing keep square"), false).toBool());
+    ui.sizeTypeWidthComboBox->setCurrentIndex(settings.value(QStringLiteral("packing size type width"), 0).toInt());
+    ui.sizeTypeHeightComboBox->setCurrentIndex(settings.value(QStringLiteral("packing size type height"), 0).toInt());
+    ui.wSlider->setValue(settings.value(QStringLiteral("packing width"), 1024).toInt());
+    ui.hSlider->setValue(settings.value(QStringLiteral("packing height"), 1024).toInt());
+    ui.saveSpriteSheetedProjectGroupBox->setChecked(settings.value(QStringLiteral("packing save project"), false).toBool());
+    ui.embedSpriteSheetInfoCheckBox->setChecked(settings.value(QStringLiteral("packing embed"), false).toBool());
+    ui.quarvelCheckBox->setChecked(settings.value(QStringLiteral("packing also save quarvel"), false).toBool());
     quarvelCheckBoxEnabled = true;
     Entity* first = document ? document->entity(0) : nullptr;
     if (first && !first->objectFromName(QStringLiteral("Body$"))) {
-        quarvelCheckBox->hide();
-        quarvelLabel->hide();
+        ui.quarvelCheckBox->hide();
+        ui.quarvelLabel->hide();
         quarvelCheckBoxEnabled = false;
     }
-    listStyleCheckBox->setChecked(settings.value(QStringLiteral("packing list style"), false).toBool());
+    ui.listStyleCheckBox->setChecked(settings.value(QStringLiteral("packing list style"), false).toBool());
     const bool kelj = settings.value(QStringLiteral("packing save project as kelj"), true).toBool();
-    keljRadioButton->setChecked(kelj);
-    kelxRadioButton->setChecked(!kelj);
+    ui.keljRadioButton->setChecked(kelj);
+    ui.kelxRadioButton->setChecked(!kelj);
 }
 
 void ImagePackingDialog::writeSettings() const
 {
     QSettings settings;
-    settings.setValue(QStringLiteral("packing heuristic"), heuristicRuleComboBox->currentIndex());
-    settings.setValue(QStringLiteral("packing multiple sheets"), multipleSpriteSheetComboBox->currentIndex());
-    settings.setValue(QStringLiteral("packing padding"), paddingSpinBox->value());
-    settings.setValue(QStringLiteral("packing keep square"), keepDimensionsSquareCheckBox->isChecked());
-    settings.setValue(QStringLiteral("packing size type width"), sizeTypeWidthComboBox->currentIndex());
-    settings.setValue(QStringLiteral("packing size type height"), sizeTypeHeightComboBox->currentIndex());
-    settings.setValue(QStringLiteral("packing width"), wSlider->value());
-    settings.setValue(QStringLiteral("packing height"), hSlider->value());
-    settings.setValue(QStringLiteral("packing save project"), saveSpriteSheetedProjectGroupBox->isChecked());
-    settings.setValue(QStringLiteral("packing embed"), embedSpriteSheetInfoCheckBox->isChecked());
+    settings.setValue(QStringLiteral("packing heuristic"), ui.heuristicRuleComboBox->currentIndex());
+    settings.setValue(QStringLiteral("packing multiple sheets"), ui.multipleSpriteSheetComboBox->currentIndex());
+    settings.setValue(QStringLiteral("packing padding"), ui.paddingSpinBox->value());
+    settings.setValue(QStringLiteral("packing keep square"), ui.keepDimensionsSquareCheckBox->isChecked());
+    settings.setValue(QStringLiteral("packing size type width"), ui.sizeTypeWidthComboBox->currentIndex());
+    settings.setValue(QStringLiteral("packing size type height"), ui.sizeTypeHeightComboBox->currentIndex());
+    settings.setValue(QStringLiteral("packing width"), ui.wSlider->value());
+    settings.setValue(QStringLiteral("packing height"), ui.hSlider->value());
+    settings.setValue(QStringLiteral("packing save project"), ui.saveSpriteSheetedProjectGroupBox->isChecked());
+    settings.setValue(QStringLiteral("packing embed"), ui.embedSpriteSheetInfoCheckBox->isChecked());
     settings.setValue(QStringLiteral("packing save project as kelj"), saveAsKelj());
-    settings.setValue(QStringLiteral("packing also save quarvel"), quarvelCheckBox->isChecked());
-    settings.setValue(QStringLiteral("packing list style"), listStyleCheckBox->isChecked());
+    settings.setValue(QStringLiteral("packing also save quarvel"), ui.quarvelCheckBox->isChecked());
+    settings.setValue(QStringLiteral("packing list style"), ui.listStyleCheckBox->isChecked());
 }
 
 QString ImagePackingDialog::outputFolderFor(const QString& baseName) const
@@ -675,23 +514,23 @@ void ImagePackingDialog::onbasefileNameLineEdit_textChanged()
     const QString project = document ? document->filePath() : QString();
     if (project.isEmpty())
         return;
-    QString name = baseFileNameLineEdit->text();
+    QString name = ui.baseFileNameLineEdit->text();
     QString folder = outputFolderFor(name);
     while (!folder.isEmpty() && insideProject(folder)) {
         Prompts::instance()->warning(QString::fromLatin1(WRONG_FOLDER_TITLE), QString::fromLatin1(WRONG_FOLDER_TEXT));
         name = askForBaseName(project);
         folder = outputFolderFor(name);
     }
-    if (baseFileNameLineEdit->text() != name)
-        baseFileNameLineEdit->setText(name);
+    if (ui.baseFileNameLineEdit->text() != name)
+        ui.baseFileNameLineEdit->setText(name);
 }
 
-void ImagePackingDialog::on_baseFileNamePushButton_pressed()
+void ImagePackingDialog::chooseBaseFileName()
 {
     QString start = KelvaneSettings::filePath();
-    if (!baseFileNameLineEdit->text().isEmpty())
-        start = QFileInfo(baseFileNameLineEdit->text()).absolutePath();
-    baseFileNameLineEdit->setText(askForBaseName(start));
+    if (!ui.baseFileNameLineEdit->text().isEmpty())
+        start = QFileInfo(ui.baseFileNameLineEdit->text()).absolutePath();
+    ui.baseFileNameLineEdit->setText(askForBaseName(start));
     onbasefileNameLineEdit_textChanged();
 }
 
@@ -700,13 +539,13 @@ void ImagePackingDialog::report(const QString& text) const
     Prompts::instance()->warning(QStringLiteral("Sprite sheets not written"), text);
 }
 
-void ImagePackingDialog::on_buttonBox_accepted()
+void ImagePackingDialog::okPressed()
 {
     // OK may only write a packing that holds every image at sizes the reader takes.
     if (polling || PNGPacker::searchRunning() || doesntFit() || !pngPacker.sizesAllowed()
-        || baseFileNameLineEdit->text().isEmpty())
+        || ui.baseFileNameLineEdit->text().isEmpty())
         return;
-    QString base = baseFileNameLineEdit->text();
+    QString base = ui.baseFileNameLineEdit->text();
     const QString folder = outputFolderFor(base);
     if (insideProject(folder)) {
         Prompts::instance()->warning(QString::fromLatin1(WRONG_FOLDER_TITLE), QString::fromLatin1(WRONG_FOLDER_TEXT));
@@ -756,7 +595,7 @@ QString copyInto(const QString& from, const QString& to, const QString& folder)
 bool ImagePackingDialog::generate()
 {
     writeSettings();
-    QString base = baseFileNameLineEdit->text();
+    QString base = ui.baseFileNameLineEdit->text();
     if (base.endsWith(QLatin1String(".png")))
         base.chop(4);
     if (base.endsWith(QLatin1String(".json")))
@@ -803,7 +642,7 @@ bool ImagePackingDialog::generate()
             }
         }
     }
-    const bool listStyle = listStyleCheckBox->isChecked() || quarvel;
+    const bool listStyle = ui.listStyleCheckBox->isChecked() || quarvel;
 
     QProgressDialog progress(QStringLiteral("Exporting SpriteSheets"), QString(), 0, pngPacker.packedImagesCount(),
                              this);
@@ -811,7 +650,7 @@ bool ImagePackingDialog::generate()
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(10);
     QString error;
-    if (!saveSpriteSheetedProjectGroupBox->isChecked()) {
+    if (!ui.saveSpriteSheetedProjectGroupBox->isChecked()) {
         const bool written = pngPacker.createJsonSpriteSheet(atlasPath, 0, nullptr, &progress, 0, listStyle, quarvel,
                                                              &error);
         progress.setValue(progress.maximum());
@@ -891,7 +730,7 @@ bool ImagePackingDialog::generate()
     }
     const bool saved = document->saveFile(QFileInfo(copyPath).absolutePath() + QLatin1Char('/'), copyPath, false,
                                           false, &table,
-                                          embedSpriteSheetInfoCheckBox->isChecked() ? &pngPacker : nullptr, nullptr);
+                                          ui.embedSpriteSheetInfoCheckBox->isChecked() ? &pngPacker : nullptr, nullptr);
     document->setFilePath(savedFolder);
     document->projectFileName = savedProjectFile;
     if (!saved)

@@ -7,20 +7,11 @@
 #include "packing/maxrectsbinpack.h"
 #include "packing/packsettings.h"
 #include "packing/pngpacker.h"
+#include "ui_imagepackingdialog.h"
 
-class GraphicsViewWithMouseWheelZoom;
 class KelxData;
-class QCheckBox;
 class QComboBox;
-class QDialogButtonBox;
 class QGraphicsScene;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QRadioButton;
-class QSlider;
-class QSpinBox;
 
 // "Pack Images": packs the project's images into sprite sheets with a live
 // preview, and on OK writes the sheets, optionally a copy of the project that
@@ -62,58 +53,23 @@ public:
     // The folder the output goes to for a base name, as OK will work it out.
     QString outputFolderFor(const QString& baseName) const;
 
-    // The form.
-    GraphicsViewWithMouseWheelZoom* textureView;
-    QGroupBox* groupBox_3;
-    QComboBox* heuristicRuleComboBox;
-    QComboBox* multipleSpriteSheetComboBox;
-    QSpinBox* paddingSpinBox;
-    QSlider* paddingSlider;
-    QGroupBox* groupBox_4;
-    QCheckBox* keepDimensionsSquareCheckBox;
-    QComboBox* sizeTypeWidthComboBox;
-    QLabel* widthWordLabel;
-    QComboBox* widthComboBox;
-    QSlider* wSlider;
-    QComboBox* sizeTypeHeightComboBox;
-    QLabel* heightWordLabel;
-    QComboBox* heightComboBox;
-    QSlider* hSlider;
-    QGroupBox* groupBox;
-    QLabel* efficiencyLabel;
-    QLabel* heutisticLabelLabel;
-    QLabel* heuristicLabel;
-    QLabel* widthLabel;
-    QLabel* heightLabel;
-    QGroupBox* groupBox_2;
-    QLabel* baseFileNameLabel;
-    QLineEdit* baseFileNameLineEdit;
-    QPushButton* baseFileNamePushButton;
-    QLabel* invalidFileLabel;
-    QGroupBox* saveSpriteSheetedProjectGroupBox;
-    QRadioButton* keljRadioButton;
-    QRadioButton* kelxRadioButton;
-    QCheckBox* embedSpriteSheetInfoCheckBox;
-    QCheckBox* listStyleCheckBox;
-    QCheckBox* quarvelCheckBox;
-    QLabel* quarvelLabel;
-    QDialogButtonBox* buttonBox;
+    Ui::ImagePackingDialog ui;
 
 public slots:
     void performSpriteSheetGeneration();
     void onTimer();
-    void on_paddingSpinBox_valueChanged(int value);
-    void on_paddingSlider_valueChanged(int value);
-    void on_widthComboBox_currentTextChanged(const QString& text);
-    void on_heightComboBox_currentTextChanged(const QString& text);
-    void on_wSlider_valueChanged();
-    void on_hSlider_valueChanged();
+    void paddingTyped(int value);
+    void paddingSlid(int value);
+    void widthTextChanged(const QString& text);
+    void heightTextChanged(const QString& text);
+    void widthSlid();
+    void heightSlid();
     void onbasefileNameLineEdit_textChanged();
-    void on_baseFileNamePushButton_pressed();
-    void on_buttonBox_accepted();
+    void chooseBaseFileName();
+    void okPressed();
 
 private:
-    void buildForm();
+    void setUpForm();
     void fitSizeCombo(QComboBox* combo, int shortest, int longest);
     void readSettings();
     void writeSettings() const;

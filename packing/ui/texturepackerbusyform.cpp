@@ -1,12 +1,11 @@
 #include "packing/ui/texturepackerbusyform.h"
 
 #include <QDesktopServices>
-#include <QHBoxLayout>
 #include <QMovie>
 #include <QTimer>
 #include <QUrl>
 
-#include "model/editorhooks.h"
+#include "model/editorfeedback.h"
 #include "model/kelvanesettings.h"
 #include "packing/ui/texturepackererrordialog.h"
 #include "panels/clickablelabel.h"
@@ -33,42 +32,27 @@ TexturePackerBusyForm::TexturePackerBusyForm(QWidget* parent, QProcess* running,
     : QDialog(parent), logMode(logType), folder(outputFolder), openFolder(open), process(running)
 {
     loadPackingPictures();
-    setWindowTitle(QStringLiteral("Form"));
-    resize(176, 31);
-    const QString tip = QStringLiteral("click to close and continue working in the background");
-    setToolTip(tip);
-    QHBoxLayout* layout = new QHBoxLayout(this);
-    busyLabel = new ClickableLabel(this);
-    busyLabel->setObjectName(QStringLiteral("busyLabel"));
-    busyLabel->setMaximumSize(1600, 1600);
-    busyLabel->setToolTip(tip);
-    QMovie* movie = new QMovie(QStringLiteral(":/images/busycircle.gif"), QByteArray(), busyLabel);
-    busyLabel->setMovie(movie);
+    ui.setupUi(this);
+    QMovie* movie = new QMovie(QStringLiteral(":/images/busycircle.gif"), QByteArray(), ui.busyLabel);
+    ui.busyLabel->setMovie(movie);
     movie->start();
-    label = new ClickableLabel(this);
-    label->setObjectName(QStringLiteral("label"));
-    label->setMinimumWidth(41);
-    label->setText(QStringLiteral("TexturePacker is working..."));
-    label->setToolTip(tip);
-    layout->addWidget(busyLabel);
-    layout->addWidget(label);
     if (!process) {
         deleteLater();
         return;
     }
     process->setParent(this);
     connect(process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
-            &TexturePackerBusyForm::on_finished);
+            &TexturePackerBusyForm::runFinished);
     connect(process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
         // A crash or a failed write is followed by finished(); a failed start is not.
         if (error == QProcess::FailedToStart)
-            on_finished();
+            runFinished();
     });
-    connect(busyLabel, &ClickableLabel::clicked, this, &QWidget::close);
-    connect(label, &ClickableLabel::clicked, this, &QWidget::close);
+    connect(ui.busyLabel, &ClickableLabel::clicked, this, &QWidget::close);
+    connect(ui.label, &ClickableLabel::clicked, this, &QWidget::close);
     timer = new QTimer(this);
     timer->setInterval(400);
-    connect(timer, &QTimer::timeout, this, &TexturePackerBusyForm::on_timeout);
+    connect(timer, &QTimer::timeout, this, &TexturePackerBusyForm::tick);
     timer->start();
 }
 
@@ -84,13 +68,13 @@ QString TexturePackerBusyForm::progressText(int dots)
     return QStringLiteral("TexturePacker packing textures") + QString(dots, QLatin1Char('.'));
 }
 
-void TexturePackerBusyForm::on_timeout()
+void TexturePackerBusyForm::tick()
 {
-    EditorHooks::current().showStatusMessage(progressText(dotCount), 400);
+    EditorFeedback::current().showStatusMessage(progressText(dotCount), 400);
     dotCount = dotCount >= 5 ? 0 : dotCount + 1;
 }
 
-void TexturePackerBusyForm::on_finished()
+void TexturePackerBusyForm::runFinished()
 {
     if (ended || !process)
         return;
@@ -118,7 +102,7 @@ void TexturePackerBusyForm::on_finished()
         TexturePackerErrorDialog* log = new TexturePackerErrorDialog(parentWidget(), standardText, shownErrors);
         log->show();
     }
-    EditorHooks::current().showStatusMessage(succeeded ? QStringLiteral("TexturePacker completed packing textures "
+    EditorFeedback::current().showStatusMessage(succeeded ? QStringLiteral("TexturePacker completed packing textures "
                                                                   "successfully.")
                                                  : QStringLiteral("TexturePacker completed packing textures with "
                                                                   "errors."),

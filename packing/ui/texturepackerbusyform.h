@@ -4,7 +4,8 @@
 #include <QDialog>
 #include <QProcess>
 
-class ClickableLabel;
+#include "ui_texturepackerbusyform.h"
+
 class QTimer;
 
 // Follows one TexturePacker run: animates a text in the status bar while the
@@ -20,15 +21,14 @@ public:
     TexturePackerBusyForm(QWidget* parent, QProcess* process, LogType logType, bool openFolder, QString folder);
     ~TexturePackerBusyForm() override;
 
-    ClickableLabel* busyLabel;
-    ClickableLabel* label;
+    Ui::TexturePackerBusyForm ui;
 
     // The status text after a number of ticks.
     static QString progressText(int dots);
 
 public slots:
-    void on_timeout();
-    void on_finished();
+    void tick();
+    void runFinished();
 
 private:
     LogType logMode;

@@ -3,9 +3,7 @@
 
 #include <QDialog>
 
-class QDialogButtonBox;
-class QLabel;
-class QTextBrowser;
+#include "ui_texturepackererrordialog.h"
 
 // Shows TexturePacker's standard output and error; a pane without text is hidden.
 // Deletes itself when it closes.
@@ -15,11 +13,7 @@ class TexturePackerErrorDialog : public QDialog
 public:
     TexturePackerErrorDialog(QWidget* parent, const QString& standardText, const QString& errorText);
 
-    QLabel* standardLabel = nullptr;
-    QTextBrowser* standardBrowser = nullptr;
-    QLabel* errorLabel = nullptr;
-    QTextBrowser* errorBrowser = nullptr;
-    QDialogButtonBox* buttonBox = nullptr;
+    Ui::TexturePackerErrorDialog ui{};
 };
 
 #endif

@@ -4,9 +4,9 @@
 
 #include "app/kelvanewindow.h"
 #include "document/kelxdata.h"
-#include "document/projectiohelpers.h"
 #include "model/animation.h"
 #include "model/entity.h"
+#include "support/projectiohelpers.h"
 #include "support/testsupport.h"
 
 namespace {

@@ -38,7 +38,6 @@
 #include "canvas/objectgraphicsproxy.h"
 #include "document/commands/animation/renameanimationcommand.h"
 #include "document/kelxdata.h"
-#include "document/projectiohelpers.h"
 #include "model/animation.h"
 #include "model/entity.h"
 #include "model/mainlinekey.h"
@@ -49,6 +48,7 @@
 #include "panels/charactermapdockwidget.h"
 #include "panels/palettedockwidget.h"
 #include "support/editorstart.h"
+#include "support/projectiohelpers.h"
 #include "support/scriptedprompts.h"
 #include "support/testsupport.h"
 #include "timeline/rightclickablebutton.h"
@@ -915,11 +915,11 @@ private slots:
                                 || dock == window->charMapWidget;
             QCOMPARE(dock->isEnabled(), usable);
         }
-        QVERIFY(!window->charMapWidget->newMapButton->isEnabled());
+        QVERIFY(!window->charMapWidget->ui.newMapButton->isEnabled());
         window->enableAllWindows();
         for (QWidget* dock : window->docks)
             QVERIFY(dock->isEnabled());
-        QVERIFY(window->charMapWidget->bakeMapButton->isEnabled());
+        QVERIFY(window->charMapWidget->ui.bakeMapButton->isEnabled());
     }
 
     // Cancel stores nothing but the running OpenGL choice; Apply stores all six boxes.
@@ -955,7 +955,7 @@ private slots:
         StartOnACopy start;
         KelvaneWindow* window = start.window;
         // The first entity, whose frame draws several objects.
-        window->animationWidget->treeView->setCurrentIndex(window->animationWidget->model()->index(0, 0));
+        window->animationWidget->ui.treeView->setCurrentIndex(window->animationWidget->model()->index(0, 0));
         QCOMPARE(start.instance()->entity(), start.document()->entity(0));
         MainlineKey* key = start.instance()->mainlineKey(false);
         QVERIFY(key && key->zRefCount() >= 2);

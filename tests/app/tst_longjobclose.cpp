@@ -72,7 +72,7 @@ private slots:
         QVERIFY(window->isVisible());
         prompts.saveFileNames << out.filePath(QStringLiteral("walk.png"));
         prompts.window = window;
-        QTest::mouseClick(dialog->buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        QTest::mouseClick(dialog->ui.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
         QVERIFY(prompts.tried);
         QVERIFY(prompts.openAfterClose);
         QVERIFY(window->statusBar()->currentMessage().contains(QLatin1String("running job")));
@@ -94,7 +94,7 @@ private slots:
         QObject scope;
         onNextModal<ExportToBakedFramesDialog>(&scope, [&](ExportToBakedFramesDialog* dialog) {
             ran = true;
-            QTest::mouseClick(dialog->buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+            QTest::mouseClick(dialog->ui.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
         });
         window->actionExport_Baked_Project->trigger();
         QVERIFY(ran);

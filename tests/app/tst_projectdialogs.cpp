@@ -12,6 +12,7 @@
 #include "app/overwritefilesdialog.h"
 #include "app/resolvemissingfiledialog.h"
 #include "app/resolvemissingimagestreeview.h"
+#include "canvas/editorcontext.h"
 #include "document/file.h"
 #include "document/folder.h"
 #include "document/kelxdata.h"
@@ -68,7 +69,7 @@ private slots:
     {
         QUndoStack undo;
         KelvaneWindow host;
-        KelvaneSettings::mainWindow = &host;
+        EditorContext::mainWindow = &host;
         KelxData document(&undo, QStringLiteral("r10"), &host);
         KelvaneWindow::kelx = &document;
         document.setFilePath(QStringLiteral("/projects/hero/"));
@@ -100,7 +101,7 @@ private slots:
         KelvaneSettings::showMessageAboutMissingImages = true;
         document.clear();
         KelvaneWindow::kelx = nullptr;
-        KelvaneSettings::mainWindow = nullptr;
+        EditorContext::mainWindow = nullptr;
     }
 
     void overwriteAnswers_data()

@@ -3,6 +3,7 @@
 #include <QMenu>
 
 #include "app/statepropagation.h"
+#include "canvas/editorcontext.h"
 #include "canvas/objectgraphicsproxy.h"
 #include "document/commands/payloads/timekeydisplayinfochangecommand.h"
 #include "model/animation.h"
@@ -222,15 +223,15 @@ private slots:
         EditCanvas canvas;
         canvas.view.scene()->setUndoStack(&canvas.stack);
         KelvaneWindow window;
-        KelvaneSettings::mainWindow = &window;
+        EditorContext::mainWindow = &window;
         KelvaneWindow::kelx = &canvas.fixture.document;
-        KelvaneSettings::mainScene = canvas.scene();
+        EditorContext::mainScene = canvas.scene();
         struct Reset
         {
             ~Reset()
             {
                 KelvaneWindow::kelx = nullptr;
-                KelvaneSettings::mainWindow = nullptr;
+                EditorContext::mainWindow = nullptr;
             }
         } reset;
         Object* a = canvas.addSprite(QStringLiteral("a"), QPointF(-100, -100));

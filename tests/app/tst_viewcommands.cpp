@@ -4,6 +4,7 @@
 #include <QSettings>
 
 #include "app/kelvanewindow.h"
+#include "canvas/editorcontext.h"
 #include "canvas/kelvanecanvasscene.h"
 #include "canvas/kelvanegraphicsview.h"
 #include "model/kelvanesettings.h"
@@ -18,7 +19,7 @@ struct Window
     Window()
     {
         window.canvas = new KelvaneGraphicsView(&window);
-        KelvaneSettings::mainScene = window.canvas->scene();
+        EditorContext::mainScene = window.canvas->scene();
         for (const char* name : {"actionSmooth_Sampling", "actionPixel_Art_Mode"}) {
             auto* action = new QAction(&window);
             action->setObjectName(QLatin1String(name));
@@ -31,7 +32,7 @@ struct Window
     }
     ~Window()
     {
-        KelvaneSettings::mainScene = nullptr;
+        EditorContext::mainScene = nullptr;
         KelvaneSettings::pixelArtMode = false;
         KelvaneSettings::canvasSmoothSampling = false;
     }

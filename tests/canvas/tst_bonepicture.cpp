@@ -1,6 +1,7 @@
 #include <QtTest>
 #include <QUndoStack>
 
+#include "canvas/editorcontext.h"
 #include "canvas/entityinstance.h"
 #include "canvas/kelvanecanvasscene.h"
 #include "canvas/kelvanegraphicsview.h"
@@ -19,7 +20,7 @@ struct BoneView
     {
         view.resize(400, 300);
         view.setSmoothing(true);
-        KelvaneSettings::mainScene = view.scene();
+        EditorContext::mainScene = view.scene();
         view.scene()->setModel(&fixture.document);
         Object* upper = fixture.addObject(QStringLiteral("upper"), BoneObjectType);
         Object* lower = fixture.addObject(QStringLiteral("lower"), BoneObjectType);
@@ -40,7 +41,7 @@ struct BoneView
         instance->setCurrentTime(0, false, false, false, false, KelvaneSettings::lastUpdateTime);
         view.show();
     }
-    ~BoneView() { KelvaneSettings::mainScene = nullptr; }
+    ~BoneView() { EditorContext::mainScene = nullptr; }
 
     QImage grabAt(int zoom, QPointF centre)
     {

@@ -5,6 +5,7 @@
 
 #include "app/kelvanewindow.h"
 #include "canvas/boneinheritanceselector.h"
+#include "canvas/editorcontext.h"
 #include "canvas/entityinstance.h"
 #include "canvas/imagestripsourceform.h"
 #include "canvas/inputstate.h"
@@ -32,9 +33,9 @@ struct Popups : EditCanvas
     explicit Popups(bool parented)
     {
         // The strip loads its thumbnails through the main window's project.
-        KelvaneSettings::mainWindow = &window;
+        EditorContext::mainWindow = &window;
         KelvaneWindow::kelx = &fixture.document;
-        KelvaneSettings::mainScene = scene();
+        EditorContext::mainScene = scene();
         scene()->setUndoStack(&stack);
         fixture.document.setFilePath(dir.path());
         QDir(dir.path()).mkpath(QStringLiteral("mouth"));
@@ -60,7 +61,7 @@ struct Popups : EditCanvas
     {
         InputState::clear();
         KelvaneWindow::kelx = nullptr;
-        KelvaneSettings::mainWindow = nullptr;
+        EditorContext::mainWindow = nullptr;
     }
     ImageStripSourceForm* strip() { return scene()->imageStripForm(); }
     BoneInheritanceSelector* inheritance() { return scene()->inheritanceSelector(); }

@@ -2,6 +2,7 @@
 #include <QGraphicsRectItem>
 #include <QUndoStack>
 
+#include "canvas/editorcontext.h"
 #include "canvas/entityinstance.h"
 #include "canvas/kelvanecanvasscene.h"
 #include "canvas/kelvanegraphicsview.h"
@@ -40,7 +41,7 @@ private slots:
     void cleanup()
     {
         KelvaneSettings::pixelArtMode = false;
-        KelvaneSettings::mainScene = nullptr;
+        EditorContext::mainScene = nullptr;
     }
 
     // The pixel-art pass draws the visible area into one image: only at 100 % and above, and
@@ -134,7 +135,7 @@ private slots:
         QUndoStack stack;
         ModelFixture fixture(&stack);
         KelvaneCanvasScene scene;
-        KelvaneSettings::mainScene = &scene;
+        EditorContext::mainScene = &scene;
         scene.setModel(&fixture.document);
         scene.setUndoStack(&stack);
         Object* kept = fixture.addObject("kept", BoxObjectType);

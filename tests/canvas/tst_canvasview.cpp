@@ -6,6 +6,7 @@
 
 #include <functional>
 
+#include "canvas/editorcontext.h"
 #include "canvas/entityinstance.h"
 #include "canvas/inputstate.h"
 #include "canvas/kelvanecanvasscene.h"
@@ -59,7 +60,7 @@ struct ViewFixture
     {
         view.resize(200, 200);
         view.setSmoothing(false);
-        KelvaneSettings::mainScene = view.scene();
+        EditorContext::mainScene = view.scene();
         view.scene()->setModel(&fixture.document);
         view.scene()->setSceneRect(-200, -200, 400, 400);
         if (build)
@@ -90,7 +91,7 @@ struct ViewFixture
         fixture.addKey(sprite, 0, pose)->fileInfo().setFile(file);
         return sprite;
     }
-    ~ViewFixture() { KelvaneSettings::mainScene = nullptr; }
+    ~ViewFixture() { EditorContext::mainScene = nullptr; }
 
     QColor pixelAt(QPointF scenePoint)
     {

@@ -2,6 +2,7 @@
 #include <QGLWidget>
 #include <QGraphicsRectItem>
 
+#include "canvas/editorcontext.h"
 #include "canvas/kelvanecanvasscene.h"
 #include "canvas/kelvanegraphicsview.h"
 #include "model/kelvanesettings.h"
@@ -47,7 +48,7 @@ private slots:
             KelvaneGraphicsView::glWidge = nullptr;
             QSKIP("no OpenGL context on this display");
         }
-        KelvaneSettings::mainScene = view.scene();
+        EditorContext::mainScene = view.scene();
         view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         view.scene()->setSceneRect(-200, -200, 400, 400);
@@ -69,7 +70,7 @@ private slots:
         QVERIFY(frame.pixelColor(outside) != QColor(200, 0, 40));
 
         KelvaneGraphicsView::glWidge = nullptr;
-        KelvaneSettings::mainScene = nullptr;
+        EditorContext::mainScene = nullptr;
     }
 };
 

@@ -2,6 +2,7 @@
 #include <QTemporaryDir>
 #include <QUndoStack>
 
+#include "canvas/editorcontext.h"
 #include "canvas/entityinstance.h"
 #include "canvas/inputstate.h"
 #include "canvas/kelvanecanvasscene.h"
@@ -22,7 +23,7 @@ struct Frame
     {
         frame.resize(320, 320);
         canvas()->setSmoothing(false);
-        KelvaneSettings::mainScene = canvas()->scene();
+        EditorContext::mainScene = canvas()->scene();
         canvas()->scene()->setModel(&fixture.document);
         canvas()->scene()->setSceneRect(-500, -500, 1000, 1000);
         EntityInstance* instance = canvas()->scene()->appendEntityInstance(new EntityInstance);
@@ -35,7 +36,7 @@ struct Frame
     }
     ~Frame()
     {
-        KelvaneSettings::mainScene = nullptr;
+        EditorContext::mainScene = nullptr;
         InputState::clear();
     }
     KelvaneGraphicsView* canvas() { return frame.canvas; }

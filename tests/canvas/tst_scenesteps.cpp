@@ -2,6 +2,7 @@
 #include <QtTest>
 
 #include "app/kelvanewindow.h"
+#include "canvas/canvasitems.h"
 #include "canvas/entityinstance.h"
 #include "canvas/kelvanecanvasscene.h"
 #include "canvas/objectgraphicsproxy.h"
@@ -10,12 +11,10 @@
 #include "document/commands/structure/deletetimelinecommand.h"
 #include "document/file.h"
 #include "document/folder.h"
-#include "document/projectfolderfixture.h"
 #include "mesh/segment.h"
 #include "mesh/skininfo.h"
 #include "model/address.h"
 #include "model/animation.h"
-#include "model/editorhooks.h"
 #include "model/entity.h"
 #include "model/fileinfo.h"
 #include "model/kelvanesettings.h"
@@ -26,6 +25,7 @@
 #include "model/timelinekey.h"
 #include "model/zorderref.h"
 #include "support/modelfixture.h"
+#include "support/projectfolderfixture.h"
 #include "support/scenecanvas.h"
 
 namespace {
@@ -85,7 +85,7 @@ private slots:
 
         key->displayInfo().setX(70);
         if (door == 0)
-            EditorHooks::current().refreshScene(false, false, false, false);
+            emit f.document.sceneChanged(false, false, false, false);
         else if (door == 1)
             f.animation->address().refreshScene();
         else if (door == 2)
@@ -294,7 +294,7 @@ private slots:
     // where the bone is posed; a root sprite's mesh lies on the canvas.
     void meshFromSpriteItem()
     {
-        QCOMPARE(SkinInfo(static_cast<ObjectGraphicsProxy*>(nullptr), 2, 2).segments.size(), 0);
+        QCOMPARE(SkinInfo(CanvasItems::cornersInParentBone(nullptr), 2, 2).segments.size(), 0);
         QVector<SkinInfo> meshes;
         for (double angle : {0.0, 90.0}) {
             Stage stage;
@@ -307,10 +307,10 @@ private slots:
             f.addKey(bone, 0, transform(300, 40, angle));
             f.addKey(box, 0, transform(20, 0));
             stage.show();
-            meshes.append(SkinInfo(stage.item(box), 3, 2));
+            meshes.append(SkinInfo(CanvasItems::cornersInParentBone(stage.item(box)), 3, 2));
             if (angle == 0.0) {
                 ObjectGraphicsProxy* item = stage.item(bone);
-                const SkinInfo root(item, 2, 2);
+                const SkinInfo root(CanvasItems::cornersInParentBone(item), 2, 2);
                 const QPolygonF corners = item->mapToScene(item->boundingRect());
                 QCOMPARE(root.vertXY(0, 0, 0), corners.at(0));
                 QCOMPARE(root.vertXY(0, 1, 1), corners.at(2));

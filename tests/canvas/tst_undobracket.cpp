@@ -490,6 +490,24 @@ private slots:
         QVERIFY(!canvas.item(b));
     }
 
+    // Brackets close innermost first, and one an edit left open (a return between its start
+    // and its end) closes with the scene: the stack's next command is an undo step of its own.
+    void bracketLeftOpenClosesWithTheScene()
+    {
+        QUndoStack stack;
+        {
+            KelvaneCanvasScene scene;
+            scene.setUndoStack(&stack);
+            scene.startUndoWithSelection(QStringLiteral("left open"), false, false);
+            scene.startUndoWithSelection(QStringLiteral("inner"), false, false);
+            scene.endUndoWithSelection(false, false, false);
+            QVERIFY(!stack.canUndo());
+        }
+        QVERIFY(stack.canUndo());
+        QCOMPARE(stack.count(), 1);
+        QCOMPARE(stack.text(0), QStringLiteral("left open"));
+    }
+
     void keyPointerLists()
     {
         ModelFixture f;

@@ -6,8 +6,8 @@
 #include "document/file.h"
 #include "document/folder.h"
 #include "document/kelxdata.h"
-#include "document/projectfolderfixture.h"
 #include "model/entity.h"
+#include "support/projectfolderfixture.h"
 
 namespace {
 

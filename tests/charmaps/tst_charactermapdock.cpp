@@ -108,8 +108,8 @@ private slots:
                  before.section('|', 0, 0).split(',', Qt::SkipEmptyParts) + QStringList{"|"}
                      + before.section('|', 1).split(',', Qt::SkipEmptyParts));
 
-        CharMapView* from = fromActive ? p.dock->activeView : p.dock->availableView;
-        CharMapView* to = toActive ? p.dock->activeView : p.dock->availableView;
+        CharMapView* from = fromActive ? p.dock->ui.activeView : p.dock->ui.availableView;
+        CharMapView* to = toActive ? p.dock->ui.activeView : p.dock->ui.availableView;
         p.drag(from, fromRow, to, p.above(to, toRow));
 
         const QStringList active = after.section('|', 0, 0).split(',', Qt::SkipEmptyParts);
@@ -129,12 +129,12 @@ private slots:
         p.addMap(QStringLiteral("a"));
         p.addMap(QStringLiteral("ghost"), true);
         p.activate({});
-        p.drag(p.dock->availableView, 0, p.dock->activeView, p.above(p.dock->activeView, 0));
-        p.drag(p.dock->availableView, 0, p.dock->activeView, p.above(p.dock->activeView, 1));
+        p.drag(p.dock->ui.availableView, 0, p.dock->ui.activeView, p.above(p.dock->ui.activeView, 0));
+        p.drag(p.dock->ui.availableView, 0, p.dock->ui.activeView, p.above(p.dock->ui.activeView, 1));
         QCOMPARE(p.activeNames(), QStringList({"a", "ghost"}));
         QCOMPARE(p.armShows(), QStringLiteral("-"));
 
-        QTest::mouseClick(p.dock->clearActiveButton, Qt::LeftButton);
+        QTest::mouseClick(p.dock->ui.clearActiveButton, Qt::LeftButton);
         QCOMPARE(p.activeNames(), QStringList());
         QCOMPARE(CharMapProject::rows(p.dock->active()), QStringList());
         QCOMPARE(p.armShows(), QStringLiteral("body/arm.png"));
@@ -148,11 +148,11 @@ private slots:
         p.addMap(QStringLiteral("a"));
         p.addMap(QStringLiteral("b"));
         p.dock->refreshCharMaps();
-        QTest::mouseClick(p.dock->deleteMapButton, Qt::LeftButton);
+        QTest::mouseClick(p.dock->ui.deleteMapButton, Qt::LeftButton);
         QCOMPARE(p.mapNames(), QStringList({"a", "b"}));
-        QTest::mouseClick(p.dock->availableView->viewport(), Qt::LeftButton, Qt::NoModifier,
-                          p.centre(p.dock->availableView, 1));
-        QTest::mouseClick(p.dock->deleteMapButton, Qt::LeftButton);
+        QTest::mouseClick(p.dock->ui.availableView->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          p.centre(p.dock->ui.availableView, 1));
+        QTest::mouseClick(p.dock->ui.deleteMapButton, Qt::LeftButton);
         QCOMPARE(p.mapNames(), QStringList({"a"}));
         QCOMPARE(CharMapProject::rows(p.dock->available()), QStringList({"a"}));
         QCOMPARE(p.undoTexts().size(), 1);
@@ -170,18 +170,18 @@ private slots:
         p.entity()->appendCharMap(legs, -1);
         p.activate({"b", "legs", "a"});
 
-        QTest::mouseClick(p.dock->mergeMapButton, Qt::LeftButton);
-        QVERIFY(p.dock->mergeFrame->isVisibleTo(p.dock.data()));
-        QTest::mouseClick(p.dock->mergeActiveOkButton, Qt::LeftButton);
-        QTest::mouseClick(p.dock->mergeMapButton, Qt::LeftButton);
-        QTest::keyClicks(p.dock->mergeActiveLineEdit, QStringLiteral("CharMap"));
-        QTest::mouseClick(p.dock->mergeActiveOkButton, Qt::LeftButton);
+        QTest::mouseClick(p.dock->ui.mergeMapButton, Qt::LeftButton);
+        QVERIFY(p.dock->ui.mergeFrame->isVisibleTo(p.dock.data()));
+        QTest::mouseClick(p.dock->ui.mergeActiveOkButton, Qt::LeftButton);
+        QTest::mouseClick(p.dock->ui.mergeMapButton, Qt::LeftButton);
+        QTest::keyClicks(p.dock->ui.mergeActiveLineEdit, QStringLiteral("CharMap"));
+        QTest::mouseClick(p.dock->ui.mergeActiveOkButton, Qt::LeftButton);
 
         QCOMPARE(p.mapNames(), QStringList({"a", "b", "legs", "CharMap", "CharMap_000"}));
         QCOMPARE(p.activeNames(), QStringList({"b", "legs", "a"}));
         QCOMPARE(CharMapProject::rows(p.dock->available()), QStringList({"CharMap", "CharMap_000"}));
-        QVERIFY(!p.dock->mergeFrame->isVisibleTo(p.dock.data()));
-        QVERIFY(p.dock->mergeActiveLineEdit->text().isEmpty());
+        QVERIFY(!p.dock->ui.mergeFrame->isVisibleTo(p.dock.data()));
+        QVERIFY(p.dock->ui.mergeActiveLineEdit->text().isEmpty());
         CharacterMap* merged = p.entity()->charMapFromName(QStringLiteral("CharMap"));
         QCOMPARE(merged->instructions.size(), 2);
         QCOMPARE(merged->instructions.at(0).original->file(false), p.file("body/arm.png"));
@@ -204,10 +204,10 @@ private slots:
         const QStringList sourceKeys = keyImages(p.entity());
         const QByteArray before = p.main->saved();
 
-        QTest::mouseClick(p.dock->bakeMapButton, Qt::LeftButton);
-        const QString proposed = p.dock->bakeActiveLineEdit->text();
+        QTest::mouseClick(p.dock->ui.bakeMapButton, Qt::LeftButton);
+        const QString proposed = p.dock->ui.bakeActiveLineEdit->text();
         QVERIFY(!proposed.isEmpty() && proposed != p.entity()->name());
-        QTest::mouseClick(p.dock->bakeActiveOkButton, Qt::LeftButton);
+        QTest::mouseClick(p.dock->ui.bakeActiveOkButton, Qt::LeftButton);
 
         QCOMPARE(p.document().entityCount(), 2);
         Entity* baked = p.document().entity(1);
@@ -229,7 +229,7 @@ private slots:
         QVERIFY(baked->activeCharMaps().isEmpty());
         QCOMPARE(p.activeNames(), QStringList({"b", "legs"}));
         QCOMPARE(p.undoTexts(), QStringList{"bake active maps to new entity " + proposed});
-        QVERIFY(!p.dock->bakeFrame->isVisibleTo(p.dock.data()));
+        QVERIFY(!p.dock->ui.bakeFrame->isVisibleTo(p.dock.data()));
 
         p.main->stack.undo();
         QCOMPARE(p.document().entityCount(), 1);
@@ -251,17 +251,17 @@ private slots:
         p.entity()->paletteSwaps = QStringList{"skin/tan.png", "../escape.png"};
         const QString path = p.folder.path + "stack.kelm";
         prompted.prompts.saveFileNames << path;
-        QTest::mousePress(p.dock->saveKelm, Qt::LeftButton);
-        QTest::mouseRelease(p.dock->saveKelm, Qt::LeftButton);
+        QTest::mousePress(p.dock->ui.saveKelm, Qt::LeftButton);
+        QTest::mouseRelease(p.dock->ui.saveKelm, Qt::LeftButton);
         const QVariantMap kelm = Json::fromFile(path).value(QStringLiteral("kelm")).toMap();
         QCOMPARE(kelm.value("cm").toStringList(), QStringList({"c", "a", "d"}));
         QCOMPARE(kelm.value("ps").toStringList(), QStringList{"skin/tan.png"});
 
-        QTest::mouseClick(p.dock->clearActiveButton, Qt::LeftButton);
+        QTest::mouseClick(p.dock->ui.clearActiveButton, Qt::LeftButton);
         p.entity()->paletteSwaps.clear();
         prompted.prompts.openFileLists << QStringList{path};
-        QTest::mousePress(p.dock->loadKelm, Qt::LeftButton);
-        QTest::mouseRelease(p.dock->loadKelm, Qt::LeftButton);
+        QTest::mousePress(p.dock->ui.loadKelm, Qt::LeftButton);
+        QTest::mouseRelease(p.dock->ui.loadKelm, Qt::LeftButton);
         QCOMPARE(p.activeNames(), QStringList({"c", "a", "d"}));
         QCOMPARE(CharMapProject::rows(p.dock->active()), QStringList({"c", "a", "d"}));
         QCOMPARE(p.entity()->paletteSwaps, QStringList{"skin/tan.png"});
@@ -307,8 +307,8 @@ private slots:
             p.folder.text(QStringLiteral("load.kelm"), content);
         for (int i = 0; i < loads; ++i) {
             prompted.prompts.openFileLists << QStringList{path};
-            QTest::mousePress(p.dock->loadKelm, Qt::LeftButton);
-            QTest::mouseRelease(p.dock->loadKelm, Qt::LeftButton);
+            QTest::mousePress(p.dock->ui.loadKelm, Qt::LeftButton);
+            QTest::mouseRelease(p.dock->ui.loadKelm, Qt::LeftButton);
         }
         QCOMPARE(p.activeNames(), active);
         QCOMPARE(CharMapProject::rows(p.dock->active()), active);
@@ -323,13 +323,13 @@ private slots:
         CharMapProject p;
         p.addMap(QStringLiteral("a"));
         p.activate({"a"});
-        QTest::mousePress(p.dock->saveKelm, Qt::LeftButton);
+        QTest::mousePress(p.dock->ui.saveKelm, Qt::LeftButton);
         QCOMPARE(prompted.prompts.saveDialogs.size(), 1);
         QVERIFY(prompted.prompts.warnings.isEmpty());
         QCOMPARE(QDir(p.folder.path).entryList({"*.kelm"}), QStringList());
 
         prompted.prompts.saveFileNames << p.folder.path + "missing/folder/stack.kelm";
-        QTest::mousePress(p.dock->saveKelm, Qt::LeftButton);
+        QTest::mousePress(p.dock->ui.saveKelm, Qt::LeftButton);
         QCOMPARE(prompted.prompts.warnings.size(), 1);
         QVERIFY(!QFileInfo::exists(p.folder.path + "missing/folder/stack.kelm"));
     }
@@ -338,14 +338,14 @@ private slots:
     void paletteButton()
     {
         CharMapProject p;
-        QTest::mousePress(p.dock->managePaletteButton, Qt::LeftButton);
+        QTest::mousePress(p.dock->ui.managePaletteButton, Qt::LeftButton);
         QPointer<PaletteDialog> first = p.dock->paletteDialog.data();
         QVERIFY(first);
-        QTest::mousePress(p.dock->managePaletteButton, Qt::LeftButton);
+        QTest::mousePress(p.dock->ui.managePaletteButton, Qt::LeftButton);
         QCOMPARE(p.dock->findChildren<PaletteDialog*>().size(), 1);
         first->reject();
         QTRY_VERIFY(!first);
-        QTest::mousePress(p.dock->managePaletteButton, Qt::LeftButton);
+        QTest::mousePress(p.dock->ui.managePaletteButton, Qt::LeftButton);
         QVERIFY(p.dock->paletteDialog);
         QVERIFY(p.dock->paletteDialog != first);
         p.dock->paletteDialog->close();

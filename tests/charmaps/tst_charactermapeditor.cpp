@@ -25,8 +25,8 @@ struct Editor
         QVERIFY(QTest::qWaitForWindowExposed(dialog));
         tree()->expandAll();
     }
-    CharacterMapTreeView* tree() const { return dialog->charMapTreeView; }
-    FileView* files() const { return dialog->fileView->fileView; }
+    CharacterMapTreeView* tree() const { return dialog->ui.charMapTreeView; }
+    FileView* files() const { return dialog->ui.fileView->ui.fileView; }
 
     // The tree's row of a project file ("body/arm.png") or folder ("body").
     QModelIndex treeRow(const QString& name) const
@@ -73,11 +73,11 @@ struct Editor
     }
     void setName(const QString& name)
     {
-        dialog->nameLineEdit->selectAll();
-        QTest::keyClick(dialog->nameLineEdit, Qt::Key_Backspace);
-        QTest::keyClicks(dialog->nameLineEdit, name);
+        dialog->ui.nameLineEdit->selectAll();
+        QTest::keyClick(dialog->ui.nameLineEdit, Qt::Key_Backspace);
+        QTest::keyClicks(dialog->ui.nameLineEdit, name);
     }
-    void ok() { QTest::mouseClick(dialog->okButton, Qt::LeftButton); }
+    void ok() { QTest::mouseClick(dialog->ui.okButton, Qt::LeftButton); }
 
     CharMapProject& project;
     QPointer<CreateCharacterMapDialog> dialog;
@@ -101,7 +101,7 @@ private slots:
     void directoryReplace()
     {
         CharMapProject p;
-        QTest::mouseClick(p.dock->newMapButton, Qt::LeftButton);
+        QTest::mouseClick(p.dock->ui.newMapButton, Qt::LeftButton);
         Editor editor(p);
         QCOMPARE(editor.cell("body/arm.png"), QStringLiteral("ignored"));
         QCOMPARE(editor.cell("alt/a.png"), QStringLiteral("ignored"));
@@ -126,15 +126,15 @@ private slots:
     void hideIgnoreReplace()
     {
         CharMapProject p;
-        QTest::mouseClick(p.dock->newMapButton, Qt::LeftButton);
+        QTest::mouseClick(p.dock->ui.newMapButton, Qt::LeftButton);
         Editor editor(p);
         editor.click("body/arm.png");
         editor.click("body/leg.png", Qt::ControlModifier);
-        QTest::mouseClick(editor.dialog->hideButton, Qt::LeftButton);
+        QTest::mouseClick(editor.dialog->ui.hideButton, Qt::LeftButton);
         QCOMPARE(editor.cell("body/arm.png"), QStringLiteral("hidden"));
         QCOMPARE(editor.cell("body/leg.png"), QStringLiteral("hidden"));
         editor.click("body/leg.png");
-        QTest::mouseClick(editor.dialog->ignoreButton, Qt::LeftButton);
+        QTest::mouseClick(editor.dialog->ui.ignoreButton, Qt::LeftButton);
         QCOMPARE(editor.cell("body/leg.png"), QStringLiteral("ignored"));
         CharacterMap& edited = editor.tree()->editedMap;
         QCOMPARE(edited.instructions.size(), 1);
@@ -180,12 +180,12 @@ private slots:
             map.name = name;
             p.entity()->appendCharMap(map, -1);
         }
-        QTest::mouseClick(p.dock->newMapButton, Qt::LeftButton);
+        QTest::mouseClick(p.dock->ui.newMapButton, Qt::LeftButton);
         Editor editor(p);
-        QCOMPARE(editor.dialog->nameLineEdit->text(), QStringLiteral("New Character Map"));
+        QCOMPARE(editor.dialog->ui.nameLineEdit->text(), QStringLiteral("New Character Map"));
         if (!typed.isNull())
             editor.setName(typed);
-        QTest::mouseClick(cancel ? editor.dialog->cancelButton : editor.dialog->okButton, Qt::LeftButton);
+        QTest::mouseClick(cancel ? editor.dialog->ui.cancelButton : editor.dialog->ui.okButton, Qt::LeftButton);
         QTRY_VERIFY(!editor.dialog);
         QCOMPARE(p.mapNames(), names);
         QCOMPARE(p.undoTexts().size(), cancel ? 0 : 1);
@@ -208,12 +208,12 @@ private slots:
         secondMap.name = QStringLiteral("a");
         second->appendCharMap(secondMap, -1);
 
-        QTest::mouseClick(p.dock->activeView->viewport(), Qt::LeftButton, Qt::NoModifier,
-                          p.centre(p.dock->activeView, 0));
-        QTest::mouseDClick(p.dock->activeView->viewport(), Qt::LeftButton, Qt::NoModifier,
-                           p.centre(p.dock->activeView, 0));
+        QTest::mouseClick(p.dock->ui.activeView->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          p.centre(p.dock->ui.activeView, 0));
+        QTest::mouseDClick(p.dock->ui.activeView->viewport(), Qt::LeftButton, Qt::NoModifier,
+                           p.centre(p.dock->ui.activeView, 0));
         Editor editor(p);
-        QCOMPARE(editor.dialog->nameLineEdit->text(), QStringLiteral("a"));
+        QCOMPARE(editor.dialog->ui.nameLineEdit->text(), QStringLiteral("a"));
         QCOMPARE(editor.cell("body/arm.png"), QStringLiteral("alt/a.png"));
         p.main->instance->setup(second, secondAnimation, nullptr);
         QCOMPARE(p.document().currentEntity(), second);
@@ -224,7 +224,7 @@ private slots:
         QCOMPARE(p.activeNames(), QStringList{"b_000"});
         QCOMPARE(second->charMapNames(), QVector<QString>{"a"});
 
-        QTest::mouseClick(p.dock->newMapButton, Qt::LeftButton);
+        QTest::mouseClick(p.dock->ui.newMapButton, Qt::LeftButton);
         Editor forSecond(p);
         p.main->instance->setup(p.entity(), p.main->fixture.animation, nullptr);
         p.document().deleteEntity(1);
@@ -237,7 +237,7 @@ private slots:
     void zoom()
     {
         CharMapProject p;
-        QTest::mouseClick(p.dock->newMapButton, Qt::LeftButton);
+        QTest::mouseClick(p.dock->ui.newMapButton, Qt::LeftButton);
         Editor editor(p);
         CharacterMapTreeView* tree = editor.tree();
         QCOMPARE(tree->iconSize(), QSize(50, 50));

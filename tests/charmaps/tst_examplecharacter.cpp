@@ -41,7 +41,7 @@ private slots:
         File* arm = start.file("images/arm.png");
         QVERIFY(arm);
         QCOMPARE((*arm->charMapTarget())->file(false), arm);
-        dragMap(dock->availableView, 0, dock->activeView, QPoint(10, 5));
+        dragMap(dock->ui.availableView, 0, dock->ui.activeView, QPoint(10, 5));
         QCOMPARE(CharMapProject::rows(dock->active()), QStringList{"armless"});
         QCOMPARE((*arm->charMapTarget())->file(false), nullptr);
 
@@ -57,14 +57,14 @@ private slots:
         QVERIFY(probe.x() >= 0);
         const QRgb before = original.pixel(probe);
 
-        QTest::mousePress(dock->managePaletteButton, Qt::LeftButton);
+        QTest::mousePress(dock->ui.managePaletteButton, Qt::LeftButton);
         PaletteDialog* dialog = dock->paletteDialog;
         QVERIFY(dialog);
-        PaletteView* view = dialog->treeView;
+        PaletteView* view = dialog->ui.treeView;
         const QModelIndex palette = view->fileModel()->index(start.dir.filePath(QStringLiteral("_palettes/blue_shirt.png")));
         QTRY_VERIFY(view->visualRect(palette).isValid());
         QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->visualRect(palette).center());
-        QTest::mouseClick(dialog->buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        QTest::mouseClick(dialog->ui.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
         QTRY_VERIFY(!dock->paletteDialog);
 
         Entity* walker = KelvaneWindow::kelx->entity(0);

@@ -76,11 +76,11 @@ struct PaletteProject : CharMapProject
     // Opens the window through the dock's button and waits for the top of the folder.
     PaletteDialog* open()
     {
-        QTest::mousePress(dock->managePaletteButton, Qt::LeftButton);
+        QTest::mousePress(dock->ui.managePaletteButton, Qt::LeftButton);
         PaletteDialog* dialog = dock->paletteDialog;
         if (!dialog)
             return nullptr;
-        view = dialog->treeView;
+        view = dialog->ui.treeView;
         if (!QTest::qWaitForWindowExposed(dialog))
             return nullptr;
         const QModelIndex root = view->rootIndex();
@@ -149,7 +149,7 @@ private slots:
         QVERIFY(p.document().paletteChanges.contains(QStringLiteral("skin/tan.png")));
 
         QPointer<PaletteDialog> closing(dialog);
-        QTest::mouseClick(dialog->buttonBox->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+        QTest::mouseClick(dialog->ui.buttonBox->button(QDialogButtonBox::Cancel), Qt::LeftButton);
         QTRY_VERIFY(!closing);
         QCOMPARE(p.entity()->paletteSwaps, QStringList{"blue.png"});
         QVERIFY(!p.dock->paletteDialog);
@@ -170,7 +170,7 @@ private slots:
         QCOMPARE(p.entity()->paletteSwaps, QStringList{"red.png"});
         QCOMPARE(second->paletteSwaps, QStringList());
         QPointer<PaletteDialog> closing(dialog);
-        QTest::mouseClick(dialog->buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        QTest::mouseClick(dialog->ui.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
         QTRY_VERIFY(!closing);
         QCOMPARE(p.entity()->paletteSwaps, QStringList{"red.png"});
         p.main->instance->setup(p.entity(), p.main->fixture.animation, nullptr);
@@ -208,11 +208,11 @@ private slots:
     void noPaletteFolder()
     {
         CharMapProject p;
-        QTest::mousePress(p.dock->managePaletteButton, Qt::LeftButton);
+        QTest::mousePress(p.dock->ui.managePaletteButton, Qt::LeftButton);
         PaletteDialog* dialog = p.dock->paletteDialog;
         QVERIFY(dialog);
-        QVERIFY(!dialog->treeView->hasPaletteFolder());
-        QCOMPARE(dialog->treeView->QTreeView::model()->rowCount(dialog->treeView->rootIndex()), 0);
+        QVERIFY(!dialog->ui.treeView->hasPaletteFolder());
+        QCOMPARE(dialog->ui.treeView->QTreeView::model()->rowCount(dialog->ui.treeView->rootIndex()), 0);
         dialog->close();
     }
 

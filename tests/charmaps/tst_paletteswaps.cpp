@@ -3,7 +3,7 @@
 #include "charmaps/palettechangecollection.h"
 #include "charmaps/palettechangeentry.h"
 #include "document/file.h"
-#include "document/projectfolderfixture.h"
+#include "support/projectfolderfixture.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <QStatusBar>
 
 #include "document/kelxdata.h"
-#include "document/projectfolderfixture.h"
-#include "document/projectiohelpers.h"
 #include "model/entity.h"
+#include "support/projectfolderfixture.h"
+#include "support/projectiohelpers.h"
 #include "support/testsupport.h"
 
 // An autosave never writes the project file, whatever chain of links leads

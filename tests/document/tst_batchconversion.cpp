@@ -7,9 +7,9 @@
 #include "app/batchconvert.h"
 #include "document/batchconversion.h"
 #include "document/kelxdata.h"
-#include "document/projectfolderfixture.h"
-#include "document/projectiohelpers.h"
 #include "model/entity.h"
+#include "support/projectfolderfixture.h"
+#include "support/projectiohelpers.h"
 #include "support/scriptedprompts.h"
 #include "support/testsupport.h"
 

@@ -4,9 +4,9 @@
 #include "document/file.h"
 #include "document/folder.h"
 #include "document/kelxdata.h"
-#include "document/projectfolderfixture.h"
 #include "model/entity.h"
 #include "model/fileinfo.h"
+#include "support/projectfolderfixture.h"
 
 class TestCharMapsOnDocument : public QObject
 {

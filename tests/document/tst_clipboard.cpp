@@ -4,6 +4,7 @@
 #include "canvas/entityinstance.h"
 #include "canvas/kelvanecanvasscene.h"
 #include "canvas/objectgraphicsproxy.h"
+#include "canvas/scenecopy.h"
 #include "document/copy.h"
 #include "model/animation.h"
 #include "model/entity.h"
@@ -68,7 +69,7 @@ private slots:
         KelxData clipboardItself(nullptr, QStringLiteral("clipboard"));
         QVERIFY(!clipboardItself.clipboard);
         QCOMPARE(clipboardItself.copyType(), 0);
-        clipboardItself.copyKeys({}, {}, {});
+        SceneCopy::copyKeys(&clipboardItself, {}, {}, {});
 
         KelxData capitalised(nullptr, QStringLiteral("Clipboard"));
         Copy* copy = dynamic_cast<Copy*>(capitalised.clipboard);
@@ -107,8 +108,8 @@ private slots:
         canvas.instance->setCurrentTime(300);
 
         Copy* clipboard = canvas.clipboard();
-        clipboard->copySceneFrame(selectedOnly);
-        clipboard->copySceneFrame(selectedOnly);
+        SceneCopy::copySceneFrame(clipboard, selectedOnly);
+        SceneCopy::copySceneFrame(clipboard, selectedOnly);
         QCOMPARE(canvas.fixture.document.copyType(), 1);
         Animation* rel = clipboard->copiedRelAnimation();
         QCOMPARE(rel->mainlineKeyCount(), 1);
@@ -146,7 +147,7 @@ private slots:
         canvas.addItem(leg);
         canvas.instance->setCurrentTime(100);
 
-        canvas.fixture.document.copyKeys({}, {armKeys.at(1), armKeys.at(2)}, {});
+        SceneCopy::copyKeys(&canvas.fixture.document, {}, {armKeys.at(1), armKeys.at(2)}, {});
         Animation* rel = canvas.clipboard()->copiedRelAnimation();
         QCOMPARE(rel->mainlineKeyCount(), 2);
         QCOMPARE(rel->mainlineKey(0)->currentTime(), 0);
@@ -172,7 +173,7 @@ private slots:
         tag.setTime(250, &lines);
         lines.setKey(LineId(VAR_TAG, -32000), &tag, 1000);
 
-        canvas.fixture.document.copyKeys({key}, {}, {qMakePair(AddressWrapper(), lines)});
+        SceneCopy::copyKeys(&canvas.fixture.document, {key}, {}, {qMakePair(AddressWrapper(), lines)});
         Copy* clipboard = canvas.clipboard();
         QCOMPARE(clipboard->copiedRelAnimation()->mainlineKey(0)->currentTime(), 150);
         QCOMPARE(clipboard->copiedValueLines().value(0).second.earliestTime(), 0);
@@ -189,7 +190,7 @@ private slots:
         tag.setTime(250, &lines);
         lines.setKey(LineId(VAR_TAG, -32000), &tag, 1000);
 
-        fixture.document.copyKeys({}, {key}, {qMakePair(AddressWrapper(), lines)});
+        SceneCopy::copyKeys(&fixture.document, {}, {key}, {qMakePair(AddressWrapper(), lines)});
         Copy* clipboard = dynamic_cast<Copy*>(fixture.document.clipboard);
         QCOMPARE(clipboard->copiedValueLines().size(), 1);
         QCOMPARE(clipboard->copiedValueLines().value(0).second.earliestTime(), 250);

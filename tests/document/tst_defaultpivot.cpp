@@ -1,8 +1,10 @@
 #include <QtTest>
 #include <QUndoStack>
 
+#include "canvas/editorcontext.h"
 #include "canvas/kelvanecanvasscene.h"
 #include "document/commands/structure/changedefaultpivotpointcommand.h"
+#include "document/commands/undomacroguard.h"
 #include "document/file.h"
 #include "document/folder.h"
 #include "document/twolevelprogress.h"
@@ -59,7 +61,7 @@ struct Scene
 {
     Scene() : fixture(&stack)
     {
-        KelvaneSettings::mainScene = &canvas;
+        EditorContext::mainScene = &canvas;
         Folder* folder = new Folder(QStringLiteral("."));
         fixture.document.appendFolder(folder);
         file = new File(QStringLiteral("a.png"));
@@ -74,7 +76,7 @@ struct Scene
         fixture.addRef(key, arm);
         fixture.addKey(arm, 0, transform(10, 20, 30, 2, 1.5));
     }
-    ~Scene() { KelvaneSettings::mainScene = nullptr; }
+    ~Scene() { EditorContext::mainScene = nullptr; }
 
     // A sprite under the bone; follows the file's pivot through the link, the flag, both or neither.
     TimelineKey* addSprite(const QString& name, bool link, bool flag, ObjectType type = SpriteObjectType)
@@ -98,18 +100,16 @@ struct Scene
 
     void changePivot(double x, double y)
     {
-        stack.beginMacro(QStringLiteral("changed default pivot point for file: a.png"));
+        UndoMacroGuard step(&stack, QStringLiteral("changed default pivot point for file: a.png"));
         stack.push(new ChangeDefaultPivotPointCommand(file, x, y));
         fixture.document.createUndosForDefaultPivotPoints(file);
-        stack.endMacro();
     }
 
     void changePivot(double x, double y, TwoLevelProgress* progress)
     {
-        stack.beginMacro(QStringLiteral("changed default pivot point for file: a.png"));
+        UndoMacroGuard step(&stack, QStringLiteral("changed default pivot point for file: a.png"));
         stack.push(new ChangeDefaultPivotPointCommand(file, x, y));
         fixture.document.createUndosForDefaultPivotPoints(file, progress);
-        stack.endMacro();
     }
 
     QUndoStack stack;
@@ -218,7 +218,7 @@ private slots:
         Scene scene;
         TimelineKey* sprite = scene.addSprite("hand", true, true);
         const DisplayInfo before = sprite->displayInfo();
-        KelvaneSettings::mainScene = nullptr;
+        EditorContext::mainScene = nullptr;
         scene.changePivot(0.5, 0.5);
         COMPARE_TRANSFORM(sprite->displayInfo(), before);
         QCOMPARE(scene.file->defaultPivotX(), 0.5);

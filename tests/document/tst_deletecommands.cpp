@@ -7,6 +7,7 @@
 #include "document/commands/refs/deleterefcommand.h"
 #include "document/commands/keys/deletetimelinekeycommand.h"
 #include "document/commands/animation/insertanimationcommand.h"
+#include "document/commands/undomacroguard.h"
 #include "model/animation.h"
 #include "model/boneref.h"
 #include "model/entity.h"
@@ -194,10 +195,11 @@ private slots:
         target->appendAnimation(new Animation("idle"));
         Animation* moved = fixture.entity->animation(0);
 
-        stack->beginMacro("move");
-        stack->push(new DeleteAnimationCommand(moved));
-        stack->push(new InsertAnimationCommand(moved, target, -2));
-        stack->endMacro();
+        {
+            UndoMacroGuard step(stack, "move");
+            stack->push(new DeleteAnimationCommand(moved));
+            stack->push(new InsertAnimationCommand(moved, target, -2));
+        }
         QCOMPARE(animationNames(target), (QStringList{"idle", "anim"}));
         QCOMPARE(fixture.entity->animationCount(), 0);
         stack->undo();

@@ -5,7 +5,7 @@
 #include <QPushButton>
 
 #include "document/ui/doubleprogressdialog.h"
-#include "model/editorhooks.h"
+#include "model/editorfeedback.h"
 #include "model/kelvanesettings.h"
 
 #include <memory>
@@ -45,7 +45,7 @@ private slots:
     void madeAndDrivenThroughTheInterface()
     {
         const std::unique_ptr<TwoLevelProgress> progress(
-            EditorHooks::current().createTwoLevelProgress(QStringLiteral("Entities"), QString(), 4));
+            EditorFeedback::current().createTwoLevelProgress(QStringLiteral("Entities"), QString(), 4));
         auto* dialog = dynamic_cast<DoubleProgressDialog*>(progress.get());
         QVERIFY(dialog);
         QVERIFY(!dialog->isVisible());

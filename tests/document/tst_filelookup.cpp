@@ -3,7 +3,7 @@
 #include "document/file.h"
 #include "document/folder.h"
 #include "document/kelxdata.h"
-#include "document/projectfolderfixture.h"
+#include "support/projectfolderfixture.h"
 
 class TestFileLookup : public QObject
 {

@@ -4,12 +4,12 @@
 #include "document/file.h"
 #include "document/folder.h"
 #include "document/kelxdata.h"
-#include "document/projectfolderfixture.h"
 #include "model/animation.h"
 #include "model/entity.h"
 #include "model/object.h"
 #include "model/timeline.h"
 #include "model/timelinekey.h"
+#include "support/projectfolderfixture.h"
 #include "support/scriptedprompts.h"
 #include "support/testsupport.h"
 

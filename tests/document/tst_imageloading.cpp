@@ -8,7 +8,6 @@
 #include "document/imagebudget.h"
 #include "document/imagelimits.h"
 #include "document/kelxdata.h"
-#include "document/projectfolderfixture.h"
 #include "model/animation.h"
 #include "model/entity.h"
 #include "model/mainlinekey.h"
@@ -16,6 +15,7 @@
 #include "model/timeline.h"
 #include "model/timelinekey.h"
 #include "packing/jsonspritesheet.h"
+#include "support/projectfolderfixture.h"
 #include "support/scriptedprompts.h"
 #include "support/testsupport.h"
 

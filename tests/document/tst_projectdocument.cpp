@@ -3,7 +3,6 @@
 #include "document/file.h"
 #include "document/folder.h"
 #include "document/kelxdata.h"
-#include "document/projectfolderfixture.h"
 #include "document/commands/keys/setmainlinekeytimecommand.h"
 #include "model/animation.h"
 #include "model/entity.h"
@@ -13,6 +12,7 @@
 #include "model/timelinekey.h"
 #include "model/zorderref.h"
 #include "packing/spritesheetcollection.h"
+#include "support/projectfolderfixture.h"
 
 namespace {
 

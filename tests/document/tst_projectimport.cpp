@@ -5,16 +5,17 @@
 #include <QUndoStack>
 
 #include "app/kelvanewindow.h"
+#include "canvas/editorcontext.h"
 #include "document/file.h"
 #include "document/folder.h"
 #include "document/kelxdata.h"
-#include "document/projectiohelpers.h"
 #include "model/animation.h"
 #include "model/entity.h"
 #include "model/kelvanesettings.h"
 #include "model/object.h"
 #include "model/timeline.h"
 #include "model/timelinekey.h"
+#include "support/projectiohelpers.h"
 #include "support/scriptedprompts.h"
 #include "support/testsupport.h"
 
@@ -117,7 +118,7 @@ private slots:
         undoStack = new QUndoStack;
         document = new KelxData(undoStack, QStringLiteral("r10"), window);
         document->setFilePath(projectDir());
-        KelvaneSettings::mainWindow = window;
+        EditorContext::mainWindow = window;
         KelvaneWindow::kelx = document;
         KelvaneSettings::pixelArtMode = false;
         prompts = new ScriptedPrompts;
@@ -128,7 +129,7 @@ private slots:
         flushDeletes();
         delete prompts;
         KelvaneWindow::kelx = nullptr;
-        KelvaneSettings::mainWindow = nullptr;
+        EditorContext::mainWindow = nullptr;
         delete document;
         delete undoStack;
         delete window;

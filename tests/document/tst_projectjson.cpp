@@ -6,8 +6,6 @@
 #include "document/folder.h"
 #include "document/json.h"
 #include "document/kelxdata.h"
-#include "document/projectfolderfixture.h"
-#include "document/projectiohelpers.h"
 #include "document/projectwriter.h"
 #include "fuzz/projectsanity.h"
 #include "model/animation.h"
@@ -17,6 +15,8 @@
 #include "model/objectref.h"
 #include "model/timeline.h"
 #include "model/timelinekey.h"
+#include "support/projectfolderfixture.h"
+#include "support/projectiohelpers.h"
 #include "support/scriptedprompts.h"
 #include "support/testsupport.h"
 

@@ -1,14 +1,14 @@
 #include <QtTest>
 
-#include "document/fixtureproject.h"
 #include "document/kelxdata.h"
-#include "document/projectfolderfixture.h"
-#include "document/projectiohelpers.h"
 #include "model/animation.h"
 #include "model/entity.h"
 #include "model/mainlinekey.h"
 #include "model/timeline.h"
 #include "model/timelinekey.h"
+#include "support/fixtureproject.h"
+#include "support/projectfolderfixture.h"
+#include "support/projectiohelpers.h"
 #include "support/scriptedprompts.h"
 #include "support/testsupport.h"
 #include "variables/valkey.h"

@@ -2,6 +2,7 @@
 #include <QtTest>
 #include <QUndoStack>
 
+#include "canvas/editorcontext.h"
 #include "canvas/kelvanecanvasscene.h"
 #include "document/commands/animation/changeanimationcommand.h"
 #include "document/commands/animation/changeanimationproperycommand.h"
@@ -26,7 +27,7 @@ class TestPropertyCommands : public QObject
 private slots:
     void cleanup()
     {
-        KelvaneSettings::mainScene = nullptr;
+        EditorContext::mainScene = nullptr;
     }
 
     void snappingIntervalCountsZeroAsOne()
@@ -64,7 +65,7 @@ private slots:
         ModelFixture fixture(&stack);
         fixture.entity->appendAnimation(new Animation("run"));
         KelvaneCanvasScene scene;
-        KelvaneSettings::mainScene = &scene;
+        EditorContext::mainScene = &scene;
         QSignalSpy refreshes(&scene, SIGNAL(refreshAll()));
         QSignalSpy structure(&fixture.document, SIGNAL(entityAnimationStructureChanged()));
         Animation* animation = fixture.animation;

@@ -2,9 +2,11 @@
 #include <QtTest>
 #include <QUndoStack>
 
+#include "canvas/editorcontext.h"
 #include "canvas/kelvanecanvasscene.h"
 #include "document/commands/refreshtimelinecommand.h"
 #include "document/commands/keys/sortkeyscommand.h"
+#include "document/commands/undomacroguard.h"
 #include "model/animation.h"
 #include "model/kelvanesettings.h"
 #include "model/mainlinekey.h"
@@ -17,7 +19,7 @@ class TestRefreshCommands : public QObject
 private slots:
     void cleanup()
     {
-        KelvaneSettings::mainScene = nullptr;
+        EditorContext::mainScene = nullptr;
     }
 
     // Keys are moved out of order inside the macro; the views refresh once
@@ -27,7 +29,7 @@ private slots:
         QUndoStack stack;
         ModelFixture fixture(&stack);
         KelvaneCanvasScene scene;
-        KelvaneSettings::mainScene = &scene;
+        EditorContext::mainScene = &scene;
         QSignalSpy refreshes(&scene, SIGNAL(refreshAll()));
         MainlineKey* early = fixture.addMainlineKey(0);
         MainlineKey* late = fixture.addMainlineKey(500);
@@ -41,13 +43,14 @@ private slots:
             int from;
             int to;
         };
-        stack.beginMacro("moved");
-        stack.push(new RefreshTimelineCommand(&fixture.document, false));
-        stack.push(new SortKeysCommand(fixture.animation, false));
-        stack.push(new MoveKey(early, 0, 800));
-        stack.push(new SortKeysCommand(fixture.animation, true));
-        stack.push(new RefreshTimelineCommand(&fixture.document, true));
-        stack.endMacro();
+        {
+            UndoMacroGuard step(&stack, "moved");
+            stack.push(new RefreshTimelineCommand(&fixture.document, false));
+            stack.push(new SortKeysCommand(fixture.animation, false));
+            stack.push(new MoveKey(early, 0, 800));
+            stack.push(new SortKeysCommand(fixture.animation, true));
+            stack.push(new RefreshTimelineCommand(&fixture.document, true));
+        }
         QCOMPARE(refreshes.count(), 1);
         QCOMPARE(fixture.animation->mainlineKey(0), late);
 

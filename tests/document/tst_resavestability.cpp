@@ -1,12 +1,12 @@
 #include <QtTest>
 
 #include "document/kelxdata.h"
-#include "document/projectfolderfixture.h"
-#include "document/projectiohelpers.h"
 #include "model/animation.h"
 #include "model/entity.h"
 #include "model/mainlinekey.h"
 #include "model/zorderref.h"
+#include "support/projectfolderfixture.h"
+#include "support/projectiohelpers.h"
 #include "support/scriptedprompts.h"
 #include "support/testsupport.h"
 

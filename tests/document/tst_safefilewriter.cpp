@@ -4,10 +4,10 @@
 #include <QImage>
 #include <QRandomGenerator>
 
-#include "document/filesizelimit.h"
-#include "document/projectiohelpers.h"
 #include "document/safefilegroup.h"
 #include "document/safefilewriter.h"
+#include "support/filesizelimit.h"
+#include "support/projectiohelpers.h"
 
 // The one way a user's file is written: complete or not at all.
 namespace {

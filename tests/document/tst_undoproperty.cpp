@@ -15,15 +15,16 @@
 #include "document/commands/structure/deleteobjectcommand.h"
 #include "document/commands/keys/deletetimelinekeycommand.h"
 #include "document/copy.h"
-#include "document/fixtureproject.h"
-#include "document/projectfolderfixture.h"
-#include "document/projectiohelpers.h"
 #include "document/commands/structure/renameobjectcommand.h"
+#include "document/commands/undomacroguard.h"
 #include "model/fileinfo.h"
 #include "model/objectref.h"
 #include "document/commands/payloads/timekeydisplayinfochangecommand.h"
 #include "document/commands/payloads/timekeyfileinfochangecommand.h"
 #include "document/commands/payloads/timekeytweeninfochangecommand.h"
+#include "support/fixtureproject.h"
+#include "support/projectfolderfixture.h"
+#include "support/projectiohelpers.h"
 #include "support/testsupport.h"
 #include "timeline/animmainlinegraphicsproxy.h"
 #include "timeline/timelinekeygraphicsproxy.h"
@@ -311,9 +312,8 @@ public:
         }
         AnimMainlineGraphicsProxy& root = rows->root;
         if (kind == RowDrag) {
-            document.undoStack()->beginMacro(QStringLiteral("keys moved"));
+            UndoMacroGuard step(document.undoStack(), QStringLiteral("keys moved"));
             root.enactChangesCommand(true);
-            document.undoStack()->endMacro();
         } else if (kind == RowDelete) {
             root.deleteSelectedItemsCommand();
         } else {

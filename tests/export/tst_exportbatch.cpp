@@ -5,12 +5,13 @@
 #include <QTemporaryDir>
 
 #include "app/kelvanewindow.h"
+#include "canvas/editorcontext.h"
 #include "canvas/entityinstance.h"
 #include "canvas/kelvanecanvasscene.h"
 #include "document/kelxdata.h"
 #include "export/exportrun.h"
 #include "model/animation.h"
-#include "model/editorhooks.h"
+#include "model/editorfeedback.h"
 #include "model/entity.h"
 #include "model/kelvanesettings.h"
 #include "support/editorstart.h"
@@ -22,7 +23,7 @@ namespace {
 // The example open in a full editor, with scripted prompts and a folder for the output.
 struct BatchExample : ExampleStart
 {
-    EntityInstance* instance() const { return KelvaneSettings::mainScene->entityInstance(-1); }
+    EntityInstance* instance() const { return EditorContext::mainScene->entityInstance(-1); }
     Entity* walker() const { return KelvaneWindow::kelx->entity(0); }
     Animation* walk() const { return walker()->animation(0); }
     QString path(const QString& name) const { return out.filePath(name); }
@@ -144,7 +145,7 @@ private slots:
         for (const QString& name : example.files())
             rows << QImage(example.path(name)).height() / 201;
         QTEST(rows, "rows");
-        const QString status = EditorHooks::current().currentStatusMessage();
+        const QString status = EditorFeedback::current().currentStatusMessage();
         if (notice.isEmpty())
             QVERIFY2(!status.contains(QStringLiteral("same name")), qPrintable(status));
         else

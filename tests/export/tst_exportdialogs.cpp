@@ -89,8 +89,8 @@ private slots:
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Bake Frames and Export"));
-        type(dialog.animLengthTreeView, cell(dialog.animLengthTreeView, 0, 0, 1), QStringLiteral("200"));
-        QPushButton* ok = dialog.buttonBox->button(QDialogButtonBox::Ok);
+        type(dialog.ui.animLengthTreeView, cell(dialog.ui.animLengthTreeView, 0, 0, 1), QStringLiteral("200"));
+        QPushButton* ok = dialog.ui.buttonBox->button(QDialogButtonBox::Ok);
         QCOMPARE(ok->text(), QStringLiteral("Apply Changes and Export"));
         QTest::mouseClick(ok, Qt::LeftButton);
 
@@ -140,7 +140,7 @@ private slots:
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         // Cancelled twice: the dialog's chooser, then the bake's own.
-        QTest::mouseClick(dialog.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        QTest::mouseClick(dialog.ui.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
         QCOMPARE(prompts.saveDialogs.size(), 2);
         QCOMPARE(stack->count(), stepsBefore);
     }
@@ -153,19 +153,19 @@ private slots:
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Batch Image Export"));
-        QVERIFY(dialog.separateImagesRadio->isChecked());
-        QVERIFY(dialog.buttonBox->button(QDialogButtonBox::Ok)->isEnabled());
+        QVERIFY(dialog.ui.separateImagesRadio->isChecked());
+        QVERIFY(dialog.ui.buttonBox->button(QDialogButtonBox::Ok)->isEnabled());
 
-        AnimationLengthTreeView* tree = dialog.animLengthTreeView;
+        AnimationLengthTreeView* tree = dialog.ui.animLengthTreeView;
         type(tree, cell(tree, 0, 0, 1), QStringLiteral("40"));
         QCOMPARE(cell(tree, 0, 0, 1).data().toDouble(), 40.0);
-        QTest::keyClick(dialog.allowEditingCheckBox, Qt::Key_Space);
+        QTest::keyClick(dialog.ui.allowEditingCheckBox, Qt::Key_Space);
         QVERIFY(!tree->isEnabled());
         QCOMPARE(cell(tree, 0, 0, 1).data().toDouble(), 100.0);
-        QTest::keyClick(dialog.allowEditingCheckBox, Qt::Key_Space);
+        QTest::keyClick(dialog.ui.allowEditingCheckBox, Qt::Key_Space);
         QVERIFY(tree->isEnabled());
 
-        QTest::mouseClick(dialog.buttonBox->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+        QTest::mouseClick(dialog.ui.buttonBox->button(QDialogButtonBox::Cancel), Qt::LeftButton);
         QVERIFY(prompts.saveDialogs.isEmpty());
         QCOMPARE(start.fixture.document.entity(0)->animation(0)->snappingInterval(), 100);
     }
@@ -181,9 +181,9 @@ private slots:
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         // On the label: a radio button takes clicks on its indicator and text only.
-        QTest::mouseClick(dialog.gifRadio, Qt::LeftButton, Qt::NoModifier, QPoint(8, dialog.gifRadio->height() / 2));
-        QVERIFY(dialog.gifRadio->isChecked());
-        QTest::mouseClick(dialog.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        QTest::mouseClick(dialog.ui.gifRadio, Qt::LeftButton, Qt::NoModifier, QPoint(8, dialog.ui.gifRadio->height() / 2));
+        QVERIFY(dialog.ui.gifRadio->isChecked());
+        QTest::mouseClick(dialog.ui.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
         QCOMPARE(prompts.saveDialogs.size(), 1);
         QVERIFY(!QDir(out.path()).entryList({QStringLiteral("*.gif")}, QDir::Files).isEmpty());
         QVERIFY(QDir(out.path()).entryList({QStringLiteral("*.png")}, QDir::Files).isEmpty());

@@ -8,6 +8,7 @@
 #include <Magick++.h>
 
 #include "app/kelvanewindow.h"
+#include "canvas/editorcontext.h"
 #include "canvas/entityinstance.h"
 #include "canvas/kelvanecanvasscene.h"
 #include "canvas/kelvanegraphicsview.h"
@@ -17,7 +18,7 @@
 #include "document/twolevelprogress.h"
 #include "export/exportrun.h"
 #include "model/animation.h"
-#include "model/editorhooks.h"
+#include "model/editorfeedback.h"
 #include "model/entity.h"
 #include "model/kelvanesettings.h"
 #include "model/mainlinekey.h"
@@ -30,7 +31,7 @@ namespace {
 // The example open in a full editor, with scripted prompts and a folder for the output.
 struct ExportExample : ExampleStart
 {
-    KelvaneCanvasScene* scene() const { return KelvaneSettings::mainScene; }
+    KelvaneCanvasScene* scene() const { return EditorContext::mainScene; }
     EntityInstance* instance() const { return scene()->entityInstance(-1); }
     Entity* walker() const { return KelvaneWindow::kelx->entity(0); }
     Animation* walk() const { return walker()->animation(0); }
@@ -294,8 +295,8 @@ private slots:
         QVERIFY(run.run(example.path(QStringLiteral("empty")), {ExportRun::Job{example.walk(), 10, 100}}, false));
         QCOMPARE(run.skippedFrames(), 10);
         QVERIFY(example.files().isEmpty());
-        QVERIFY(EditorHooks::current().currentStatusMessage().contains(QStringLiteral("10 frames had nothing to draw")));
-        QVERIFY(EditorHooks::current().currentStatusMessage().contains(QStringLiteral("No frame to write")));
+        QVERIFY(EditorFeedback::current().currentStatusMessage().contains(QStringLiteral("10 frames had nothing to draw")));
+        QVERIFY(EditorFeedback::current().currentStatusMessage().contains(QStringLiteral("No frame to write")));
         QVERIFY(example.prompts.warnings.isEmpty());
     }
 

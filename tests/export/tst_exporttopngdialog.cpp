@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 
 #include "app/kelvanewindow.h"
+#include "canvas/editorcontext.h"
 #include "canvas/entityinstance.h"
 #include "canvas/kelvanecanvasscene.h"
 #include "document/kelxdata.h"
@@ -39,14 +40,14 @@ struct DialogExample : ExampleStart
     }
     void open()
     {
-        dialog = new ExportToPngDialog(window, KelvaneSettings::mainScene->animation());
+        dialog = new ExportToPngDialog(window, EditorContext::mainScene->animation());
         dialog->show();
         QVERIFY(QTest::qWaitForWindowExposed(dialog.data()));
     }
-    EntityInstance* instance() const { return KelvaneSettings::mainScene->entityInstance(-1); }
+    EntityInstance* instance() const { return EditorContext::mainScene->entityInstance(-1); }
     QString path(const QString& name) const { return out.filePath(name); }
     QStringList files() const { return QDir(out.path()).entryList(QDir::Files, QDir::Name); }
-    QPushButton* ok() const { return dialog->buttonBox->button(QDialogButtonBox::Ok); }
+    QPushButton* ok() const { return dialog->ui.buttonBox->button(QDialogButtonBox::Ok); }
 
     ScriptedPrompts prompts;
     QTemporaryDir out;
@@ -104,20 +105,20 @@ private slots:
     {
         DialogExample example;
         ExportToPngDialog* dialog = example.dialog;
-        QVERIFY(dialog->separateImagesRadio->isChecked());
-        QCOMPARE(dialog->keyframeIntervalSpinBox->value(), 16);
-        QCOMPARE(dialog->keyframeImagesSpinBox->value(), 62);
-        QCOMPARE(dialog->keyframeFpsSpinBox->text(), QStringLiteral("~62.5"));
-        QCOMPARE(dialog->keyframeFpsExtraInfoLabel->text(), QStringLiteral("trimming 8 ms"));
-        QCOMPARE(dialog->horizSizeSpinBox->value(), 1);
-        QVERIFY(dialog->outputPngConstrainProportionsCheckBox->isChecked());
-        QCOMPARE(dialog->outputPngWidthSpinBox->value(), 100.0);
-        QCOMPARE(dialog->outputPngHeightSpinBox->value(), 100.0);
-        QVERIFY(!dialog->watermarkOutputCheckBox->isChecked() && dialog->watermarkGroupBox->isHidden());
-        QVERIFY(!dialog->fillBackgroundCheckBox->isChecked());
-        QCOMPARE(dialog->sourceRectComboBox->currentText(), QStringLiteral("trim rect to animation"));
+        QVERIFY(dialog->ui.separateImagesRadio->isChecked());
+        QCOMPARE(dialog->ui.keyframeIntervalSpinBox->value(), 16);
+        QCOMPARE(dialog->ui.keyframeImagesSpinBox->value(), 62);
+        QCOMPARE(dialog->ui.keyframeFpsSpinBox->text(), QStringLiteral("~62.5"));
+        QCOMPARE(dialog->ui.keyframeFpsExtraInfoLabel->text(), QStringLiteral("trimming 8 ms"));
+        QCOMPARE(dialog->ui.horizSizeSpinBox->value(), 1);
+        QVERIFY(dialog->ui.outputPngConstrainProportionsCheckBox->isChecked());
+        QCOMPARE(dialog->ui.outputPngWidthSpinBox->value(), 100.0);
+        QCOMPARE(dialog->ui.outputPngHeightSpinBox->value(), 100.0);
+        QVERIFY(!dialog->ui.watermarkOutputCheckBox->isChecked() && dialog->ui.watermarkGroupBox->isHidden());
+        QVERIFY(!dialog->ui.fillBackgroundCheckBox->isChecked());
+        QCOMPARE(dialog->ui.sourceRectComboBox->currentText(), QStringLiteral("trim rect to animation"));
         QCOMPARE(dialog->sourceRect, QRectF(-100, -100, 201, 201));
-        QVERIFY(!dialog->batchExportCheckBox->isChecked());
+        QVERIFY(!dialog->ui.batchExportCheckBox->isChecked());
         QCOMPARE(example.ok()->text(), QStringLiteral("Export"));
         // The dialog takes the onion skins off while it is open.
         QCOMPARE(example.instance()->onionBefore, 0);
@@ -144,14 +145,14 @@ private slots:
         QFETCH(QString, typed);
         DialogExample example;
         ExportToPngDialog* dialog = example.dialog;
-        typeInto(field == QLatin1String("fps")        ? static_cast<QAbstractSpinBox*>(dialog->keyframeFpsSpinBox)
-                 : field == QLatin1String("images") ? static_cast<QAbstractSpinBox*>(dialog->keyframeImagesSpinBox)
-                                                    : static_cast<QAbstractSpinBox*>(dialog->keyframeIntervalSpinBox),
+        typeInto(field == QLatin1String("fps")        ? static_cast<QAbstractSpinBox*>(dialog->ui.keyframeFpsSpinBox)
+                 : field == QLatin1String("images") ? static_cast<QAbstractSpinBox*>(dialog->ui.keyframeImagesSpinBox)
+                                                    : static_cast<QAbstractSpinBox*>(dialog->ui.keyframeIntervalSpinBox),
                  typed);
-        QTEST(dialog->keyframeImagesSpinBox->value(), "images");
-        QTEST(dialog->keyframeIntervalSpinBox->value(), "interval");
-        QTEST(dialog->keyframeFpsSpinBox->text(), "fps");
-        QTEST(dialog->keyframeFpsExtraInfoLabel->text(), "leftover");
+        QTEST(dialog->ui.keyframeImagesSpinBox->value(), "images");
+        QTEST(dialog->ui.keyframeIntervalSpinBox->value(), "interval");
+        QTEST(dialog->ui.keyframeFpsSpinBox->text(), "fps");
+        QTEST(dialog->ui.keyframeFpsExtraInfoLabel->text(), "leftover");
     }
 
     // The sheet's rows follow the columns so every image has a tile.
@@ -159,14 +160,14 @@ private slots:
     {
         DialogExample example;
         ExportToPngDialog* dialog = example.dialog;
-        toggle(dialog->spriteStringSheetRadio);
-        QVERIFY(!items(dialog->sourceRectComboBox).contains(QStringLiteral("trim rect to each frame")));
-        QVERIFY(dialog->horizSizeSpinBox->isEnabled() && dialog->horizSizeSpinBox->isVisible());
-        typeInto(dialog->horizSizeSpinBox, QStringLiteral("10"));
-        QCOMPARE(dialog->verticalSizeSpinBox->value(), 7);
-        QCOMPARE(dialog->extraFrameLabel->text(), QStringLiteral("8 extra(blank) frames on sprite sheet"));
-        toggle(dialog->separateImagesRadio);
-        QCOMPARE(items(dialog->sourceRectComboBox).at(1), QStringLiteral("trim rect to each frame"));
+        toggle(dialog->ui.spriteStringSheetRadio);
+        QVERIFY(!items(dialog->ui.sourceRectComboBox).contains(QStringLiteral("trim rect to each frame")));
+        QVERIFY(dialog->ui.horizSizeSpinBox->isEnabled() && dialog->ui.horizSizeSpinBox->isVisible());
+        typeInto(dialog->ui.horizSizeSpinBox, QStringLiteral("10"));
+        QCOMPARE(dialog->ui.verticalSizeSpinBox->value(), 7);
+        QCOMPARE(dialog->ui.extraFrameLabel->text(), QStringLiteral("8 extra(blank) frames on sprite sheet"));
+        toggle(dialog->ui.separateImagesRadio);
+        QCOMPARE(items(dialog->ui.sourceRectComboBox).at(1), QStringLiteral("trim rect to each frame"));
     }
 
     // The sheet size the dialog tells is the size of the sheet the export writes: cells of
@@ -189,13 +190,13 @@ private slots:
         DialogExample example;
         ExportToPngDialog* dialog = example.dialog;
         dialog->animation->setExportBox(QRect(QPoint(10, 20), QPoint(109, 69)));
-        toggle(dialog->spriteStringSheetRadio);
-        choose(dialog->sourceRectComboBox, mode);
-        typeInto(dialog->keyframeIntervalSpinBox, QStringLiteral("100"));
-        typeInto(dialog->horizSizeSpinBox, QStringLiteral("4"));
-        typeInto(dialog->outputPngWidthSpinBox, percent);
-        QCOMPARE(dialog->verticalSizeSpinBox->value(), 3);
-        const QString label = dialog->spriteSheetPixelSizeLabel->text();
+        toggle(dialog->ui.spriteStringSheetRadio);
+        choose(dialog->ui.sourceRectComboBox, mode);
+        typeInto(dialog->ui.keyframeIntervalSpinBox, QStringLiteral("100"));
+        typeInto(dialog->ui.horizSizeSpinBox, QStringLiteral("4"));
+        typeInto(dialog->ui.outputPngWidthSpinBox, percent);
+        QCOMPARE(dialog->ui.verticalSizeSpinBox->value(), 3);
+        const QString label = dialog->ui.spriteSheetPixelSizeLabel->text();
         example.prompts.saveFileNames << example.path(QStringLiteral("sheet.png"));
         QTest::mouseClick(example.ok(), Qt::LeftButton);
         QTRY_VERIFY(example.dialog.isNull());
@@ -210,30 +211,30 @@ private slots:
     {
         DialogExample example;
         ExportToPngDialog* dialog = example.dialog;
-        choose(dialog->sourceRectComboBox, QStringLiteral("custom rect..."));
-        QVERIFY(dialog->sourceRectLeftSpinBox->isVisible());
-        typeInto(dialog->sourceRectLeftSpinBox, QStringLiteral("0"));
-        typeInto(dialog->sourceRectTopSpinBox, QStringLiteral("0"));
-        typeInto(dialog->sourceRectRightSpinBox, QStringLiteral("99"));
-        typeInto(dialog->sourceRectBottomSpinBox, QStringLiteral("49"));
+        choose(dialog->ui.sourceRectComboBox, QStringLiteral("custom rect..."));
+        QVERIFY(dialog->ui.sourceRectLeftSpinBox->isVisible());
+        typeInto(dialog->ui.sourceRectLeftSpinBox, QStringLiteral("0"));
+        typeInto(dialog->ui.sourceRectTopSpinBox, QStringLiteral("0"));
+        typeInto(dialog->ui.sourceRectRightSpinBox, QStringLiteral("99"));
+        typeInto(dialog->ui.sourceRectBottomSpinBox, QStringLiteral("49"));
         QCOMPARE(dialog->sourceRect, QRectF(0, 0, 100, 50));
-        QCOMPARE(dialog->sourceRectWidthLabel->text(), QStringLiteral("100"));
-        choose(dialog->sourceRectComboBox, QStringLiteral("trim rect to animation"));
-        QVERIFY(!dialog->sourceRectLeftSpinBox->isVisible());
-        choose(dialog->sourceRectComboBox, QStringLiteral("custom rect..."));
-        QCOMPARE(dialog->sourceRectRightSpinBox->value(), 99.0);
-        QCOMPARE(dialog->sourceRectBottomSpinBox->value(), 49.0);
+        QCOMPARE(dialog->ui.sourceRectWidthLabel->text(), QStringLiteral("100"));
+        choose(dialog->ui.sourceRectComboBox, QStringLiteral("trim rect to animation"));
+        QVERIFY(!dialog->ui.sourceRectLeftSpinBox->isVisible());
+        choose(dialog->ui.sourceRectComboBox, QStringLiteral("custom rect..."));
+        QCOMPARE(dialog->ui.sourceRectRightSpinBox->value(), 99.0);
+        QCOMPARE(dialog->ui.sourceRectBottomSpinBox->value(), 49.0);
     }
 
     void constrainedScale()
     {
         DialogExample example;
         ExportToPngDialog* dialog = example.dialog;
-        typeInto(dialog->outputPngWidthSpinBox, QStringLiteral("50"));
-        QCOMPARE(dialog->outputPngHeightSpinBox->value(), 50.0);
-        typeInto(dialog->outputPngWidthSpinBox, QStringLiteral("100000"));
-        QCOMPARE(dialog->outputPngWidthSpinBox->value(), 65000.0);
-        QCOMPARE(dialog->outputPngHeightSpinBox->value(), 65000.0);
+        typeInto(dialog->ui.outputPngWidthSpinBox, QStringLiteral("50"));
+        QCOMPARE(dialog->ui.outputPngHeightSpinBox->value(), 50.0);
+        typeInto(dialog->ui.outputPngWidthSpinBox, QStringLiteral("100000"));
+        QCOMPARE(dialog->ui.outputPngWidthSpinBox->value(), 65000.0);
+        QCOMPARE(dialog->ui.outputPngHeightSpinBox->value(), 65000.0);
     }
 
     // Batch mode offers the entity modes; leaving it falls back from them.
@@ -241,14 +242,14 @@ private slots:
     {
         DialogExample example;
         ExportToPngDialog* dialog = example.dialog;
-        toggle(dialog->batchExportCheckBox);
+        toggle(dialog->ui.batchExportCheckBox);
         QCOMPARE(example.ok()->text(), QStringLiteral("Batch Export"));
-        QVERIFY(dialog->keyframeIntervalSpinBox->isHidden());
-        choose(dialog->sourceRectComboBox, QStringLiteral("trim rect to all entities"));
-        QCOMPARE(dialog->sourceRectComboBox->currentText(), QStringLiteral("trim rect to all entities"));
-        toggle(dialog->batchExportCheckBox);
-        QCOMPARE(dialog->sourceRectComboBox->currentText(), QStringLiteral("trim rect to animation"));
-        QVERIFY(!items(dialog->sourceRectComboBox).contains(QStringLiteral("trim rect to entity")));
+        QVERIFY(dialog->ui.keyframeIntervalSpinBox->isHidden());
+        choose(dialog->ui.sourceRectComboBox, QStringLiteral("trim rect to all entities"));
+        QCOMPARE(dialog->ui.sourceRectComboBox->currentText(), QStringLiteral("trim rect to all entities"));
+        toggle(dialog->ui.batchExportCheckBox);
+        QCOMPARE(dialog->ui.sourceRectComboBox->currentText(), QStringLiteral("trim rect to animation"));
+        QVERIFY(!items(dialog->ui.sourceRectComboBox).contains(QStringLiteral("trim rect to entity")));
         QCOMPARE(example.ok()->text(), QStringLiteral("Export"));
     }
 
@@ -256,20 +257,20 @@ private slots:
     {
         DialogExample example;
         ExportToPngDialog* dialog = example.dialog;
-        toggle(dialog->watermarkOutputCheckBox);
-        QVERIFY(dialog->watermarkGroupBox->isVisible() && dialog->watermarkOutputCheckBox->isHidden());
-        QTest::mouseClick(dialog->waterPos_br, Qt::LeftButton);
+        toggle(dialog->ui.watermarkOutputCheckBox);
+        QVERIFY(dialog->ui.watermarkGroupBox->isVisible() && dialog->ui.watermarkOutputCheckBox->isHidden());
+        QTest::mouseClick(dialog->ui.waterPos_br, Qt::LeftButton);
         QCOMPARE(dialog->getPosStringFromGrid(), QStringLiteral("br"));
-        typeInto(dialog->waterOpacityDoubleSpinBox, QStringLiteral("33.333"));
-        QCOMPARE(dialog->waterOpacitySlider->value(), 33333);
+        typeInto(dialog->ui.waterOpacityDoubleSpinBox, QStringLiteral("33.333"));
+        QCOMPARE(dialog->ui.waterOpacitySlider->value(), 33333);
         const QString mark = example.path(QStringLiteral("mark.png"));
         QImage(8, 8, QImage::Format_ARGB32).save(mark);
         example.prompts.openFiles << mark;
-        QTest::mouseClick(dialog->waterImageButton, Qt::LeftButton);
+        QTest::mouseClick(dialog->ui.waterImageButton, Qt::LeftButton);
         QCOMPARE(example.prompts.openDialogs.size(), 1);
         QVERIFY(example.prompts.openDialogs.first().startsWith(QStringLiteral("Choose an image to use as a watermark.")));
         QCOMPARE(dialog->exportSettings().watermarkImage.size(), QSize(8, 8));
-        QTest::mouseClick(dialog->waterImageButton, Qt::LeftButton);
+        QTest::mouseClick(dialog->ui.waterImageButton, Qt::LeftButton);
         QVERIFY(dialog->exportSettings().watermarkImage.isNull());
     }
 
@@ -277,7 +278,7 @@ private slots:
     void cancelRestoresOnionSkins()
     {
         DialogExample example;
-        QTest::mouseClick(example.dialog->buttonBox->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+        QTest::mouseClick(example.dialog->ui.buttonBox->button(QDialogButtonBox::Cancel), Qt::LeftButton);
         QCOMPARE(example.instance()->onionBefore, 100);
         QCOMPARE(example.instance()->onionAfter, 200);
         QTRY_VERIFY(example.dialog.isNull());
@@ -289,8 +290,8 @@ private slots:
     {
         DialogExample example;
         ExportToPngDialog* dialog = example.dialog;
-        toggle(dialog->gifRadio);
-        typeInto(dialog->keyframeIntervalSpinBox, QStringLiteral("100"));
+        toggle(dialog->ui.gifRadio);
+        typeInto(dialog->ui.keyframeIntervalSpinBox, QStringLiteral("100"));
         example.prompts.saveFileNames << example.path(QStringLiteral("walk.png"));
         QTest::mouseClick(example.ok(), Qt::LeftButton);
         QTRY_VERIFY(example.dialog.isNull());
@@ -303,9 +304,9 @@ private slots:
         QCOMPARE(settings.value(QStringLiteral("png export source frame interval")).toInt(), 100);
 
         example.open();
-        QVERIFY(example.dialog->gifRadio->isChecked());
-        QCOMPARE(example.dialog->keyframeImagesSpinBox->value(), 10);
-        QCOMPARE(example.dialog->keyframeFpsSpinBox->text(), QStringLiteral("~10"));
+        QVERIFY(example.dialog->ui.gifRadio->isChecked());
+        QCOMPARE(example.dialog->ui.keyframeImagesSpinBox->value(), 10);
+        QCOMPARE(example.dialog->ui.keyframeFpsSpinBox->text(), QStringLiteral("~10"));
     }
 
     // A cancelled file question exports nothing and stores nothing.

@@ -1,6 +1,7 @@
 #include <QtTest>
 #include <QGLWidget>
 
+#include "canvas/editorcontext.h"
 #include "canvas/kelvanecanvasscene.h"
 #include "canvas/kelvanegraphicsview.h"
 #include "document/kelxdata.h"
@@ -55,7 +56,7 @@ private slots:
             QSKIP("no OpenGL context on this display");
         example.window->show();
         QVERIFY(QTest::qWaitForWindowExposed(example.window));
-        Animation* walk = KelvaneSettings::mainScene->animation();
+        Animation* walk = EditorContext::mainScene->animation();
         ExportRun run(ExportSettings(), walk, example.window);
         run.setBoxToAnimationBoundingBox(walk, true, 100);
         run.setTime(300);

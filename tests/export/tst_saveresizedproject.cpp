@@ -68,9 +68,9 @@ struct Resize
         dialog->show();
         QVERIFY(QTest::qWaitForWindowExposed(dialog.data()));
         QVERIFY(!canvas.scene.showBones);
-        QTest::keyClick(dialog->ratioSpinBox, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(dialog->ratioSpinBox, ratio);
-        QTest::mouseClick(dialog->buttonBox->button(QDialogButtonBox::Save), Qt::LeftButton);
+        QTest::keyClick(dialog->ui.ratioSpinBox, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(dialog->ui.ratioSpinBox, ratio);
+        QTest::mouseClick(dialog->ui.buttonBox->button(QDialogButtonBox::Save), Qt::LeftButton);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(dialog.isNull());
     }

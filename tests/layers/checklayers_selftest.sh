@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The layer check must pass a tree that keeps to its floors, and refuse each planted
-# fault on its own, naming the file and line (or the folder) at fault.
+# fault on its own, naming the file and line (or the folder) at fault once.
 set -u
 script=$1
 table=$2
@@ -23,13 +23,15 @@ reset_tree() {
     touch "$tree/model/timeline.h" "$tree/model/object.h" "$tree/app/window.h"
 }
 
-# expect_refusal <what> <text the refusal must hold>
+# expect_refusal <what> <text the refusal must hold, on one line of the output only>
 expect_refusal() {
     local out
     if out=$("$script" "$tree"); then
         echo "FAIL: $1 passed"; failed=1
     elif [[ "$out" != *"$2"* ]]; then
         echo "FAIL: $1 was refused without naming \"$2\": $out"; failed=1
+    elif (( $(grep -cF -- "$2" <<< "$out") != 1 )); then
+        echo "FAIL: $1 was refused more than once: $out"; failed=1
     fi
     reset_tree
 }
@@ -39,6 +41,10 @@ reset_tree
 
 printf '#include <QString>\n#include "document/commands/keys/key.h"\n' > "$tree/model/timeline.cpp"
 expect_refusal "a command included from the model" "model/timeline.cpp:2:"
+
+# document/ holds two floors, the data floor and the commands floor above it.
+printf '#include "model/object.h"\n#include "canvas/item.h"\n' > "$tree/document/commands/keys/key.cpp"
+expect_refusal "an editor file included from a command" "document/commands/keys/key.cpp:2:"
 
 printf '#include "canvas/item.h"\n#include "app/window.h"\n' > "$tree/export/exporter.cpp"
 expect_refusal "an export file including app/" "export/exporter.cpp:2:"

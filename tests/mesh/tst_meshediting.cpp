@@ -358,7 +358,7 @@ private slots:
         canvas.select(flag);
         SkinTransformControls* controls = canvas.controls();
         controls->showDiag();
-        SkinView* view = controls->dialog->view;
+        SkinView* view = controls->dialog->ui.view;
         QVERIFY(QTest::qWaitForWindowExposed(controls->dialog));
         const QPoint from = view->mapFromScene(QPointF(100, 50));
         const QPoint to = view->mapFromScene(QPointF(80, 40));

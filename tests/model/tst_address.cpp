@@ -158,7 +158,7 @@ private slots:
         QCOMPARE(toTimeline.object(), nullptr);
         QCOMPARE(toTimeline.entity(), f.entity);
         QCOMPARE(toTimeline.cachedNode(), f.timeline);
-        QCOMPARE(toTimeline.entityInstance(false), nullptr);
+        QCOMPARE(toTimeline.cachedNode()->kelvaneItemType(), int(KelvaneModelItem::TimelineItem));
 
         Address toKey = f.timeline->key(0)->address();
         QCOMPARE(toKey.timeline(), f.timeline);

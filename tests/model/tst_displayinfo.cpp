@@ -8,6 +8,7 @@
 #include <functional>
 #include <limits>
 
+#include "canvas/canvasitems.h"
 #include "canvas/objectgraphicsproxy.h"
 #include "document/file.h"
 #include "document/folder.h"
@@ -768,7 +769,7 @@ void TestDisplayInfo::applyToSpriteGraphicsProxy()
     ObjectGraphicsProxy item;
     item.setPixmap(QPixmap(64, 32));
     item.setTransform(QTransform::fromTranslate(99, 99));
-    shown.applyToSpriteGraphicsProxy(item, 0.5);
+    CanvasItems::applyToSprite(shown, item, 0.5);
 
     QCOMPARE(item.pos(), QPointF(10, 20));
     QCOMPARE(item.offset(), QPointF(-32, -32));
@@ -816,7 +817,7 @@ void TestDisplayInfo::setToGraphicsItem()
 
     DisplayInfo read(0, 0, 0, 1, 1, 0.2, 0.4, 1, Qt::red, 64, 32);
     if (proxy)
-        read.setToSpriteGraphicsProxy(static_cast<ObjectGraphicsProxy*>(item), 2, -3);
+        CanvasItems::readSprite(read, static_cast<ObjectGraphicsProxy*>(item), 2, -3);
     else
         read.setToGraphicsItem(item, 2, -3);
 

@@ -1,9 +1,10 @@
 #include <QtTest>
 
 #include "app/kelvanewindow.h"
+#include "canvas/editorcontext.h"
+#include "document/commands/undomacroguard.h"
 #include "document/kelxdata.h"
 #include "model/kelvanesettings.h"
-#include "model/editorhooks.h"
 #include "support/testsupport.h"
 
 namespace {
@@ -31,7 +32,7 @@ private slots:
 
     void cleanup()
     {
-        KelvaneSettings::mainWindow = nullptr;
+        EditorContext::mainWindow = nullptr;
         KelvaneWindow::kelx = nullptr;
         KelvaneSettings::refreshSuppressionQueue.clear();
         KelvaneSettings::autoSaveSuppressionQueue.clear();
@@ -40,18 +41,17 @@ private slots:
     void accessorsAreNeutralWithoutTheirTargets()
     {
         QCOMPARE(KelvaneSettings::mainKelx(), nullptr);
-        QCOMPARE(KelvaneSettings::mainInstance(), nullptr);
+        QCOMPARE(EditorContext::mainInstance(), nullptr);
         QCOMPARE(KelvaneSettings::currentMainEntity(), nullptr);
         QCOMPARE(KelvaneSettings::mainCurrentTime(), 0);
-        QCOMPARE(KelvaneSettings::timelineView(), nullptr);
+        QCOMPARE(EditorContext::timelineView(), nullptr);
         QCOMPARE(KelvaneSettings::isPlaying(), false);
         QCOMPARE(KelvaneSettings::tagManager(), nullptr);
         QCOMPARE(KelvaneSettings::filePath(), QString());
         QCOMPARE(KelvaneSettings::timelineViewXFromTime(100), -1);
-        QCOMPARE(EditorHooks::current().timeFromTimelineViewX(100), -1);
         QCOMPARE(KelvaneSettings::equippedType(), 0x10000);
         QVERIFY(KelvaneSettings::pixmapFromFileName("a.png").isNull());
-        KelvaneSettings::endUndoMacro();
+        QCOMPARE(KelvaneSettings::undoStack(), nullptr);
         KelvaneSettings::setCurrentTime(10, true);
     }
 
@@ -102,14 +102,15 @@ private slots:
         KelvaneWindow window;
         QUndoStack stack;
         KelxData document(&stack);
-        KelvaneSettings::mainWindow = &window;
+        EditorContext::mainWindow = &window;
         KelvaneWindow::kelx = &document;
 
         bool deleted = false;
         bool ran = false;
-        KelvaneSettings::beginUndoMacro("moved");
-        KelvaneSettings::pushUndo(new FlagCommand(&deleted, &ran));
-        KelvaneSettings::endUndoMacro();
+        {
+            UndoMacroGuard macro(KelvaneSettings::undoStack(), "moved");
+            KelvaneSettings::pushUndo(new FlagCommand(&deleted, &ran));
+        }
         QVERIFY(ran);
         QCOMPARE(stack.count(), 1);
         QCOMPARE(stack.text(0), QString("moved"));
@@ -138,7 +139,7 @@ private slots:
         KelvaneWindow window;
         KelxData document;
         document.setFilePath(dir.path());
-        KelvaneSettings::mainWindow = &window;
+        EditorContext::mainWindow = &window;
         KelvaneWindow::kelx = &document;
 
         QCOMPARE(KelvaneSettings::pixmapFromFileName("Images/arm.png").size(), QSize(4, 3));

@@ -1,6 +1,7 @@
 #include <QtTest>
 #include <QUndoStack>
 
+#include "canvas/editorcontext.h"
 #include "canvas/kelvanecanvasscene.h"
 #include "model/animation.h"
 #include "model/kelvanesettings.h"
@@ -73,7 +74,7 @@ class TestMandatoryKeys : public QObject
 private slots:
     void cleanup()
     {
-        KelvaneSettings::mainScene = nullptr;
+        EditorContext::mainScene = nullptr;
     }
 
     void keysAreMandatoryWhereTheLineageChanges_data()
@@ -151,7 +152,7 @@ private slots:
     void createUndoWritesTheWorldTransformBack()
     {
         KelvaneCanvasScene scene;
-        KelvaneSettings::mainScene = &scene;
+        EditorContext::mainScene = &scene;
         ThreeKeys keys("aaa", false);
         Timeline* line = keys.fixture.timelineOf(keys.s);
         MainlineKey* first = keys.fixture.animation->mainlineKey(0);

@@ -1,6 +1,8 @@
 #include <QtTest>
 
 #include "app/kelvanewindow.h"
+#include "canvas/canvasitems.h"
+#include "canvas/editorcontext.h"
 #include "canvas/entityinstance.h"
 #include "canvas/onionskinentityinstance.h"
 #include "canvas/subentityinstance.h"
@@ -46,7 +48,7 @@ class TestModelItems : public QObject
 private slots:
     void cleanup()
     {
-        KelvaneSettings::mainWindow = nullptr;
+        EditorContext::mainWindow = nullptr;
         KelvaneWindow::kelx = nullptr;
     }
 
@@ -87,7 +89,7 @@ private slots:
         KelvaneWindow window;
         KelxData first;
         KelxData second;
-        KelvaneSettings::mainWindow = &window;
+        EditorContext::mainWindow = &window;
         KelvaneWindow::kelx = &first;
 
         Entity loose;
@@ -127,12 +129,14 @@ private slots:
         EntityInstance plain;
         OnionSkinEntityInstance onionSkin;
         SubEntityInstance sub;
-        QCOMPARE(plain.toEntityInstance(true), &plain);
-        QCOMPARE(onionSkin.toEntityInstance(true), nullptr);
-        QCOMPARE(onionSkin.toEntityInstance(false), static_cast<EntityInstance*>(&onionSkin));
-        QCOMPARE(sub.toEntityInstance(false), static_cast<EntityInstance*>(&sub));
-        QCOMPARE(sub.toOnionSkinEntityInstance(), nullptr);
-        QCOMPARE(file->toEntityInstance(false), nullptr);
+        QCOMPARE(CanvasItems::entityInstance(&plain, true), &plain);
+        QCOMPARE(CanvasItems::entityInstance(&onionSkin, true), nullptr);
+        QCOMPARE(CanvasItems::entityInstance(&onionSkin, false), static_cast<EntityInstance*>(&onionSkin));
+        QCOMPARE(CanvasItems::entityInstance(&sub, false), static_cast<EntityInstance*>(&sub));
+        QCOMPARE(CanvasItems::onionSkinEntityInstance(&sub), nullptr);
+        QCOMPARE(CanvasItems::entityInstance(file, false), nullptr);
+        Address toFile = file->address();
+        QCOMPARE(CanvasItems::entityInstance(toFile, false), nullptr);
     }
 
     void destroyingAnItemClearsEveryAddressButKeepsPaths()

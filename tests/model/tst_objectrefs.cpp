@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "canvas/editorcontext.h"
 #include "canvas/kelvanecanvasscene.h"
 #include "document/file.h"
 #include "document/folder.h"
@@ -99,7 +100,7 @@ private slots:
 
 void TestObjectRefs::cleanup()
 {
-    KelvaneSettings::mainScene = nullptr;
+    EditorContext::mainScene = nullptr;
 }
 
 void TestObjectRefs::placeInTheTree()
@@ -326,7 +327,7 @@ void TestObjectRefs::sceneOverridesTheParent()
 {
     Chain f;
     KelvaneCanvasScene scene;
-    KelvaneSettings::mainScene = &scene;
+    EditorContext::mainScene = &scene;
     ObjectRef* s = f.ref(f.start, f.s);
     ObjectRef* r = f.ref(f.start, f.r);
     ObjectRef* b = f.ref(f.start, f.b);

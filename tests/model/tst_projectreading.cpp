@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "app/kelvanewindow.h"
+#include "canvas/editorcontext.h"
 #include "model/animation.h"
 #include "model/boneref.h"
 #include "model/entity.h"
@@ -115,8 +116,8 @@ private slots:
 
 void TestProjectReading::cleanup()
 {
-    delete KelvaneSettings::mainWindow;
-    KelvaneSettings::mainWindow = nullptr;
+    delete EditorContext::mainWindow;
+    EditorContext::mainWindow = nullptr;
 }
 
 void TestProjectReading::animationAttributes_data()
@@ -467,8 +468,8 @@ void TestProjectReading::repairModeMarksDamagedTimelines()
     for (int i = 0; i < animation->timelineCount(); ++i)
         QVERIFY(!animation->timeline(i)->isCorrupt());
 
-    KelvaneSettings::mainWindow = new KelvaneWindow;
-    QAction* repair = new QAction(KelvaneSettings::mainWindow);
+    EditorContext::mainWindow = new KelvaneWindow;
+    QAction* repair = new QAction(EditorContext::mainWindow);
     repair->setObjectName("actionLoad_and_Fix_Corrupt_File");
     repair->setCheckable(true);
     repair->setChecked(true);

@@ -124,7 +124,11 @@ private slots:
         for (QStandardItem* each : before)
             each->setData(QVariant(), Qt::UserRole + 2);
 
+        // Nothing shown changes either: every pose refills the tree, and a changed row costs a
+        // walk of the rows above it.
+        QSignalSpy changed(&model, &QStandardItemModel::dataChanged);
         QCOMPARE(rig.rootRef->boneViewProxy(true, top), top);
+        QCOMPARE(changed.count(), 0);
         const QList<QStandardItem*> after = allItems(top);
         QCOMPARE(after, before);
         for (QStandardItem* each : after)
@@ -205,6 +209,12 @@ private slots:
         QCOMPARE(zItem->icon().availableSizes().value(0), QSize(4, 3));
         QScopedPointer<QStandardItem> treeItem(spriteRef->boneViewProxy(true, nullptr));
         QCOMPARE(treeItem->icon().availableSizes().value(0), QSize(4, 3));
+        // A new picture of the file is shown when the item is refilled.
+        QPixmap larger(6, 5);
+        larger.fill(Qt::blue);
+        file->setPixmap(larger);
+        spriteRef->boneViewProxy(true, treeItem.data());
+        QCOMPARE(treeItem->icon().availableSizes().value(0), QSize(6, 5));
         QScopedPointer<QStandardItem> bareItem(bareRef->getZListProxy());
         QVERIFY(bareItem->icon().availableSizes().isEmpty());
         QCOMPARE(bareItem->text(), QString("bare"));

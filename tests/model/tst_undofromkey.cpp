@@ -1,6 +1,7 @@
 #include <QtTest>
 #include <QUndoStack>
 
+#include "canvas/editorcontext.h"
 #include "canvas/kelvanecanvasscene.h"
 #include "document/commands/keys/appendmainlinekeycommand.h"
 #include "document/commands/keys/appendtimelinekeycommand.h"
@@ -8,7 +9,6 @@
 #include "document/commands/keys/linktimelinekeycommand.h"
 #include "document/file.h"
 #include "document/folder.h"
-#include "document/projectiohelpers.h"
 #include "document/commands/payloads/timelinekeyskininfochangecommand.h"
 #include "model/animation.h"
 #include "model/kelvanesettings.h"
@@ -19,6 +19,7 @@
 #include "model/timeline.h"
 #include "model/timelinekey.h"
 #include "support/modelfixture.h"
+#include "support/projectiohelpers.h"
 
 namespace {
 
@@ -69,12 +70,12 @@ class TestUndoFromKey : public QObject
 private slots:
     void init()
     {
-        KelvaneSettings::mainScene = &scene;
+        EditorContext::mainScene = &scene;
     }
 
     void cleanup()
     {
-        KelvaneSettings::mainScene = nullptr;
+        EditorContext::mainScene = nullptr;
     }
 
     void pushesWhatTheEditNeeds_data()

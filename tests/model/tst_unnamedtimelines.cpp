@@ -1,10 +1,10 @@
 #include <QtTest>
 
-#include "document/projectfolderfixture.h"
 #include "model/animation.h"
 #include "model/entity.h"
 #include "model/object.h"
 #include "model/timeline.h"
+#include "support/projectfolderfixture.h"
 
 namespace {
 

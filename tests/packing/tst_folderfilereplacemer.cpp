@@ -5,8 +5,8 @@
 #include "document/file.h"
 #include "document/folder.h"
 #include "document/kelxdata.h"
-#include "document/projectfolderfixture.h"
 #include "packing/folderfilereplacemer.h"
+#include "support/projectfolderfixture.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <QTextBrowser>
 
 #include "document/kelxdata.h"
-#include "model/editorhooks.h"
+#include "model/editorfeedback.h"
 #include "model/kelvanesettings.h"
 #include "packing/ui/generatetexturepackerfiledialog.h"
 #include "packing/ui/texturepackerbusyform.h"
@@ -64,7 +64,7 @@ QByteArray fakePacker(const QString& record)
 
 QPushButton* okButton(GenerateTexturePackerFileDialog* dialog)
 {
-    return dialog->buttonBox->button(QDialogButtonBox::Ok);
+    return dialog->ui.buttonBox->button(QDialogButtonBox::Ok);
 }
 
 QList<TexturePackerErrorDialog*> logDialogs()
@@ -135,11 +135,11 @@ private slots:
         ScriptedPrompts prompts;
         QPointer<GenerateTexturePackerFileDialog> dialog = started.open();
         QVERIFY(dialog->isModal());
-        QCOMPARE(dialog->templateComboBox->count(), 2);
-        QCOMPARE(dialog->templateComboBox->itemText(0), QStringLiteral("A.tps"));
-        QCOMPARE(dialog->fileNameLabel->text(), started.project.path() + "/hero.tps");
-        QVERIFY(!dialog->packNowCheckBox->isEnabled());
-        QVERIFY(dialog->packNowFrame->isHidden());
+        QCOMPARE(dialog->ui.templateComboBox->count(), 2);
+        QCOMPARE(dialog->ui.templateComboBox->itemText(0), QStringLiteral("A.tps"));
+        QCOMPARE(dialog->ui.fileNameLabel->text(), started.project.path() + "/hero.tps");
+        QVERIFY(!dialog->ui.packNowCheckBox->isEnabled());
+        QVERIFY(dialog->ui.packNowFrame->isHidden());
         QTest::mouseClick(okButton(dialog), Qt::LeftButton);
         QVERIFY(prompts.warnings.isEmpty());
         QTRY_VERIFY(!dialog);
@@ -161,14 +161,14 @@ private slots:
         QVERIFY(GenerateTexturePackerFileDialog::fileValid(existing));
         QCOMPARE(QFileInfo(existing).size(), 4);
 
-        dialog->fileNameLabel->setText(started.project.path() + "/missing/out.tps");
+        dialog->ui.fileNameLabel->setText(started.project.path() + "/missing/out.tps");
         QTest::mouseClick(okButton(dialog), Qt::LeftButton);
         // The chooser was asked and cancelled.
         QCOMPARE(prompts.saveDialogs.size(), 1);
         QVERIFY(dialog);
         QVERIFY(dialog->isVisible());
-        QVERIFY(!dialog->fileErrorLabel->isHidden());
-        QVERIFY(!dialog->fileErrorLabel->text().isEmpty());
+        QVERIFY(!dialog->ui.fileErrorLabel->isHidden());
+        QVERIFY(!dialog->ui.fileErrorLabel->text().isEmpty());
         dialog->close();
         QTRY_VERIFY(!dialog);
     }
@@ -181,7 +181,7 @@ private slots:
         QPointer<GenerateTexturePackerFileDialog> dialog =
             new GenerateTexturePackerFileDialog(started.start.window, started.document(), empty.path());
         dialog->show();
-        QCOMPARE(dialog->templateComboBox->count(), 0);
+        QCOMPARE(dialog->ui.templateComboBox->count(), 0);
         QTest::mouseClick(okButton(dialog), Qt::LeftButton);
         QCOMPARE(prompts.warnings, QStringList({"*.tps File Generation Error|*.tps file generation failed.  Missing "
                                                 "*.tps template file."}));
@@ -225,16 +225,16 @@ private slots:
             qputenv("FAKE_CRASH", "1");
         QPointer<GenerateTexturePackerFileDialog> dialog = started.open();
         // The option is offered disabled; the run behind it is what is tested.
-        dialog->packNowCheckBox->setEnabled(true);
-        QTest::mouseClick(dialog->packNowCheckBox, Qt::LeftButton);
-        QVERIFY(!dialog->packNowFrame->isHidden());
-        QTest::mouseClick(dialog->showFolderCheckBox, Qt::LeftButton);
-        QTest::mouseClick(dialog->showLogOnErrorRadio, Qt::LeftButton);
+        dialog->ui.packNowCheckBox->setEnabled(true);
+        QTest::mouseClick(dialog->ui.packNowCheckBox, Qt::LeftButton);
+        QVERIFY(!dialog->ui.packNowFrame->isHidden());
+        QTest::mouseClick(dialog->ui.showFolderCheckBox, Qt::LeftButton);
+        QTest::mouseClick(dialog->ui.showLogOnErrorRadio, Qt::LeftButton);
         const QString output = started.project.path() + "/my hero.tps";
-        dialog->fileNameLabel->setText(output);
+        dialog->ui.fileNameLabel->setText(output);
         QTest::mouseClick(okButton(dialog), Qt::LeftButton);
         QTRY_VERIFY(!dialog);
-        QTRY_COMPARE(EditorHooks::current().currentStatusMessage(), status);
+        QTRY_COMPARE(EditorFeedback::current().currentStatusMessage(), status);
         QCOMPARE(started.arguments(), QStringList({"1", output}));
         QVERIFY(QFile::exists(started.project.path() + "/my hero.png"));
         QCOMPARE(catcher.opened, QStringList({started.project.path()}));
@@ -243,7 +243,7 @@ private slots:
         QCOMPARE(catcher.opened.size(), 1);
         QCOMPARE(logDialogs().size(), logs);
         if (logs)
-            QVERIFY(!logDialogs().first()->errorBrowser->toPlainText().isEmpty());
+            QVERIFY(!logDialogs().first()->ui.errorBrowser->toPlainText().isEmpty());
         QVERIFY(prompts.warnings.isEmpty());
     }
 
@@ -254,9 +254,9 @@ private slots:
         UrlCatcher catcher;
         KelvaneSettings::texturePackerPath = started.tools.path() + "/none";
         QPointer<GenerateTexturePackerFileDialog> dialog = started.open();
-        dialog->packNowCheckBox->setEnabled(true);
-        QTest::mouseClick(dialog->packNowCheckBox, Qt::LeftButton);
-        QTest::mouseClick(dialog->showFolderCheckBox, Qt::LeftButton);
+        dialog->ui.packNowCheckBox->setEnabled(true);
+        QTest::mouseClick(dialog->ui.packNowCheckBox, Qt::LeftButton);
+        QTest::mouseClick(dialog->ui.showFolderCheckBox, Qt::LeftButton);
         QTest::mouseClick(okButton(dialog), Qt::LeftButton);
         QTRY_VERIFY(!dialog);
         QCOMPARE(prompts.warnings,
@@ -269,9 +269,9 @@ private slots:
     void logDialogShowsOnlyWhatItHas()
     {
         TexturePackerErrorDialog log(nullptr, QString(), QStringLiteral("broken"));
-        QVERIFY(log.standardBrowser->isHidden());
-        QVERIFY(!log.errorBrowser->isHidden());
-        QCOMPARE(log.errorBrowser->toPlainText(), QStringLiteral("broken"));
+        QVERIFY(log.ui.standardBrowser->isHidden());
+        QVERIFY(!log.ui.errorBrowser->isHidden());
+        QCOMPARE(log.ui.errorBrowser->toPlainText(), QStringLiteral("broken"));
     }
 };
 

@@ -17,12 +17,12 @@
 
 #include "document/file.h"
 #include "document/folder.h"
-#include "document/projectfolderfixture.h"
 #include "packing/jsonspritesheet.h"
 #include "packing/ui/fittedsize.h"
 #include "packing/ui/graphicsviewwithmousewheelzoom.h"
 #include "packing/ui/imagepackingdialog.h"
 #include "support/editorstart.h"
+#include "support/projectfolderfixture.h"
 #include "support/scriptedprompts.h"
 
 Q_DECLARE_METATYPE(QMargins)
@@ -39,16 +39,16 @@ QStringList items(QComboBox* combo)
 
 QPushButton* okButton(ImagePackingDialog& dialog)
 {
-    return dialog.buttonBox->button(QDialogButtonBox::Ok);
+    return dialog.ui.buttonBox->button(QDialogButtonBox::Ok);
 }
 
 // Types a base name and leaves the field, as a user would.
 void typeBaseName(ImagePackingDialog& dialog, const QString& name)
 {
-    dialog.baseFileNameLineEdit->setFocus();
-    dialog.baseFileNameLineEdit->selectAll();
-    QTest::keyClicks(dialog.baseFileNameLineEdit, name);
-    QTest::keyClick(dialog.baseFileNameLineEdit, Qt::Key_Return);
+    dialog.ui.baseFileNameLineEdit->setFocus();
+    dialog.ui.baseFileNameLineEdit->selectAll();
+    QTest::keyClicks(dialog.ui.baseFileNameLineEdit, name);
+    QTest::keyClick(dialog.ui.baseFileNameLineEdit, Qt::Key_Return);
 }
 
 int wheel(GraphicsViewWithMouseWheelZoom* view, int delta, Qt::KeyboardModifiers modifiers)
@@ -86,15 +86,15 @@ private slots:
         project.document.file("a.png", true);
         ImagePackingDialog dialog(nullptr, &project.document);
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Pack Images"));
-        QCOMPARE(dialog.heuristicRuleComboBox->currentText(), QStringLiteral("Optimal (Slowest)"));
-        QCOMPARE(dialog.multipleSpriteSheetComboBox->currentIndex(), 0);
-        QCOMPARE(dialog.paddingSpinBox->value(), 0);
-        QCOMPARE(dialog.sizeTypeWidthComboBox->currentText(), QStringLiteral("max"));
-        QVERIFY(!dialog.saveSpriteSheetedProjectGroupBox->isChecked());
-        QVERIFY(dialog.keljRadioButton->isChecked());
-        QVERIFY(!dialog.listStyleCheckBox->isChecked());
+        QCOMPARE(dialog.ui.heuristicRuleComboBox->currentText(), QStringLiteral("Optimal (Slowest)"));
+        QCOMPARE(dialog.ui.multipleSpriteSheetComboBox->currentIndex(), 0);
+        QCOMPARE(dialog.ui.paddingSpinBox->value(), 0);
+        QCOMPARE(dialog.ui.sizeTypeWidthComboBox->currentText(), QStringLiteral("max"));
+        QVERIFY(!dialog.ui.saveSpriteSheetedProjectGroupBox->isChecked());
+        QVERIFY(dialog.ui.keljRadioButton->isChecked());
+        QVERIFY(!dialog.ui.listStyleCheckBox->isChecked());
         // Without a name OK waits; the hint asks for one.
-        QTRY_VERIFY(dialog.invalidFileLabel->text().contains("select an output filename"));
+        QTRY_VERIFY(dialog.ui.invalidFileLabel->text().contains("select an output filename"));
         QVERIFY(!okButton(dialog)->isEnabled());
     }
 
@@ -110,23 +110,23 @@ private slots:
         ImagePackingDialog dialog(nullptr, &project.document);
         const QStringList expected{"300 (min length)", "512",  "1024", "2048", "4096", "5000 (max length)",
                                    "8192",             "16384"};
-        QCOMPARE(items(dialog.widthComboBox), expected);
-        QCOMPARE(items(dialog.heightComboBox), expected);
-        QCOMPARE(dialog.wSlider->minimum(), 300);
-        QCOMPARE(dialog.wSlider->maximum(), 5000);
-        QCOMPARE(dialog.hSlider->maximum(), 5000);
+        QCOMPARE(items(dialog.ui.widthComboBox), expected);
+        QCOMPARE(items(dialog.ui.heightComboBox), expected);
+        QCOMPARE(dialog.ui.wSlider->minimum(), 300);
+        QCOMPARE(dialog.ui.wSlider->maximum(), 5000);
+        QCOMPARE(dialog.ui.hSlider->maximum(), 5000);
         QCOMPARE(dialog.widthComboValueAtIndex(5), 5000);
         QCOMPARE(dialog.widthComboValueAtIndex(8), -1);
         // The slider sets the combo's text.
-        dialog.wSlider->setValue(700);
-        QCOMPARE(dialog.widthComboBox->currentText(), QStringLiteral("700"));
+        dialog.ui.wSlider->setValue(700);
+        QCOMPARE(dialog.ui.widthComboBox->currentText(), QStringLiteral("700"));
     }
 
     void wheelZoom()
     {
         ProjectFolderFixture project;
         ImagePackingDialog dialog(nullptr, &project.document);
-        GraphicsViewWithMouseWheelZoom* view = dialog.textureView;
+        GraphicsViewWithMouseWheelZoom* view = dialog.ui.textureView;
         QCOMPARE(wheel(view, 120, Qt::NoModifier), 107);
         view->setZoom(100);
         QCOMPARE(wheel(view, -120, Qt::NoModifier), 92);
@@ -146,11 +146,11 @@ private slots:
         ProjectFolderFixture project;
         ImagePackingDialog dialog(nullptr, &project.document);
         // On its box: a wide check box takes clicks on its box and text only.
-        QTest::mouseClick(dialog.keepDimensionsSquareCheckBox, Qt::LeftButton, Qt::NoModifier,
-                          QPoint(8, dialog.keepDimensionsSquareCheckBox->height() / 2));
-        QVERIFY(dialog.keepDimensionsSquareCheckBox->isChecked());
-        QTRY_VERIFY(dialog.hSlider->isHidden());
-        QCOMPARE(dialog.widthWordLabel->text(), QStringLiteral("side"));
+        QTest::mouseClick(dialog.ui.keepDimensionsSquareCheckBox, Qt::LeftButton, Qt::NoModifier,
+                          QPoint(8, dialog.ui.keepDimensionsSquareCheckBox->height() / 2));
+        QVERIFY(dialog.ui.keepDimensionsSquareCheckBox->isChecked());
+        QTRY_VERIFY(dialog.ui.hSlider->isHidden());
+        QCOMPARE(dialog.ui.widthWordLabel->text(), QStringLiteral("side"));
         QCOMPARE(dialog.heightComboValue(), dialog.widthComboValue());
     }
 
@@ -167,10 +167,10 @@ private slots:
         }
         ScriptedPrompts prompts;
         ImagePackingDialog dialog(nullptr, &project.document);
-        dialog.baseFileNameLineEdit->setText("/nowhere/out");
-        dialog.wSlider->setValue(90);
-        dialog.sizeTypeWidthComboBox->setCurrentText("max");
-        dialog.multipleSpriteSheetComboBox->setCurrentIndex(3);
+        dialog.ui.baseFileNameLineEdit->setText("/nowhere/out");
+        dialog.ui.wSlider->setValue(90);
+        dialog.ui.sizeTypeWidthComboBox->setCurrentText("max");
+        dialog.ui.multipleSpriteSheetComboBox->setCurrentIndex(3);
         int changes = 0;
         QTimer changer;
         changer.setInterval(0);
@@ -178,9 +178,9 @@ private slots:
             if (!PNGPacker::searchRunning())
                 return;
             ++changes;
-            dialog.multipleSpriteSheetComboBox->setCurrentIndex(changes % 4);
-            dialog.paddingSpinBox->setValue(changes % 3);
-            dialog.wSlider->setValue(80 + changes);
+            dialog.ui.multipleSpriteSheetComboBox->setCurrentIndex(changes % 4);
+            dialog.ui.paddingSpinBox->setValue(changes % 3);
+            dialog.ui.wSlider->setValue(80 + changes);
             QVERIFY(!okButton(dialog)->isEnabled());
             if (changes == 8)
                 changer.stop();
@@ -205,8 +205,8 @@ private slots:
         QTemporaryDir out;
         ScriptedPrompts prompts;
         ImagePackingDialog dialog(example.window, document);
-        dialog.saveSpriteSheetedProjectGroupBox->setChecked(true);
-        QTest::mouseClick(dialog.kelxRadioButton, Qt::LeftButton);
+        dialog.ui.saveSpriteSheetedProjectGroupBox->setChecked(true);
+        QTest::mouseClick(dialog.ui.kelxRadioButton, Qt::LeftButton);
         typeBaseName(dialog, out.path() + "/walker_sheet.png");
         QTRY_VERIFY(okButton(dialog)->isEnabled());
         QTest::mouseClick(okButton(dialog), Qt::LeftButton);
@@ -243,9 +243,9 @@ private slots:
         typeBaseName(dialog, project.path("sub/out"));
         QCOMPARE(prompts.warnings.size(), 1);
         QVERIFY(prompts.warnings.first().startsWith("Choose exported spritesheet base file name|"));
-        QCOMPARE(dialog.baseFileNameLineEdit->text(), QString());
+        QCOMPARE(dialog.ui.baseFileNameLineEdit->text(), QString());
 
-        dialog.baseFileNameLineEdit->setText(project.path("out"));
+        dialog.ui.baseFileNameLineEdit->setText(project.path("out"));
         QTRY_VERIFY(okButton(dialog)->isEnabled());
         QTest::mouseClick(okButton(dialog), Qt::LeftButton);
         QCOMPARE(prompts.warnings.size(), 2);
@@ -268,7 +268,7 @@ private slots:
         existing.close();
         ScriptedPrompts prompts;
         ImagePackingDialog dialog(nullptr, &project.document);
-        dialog.saveSpriteSheetedProjectGroupBox->setChecked(true);
+        dialog.ui.saveSpriteSheetedProjectGroupBox->setChecked(true);
         typeBaseName(dialog, out.path() + "/s");
         QTRY_VERIFY(okButton(dialog)->isEnabled());
         QTest::mouseClick(okButton(dialog), Qt::LeftButton);
@@ -290,7 +290,7 @@ private slots:
         QTemporaryDir out;
         ScriptedPrompts prompts;
         ImagePackingDialog dialog(nullptr, &project.document);
-        dialog.saveSpriteSheetedProjectGroupBox->setChecked(true);
+        dialog.ui.saveSpriteSheetedProjectGroupBox->setChecked(true);
         typeBaseName(dialog, out.path() + "/missing/s");
         QTRY_VERIFY(okButton(dialog)->isEnabled());
         QTest::mouseClick(okButton(dialog), Qt::LeftButton);
@@ -326,7 +326,7 @@ private slots:
         {
             ImagePackingDialog dialog(nullptr, &project.document);
             // Typed, as a user may name the output.
-            QTest::keyClicks(dialog.baseFileNameLineEdit, base);
+            QTest::keyClicks(dialog.ui.baseFileNameLineEdit, base);
             QTRY_VERIFY(okButton(dialog)->isEnabled());
             QTest::mouseClick(okButton(dialog), Qt::LeftButton);
         }
@@ -373,7 +373,7 @@ private slots:
         // "File Exists": overwrite.
         prompts.okCancelAnswers << true;
         ImagePackingDialog dialog(nullptr, &project.document);
-        dialog.saveSpriteSheetedProjectGroupBox->setChecked(true);
+        dialog.ui.saveSpriteSheetedProjectGroupBox->setChecked(true);
         typeBaseName(dialog, out.path() + "/s");
         QTRY_VERIFY(okButton(dialog)->isEnabled());
         QTest::mouseClick(okButton(dialog), Qt::LeftButton);
@@ -396,12 +396,12 @@ private slots:
         project.document.file("blue.png", true);
         ImagePackingDialog dialog(nullptr, &project.document);
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-        QTRY_VERIFY(dialog.widthLabel->text().toInt() > 0 && dialog.widthLabel->text().toInt() < 1024);
+        QTRY_VERIFY(dialog.ui.widthLabel->text().toInt() > 0 && dialog.ui.widthLabel->text().toInt() < 1024);
         QTRY_VERIFY(!PNGPacker::searchRunning());
         QGraphicsRectItem* sheet = dialog.packer()->previewRect();
         QVERIFY(sheet);
-        dialog.textureView->centerOn(sheet);
-        const QImage shown = dialog.textureView->viewport()->grab().toImage();
+        dialog.ui.textureView->centerOn(sheet);
+        const QImage shown = dialog.ui.textureView->viewport()->grab().toImage();
         QHash<QRgb, int> counts;
         for (int y = 0; y < shown.height(); ++y) {
             for (int x = 0; x < shown.width(); ++x)
@@ -446,7 +446,7 @@ private slots:
         if (area.height() >= 1071)
             QSKIP("the screen has room for the designed size");
         QVERIFY(area.contains(dialog.frameGeometry()));
-        QPushButton* cancel = dialog.buttonBox->button(QDialogButtonBox::Cancel);
+        QPushButton* cancel = dialog.ui.buttonBox->button(QDialogButtonBox::Cancel);
         QVERIFY(area.contains(QRect(cancel->mapToGlobal(QPoint()), cancel->size())));
         QVERIFY(area.contains(QRect(okButton(dialog)->mapToGlobal(QPoint()), okButton(dialog)->size())));
     }

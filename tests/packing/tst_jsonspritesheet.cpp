@@ -1,8 +1,8 @@
 #include <QtTest>
 
-#include "document/projectfolderfixture.h"
 #include "packing/jsonspritesheet.h"
 #include "packing/spritesheetcollection.h"
+#include "support/projectfolderfixture.h"
 
 namespace {
 

@@ -7,21 +7,21 @@
 #include <QUndoStack>
 
 #include "document/file.h"
-#include "document/filesizelimit.h"
 #include "document/json.h"
 #include "document/kelxdata.h"
-#include "model/editorhooks.h"
+#include "model/editorqueries.h"
 #include "packing/folderfilereplacemer.h"
 #include "packing/jsonspritesheet.h"
 #include "packing/pngpacker.h"
+#include "support/filesizelimit.h"
 
 namespace {
 
 // The open project, as the editor would answer it.
-struct ProjectHooks : EditorHooks
+struct ProjectHooks : EditorQueries
 {
-    explicit ProjectHooks(KelxData* document) : open(document) { EditorHooks::install(this); }
-    ~ProjectHooks() override { EditorHooks::install(nullptr); }
+    explicit ProjectHooks(KelxData* document) : open(document) { EditorQueries::install(this); }
+    ~ProjectHooks() override { EditorQueries::install(nullptr); }
     KelxData* document() override { return open; }
     KelxData* open;
 };

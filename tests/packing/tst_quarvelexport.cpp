@@ -2,16 +2,16 @@
 
 #include <QBuffer>
 
+#include "canvas/editorcontext.h"
 #include "canvas/entityinstance.h"
 #include "document/json.h"
 #include "document/kelxdata.h"
 #include "model/animation.h"
-#include "model/editorhooks.h"
 #include "model/entity.h"
 #include "model/kelvanesettings.h"
 #include "model/timeline.h"
 #include "packing/quarvelexport.h"
-#include "packing/ui/canvasposesampler.h"
+#include "canvas/canvasposesampler.h"
 #include "support/editorstart.h"
 
 namespace {
@@ -67,8 +67,8 @@ private slots:
         idle->setName(QStringLiteral("Jump"));
         while (idle->mainlineKeyCount() > 1)
             idle->deleteMainlineKey(idle->mainlineKeyCount() - 1, false);
-        EditorHooks::current().deleteTimelineWithItem(idle, idle->timelineFromObjectName(QStringLiteral("face")));
-        EntityInstance* instance = KelvaneSettings::mainInstance();
+        idle->model()->deleteTimelineWithItem(idle, idle->timelineFromObjectName(QStringLiteral("face")));
+        EntityInstance* instance = EditorContext::mainInstance();
         QVERIFY(instance);
         Animation* shown = instance->currentAnimationIndex();
 

@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "app/kelvanewindow.h"
+#include "canvas/editorcontext.h"
 #include "document/kelxdata.h"
 #include "model/kelvanesettings.h"
 #include "support/scenecanvas.h"
@@ -62,13 +63,13 @@ struct MainDocument : SceneCanvas
     {
         fixture.document.setFilePath(folder);
         // The window's settings start from scratch; the scene is the main one again.
-        KelvaneSettings::mainScene = &scene;
-        KelvaneSettings::mainWindow = &window;
+        EditorContext::mainScene = &scene;
+        EditorContext::mainWindow = &window;
         KelvaneWindow::kelx = &fixture.document;
     }
     ~MainDocument()
     {
-        KelvaneSettings::mainWindow = nullptr;
+        EditorContext::mainWindow = nullptr;
         KelvaneWindow::kelx = nullptr;
     }
 

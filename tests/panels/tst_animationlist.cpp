@@ -54,7 +54,7 @@ struct List
         document().emitEntityAnimationStructureChanged();
         return entity;
     }
-    AnimationView* view() const { return dock.treeView; }
+    AnimationView* view() const { return dock.ui.treeView; }
     QModelIndex row(int entity, int animation = -1) const
     {
         const QModelIndex top = dock.model()->index(entity, 0);
@@ -109,7 +109,7 @@ private slots:
         List list;
         const QByteArray before = list.canvas.saved();
         list.click(list.row(0));
-        QTest::mouseClick(list.dock.deleteButton, Qt::LeftButton);
+        QTest::mouseClick(list.dock.ui.deleteButton, Qt::LeftButton);
         QCOMPARE(list.structure(), QStringList({"A: NewAnimation"}));
         QCOMPARE(list.rows(), list.structure());
         QCOMPARE(list.document().entity(0)->objectCount(), 0);
@@ -124,8 +124,8 @@ private slots:
     {
         List list;
         for (QAbstractButton* button : std::initializer_list<QAbstractButton*>{
-                 list.dock.deleteButton, list.dock.newEntityButton, list.dock.newAnimationButton,
-                 list.dock.cloneButton, list.dock.editExportBoxButton})
+                 list.dock.ui.deleteButton, list.dock.ui.newEntityButton, list.dock.ui.newAnimationButton,
+                 list.dock.ui.cloneButton, list.dock.ui.editExportBoxButton})
             QVERIFY2(!button->icon().pixmap(16, 16).isNull(), qPrintable(button->objectName()));
     }
 
@@ -135,8 +135,8 @@ private slots:
         list.addEntity(QStringLiteral("B"), {QStringLiteral("NewAnimation")});
         list.view()->expandAll();
         list.click(list.row(1, 0));
-        QTest::mouseClick(list.dock.newAnimationButton, Qt::LeftButton);
-        QTest::mouseClick(list.dock.newAnimationButton, Qt::LeftButton);
+        QTest::mouseClick(list.dock.ui.newAnimationButton, Qt::LeftButton);
+        QTest::mouseClick(list.dock.ui.newAnimationButton, Qt::LeftButton);
         QCOMPARE(list.structure().last(), QStringLiteral("B: NewAnimation, NewAnimation_000, NewAnimation_001"));
         QCOMPARE(list.rows(), list.structure());
         QCOMPARE(list.canvas.undoTexts(), QStringList({"added animation \"NewAnimation_000\"",
@@ -155,7 +155,7 @@ private slots:
         QCOMPARE(list.rows(), QStringList({"A: anim", "A: walk"}));
         list.click(list.row(1));
         QCOMPARE(list.canvas.instance->animation()->name(), QStringLiteral("walk"));
-        QTest::mouseClick(list.dock.deleteButton, Qt::LeftButton);
+        QTest::mouseClick(list.dock.ui.deleteButton, Qt::LeftButton);
         QCOMPARE(list.structure(), QStringList({"A: anim"}));
         QCOMPARE(list.document().entity(0), list.canvas.fixture.entity);
     }
@@ -166,7 +166,7 @@ private slots:
     {
         List list;
         list.click(list.row(0, 0));
-        QTest::mouseClick(list.dock.cloneButton, Qt::LeftButton);
+        QTest::mouseClick(list.dock.ui.cloneButton, Qt::LeftButton);
         QCOMPARE(list.rows(), QStringList({"A: anim, anim_000"}));
         QCOMPARE(list.canvas.instance->animation(), list.canvas.fixture.animation);
         const QPoint at = list.centre(list.row(0, 1));
@@ -300,7 +300,7 @@ private slots:
         list.click(list.row(1, 1));
         QCOMPARE(list.canvas.instance->animation(), b->animation(1));
         QCOMPARE(list.canvas.instance->currentTime(false), 0);
-        QVERIFY(list.dock.cloneSpecialButton->isVisible());
+        QVERIFY(list.dock.ui.cloneSpecialButton->isVisible());
         QTest::keyClick(list.view(), Qt::Key_Up);
         QCOMPARE(list.canvas.instance->animation(), b->animation(0));
     }

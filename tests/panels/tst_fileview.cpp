@@ -12,6 +12,7 @@
 #include "model/entity.h"
 #include "model/object.h"
 #include "model/timelinekey.h"
+#include "panels/dragpicture.h"
 #include "panels/fileandspritesheetwidget.h"
 #include "panels/fileview.h"
 #include "panels/imagereplacementtarget.h"
@@ -106,7 +107,7 @@ private slots:
     void openedProjectListsTheShownImagesFolder()
     {
         ExampleStart start;
-        KelvaneFileModel* files = KelvaneWindow::kelx ? KelvaneWindow::kelx->fileModel : nullptr;
+        auto* files = KelvaneWindow::kelx ? static_cast<KelvaneFileModel*>(KelvaneWindow::kelx->fileModel) : nullptr;
         QVERIFY(files);
         const QModelIndex images = files->index(start.dir.filePath(QStringLiteral("images")));
         QVERIFY(images.isValid());
@@ -173,7 +174,7 @@ private slots:
         Palette palette(folder);
         File* arm = palette.document.fixture.document.file(QStringLiteral("arm.png"), true);
         arm->setPivotPoint(0.25, 0.75);
-        palette.dock.newItemsAsCombo->setCurrentIndex(combo);
+        palette.dock.ui.newItemsAsCombo->setCurrentIndex(combo);
         const QPoint at = palette.centre(palette.row(folder.path + "arm.png"));
         const CapturedDrag drag = captureDrag(palette.view(), [&]() {
             QTest::mousePress(palette.view()->viewport(), Qt::LeftButton, Qt::NoModifier, at);
@@ -190,7 +191,7 @@ private slots:
         QCOMPARE(payload.pivotY, pivotY);
         QCOMPARE(payload.sprite, sprite);
         QCOMPARE(drag.hotSpot, QPoint(10, 15));
-        QTRY_VERIFY(!palette.view()->dragLabel);
+        QTRY_VERIFY(!palette.view()->dragPicture->label);
     }
 
     // Copy on one image, paste on three: one step, undone whole.
@@ -204,11 +205,11 @@ private slots:
         document.file(QStringLiteral("a.png"), true)->setPivotPoint(0.25, 0.75);
         document.file(QStringLiteral("b.png"), true)->setPivotPoint(0.5, 0.5);
         palette.click(palette.row(folder.path + "a.png"));
-        QTest::mouseClick(palette.dock.copyPivotButton, Qt::LeftButton);
+        QTest::mouseClick(palette.dock.ui.copyPivotButton, Qt::LeftButton);
         palette.click(palette.row(folder.path + "b.png"));
         palette.click(palette.row(folder.path + "c.png"), Qt::LeftButton, Qt::ControlModifier);
         palette.click(palette.row(folder.path + "d.png"), Qt::LeftButton, Qt::ControlModifier);
-        QTest::mouseClick(palette.dock.pastePivotButton, Qt::LeftButton);
+        QTest::mouseClick(palette.dock.ui.pastePivotButton, Qt::LeftButton);
         QCOMPARE(palette.document.undoTexts(), QStringList({"pasted file pivot points"}));
         for (const char* name : {"b.png", "c.png", "d.png"}) {
             File* file = document.file(QString::fromLatin1(name), false);
@@ -329,7 +330,7 @@ private slots:
         ProjectFolder folder;
         folder.image("a.png", 8, 8);
         Palette palette(folder);
-        SpriteSheetListView* frames = palette.dock.spriteAndSpriteSheetWidget->spriteSheetView;
+        SpriteSheetListView* frames = palette.dock.ui.spriteAndSpriteSheetWidget->ui.spriteSheetView;
         palette.view()->setZoom(start);
         const QPoint at(5, 5);
         QWheelEvent wheel(at, palette.view()->viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches),

@@ -31,7 +31,7 @@ struct Editor
         editor->show();
     }
     ~Editor() { delete guard.data(); }
-    QPointF shown() const { return QPointF(editor->pivotXSpinBox->value(), editor->pivotYSpinBox->value()); }
+    QPointF shown() const { return QPointF(editor->ui.pivotXSpinBox->value(), editor->ui.pivotYSpinBox->value()); }
     QPointF stored() const { return QPointF(file->defaultPivotX(), file->defaultPivotY()); }
 
     SceneCanvas canvas;
@@ -66,7 +66,7 @@ private slots:
         QCOMPARE(editor.shown(), QPointF(0.1, 0.2));
         QTest::mouseClick(editor.editor->findChild<QPushButton*>(button), Qt::LeftButton);
         QCOMPARE(editor.shown(), pivot);
-        QCOMPARE(editor.editor->pivotIcon->pivotX, pivot.x());
+        QCOMPARE(editor.editor->ui.pivotIcon->pivotX, pivot.x());
     }
 
     void imageAreaScaling_data()
@@ -101,13 +101,13 @@ private slots:
         QFETCH(QSize, area);
         QFETCH(double, step);
         Editor editor;
-        editor.editor->pivotIcon->setSize(area.width(), area.height());
-        editor.editor->pivotIcon->setFocus();
-        QTest::keyClick(editor.editor->pivotIcon, Qt::Key_Right);
+        editor.editor->ui.pivotIcon->setSize(area.width(), area.height());
+        editor.editor->ui.pivotIcon->setFocus();
+        QTest::keyClick(editor.editor->ui.pivotIcon, Qt::Key_Right);
         QCOMPARE(editor.shown().x(), 0.1 + step);
-        QTest::keyClick(editor.editor->pivotIcon, Qt::Key_Up);
+        QTest::keyClick(editor.editor->ui.pivotIcon, Qt::Key_Up);
         QVERIFY(qAbs(editor.shown().y() - (0.2 - 1.25 * step)) < 1e-6);
-        QTest::keyClick(editor.editor->pivotIcon, Qt::Key_Escape);
+        QTest::keyClick(editor.editor->ui.pivotIcon, Qt::Key_Escape);
         QVERIFY(editor.guard && editor.editor->isVisible());
     }
 
@@ -115,8 +115,8 @@ private slots:
     void arrowsIgnoredWithoutAnImageArea()
     {
         Editor editor;
-        editor.editor->pivotIcon->setSize(0, 0);
-        QCOMPARE(editor.editor->pivotIcon->size(), QSize(0, 0));
+        editor.editor->ui.pivotIcon->setSize(0, 0);
+        QCOMPARE(editor.editor->ui.pivotIcon->size(), QSize(0, 0));
         QTest::keyClick(editor.editor, Qt::Key_Right);
         QTest::keyClick(editor.editor, Qt::Key_Down);
         QCOMPARE(editor.shown(), QPointF(0.1, 0.2));
@@ -125,9 +125,9 @@ private slots:
     void clickSetsThePivot()
     {
         Editor editor;
-        editor.editor->pivotIcon->setSize(120, 100);
-        QCOMPARE(editor.editor->pivotIcon->size(), QSize(100, 80));
-        QTest::mouseClick(editor.editor->pivotIcon, Qt::LeftButton, Qt::NoModifier, QPoint(25, 40));
+        editor.editor->ui.pivotIcon->setSize(120, 100);
+        QCOMPARE(editor.editor->ui.pivotIcon->size(), QSize(100, 80));
+        QTest::mouseClick(editor.editor->ui.pivotIcon, Qt::LeftButton, Qt::NoModifier, QPoint(25, 40));
         QCOMPARE(editor.shown(), QPointF(0.25, 0.5));
         QCOMPARE(editor.stored(), QPointF(0.1, 0.2));
     }
@@ -136,8 +136,8 @@ private slots:
     {
         {
             Editor editor;
-            QTest::mouseClick(editor.editor->m, Qt::LeftButton);
-            QTest::mouseClick(editor.editor->buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+            QTest::mouseClick(editor.editor->ui.m, Qt::LeftButton);
+            QTest::mouseClick(editor.editor->ui.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
             QCOMPARE(editor.canvas.undoTexts(), QStringList({"changed default pivot point for file: parts/a.png"}));
             QCOMPARE(editor.stored(), QPointF(0.5, 0.5));
             QTRY_VERIFY(!editor.guard);
@@ -146,8 +146,8 @@ private slots:
         }
         {
             Editor editor;
-            QTest::mouseClick(editor.editor->m, Qt::LeftButton);
-            QTest::mouseClick(editor.editor->buttonBox->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+            QTest::mouseClick(editor.editor->ui.m, Qt::LeftButton);
+            QTest::mouseClick(editor.editor->ui.buttonBox->button(QDialogButtonBox::Cancel), Qt::LeftButton);
             QVERIFY(editor.canvas.undoTexts().isEmpty());
             QCOMPARE(editor.stored(), QPointF(0.1, 0.2));
             QTRY_VERIFY(!editor.guard);
@@ -158,7 +158,7 @@ private slots:
     void leavingTheDialogCancels()
     {
         Editor editor;
-        QTest::mouseClick(editor.editor->m, Qt::LeftButton);
+        QTest::mouseClick(editor.editor->ui.m, Qt::LeftButton);
         QMouseEvent away(QEvent::MouseMove, QPointF(-20, -20), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(editor.editor, &away);
         QTRY_VERIFY(!editor.guard);

@@ -37,7 +37,7 @@ struct Tree
         canvas.fixture.addKey(hand, 0, transform(50, 10));
         canvas.fixture.addKey(cup, 0, transform(200, 50));
         canvas.show(0);
-        dock.treeView->document = &canvas.fixture.document;
+        dock.ui.treeView->document = &canvas.fixture.document;
         QObject::connect(&canvas.fixture.document, &KelxData::boneStructureChanged, &dock,
                          [this]() { dock.refreshToEntityInstance(); });
         QObject::connect(&canvas.fixture.document, &KelxData::objectNamesChanged, &dock,
@@ -47,7 +47,7 @@ struct Tree
         dock.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dock));
     }
-    BoneView* view() const { return dock.treeView; }
+    BoneView* view() const { return dock.ui.treeView; }
     // The tree as "name(child child)" rows.
     QString shape(QStandardItem* parent = nullptr) const
     {
@@ -92,7 +92,7 @@ private slots:
     {
         Tree tree;
         QCOMPARE(tree.shape(), QStringLiteral("arm(hand forearm) cup"));
-        QTest::mouseClick(tree.dock.showSpritesCheckBox, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+        QTest::mouseClick(tree.dock.ui.showSpritesCheckBox, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
         QCOMPARE(tree.shape(), QStringLiteral("arm(forearm)"));
         QVERIFY(tree.view()->isExpanded(tree.view()->indexByName(QStringLiteral("arm"))->index()));
     }
@@ -197,11 +197,11 @@ private slots:
         canvas.fixture.addBoneChain(key, bones, transform(10, 0));
         canvas.show(0);
         BoneWidget dock;
-        dock.treeView->document = &canvas.fixture.document;
+        dock.ui.treeView->document = &canvas.fixture.document;
         dock.refreshToEntityInstance();
         int rows = 0;
         QSet<qint64> icons;
-        QStandardItem* item = dock.treeView->model()->invisibleRootItem();
+        QStandardItem* item = dock.ui.treeView->model()->invisibleRootItem();
         while ((item = item->child(0))) {
             ++rows;
             icons.insert(item->icon().cacheKey());

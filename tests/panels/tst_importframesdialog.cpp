@@ -89,22 +89,22 @@ private slots:
     {
         Import import(1000, 300);
         QPointer<ImportFramesDialog> dialog = import.open();
-        QCOMPARE(dialog->startTimeSpinBox->minimum(), 0);
-        QCOMPARE(dialog->startTimeSpinBox->maximum(), 989);
-        QCOMPARE(dialog->endTimeSpinBox->minimum(), 9);
-        QCOMPARE(dialog->endTimeSpinBox->maximum(), 1000);
-        QCOMPARE(dialog->startTimeSpinBox->value(), 300);
-        QCOMPARE(dialog->endTimeSpinBox->value(), 1000);
-        QCOMPARE(dialog->durationLabel->text(), QStringLiteral("700"));
+        QCOMPARE(dialog->ui.startTimeSpinBox->minimum(), 0);
+        QCOMPARE(dialog->ui.startTimeSpinBox->maximum(), 989);
+        QCOMPARE(dialog->ui.endTimeSpinBox->minimum(), 9);
+        QCOMPARE(dialog->ui.endTimeSpinBox->maximum(), 1000);
+        QCOMPARE(dialog->ui.startTimeSpinBox->value(), 300);
+        QCOMPARE(dialog->ui.endTimeSpinBox->value(), 1000);
+        QCOMPARE(dialog->ui.durationLabel->text(), QStringLiteral("700"));
         QVERIFY(KelvaneSettings::showTimelineRange);
         QCOMPARE(KelvaneSettings::timelineRangeStart, 300);
         // Pulling the end below start + 9 pulls the start along.
-        dialog->endTimeSpinBox->setFocus();
-        QTest::keyClick(dialog->endTimeSpinBox, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(dialog->endTimeSpinBox, QStringLiteral("305"));
-        QTest::keyClick(dialog->endTimeSpinBox, Qt::Key_Return);
-        QCOMPARE(dialog->endTimeSpinBox->value(), 305);
-        QCOMPARE(dialog->startTimeSpinBox->value(), 296);
+        dialog->ui.endTimeSpinBox->setFocus();
+        QTest::keyClick(dialog->ui.endTimeSpinBox, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(dialog->ui.endTimeSpinBox, QStringLiteral("305"));
+        QTest::keyClick(dialog->ui.endTimeSpinBox, Qt::Key_Return);
+        QCOMPARE(dialog->ui.endTimeSpinBox->value(), 305);
+        QCOMPARE(dialog->ui.startTimeSpinBox->value(), 296);
         QCOMPARE(KelvaneSettings::mainCurrentTime(), 296);
         dialog->close();
         QTRY_VERIFY(!dialog);
@@ -137,14 +137,14 @@ private slots:
         QFETCH(QList<int>, times);
         Import import(1000, 0, count);
         QPointer<ImportFramesDialog> dialog = import.open();
-        dialog->endTimeSpinBox->setValue(end);
-        dialog->startTimeSpinBox->setValue(0);
-        const CapturedDrag drag = captureDrag(dialog->initialImageLabel, [&]() {
-            QTest::mousePress(dialog->initialImageLabel, Qt::RightButton);
+        dialog->ui.endTimeSpinBox->setValue(end);
+        dialog->ui.startTimeSpinBox->setValue(0);
+        const CapturedDrag drag = captureDrag(dialog->ui.initialImageLabel, [&]() {
+            QTest::mousePress(dialog->ui.initialImageLabel, Qt::RightButton);
         });
         QVERIFY(drag.started);
         QCOMPARE(drag.formats, QStringList({"imageFileNameList"}));
-        import.drop(drag.bytes, QPointF(10, 10), dialog->initialImageLabel);
+        import.drop(drag.bytes, QPointF(10, 10), dialog->ui.initialImageLabel);
         QCOMPARE(import.document.undoTexts(), QStringList({"new sprite created"}));
         QCOMPARE(import.keyTimes(QStringLiteral("f0")), times);
         QTRY_VERIFY(!dialog);

@@ -51,26 +51,26 @@ struct Lists
         plate = canvas.addSprite(QStringLiteral("plate"), QPointF(100, 100));
         canvas.show(0);
         canvas.view.move(0, 0);
-        tree.treeView->document = &canvas.fixture.document;
+        tree.ui.treeView->document = &canvas.fixture.document;
         KelvaneCanvasScene* scene = canvas.scene();
-        QObject::connect(scene, &KelvaneCanvasScene::hovered, tree.treeView, &BoneView::initHover);
-        QObject::connect(scene, &KelvaneCanvasScene::hoverOut, tree.treeView, &BoneView::stopHover);
-        QObject::connect(scene, &KelvaneCanvasScene::hovered, zOrder.listView, &ObjectsInFrameView::initHover);
-        QObject::connect(scene, &KelvaneCanvasScene::hoverOut, zOrder.listView, &ObjectsInFrameView::stopHover);
+        QObject::connect(scene, &KelvaneCanvasScene::hovered, tree.ui.treeView, &BoneView::initHover);
+        QObject::connect(scene, &KelvaneCanvasScene::hoverOut, tree.ui.treeView, &BoneView::stopHover);
+        QObject::connect(scene, &KelvaneCanvasScene::hovered, zOrder.ui.listView, &ObjectsInFrameView::initHover);
+        QObject::connect(scene, &KelvaneCanvasScene::hoverOut, zOrder.ui.listView, &ObjectsInFrameView::stopHover);
         tree.refreshToEntityInstance();
         zOrder.refreshToEntityInstance(canvas.instance);
         dock = hierarchy ? static_cast<QDockWidget*>(&tree) : &zOrder;
-        view = hierarchy ? static_cast<QAbstractItemView*>(tree.treeView) : zOrder.listView;
+        view = hierarchy ? static_cast<QAbstractItemView*>(tree.ui.treeView) : zOrder.ui.listView;
         dock->setGeometry(420, 0, 300, 400);
         dock->show();
         QVERIFY(QTest::qWaitForWindowExposed(dock));
         QVERIFY(QTest::qWaitForWindowExposed(&canvas.view));
         if (hierarchy) {
-            hovered.reset(new QSignalSpy(tree.treeView, &BoneView::hovered));
-            out.reset(new QSignalSpy(tree.treeView, &BoneView::hoverOut));
+            hovered.reset(new QSignalSpy(tree.ui.treeView, &BoneView::hovered));
+            out.reset(new QSignalSpy(tree.ui.treeView, &BoneView::hoverOut));
         } else {
-            hovered.reset(new QSignalSpy(zOrder.listView, &ObjectsInFrameView::hovered));
-            out.reset(new QSignalSpy(zOrder.listView, &ObjectsInFrameView::hoverOut));
+            hovered.reset(new QSignalSpy(zOrder.ui.listView, &ObjectsInFrameView::hovered));
+            out.reset(new QSignalSpy(zOrder.ui.listView, &ObjectsInFrameView::hoverOut));
         }
     }
     QModelIndex row(const QString& name) const
@@ -188,7 +188,7 @@ private slots:
         QCOMPARE(out.size(), 3);
 
         if (hierarchy)
-            QTest::mouseClick(lists.tree.showSpritesCheckBox, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+            QTest::mouseClick(lists.tree.ui.showSpritesCheckBox, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
         QVERIFY(!lists.row(unshown).isValid());
         lists.canvasOnto(unshown);
         QCOMPARE(lists.marked(), QStringList());

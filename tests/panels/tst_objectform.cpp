@@ -137,11 +137,11 @@ private slots:
         QFETCH(double, shown);
         QFETCH(int, dial);
         Form form({transform(10, 20, canvasAngle)});
-        QVERIFY(!form.form.angleSpinBox->isEnabled());
+        QVERIFY(!form.form.ui.angleSpinBox->isEnabled());
         form.select({0});
-        QVERIFY(form.form.angleSpinBox->isEnabled());
-        QCOMPARE(form.form.angleSpinBox->value(), shown);
-        QCOMPARE(form.form.angleDial->value(), dial);
+        QVERIFY(form.form.ui.angleSpinBox->isEnabled());
+        QCOMPARE(form.form.ui.angleSpinBox->value(), shown);
+        QCOMPARE(form.form.ui.angleDial->value(), dial);
     }
 
     // The most opaque target takes the slider's value, the others keep their share; the
@@ -150,9 +150,9 @@ private slots:
     {
         Form form({withAlpha(0.5), withAlpha(0.25)});
         form.select({0, 1});
-        QCOMPARE(form.form.alphaSpinBox->value(), 50.0);
-        QCOMPARE(form.form.alphaSlider->value(), 50000);
-        QSlider* slider = form.form.alphaSlider;
+        QCOMPARE(form.form.ui.alphaSpinBox->value(), 50.0);
+        QCOMPARE(form.form.ui.alphaSlider->value(), 50000);
+        QSlider* slider = form.form.ui.alphaSlider;
         QStyleOptionSlider option;
         option.initFrom(slider);
         option.orientation = slider->orientation();
@@ -167,7 +167,7 @@ private slots:
         QMouseEvent move(QEvent::MouseMove, QPoint(slider->width() + 50, handle.y()), Qt::NoButton, Qt::LeftButton,
                          Qt::NoModifier);
         QCoreApplication::sendEvent(slider, &move);
-        QCOMPARE(form.form.alphaSpinBox->value(), 100.0);
+        QCOMPARE(form.form.ui.alphaSpinBox->value(), 100.0);
         QTest::mouseRelease(slider, Qt::LeftButton, Qt::NoModifier, QPoint(slider->width() + 50, handle.y()));
         QCOMPARE(form.keyed(0).alpha(), 1.0);
         QCOMPARE(form.keyed(1).alpha(), 0.5);
@@ -190,8 +190,8 @@ private slots:
     {
         Form form({transform(10, 20, 0, 0, 1)});
         form.select({0});
-        QCOMPARE(form.form.xScaleSpinBox->value(), 0.0);
-        form.type(form.form.xScaleSpinBox, QStringLiteral("2"));
+        QCOMPARE(form.form.ui.xScaleSpinBox->value(), 0.0);
+        form.type(form.form.ui.xScaleSpinBox, QStringLiteral("2"));
         QCOMPARE(form.keyed(0).scaleX(), 2.0);
         QVERIFY(std::isfinite(form.keyed(0).x()));
         QCOMPARE(form.canvas.undoTexts(), QStringList({"s0 resized"}));
@@ -230,7 +230,7 @@ private slots:
         }
         Form form(transforms, true);
         form.select(all);
-        QDoubleSpinBox* spin = xBox ? form.form.xScaleSpinBox : form.form.yScaleSpinBox;
+        QDoubleSpinBox* spin = xBox ? form.form.ui.xScaleSpinBox : form.form.ui.yScaleSpinBox;
         spin->setFocus();
         QTest::keyClick(spin, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(spin, typed);
@@ -261,12 +261,12 @@ private slots:
     {
         Form form({transform(10, 20), transform(30, 40)});
         form.select({0, 1});
-        const double x = form.form.xSpinBox->value();
-        form.type(form.form.xSpinBox, QString::number(x + 5));
+        const double x = form.form.ui.xSpinBox->value();
+        form.type(form.form.ui.xSpinBox, QString::number(x + 5));
         QCOMPARE(form.canvas.undoTexts(), QStringList({"2 objects moved"}));
         QCOMPARE(form.keyed(0).x(), 15.0);
         QCOMPARE(form.keyed(1).x(), 35.0);
-        form.type(form.form.xSpinBox, QString::number(form.form.xSpinBox->value()));
+        form.type(form.form.ui.xSpinBox, QString::number(form.form.ui.xSpinBox->value()));
         QCOMPARE(form.canvas.undoTexts().size(), 1);
     }
 
@@ -309,8 +309,8 @@ private slots:
         QVERIFY(arm->isSelected());
 
         ObjectFormWidget* form = window->objectForm;
-        QDoubleSpinBox* xBox = form->xSpinBox;
-        QDoubleSpinBox* yBox = form->ySpinBox;
+        QDoubleSpinBox* xBox = form->ui.xSpinBox;
+        QDoubleSpinBox* yBox = form->ui.ySpinBox;
         QVERIFY(xBox->isEnabled());
         QVERIFY(std::fmod(std::fabs(arm->currentInfo.angle()), 90.0) > 1.0);
         const double x0 = xBox->value();

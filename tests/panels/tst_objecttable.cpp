@@ -13,6 +13,7 @@
 #include "model/object.h"
 #include "model/timelinekey.h"
 #include "panels/palettedockwidget.h"
+#include "panels/dragpicture.h"
 #include "panels/persistenttableview.h"
 #include "panelfixture.h"
 #include "support/testsupport.h"
@@ -45,16 +46,16 @@ struct Table
         arm = canvas.fixture.addObject(QStringLiteral("arm"), BoneObjectType);
         crate = canvas.fixture.addObject(QStringLiteral("crate"), BoxObjectType);
         canvas.show(0);
-        dock.tableView->document = &canvas.fixture.document;
-        dock.tabWidget->setCurrentIndex(1);
+        dock.ui.tableView->document = &canvas.fixture.document;
+        dock.ui.tabWidget->setCurrentIndex(1);
         dock.resize(400, 400);
         dock.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dock));
         // The sprite has a canvas item in the instance: the table lists it only with the box checked.
-        QTest::mouseClick(dock.showUsedObjectsCheckBox, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
-        QVERIFY(dock.showUsedObjectsCheckBox->isChecked());
+        QTest::mouseClick(dock.ui.showUsedObjectsCheckBox, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+        QVERIFY(dock.ui.showUsedObjectsCheckBox->isChecked());
     }
-    PersistentTableView* view() const { return dock.tableView; }
+    PersistentTableView* view() const { return dock.ui.tableView; }
     QStandardItemModel* model() const { return view()->model(); }
     int row(const QString& name) const
     {
@@ -119,7 +120,7 @@ private slots:
 
         // Unchecked, the table leaves out what the frame already has.
         QTRY_VERIFY(!table.view()->refreshTimer->isActive());
-        QTest::mouseClick(table.dock.showUsedObjectsCheckBox, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+        QTest::mouseClick(table.dock.ui.showUsedObjectsCheckBox, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
         QCOMPARE(table.names(), QStringList({"arm", "crate"}));
         QCOMPARE(table.model()->columnCount(), 1);
     }
@@ -169,7 +170,7 @@ private slots:
         QVERIFY(bone.started);
         QCOMPARE(bone.formats, QStringList({"objectInstance"}));
         QCOMPARE(bone.bytes, CanvasDropPayload::objectInstance(-1, -1, 0.0, 0.0, table.arm->row()));
-        QTRY_VERIFY(!table.view()->dragLabel);
+        QTRY_VERIFY(!table.view()->dragPicture->label);
 
         // A sprite drags from one of its images, never from its name.
         QVERIFY(!table.drag(table.row("hero"), 0).started);

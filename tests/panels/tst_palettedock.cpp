@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "app/aboutdialog.h"
+#include "canvas/editorcontext.h"
 #include "panels/fileandspritesheetwidget.h"
 #include "panels/fileview.h"
 #include "panels/palettedockwidget.h"
@@ -53,23 +54,23 @@ private slots:
     void toolComboChoosesWhatAltClickMakes()
     {
         PaletteDockWidget dock;
-        KelvaneSettings::palette = &dock;
+        EditorContext::palette = &dock;
         dock.show();
         QCOMPARE(KelvaneSettings::equippedType(), 0x10001);
-        QTest::keyClick(dock.comboBox, Qt::Key_Down);
-        QCOMPARE(dock.comboBox->currentText(), QStringLiteral("create box"));
+        QTest::keyClick(dock.ui.comboBox, Qt::Key_Down);
+        QCOMPARE(dock.ui.comboBox->currentText(), QStringLiteral("create box"));
         QCOMPARE(KelvaneSettings::equippedType(), 0x10003);
-        QCOMPARE(dock.comboBox->itemData(1, Qt::ForegroundRole).value<QColor>(), QColor(0, 0, 0));
-        QCOMPARE(dock.comboBox->itemData(1, Qt::BackgroundRole).value<QColor>(), QColor(241, 151, 44));
+        QCOMPARE(dock.ui.comboBox->itemData(1, Qt::ForegroundRole).value<QColor>(), QColor(0, 0, 0));
+        QCOMPARE(dock.ui.comboBox->itemData(1, Qt::BackgroundRole).value<QColor>(), QColor(241, 151, 44));
         for (int other : {0, 2}) {
-            QCOMPARE(dock.comboBox->itemData(other, Qt::ForegroundRole).value<QColor>(), dock.toolTextColor);
-            QCOMPARE(dock.comboBox->itemData(other, Qt::BackgroundRole).value<QColor>(), QColor(255, 255, 255, 0));
+            QCOMPARE(dock.ui.comboBox->itemData(other, Qt::ForegroundRole).value<QColor>(), dock.toolTextColor);
+            QCOMPARE(dock.ui.comboBox->itemData(other, Qt::BackgroundRole).value<QColor>(), QColor(255, 255, 255, 0));
         }
         dock.setToolIndex(2);
         QCOMPARE(KelvaneSettings::equippedType(), 0x10004);
         dock.setToolIndex(-1);
         QCOMPARE(KelvaneSettings::equippedType(), 0x10000);
-        KelvaneSettings::palette = nullptr;
+        EditorContext::palette = nullptr;
         QCOMPARE(KelvaneSettings::equippedType(), 0x10000);
     }
 
@@ -77,7 +78,7 @@ private slots:
     {
         PaletteDockWidget dock;
         dock.show();
-        QTest::mouseClick(dock.reloadImagesButton, Qt::LeftButton);
+        QTest::mouseClick(dock.ui.reloadImagesButton, Qt::LeftButton);
         QVERIFY(!dock.model());
         QVERIFY(!dock.fileview()->model());
     }
@@ -86,7 +87,7 @@ private slots:
     void framesAndFilesShareTheZoom()
     {
         PaletteDockWidget dock;
-        SpriteSheetListView* frames = dock.spriteAndSpriteSheetWidget->spriteSheetView;
+        SpriteSheetListView* frames = dock.ui.spriteAndSpriteSheetWidget->ui.spriteSheetView;
         frames->setZoom(120);
         QCOMPARE(dock.fileview()->zoom, 120);
         QCOMPARE(dock.fileview()->iconSize(), QSize(120, 120));

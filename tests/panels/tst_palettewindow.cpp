@@ -17,6 +17,7 @@
 #include "panels/fileview.h"
 #include "panels/kelvanefilemodel.h"
 #include "panels/palettedockwidget.h"
+#include "panels/dragpicture.h"
 #include "panels/persistenttableview.h"
 #include "support/editorstart.h"
 #include "support/testsupport.h"
@@ -63,9 +64,9 @@ private slots:
         QTRY_COMPARE(model->rowCount(images), 5);
         for (int row = 0; row < 5; ++row)
             QVERIFY(!start.files()->isRowHidden(row, images));
-        QCOMPARE(start.palette()->tableView->document, document);
-        QCOMPARE(start.palette()->newItemsAsCombo->itemText(1), QStringLiteral("skins (requires OpenGL)"));
-        auto* items = qobject_cast<QStandardItemModel*>(start.palette()->newItemsAsCombo->model());
+        QCOMPARE(start.palette()->ui.tableView->document, document);
+        QCOMPARE(start.palette()->ui.newItemsAsCombo->itemText(1), QStringLiteral("skins (requires OpenGL)"));
+        auto* items = qobject_cast<QStandardItemModel*>(start.palette()->ui.newItemsAsCombo->model());
         QVERIFY(!items->item(1)->isEnabled());
     }
 
@@ -75,7 +76,7 @@ private slots:
     {
         Example start;
         KelxData* document = KelvaneWindow::kelx;
-        PersistentTableView* table = start.palette()->tableView;
+        PersistentTableView* table = start.palette()->ui.tableView;
         Entity* entity = document->entity(-1);
         QVERIFY(entity);
         QTRY_VERIFY(!table->refreshTimer->isActive());
@@ -84,10 +85,10 @@ private slots:
         emit document->objectNamesChanged();
         QTRY_VERIFY(!table->model()->findItems(QStringLiteral("fresh")).isEmpty());
         KelvaneCanvasScene* scene = start.window->canvas->scene();
-        table->dragLabel = new QLabel(table->viewport());
-        QPointer<QLabel> label = table->dragLabel;
+        table->dragPicture->label = new QLabel(table->viewport());
+        QPointer<QLabel> label = table->dragPicture->label;
         emit scene->recievedInvalidDrag();
-        QVERIFY(!table->dragLabel);
+        QVERIFY(!table->dragPicture->label);
         QTRY_VERIFY(!label);
     }
 

@@ -58,8 +58,8 @@ struct Boxes
     }
     AnimationExportBoxDialog* open()
     {
-        QTest::mousePress(dock.editExportBoxButton, Qt::LeftButton);
-        QTest::mouseRelease(dock.editExportBoxButton, Qt::LeftButton);
+        QTest::mousePress(dock.ui.editExportBoxButton, Qt::LeftButton);
+        QTest::mouseRelease(dock.ui.editExportBoxButton, Qt::LeftButton);
         return dock.exportBoxDialog;
     }
     QVector<QRect> boxes() const
@@ -91,24 +91,24 @@ private slots:
         QPointer<AnimationExportBoxDialog> dialog = boxes.open();
         QVERIFY(dialog);
         QCOMPARE(boxes.open(), dialog.data());
-        QCOMPARE(dialog->sourceRectLeftSpinBox->value(), 10.0);
-        QCOMPARE(dialog->sourceRectRightSpinBox->value(), 109.0);
-        QCOMPARE(dialog->sourceRectTopSpinBox->value(), -20.0);
-        QCOMPARE(dialog->sourceRectBottomSpinBox->value(), 79.0);
-        QCOMPARE(dialog->sourceRectWidthLabel->text(), QStringLiteral("100"));
+        QCOMPARE(dialog->ui.sourceRectLeftSpinBox->value(), 10.0);
+        QCOMPARE(dialog->ui.sourceRectRightSpinBox->value(), 109.0);
+        QCOMPARE(dialog->ui.sourceRectTopSpinBox->value(), -20.0);
+        QCOMPARE(dialog->ui.sourceRectBottomSpinBox->value(), 79.0);
+        QCOMPARE(dialog->ui.sourceRectWidthLabel->text(), QStringLiteral("100"));
         QCOMPARE(boxes.canvas.scene.exportBox, dialog->box());
 
         // Edges typed out of order are put in order when the editing ends.
-        dialog->sourceRectRightSpinBox->setFocus();
-        QTest::keyClick(dialog->sourceRectRightSpinBox, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(dialog->sourceRectRightSpinBox, QStringLiteral("0"));
-        QTest::keyClick(dialog->sourceRectRightSpinBox, Qt::Key_Return);
-        QCOMPARE(dialog->sourceRectLeftSpinBox->value(), 0.0);
-        QCOMPARE(dialog->sourceRectRightSpinBox->value(), 10.0);
-        QCOMPARE(dialog->sourceRectWidthLabel->text(), QStringLiteral("11"));
+        dialog->ui.sourceRectRightSpinBox->setFocus();
+        QTest::keyClick(dialog->ui.sourceRectRightSpinBox, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(dialog->ui.sourceRectRightSpinBox, QStringLiteral("0"));
+        QTest::keyClick(dialog->ui.sourceRectRightSpinBox, Qt::Key_Return);
+        QCOMPARE(dialog->ui.sourceRectLeftSpinBox->value(), 0.0);
+        QCOMPARE(dialog->ui.sourceRectRightSpinBox->value(), 10.0);
+        QCOMPARE(dialog->ui.sourceRectWidthLabel->text(), QStringLiteral("11"));
 
         // Cancel keeps the animation's box and closes.
-        dialog->buttonBox->button(QDialogButtonBox::Cancel)->click();
+        dialog->ui.buttonBox->button(QDialogButtonBox::Cancel)->click();
         QTRY_VERIFY(!dialog);
         QVERIFY(boxes.canvas.fixture.animation->getExportBox().isEmpty());
         QVERIFY(boxes.canvas.undoTexts().isEmpty());
@@ -135,11 +135,11 @@ private slots:
         send(QEvent::MouseButtonPress, QPointF(109, 79), Qt::LeftButton, Qt::LeftButton);
         send(QEvent::MouseMove, QPointF(130, 100), Qt::NoButton, Qt::LeftButton);
         send(QEvent::MouseMove, QPointF(150, 120), Qt::NoButton, Qt::LeftButton);
-        QCOMPARE(dialog->sourceRectRightSpinBox->value(), 150.0);
-        QCOMPARE(dialog->sourceRectBottomSpinBox->value(), 120.0);
+        QCOMPARE(dialog->ui.sourceRectRightSpinBox->value(), 150.0);
+        QCOMPARE(dialog->ui.sourceRectBottomSpinBox->value(), 120.0);
         send(QEvent::MouseButtonRelease, QPointF(150, 120), Qt::LeftButton, Qt::NoButton);
-        QCOMPARE(dialog->sourceRectLeftSpinBox->value(), 10.0);
-        QCOMPARE(dialog->sourceRectWidthLabel->text(), QStringLiteral("141"));
+        QCOMPARE(dialog->ui.sourceRectLeftSpinBox->value(), 10.0);
+        QCOMPARE(dialog->ui.sourceRectWidthLabel->text(), QStringLiteral("141"));
     }
 
     // The scopes: this animation alone is one command; the entity's animations one macro.
@@ -161,11 +161,11 @@ private slots:
         QFETCH(int, changed);
         Boxes boxes;
         QPointer<AnimationExportBoxDialog> dialog = boxes.open();
-        QRadioButton* radios[] = {dialog->thisAnimationsRadioButton, dialog->copyToAllAnimationsRadioButton,
-                                  dialog->copyToAllEntitiesRadioButton};
+        QRadioButton* radios[] = {dialog->ui.thisAnimationsRadioButton, dialog->ui.copyToAllAnimationsRadioButton,
+                                  dialog->ui.copyToAllEntitiesRadioButton};
         radios[scope]->click();
         const QRect expected = dialog->box();
-        QTest::mouseClick(dialog->buttonBox->button(QDialogButtonBox::Apply), Qt::LeftButton);
+        QTest::mouseClick(dialog->ui.buttonBox->button(QDialogButtonBox::Apply), Qt::LeftButton);
         QTRY_VERIFY(!dialog);
         QCOMPARE(boxes.canvas.undoTexts(), QStringList({text}));
         QCOMPARE(boxes.canvas.stack.command(0)->childCount(), commands);
@@ -179,12 +179,12 @@ private slots:
     {
         Boxes boxes;
         AnimationExportBoxDialog* dialog = boxes.open();
-        dialog->calculateCheckBox->click();
-        QCOMPARE(dialog->copyToAllEntitiesRadioButton->text(),
+        dialog->ui.calculateCheckBox->click();
+        QCOMPARE(dialog->ui.copyToAllEntitiesRadioButton->text(),
                  QStringLiteral("calculate and apply to all animations in all entities"));
-        QVERIFY(!dialog->sourceRectLeftSpinBox->isVisibleTo(dialog));
-        dialog->calculateCheckBox->click();
-        QCOMPARE(dialog->thisAnimationsRadioButton->text(), QStringLiteral("apply to this animation only"));
+        QVERIFY(!dialog->ui.sourceRectLeftSpinBox->isVisibleTo(dialog));
+        dialog->ui.calculateCheckBox->click();
+        QCOMPARE(dialog->ui.thisAnimationsRadioButton->text(), QStringLiteral("apply to this animation only"));
     }
 
     // The clone dialog hands on its four fields; Rotate wraps and the scales differ in bound.
@@ -192,16 +192,16 @@ private slots:
     {
         CloneAnimationSpecialDialog dialog;
         QSignalSpy completed(&dialog, &CloneAnimationSpecialDialog::specialCloneCompleted);
-        dialog.rotateDoubleSpinBox->setValue(360);
-        dialog.rotateDoubleSpinBox->stepUp();
-        QCOMPARE(dialog.rotateDoubleSpinBox->value(), 0.0);
-        dialog.scaleXDoubleSpinBox->setValue(100);
-        dialog.scaleYDoubleSpinBox->setValue(100);
-        QCOMPARE(dialog.scaleXDoubleSpinBox->value(), 99.99);
-        QCOMPARE(dialog.scaleYDoubleSpinBox->value(), 99.0);
-        dialog.scaleXDoubleSpinBox->setValue(1);
-        dialog.scaleYDoubleSpinBox->setValue(1);
-        dialog.buttonBox->button(QDialogButtonBox::Ok)->click();
+        dialog.ui.rotateDoubleSpinBox->setValue(360);
+        dialog.ui.rotateDoubleSpinBox->stepUp();
+        QCOMPARE(dialog.ui.rotateDoubleSpinBox->value(), 0.0);
+        dialog.ui.scaleXDoubleSpinBox->setValue(100);
+        dialog.ui.scaleYDoubleSpinBox->setValue(100);
+        QCOMPARE(dialog.ui.scaleXDoubleSpinBox->value(), 99.99);
+        QCOMPARE(dialog.ui.scaleYDoubleSpinBox->value(), 99.0);
+        dialog.ui.scaleXDoubleSpinBox->setValue(1);
+        dialog.ui.scaleYDoubleSpinBox->setValue(1);
+        dialog.ui.buttonBox->button(QDialogButtonBox::Ok)->click();
         QCOMPARE(completed.size(), 1);
         QCOMPARE(completed.first(), QList<QVariant>({0.0f, 0, 1.0f, 1.0f}));
     }
@@ -211,8 +211,8 @@ private slots:
     {
         KelxData document;
         ImportProjectDialog dialog(nullptr, &document, QStringLiteral("/somewhere/hero.old.kelx"));
-        QCOMPARE(dialog.copyToSlashRadio->text(), QStringLiteral("Copy folders as hero/folderName"));
-        QCOMPARE(dialog.copyToPrependRadio->text(), QStringLiteral("Copy folders as hero_folderName"));
+        QCOMPARE(dialog.ui.copyToSlashRadio->text(), QStringLiteral("Copy folders as hero/folderName"));
+        QCOMPARE(dialog.ui.copyToPrependRadio->text(), QStringLiteral("Copy folders as hero_folderName"));
         QCOMPARE(dialog.mode(), 0);
     }
 };

@@ -42,7 +42,7 @@ struct ZList
         dock.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dock));
     }
-    ObjectsInFrameView* view() const { return dock.listView; }
+    ObjectsInFrameView* view() const { return dock.ui.listView; }
     QStringList rows() const
     {
         QStringList names;

@@ -6,6 +6,7 @@
 #include <QUndoStack>
 
 #include "app/kelvanewindow.h"
+#include "canvas/editorcontext.h"
 #include "canvas/entityinstance.h"
 #include "canvas/kelvanecanvasscene.h"
 #include "model/kelvanesettings.h"
@@ -24,14 +25,14 @@ struct DocumentCanvas : MainWindowFirst, SceneCanvas
 {
     explicit DocumentCanvas(int length = 1000, bool looping = false) : SceneCanvas(length, looping)
     {
-        KelvaneSettings::mainWindow = &window;
+        EditorContext::mainWindow = &window;
         KelvaneWindow::kelx = &fixture.document;
     }
     ~DocumentCanvas()
     {
         stack.clear();
         KelvaneWindow::kelx = nullptr;
-        KelvaneSettings::mainWindow = nullptr;
+        EditorContext::mainWindow = nullptr;
     }
 };
 

@@ -8,6 +8,7 @@
 #include <QTime>
 #include <QTimer>
 
+#include "canvas/editorcontext.h"
 #include "canvas/entityinstance.h"
 #include "canvas/kelvanecanvasscene.h"
 #include "canvas/objectgraphicsproxy.h"
@@ -29,7 +30,7 @@ EditCanvas::EditCanvas(const QRectF& sceneRect) : fixture(&stack)
 {
     view.resize(400, 400);
     view.setSmoothing(false);
-    KelvaneSettings::mainScene = view.scene();
+    EditorContext::mainScene = view.scene();
     view.scene()->setModel(&fixture.document);
     view.scene()->setSceneRect(sceneRect);
 }
@@ -37,8 +38,8 @@ EditCanvas::EditCanvas(const QRectF& sceneRect) : fixture(&stack)
 EditCanvas::~EditCanvas()
 {
     stack.clear();
-    KelvaneSettings::mainScene = nullptr;
-    KelvaneSettings::palette = nullptr;
+    EditorContext::mainScene = nullptr;
+    EditorContext::palette = nullptr;
     delete palette;
 }
 
@@ -89,7 +90,7 @@ void EditCanvas::equip(int tool)
     if (!palette)
         palette = new PaletteDockWidget;
     palette->setToolIndex(tool);
-    KelvaneSettings::palette = palette;
+    EditorContext::palette = palette;
 }
 
 ObjectGraphicsProxy* EditCanvas::item(Object* object) const

@@ -12,6 +12,7 @@
 #include <QVariantMap>
 
 #include "app/kelvanewindow.h"
+#include "document/kelxdata.h"
 
 // A full start of the editor with a fresh settings store (the plain viewport, no
 // update check, no video help, then the stored values; an invalid value removes

@@ -6,11 +6,11 @@
 
 namespace {
 
-void installEditorHooks()
+void installEditorAnswers()
 {
     WindowHooks::install();
 }
 
 }
 
-Q_COREAPP_STARTUP_FUNCTION(installEditorHooks)
+Q_COREAPP_STARTUP_FUNCTION(installEditorAnswers)

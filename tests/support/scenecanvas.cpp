@@ -2,12 +2,13 @@
 
 #include <QTime>
 
+#include "canvas/editorcontext.h"
 #include "canvas/entityinstance.h"
 #include "model/kelvanesettings.h"
 
 SceneCanvas::SceneCanvas(int length, bool looping) : fixture(&stack, length, looping)
 {
-    KelvaneSettings::mainScene = &scene;
+    EditorContext::mainScene = &scene;
     scene.setModel(&fixture.document);
     scene.setUndoStack(&stack);
 }
@@ -15,7 +16,7 @@ SceneCanvas::SceneCanvas(int length, bool looping) : fixture(&stack, length, loo
 SceneCanvas::~SceneCanvas()
 {
     stack.clear();
-    KelvaneSettings::mainScene = nullptr;
+    EditorContext::mainScene = nullptr;
 }
 
 EntityInstance* SceneCanvas::addInstance()

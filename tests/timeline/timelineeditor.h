@@ -9,6 +9,7 @@
 #include <QUndoStack>
 #include <QtTest>
 
+#include "canvas/editorcontext.h"
 #include "canvas/entityinstance.h"
 #include "canvas/inputstate.h"
 #include "canvas/kelvanecanvasscene.h"
@@ -28,7 +29,7 @@ struct TimelineEditor
 {
     explicit TimelineEditor(int length = 1000, bool looping = false) : fixture(&stack, length, looping)
     {
-        KelvaneSettings::mainScene = &scene;
+        EditorContext::mainScene = &scene;
         scene.setModel(&fixture.document);
         scene.setUndoStack(&stack);
         dock = new TimelineDockWidget(nullptr);
@@ -40,7 +41,7 @@ struct TimelineEditor
     {
         delete dock;
         stack.clear();
-        KelvaneSettings::mainScene = nullptr;
+        EditorContext::mainScene = nullptr;
         InputState::clear();
     }
     // Shows the animation at the time, fitted to the view.

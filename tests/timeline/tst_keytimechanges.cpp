@@ -3,6 +3,8 @@
 #include <QUndoStack>
 
 #include "app/kelvanewindow.h"
+#include "canvas/editorcontext.h"
+#include "document/commands/undomacroguard.h"
 #include "document/kelxdata.h"
 #include "model/kelvanesettings.h"
 #include "timeline/refreshvariablescommand.h"
@@ -44,7 +46,7 @@ class TestKeyTimeChanges : public QObject
 private slots:
     void cleanup()
     {
-        KelvaneSettings::mainWindow = nullptr;
+        EditorContext::mainWindow = nullptr;
         KelvaneWindow::kelx = nullptr;
     }
 
@@ -126,15 +128,16 @@ private slots:
         QUndoStack stack;
         KelxData document(&stack);
         KelvaneWindow window;
-        KelvaneSettings::mainWindow = &window;
+        EditorContext::mainWindow = &window;
         KelvaneWindow::kelx = &document;
         QSignalSpy spy(&document, &KelxData::refreshVariables);
 
-        stack.beginMacro(QStringLiteral("keys moved"));
-        stack.push(new RefreshVariablesCommand(false));
-        QCOMPARE(spy.count(), 0);
-        stack.push(new RefreshVariablesCommand(true));
-        stack.endMacro();
+        {
+            UndoMacroGuard step(&stack, QStringLiteral("keys moved"));
+            stack.push(new RefreshVariablesCommand(false));
+            QCOMPARE(spy.count(), 0);
+            stack.push(new RefreshVariablesCommand(true));
+        }
         QCOMPARE(spy.count(), 1);
         stack.undo();
         QCOMPARE(spy.count(), 2);
@@ -142,7 +145,7 @@ private slots:
         QCOMPARE(spy.count(), 3);
 
         // Without a document nothing is announced, and nothing breaks.
-        KelvaneSettings::mainWindow = nullptr;
+        EditorContext::mainWindow = nullptr;
         RefreshVariablesCommand alone(true);
         alone.redo();
         alone.undo();

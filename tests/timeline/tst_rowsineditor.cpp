@@ -5,6 +5,7 @@
 #include <QGraphicsProxyWidget>
 #include <QPainter>
 
+#include "canvas/scenecopy.h"
 #include "document/copy.h"
 #include "model/animation.h"
 #include "model/entity.h"
@@ -328,7 +329,7 @@ private slots:
         editor.scene.timelineProxy(line, nullptr)->setSelected(true);
         Copy* clipboard = qobject_cast<Copy*>(fixture.document.clipboard);
         QVERIFY(clipboard);
-        clipboard->copySceneFrame(true);
+        SceneCopy::copySceneFrame(clipboard, true);
         clipboard->setCopyType(0);
 
         const int saved = KelvaneSettings::armedSettings[4];

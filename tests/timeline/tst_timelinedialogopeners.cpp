@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "app/kelvanewindow.h"
+#include "canvas/editorcontext.h"
 #include "lipsyncmouth.h"
 #include "model/animation.h"
 #include "model/entity.h"
@@ -76,14 +77,14 @@ struct WindowedEditor : TimelineEditor
 {
     WindowedEditor()
     {
-        KelvaneSettings::mainWindow = &window;
+        EditorContext::mainWindow = &window;
         KelvaneWindow::kelx = &fixture.document;
-        KelvaneSettings::mainScene = &scene;
+        EditorContext::mainScene = &scene;
     }
     ~WindowedEditor()
     {
         KelvaneWindow::kelx = nullptr;
-        KelvaneSettings::mainWindow = nullptr;
+        EditorContext::mainWindow = nullptr;
     }
     KelvaneWindow window;
 };

@@ -72,9 +72,9 @@ struct Window : ScriptedFirst, FolderCopy, EditorStart
     {
         AnimationListDockWidget* list = window->animationWidget;
         const QModelIndex row = list->model()->index(animation, 0, list->model()->index(entity, 0));
-        list->treeView->scrollTo(row);
-        QTest::mouseClick(list->treeView->viewport(), Qt::LeftButton, Qt::NoModifier,
-                          list->treeView->visualRect(row).center());
+        list->ui.treeView->scrollTo(row);
+        QTest::mouseClick(list->ui.treeView->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          list->ui.treeView->visualRect(row).center());
     }
     // The view point on the name of the timeline's row in the names column; null when not shown.
     QPoint onName(const QString& name) const

@@ -6,11 +6,12 @@
 #include <QUndoStack>
 
 #include "document/commands/animation/deleteanimationcommand.h"
+#include "document/commands/undomacroguard.h"
 #include "document/copy.h"
-#include "document/fixtureproject.h"
-#include "document/projectfolderfixture.h"
-#include "document/projectiohelpers.h"
 #include "model/kelvanesettings.h"
+#include "support/fixtureproject.h"
+#include "support/projectfolderfixture.h"
+#include "support/projectiohelpers.h"
 #include "support/testsupport.h"
 #include "timeline/animmainlinegraphicsproxy.h"
 #include "timeline/timelinegfxproxcheckbox.h"
@@ -264,9 +265,10 @@ private slots:
         const QByteArray original = rows.snapshot();
         QVERIFY(!rows.row("torso")->childrenExpanded());
         rows.keyAt(&rows.root, 0)->setPositionalTime(300);
-        rows.project.undoStack.beginMacro(QStringLiteral("keys moved"));
-        rows.root.enactChangesCommand(true);
-        rows.project.undoStack.endMacro();
+        {
+            UndoMacroGuard step(&rows.project.undoStack, QStringLiteral("keys moved"));
+            rows.root.enactChangesCommand(true);
+        }
 
         QCOMPARE(rows.project.undoStack.count(), 1);
         QCOMPARE(rows.undoTexts(), QStringList({QStringLiteral("keys moved")}));

@@ -2,7 +2,6 @@
 #include <QtWidgets>
 
 #include "document/kelxdata.h"
-#include "document/projectiohelpers.h"
 #include "model/animation.h"
 #include "model/entity.h"
 #include "model/kelvanesettings.h"
@@ -11,6 +10,7 @@
 #include "model/timeline.h"
 #include "model/timelinekey.h"
 #include "support/fakesoundplayer.h"
+#include "support/projectiohelpers.h"
 #include "support/scriptedprompts.h"
 #include "support/testsupport.h"
 #include "timeline/animationpropertiesdialog.h"

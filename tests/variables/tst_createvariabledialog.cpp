@@ -85,11 +85,11 @@ private slots:
         QFETCH(QString, status);
         QFETCH(bool, enabled);
         Shown shown(opened);
-        QCOMPARE(shown.dialog->nameLineEdit->text(), opened);
+        QCOMPARE(shown.dialog->ui.nameLineEdit->text(), opened);
         if (!typed.isNull())
-            retype(shown.dialog->nameLineEdit, typed);
-        QCOMPARE(shown.dialog->nameTakenLabel->text(), status);
-        QCOMPARE(shown.dialog->createVariableButton->isEnabled(), enabled);
+            retype(shown.dialog->ui.nameLineEdit, typed);
+        QCOMPARE(shown.dialog->ui.nameTakenLabel->text(), status);
+        QCOMPARE(shown.dialog->ui.createVariableButton->isEnabled(), enabled);
     }
 
     // Each type row shows its own editor, which keeps its value while hidden;
@@ -113,20 +113,20 @@ private slots:
         QSignalSpy created(dialog, qOverload<ValInfo>(&CreateVariableDialog::accepted));
         QSignalSpy plainAccept(dialog, qOverload<>(&QDialog::accepted));
         // Every editor gets a value; the row chosen last decides.
-        chooseType(dialog->typeComboBox, 2);
-        retype(dialog->defaultValLineEdit, QStringLiteral("hop"));
-        chooseType(dialog->typeComboBox, 1);
-        retype(dialog->defaultValSpinBox, QStringLiteral("7"));
-        chooseType(dialog->typeComboBox, 0);
-        retype(dialog->defaultValDoubleSpinBox, QStringLiteral("1.25"));
-        chooseType(dialog->typeComboBox, row);
-        const QList<QWidget*> editors{dialog->defaultValDoubleSpinBox, dialog->defaultValSpinBox,
-                                      dialog->defaultValLineEdit};
+        chooseType(dialog->ui.typeComboBox, 2);
+        retype(dialog->ui.defaultValLineEdit, QStringLiteral("hop"));
+        chooseType(dialog->ui.typeComboBox, 1);
+        retype(dialog->ui.defaultValSpinBox, QStringLiteral("7"));
+        chooseType(dialog->ui.typeComboBox, 0);
+        retype(dialog->ui.defaultValDoubleSpinBox, QStringLiteral("1.25"));
+        chooseType(dialog->ui.typeComboBox, row);
+        const QList<QWidget*> editors{dialog->ui.defaultValDoubleSpinBox, dialog->ui.defaultValSpinBox,
+                                      dialog->ui.defaultValLineEdit};
         for (int i = 0; i < editors.size(); ++i)
             QCOMPARE(editors.at(i)->isVisible(), i == row);
 
         const int nextUid = ValInfo::currentUniqueId;
-        QTest::mouseClick(dialog->createVariableButton, Qt::LeftButton);
+        QTest::mouseClick(dialog->ui.createVariableButton, Qt::LeftButton);
         QCOMPARE(created.count(), 1);
         QCOMPARE(plainAccept.count(), 0);
         const ValInfo info = created.at(0).at(0).value<ValInfo>();
@@ -144,7 +144,7 @@ private slots:
     {
         Shown shown(QStringLiteral("jump"));
         QSignalSpy created(shown.dialog.data(), qOverload<ValInfo>(&CreateVariableDialog::accepted));
-        QTest::mouseClick(shown.dialog->cancelButton, Qt::LeftButton);
+        QTest::mouseClick(shown.dialog->ui.cancelButton, Qt::LeftButton);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!shown.dialog.isNull());
         QVERIFY(!shown.dialog->isVisible());
@@ -154,9 +154,9 @@ private slots:
     void rangesOfTheEditors()
     {
         Shown shown(QStringLiteral("jump"));
-        QCOMPARE(shown.dialog->defaultValDoubleSpinBox->decimals(), 5);
-        QCOMPARE(shown.dialog->defaultValDoubleSpinBox->maximum(), 1e9);
-        QCOMPARE(shown.dialog->defaultValSpinBox->minimum(), -999999999);
+        QCOMPARE(shown.dialog->ui.defaultValDoubleSpinBox->decimals(), 5);
+        QCOMPARE(shown.dialog->ui.defaultValDoubleSpinBox->maximum(), 1e9);
+        QCOMPARE(shown.dialog->ui.defaultValSpinBox->minimum(), -999999999);
         QCOMPARE(shown.dialog->windowTitle(), QStringLiteral("Create New Variable"));
     }
 };

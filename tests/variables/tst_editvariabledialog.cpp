@@ -87,7 +87,7 @@ struct Editor : DocumentCanvas
         QApplication::setActiveWindow(dialog);
         return dialog;
     }
-    VariableTableWidget* table() const { return dialog->variableTableWidget; }
+    VariableTableWidget* table() const { return dialog->ui.variableTableWidget; }
     QTableWidgetItem* cell(LineId line, int column) const
     {
         return table()->item(rowOfId(table(), line.id), column);
@@ -241,16 +241,16 @@ private slots:
         EditVariableDialog* dialog = editor.open(mode);
         QVERIFY(dialog->hasTarget());
         const bool keyMode = mode >= EditVariableDialog::AnimationMode;
-        QCOMPARE(dialog->availableTagListWidget->isVisible(), true);
-        QCOMPARE(dialog->availableLabel->text(), QStringLiteral("Available Tags"));
-        QCOMPARE(dialog->activeTagListWidget->isVisible(), keyMode);
-        QCOMPARE(dialog->activeLabel->isVisible(), keyMode);
-        QCOMPARE(dialog->keyTagsCheckBox->isVisible(), keyMode);
-        QCOMPARE(dialog->currentTimeSpinBox->isVisible(), keyMode);
-        QCOMPARE(dialog->keyTagsCheckBox->isChecked(), mode == EditVariableDialog::AnimationMode);
-        QCOMPARE(editor.tagNames(dialog->availableTagListWidget).join(','), available);
+        QCOMPARE(dialog->ui.availableTagListWidget->isVisible(), true);
+        QCOMPARE(dialog->ui.availableLabel->text(), QStringLiteral("Available Tags"));
+        QCOMPARE(dialog->ui.activeTagListWidget->isVisible(), keyMode);
+        QCOMPARE(dialog->ui.activeLabel->isVisible(), keyMode);
+        QCOMPARE(dialog->ui.keyTagsCheckBox->isVisible(), keyMode);
+        QCOMPARE(dialog->ui.currentTimeSpinBox->isVisible(), keyMode);
+        QCOMPARE(dialog->ui.keyTagsCheckBox->isChecked(), mode == EditVariableDialog::AnimationMode);
+        QCOMPARE(editor.tagNames(dialog->ui.availableTagListWidget).join(','), available);
         if (keyMode)
-            QCOMPARE(editor.tagNames(dialog->activeTagListWidget).join(','), active);
+            QCOMPARE(editor.tagNames(dialog->ui.activeTagListWidget).join(','), active);
         QStringList names;
         for (int row = 0; row < editor.table()->rowCount(); ++row)
             names << editor.table()->name(row);
@@ -279,8 +279,8 @@ private slots:
         KelvaneSettings::snappingEnabled = interval > 0;
         editor.fixture.animation->setSnappingInterval(interval);
         EditVariableDialog* dialog = editor.open(mode, 5000);
-        QCOMPARE(dialog->currentTimeSpinBox->value(), LENGTH);
-        QCOMPARE(dialog->currentTimeSpinBox->maximum(), LENGTH);
+        QCOMPARE(dialog->ui.currentTimeSpinBox->value(), LENGTH);
+        QCOMPARE(dialog->ui.currentTimeSpinBox->maximum(), LENGTH);
         QCOMPARE(editor.table()->currentTime(), LENGTH);
         QCOMPARE(editor.instance->currentTime(false), cursor);
     }
@@ -307,8 +307,8 @@ private slots:
         KelvaneSettings::snappingEnabled = true;
         editor.fixture.animation->setSnappingInterval(interval);
         EditVariableDialog* dialog = editor.open(EditVariableDialog::AnimationMode);
-        QCOMPARE(dialog->currentTimeSpinBox->singleStep(), step);
-        QSpinBox* box = dialog->currentTimeSpinBox;
+        QCOMPARE(dialog->ui.currentTimeSpinBox->singleStep(), step);
+        QSpinBox* box = dialog->ui.currentTimeSpinBox;
         box->setFocus();
         QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(box, typed);
@@ -464,14 +464,14 @@ private slots:
     {
         Editor editor;
         EditVariableDialog* dialog = editor.open(EditVariableDialog::AnimationMode, 500);
-        QVERIFY(!dialog->keyTagsCheckBox->isChecked());
+        QVERIFY(!dialog->ui.keyTagsCheckBox->isChecked());
         QCOMPARE(editor.tagKeyAt(500), QStringLiteral("none"));
-        QTest::mouseClick(dialog->keyTagsCheckBox, Qt::LeftButton);
+        QTest::mouseClick(dialog->ui.keyTagsCheckBox, Qt::LeftButton);
         QCOMPARE(editor.tagKeyAt(500), QStringLiteral("jump"));
-        QVERIFY(dialog->keyTagsCheckBox->isChecked());
-        QTest::mouseClick(dialog->keyTagsCheckBox, Qt::LeftButton);
+        QVERIFY(dialog->ui.keyTagsCheckBox->isChecked());
+        QTest::mouseClick(dialog->ui.keyTagsCheckBox, Qt::LeftButton);
         QCOMPARE(editor.tagKeyAt(500), QStringLiteral("none"));
-        QVERIFY(!dialog->keyTagsCheckBox->isChecked());
+        QVERIFY(!dialog->ui.keyTagsCheckBox->isChecked());
         QCOMPARE(editor.undoTexts(), (QStringList{QStringLiteral("key set"), QStringLiteral("key deleted")}));
     }
 
@@ -498,18 +498,18 @@ private slots:
         QFETCH(QString, tagKey);
         Editor editor;
         EditVariableDialog* dialog = editor.open(EditVariableDialog::AnimationMode, 500);
-        dialog->addTagLineEdit->setFocus();
-        QTest::keyClicks(dialog->addTagLineEdit, typed);
-        pressReturn(dialog->addTagLineEdit);
+        dialog->ui.addTagLineEdit->setFocus();
+        QTest::keyClicks(dialog->ui.addTagLineEdit, typed);
+        pressReturn(dialog->ui.addTagLineEdit);
         QCOMPARE(editor.undoTexts().join(','), steps);
-        QCOMPARE(editor.tagNames(dialog->activeTagListWidget).join(','), active);
-        QCOMPARE(editor.tagNames(dialog->availableTagListWidget).join(','), available);
+        QCOMPARE(editor.tagNames(dialog->ui.activeTagListWidget).join(','), active);
+        QCOMPARE(editor.tagNames(dialog->ui.availableTagListWidget).join(','), available);
         QCOMPARE(editor.tagKeyAt(500), tagKey);
         QVERIFY(dialog->isVisible());
         if (!typed.isEmpty()) {
-            QListWidgetItem* current = dialog->activeTagListWidget->currentItem();
+            QListWidgetItem* current = dialog->ui.activeTagListWidget->currentItem();
             if (!current || current->text() != typed)
-                current = dialog->availableTagListWidget->currentItem();
+                current = dialog->ui.availableTagListWidget->currentItem();
             QVERIFY(current);
             QCOMPARE(current->text(), typed);
         }
@@ -533,7 +533,7 @@ private slots:
         QFETCH(QString, available);
         Editor editor;
         EditVariableDialog* dialog = editor.open(EditVariableDialog::AnimationMode, 500);
-        TagListWidget* list = dialog->availableTagListWidget;
+        TagListWidget* list = dialog->ui.availableTagListWidget;
         typeIntoCell(list, list->model()->index(0, 0), typed);
         QCOMPARE(editor.undoTexts().join(','), steps);
         QTRY_COMPARE(editor.tagNames(list).join(','), available);
@@ -557,8 +557,8 @@ private slots:
         Editor editor;
         editor.fixture.document.tagManager()->addTag(QStringLiteral("fly"), nullptr);
         EditVariableDialog* dialog = editor.open(EditVariableDialog::AnimationMode, 500);
-        TagListWidget* active = dialog->activeTagListWidget;
-        TagListWidget* available = dialog->availableTagListWidget;
+        TagListWidget* active = dialog->ui.activeTagListWidget;
+        TagListWidget* available = dialog->ui.availableTagListWidget;
         dropRow(toActive ? available : active, 0, toActive ? active : available);
         QCOMPARE(editor.undoTexts(), QStringList{QStringLiteral("key set")});
         QCOMPARE(editor.tagKeyAt(500), tagKey);
@@ -585,7 +585,7 @@ private slots:
         EditVariableDialog* dialog = editor.open(EditVariableDialog::AnimationMode);
         const QString linesBefore = VariablesTestData::describe(*editor.holder());
         const int tagsBefore = editor.fixture.document.tagManager()->tagCount();
-        QAbstractItemView* view = tag ? static_cast<QAbstractItemView*>(dialog->availableTagListWidget)
+        QAbstractItemView* view = tag ? static_cast<QAbstractItemView*>(dialog->ui.availableTagListWidget)
                                       : static_cast<QAbstractItemView*>(editor.table());
         const QModelIndex target = tag ? view->model()->index(0, 0)
                                        : editor.cellIndex(editor.count, VariableTableWidget::NameColumn);
@@ -601,7 +601,7 @@ private slots:
                                                      : QStringLiteral("Variable Decleration Changed")});
         if (tag) {
             QCOMPARE(editor.fixture.document.tagManager()->tagCount(), tagsBefore - 1);
-            QCOMPARE(editor.tagNames(dialog->availableTagListWidget), QStringList());
+            QCOMPARE(editor.tagNames(dialog->ui.availableTagListWidget), QStringList());
         } else {
             QCOMPARE(editor.fixture.entity->variableDefinitions()->infoCount(), 2);
             QVERIFY(!editor.holder()->line(editor.count));
@@ -621,26 +621,26 @@ private slots:
         EditVariableDialog* dialog = editor.open(EditVariableDialog::EntityMode);
         QString offered;
         whenModal<CreateVariableDialog>(this, [&](CreateVariableDialog* create) {
-            offered = create->nameLineEdit->text();
-            create->typeComboBox->setCurrentIndex(1);
-            create->defaultValSpinBox->setValue(7);
-            QTest::mouseClick(create->createVariableButton, Qt::LeftButton);
+            offered = create->ui.nameLineEdit->text();
+            create->ui.typeComboBox->setCurrentIndex(1);
+            create->ui.defaultValSpinBox->setValue(7);
+            QTest::mouseClick(create->ui.createVariableButton, Qt::LeftButton);
         });
-        dialog->variableNameLineEdit->setFocus();
-        QTest::keyClicks(dialog->variableNameLineEdit, QStringLiteral("lives"));
-        QTest::keyClick(dialog->variableNameLineEdit, Qt::Key_Return);
+        dialog->ui.variableNameLineEdit->setFocus();
+        QTest::keyClicks(dialog->ui.variableNameLineEdit, QStringLiteral("lives"));
+        QTest::keyClick(dialog->ui.variableNameLineEdit, Qt::Key_Return);
         QTRY_COMPARE(offered, QStringLiteral("lives"));
         const ValInfo made = editor.fixture.entity->variableDefinitions()->infoFromName(QStringLiteral("lives"));
         QCOMPARE(made.lineType(), VAR_INT);
         QCOMPARE(made.defaultVariant(), QVariant(7));
         QCOMPARE(editor.undoTexts(), QStringList{QStringLiteral("Variable Decleration Changed")});
-        QVERIFY(dialog->variableNameLineEdit->text().isEmpty());
+        QVERIFY(dialog->ui.variableNameLineEdit->text().isEmpty());
         QTRY_VERIFY(rowOfId(editor.table(), made.uid()) >= 0);
 
-        QTest::keyClicks(dialog->variableNameLineEdit, QStringLiteral("speed"));
-        QTest::keyClick(dialog->variableNameLineEdit, Qt::Key_Return);
+        QTest::keyClicks(dialog->ui.variableNameLineEdit, QStringLiteral("speed"));
+        QTest::keyClick(dialog->ui.variableNameLineEdit, Qt::Key_Return);
         QCOMPARE(editor.table()->id(editor.table()->currentRow()), editor.speed.id);
-        QVERIFY(dialog->variableNameLineEdit->text().isEmpty());
+        QVERIFY(dialog->ui.variableNameLineEdit->text().isEmpty());
         QCOMPARE(editor.undoTexts().size(), 1);
     }
 

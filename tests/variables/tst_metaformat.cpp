@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "app/kelvanewindow.h"
+#include "canvas/editorcontext.h"
 #include "document/json.h"
 #include "model/kelvanesettings.h"
 #include "variables/tagmanager.h"
@@ -150,13 +151,13 @@ private slots:
     {
         window = new KelvaneWindow();
         document = new KelxData();
-        KelvaneSettings::mainWindow = window;
+        EditorContext::mainWindow = window;
         KelvaneWindow::kelx = document;
     }
 
     void cleanup()
     {
-        KelvaneSettings::mainWindow = nullptr;
+        EditorContext::mainWindow = nullptr;
         KelvaneWindow::kelx = nullptr;
         KelvaneSettings::prettifyXML = true;
         delete document;

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "app/kelvanewindow.h"
+#include "canvas/editorcontext.h"
 #include "document/kelxdata.h"
 #include "model/kelvanesettings.h"
 #include "document/commands/variables/tagchangecommand.h"
@@ -41,7 +42,7 @@ class TestTags : public QObject
 private slots:
     void cleanup()
     {
-        KelvaneSettings::mainWindow = nullptr;
+        EditorContext::mainWindow = nullptr;
         KelvaneWindow::kelx = nullptr;
     }
 
@@ -167,7 +168,7 @@ private slots:
 
         KelvaneWindow window;
         KelxData document;
-        KelvaneSettings::mainWindow = &window;
+        EditorContext::mainWindow = &window;
         KelvaneWindow::kelx = &document;
         document.tagManager()->addTag(QStringLiteral("a"), nullptr);
         document.tagManager()->addTag(QStringLiteral("b"), nullptr);

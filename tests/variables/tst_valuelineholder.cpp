@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "app/kelvanewindow.h"
+#include "canvas/editorcontext.h"
 #include "model/kelvanesettings.h"
 #include "document/commands/variables/editvaluelineholdercommand.h"
 #include "variables/keytimechangeinstructionset.h"
@@ -51,7 +52,7 @@ class TestValueLineHolder : public QObject
 private slots:
     void cleanup()
     {
-        KelvaneSettings::mainWindow = nullptr;
+        EditorContext::mainWindow = nullptr;
         KelvaneWindow::kelx = nullptr;
     }
 
@@ -373,7 +374,7 @@ private slots:
     {
         KelvaneWindow window;
         Project project(1, {0});
-        KelvaneSettings::mainWindow = &window;
+        EditorContext::mainWindow = &window;
         KelvaneWindow::kelx = &project.document;
         QSignalSpy refreshed(&project.document, &KelxData::refreshVariables);
         Animation* animation = project.animations.first();

@@ -55,20 +55,20 @@ private slots:
             CreateVariableDialog* create = qobject_cast<CreateVariableDialog*>(modal);
             if (step == 0 && editor) {
                 shown = editor;
-                editor->variableNameLineEdit->setFocus();
-                QTest::keyClicks(editor->variableNameLineEdit, QStringLiteral("lives"));
-                QTest::keyClick(editor->variableNameLineEdit, Qt::Key_Return);
+                editor->ui.variableNameLineEdit->setFocus();
+                QTest::keyClicks(editor->ui.variableNameLineEdit, QStringLiteral("lives"));
+                QTest::keyClick(editor->ui.variableNameLineEdit, Qt::Key_Return);
                 step = 1;
             } else if (step == 1 && create) {
-                create->typeComboBox->setCurrentIndex(1);
-                create->defaultValSpinBox->setValue(3);
-                QTest::mouseClick(create->createVariableButton, Qt::LeftButton);
+                create->ui.typeComboBox->setCurrentIndex(1);
+                create->ui.defaultValSpinBox->setValue(3);
+                QTest::mouseClick(create->ui.createVariableButton, Qt::LeftButton);
                 step = 2;
             } else if (step == 2 && editor) {
-                editor->addTagLineEdit->setFocus();
-                QTest::keyClicks(editor->addTagLineEdit, QStringLiteral("hero"));
+                editor->ui.addTagLineEdit->setFocus();
+                QTest::keyClicks(editor->ui.addTagLineEdit, QStringLiteral("hero"));
                 QWidget* popup = QApplication::activePopupWidget();
-                QTest::keyClick(popup ? popup : editor->addTagLineEdit, Qt::Key_Return);
+                QTest::keyClick(popup ? popup : editor->ui.addTagLineEdit, Qt::Key_Return);
                 QTest::keyClick(editor, Qt::Key_Escape);
                 step = 3;
             } else if (modal && step >= 3) {

@@ -6,13 +6,8 @@
 #include <QVector>
 
 #include "variables/valinfo.h"
+#include "ui_createvariabledialog.h"
 
-class QComboBox;
-class QDoubleSpinBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QSpinBox;
 class ValInfoCollection;
 
 // Asks for the name, type and default of a new variable and hands the new
@@ -30,29 +25,17 @@ public:
     VarType varType() const;
     QVariant defaultValue() const;
 
-    QLabel* label = nullptr;
-    QLineEdit* nameLineEdit = nullptr;
-    QLabel* nameTakenLabel = nullptr;
-    QLabel* label_2 = nullptr;
-    QComboBox* typeComboBox = nullptr;
-    QLabel* label_3 = nullptr;
-    QLineEdit* defaultValLineEdit = nullptr;
-    QDoubleSpinBox* defaultValDoubleSpinBox = nullptr;
-    QSpinBox* defaultValSpinBox = nullptr;
-    QPushButton* createVariableButton = nullptr;
-    QPushButton* cancelButton = nullptr;
+    Ui::CreateVariableDialog ui;
 
 signals:
     void accepted(ValInfo newInfo);
 
 private slots:
-    void on_nameLineEdit_textEdited(QString newString);
-    void on_typeComboBox_currentIndexChanged(int newIndex);
-    void on_createVariableButton_clicked();
+    void nameEdited(QString newString);
+    void typeChanged(int newIndex);
+    void createPressed();
 
 private:
-    void setupForm();
-
     // In the order of the type rows.
     QVector<QWidget*> defaultValueEditors;
     ValInfoCollection* collection;

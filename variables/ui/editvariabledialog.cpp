@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCursor>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -13,7 +12,6 @@
 #include <QSplitter>
 #include <QTimer>
 #include <QToolTip>
-#include <QVBoxLayout>
 
 #include <memory>
 
@@ -93,10 +91,10 @@ EditVariableDialog::EditVariableDialog(QWidget* parent, Timeline* timeline, Line
 void EditVariableDialog::startAtTime(int time)
 {
     refreshVariableTableModel(time);
-    currentTimeSpinBox->setRange(0, animation->length());
+    ui.currentTimeSpinBox->setRange(0, animation->length());
     // A step below 1 ms would not move the box at all.
     if (KelvaneSettings::snappingEnabled)
-        currentTimeSpinBox->setSingleStep(TimelineMath::snapInterval(animation->snappingInterval()));
+        ui.currentTimeSpinBox->setSingleStep(TimelineMath::snapInterval(animation->snappingInterval()));
 }
 
 void EditVariableDialog::targetMissing()
@@ -111,93 +109,17 @@ void EditVariableDialog::targetMissing()
 
 void EditVariableDialog::setupForm()
 {
-    setWindowTitle(tr("Edit MetaData"));
-    resize(544, 488);
-    setSizeGripEnabled(true);
-    QVBoxLayout* outer = new QVBoxLayout(this);
-    splitter = new QSplitter(Qt::Vertical, this);
-    outer->addWidget(splitter);
+    ui.setupUi(this);
 
-    QWidget* top = new QWidget(splitter);
-    QVBoxLayout* topLayout = new QVBoxLayout(top);
-    topLayout->setContentsMargins(0, 0, 0, 0);
-    QHBoxLayout* findRow = new QHBoxLayout;
-    nameLabel = new QLabel(tr("Find/Create Variable"), top);
-    variableNameLineEdit = new QLineEdit(top);
-    createNewVariablePushButton = new QPushButton(tr("Create New Variable"), top);
-    createNewVariablePushButton->setAutoDefault(false);
-    findRow->addWidget(nameLabel);
-    findRow->addWidget(variableNameLineEdit);
-    findRow->addStretch();
-    findRow->addWidget(createNewVariablePushButton);
-    topLayout->addLayout(findRow);
-    variableTableWidget = new VariableTableWidget(top);
-    variableTableWidget->setSelectionBehavior(QAbstractItemView::SelectRows);
-    variableTableWidget->setHorizontalScrollMode(QAbstractItemView::ScrollPerItem);
-    variableTableWidget->setSortingEnabled(true);
-    variableTableWidget->horizontalHeader()->setSortIndicatorShown(true);
-    variableTableWidget->horizontalHeader()->setStretchLastSection(true);
-    variableTableWidget->horizontalHeader()->setVisible(false);
-    variableTableWidget->verticalHeader()->setVisible(false);
-    topLayout->addWidget(variableTableWidget);
-
-    QWidget* bottom = new QWidget(splitter);
-    QVBoxLayout* bottomLayout = new QVBoxLayout(bottom);
-    bottomLayout->setContentsMargins(0, 0, 0, 0);
-    QHBoxLayout* addRow = new QHBoxLayout;
-    addTagLabel = new QLabel(tr("Add Tag"), bottom);
-    addTagLineEdit = new QLineEdit(bottom);
-    keyTagsCheckBox = new QCheckBox(tr("Key Tags"), bottom);
-    addRow->addWidget(addTagLabel);
-    addRow->addWidget(addTagLineEdit);
-    addRow->addStretch();
-    addRow->addWidget(keyTagsCheckBox);
-    bottomLayout->addLayout(addRow);
-    QHBoxLayout* lists = new QHBoxLayout;
-    QVBoxLayout* activeColumn = new QVBoxLayout;
-    activeLabel = new QLabel(tr("Active Tags"), bottom);
-    activeTagListWidget = new TagListWidget(bottom);
-    activeColumn->addWidget(activeLabel);
-    activeColumn->addWidget(activeTagListWidget);
-    QVBoxLayout* availableColumn = new QVBoxLayout;
-    availableLabel = new QLabel(tr("Available Tags"), bottom);
-    availableTagListWidget = new TagListWidget(bottom);
-    availableColumn->addWidget(availableLabel);
-    availableColumn->addWidget(availableTagListWidget);
-    for (TagListWidget* list : {activeTagListWidget, availableTagListWidget}) {
-        list->setDragDropMode(QAbstractItemView::DragDrop);
-        list->setDefaultDropAction(Qt::MoveAction);
-    }
-    lists->addLayout(activeColumn);
-    lists->addLayout(availableColumn);
-    bottomLayout->addLayout(lists);
-
-    QHBoxLayout* timeRow = new QHBoxLayout;
-    currentTimeLabel = new QLabel(tr("current time:"), this);
-    currentTimeSpinBox = new QSpinBox(this);
-    currentTimeSpinBox->setRange(0, 999999999);
-    timeRow->addWidget(currentTimeLabel);
-    timeRow->addWidget(currentTimeSpinBox);
-    timeRow->addStretch();
-    outer->addLayout(timeRow);
-
-    setTabOrder(variableNameLineEdit, createNewVariablePushButton);
-    setTabOrder(createNewVariablePushButton, variableTableWidget);
-    setTabOrder(variableTableWidget, addTagLineEdit);
-    setTabOrder(addTagLineEdit, keyTagsCheckBox);
-    setTabOrder(keyTagsCheckBox, activeTagListWidget);
-    setTabOrder(activeTagListWidget, availableTagListWidget);
-    setTabOrder(availableTagListWidget, currentTimeSpinBox);
-
-    connect(createNewVariablePushButton, &QPushButton::clicked, this,
-            &EditVariableDialog::on_createNewVariablePushButton_clicked);
-    connect(addTagLineEdit, &QLineEdit::returnPressed, this, &EditVariableDialog::on_addTagLineEdit_returnPressed);
-    connect(currentTimeSpinBox, qOverload<int>(&QSpinBox::valueChanged), this,
-            &EditVariableDialog::on_currentTimeSpinBox_valueChanged);
-    connect(keyTagsCheckBox, &QCheckBox::clicked, this, &EditVariableDialog::on_keyTagsCheckBox_clicked);
+    connect(ui.createNewVariablePushButton, &QPushButton::clicked, this,
+            &EditVariableDialog::createVariablePressed);
+    connect(ui.addTagLineEdit, &QLineEdit::returnPressed, this, &EditVariableDialog::addTypedTag);
+    connect(ui.currentTimeSpinBox, qOverload<int>(&QSpinBox::valueChanged), this,
+            &EditVariableDialog::timeChanged);
+    connect(ui.keyTagsCheckBox, &QCheckBox::clicked, this, &EditVariableDialog::keyTagsClicked);
     // Delete reaches the dialog before the views turn it into a search or an edit.
-    availableTagListWidget->installEventFilter(this);
-    variableTableWidget->installEventFilter(this);
+    ui.availableTagListWidget->installEventFilter(this);
+    ui.variableTableWidget->installEventFilter(this);
 }
 
 void EditVariableDialog::init()
@@ -214,22 +136,22 @@ void EditVariableDialog::initializeTagUiAndVariables(bool updateModels)
     tagManager = document ? document->tagManager() : nullptr;
     tagState = TagState();
     tagCompleter.setModel(&tagCompleterModel);
-    addTagLineEdit->setCompleter(&tagCompleter);
+    ui.addTagLineEdit->setCompleter(&tagCompleter);
     if (updateModels)
         updateTagModels();
-    connect(variableTableWidget, &VariableTableWidget::nameChanged, this,
+    connect(ui.variableTableWidget, &VariableTableWidget::nameChanged, this,
             &EditVariableDialog::renameVariableAndCreateUndo, Qt::UniqueConnection);
-    connect(variableTableWidget, &VariableTableWidget::valueChanged, this,
+    connect(ui.variableTableWidget, &VariableTableWidget::valueChanged, this,
             &EditVariableDialog::changeValueAndCreateUndo, Qt::UniqueConnection);
-    connect(variableTableWidget, &VariableTableWidget::defaultValueChanged, this,
+    connect(ui.variableTableWidget, &VariableTableWidget::defaultValueChanged, this,
             &EditVariableDialog::changeDefaultValueAndCreateUndo, Qt::UniqueConnection);
-    connect(variableTableWidget, &VariableTableWidget::activeChanged, this,
+    connect(ui.variableTableWidget, &VariableTableWidget::activeChanged, this,
             &EditVariableDialog::changeActiveAndCreateUndo, Qt::UniqueConnection);
     if (document)
         connect(document, &KelxData::refreshVariables, this, [this] { refreshVariableTableModel(-1); });
-    for (TagListWidget* list : {availableTagListWidget, activeTagListWidget}) {
-        connect(list, &TagListWidget::tagRenamed, this, &EditVariableDialog::on_tagRenamed, Qt::UniqueConnection);
-        connect(list, &TagListWidget::tagStateChanged, this, &EditVariableDialog::on_tagStateChanged,
+    for (TagListWidget* list : {ui.availableTagListWidget, ui.activeTagListWidget}) {
+        connect(list, &TagListWidget::tagRenamed, this, &EditVariableDialog::applyTagRename, Qt::UniqueConnection);
+        connect(list, &TagListWidget::tagStateChanged, this, &EditVariableDialog::applyTagState,
                 Qt::UniqueConnection);
     }
 }
@@ -256,7 +178,7 @@ ValueLineHolder* EditVariableDialog::valLineHolder() const
 
 int EditVariableDialog::currentTime() const
 {
-    return currentTimeSpinBox->value();
+    return ui.currentTimeSpinBox->value();
 }
 
 bool EditVariableDialog::diagModeIsKeyType() const
@@ -276,8 +198,8 @@ bool EditVariableDialog::looping() const
 
 void EditVariableDialog::setEditTimeShown(bool shown)
 {
-    currentTimeLabel->setVisible(shown);
-    currentTimeSpinBox->setVisible(shown);
+    ui.currentTimeLabel->setVisible(shown);
+    ui.currentTimeSpinBox->setVisible(shown);
 }
 
 void EditVariableDialog::refreshVariableTableModel(int time)
@@ -289,9 +211,9 @@ void EditVariableDialog::refreshVariableTableModel(int time)
     }
     if (diagModeIsKeyType()) {
         clampTime(time);
-        variableTableWidget->setModelToValues(collection, valLineHolder(), currentTime());
+        ui.variableTableWidget->setModelToValues(collection, valLineHolder(), currentTime());
     } else {
-        variableTableWidget->setModelToValues(collection);
+        ui.variableTableWidget->setModelToValues(collection);
     }
     updateTagModels();
 }
@@ -301,13 +223,13 @@ void EditVariableDialog::clampTime(int time)
     if (!animation)
         return;
     if (time >= 0) {
-        const QSignalBlocker quiet(currentTimeSpinBox);
-        currentTimeSpinBox->setValue(time);
+        const QSignalBlocker quiet(ui.currentTimeSpinBox);
+        ui.currentTimeSpinBox->setValue(time);
     }
-    currentTimeSpinBox->setValue(qBound(0, currentTimeSpinBox->value(), animation->length()));
+    ui.currentTimeSpinBox->setValue(qBound(0, ui.currentTimeSpinBox->value(), animation->length()));
 }
 
-void EditVariableDialog::on_currentTimeSpinBox_valueChanged(int newVal)
+void EditVariableDialog::timeChanged(int newVal)
 {
     int time = newVal;
     if (KelvaneSettings::snappingEnabled && animation)
@@ -320,36 +242,36 @@ void EditVariableDialog::updateTagModels()
 {
     if (!diagModeIsKeyType()) {
         if (tagManager) {
-            keyTagsCheckBox->hide();
-            activeTagListWidget->hide();
-            activeLabel->hide();
-            availableTagListWidget->setModelToTags(tagManager->getTags(nullptr, TagState::ALL_TAGS));
+            ui.keyTagsCheckBox->hide();
+            ui.activeTagListWidget->hide();
+            ui.activeLabel->hide();
+            ui.availableTagListWidget->setModelToTags(tagManager->getTags(nullptr, TagState::ALL_TAGS));
         }
         setTagCompleterToModels();
         return;
     }
-    activeTagListWidget->show();
-    activeLabel->show();
-    keyTagsCheckBox->show();
+    ui.activeTagListWidget->show();
+    ui.activeLabel->show();
+    ui.keyTagsCheckBox->show();
     if (ValueLineHolder* holder = valLineHolder()) {
-        keyTagsCheckBox->setChecked(holder->key(LineTimeId(VAR_TAG, LineId::NO_ID, currentTime())) != nullptr);
+        ui.keyTagsCheckBox->setChecked(holder->key(LineTimeId(VAR_TAG, LineId::NO_ID, currentTime())) != nullptr);
         tagState = holder->tagStateFromTime(currentTime(), looping());
     }
     if (tagManager) {
-        availableTagListWidget->setModelToTags(tagManager->getTags(&tagState, TagState::AVAILABLE_TAGS));
-        activeTagListWidget->setModelToTags(tagManager->getTags(&tagState, TagState::ACTIVE_TAGS));
+        ui.availableTagListWidget->setModelToTags(tagManager->getTags(&tagState, TagState::AVAILABLE_TAGS));
+        ui.activeTagListWidget->setModelToTags(tagManager->getTags(&tagState, TagState::ACTIVE_TAGS));
     }
     setTagCompleterToModels();
 }
 
 void EditVariableDialog::setTagCompleterToModels()
 {
-    tagCompleterModel.setStringList(availableTagListWidget->toStringList() + activeTagListWidget->toStringList());
+    tagCompleterModel.setStringList(ui.availableTagListWidget->toStringList() + ui.activeTagListWidget->toStringList());
 }
 
 void EditVariableDialog::highlightTag(QString name)
 {
-    for (TagListWidget* list : {activeTagListWidget, availableTagListWidget}) {
+    for (TagListWidget* list : {ui.activeTagListWidget, ui.availableTagListWidget}) {
         if (QListWidgetItem* item = list->tagItem(name, false)) {
             list->scrollToItem(item);
             list->setCurrentItem(item);
@@ -360,23 +282,23 @@ void EditVariableDialog::highlightTag(QString name)
 
 QVector<int> EditVariableDialog::tagStateFromReverseOfAvailable()
 {
-    return tagManager ? tagManager->tagsNotInList(availableTagListWidget->toTagList()) : QVector<int>();
+    return tagManager ? tagManager->tagsNotInList(ui.availableTagListWidget->toTagList()) : QVector<int>();
 }
 
-void EditVariableDialog::on_addTagLineEdit_returnPressed()
+void EditVariableDialog::addTypedTag()
 {
-    const QString name = addTagLineEdit->text();
+    const QString name = ui.addTagLineEdit->text();
     if (name.isEmpty())
         return;
     QString toHighlight;
-    if (QListWidgetItem* available = availableTagListWidget->tagItem(name, false)) {
+    if (QListWidgetItem* available = ui.availableTagListWidget->tagItem(name, false)) {
         toHighlight = available->text();
         if (diagModeIsKeyType()) {
-            activeTagListWidget->addItem(availableTagListWidget->tagItem(name, true));
-            on_tagStateChanged(activeTagListWidget);
+            ui.activeTagListWidget->addItem(ui.availableTagListWidget->tagItem(name, true));
+            applyTagState(ui.activeTagListWidget);
             updateTagModels();
         }
-    } else if (QListWidgetItem* active = activeTagListWidget->tagItem(name, false)) {
+    } else if (QListWidgetItem* active = ui.activeTagListWidget->tagItem(name, false)) {
         toHighlight = active->text();
     } else {
         if (tagManager)
@@ -385,12 +307,12 @@ void EditVariableDialog::on_addTagLineEdit_returnPressed()
         toHighlight = name;
     }
     QCoreApplication::processEvents();
-    addTagLineEdit->selectAll();
+    ui.addTagLineEdit->selectAll();
     updateTagModels();
     highlightTag(toHighlight);
 }
 
-void EditVariableDialog::on_tagRenamed(int tagId, QString newName)
+void EditVariableDialog::applyTagRename(int tagId, QString newName)
 {
     if (!tagManager)
         return;
@@ -405,20 +327,20 @@ void EditVariableDialog::on_tagRenamed(int tagId, QString newName)
     tagManager->renameTag(tagId, newName, KelvaneSettings::mainKelx());
 }
 
-void EditVariableDialog::on_tagStateChanged(TagListWidget* source)
+void EditVariableDialog::applyTagState(TagListWidget* source)
 {
     ValueLineHolder* holder = valLineHolder();
     if (!diagModeIsKeyType() || !holder)
         return;
     const QVector<int> tags =
-        source == activeTagListWidget ? activeTagListWidget->toTagList() : tagStateFromReverseOfAvailable();
+        source == ui.activeTagListWidget ? ui.activeTagListWidget->toTagList() : tagStateFromReverseOfAvailable();
     if (timeline)
         holder->setTagStateAtTimeCommand(tags, currentTime(), looping(), animationLength(), timeline);
     else if (animation)
         holder->setTagStateAtTimeCommand(tags, currentTime(), looping(), animationLength(), animation);
 }
 
-void EditVariableDialog::on_keyTagsCheckBox_clicked(bool checked)
+void EditVariableDialog::keyTagsClicked(bool checked)
 {
     changeActiveAndCreateUndo(LineTimeId(VAR_TAG, LineId::NO_ID, currentTime()), checked);
 }
@@ -499,7 +421,7 @@ void EditVariableDialog::renameVariableAndCreateUndo(LineId lineId, QString newN
         return;
     const ValInfo taken = collection->infoFromName(newName);
     if (taken.lineType() != VAR_INVALID && taken.uid() != LineId::NO_ID) {
-        variableTableWidget->highlightId(lineId.id);
+        ui.variableTableWidget->highlightId(lineId.id);
         return;
     }
     if (diagMode == EntityMode || diagMode == AnimationMode)
@@ -517,16 +439,16 @@ void EditVariableDialog::createNewVariableAndUndo(ValInfo newInfo)
         collection->addValInfo(newInfo, entity);
     else
         collection->addValInfo(newInfo, object);
-    variableNameLineEdit->clear();
+    ui.variableNameLineEdit->clear();
     refreshVariableTableModel(-1);
 }
 
-void EditVariableDialog::on_createNewVariablePushButton_clicked()
+void EditVariableDialog::createVariablePressed()
 {
     ValInfoCollection* collection = valCollection();
     if (!collection)
         return;
-    CreateVariableDialog* dialog = new CreateVariableDialog(this, collection, variableNameLineEdit->text());
+    CreateVariableDialog* dialog = new CreateVariableDialog(this, collection, ui.variableNameLineEdit->text());
     connect(dialog, qOverload<ValInfo>(&CreateVariableDialog::accepted), this,
             &EditVariableDialog::createNewVariableAndUndo);
     dialog->exec();
@@ -538,7 +460,7 @@ void EditVariableDialog::deleteCurrentTag()
             tr("Confirm Delete"),
             tr("Are you sure you want to delete all instances of this tag from the current project?")))
         return;
-    const Tag tag = availableTagListWidget->tag(availableTagListWidget->currentRow());
+    const Tag tag = ui.availableTagListWidget->tag(ui.availableTagListWidget->currentRow());
     if (!tag.isValid() || !tagManager)
         return;
     tagManager->removeTag(tag.uid(), KelvaneSettings::mainKelx());
@@ -551,9 +473,9 @@ void EditVariableDialog::deleteCurrentVariable()
             tr("Confirm Delete"), tr("Are you sure you want to delete all instances of this variable from this entity?")))
         return;
     ValInfoCollection* collection = valCollection();
-    if (!variableTableWidget->currentItem() || !collection)
+    if (!ui.variableTableWidget->currentItem() || !collection)
         return;
-    const int uid = variableTableWidget->id(variableTableWidget->currentRow());
+    const int uid = ui.variableTableWidget->id(ui.variableTableWidget->currentRow());
     if (diagMode == EntityMode || diagMode == AnimationMode)
         collection->removeValInfo(uid, entity);
     else
@@ -563,25 +485,25 @@ void EditVariableDialog::deleteCurrentVariable()
 bool EditVariableDialog::handleKey(QKeyEvent* event, QWidget* focus)
 {
     const int key = event->key();
-    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && focus == variableNameLineEdit) {
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && focus == ui.variableNameLineEdit) {
         ValInfoCollection* collection = valCollection();
         if (!collection)
             return false;
-        const QString name = variableNameLineEdit->text();
+        const QString name = ui.variableNameLineEdit->text();
         const int uid = collection->idFromName(name);
         if (uid != LineId::NO_ID) {
-            variableTableWidget->highlightId(uid);
-            variableNameLineEdit->clear();
+            ui.variableTableWidget->highlightId(uid);
+            ui.variableNameLineEdit->clear();
         } else if (!name.isEmpty()) {
-            createNewVariablePushButton->animateClick(100);
+            ui.createNewVariablePushButton->animateClick(100);
         }
         return true;
     }
-    if (key == Qt::Key_Delete && focus == availableTagListWidget) {
+    if (key == Qt::Key_Delete && focus == ui.availableTagListWidget) {
         deleteCurrentTag();
         return true;
     }
-    if (key == Qt::Key_Delete && focus == variableTableWidget) {
+    if (key == Qt::Key_Delete && focus == ui.variableTableWidget) {
         deleteCurrentVariable();
         return true;
     }
@@ -597,7 +519,7 @@ void EditVariableDialog::keyPressEvent(QKeyEvent* event)
 bool EditVariableDialog::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete
-        && (watched == availableTagListWidget || watched == variableTableWidget)) {
+        && (watched == ui.availableTagListWidget || watched == ui.variableTableWidget)) {
         handleKey(static_cast<QKeyEvent*>(event), static_cast<QWidget*>(watched));
         return true;
     }

@@ -11,23 +11,17 @@
 #include "variables/linetimeid.h"
 #include "variables/tagstate.h"
 #include "variables/valinfo.h"
+#include "ui_editvariabledialog.h"
 
 class Animation;
 class Entity;
 class Object;
-class QCheckBox;
 class QKeyEvent;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QSpinBox;
-class QSplitter;
 class TagListWidget;
 class TagManager;
 class Timeline;
 class ValInfoCollection;
 class ValueLineHolder;
-class VariableTableWidget;
 
 // Edits the variable definitions of an entity or an object, or the keyed
 // values and tags of an animation or a timeline at a chosen time. Every edit
@@ -53,33 +47,20 @@ public:
     int currentTime() const;
     bool diagModeIsKeyType() const;
 
-    QSplitter* splitter = nullptr;
-    QLabel* nameLabel = nullptr;
-    QLineEdit* variableNameLineEdit = nullptr;
-    QPushButton* createNewVariablePushButton = nullptr;
-    VariableTableWidget* variableTableWidget = nullptr;
-    QLabel* addTagLabel = nullptr;
-    QLineEdit* addTagLineEdit = nullptr;
-    QCheckBox* keyTagsCheckBox = nullptr;
-    QLabel* activeLabel = nullptr;
-    TagListWidget* activeTagListWidget = nullptr;
-    QLabel* availableLabel = nullptr;
-    TagListWidget* availableTagListWidget = nullptr;
-    QLabel* currentTimeLabel = nullptr;
-    QSpinBox* currentTimeSpinBox = nullptr;
+    Ui::EditVariableDialog ui;
 
 public slots:
-    void on_createNewVariablePushButton_clicked();
-    void on_addTagLineEdit_returnPressed();
-    void on_currentTimeSpinBox_valueChanged(int newVal);
-    void on_keyTagsCheckBox_clicked(bool checked);
+    void createVariablePressed();
+    void addTypedTag();
+    void timeChanged(int newVal);
+    void keyTagsClicked(bool checked);
     void renameVariableAndCreateUndo(LineId lineId, QString newName);
     void changeValueAndCreateUndo(LineTimeId lineTimeId, QVariant newVal);
     void changeDefaultValueAndCreateUndo(LineId lineId, QVariant newVal);
     void changeActiveAndCreateUndo(LineTimeId lineId, bool newActive);
     void refreshVariableTableModel(int time = -1);
-    void on_tagRenamed(int tagId, QString newName);
-    void on_tagStateChanged(TagListWidget* source);
+    void applyTagRename(int tagId, QString newName);
+    void applyTagState(TagListWidget* source);
     void createNewVariableAndUndo(ValInfo newInfo);
     void updateTagModels();
 

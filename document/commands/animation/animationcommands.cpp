@@ -17,7 +17,9 @@
 #include "document/commands/refs/deleterefcommand.h"
 #include "document/commands/structure/deleteobjectcommand.h"
 #include "document/commands/structure/deletetimelinecommand.h"
+#include "document/commands/undomacroguard.h"
 #include "document/kelxdata.h"
+#include "model/editorqueries.h"
 #include "model/entity.h"
 #include "model/kelvanesettings.h"
 #include "model/mainlinekey.h"
@@ -49,12 +51,8 @@ Timeline* editorTimeline(Animation& animation, int row)
 void recordAnimationChange(Animation* animation, Animation* before, const QString& text)
 {
     KelxData* document = animation->model();
-    QUndoStack* stack = document->undoStack();
-    if (stack)
-        stack->beginMacro(text);
+    UndoMacroGuard step(document->undoStack(), text);
     document->pushUndo(new ChangeAnimationCommand(before, animation, text));
-    if (stack)
-        stack->endMacro();
 }
 
 // Pushes onto the document's stack; a document without one, or no document,
@@ -290,14 +288,14 @@ void Animation::deleteTimelineRefsCommand(Timeline* timeline)
                 }
                 const int before = ref->boneChildCount();
                 // The old parent's world transform keeps the child where it stands.
-                document->pushUndo(new ChangeParentingCommand(*key, KelvaneSettings::mainScene, child,
+                document->pushUndo(new ChangeParentingCommand(*key, EditorQueries::current().canvas(), child,
                                                               ref->currentInfo(), true));
                 // A child that could not be detached is stepped over.
                 if (ref->boneChildCount() >= before)
                     ++c;
             }
             if (ObjectRef* parentRef = ref->parentBoneRef())
-                document->pushUndo(new ChangeParentingCommand(*key, KelvaneSettings::mainScene, ref,
+                document->pushUndo(new ChangeParentingCommand(*key, EditorQueries::current().canvas(), ref,
                                                               parentRef->currentInfo(), true));
             const int countBefore = key->refCount();
             document->pushUndo(new DeleteRefCommand(ref));
@@ -423,8 +421,8 @@ void Animation::deleteTimelineCommand(int index)
 void Animation::deleteEmptyTimelines(bool withRefs)
 {
     KelxData* document = model();
-    KelvaneCanvasScene* scene = document ? document->scene() : nullptr;
-    EntityInstance* instance = scene ? KelvaneSettings::mainInstance() : nullptr;
+    QObject* scene = document ? EditorQueries::current().canvas() : nullptr;
+    const bool instance = scene && EditorQueries::current().hasMainInstance();
     int t = 0;
     while (t < timelines.size()) {
         Timeline* line = timelines.at(t);

@@ -14,14 +14,14 @@
 #include "model/object.h"
 #include "model/timelinekey.h"
 
-void Timeline::createUndoFromKey(TimelineKey key, KelvaneCanvasScene* scene, bool refresh, bool appendFlag,
+void Timeline::createUndoFromKey(TimelineKey key, const QObject* canvas, bool refresh, bool appendFlag,
                                  bool noMainlineKey)
 {
     KelxData* document = model();
     Animation* animation = parentAnimation();
     const int time = key.time(true);
     // A key without a time has no place on the timeline.
-    if (!scene || !document || !animation || time == TimelineKey::NO_TIME)
+    if (!canvas || !document || !animation || time == TimelineKey::NO_TIME)
         return;
     const bool unlinkedLine = isSound() || isEvent();
     auto mainlineKeyAt = [&]() {

@@ -1,6 +1,6 @@
 #include "document/commands/payloads/mainkeytweeninfochangecommand.h"
 
-#include "model/editorhooks.h"
+#include "document/kelxdata.h"
 #include "model/kelvanesettings.h"
 #include "model/mainlinekey.h"
 
@@ -19,5 +19,6 @@ void MainKeyTweenInfoChangeCommand::apply(MainlineKey& key, const TweenInfo& cur
 
 void MainKeyTweenInfoChangeCommand::findAndRefresh()
 {
-    EditorHooks::current().refreshScene(true, false, false, false);
+    if (KelxData* document = nodeAddress->document())
+        emit document->sceneChanged(true, false, false, false);
 }

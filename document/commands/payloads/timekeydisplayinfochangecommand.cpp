@@ -1,6 +1,6 @@
 #include "document/commands/payloads/timekeydisplayinfochangecommand.h"
 
-#include "model/editorhooks.h"
+#include "document/kelxdata.h"
 #include "model/kelvanesettings.h"
 #include "model/timelinekey.h"
 
@@ -21,5 +21,8 @@ void TimeKeyDisplayInfoChangeCommand::apply(TimelineKey& key, const DisplayInfo&
 
 void TimeKeyDisplayInfoChangeCommand::findAndRefresh()
 {
-    EditorHooks::current().refreshTimelineItem(nodeAddress->timeline());
+    KelxData* document = nodeAddress->document();
+    Timeline* timeline = nodeAddress->timeline();
+    if (document && timeline)
+        emit document->timelineItemChanged(timeline);
 }

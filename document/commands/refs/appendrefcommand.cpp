@@ -2,12 +2,11 @@
 
 #include "document/kelxdata.h"
 #include "model/boneref.h"
-#include "model/editorhooks.h"
 #include "model/kelvanesettings.h"
 #include "model/mainlinekey.h"
 #include "model/zorderref.h"
 
-AppendRefCommand::AppendRefCommand(MainlineKey& key, KelvaneCanvasScene*, ObjectRef* reference, int)
+AppendRefCommand::AppendRefCommand(MainlineKey& key, const QObject*, ObjectRef* reference, int)
     : document(key.model()), keyAddress(key.address())
 {
     if (!reference)
@@ -26,11 +25,6 @@ AppendRefCommand::~AppendRefCommand()
         delete reference;
 }
 
-KelvaneCanvasScene* AppendRefCommand::scene() const
-{
-    return KelvaneSettings::mainScene;
-}
-
 ObjectRef* AppendRefCommand::trackedRef() const
 {
     KelvaneModelItem* node = ref.isEmpty() ? nullptr : ref->cachedNode();
@@ -39,7 +33,8 @@ ObjectRef* AppendRefCommand::trackedRef() const
 
 void AppendRefCommand::refreshScene()
 {
-    EditorHooks::current().refreshScene(true, false, false, false);
+    if (document)
+        emit document->sceneChanged(true, false, false, false);
 }
 
 void AppendRefCommand::redo()

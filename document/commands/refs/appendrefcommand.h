@@ -6,7 +6,7 @@
 
 #include "model/address.h"
 
-class KelvaneCanvasScene;
+class QObject;
 class KelxData;
 class MainlineKey;
 class ObjectRef;
@@ -17,12 +17,11 @@ class ObjectRef;
 class AppendRefCommand : public QUndoCommand
 {
 public:
-    AppendRefCommand(MainlineKey& key, KelvaneCanvasScene*, ObjectRef* ref, int);
+    AppendRefCommand(MainlineKey& key, const QObject*, ObjectRef* ref, int);
     ~AppendRefCommand() override;
 
     void undo() override;
     void redo() override;
-    KelvaneCanvasScene* scene() const;
 
 private:
     ObjectRef* trackedRef() const;

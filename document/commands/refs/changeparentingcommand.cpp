@@ -2,20 +2,19 @@
 
 #include "document/kelxdata.h"
 #include "model/animation.h"
-#include "model/editorhooks.h"
 #include "model/kelvanesettings.h"
 #include "model/mainlinekey.h"
 #include "model/objectref.h"
 #include "model/timeline.h"
 #include "model/timelinekey.h"
 
-ChangeParentingCommand::ChangeParentingCommand(MainlineKey& key, KelvaneCanvasScene* scene, ObjectRef* ref,
+ChangeParentingCommand::ChangeParentingCommand(MainlineKey& key, const QObject* canvas, ObjectRef* ref,
                                                DisplayInfo oldParentTransform, bool keepPlace)
-    : ChangeParentingCommand(key, scene, ref, nullptr, oldParentTransform, DisplayInfo(), keepPlace)
+    : ChangeParentingCommand(key, canvas, ref, nullptr, oldParentTransform, DisplayInfo(), keepPlace)
 {
 }
 
-ChangeParentingCommand::ChangeParentingCommand(MainlineKey& key, KelvaneCanvasScene*, ObjectRef* ref,
+ChangeParentingCommand::ChangeParentingCommand(MainlineKey& key, const QObject*, ObjectRef* ref,
                                                ObjectRef* newParent, DisplayInfo oldParentTransform,
                                                DisplayInfo newParentTransform, bool keepPlace)
     : document(key.model()), keyAddress(key.address()), oldParentTransform(oldParentTransform),
@@ -30,11 +29,6 @@ ChangeParentingCommand::ChangeParentingCommand(MainlineKey& key, KelvaneCanvasSc
         newParentId = newParent->objectId();
 }
 
-KelvaneCanvasScene* ChangeParentingCommand::scene() const
-{
-    return KelvaneSettings::mainScene;
-}
-
 ObjectRef* ChangeParentingCommand::findRef(MainlineKey* key) const
 {
     return key ? key->refFromId(refObjectId, refSegmentIndex) : nullptr;
@@ -42,7 +36,8 @@ ObjectRef* ChangeParentingCommand::findRef(MainlineKey* key) const
 
 void ChangeParentingCommand::refreshScene()
 {
-    EditorHooks::current().refreshScene(false, false, false, false);
+    if (document)
+        emit document->sceneChanged(false, false, false, false);
 }
 
 void ChangeParentingCommand::zeroMeshAngle(ObjectRef* ref)

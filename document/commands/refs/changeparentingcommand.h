@@ -7,7 +7,7 @@
 #include "model/address.h"
 #include "model/displayinfo.h"
 
-class KelvaneCanvasScene;
+class QObject;
 class KelxData;
 class MainlineKey;
 class ObjectRef;
@@ -19,14 +19,13 @@ class ObjectRef;
 class ChangeParentingCommand : public QUndoCommand
 {
 public:
-    ChangeParentingCommand(MainlineKey& key, KelvaneCanvasScene*, ObjectRef* ref, DisplayInfo oldParentTransform,
+    ChangeParentingCommand(MainlineKey& key, const QObject*, ObjectRef* ref, DisplayInfo oldParentTransform,
                            bool keepPlace);
-    ChangeParentingCommand(MainlineKey& key, KelvaneCanvasScene*, ObjectRef* ref, ObjectRef* newParent,
+    ChangeParentingCommand(MainlineKey& key, const QObject*, ObjectRef* ref, ObjectRef* newParent,
                            DisplayInfo oldParentTransform, DisplayInfo newParentTransform, bool keepPlace);
 
     void undo() override;
     void redo() override;
-    KelvaneCanvasScene* scene() const;
 
 private:
     ObjectRef* findRef(MainlineKey* key) const;

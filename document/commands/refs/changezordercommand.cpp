@@ -18,11 +18,6 @@ ChangeZOrderCommand::ChangeZOrderCommand(MainlineKey& key, int from, int to)
     }
 }
 
-KelvaneCanvasScene* ChangeZOrderCommand::scene() const
-{
-    return KelvaneSettings::mainScene;
-}
-
 MainlineKey* ChangeZOrderCommand::key() const
 {
     if (!document || entityRow < 0 || animationRow < 0 || keyRow < 0)

@@ -4,7 +4,6 @@
 #include <QPointer>
 #include <QUndoCommand>
 
-class KelvaneCanvasScene;
 class KelxData;
 class MainlineKey;
 
@@ -17,7 +16,6 @@ public:
 
     void undo() override;
     void redo() override;
-    KelvaneCanvasScene* scene() const;
     void findAndRefresh() {}
 
 private:

@@ -1,6 +1,6 @@
 #include "document/commands/refs/deleterefcommand.h"
 
-#include "model/editorhooks.h"
+#include "document/kelxdata.h"
 #include "model/kelvanesettings.h"
 #include "model/mainlinekey.h"
 
@@ -65,6 +65,9 @@ void DeleteRefCommand::undo()
 void DeleteRefCommand::refreshScene()
 {
     // Setting the animation again rebuilds the items from the references now in the keys.
-    EditorHooks::current().resetMainInstanceAnimation();
-    EditorHooks::current().refreshScene(true, false, false, false);
+    KelxData* document = refAddress.isEmpty() ? nullptr : refAddress->document();
+    if (!document)
+        return;
+    emit document->instanceStructureChanged();
+    emit document->sceneChanged(true, false, false, false);
 }

@@ -2,6 +2,7 @@
 #include "model/objectref.h"
 
 #include "document/kelxdata.h"
+#include "model/editorqueries.h"
 #include "model/mainlinekey.h"
 #include "model/timeline.h"
 #include "model/timelinekey.h"
@@ -40,7 +41,7 @@ void ObjectRef::createUndo(int time)
     // The key keeps its mesh: an empty one would wipe a skin's mesh at this key.
     TimelineKey rekeyed(exactKey->fileInfo(), info, exactKey->tweenInfo(), time, exactKey->entityInfo(),
                         ValKey_DEPRECATED(), exactKey->skinInfo());
-    own->createUndoFromKey(rekeyed, document->scene(), false, false, false);
+    own->createUndoFromKey(rekeyed, EditorQueries::current().canvas(), false, false, false);
 }
 
 void ObjectRef::createUndosForSelfAndDescendants()

@@ -2,14 +2,13 @@
 
 #include "document/kelxdata.h"
 #include "model/animation.h"
-#include "model/editorhooks.h"
 #include "model/entity.h"
 #include "model/kelvanesettings.h"
 #include "model/object.h"
 #include "model/timeline.h"
 
 AppendObjectAsTimelineCommand::AppendObjectAsTimelineCommand(Animation* animation, Object* object,
-                                                             KelvaneCanvasScene*)
+                                                             const QObject*)
 {
     if (animation) {
         document = animation->model();
@@ -32,8 +31,8 @@ void AppendObjectAsTimelineCommand::redo()
     if (!animation || !object)
         return;
     added = animation->appendObjectAsTimeline(object) != nullptr;
-    if (added)
-        EditorHooks::current().addLastTimelineItem(animation);
+    if (added && document)
+        emit document->timelineAppended(animation);
 }
 
 void AppendObjectAsTimelineCommand::undo()
@@ -41,6 +40,7 @@ void AppendObjectAsTimelineCommand::undo()
     Animation* animation = animationAddress.isEmpty() ? nullptr : animationAddress->animation();
     if (!animation || !added)
         return;
-    EditorHooks::current().deleteTimelineWithItem(animation, animation->timelineFromObjectId(objectId));
+    if (document)
+        document->deleteTimelineWithItem(animation, animation->timelineFromObjectId(objectId));
     added = false;
 }

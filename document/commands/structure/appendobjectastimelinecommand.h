@@ -7,7 +7,7 @@
 #include "model/address.h"
 
 class Animation;
-class KelvaneCanvasScene;
+class QObject;
 class KelxData;
 class Object;
 
@@ -16,7 +16,7 @@ class Object;
 class AppendObjectAsTimelineCommand : public QUndoCommand
 {
 public:
-    AppendObjectAsTimelineCommand(Animation* animation, Object* object, KelvaneCanvasScene*);
+    AppendObjectAsTimelineCommand(Animation* animation, Object* object, const QObject*);
 
     void undo() override;
     void redo() override;

@@ -1,7 +1,7 @@
 #include "document/commands/structure/deletetimelinecommand.h"
 
 #include "model/animation.h"
-#include "model/editorhooks.h"
+#include "document/kelxdata.h"
 #include "model/kelvanesettings.h"
 #include "model/mainlinekey.h"
 #include "model/objectref.h"
@@ -74,7 +74,10 @@ void DeleteTimelineCommand::refreshTimelineCommand()
 {
     // The items follow their timelines' new rows; setting the animation again drops the
     // item of a timeline that went and makes one for a timeline that came back.
-    EditorHooks::current().reindexTimelineItems();
-    EditorHooks::current().resetMainInstanceAnimation();
-    EditorHooks::current().refreshScene(true, false, false, false);
+    KelxData* document = animationAddress.isEmpty() ? nullptr : animationAddress->document();
+    if (!document)
+        return;
+    emit document->timelinesReindexed();
+    emit document->instanceStructureChanged();
+    emit document->sceneChanged(true, false, false, false);
 }

@@ -3,10 +3,13 @@
 
 #include <QUndoStack>
 
+#include <optional>
+
 #include "charmaps/charactermap.h"
 #include "document/commands/charmaps/editcharmapcommand.h"
 #include "document/commands/payloads/timekeydisplayinfochangecommand.h"
 #include "document/commands/payloads/timekeyfileinfochangecommand.h"
+#include "document/commands/undomacroguard.h"
 #include "document/file.h"
 #include "model/entity.h"
 #include "model/timelinekey.h"
@@ -14,13 +17,11 @@
 void KelxData::replaceFileReferences(Address oldFile, Address newFile, bool undoable)
 {
     const bool withUndo = undoable && undo;
-    // All the commands go into one macro, opened with the first of them.
-    bool macroOpen = false;
+    // All the commands go into one step, opened with the first of them.
+    std::optional<UndoMacroGuard> step;
     auto push = [&](QUndoCommand* command) {
-        if (!macroOpen) {
-            undo->beginMacro(tr("file references replaced"));
-            macroOpen = true;
-        }
+        if (!step)
+            step.emplace(undo, tr("file references replaced"));
         undo->push(command);
     };
 
@@ -74,6 +75,4 @@ void KelxData::replaceFileReferences(Address oldFile, Address newFile, bool undo
                 push(new TimeKeyFileInfoChangeCommand(*key, FileInfo(replacement)));
         });
     }
-    if (macroOpen)
-        undo->endMacro();
 }

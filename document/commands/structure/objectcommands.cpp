@@ -1,5 +1,4 @@
 // Object: the members that build and push undo commands.
-#include "model/editorhooks.h"
 #include "model/object.h"
 
 #include <QUndoStack>
@@ -7,6 +6,7 @@
 #include <cmath>
 
 #include "document/commands/structure/editobjectcommand.h"
+#include "document/commands/undomacroguard.h"
 #include "document/kelxdata.h"
 #include "model/animation.h"
 #include "model/entity.h"
@@ -29,15 +29,12 @@ void Object::setDefaultState(const TimelineKey& key, bool overwrite, bool undoab
     modified.defaults = key;
     modified.defaultsSet = true;
     const QPointF factor = resizeFactor(defaults.displayInfo(), key.displayInfo());
-    QUndoStack* stack = document->undoStack();
-    if (stack)
-        stack->beginMacro(objectName + " default state set");
+    UndoMacroGuard guard(document->undoStack(), objectName + " default state set");
     document->pushUndo(new EditObjectCommand(this, modified, QString()));
     resizeInAnimations(factor);
-    if (stack)
-        stack->endMacro();
+    guard.close();
 
-    EditorHooks::current().refreshObjectForm();
+    emit document->objectPropertiesChanged();
 }
 
 void Object::resizeInAnimations(QPointF factor)

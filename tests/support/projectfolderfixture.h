@@ -11,6 +11,7 @@
 #include <QVector>
 
 #include "app/kelvanewindow.h"
+#include "canvas/editorcontext.h"
 #include "document/json.h"
 #include "document/kelxdata.h"
 #include "model/kelvanesettings.h"
@@ -23,7 +24,7 @@ class ProjectFolderFixture
 public:
     ProjectFolderFixture() : document(&undoStack, QStringLiteral("r10"), &window)
     {
-        KelvaneSettings::mainWindow = &window;
+        EditorContext::mainWindow = &window;
         KelvaneWindow::kelx = &document;
         document.setFilePath(dir.path());
         resetMissingImages();
@@ -32,7 +33,7 @@ public:
     ~ProjectFolderFixture()
     {
         document.clear();
-        KelvaneSettings::mainWindow = nullptr;
+        EditorContext::mainWindow = nullptr;
         KelvaneWindow::kelx = nullptr;
         resetMissingImages();
     }

@@ -1,5 +1,6 @@
-#include "packing/ui/canvasposesampler.h"
+#include "canvas/canvasposesampler.h"
 
+#include "canvas/editorcontext.h"
 #include "canvas/entityinstance.h"
 #include "canvas/objectgraphicsproxy.h"
 #include "model/displayinfo.h"
@@ -7,24 +8,24 @@
 
 bool CanvasPoseSampler::hasInstance()
 {
-    return KelvaneSettings::mainInstance() != nullptr;
+    return EditorContext::mainInstance() != nullptr;
 }
 
 Animation* CanvasPoseSampler::currentAnimation()
 {
-    EntityInstance* instance = KelvaneSettings::mainInstance();
+    EntityInstance* instance = EditorContext::mainInstance();
     return instance ? instance->currentAnimationIndex() : nullptr;
 }
 
 void CanvasPoseSampler::setCurrentAnimation(Animation* animation)
 {
-    if (EntityInstance* instance = KelvaneSettings::mainInstance())
+    if (EntityInstance* instance = EditorContext::mainInstance())
         instance->setCurrentAnimation(animation, KelvaneSettings::updateStamp());
 }
 
 void CanvasPoseSampler::pose(int time)
 {
-    EntityInstance* instance = KelvaneSettings::mainInstance();
+    EntityInstance* instance = EditorContext::mainInstance();
     if (!instance)
         return;
     const KelvaneSettings::SoundMuter muted;
@@ -34,13 +35,13 @@ void CanvasPoseSampler::pose(int time)
 
 int CanvasPoseSampler::currentTime()
 {
-    EntityInstance* instance = KelvaneSettings::mainInstance();
+    EntityInstance* instance = EditorContext::mainInstance();
     return instance ? instance->currentTime(false) : 0;
 }
 
 bool CanvasPoseSampler::objectInfo(int objectId, DisplayInfo* info)
 {
-    EntityInstance* instance = KelvaneSettings::mainInstance();
+    EntityInstance* instance = EditorContext::mainInstance();
     ObjectGraphicsProxy* item = instance ? instance->proxyFromObjectId(objectId) : nullptr;
     if (!item)
         return false;

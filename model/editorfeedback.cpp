@@ -1,0 +1,5 @@
+#include "model/editorfeedback.h"
+
+template class Installable<EditorFeedback>;
+
+EditorFeedback::~EditorFeedback() = default;

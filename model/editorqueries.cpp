@@ -1,0 +1,5 @@
+#include "model/editorqueries.h"
+
+template class Installable<EditorQueries>;
+
+EditorQueries::~EditorQueries() = default;
