@@ -9,9 +9,6 @@
 #include <QHelpSearchEngine>
 #include <QHelpSearchQueryWidget>
 #include <QHelpSearchResultWidget>
-#include <QSplitter>
-#include <QTabWidget>
-#include <QVBoxLayout>
 #include <QWebFrame>
 #include <QWebPage>
 #include <QWebView>
@@ -33,32 +30,8 @@ QUrl HelpWidget::pageUrl(const QUrl& link, const QString& folder)
 
 HelpWidget::HelpWidget(QWidget* parent) : QDockWidget(parent)
 {
-    if (objectName().isEmpty())
-        setObjectName(QStringLiteral("HelpWidget"));
-    resize(1124, 810);
-    dockWidgetContents = new QWidget;
-    dockWidgetContents->setObjectName(QStringLiteral("dockWidgetContents"));
-    verticalLayout = new QVBoxLayout(dockWidgetContents);
-    verticalLayout->setObjectName(QStringLiteral("verticalLayout"));
-    splitter = new QSplitter(Qt::Horizontal, dockWidgetContents);
-    splitter->setObjectName(QStringLiteral("splitter"));
-    tabWidget = new QTabWidget(splitter);
-    tabWidget->setObjectName(QStringLiteral("tabWidget"));
-    contentsTab = new QWidget;
-    contentsTab->setObjectName(QStringLiteral("contentsTab"));
-    searchTab = new QWidget;
-    searchTab->setObjectName(QStringLiteral("searchTab"));
-    tabWidget->addTab(contentsTab, tr("Contents"));
-    tabWidget->addTab(searchTab, tr("Search"));
-    textBrowser = new QWebView(splitter);
-    textBrowser->setObjectName(QStringLiteral("textBrowser"));
+    setupUi(this);
     textBrowser->setUrl(QUrl(QStringLiteral("about:blank")));
-    splitter->addWidget(tabWidget);
-    splitter->addWidget(textBrowser);
-    verticalLayout->addWidget(splitter);
-    setWidget(dockWidgetContents);
-    setWindowTitle(tr("Help"));
-    tabWidget->setCurrentIndex(0);
 
     const QString path = helpFolder() + QStringLiteral("/KelvaneHelp.qhc");
     if (!QFileInfo::exists(path)) {
@@ -71,7 +44,6 @@ HelpWidget::HelpWidget(QWidget* parent) : QDockWidget(parent)
         connect(helpEngine, &QHelpEngineCore::setupFinished, this, &HelpWidget::setupContentWidget);
         // The library fills the contents after its set-up, away from the GUI thread.
         connect(contentModel, &QHelpContentModel::contentsCreated, this, &HelpWidget::prepareTree);
-        QVBoxLayout* contentsLayout = new QVBoxLayout(contentsTab);
         contentsLayout->addWidget(contentWidget);
         helpEngine->setupData();
         queryWidget = searchEngine->queryWidget();
@@ -79,7 +51,6 @@ HelpWidget::HelpWidget(QWidget* parent) : QDockWidget(parent)
         connect(contentWidget, &QHelpContentWidget::linkActivated, this, &HelpWidget::convertUrlAndDisplay);
         connect(resultWidget, &QHelpSearchResultWidget::requestShowLink, this, &HelpWidget::convertUrlAndDisplay);
         connect(queryWidget, &QHelpSearchQueryWidget::search, this, &HelpWidget::performSearch);
-        QVBoxLayout* searchLayout = new QVBoxLayout(searchTab);
         searchLayout->addWidget(queryWidget);
         searchLayout->addWidget(resultWidget);
         tabWidget->setCurrentIndex(0);

@@ -5,21 +5,19 @@
 #include <QTimer>
 #include <QUrl>
 
+#include "ui_helpwidget.h"
+
 class QHelpContentModel;
 class QHelpContentWidget;
 class QHelpEngine;
 class QHelpSearchEngine;
 class QHelpSearchQueryWidget;
 class QHelpSearchResultWidget;
-class QSplitter;
-class QTabWidget;
-class QVBoxLayout;
-class QWebView;
 
 // The "Help" dock: the manual's contents and search on the left, the page on
 // the right. The help collection beside the program supplies the contents and
 // the search; the pages themselves are the HTML files of its "docs" folder.
-class HelpWidget : public QDockWidget
+class HelpWidget : public QDockWidget, public Ui::HelpWidget
 {
     Q_OBJECT
 public:
@@ -32,14 +30,6 @@ public:
     // The page file in folder's "docs" that a help link names: only its file
     // name counts, with every "%2520" read as a space.
     static QUrl pageUrl(const QUrl& link, const QString& folder);
-
-    QWidget* dockWidgetContents;
-    QVBoxLayout* verticalLayout;
-    QSplitter* splitter;
-    QTabWidget* tabWidget;
-    QWidget* contentsTab;
-    QWidget* searchTab;
-    QWebView* textBrowser;
 
     // Null while no collection was found; all but the engine belong to it.
     QHelpEngine* helpEngine = nullptr;

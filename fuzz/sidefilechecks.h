@@ -30,6 +30,7 @@
 #include "model/kelvanesettings.h"
 #include "packing/jsonspritesheet.h"
 #include "packing/spritesheetcollection.h"
+#include "tests/support/indexedimage.h"
 
 namespace SideFileChecks {
 
@@ -72,18 +73,6 @@ inline bool writeBytes(const QString& path, const QByteArray& bytes)
     QDir().mkpath(QFileInfo(path).path());
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-// An 8-bit palette image whose pixel (x, y) has index (x + y) % table size.
-inline QImage indexedImage(const QVector<QRgb>& table, int width, int height)
-{
-    QImage image(width, height, QImage::Format_Indexed8);
-    image.setColorTable(table);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x)
-            image.setPixel(x, y, uint((x + y) % table.size()));
-    }
-    return image;
 }
 
 // Stack files

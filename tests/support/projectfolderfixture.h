@@ -15,6 +15,7 @@
 #include "document/json.h"
 #include "document/kelxdata.h"
 #include "model/kelvanesettings.h"
+#include "support/indexedimage.h"
 
 // A project folder on disk in a temporary directory, opened in a main
 // document (installed for the fixture's lifetime) so that images load by
@@ -76,13 +77,7 @@ public:
     // An 8-bit palette image whose pixel (x, y) has index (x + y) % table size.
     static QImage indexed(const QVector<QRgb>& table, int width = 4, int height = 4)
     {
-        QImage image(width, height, QImage::Format_Indexed8);
-        image.setColorTable(table);
-        for (int y = 0; y < height; ++y) {
-            for (int x = 0; x < width; ++x)
-                image.setPixel(x, y, uint((x + y) % table.size()));
-        }
-        return image;
+        return indexedImage(table, width, height);
     }
 
     // The upright colour of pixel (x, y) of the rotated atlas frame.
