@@ -675,10 +675,10 @@ ObjectGraphicsProxy* EntityInstance::proxyFromObjectId(int objectId) const
     // Posing asks for every object on every frame: the row an id was last
     // found at is tried first, and checked, before the list is searched.
     auto hinted = [this, objectId]() -> ObjectGraphicsProxy* {
-        const auto hint = proxyRowHints.constFind(objectId);
-        if (hint == proxyRowHints.constEnd() || *hint >= proxies.size())
+        const int hint = proxyRowHints.rowOf(objectId);
+        if (hint < 0 || hint >= proxies.size())
             return nullptr;
-        ObjectGraphicsProxy* item = proxies.at(*hint);
+        ObjectGraphicsProxy* item = proxies.at(hint);
         return item && item->objectId == objectId ? item : nullptr;
     };
     if (ObjectGraphicsProxy* item = hinted())
@@ -691,11 +691,11 @@ ObjectGraphicsProxy* EntityInstance::proxyFromObjectId(int objectId) const
             ObjectGraphicsProxy* item = proxies.at(row);
             if (!item)
                 continue;
-            const auto hint = proxyRowHints.constFind(item->objectId);
-            const bool valid = hint != proxyRowHints.constEnd() && *hint < row && proxies.at(*hint)
-                               && proxies.at(*hint)->objectId == item->objectId;
+            const int hint = proxyRowHints.rowOf(item->objectId);
+            const bool valid = hint >= 0 && hint < row && proxies.at(hint)
+                               && proxies.at(hint)->objectId == item->objectId;
             if (!valid)
-                proxyRowHints.insert(item->objectId, row);
+                proxyRowHints.file(item->objectId, row);
         }
         hintedRows = proxies.size();
         if (ObjectGraphicsProxy* item = hinted())
@@ -704,7 +704,7 @@ ObjectGraphicsProxy* EntityInstance::proxyFromObjectId(int objectId) const
     for (int row = 0; row < proxies.size(); ++row) {
         ObjectGraphicsProxy* item = proxies.at(row);
         if (item && item->objectId == objectId) {
-            proxyRowHints.insert(objectId, row);
+            proxyRowHints.file(objectId, row);
             return item;
         }
     }

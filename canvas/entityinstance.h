@@ -7,6 +7,7 @@
 #include <QVector>
 
 #include "canvas/instancerefresher.h"
+#include "canvas/objectrowindex.h"
 #include "model/address.h"
 #include "model/displayinfo.h"
 #include "model/kelvanemodelitem.h"
@@ -173,7 +174,7 @@ private:
     QVector<unsigned int> proxyIds;
     QVector<ObjectGraphicsProxy*> proxies;
     // Object id -> the row of proxies it was last found at; checked before use.
-    mutable QHash<int, int> proxyRowHints;
+    mutable ObjectRowIndex proxyRowHints;
     // Rows below this were filed in the hints; later rows are filed on a miss.
     mutable int hintedRows = 0;
     QVector<OnionSkinEntityInstance*> onionSkins;

@@ -119,6 +119,7 @@ void ObjectGraphicsProxy::setToTimeline(Timeline* shown, EntityInstance* instanc
     }
     objectId = shown->objectId();
     savedLine = shown->address();
+    extentKindGeneration = 0;
     applyObjectType(false);
     if (Object* found = object()) {
         hidden = found->isHidden();
@@ -997,17 +998,33 @@ QPixmap ObjectGraphicsProxy::missingImagePixmap()
 
 // Painting and hit shapes
 
+bool ObjectGraphicsProxy::mayTakeExtentFromDefaults() const
+{
+    // An object's kind changes only with the entities' list of objects, which counts its changes.
+    const quint64 generation = Animation::timelineRowsGeneration();
+    if (extentKindGeneration != generation || extentKindFor != objectId) {
+        const Object* found = posedObject();
+        extentFromDefaults = !found || found->isBone() || found->isBox();
+        extentKindGeneration = generation;
+        extentKindFor = objectId;
+    }
+    return extentFromDefaults;
+}
+
 QRectF ObjectGraphicsProxy::boundingRect() const
 {
     // Asked on every paint, hit test and move: the object is looked up once, its defaults not copied.
     if (!currentSkin.segments.isEmpty() && isSkinFragment())
         return shape().boundingRect();
-    // A pose asks twice per item as it moves it: the object its instance found serves then.
-    const Object* found = posedObject();
-    if (found && (found->isBone() || found->isBox()) && found->defaultStateSet()) {
-        const DisplayInfo& defaults = found->defaultState().displayInfo();
-        return QRectF(-currentInfo.pivotX(true) * defaults.width(), -currentInfo.pivotY(true) * defaults.height(),
-                      defaults.width(), defaults.height());
+    // A pose asks twice per item as it moves it, and the scene again after: the object its
+    // instance found serves then, and only a bone or a box needs its object at all.
+    if (mayTakeExtentFromDefaults()) {
+        const Object* found = posedObject();
+        if (found && (found->isBone() || found->isBox()) && found->defaultStateSet()) {
+            const DisplayInfo& defaults = found->defaultState().displayInfo();
+            return QRectF(-currentInfo.pivotX(true) * defaults.width(),
+                          -currentInfo.pivotY(true) * defaults.height(), defaults.width(), defaults.height());
+        }
     }
     if (!placeholderExtent.isEmpty())
         return QRectF(offset(), QSizeF(placeholderExtent));

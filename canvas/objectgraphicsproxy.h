@@ -262,6 +262,12 @@ private:
     const Object* posedObject() const;
     // The file whose folder was last recorded for fetching.
     File* fetchedFile = nullptr;
+    // Whether the extent may come from the object's default state (a bone's or a box's), as of
+    // the objects' generation (0: not known) and for the object id it was found for.
+    bool mayTakeExtentFromDefaults() const;
+    mutable quint64 extentKindGeneration = 0;
+    mutable int extentKindFor = -1;
+    mutable bool extentFromDefaults = true;
     // The child items, without a list allocated on every frame.
     using ChildList = QVarLengthArray<ObjectGraphicsProxy*, 16>;
     void collectChildren(MainlineKey* key, ChildList& children) const;

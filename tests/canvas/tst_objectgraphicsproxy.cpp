@@ -349,6 +349,31 @@ private slots:
         QCOMPARE(canvas.scene.items(item->mapToScene(at)).contains(item), inside);
     }
 
+    // The extent follows the object's kind when the kind changes between poses: a sprite's
+    // is its picture's, a box's its default size, with no pose in between.
+    void extentFollowsAChangedKind()
+    {
+        Canvas canvas;
+        ModelFixture& f = canvas.fixture;
+        Object* object = f.addObject("object", SpriteObjectType);
+        object->defaultState().displayInfo().setWidth(30);
+        object->defaultState().displayInfo().setHeight(60);
+        object->setDefaultStateSet(true);
+        f.addRef(f.addMainlineKey(0), object);
+        canvas.key(object, 0, transform(100, 100), canvas.image("tone.png", twoTone()));
+        canvas.addInstance();
+        canvas.poseAt(0);
+        ObjectGraphicsProxy* item = canvas.item(object);
+        // The picture's 40 x 20 pixels, with the half-pixel margin Qt gives a smoothed pixmap.
+        const QRectF picture = item->boundingRect();
+        QCOMPARE(picture, QRectF(-20, -10, 40, 20).adjusted(-0.5, -0.5, 0.5, 0.5));
+
+        object->setObjectType(BoxObjectType);
+        QCOMPARE(item->boundingRect(), QRectF(-15, -30, 30, 60));
+        object->setObjectType(SpriteObjectType);
+        QCOMPARE(item->boundingRect(), picture);
+    }
+
     // A bone that lost its timeline resets the scene later, never inside the paint.
     void linesToChildrenDeferTheReset()
     {
