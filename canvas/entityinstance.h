@@ -3,7 +3,6 @@
 
 #include <QColor>
 #include <QTime>
-#include <QHash>
 #include <QVector>
 
 #include "canvas/instancerefresher.h"
