@@ -6,6 +6,7 @@
 #include <QSet>
 
 #include <cmath>
+#include <memory>
 
 #include "canvas/canvasitems.h"
 #include "canvas/editorcontext.h"
@@ -332,6 +333,15 @@ void EntityInstance::setCurrentAnimation(Animation* newAnimation, QTime stamp)
         if (Entity* owner = shown->parentEntity())
             entityAddress = owner->address();
         const bool qualifies = playsSubEntity() && shown->qualifiesForBoneAngleSetup();
+        // The new items are made one after another, in row order, before any is bound: every
+        // pose walks them all, and made in the binding loop each would lie apart from the next,
+        // past what binding it allocates.
+        QVector<ObjectGraphicsProxy*> made(canvas ? shown->timelineCount() : 0, nullptr);
+        for (int i = 0; i < made.size(); ++i) {
+            Timeline* line = shown->timeline(i);
+            if (line && !proxyFromObjectId(line->objectId()))
+                made[i] = new ObjectGraphicsProxy(0, this, nullptr, -1);
+        }
         for (int i = 0; canvas && i < shown->timelineCount(); ++i) {
             Timeline* line = shown->timeline(i);
             if (!line)
@@ -341,7 +351,7 @@ void EntityInstance::setCurrentAnimation(Animation* newAnimation, QTime stamp)
                 item->setToTimeline(line, nullptr);
                 claimedIds.insert(item->uniqueId());
             } else {
-                item = addTimelineSprite(line, -1);
+                item = addTimelineSprite(line, -1, std::exchange(made[i], nullptr));
                 if (!item)
                     continue;
             }
@@ -356,6 +366,8 @@ void EntityInstance::setCurrentAnimation(Animation* newAnimation, QTime stamp)
                     item->setFlag(QGraphicsItem::ItemIsSelectable, false);
             }
         }
+        // Items made for rows that found one of their own on the way.
+        qDeleteAll(made);
     }
     for (unsigned int id : shownIds) {
         if (claimedIds.contains(id))
@@ -626,15 +638,23 @@ void EntityInstance::refreshIkAnchors()
 
 // Items
 
-ObjectGraphicsProxy* EntityInstance::addTimelineSprite(Timeline* timeline, int z)
+ObjectGraphicsProxy* EntityInstance::addTimelineSprite(Timeline* timeline, int z, ObjectGraphicsProxy* made)
 {
     KelvaneCanvasScene* canvas = scene();
+    // A made item this call does not bind is deleted on the way out.
+    std::unique_ptr<ObjectGraphicsProxy> spare(made);
     if (!timeline || !canvas)
         return nullptr;
     if (ObjectGraphicsProxy* existing = timelineProxy(timeline))
         return existing;
     const unsigned int id = canvas->nextProxyId();
-    ObjectGraphicsProxy* item = new ObjectGraphicsProxy(static_cast<int>(id), this, timeline, z);
+    ObjectGraphicsProxy* item = spare.release();
+    if (item) {
+        item->idNumber = static_cast<int>(id);
+        item->setToTimeline(timeline, nullptr);
+    } else {
+        item = new ObjectGraphicsProxy(static_cast<int>(id), this, timeline, z);
+    }
     proxyIds.append(id);
     proxies.append(item);
     canvas->addItem(item);

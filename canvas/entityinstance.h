@@ -82,7 +82,8 @@ public:
     void refreshIkAnchors();
 
     // Items.
-    ObjectGraphicsProxy* addTimelineSprite(Timeline* timeline, int z);
+    // made: an unbound item of this instance to bind rather than a new one (taken over either way).
+    ObjectGraphicsProxy* addTimelineSprite(Timeline* timeline, int z, ObjectGraphicsProxy* made = nullptr);
     ObjectGraphicsProxy* timelineProxy(Timeline* timeline) const;
     ObjectGraphicsProxy* timelineProxy(ObjectRef* ref) const;
     ObjectGraphicsProxy* timelineProxy(Object* object) const;

@@ -68,6 +68,8 @@ ObjectGraphicsProxy::ObjectGraphicsProxy(QGraphicsItem* parent) : QGraphicsPixma
 
 ObjectGraphicsProxy::ObjectGraphicsProxy(int uniqueId, EntityInstance* instance, Timeline* timeline, int)
 {
+    // Every pose sets the transform: its storage is made now, beside the item.
+    setTransform(QTransform());
     idNumber = uniqueId;
     setNewParentItem(instance);
     setToTimeline(timeline, nullptr);

@@ -161,6 +161,26 @@ private slots:
         QCOMPARE(canvas.item(only)->pos(), QPointF(20, 0));
     }
 
+    // A file may give one object two timelines: the object still gets one item, and the
+    // item made for the second row is not kept.
+    void objectWithTwoTimelinesGetsOneItem()
+    {
+        SceneCanvas canvas;
+        ModelFixture& f = canvas.fixture;
+        Object* sprite = f.addObject("sprite", SpriteObjectType);
+        Object* other = f.addObject("other", SpriteObjectType);
+        MainlineKey* key = f.addMainlineKey(0);
+        f.addRef(key, sprite);
+        f.addRef(key, other);
+        f.addKey(sprite, 0, transform(10, 0));
+        f.animation->appendTimeline(new Timeline(sprite->id()), -1, true);
+        f.addKey(other, 0, transform(20, 5));
+        canvas.show(0);
+        QCOMPARE(canvas.instance->timelineProxyCount(), 2);
+        QVERIFY(canvas.item(sprite));
+        QCOMPARE(canvas.item(other)->pos(), QPointF(20, 5));
+    }
+
     void zBands()
     {
         SceneCanvas canvas;
