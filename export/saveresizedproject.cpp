@@ -424,8 +424,7 @@ void SaveResizedProject::exportPng(QRectF target, QRectF source, QString fileNam
     image.fill(Qt::transparent);
     {
         QPainter painter(&image);
-        painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform
-                               | QPainter::HighQualityAntialiasing);
+        painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
         scene->render(&painter, target, source, Qt::IgnoreAspectRatio);
     }
     QString error;
