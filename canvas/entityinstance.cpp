@@ -487,17 +487,25 @@ void EntityInstance::refresh(bool noRefreshedSignal, bool newAnimation, bool qui
     const bool subOrOnion = isOnionSkin() || playsSubEntity();
     // A blend poses each object between its pose in the other animation and this one.
     const bool blending = blendFrom && blendFrom != shown && std::isfinite(blendRatio) && blendRatio < 1.0;
+    // Every tree is posed first and its items shown after, in row order: the order the items
+    // lie in memory, and the pose's data and Qt's are each walked in one pass.
+    holdingShows = true;
+    for (int i = 0; i < proxies.size(); ++i) {
+        ObjectGraphicsProxy* item = proxies.at(i);
+        if (!item || item->parentObjectId != -1)
+            continue;
+        if (!quiet)
+            item->setVisible(true);
+        Timeline* blendLine = blending ? blendFrom->timelineFromObjectId(item->objectId) : nullptr;
+        item->refresh(&parentInfo, nullptr, newAnimation, true, proxyFlag, blendLine, blendRatio, playsSubEntity(),
+                      key);
+    }
+    holdingShows = false;
     for (int i = 0; i < proxies.size(); ++i) {
         ObjectGraphicsProxy* item = proxies.at(i);
         if (!item)
             continue;
-        if (item->parentObjectId == -1) {
-            if (!quiet)
-                item->setVisible(true);
-            Timeline* blendLine = blending ? blendFrom->timelineFromObjectId(item->objectId) : nullptr;
-            item->refresh(&parentInfo, nullptr, newAnimation, true, proxyFlag, blendLine, blendRatio, playsSubEntity(),
-                          key);
-        }
+        item->showHeldPose();
         if (!key || i >= proxies.size() || proxies.at(i) != item)
             continue;
         if (quiet && (!subOrOnion || item->isBone()))

@@ -141,6 +141,8 @@ public:
 
     bool busy = true;
     int previousTime = 0;
+    // While set, the items' shows of the running pose wait for the instance to give them.
+    bool holdingShows = false;
 
 protected:
     // Time wrapped into 0 .. length, or 0 for an animation without length.

@@ -650,7 +650,7 @@ void ObjectGraphicsProxy::finishRefresh(const DisplayInfo& info, bool fromKeys, 
         const auto [item, parentItem, source, pivot] = pending.last();
         pending.removeLast();
         if (!parentItem) {
-            item->showPose(pivot, reloadImage);
+            item->showOrHold(pivot, reloadImage);
             if (item != this)
                 item->refreshing = false;
             continue;
@@ -709,6 +709,29 @@ void ObjectGraphicsProxy::showPose(File* pivotFile, bool reloadImage)
         box->refreshChildrenLocalCoords();
     }
     checkFetchMore();
+}
+
+void ObjectGraphicsProxy::showOrHold(File* pivotFile, bool reloadImage)
+{
+    EntityInstance* owner = entityInstance();
+    if (!owner || !owner->holdingShows) {
+        showPose(pivotFile, reloadImage);
+        return;
+    }
+    // Shown once, as the last pose of it in this round left it.
+    heldPivotFile = pivotFile;
+    heldReloadImage = heldReloadImage || reloadImage;
+    showHeld = true;
+}
+
+void ObjectGraphicsProxy::showHeldPose()
+{
+    if (!showHeld)
+        return;
+    showHeld = false;
+    const bool reload = heldReloadImage;
+    heldReloadImage = false;
+    showPose(heldPivotFile, reload);
 }
 
 void ObjectGraphicsProxy::refreshToDisplayInfo(const DisplayInfo& info, bool refreshChildItems, File* pivotFile,

@@ -278,7 +278,13 @@ private:
                       DisplayInfo* oldInfo, Timeline* timelineSource = nullptr, double value = 1.0);
     void keepUninherited(const DisplayInfo& info, bool fromKeys, const DisplayInfo& oldInfo);
     void showPose(File* pivotFile, bool reloadImage);
-
+    // While the instance holds the shows of a pose, the item's show waits with what it needs,
+    // and the instance gives it in row order once every item is posed.
+    void showOrHold(File* pivotFile, bool reloadImage);
+    void showHeldPose();
+    File* heldPivotFile = nullptr;
+    bool showHeld = false;
+    bool heldReloadImage = false;
 };
 
 #endif
