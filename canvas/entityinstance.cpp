@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -490,15 +491,17 @@ void EntityInstance::refresh(bool noRefreshedSignal, bool newAnimation, bool qui
     // Every tree is posed first and its items shown after, in row order: the order the items
     // lie in memory, and the pose's data and Qt's are each walked in one pass.
     holdingShows = true;
-    for (int i = 0; i < proxies.size(); ++i) {
-        ObjectGraphicsProxy* item = proxies.at(i);
-        if (!item || item->parentObjectId != -1)
-            continue;
-        if (!quiet)
-            item->setVisible(true);
-        Timeline* blendLine = blending ? blendFrom->timelineFromObjectId(item->objectId) : nullptr;
-        item->refresh(&parentInfo, nullptr, newAnimation, true, proxyFlag, blendLine, blendRatio, playsSubEntity(),
-                      key);
+    if (blending || !poseTreesInRowOrder(parentInfo, quiet, proxyFlag, key)) {
+        for (int i = 0; i < proxies.size(); ++i) {
+            ObjectGraphicsProxy* item = proxies.at(i);
+            if (!item || item->parentObjectId != -1)
+                continue;
+            if (!quiet)
+                item->setVisible(true);
+            Timeline* blendLine = blending ? blendFrom->timelineFromObjectId(item->objectId) : nullptr;
+            item->refresh(&parentInfo, nullptr, newAnimation, true, proxyFlag, blendLine, blendRatio,
+                          playsSubEntity(), key);
+        }
     }
     holdingShows = false;
     for (int i = 0; i < proxies.size(); ++i) {
@@ -554,6 +557,70 @@ void EntityInstance::refresh(bool noRefreshedSignal, bool newAnimation, bool qui
         QCoreApplication::processEvents();
     }
     KelvaneSettings::reportRefreshEnd();
+}
+
+bool EntityInstance::poseTreesInRowOrder(DisplayInfo& parentInfo, bool quiet, bool reloadImage, MainlineKey* key)
+{
+    if (!key || key == treeOrderKey)
+        return false;
+    const unsigned int pass = ++rowPasses;
+    const bool nested = playsSubEntity();
+    // The trees pose every item its parent lists, once: so does this pass when each posed
+    // item's parent lists it and the lists name no other item.
+    int listed = 0;
+    int posedChildren = 0;
+    auto giveUp = [this, key]() {
+        treeOrderKey = key;
+        return false;
+    };
+    // Posed from the keys alone, so the transform before the pose is not asked for.
+    DisplayInfo unused;
+    for (ObjectGraphicsProxy* item : qAsConst(proxies)) {
+        if (!item)
+            continue;
+        if (item->refreshing)
+            return giveUp();
+        item->rowPass = pass;
+        item->rowPassPosed = false;
+        ObjectGraphicsProxy* parentItem = nullptr;
+        if (item->parentObjectId != -1) {
+            parentItem = proxyFromObjectId(item->parentObjectId);
+            // An item no tree reaches stays as it is, as it would under the trees.
+            if (!parentItem)
+                continue;
+            if (parentItem == item || parentItem->rowPass != pass)
+                return giveUp();
+            ObjectRef* parentRef = parentItem->posedRef();
+            if (!parentItem->rowPassPosed)
+                continue;
+            if (!parentRef)
+                return giveUp();
+            const QVector<ObjectRef::ChildId>& children = parentRef->boneChildren();
+            const int id = item->objectId;
+            if (std::none_of(children.begin(), children.end(),
+                             [id](const ObjectRef::ChildId& child) { return child.first == id; }))
+                continue;
+            ++posedChildren;
+        } else if (!quiet) {
+            item->setVisible(true);
+        }
+        item->inSubEntity = nested;
+        File* pivotFile = nullptr;
+        if (!item->poseFromKeys(parentItem ? &parentItem->currentInfo : &parentInfo, &pivotFile, true, key, &unused))
+            return giveUp();
+        item->keepUninherited(item->currentInfo, true, unused);
+        item->rowPassPosed = true;
+        item->showOrHold(pivotFile, reloadImage);
+        if (ObjectRef* own = item->posedRef()) {
+            listed += own->boneChildren().size();
+        } else {
+            ObjectGraphicsProxy::ChildList children;
+            item->collectChildren(key, children);
+            if (!children.isEmpty())
+                return giveUp();
+        }
+    }
+    return listed == posedChildren || giveUp();
 }
 
 void EntityInstance::playSoundKeys(bool quiet)

@@ -150,6 +150,10 @@ protected:
 
 private:
     void playSoundKeys(bool quiet);
+    // Poses every item in row order, each from its parent's pose, and holds the shows. False
+    // when the rows do not give each item after its parent as the trees from the roots would
+    // (the trees then pose it); items posed by then are posed again there.
+    bool poseTreesInRowOrder(DisplayInfo& parentInfo, bool quiet, bool reloadImage, MainlineKey* key);
     // Takes the item at index off both lists: they only change together.
     ObjectGraphicsProxy* takeProxyAt(int index);
 
@@ -171,6 +175,11 @@ private:
     // The pose round this instance was last posed in: a sub-entity posed by its
     // item during the round is not posed again by its owner.
     unsigned int posedRound = 0;
+    // The mainline key whose rows last failed to give every parent before its children:
+    // compared, never followed.
+    const MainlineKey* treeOrderKey = nullptr;
+    // Counts the row-order passes, so an item knows whether this pass reached it.
+    static inline unsigned int rowPasses = 0;
     AddressWrapper entityAddress;
     AddressWrapper animationAddress;
     QVector<unsigned int> proxyIds;

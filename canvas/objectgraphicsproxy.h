@@ -285,6 +285,9 @@ private:
     File* heldPivotFile = nullptr;
     bool showHeld = false;
     bool heldReloadImage = false;
+    // The row-order pass that last reached the item, and whether it posed it.
+    bool rowPassPosed = false;
+    unsigned int rowPass = 0;
 };
 
 #endif

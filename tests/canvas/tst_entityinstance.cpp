@@ -84,16 +84,29 @@ class TestEntityInstance : public QObject
     Q_OBJECT
 
 private slots:
+    // The timelines' rows, which the items follow: parents first, or a child before its parent.
+    void chainComposesWorldTransforms_data()
+    {
+        QTest::addColumn<QStringList>("rows");
+        QTest::newRow("parents first") << QStringList{"upper", "lower", "hand"};
+        QTest::newRow("children first") << QStringList{"hand", "lower", "upper"};
+        QTest::newRow("a child before its parent") << QStringList{"upper", "hand", "lower"};
+    }
+
     // Keys at 0 and 1000 with mainline keys at both: at 500 each object is interpolated, then
     // composed with its already posed parent. (With a single mainline key the items hold the
     // key's own time: its span is empty.)
     void chainComposesWorldTransforms()
     {
+        QFETCH(QStringList, rows);
         SceneCanvas canvas;
         ModelFixture& f = canvas.fixture;
         Object* upper = f.addObject("upper", BoneObjectType);
         Object* lower = f.addObject("lower", BoneObjectType);
         Object* hand = f.addObject("hand", SpriteObjectType);
+        const QHash<QString, Object*> named{{"upper", upper}, {"lower", lower}, {"hand", hand}};
+        for (const QString& name : rows)
+            f.timelineOf(named.value(name));
         MainlineKey* first = nullptr;
         for (int t : {0, 1000}) {
             MainlineKey* key = f.addMainlineKey(t);
@@ -109,6 +122,7 @@ private slots:
         f.addKey(hand, 0, transform(10, 0));
         f.addKey(hand, 1000, transform(10, 20));
         canvas.addInstance();
+        canvas.poseAt(0);
         canvas.poseAt(500);
 
         // upper (50, 0) turned 45; lower 50 along it, scale x 2; hand (10, 10) in lower's frame.
