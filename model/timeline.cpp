@@ -232,7 +232,7 @@ const Timeline::KnownKey* Timeline::knownKeys()
         known.resize(keys.size());
         for (int i = 0; i < keys.size(); ++i) {
             TimelineKey* key = keys.at(i);
-            known[i] = {key ? key->time(true) : 0, key};
+            known[i] = {key ? key->time(true) : 0, key, key && key->mainKey()};
         }
         // Reading a linked key's time may have refreshed its stored time: nothing that changes a time.
         keyTimesGeneration = TimelineKey::timesGeneration();
@@ -405,28 +405,46 @@ TimelineKey* Timeline::actualKeyFromTime(int time, bool exactOnly, bool useStore
 
 TimelineKey* Timeline::actualKeyFromTime(int time, int likelyIndex)
 {
+    // The search of actualKeyFromTime(time, false, false), on the list of keys and their
+    // times rather than the keys themselves: an unlinked key has no time there.
+    const KnownKey* listed = knownKeys();
+    const int count = known.size();
+    auto timeAt = [listed](int i) { return listed[i].linked ? listed[i].time : TimelineKey::NO_TIME; };
     // Keys are kept in time order: a key that holds the time, or that the time lies
     // after and its next key before, is the first one the search would stop at.
-    const int count = keys.size();
-    TimelineKey* key = likelyIndex >= 0 && likelyIndex < count ? keys.at(likelyIndex) : nullptr;
-    const int keyTime = key ? key->time(false) : TimelineKey::NO_TIME;
-    if (keyTime != TimelineKey::NO_TIME && keyTime <= time) {
-        TimelineKey* previous = likelyIndex > 0 ? keys.at(likelyIndex - 1) : nullptr;
-        const int previousTime = previous ? previous->time(false) : TimelineKey::NO_TIME;
-        const bool firstAtTime = likelyIndex == 0 || (previous && previousTime != TimelineKey::NO_TIME
-                                                      && previousTime < keyTime);
-        if (firstAtTime) {
-            if (keyTime == time)
-                return key;
-            if (likelyIndex == count - 1)
-                return key;
-            TimelineKey* next = keys.at(likelyIndex + 1);
-            const int nextTime = next ? next->time(false) : TimelineKey::NO_TIME;
+    TimelineKey* likely = likelyIndex >= 0 && likelyIndex < count ? listed[likelyIndex].key : nullptr;
+    const int likelyTime = likely ? timeAt(likelyIndex) : TimelineKey::NO_TIME;
+    if (likelyTime != TimelineKey::NO_TIME && likelyTime <= time) {
+        const bool previousEarlier = likelyIndex > 0 && listed[likelyIndex - 1].key
+            && timeAt(likelyIndex - 1) != TimelineKey::NO_TIME && timeAt(likelyIndex - 1) < likelyTime;
+        if (likelyIndex == 0 || previousEarlier) {
+            if (likelyTime == time || likelyIndex == count - 1)
+                return likely;
+            const int nextTime = listed[likelyIndex + 1].key ? timeAt(likelyIndex + 1) : TimelineKey::NO_TIME;
             if (nextTime != TimelineKey::NO_TIME && time < nextTime)
-                return key;
+                return likely;
         }
     }
-    return actualKeyFromTime(time, false, false);
+    TimelineKey* lastKey = nullptr;
+    for (int i = 0; i < count; ++i) {
+        TimelineKey* key = listed[i].key;
+        if (!key)
+            continue;
+        lastKey = key;
+        const int keyTime = timeAt(i);
+        if (keyTime == time)
+            return key;
+        if (i == 0 && time < keyTime) {
+            Animation* animation = parentAnimation();
+            if (!animation)
+                return nullptr;
+            return animation->isLooping() ? listed[count - 1].key : key;
+        }
+        TimelineKey* next = i < count - 1 ? listed[i + 1].key : nullptr;
+        if (keyTime < time && next && time < timeAt(i + 1))
+            return key;
+    }
+    return lastKey;
 }
 
 TimelineKey* Timeline::appendReadKey()

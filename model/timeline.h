@@ -117,6 +117,8 @@ private:
     {
         int time;
         TimelineKey* key;
+        // Linked to a mainline key: its time counts where stored times do not.
+        bool linked;
     };
     // The keys and their times in list order, as of keyTimesGeneration. Every change
     // to the list of keys changes that generation, so the list itself is not read.

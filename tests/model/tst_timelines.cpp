@@ -465,6 +465,14 @@ void TestTimelines::storedKeyInForce_data()
     QTest::newRow("before the first") << false << 50 << false << true << 0;
     QTest::newRow("before the first, looping") << true << 50 << false << true << 2;
     QTest::newRow("after the last") << false << 900 << false << true << 2;
+    // By links only an unlinked key has no time: the search passes it, and stops at it
+    // when the next linked key is later than the time.
+    QTest::newRow("by links, between the linked keys") << false << 300 << false << false << 1;
+    QTest::newRow("by links, past the unlinked key's stored time") << false << 500 << false << false << 1;
+    QTest::newRow("by links, on a linked key") << false << 700 << false << false << 2;
+    QTest::newRow("by links, before the first") << false << 50 << false << false << 0;
+    QTest::newRow("by links, before the first, looping") << true << 50 << false << false << 2;
+    QTest::newRow("by links, after the last") << false << 900 << false << false << 2;
 }
 
 void TestTimelines::storedKeyInForce()
@@ -479,6 +487,11 @@ void TestTimelines::storedKeyInForce()
     unlinkedKey(timeline, 400);
     TimelineKey* expected = found < 0 ? nullptr : timeline->key(found);
     QCOMPARE(timeline->actualKeyFromTime(time, exactOnly, useStored), expected);
+    // The pose's look-up from a likely index answers as the search does, whatever the index.
+    if (!exactOnly && !useStored) {
+        for (int likely = -1; likely <= timeline->keyCount(); ++likely)
+            QCOMPARE(timeline->actualKeyFromTime(time, likely), expected);
+    }
 }
 
 void TestTimelines::inBetweenAtTheEarlierTimeIsThatKey()
