@@ -575,7 +575,8 @@ bool EntityInstance::poseTreesInRowOrder(DisplayInfo& parentInfo, bool quiet, bo
     };
     // Posed from the keys alone, so the transform before the pose is not asked for.
     DisplayInfo unused;
-    for (ObjectGraphicsProxy* item : qAsConst(proxies)) {
+    for (int i = 0; i < proxies.size(); ++i) {
+        ObjectGraphicsProxy* item = proxies.at(i);
         if (!item)
             continue;
         if (item->refreshing)
