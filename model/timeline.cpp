@@ -12,6 +12,42 @@
 #include "model/soundplayer.h"
 #include "model/timelinekey.h"
 
+namespace {
+
+// The key at the time among count keys in time order (keyAt(i), its time timeAt(i), asked
+// only of a key there is); unless exactOnly, else the key the time lies after and whose
+// next key lies after the time, before the first key that first key (the last when the
+// animation loops), and past them all the last.
+template <typename KeyAt, typename TimeAt>
+TimelineKey* keyInForce(int count, int time, bool exactOnly, const KeyAt& keyAt, const TimeAt& timeAt,
+                        const Timeline* line)
+{
+    TimelineKey* lastKey = nullptr;
+    for (int i = 0; i < count; ++i) {
+        TimelineKey* key = keyAt(i);
+        if (!key)
+            continue;
+        lastKey = key;
+        const int keyTime = timeAt(i);
+        if (keyTime == time)
+            return key;
+        if (exactOnly)
+            continue;
+        if (i == 0 && time < keyTime) {
+            Animation* animation = line->parentAnimation();
+            if (!animation)
+                return nullptr;
+            return animation->isLooping() ? keyAt(count - 1) : key;
+        }
+        TimelineKey* next = i < count - 1 ? keyAt(i + 1) : nullptr;
+        if (keyTime < time && next && time < timeAt(i + 1))
+            return key;
+    }
+    return exactOnly ? nullptr : lastKey;
+}
+
+}
+
 Timeline::Timeline() = default;
 
 Timeline::Timeline(int objectId) : objectIdentifier(objectId) {}
@@ -378,29 +414,9 @@ DisplayInfo Timeline::displayInfoFromTime(int time)
 
 TimelineKey* Timeline::actualKeyFromTime(int time, bool exactOnly, bool useStored)
 {
-    const int count = keys.size();
-    TimelineKey* lastKey = nullptr;
-    for (int i = 0; i < count; ++i) {
-        TimelineKey* key = keys.at(i);
-        if (!key)
-            continue;
-        lastKey = key;
-        const int keyTime = key->time(useStored);
-        if (keyTime == time)
-            return key;
-        if (exactOnly)
-            continue;
-        if (i == 0 && time < keyTime) {
-            Animation* animation = parentAnimation();
-            if (!animation)
-                return nullptr;
-            return animation->isLooping() ? keys.last() : key;
-        }
-        TimelineKey* next = i < count - 1 ? keys.at(i + 1) : nullptr;
-        if (keyTime < time && next && time < next->time(useStored))
-            return key;
-    }
-    return exactOnly ? nullptr : lastKey;
+    return keyInForce(
+        keys.size(), time, exactOnly, [this](int i) { return keys.at(i); },
+        [this, useStored](int i) { return keys.at(i)->time(useStored); }, this);
 }
 
 TimelineKey* Timeline::actualKeyFromTime(int time, int likelyIndex)
@@ -425,26 +441,7 @@ TimelineKey* Timeline::actualKeyFromTime(int time, int likelyIndex)
                 return likely;
         }
     }
-    TimelineKey* lastKey = nullptr;
-    for (int i = 0; i < count; ++i) {
-        TimelineKey* key = listed[i].key;
-        if (!key)
-            continue;
-        lastKey = key;
-        const int keyTime = timeAt(i);
-        if (keyTime == time)
-            return key;
-        if (i == 0 && time < keyTime) {
-            Animation* animation = parentAnimation();
-            if (!animation)
-                return nullptr;
-            return animation->isLooping() ? listed[count - 1].key : key;
-        }
-        TimelineKey* next = i < count - 1 ? listed[i + 1].key : nullptr;
-        if (keyTime < time && next && time < timeAt(i + 1))
-            return key;
-    }
-    return lastKey;
+    return keyInForce(count, time, false, [listed](int i) { return listed[i].key; }, timeAt, this);
 }
 
 TimelineKey* Timeline::appendReadKey()
