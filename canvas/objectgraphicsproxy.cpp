@@ -84,6 +84,8 @@ void ObjectGraphicsProxy::init()
         setTransformationMode(Qt::SmoothTransformation);
     // The opaque pixels of the image are its hit shape.
     setShapeMode(QGraphicsPixmapItem::MaskShape);
+    // Made in a parent's scene, the item was added before it could hear of it.
+    ownCanvas = qobject_cast<KelvaneCanvasScene*>(QGraphicsItem::scene());
 }
 
 ObjectGraphicsProxy::~ObjectGraphicsProxy()
@@ -204,7 +206,7 @@ Animation* ObjectGraphicsProxy::animation() const
 
 KelvaneCanvasScene* ObjectGraphicsProxy::canvasScene() const
 {
-    return qobject_cast<KelvaneCanvasScene*>(QGraphicsItem::scene());
+    return ownCanvas;
 }
 
 Timeline* ObjectGraphicsProxy::savedLineConst() const
@@ -752,6 +754,8 @@ void ObjectGraphicsProxy::refreshToDisplayInfo(const DisplayInfo& info, bool ref
 
     EntityInstance* owner = entityInstance();
     Timeline* shown = shownLine ? shownLine : timeline();
+    bool shownFileKnown = false;
+    File* shownThroughMap = nullptr;
     if ((sprite || (found ? found->isSkin() : isSkinFragment())) && owner && shown) {
         if (TimelineKey* stored = shown->actualKeyFromTime(owner->currentTime(false), poseKeyIndex)) {
             // The key's own file unless a pivot file stands in for it.
@@ -768,12 +772,23 @@ void ObjectGraphicsProxy::refreshToDisplayInfo(const DisplayInfo& info, bool ref
             // A large missing image's placeholder is drawn at its recorded size from the one
             // small picture, scaled by the painter: no picture of that size is made for the item.
             File* pictured = own;
-            if (pictured && !pictured->charMapTarget()->isEmpty())
-                pictured = (*pictured->charMapTarget())->file(false);
+            const bool mappedThrough = own && !own->charMapTarget()->isEmpty();
+            if (mappedThrough)
+                pictured = (*own->charMapTarget())->file(false);
             QSize standIn = pictured && sprite ? pictured->placeholderExtent() : QSize();
             if (qint64(standIn.width()) * standIn.height() <= LargePlaceholderPixels)
                 standIn = QSize();
-            QPixmap image = standIn.isEmpty() ? reference.pixmap(true) : File::missingImagePixmap();
+            // The file the character map shows: its picture, unless it is hidden or there is none.
+            QPixmap image;
+            if (!standIn.isEmpty())
+                image = File::missingImagePixmap();
+            else if (mappedThrough && pictured)
+                image = pictured->pixmap();
+            else
+                image = reference.pixmap(true);
+            // What the shown file info gives through the character map, asked again below.
+            shownFileKnown = true;
+            shownThroughMap = mappedThrough ? pictured : nullptr;
             // A hidden image (mapped to nothing) draws nothing; a file that cannot be
             // loaded draws the placeholder. Either way the transform is still applied.
             const bool missing = image.isNull() && reference.isValid() && reference.file(true);
@@ -798,7 +813,7 @@ void ObjectGraphicsProxy::refreshToDisplayInfo(const DisplayInfo& info, bool ref
         }
     }
     if (currentInfo.file(false)) {
-        if (File* shownFile = currentFileInfo.file(true))
+        if (File* shownFile = shownFileKnown ? shownThroughMap : currentFileInfo.file(true))
             currentInfo.setPivotFile(shownFile);
     }
 

@@ -268,6 +268,8 @@ private:
     mutable quint64 extentKindGeneration = 0;
     mutable int extentKindFor = -1;
     mutable bool extentFromDefaults = true;
+    // The scene as the canvas's own kind, renewed whenever the item changes scene.
+    KelvaneCanvasScene* ownCanvas = nullptr;
     // The child items, without a list allocated on every frame.
     using ChildList = QVarLengthArray<ObjectGraphicsProxy*, 16>;
     void collectChildren(MainlineKey* key, ChildList& children) const;

@@ -484,6 +484,8 @@ void ObjectGraphicsProxy::keyPressEvent(QKeyEvent* event)
 
 QVariant ObjectGraphicsProxy::itemChange(GraphicsItemChange change, const QVariant& value)
 {
+    if (change == ItemSceneHasChanged)
+        ownCanvas = qobject_cast<KelvaneCanvasScene*>(value.value<QGraphicsScene*>());
     // A pose sends transform changes too: those pass without a look at the scene.
     if (change != ItemSceneChange && change != ItemPositionChange && change != ItemPositionHasChanged)
         return QGraphicsPixmapItem::itemChange(change, value);

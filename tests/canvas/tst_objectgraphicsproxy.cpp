@@ -374,6 +374,40 @@ private slots:
         QCOMPARE(item->boundingRect(), picture);
     }
 
+    // The item's canvas is kept as it changes scene, alone, with its parent and by its parent.
+    void canvasFollowsTheItemsScene()
+    {
+        KelvaneCanvasScene canvas;
+        QGraphicsScene plain;
+        auto agrees = [](ObjectGraphicsProxy* item, KelvaneCanvasScene* expected) {
+            return item->canvasScene() == expected
+                && item->canvasScene() == qobject_cast<KelvaneCanvasScene*>(item->scene());
+        };
+        auto* item = new ObjectGraphicsProxy;
+        QVERIFY(agrees(item, nullptr));
+        canvas.addItem(item);
+        QVERIFY(agrees(item, &canvas));
+        plain.addItem(item);
+        QVERIFY(agrees(item, nullptr));
+        canvas.addItem(item);
+        auto* child = new ObjectGraphicsProxy(item);
+        QVERIFY(agrees(child, &canvas));
+        canvas.removeItem(item);
+        QVERIFY(agrees(item, nullptr));
+        QVERIFY(agrees(child, nullptr));
+        auto* parent = new ObjectGraphicsProxy;
+        canvas.addItem(parent);
+        child->setParentItem(parent);
+        QVERIFY(agrees(child, &canvas));
+        child->setParentItem(nullptr);
+        QVERIFY(agrees(child, &canvas));
+        plain.addItem(parent);
+        QVERIFY(agrees(parent, nullptr));
+        delete item;
+        // Deleted with the canvas, the items still in it leave its pointers first.
+        canvas.hoveredProxy = child;
+    }
+
     // A bone that lost its timeline resets the scene later, never inside the paint.
     void linesToChildrenDeferTheReset()
     {
