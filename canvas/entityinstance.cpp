@@ -630,10 +630,11 @@ void EntityInstance::playSoundKeys(bool quiet)
     if (!shown)
         return;
     const double c = time, p = previousTime, length = shown->length();
-    for (int t = 0; t < shown->timelineCount(); ++t) {
-        Timeline* line = shown->timeline(t);
-        Object* sound = line ? line->object() : nullptr;
-        if (!sound || !line->isSound())
+    // A copy, shared and not copied unless the list is made again meanwhile.
+    const QVector<Timeline*> lines = shown->soundTimelines();
+    for (Timeline* line : lines) {
+        Object* sound = line->object();
+        if (!sound)
             continue;
         for (int k = 0; k < line->keyCount(); ++k) {
             TimelineKey* key = line->key(k);

@@ -345,6 +345,19 @@ const QVector<Timeline*>& Animation::filteredTimelines(bool sprites, bool bones,
     return filtered;
 }
 
+const QVector<Timeline*>& Animation::soundTimelines()
+{
+    if (soundsGeneration != rowsGeneration) {
+        sounds.clear();
+        for (Timeline* line : qAsConst(timelines)) {
+            if (line && line->isSound())
+                sounds.append(line);
+        }
+        soundsGeneration = rowsGeneration;
+    }
+    return sounds;
+}
+
 int Animation::filteredTimelineCount(bool sprites, bool bones, bool skins, bool boxes, bool points, bool sounds,
                                      bool events, bool subEntities, bool selectedOnly)
 {

@@ -106,6 +106,8 @@ public:
                               bool events, bool subEntities, bool selectedOnly);
     Timeline* filteredTimeline(int index, bool sprites, bool bones, bool skins, bool boxes, bool points,
                                bool sounds, bool events, bool subEntities, bool selectedOnly);
+    // The sound timelines in list order, kept the same way: a pose asks on every frame.
+    const QVector<Timeline*>& soundTimelines();
 
     // Returns the new id, APPENDED when added without a new id, REFUSED when
     // the key is null or its time is taken (the caller then still owns it).
@@ -222,6 +224,8 @@ private:
     QVector<Timeline*> filtered;
     int filteredKinds = -1;
     quint64 filteredGeneration = 0;
+    QVector<Timeline*> sounds;
+    quint64 soundsGeneration = 0;
 };
 
 #endif

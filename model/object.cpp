@@ -92,7 +92,10 @@ Object& Object::operator=(const Object& other)
     defaults = other.defaults;
     defaultsSet = other.defaultsSet;
     setName(other.objectName);
-    type = other.type;
+    if (type != other.type) {
+        type = other.type;
+        Animation::timelineRowsChanged();
+    }
     setId(other.objectId);
     inheritAngle = other.inheritAngle;
     inheritPosition = other.inheritPosition;

@@ -187,6 +187,7 @@ private slots:
     void orphanTimelineKeysGetMainlineKeys();
     void orphanTimelineKeysWithoutAnyMainlineKey();
     void filteredTimelinesInGroupOrder();
+    void keptListsFollowKindChanges();
     void boneAngleSetup_data();
     void boneAngleSetup();
     void teardownWithLinksAndReferences();
@@ -749,6 +750,35 @@ void TestAnimations::filteredTimelinesInGroupOrder()
     QCOMPARE(f.animation->filteredTimeline(9, true, true, true, true, true, true, true, true, false), nullptr);
     // Nothing is selected without a scene; sounds, sub-entities and events are shown anyway.
     QCOMPARE(f.animation->filteredTimelineCount(true, true, true, true, true, true, true, true, true), 3);
+}
+
+// The kept lists follow a kind set anew and one taken over from another object's state.
+void TestAnimations::keptListsFollowKindChanges()
+{
+    ModelFixture f;
+    Object* first = f.addObject("first", SoundObjectType);
+    Object* second = f.addObject("second", SpriteObjectType);
+    Object* third = f.addObject("third", SoundObjectType);
+    for (Object* object : {first, second, third})
+        f.timelineOf(object);
+    const auto sounds = [&]() { return timelineNames(f.animation->soundTimelines()); };
+    const auto spritesAndSounds = [&]() {
+        return timelineNames(
+            f.animation->filteredTimelines(true, false, false, false, false, true, false, false, false));
+    };
+    QCOMPARE(sounds(), (QVector<QString>{"first", "third"}));
+    QCOMPARE(spritesAndSounds(), (QVector<QString>{"second", "first", "third"}));
+
+    second->setObjectType(SoundObjectType);
+    QCOMPARE(sounds(), (QVector<QString>{"first", "second", "third"}));
+
+    Object earlier(*first);
+    earlier.setObjectType(SpriteObjectType);
+    QCOMPARE(sounds(), (QVector<QString>{"first", "second", "third"}));
+    *first = earlier;
+    QCOMPARE(first->objectType(), SpriteObjectType);
+    QCOMPARE(sounds(), (QVector<QString>{"second", "third"}));
+    QCOMPARE(spritesAndSounds(), (QVector<QString>{"first", "second", "third"}));
 }
 
 void TestAnimations::boneAngleSetup_data()
