@@ -21,6 +21,7 @@ class TagManager;
 class SpriteSheetCollection;
 class JsonSpriteSheet;
 class QUndoCommand;
+class QUndoStack;
 class QAction;
 class QProgressDialog;
 class Address;
