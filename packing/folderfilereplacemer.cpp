@@ -119,6 +119,30 @@ void FolderFileReplacemer::autoAppendReplacementFile(Address oldAddress)
     appendReplacement(oldAddress, target, folderFiles.at(target).size(), last);
 }
 
+void FolderFileReplacemer::autoAppendUnpackedFile(Address oldAddress)
+{
+    Folder* oldFolder = oldAddress.folder();
+    if (!oldFolder || !oldAddress.file(false) || !oldFolder->spriteSheetName().isEmpty())
+        return;
+    int target = -1;
+    for (int f = 0; f < folderFiles.size() && target < 0; ++f) {
+        const QVector<OldToNewFoldFileAdd>& entries = folderFiles.at(f);
+        if (entries.isEmpty() || entries.first().newAddress.atlasIndex >= 0)
+            continue;
+        for (const OldToNewFoldFileAdd& entry : entries) {
+            if (entry.oldAddress.folderId() == oldAddress.folderId()) {
+                target = f;
+                break;
+            }
+        }
+    }
+    if (target < 0) {
+        appendFolder(oldFolder->name(false));
+        target = folderNames.size() - 1;
+    }
+    appendReplacement(oldAddress, target, folderFiles.at(target).size(), -1);
+}
+
 void FolderFileReplacemer::autoAppendReplacementFile2(Address oldAddress)
 {
     File* file = oldAddress.file(false);

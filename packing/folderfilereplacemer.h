@@ -50,6 +50,10 @@ public:
     void appendReplacement(Address oldAddress, int folder, int file, int atlas);
     // One table folder per sheet and old folder, files in recording order.
     void autoAppendReplacementFile(Address oldAddress);
+    // A file on no sheet (a sound, an image left out of the sheets) keeps a
+    // real folder: one table folder per old folder, named like it, with no
+    // sheet. Frames of a sheet folder are not recorded.
+    void autoAppendUnpackedFile(Address oldAddress);
     // One table folder per directory part; files of the same name merge.
     void autoAppendReplacementFile2(Address oldAddress);
     // The first recording for the address, or (-1, -1, -1).

@@ -15,9 +15,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QSet>
 #include <QSettings>
 #include <QSlider>
 #include <QSpinBox>
+#include <QVector>
 
 #include "document/file.h"
 #include "document/folder.h"
@@ -26,6 +28,7 @@
 #include "document/kelxdata.h"
 #include "document/prompts.h"
 #include "document/safefilewriter.h"
+#include "model/address.h"
 #include "model/entity.h"
 #include "model/kelvanesettings.h"
 #include "packing/folderfilereplacemer.h"
@@ -558,6 +561,22 @@ void ImagePackingDialog::okPressed()
 
 namespace {
 
+// The project files that the sheets of the chain from first hold: each row of
+// folder sheets, each with its overflow sheets.
+QSet<const File*> packedFiles(const PNGPacker* first)
+{
+    QSet<const File*> files;
+    for (const PNGPacker* row = first; row; row = row->nextFolderPacker()) {
+        for (const PNGPacker* sheet = row; sheet; sheet = sheet->nextOverflowPacker()) {
+            for (const PackedImage& image : sheet->images()) {
+                if (const File* file = image.getAddress().file(false))
+                    files.insert(file);
+            }
+        }
+    }
+    return files;
+}
+
 // Copies from to to, a file of folder; an existing file there is kept. Empty
 // when done or kept, else why not. Never writes through a link, nor into a
 // folder that leads out of folder.
@@ -659,12 +678,16 @@ bool ImagePackingDialog::generate()
         return written;
     }
 
+    // What the sheets will not hold (the sounds, any image left out) keeps a real folder of its own
+    // in the copy: it is copied under the same relative path beside the sheets.
+    const QSet<const File*> packed = packedFiles(&pngPacker);
+    QVector<Address> unpacked;
     const QString outputFolder = QFileInfo(atlasPath).absolutePath();
     for (int f = 0; f < document->folderCount(); ++f) {
         Folder* folder = document->folder(f);
         for (int i = 0; folder && i < folder->fileCount(); ++i) {
             File* file = folder->file(i);
-            if (!file || file->isImage())
+            if (!file || packed.contains(file) || !folder->spriteSheetName().isEmpty())
                 continue;
             const QString relative = file->fileName(false);
             const QString target = outputFolder + QLatin1Char('/') + relative;
@@ -677,6 +700,7 @@ bool ImagePackingDialog::generate()
                            .arg(project + relative, target, problem));
                 return false;
             }
+            unpacked.append(file->address());
         }
     }
 
@@ -714,14 +738,8 @@ bool ImagePackingDialog::generate()
             return true;
     }
 
-    for (int f = 0; f < document->folderCount(); ++f) {
-        Folder* folder = document->folder(f);
-        for (int i = 0; folder && i < folder->fileCount(); ++i) {
-            File* file = folder->file(i);
-            if (file && !file->isImage())
-                table.autoAppendReplacementFile(file->address());
-        }
-    }
+    for (const Address& file : qAsConst(unpacked))
+        table.autoAppendUnpackedFile(file);
     // The project writer would follow a link at the copy's name.
     const QString copyProblem = SafeFileWriter::destinationProblem(copyPath, QFileInfo(copyPath).absolutePath());
     if (!copyProblem.isEmpty()) {

@@ -146,6 +146,50 @@ private slots:
         QCOMPARE(sounds.value("file").toList().first().toMap().value("type").toString(), QStringLiteral("sound"));
     }
 
+    // Files on no sheet: a real folder per old folder, named like it and with
+    // no sheet, even after sheets were appended; a sheet's frame is left out.
+    void unpackedFiles()
+    {
+        ProjectFolderFixture project;
+        project.writeStandardProject();
+        project.writeBytes(QStringLiteral("sounds/jump.wav"), QByteArray("RIFF\x24\x00\x00\x00WAVEfmt ", 16));
+        KelxData& document = project.document;
+        File* b = document.file(QStringLiteral("images/b.png"), true);
+        File* indexed = document.file(QStringLiteral("images/indexed.png"), true);
+        File* a = document.file(QStringLiteral("a.png"), true);
+        File* step = document.file(QStringLiteral("sounds/step.wav"), true);
+        File* jump = document.file(QStringLiteral("sounds/jump.wav"), true);
+        File* frame = document.file(QStringLiteral("<sheets/hero.json>/arm.png"), true);
+        QVERIFY(frame);
+
+        FolderFileReplacemer table;
+        table.appendSpriteSheet(QStringLiteral("sheet.json"));
+        table.autoAppendReplacementFile(b->address());
+        for (File* file : {step, indexed, a, frame, jump})
+            table.autoAppendUnpackedFile(file->address());
+        QCOMPARE(answer(table, b), QStringLiteral("0,0,0"));
+        QCOMPARE(answer(table, step), QStringLiteral("1,0,-1"));
+        QCOMPARE(answer(table, jump), QStringLiteral("1,1,-1"));
+        QCOMPARE(answer(table, indexed), QStringLiteral("2,0,-1"));
+        QCOMPARE(answer(table, a), QStringLiteral("3,0,-1"));
+        QCOMPARE(answer(table, frame), QStringLiteral("-1,-1,-1"));
+
+        const QString xml = written(table);
+        QVERIFY(xml.contains("<folder id=\"0\" name=\"images\" atlas=\"0\">"));
+        QVERIFY(xml.contains("<folder id=\"1\" name=\"sounds\"><file id=\"0\" name=\"sounds/step.wav\" type=\"sound\"/>"
+                             "<file id=\"1\" name=\"sounds/jump.wav\" type=\"sound\"/></folder>"));
+        QVERIFY(xml.contains("<folder id=\"2\" name=\"images\"><file id=\"0\" name=\"images/indexed.png\""));
+        QVERIFY(xml.contains("<folder id=\"3\" name=\".\"><file id=\"0\" name=\"a.png\""));
+        QMap<QString, QVariant> root;
+        table.saveToKeljFile(root, nullptr);
+        const QVariantList folders = root.value("folder").toList();
+        QCOMPARE(folders.size(), 4);
+        QCOMPARE(folders.at(0).toMap().value("atlas").toInt(), 0);
+        for (int f = 1; f < 4; ++f)
+            QVERIFY(!folders.at(f).toMap().contains("atlas"));
+        QCOMPARE(folders.at(1).toMap().value("name").toString(), QStringLiteral("sounds"));
+    }
+
     // A file answers by its own document and path: the same ids in another
     // document name another file. The first recording of an address answers.
     void addressesAnswerByDocumentAndPath()

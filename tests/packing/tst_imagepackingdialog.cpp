@@ -21,7 +21,11 @@
 #include "packing/ui/fittedsize.h"
 #include "packing/ui/graphicsviewwithmousewheelzoom.h"
 #include "packing/ui/imagepackingdialog.h"
+#include "model/entity.h"
+#include "model/object.h"
+#include "model/wavvisualizer.h"
 #include "support/editorstart.h"
+#include "support/fakesoundplayer.h"
 #include "support/projectfolderfixture.h"
 #include "support/scriptedprompts.h"
 
@@ -230,6 +234,51 @@ private slots:
         const QString copy = readText(out.path() + "/walker_sheet.kelx");
         QVERIFY(copy.contains("<i name=\"walker_sheet.json\"/>"));
         QVERIFY(copy.contains("name=\"images/arm.png\""));
+    }
+
+    // The sheeted copy keeps the sound in a real folder beside it: reopened
+    // in either form, the sound key's file is there and its waveform loads.
+    void sheetedCopyKeepsItsSound_data()
+    {
+        QTest::addColumn<bool>("kelj");
+        QTest::newRow("xml") << false;
+        QTest::newRow("json") << true;
+    }
+    void sheetedCopyKeepsItsSound()
+    {
+        QFETCH(bool, kelj);
+        ExampleStart example;
+        KelxData* document = KelvaneWindow::kelx;
+        QTemporaryDir out;
+        ScriptedPrompts prompts;
+        {
+            ImagePackingDialog dialog(example.window, document);
+            dialog.ui.saveSpriteSheetedProjectGroupBox->setChecked(true);
+            QTest::mouseClick(kelj ? dialog.ui.keljRadioButton : dialog.ui.kelxRadioButton, Qt::LeftButton);
+            typeBaseName(dialog, out.path() + "/hero_sheet.png");
+            QTRY_VERIFY(okButton(dialog)->isEnabled());
+            QTest::mouseClick(okButton(dialog), Qt::LeftButton);
+        }
+        QVERIFY2(prompts.warnings.isEmpty(), qPrintable(prompts.warnings.join('\n')));
+        const QString copy = out.path() + (kelj ? "/hero_sheet.kelj" : "/hero_sheet.kelx");
+        QVERIFY(QFile::exists(copy));
+
+        FakeSoundPlayers players;
+        prompts.openFileLists << QStringList{copy};
+        example.window->actionLoad_Project->trigger();
+        QCOMPARE(document->projectFileName, copy);
+        File* sound = document->file(QStringLiteral("sounds/step.wav"), false);
+        QVERIFY(sound);
+        QCOMPARE(sound->fullPath(), out.path() + "/sounds/step.wav");
+        QVERIFY(QFile::exists(sound->fullPath()));
+        Object* footsteps = document->entity(0)->objectFromName(QStringLiteral("footsteps"));
+        QVERIFY(footsteps && footsteps->isSound());
+        QVERIFY(!footsteps->waveform().samples().isEmpty());
+        QVERIFY(players.created > 0);
+        // The images still come from the sheet.
+        File* arm = document->file(QStringLiteral("<hero_sheet.json>/images/arm.png"), false);
+        QVERIFY(arm);
+        QCOMPARE(arm->pixmap().size(), QSize(16, 56));
     }
 
     // A base name inside the project is refused on leaving the field and on OK.
