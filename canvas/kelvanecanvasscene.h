@@ -170,8 +170,12 @@ public:
     // The scene rectangle around the items' shapes; (0, 0, 0, 0) for none.
     static QRectF certainItemsBoundingRect(const QList<QGraphicsItem*>& items);
     bool ignoreSelectionChanges = false;
-    // The selection as it stood before the current gesture; undo brings it back.
+    // The selection as it stood when the mouse gesture under way was pressed (the press may
+    // change it), kept by the steps the gesture has made since; undo brings it back.
     SelectionSave savedSelection;
+    // What undo of an edit that starts now brings back: during a mouse gesture the selection at
+    // its press, otherwise the selection as it is.
+    SelectionSave selectionBeforeEdit();
 
     // Hover fade: the hovered object stays opaque, the others fade to half and back.
     void startHoverFade(ObjectGraphicsProxy* item);
@@ -431,6 +435,10 @@ private:
     void makeGestures();
     QVector<CanvasGesture*> gestures;
     CanvasGesture* activeGesture = nullptr;
+    // A mouse button went down on the canvas and has not come up yet.
+    bool pressHeld = false;
+    // A press with no other button down starts a gesture: its selection is kept for undo.
+    void beginPress(QGraphicsSceneMouseEvent* event);
     IdleGesture* idleGesture = nullptr;
     SpawnGesture* spawnGesture = nullptr;
 

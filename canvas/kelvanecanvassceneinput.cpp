@@ -49,8 +49,21 @@ CanvasGesture* KelvaneCanvasScene::gesture() const
     return activeGesture ? activeGesture : idleGesture;
 }
 
+void KelvaneCanvasScene::beginPress(QGraphicsSceneMouseEvent* event)
+{
+    if (event->buttons() == event->button() || !pressHeld)
+        savedSelection.setToSelection(this);
+    pressHeld = true;
+}
+
+SelectionSave KelvaneCanvasScene::selectionBeforeEdit()
+{
+    return pressHeld ? savedSelection : SelectionSave(this);
+}
+
 void KelvaneCanvasScene::mousePressEvent(QGraphicsSceneMouseEvent* event)
 {
+    beginPress(event);
     rightClickedObjectId = -1;
     rightButtonPressed = false;
     activeGesture = nullptr;
@@ -84,10 +97,14 @@ void KelvaneCanvasScene::mouseReleaseEvent(QGraphicsSceneMouseEvent* event)
     // A release with no press before it ends like a move.
     gesture()->release(event);
     activeGesture = nullptr;
+    if (event->buttons() == Qt::NoButton)
+        pressHeld = false;
 }
 
 void KelvaneCanvasScene::mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event)
 {
+    // The second press of a double click comes as this event.
+    beginPress(event);
     const KelvaneGraphicsView* shown = view();
     if (event->buttons() == Qt::LeftButton && skinMode()
         && !itemAt(event->scenePos(), shown ? shown->transform() : QTransform()))

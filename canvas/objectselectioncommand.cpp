@@ -9,8 +9,8 @@ ObjectSelectionCommand::ObjectSelectionCommand(KelvaneCanvasScene* scene, bool i
                                                bool resetAnimation)
     : isEnd(isEnd), skipFirstRefresh(skipFirstRefresh), resetAnimation(resetAnimation)
 {
-    if (EditorContext::mainScene)
-        previousSelection = EditorContext::mainScene->savedSelection;
+    if (!isEnd && EditorContext::mainScene)
+        previousSelection = EditorContext::mainScene->selectionBeforeEdit();
     selection.setToSelection(scene);
 }
 

@@ -1,5 +1,8 @@
 #include <QtTest>
 
+#include <QDoubleSpinBox>
+#include <QUndoStack>
+
 #include "canvas/entityinstance.h"
 #include "canvas/kelvanecanvasscene.h"
 #include "canvas/objectgraphicsproxy.h"
@@ -9,13 +12,18 @@
 #include "model/object.h"
 #include "model/timeline.h"
 #include "model/timelinekey.h"
+#include "panels/objectformwidget.h"
+#include "support/examplecanvas.h"
 #include "support/editcanvas.h"
+#include "support/testsupport.h"
 
 class TestCanvasKeyboardEditing : public QObject
 {
     Q_OBJECT
 
 private slots:
+    void initTestCase() { TestSupport::isolateSettings(); }
+
     // A burst of arrow presses, auto-repeated or not, moves the selection one unit each and is
     // written as one step when the key is released.
     void nudgeBurstIsOneStep_data()
@@ -205,6 +213,46 @@ private slots:
         canvas.key(QEvent::KeyRelease, Qt::Key_B);
         QCOMPARE(canvas.scene()->boneParentingProxy, nullptr);
         QVERIFY(canvas.item(bone)->isSelected());
+    }
+
+    // A key edit right after the click that selected an object undoes to the selection it
+    // started from: the object stays selected and the properties form keeps showing it.
+    void undoAfterAClickKeepsTheSelection_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("step");
+        QTest::newRow("nudge") << int(Qt::Key_Right) << QStringLiteral("body moved");
+        QTest::newRow("reset size") << int(Qt::Key_O) << QStringLiteral("reset body to default size.");
+        QTest::newRow("delete") << int(Qt::Key_Delete) << QStringLiteral("object(s) deleted");
+    }
+
+    void undoAfterAClickKeepsTheSelection()
+    {
+        QFETCH(int, key);
+        QFETCH(QString, step);
+        ExampleCanvas example;
+        QVERIFY(example.exposed);
+        QUndoStack* stack = example.window->undoStack;
+        QDoubleSpinBox* x = example.window->objectForm->ui.xSpinBox;
+        QVERIFY(example.selectedNames().isEmpty());
+        QVERIFY(!x->isEnabled());
+        QVERIFY(example.click(QStringLiteral("body")));
+        QCOMPARE(example.selectedNames(), QStringList{"body"});
+        QVERIFY(x->isEnabled());
+        const double shownX = x->value();
+        const int steps = stack->count();
+
+        QTest::keyClick(example.view(), Qt::Key(key));
+        QCOMPARE(stack->count(), steps + 1);
+        QCOMPARE(stack->undoText(), step);
+        QTest::keyClick(example.view(), Qt::Key_Z, Qt::ControlModifier);
+
+        QCOMPARE(stack->index(), steps);
+        QCOMPARE(stack->redoText(), step);
+        QCOMPARE(example.selectedNames(), QStringList{"body"});
+        QVERIFY(example.item(QStringLiteral("body"))->isSelected());
+        QVERIFY(x->isEnabled());
+        QCOMPARE(x->value(), shownX);
     }
 };
 

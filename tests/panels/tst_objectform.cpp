@@ -21,6 +21,7 @@
 #include "panels/objectformwidget.h"
 #include "panelfixture.h"
 #include "support/editorstart.h"
+#include "support/examplecanvas.h"
 #include "support/testsupport.h"
 #include "timeline/rightclickablebutton.h"
 #include "timeline/timelinedockwidget.h"
@@ -370,6 +371,49 @@ private slots:
         QVERIFY2((keyedAfter - keyedBefore).manhattanLength() < 1e-4,
                  qPrintable(QStringLiteral("%1 %2").arg(keyedAfter.x() - keyedBefore.x()).arg(keyedAfter.y() - keyedBefore.y())));
 #undef CHECK_AT
+    }
+
+    // A value typed right after the click that selected an object undoes to the selection the
+    // edit started from: the object stays selected and the form shows it as before.
+    void undoOfATypedValueKeepsTheSelection_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("step");
+        QTest::newRow("x") << "xSpinBox" << "41" << "body moved";
+        QTest::newRow("angle") << "angleSpinBox" << "30" << "body angle changed";
+        QTest::newRow("x scale") << "xScaleSpinBox" << "2" << "body resized";
+        QTest::newRow("opacity") << "alphaSpinBox" << "50" << "'body' opacity changed";
+    }
+    void undoOfATypedValueKeepsTheSelection()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, step);
+        ExampleCanvas example;
+        QVERIFY(example.exposed);
+        QUndoStack* stack = example.window->undoStack;
+        QDoubleSpinBox* box = example.window->objectForm->findChild<QDoubleSpinBox*>(field);
+        QVERIFY(box);
+        QVERIFY(example.click(QStringLiteral("body")));
+        QCOMPARE(example.selectedNames(), QStringList{"body"});
+        QVERIFY(box->isEnabled());
+        const double shown = box->value();
+        const int steps = stack->count();
+
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(box, typed);
+        QTest::keyClick(box, Qt::Key_Return);
+        QCOMPARE(stack->count(), steps + 1);
+        QCOMPARE(stack->undoText(), step);
+        example.window->actionUndo->trigger();
+
+        QCOMPARE(stack->index(), steps);
+        QCOMPARE(stack->redoText(), step);
+        QCOMPARE(example.selectedNames(), QStringList{"body"});
+        QVERIFY(box->isEnabled());
+        QCOMPARE(box->value(), shown);
     }
 };
 
