@@ -10,6 +10,7 @@
 
 #include <cmath>
 
+#include "document/filereadlimits.h"
 #include "document/folder.h"
 #include "document/imagebudget.h"
 #include "document/imagelimits.h"
@@ -341,6 +342,9 @@ QIcon File::icon() const
 
 bool File::checkFileIndexed(QString path)
 {
+    // A pipe or a device would block or never end.
+    if (FileReadLimits::check(path, ImageLimits::MaxFileBytes) != FileReadLimits::Allowed)
+        return false;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;

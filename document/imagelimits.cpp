@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 
+#include "document/filereadlimits.h"
 #include "document/pngchunkcheck.h"
 
 namespace {
@@ -25,14 +26,16 @@ bool fileAllowed(const QString& path)
     const QFileInfo info(path);
     if (!info.exists() || info.isDir())
         return false;
-    if (!info.isFile()) {
+    switch (FileReadLimits::check(path, ImageLimits::MaxFileBytes)) {
+    case FileReadLimits::NotRegular:
         qWarning("Image refused, not a regular file: %s", qUtf8Printable(path));
         return false;
-    }
-    if (info.size() > ImageLimits::MaxFileBytes) {
+    case FileReadLimits::TooLarge:
         qWarning("Image refused, the file is larger than %lld MB: %s", ImageLimits::MaxFileBytes / (1024 * 1024),
                  qUtf8Printable(path));
         return false;
+    case FileReadLimits::Allowed:
+        break;
     }
     // A chunk that claims more than the file holds would have the decoder set aside its whole length.
     return PngChunkCheck::lengthsFit(path);

@@ -1,5 +1,6 @@
 #include "document/json.h"
 
+#include "document/filereadlimits.h"
 #include "document/jsonwriter.h"
 
 #include "model/kelvanesettings.h"
@@ -142,15 +143,25 @@ QVariantMap Json::takeMap(QJsonArray& array, int index)
 
 QMap<QString, QVariant> Json::fromFile(QString filePath)
 {
-    QFile file(filePath);
-    if (!file.open(QIODevice::ReadOnly)) {
-        const QString reason = QStringLiteral("Cannot read file-") + filePath + QStringLiteral(": ")
-            + file.errorString();
+    auto refuse = [&filePath](const QString& why) {
+        const QString reason = QStringLiteral("Cannot read file-") + filePath + QStringLiteral(": ") + why;
         std::fprintf(stderr, "Error: %s\n", reason.toLocal8Bit().constData());
         t_lastError = reason;
         return QVariantMap();
-    }
-    return decodeUtf8(file.readAll());
+    };
+    const QString what = QStringLiteral("a JSON file");
+    const FileReadLimits::Refusal refusal = FileReadLimits::check(filePath);
+    if (refusal != FileReadLimits::Allowed)
+        return refuse(FileReadLimits::reason(refusal, what));
+    QFile file(filePath);
+    if (!file.open(QIODevice::ReadOnly))
+        return refuse(file.errorString());
+    const QByteArray bytes = FileReadLimits::readAll(&file);
+    if (bytes.size() > FileReadLimits::MaxTextBytes)
+        return refuse(FileReadLimits::reason(FileReadLimits::TooLarge, what));
+    if (file.error() != QFileDevice::NoError)
+        return refuse(file.errorString());
+    return decodeUtf8(bytes);
 }
 
 QString Json::encode(const QMap<QString, QVariant>& map)

@@ -29,7 +29,10 @@ public:
     // The map of one element of such an array, leaving the element empty so
     // that its part of the document goes once the map is read.
     static QVariantMap takeMap(QJsonArray& array, int index);
-    // Reads a UTF-8 file (a byte-order mark is skipped) and decodes it.
+    // Reads a UTF-8 file (a byte-order mark is skipped) and decodes it. A
+    // file that is no regular file or is over FileReadLimits::MaxTextBytes is
+    // refused unread, like one that cannot be opened: a line naming it on
+    // stderr, an empty map and lastError().
     static QMap<QString, QVariant> fromFile(QString filePath);
     // Writes members of a map only for String, Int, Double, Map and List
     // values; inside a list every value is written, unknown kinds as null.

@@ -14,6 +14,7 @@
 #include <iostream>
 
 #include "document/file.h"
+#include "document/filereadlimits.h"
 #include "document/folder.h"
 #include "document/json.h"
 #include "document/projectwriter.h"
@@ -30,7 +31,7 @@
 namespace {
 
 // The largest project file read.
-const qint64 MAX_PROJECT_BYTES = qint64(256) << 20;
+const qint64 MAX_PROJECT_BYTES = FileReadLimits::MaxTextBytes;
 
 void reportReadError(const char* prefix, const QString& fileName, const char* separator, const QString& error)
 {
@@ -282,15 +283,10 @@ bool KelxData::openFile(QString fileName)
     }
     // A pipe or device would block or never end, and a huge file would take all memory:
     // both are refused before a byte is read.
-    const QFileInfo info(fileName);
-    if (info.exists() && !info.isFile()) {
-        reportReadError("Error: Cannot read file-", fileName, ": ", tr("not a regular file"));
-        return fail();
-    }
-    if (info.size() > MAX_PROJECT_BYTES) {
+    const FileReadLimits::Refusal refusal = FileReadLimits::check(fileName, MAX_PROJECT_BYTES);
+    if (refusal != FileReadLimits::Allowed) {
         reportReadError("Error: Cannot read file-", fileName, ": ",
-                        tr("the file is larger than %1 MB, the most a project may be")
-                            .arg(MAX_PROJECT_BYTES >> 20));
+                        FileReadLimits::reason(refusal, tr("a project"), MAX_PROJECT_BYTES));
         return fail();
     }
     QFile file(fileName);
@@ -307,19 +303,13 @@ bool KelxData::openFile(QString fileName)
     if (xml) {
         lines = pieces.fill(&file, MAX_PROJECT_BYTES);
     } else {
-        // Room for the size the file has; a buffer of the largest size allowed
-        // would cost fresh pages on every open.
-        const qint64 expected = qBound(qint64(0), file.size(), MAX_PROJECT_BYTES);
-        bytes = file.read(expected + 1);
-        if (bytes.size() > expected)
-            bytes += file.read(MAX_PROJECT_BYTES + 1 - bytes.size());
+        bytes = FileReadLimits::readAll(&file, MAX_PROJECT_BYTES);
         lines = countLines(bytes);
     }
     // One that grew after the check is still refused.
     if (pieces.bytesAvailable() > MAX_PROJECT_BYTES || bytes.size() > MAX_PROJECT_BYTES) {
         reportReadError("Error: Cannot read file-", fileName, ": ",
-                        tr("the file is larger than %1 MB, the most a project may be")
-                            .arg(MAX_PROJECT_BYTES >> 20));
+                        FileReadLimits::reason(FileReadLimits::TooLarge, tr("a project"), MAX_PROJECT_BYTES));
         return fail();
     }
     // Closing clears the error.

@@ -1,5 +1,8 @@
 #include "document/pngchunkcheck.h"
 
+#include "document/filereadlimits.h"
+#include "document/imagelimits.h"
+
 #include <QFile>
 #include <QtEndian>
 
@@ -20,6 +23,8 @@ bool refuse(const QString& path)
 
 bool PngChunkCheck::lengthsFit(const QString& path)
 {
+    if (FileReadLimits::check(path, ImageLimits::MaxFileBytes) != FileReadLimits::Allowed)
+        return true;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || file.read(SIGNATURE_BYTES) != QByteArray("\x89PNG\r\n\x1a\n", 8))
         return true;

@@ -7,6 +7,7 @@
 #include <QTransform>
 
 #include <cmath>
+#include <utility>
 
 #include "document/imagebudget.h"
 #include "document/imagelimits.h"
@@ -176,7 +177,8 @@ QPixmap JsonSpriteSheet::pixmapFromJsonFrame(JsonFrame frame) const
                           QRectF(frame.frameX, frame.frameY, frame.frameWidth, frame.frameHeight));
     }
     painter.end();
-    return QPixmap::fromImage(canvas);
+    // Converted in place, without a second picture of the frame's size.
+    return QPixmap::fromImage(std::move(canvas));
 }
 
 QPixmap JsonSpriteSheet::pixmapFromFileName(const QString& frameName) const
@@ -191,20 +193,28 @@ QPixmap JsonSpriteSheet::pixmapFromFileName(const QString& frameName) const
     qint64 total = sheet.sizeInBytes();
     for (const QPixmap& drawnFrame : qAsConst(framePixmaps))
         total += qint64(drawnFrame.width()) * drawnFrame.height() * 4;
-    if (frameSizeAllowed(frame->sourceWidth, frame->sourceHeight)
-        && total + qint64(frame->sourceWidth) * frame->sourceHeight * 4 > MAX_SHEET_TOTAL_BYTES) {
+    const bool drawable = frameSizeAllowed(frame->sourceWidth, frame->sourceHeight);
+    const qint64 bytes = qint64(frame->sourceWidth) * frame->sourceHeight * 4;
+    if (drawable && total + bytes > MAX_SHEET_TOTAL_BYTES) {
         qWarning("Frame %s of %s not drawn: the sheet's frames would take more than %lld MB",
                  qUtf8Printable(frameName), qUtf8Printable(sheetFileName), MAX_SHEET_TOTAL_BYTES / (1024 * 1024));
         framePixmaps.insert(frameName, QPixmap());
         return QPixmap();
     }
-    QPixmap picture = pixmapFromJsonFrame(frame.value());
-    if (!picture.isNull()
-        && !ImageBudget::take(budgetHold.get(), ImageBudget::keyOf(picture), ImageBudget::bytesOf(picture))) {
+    auto overBudget = [&]() {
         qWarning("Frame %s of %s not drawn: the open projects' images would take more than %lld MB",
                  qUtf8Printable(frameName), qUtf8Printable(sheetFileName), ImageBudget::limit() / (1024 * 1024));
-        picture = QPixmap();
-    }
+        framePixmaps.insert(frameName, QPixmap());
+        return QPixmap();
+    };
+    // The frames count in the open projects' image budget like any picture,
+    // asked before a frame is drawn.
+    if (drawable && !ImageBudget::fits(bytes))
+        return overBudget();
+    const QPixmap picture = pixmapFromJsonFrame(frame.value());
+    if (!picture.isNull()
+        && !ImageBudget::take(budgetHold.get(), ImageBudget::keyOf(picture), ImageBudget::bytesOf(picture)))
+        return overBudget();
     framePixmaps.insert(frameName, picture);
     return picture;
 }

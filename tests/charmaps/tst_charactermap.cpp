@@ -7,6 +7,7 @@
 #include "document/folder.h"
 #include "document/kelxdata.h"
 #include "model/entity.h"
+#include "support/fifoguard.h"
 #include "support/projectfolderfixture.h"
 
 namespace {
@@ -227,6 +228,9 @@ private slots:
         QTest::newRow("unparsable") << QByteArray(R"({"kelm":{"cm":["a")") << false << QStringList{"b"};
         QTest::newRow("not an object") << QByteArray(R"(["a"])") << false << QStringList{"b"};
         QTest::newRow("unreadable") << QByteArray() << false << QStringList{"b"};
+        // Refused unread, never waited on.
+        QTest::newRow("a pipe") << QByteArray("<pipe>") << false << QStringList{"b"};
+        QTest::newRow("a link to /dev/zero") << QByteArray("<zero>") << false << QStringList{"b"};
         QTest::newRow("palette outside its folder")
             << QByteArray(R"({"kelm":{"cm":["a"],"ps":["../a.png","/tmp/x.png"]}})") << true << QStringList{"a"};
     }
@@ -250,11 +254,18 @@ private slots:
         }
         entity->makeCharMapActive(QStringLiteral("b"), true);
         const QString path = content.isEmpty() ? project.path("missing.kelm") : project.path("stack.kelm");
-        if (!content.isEmpty())
+        QScopedPointer<FifoGuard> pipe;
+        if (content == "<pipe>")
+            pipe.reset(new FifoGuard(path));
+        else if (content == "<zero>")
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+        else if (!content.isEmpty())
             project.writeBytes(QStringLiteral("stack.kelm"), content);
 
         QCOMPARE(entity->checkKelm(path), accepted);
         QCOMPARE(entity->loadAndApplyKelm(path), accepted);
+        if (pipe)
+            QVERIFY2(!pipe->readerOpened(), "the pipe was opened");
         QStringList active;
         for (int i = 0; entity->activeMap(i); ++i)
             active << entity->activeMap(i)->name;

@@ -3,6 +3,7 @@
 #include "charmaps/palettechangecollection.h"
 #include "charmaps/palettechangeentry.h"
 #include "document/file.h"
+#include "support/fifoguard.h"
 #include "support/projectfolderfixture.h"
 
 namespace {
@@ -79,6 +80,33 @@ private slots:
         const QString path = project.path("photo.png");
         QCOMPARE(project.document.paletteChanges.applyPaletteChanges(path, &names).toImage(), QPixmap(path).toImage());
         QVERIFY(project.document.paletteChanges.applyPaletteChanges(project.path("none.png"), &names).isNull());
+    }
+
+    // A palette or a target image that is a pipe is never opened, so never waited on.
+    void pipesAreNotOpened_data()
+    {
+        QTest::addColumn<bool>("palette");
+        QTest::newRow("palette") << true;
+        QTest::newRow("target") << false;
+    }
+    void pipesAreNotOpened()
+    {
+        QFETCH(bool, palette);
+        ProjectFolderFixture project;
+        project.writeImage(QStringLiteral("target.png"), ProjectFolderFixture::indexed(TARGET));
+        project.writeImage(QStringLiteral("_palettes/p.png"), ProjectFolderFixture::indexed({0, qRgb(9, 9, 9)}));
+        const QString pipePath = project.path(palette ? "_palettes/p.png" : "target.png");
+        QVERIFY(QFile::remove(pipePath));
+        FifoGuard pipe(pipePath);
+        QVERIFY(pipe.isMade());
+        QStringList names{QStringLiteral("p.png")};
+        PaletteChangeCollection& collection = project.document.paletteChanges;
+        if (!palette)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Image refused, not a regular file: .*target\\.png"));
+        const QPixmap recoloured = collection.applyPaletteChanges(project.path("target.png"), &names);
+        QCOMPARE(recoloured.isNull(), !palette);
+        QCOMPARE(collection.count(), 0);
+        QVERIFY2(!pipe.readerOpened(), "the pipe was opened");
     }
 
     void paletteNames_data()

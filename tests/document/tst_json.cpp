@@ -1,7 +1,10 @@
 #include "document/json.h"
 
 #include "model/kelvanesettings.h"
+#include "support/fifoguard.h"
+#include "support/testsupport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -17,24 +20,6 @@
 #include <unistd.h>
 
 namespace {
-
-// Everything written to the process's standard error while action runs.
-QByteArray captureStderr(const std::function<void()>& action)
-{
-    QTemporaryFile file;
-    if (!file.open()) {
-        return QByteArray("<no temporary file>");
-    }
-    std::fflush(stderr);
-    const int saved = dup(STDERR_FILENO);
-    dup2(file.handle(), STDERR_FILENO);
-    action();
-    std::fflush(stderr);
-    dup2(saved, STDERR_FILENO);
-    close(saved);
-    file.seek(0);
-    return file.readAll();
-}
 
 QString compact(const QVariantMap& map)
 {
@@ -113,6 +98,8 @@ private slots:
     void fromFile_data();
     void fromFile();
     void fromFileMissing();
+    void fromFileRefusesSpecialFiles_data();
+    void fromFileRefusesSpecialFiles();
 
 private:
     bool m_prettify = true;
@@ -543,12 +530,56 @@ void TestJson::fromFileMissing()
     QVERIFY(!probe.open(QIODevice::ReadOnly));
 
     QVariantMap map{ { "stale", 1 } };
-    const QByteArray printed = captureStderr([&] { map = Json::fromFile(path); });
+    const QByteArray printed = TestSupport::captureStderr([&] { map = Json::fromFile(path); });
 
     QVERIFY(map.isEmpty());
     QCOMPARE(QString::fromLocal8Bit(printed),
              "Error: Cannot read file-" + path + ": " + probe.errorString() + "\n");
     QVERIFY(!Json::lastError().isEmpty());
+}
+
+// A pipe, a device or a file over the size a JSON file may have is refused
+// before anything is read from it, with a line that names it and says why.
+void TestJson::fromFileRefusesSpecialFiles_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("pipe") << "pipe" << "not a regular file";
+    QTest::newRow("link to /dev/zero") << "zero" << "not a regular file";
+    QTest::newRow("folder") << "folder" << "not a regular file";
+    QTest::newRow("sparse file over the limit") << "sparse" << "the file is larger than 256 MB";
+}
+
+void TestJson::fromFileRefusesSpecialFiles()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath("data.json");
+    QScopedPointer<FifoGuard> pipe;
+    if (kind == "pipe") {
+        pipe.reset(new FifoGuard(path));
+        QVERIFY(pipe->isMade());
+    } else if (kind == "zero") {
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+    } else if (kind == "folder") {
+        QVERIFY(QDir().mkpath(path));
+    } else {
+        QFile sparse(path);
+        QVERIFY(sparse.open(QIODevice::WriteOnly));
+        QVERIFY(sparse.write("{}") == 2);
+        QVERIFY(sparse.resize((qint64(256) << 20) + 1));
+    }
+
+    QVariantMap map{ { "stale", 1 } };
+    const QByteArray printed = TestSupport::captureStderr([&] { map = Json::fromFile(path); });
+    if (pipe)
+        QVERIFY2(!pipe->readerOpened(), "the pipe was opened");
+    QVERIFY(map.isEmpty());
+    QVERIFY2(QString::fromLocal8Bit(printed).startsWith("Error: Cannot read file-" + path + ": " + reason),
+             printed.left(200).constData());
+    QVERIFY(Json::lastError().contains(reason));
 }
 
 QTEST_MAIN(TestJson)

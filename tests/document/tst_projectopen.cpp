@@ -13,6 +13,8 @@
 #include "model/mainlinekey.h"
 #include "model/timeline.h"
 #include "model/timelinekey.h"
+#include "packing/spritesheetcollection.h"
+#include "support/fifoguard.h"
 #include "support/projectfolderfixture.h"
 #include "support/projectiohelpers.h"
 #include "support/scriptedprompts.h"
@@ -202,6 +204,55 @@ private slots:
         QVERIFY(bytesReadSoFar() - before < 65536);
         QCOMPARE(project.document.entityCount(), 0);
         QVERIFY(project.document.projectFileName.isEmpty());
+    }
+
+    // An atlas description that is a pipe, a device or a file over the size a
+    // JSON file may have is refused unread: the project opens without the
+    // sheet's frames, and a line names the description and says why.
+    void specialAtlasDescriptionsAreRefused_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("pipe") << "pipe" << "not a regular file";
+        QTest::newRow("link to /dev/zero") << "zero" << "not a regular file";
+        QTest::newRow("sparse file") << "sparse" << "the file is larger than 256 MB";
+    }
+    void specialAtlasDescriptionsAreRefused()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        ProjectFolderFixture project;
+        copyTree(TestSupport::fixturePath("project"), project.document.filePath());
+        const QString description = project.path("sheets/hero.json");
+        QVERIFY(QFile::remove(description));
+        QScopedPointer<FifoGuard> pipe;
+        if (kind == "pipe") {
+            pipe.reset(new FifoGuard(description));
+            QVERIFY(pipe->isMade());
+        } else if (kind == "zero") {
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), description));
+        } else {
+            QFile sparse(description);
+            QVERIFY(sparse.open(QIODevice::WriteOnly));
+            QVERIFY(sparse.resize((qint64(256) << 20) + 1));
+        }
+        KelxData& document = project.document;
+        document.clear();
+        const qint64 before = bytesReadSoFar();
+        bool opened = false;
+        const QString printed = QString::fromLocal8Bit(
+            TestSupport::captureStderr([&] { opened = document.openFile(project.path("hero.kelx")); }));
+        QVERIFY(opened);
+        if (pipe)
+            QVERIFY2(!pipe->readerOpened(), "the pipe was opened");
+        QVERIFY2(printed.contains("Error: Cannot read file-" + description + ": " + reason),
+                 qPrintable(printed.left(400)));
+        // The project and its small images only.
+        QVERIFY(bytesReadSoFar() - before < (qint64(4) << 20));
+        QCOMPARE(document.spriteSheetCollection()->count(), 0);
+        File* frame = document.file(QStringLiteral("<sheets/hero.json>/arm.png"), false);
+        QVERIFY(frame);
+        QVERIFY(frame->pixmap().isNull() || frame->pixmap().size() != QSize(4, 2));
     }
 
     // The case of the extension does not matter; the name ends the reading

@@ -1,28 +1,10 @@
 #include <QtTest>
 
 #include "fuzz/sidefilechecks.h"
+#include "support/peakmemory.h"
 #include "support/testsupport.h"
 
 namespace {
-
-// The process's peak resident size in kB since the last resetPeak(); -1 when unknown.
-qint64 peakKb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
-
-bool resetPeak()
-{
-    QFile refs(QStringLiteral("/proc/self/clear_refs"));
-    return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
-}
 
 // What reading a file of a few kB may add to the peak: the fixtures' images are tiny.
 const qint64 PEAK_ALLOWANCE_KB = 256 * 1024;
@@ -59,8 +41,8 @@ private slots:
         const QByteArray bytes = TestSupport::fileBytes(input);
         QVERIFY(!bytes.isEmpty());
         QString problem;
-        const bool measured = resetPeak();
-        const qint64 before = peakKb();
+        const bool measured = PeakMemory::reset();
+        const qint64 before = PeakMemory::peakKb();
         if (reader == QLatin1String("kelm")) {
             SideFileChecks::writeStackProject(project);
             QVERIFY(SideFileChecks::writeBytes(SideFileChecks::stackPath(project), bytes));
@@ -76,8 +58,8 @@ private slots:
         }
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
         if (measured && before > 0)
-            QVERIFY2(peakKb() - before < PEAK_ALLOWANCE_KB,
-                     qPrintable(QStringLiteral("the peak grew by %1 MB").arg((peakKb() - before) / 1024)));
+            QVERIFY2(PeakMemory::peakKb() - before < PEAK_ALLOWANCE_KB,
+                     qPrintable(QStringLiteral("the peak grew by %1 MB").arg((PeakMemory::peakKb() - before) / 1024)));
     }
 };
 

@@ -1,7 +1,10 @@
 #include <QtTest>
 
+#include "document/imagebudget.h"
 #include "packing/jsonspritesheet.h"
 #include "packing/spritesheetcollection.h"
+#include "support/fifoguard.h"
+#include "support/peakmemory.h"
 #include "support/projectfolderfixture.h"
 
 namespace {
@@ -235,6 +238,60 @@ private slots:
         // Refused for good, without a second message.
         QVERIFY(atlas.pixmapFromFileName("big_1").isNull());
         QCOMPARE(atlas.pixmapFromFileName("small").size(), QSize(64, 64));
+    }
+
+    // Frames count in the open projects' image budget, asked before each is
+    // drawn: a small atlas of twelve large frames draws those that fit, and
+    // the rest are refused with the budget's message without being made.
+    void framesAreTakenFromTheImageBudget()
+    {
+        const qint64 limitBefore = ImageBudget::limit();
+        struct RestoreLimit
+        {
+            qint64 limit;
+            ~RestoreLimit() { ImageBudget::setLimit(limit); }
+        } restore{limitBefore};
+        ProjectFolderFixture project;
+        project.writeImage(QStringLiteral("s.png"), ProjectFolderFixture::solid(1024, 1024, 0xff0000ff));
+        QVariantMap frames;
+        for (int i = 0; i < 12; ++i)
+            frames.insert(QStringLiteral("big_%1").arg(i, 2, 10, QLatin1Char('0')),
+                          frameEntry(rect(0, 0, 4, 4), 4096, 2048));
+        project.writeJson(QStringLiteral("s.json"), {{"frames", frames}, {"meta", QVariantMap{{"image", "s.png"}}}});
+        const JsonSpriteSheet atlas(project.path("s.json"));
+        const qint64 frameBytes = qint64(4096) * 2048 * 4;
+        // Room for one frame and a half.
+        ImageBudget::setLimit(ImageBudget::used() + frameBytes + frameBytes / 2);
+        QCOMPARE(atlas.pixmapFromFileName("big_00").size(), QSize(4096, 2048));
+
+        const bool measured = PeakMemory::reset();
+        const qint64 before = PeakMemory::peakKb();
+        for (int i = 1; i < 12; ++i) {
+            const QString name = QStringLiteral("big_%1").arg(i, 2, 10, QLatin1Char('0'));
+            QTest::ignoreMessage(QtWarningMsg,
+                                 QRegularExpression("Frame " + name
+                                                    + " of .*s\\.json not drawn: the open projects' images would "
+                                                      "take more than \\d+ MB"));
+            QVERIFY(atlas.pixmapFromFileName(name).isNull());
+        }
+        if (measured && before > 0)
+            QVERIFY2(PeakMemory::peakKb() - before < frameBytes / 1024 / 2,
+                     qPrintable(QStringLiteral("the peak grew by %1 MB").arg((PeakMemory::peakKb() - before) / 1024)));
+        QVERIFY(ImageBudget::used() <= ImageBudget::limit());
+    }
+
+    // A sheet image that is a pipe is refused unopened, so never waited on, and the atlas is empty.
+    void pipeSheetImageIsRefused()
+    {
+        ProjectFolderFixture project;
+        project.writeJson(QStringLiteral("s.json"),
+                          {{"frames", QVariantMap{{"f", frameEntry(rect(0, 0, 2, 1), 2, 1)}}},
+                           {"meta", QVariantMap{{"image", "s.png"}}}});
+        FifoGuard pipe(project.path("s.png"));
+        QVERIFY(pipe.isMade());
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Image refused, not a regular file: .*s\\.png"));
+        QVERIFY(JsonSpriteSheet(project.path("s.json")).isEmpty());
+        QVERIFY2(!pipe.readerOpened(), "the pipe was opened");
     }
 
     // A sheet image beyond the decoding limits leaves the atlas empty.

@@ -6,6 +6,11 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
+
+#include <cstdio>
+#include <iostream>
+#include <unistd.h>
 
 namespace TestSupport {
 
@@ -34,6 +39,24 @@ void writeFileBytes(const QString& path, const QByteArray& bytes)
     QFile file(path);
     if (file.open(QIODevice::WriteOnly))
         file.write(bytes);
+}
+
+QByteArray captureStderr(const std::function<void()>& action)
+{
+    QTemporaryFile file;
+    if (!file.open())
+        return QByteArray("<no temporary file>");
+    std::cerr.flush();
+    std::fflush(stderr);
+    const int saved = dup(STDERR_FILENO);
+    dup2(file.handle(), STDERR_FILENO);
+    action();
+    std::cerr.flush();
+    std::fflush(stderr);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    file.seek(0);
+    return file.readAll();
 }
 
 }

@@ -4,6 +4,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 namespace TestSupport {
 
 // Full path of a file under tests/fixtures.
@@ -19,6 +21,9 @@ QByteArray fileBytes(const QString& path);
 
 // Writes bytes to path, making its folder first.
 void writeFileBytes(const QString& path, const QByteArray& bytes);
+
+// Everything written to the process's standard error, by any means, while action runs.
+QByteArray captureStderr(const std::function<void()>& action);
 
 }
 
