@@ -3,6 +3,7 @@
 // through the editor's queries.
 #include "document/kelxdata.h"
 
+#include <QFileInfo>
 #include <QXmlStreamWriter>
 
 #include <cmath>
@@ -169,7 +170,8 @@ bool KelxData::saveBakedFile(QString directory, QString fileName)
     SafeFileWriter file;
     bool complete = false;
     bool canceled = false;
-    if (file.open(fileName, QIODevice::WriteOnly | QIODevice::Text)) {
+    // Only in the folder chosen: never through a link at the name.
+    if (file.openInside(fileName, QFileInfo(fileName).absolutePath(), QIODevice::WriteOnly | QIODevice::Text)) {
         dropEmptyTimelines(true);
         complete = json ? saveBakedFileAsJson(file.device(), &canceled) : writeBakedXml(file.device(), &canceled);
         complete = complete && !canceled && file.commit();

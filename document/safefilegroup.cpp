@@ -47,6 +47,14 @@ QString moveName(const QString& from, const QString& to)
     return qt_error_string(errno);
 }
 
+// A folder at a file's name is never replaced, nor moved aside.
+QString folderProblem(const QString& path)
+{
+    if (!QFileInfo(path).isDir())
+        return QString();
+    return tr("%1 is a folder").arg(QDir::toNativeSeparators(path));
+}
+
 void removeName(const QString& path)
 {
     if (!path.isEmpty() && present(path))
@@ -76,15 +84,11 @@ SafeFileWriter* SafeFileGroup::open(const QString& path, const QString& folder, 
 {
     if (failed())
         return nullptr;
-    if (!folder.isEmpty()) {
-        const QString problem = SafeFileWriter::destinationProblem(path, folder);
-        if (!problem.isEmpty()) {
-            fail(path, problem);
-            return nullptr;
-        }
-    }
-    if (QFileInfo(path).isDir()) {
-        fail(path, tr("%1 is a folder").arg(QDir::toNativeSeparators(path)));
+    QString problem = folder.isEmpty() ? QString() : SafeFileWriter::destinationProblem(path, folder);
+    if (problem.isEmpty())
+        problem = folderProblem(path);
+    if (!problem.isEmpty()) {
+        fail(path, problem);
         return nullptr;
     }
     std::unique_ptr<Entry> entry(new Entry);
@@ -117,8 +121,9 @@ bool SafeFileGroup::commit()
     }
     // Then every one in its place; the old ones are kept aside until all are.
     for (const auto& entry : entries) {
-        QString problem;
-        if (present(entry->target)) {
+        // A folder that took the name since it was opened is left where it is.
+        QString problem = folderProblem(entry->target);
+        if (problem.isEmpty() && present(entry->target)) {
             const QString backup = unusedNameBeside(entry->target, "old");
             problem = moveName(entry->target, backup);
             if (problem.isEmpty())

@@ -1,5 +1,6 @@
 #include "panels/charactermapdockwidget.h"
 
+#include <QFileInfo>
 #include <QPainter>
 #include <QStandardItemModel>
 #include <QUndoStack>
@@ -467,7 +468,8 @@ void CharacterMapDockWidget::on_saveKelm_pressed()
     root.insert(QStringLiteral("kelm"), kelm);
 
     SafeFileWriter writer;
-    if (!writer.open(path, QIODevice::WriteOnly | QIODevice::Text) || !writer.write(Json::encode(root).toUtf8())
+    if (!writer.openInside(path, QFileInfo(path).absolutePath(), QIODevice::WriteOnly | QIODevice::Text)
+        || !writer.write(Json::encode(root).toUtf8())
         || !writer.commit()) {
         const QString reason = writer.errorString();
         std::fprintf(stderr, "Error: Cannot write file %s: %s\n", qPrintable(path), qPrintable(reason));

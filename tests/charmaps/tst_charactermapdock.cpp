@@ -10,6 +10,7 @@
 #include "model/mainlinekey.h"
 #include "model/timeline.h"
 #include "model/zorderref.h"
+#include "support/projectiohelpers.h"
 #include "support/scriptedprompts.h"
 
 namespace {
@@ -332,6 +333,17 @@ private slots:
         QTest::mousePress(p.dock->ui.saveKelm, Qt::LeftButton);
         QCOMPARE(prompted.prompts.warnings.size(), 1);
         QVERIFY(!QFileInfo::exists(p.folder.path + "missing/folder/stack.kelm"));
+
+        // A link at the chosen name is not written through.
+        QTemporaryDir outside;
+        const QString kept = outside.filePath("kept.kelm");
+        QVERIFY(putBytes(kept, "kept"));
+        QVERIFY(QFile::link(kept, p.folder.path + "linked.kelm"));
+        prompted.prompts.saveFileNames << p.folder.path + "linked.kelm";
+        QTest::mousePress(p.dock->ui.saveKelm, Qt::LeftButton);
+        QCOMPARE(prompted.prompts.warnings.size(), 2);
+        QCOMPARE(fileBytes(kept), QByteArray("kept"));
+        QVERIFY(QFileInfo(p.folder.path + "linked.kelm").isSymLink());
     }
 
     // One palette window at a time; once closed the button opens another.

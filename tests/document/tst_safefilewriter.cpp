@@ -4,6 +4,11 @@
 #include <QImage>
 #include <QRandomGenerator>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include "document/safefilegroup.h"
 #include "document/safefilewriter.h"
 #include "support/filesizelimit.h"
@@ -21,6 +26,23 @@ QImage noise(int size)
             image.setPixel(x, y, random.generate());
     }
     return image;
+}
+
+// Sets or clears the flag that keeps a file from being renamed, changed or
+// removed; false when the file system or the user may not.
+bool setImmutable(const QString& path, bool on)
+{
+    const int handle = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK);
+    if (handle < 0)
+        return false;
+    int flags = 0;
+    bool done = ioctl(handle, FS_IOC_GETFLAGS, &flags) == 0;
+    if (done) {
+        flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+        done = ioctl(handle, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(handle);
+    return done;
 }
 
 QByteArray pngBytes(const QImage& image)
@@ -210,6 +232,74 @@ private slots:
         QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
                  QStringList({"a.bin", "b.bin"}));
         QVERIFY(QFileInfo(dir.filePath("chosen/b.bin")).isSymLink() == linked);
+    }
+
+    // A file that cannot take its place once another of the group has taken
+    // its own gives every old file back and leaves nothing beside them; a
+    // folder that took an output name after the files were written is left
+    // as it is, and nothing is put in place.
+    void groupPlacingFails_data()
+    {
+        QTest::addColumn<QString>("obstacle");
+        QTest::addColumn<QString>("at");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("second old file cannot be moved") << "immutable" << "b.bin" << qt_error_string(EPERM);
+        QTest::newRow("folder at the first name") << "folder" << "a.bin" << "is a folder";
+        QTest::newRow("folder at the second name") << "folder" << "b.bin" << "is a folder";
+    }
+    void groupPlacingFails()
+    {
+        QFETCH(QString, obstacle);
+        QFETCH(QString, at);
+        QFETCH(QString, error);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath("chosen");
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(putBytes(dir.filePath("chosen/a.bin"), "old a"));
+        QVERIFY(putBytes(dir.filePath("chosen/b.bin"), "old b"));
+        const QString blocked = dir.filePath("chosen/" + at);
+        // Taken off again however the test ends, or the folder could not be removed.
+        struct Immutable
+        {
+            QString path;
+            bool set = false;
+            ~Immutable()
+            {
+                if (set)
+                    setImmutable(path, false);
+            }
+        } immutable{blocked};
+
+        SafeFileGroup files;
+        SafeFileWriter* a = files.open(dir.filePath("chosen/a.bin"), folder);
+        SafeFileWriter* b = files.open(dir.filePath("chosen/b.bin"), folder);
+        QVERIFY(a && b && a->write("new a") && b->write("new b"));
+        if (obstacle == "immutable") {
+            immutable.set = setImmutable(blocked, true);
+            if (!immutable.set)
+                QSKIP("The immutable flag cannot be set here: it needs root and a file system that keeps it.");
+        } else {
+            QVERIFY(QFile::remove(blocked));
+            QVERIFY(QDir().mkpath(blocked));
+            QVERIFY(putBytes(blocked + "/inside.bin", "inside"));
+        }
+        QVERIFY(!files.commit());
+        QCOMPARE(QFileInfo(files.failedFile()).fileName(), at);
+        QVERIFY2(files.errorString().contains(error), qPrintable(files.errorString()));
+
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+                 QStringList({"a.bin", "b.bin"}));
+        for (const QString name : {"a.bin", "b.bin"}) {
+            const QString path = dir.filePath("chosen/" + name);
+            if (name == at && obstacle == "folder") {
+                QVERIFY(QFileInfo(path).isDir());
+                QCOMPARE(fileBytes(path + "/inside.bin"), QByteArray("inside"));
+                QCOMPARE(QDir(path).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                         QStringList{"inside.bin"});
+            } else {
+                QCOMPARE(fileBytes(path), "old " + name.left(1).toLatin1());
+            }
+        }
     }
 };
 

@@ -202,6 +202,30 @@ private slots:
         QVERIFY(QFileInfo(project.path(QStringLiteral("folder.keljb"))).isDir());
         QCOMPARE(project.prompts.warnings.size(), 1);
     }
+
+    // The bake writes only in the folder chosen: a link at the chosen name is
+    // not written through, and the file it leads to stays as it was.
+    void linkAtTheNameIsNotWrittenThrough_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("XML") << "linked.kelxb";
+        QTest::newRow("JSON") << "linked.keljb";
+    }
+    void linkAtTheNameIsNotWrittenThrough()
+    {
+        QFETCH(QString, name);
+        Project project;
+        QTemporaryDir outside;
+        const QString kept = outside.filePath(QStringLiteral("kept"));
+        TestSupport::writeFileBytes(kept, "kept");
+        QVERIFY(QFile::link(kept, project.path(name)));
+        QVERIFY(!project.bake(name));
+        QCOMPARE(TestSupport::fileBytes(kept), QByteArray("kept"));
+        QVERIFY(QFileInfo(project.path(name)).isSymLink());
+        QCOMPARE(project.prompts.warnings.size(), 1);
+        QVERIFY2(project.prompts.warnings.first().contains(QStringLiteral("is a link")),
+                 qPrintable(project.prompts.warnings.first()));
+    }
 };
 
 QTEST_MAIN(TestBakedProject)
