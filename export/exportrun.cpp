@@ -29,6 +29,7 @@
 #include "export/exporttiming.h"
 #include "export/gifframewriter.h"
 #include "export/pngframewriter.h"
+#include "export/viewpaintpause.h"
 #include "model/animation.h"
 #include "model/editorfeedback.h"
 #include "model/entity.h"
@@ -168,6 +169,8 @@ void ExportRun::setBoxToAnimationBoundingBox(Animation* measured, bool reset, in
     KelvaneCanvasScene* canvas = instance->scene();
     if (!canvas)
         return;
+    // The views show none of the sampled poses, only the one put back.
+    const ViewPaintPause pause(canvas);
     // At the mainline keys, or every interval ms short of the length.
     const bool keys = settings.keyframesOnly;
     if (!keys && interval <= 0) {
@@ -551,47 +554,52 @@ bool ExportRun::run(const QString& base, const QVector<Job>& jobs, bool batch, c
     baseFileName = base;
 
     const int savedTime = time();
-    // No onion-skin ghost may show in a frame.
-    const int onionBefore = instance->onionBefore, onionAfter = instance->onionAfter;
-    instance->onionBefore = instance->onionAfter = 0;
-    while (instance->onionSkinCount() > 0)
-        instance->deleteOnion(-1);
-    canvas->clearUnusedProxys();
+    {
+        // The views show none of the export's state or poses; they paint the canvas as it is
+        // put back, once, however the run ends.
+        const ViewPaintPause pause(canvas);
+        // No onion-skin ghost may show in a frame.
+        const int onionBefore = instance->onionBefore, onionAfter = instance->onionAfter;
+        instance->onionBefore = instance->onionAfter = 0;
+        while (instance->onionSkinCount() > 0)
+            instance->deleteOnion(-1);
+        canvas->clearUnusedProxys();
 
-    QColor fill(Qt::transparent);
-    if (settings.fillBackground) {
-        for (QGraphicsView* view : canvas->views()) {
-            if (qobject_cast<KelvaneGraphicsView*>(view)) {
-                fill = view->backgroundBrush().color();
-                break;
+        QColor fill(Qt::transparent);
+        if (settings.fillBackground) {
+            for (QGraphicsView* view : canvas->views()) {
+                if (qobject_cast<KelvaneGraphicsView*>(view)) {
+                    fill = view->backgroundBrush().color();
+                    break;
+                }
             }
         }
-    }
-    const QBrush savedBrush = canvas->backgroundBrush();
-    canvas->setBackgroundBrush(QBrush(Qt::NoBrush));
-    canvas->clearSelection();
-    const bool savedBones = canvas->showBones;
-    canvas->showBones = false;
-    const QStringList arguments = QCoreApplication::arguments();
-    Magick::InitializeMagick(arguments.isEmpty() ? nullptr : arguments.first().toUtf8().constData());
+        const QBrush savedBrush = canvas->backgroundBrush();
+        canvas->setBackgroundBrush(QBrush(Qt::NoBrush));
+        canvas->clearSelection();
+        const bool savedBones = canvas->showBones;
+        canvas->showBones = false;
+        const QStringList arguments = QCoreApplication::arguments();
+        Magick::InitializeMagick(arguments.isEmpty() ? nullptr : arguments.first().toUtf8().constData());
 
-    if (!batch) {
-        const Job& job = jobs.first();
-        exportAnim(settings.columns, settings.rows, fill, job.interval, job.animation, job.frameCount, nullptr);
-    } else {
-        exportBatch(base, jobs, kelmFiles, fill);
-    }
+        if (!batch) {
+            const Job& job = jobs.first();
+            exportAnim(settings.columns, settings.rows, fill, job.interval, job.animation, job.frameCount, nullptr);
+        } else {
+            exportBatch(base, jobs, kelmFiles, fill);
+        }
 
-    // The canvas as it was; the selection stays cleared.
-    if (EntityInstance* shown = inst()) {
-        shown->onionBefore = onionBefore;
-        shown->onionAfter = onionAfter;
-        shown->setOnionSkinToAnimation(QTime::currentTime(), false);
+        // The canvas as it was; the selection stays cleared.
+        if (EntityInstance* shown = inst()) {
+            shown->onionBefore = onionBefore;
+            shown->onionAfter = onionAfter;
+            shown->setOnionSkinToAnimation(QTime::currentTime(), false);
+        }
+        canvas->clearUnusedProxys();
+        canvas->showBones = savedBones;
+        canvas->setBackgroundBrush(savedBrush);
+        setTime(savedTime);
     }
-    canvas->clearUnusedProxys();
-    canvas->showBones = savedBones;
-    canvas->setBackgroundBrush(savedBrush);
-    setTime(savedTime);
 
     if (!failureText.isEmpty()) {
         Prompts::instance()->warning(translated("Export failed"),

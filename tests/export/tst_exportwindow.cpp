@@ -1,0 +1,208 @@
+#include <QtTest>
+#include <QDir>
+#include <QDockWidget>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QScreen>
+#include <QTemporaryDir>
+
+#include "app/kelvanewindow.h"
+#include "canvas/editorcontext.h"
+#include "canvas/entityinstance.h"
+#include "canvas/kelvanecanvasscene.h"
+#include "canvas/kelvanegraphicsview.h"
+#include "canvas/secondcanvasdockwidget.h"
+#include "document/kelxdata.h"
+#include "document/ui/doubleprogressdialog.h"
+#include "export/exportrun.h"
+#include "model/animation.h"
+#include "model/entity.h"
+#include "support/editorstart.h"
+#include "support/scriptedprompts.h"
+#include "support/testsupport.h"
+#include "timeline/timelinedockwidget.h"
+
+namespace {
+
+// Paint events of the widgets it watches, each with the widgets inside it.
+struct PaintCounter : QObject
+{
+    PaintCounter() { qApp->installEventFilter(this); }
+    void watch(QWidget* widget) { watched.append({widget, 0}); }
+    int of(QWidget* widget) const
+    {
+        for (const auto& entry : watched) {
+            if (entry.first == widget)
+                return entry.second;
+        }
+        return 0;
+    }
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && object->isWidgetType()) {
+            auto* painted = static_cast<QWidget*>(object);
+            for (auto& entry : watched) {
+                if (entry.first && (entry.first == painted || entry.first->isAncestorOf(painted)))
+                    ++entry.second;
+            }
+        }
+        return false;
+    }
+    QVector<QPair<QPointer<QWidget>, int>> watched;
+};
+
+// The export's progress dialog, once it shows: its paints are counted, and when asked its
+// abort button is pressed a few turns of the event loop later.
+struct ProgressWatch
+{
+    explicit ProgressWatch(PaintCounter* paints, bool pressAbort) : counter(paints), abort(pressAbort)
+    {
+        timer.setInterval(5);
+        QObject::connect(&timer, &QTimer::timeout, &timer, [this] { poll(); });
+        timer.start();
+    }
+    void poll()
+    {
+        if (!dialog) {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                if ((qobject_cast<QProgressDialog*>(widget) || qobject_cast<DoubleProgressDialog*>(widget))
+                    && widget->isVisible()) {
+                    dialog = widget;
+                    counter->watch(widget);
+                }
+            }
+        }
+        if (dialog && abort && !pressed && ++turns > 10) {
+            QTest::mouseClick(dialog->findChild<QPushButton*>(), Qt::LeftButton);
+            pressed = true;
+        }
+    }
+
+    PaintCounter* counter;
+    bool abort;
+    QPointer<QWidget> dialog;
+    bool pressed = false;
+    int turns = 0;
+    QTimer timer;
+};
+
+// The example in the editor's window, shown.
+struct ShownExample : ExampleStart
+{
+    ShownExample()
+    {
+        window->setGeometry(0, 0, 1280, 800);
+        window->show();
+    }
+    KelvaneGraphicsView* canvas() const { return window->canvas; }
+    EntityInstance* instance() const { return EditorContext::mainScene->entityInstance(-1); }
+    Animation* walk() const { return KelvaneWindow::kelx->entity(0)->animation(0); }
+    // The canvas as the screen shows it.
+    QImage onScreen() const
+    {
+        QWidget* viewport = canvas()->viewport();
+        const QPoint at = viewport->mapTo(window, QPoint(0, 0));
+        return window->screen()
+            ->grabWindow(window->winId(), at.x(), at.y(), viewport->width(), viewport->height())
+            .toImage();
+    }
+
+    ScriptedPrompts prompts;
+    QTemporaryDir out;
+};
+
+// Small numbered frames of a box around the walker.
+ExportSettings smallFrames()
+{
+    ExportSettings settings;
+    settings.fileType = ExportSettings::NumberedPngs;
+    settings.sourceMode = ExportSettings::CustomRect;
+    settings.customRect = QRectF(-200, -400, 400, 500);
+    settings.widthPercent = 10;
+    settings.heightPercent = 10;
+    return settings;
+}
+
+}
+
+// The editor's window while an export runs the event loop: its views paint none of the
+// export's poses, and paint the canvas as it stands once the export ends, however it ends.
+class TestExportWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { TestSupport::isolateSettings(); }
+
+    void viewsPaintNoneOfTheExportsPoses_data()
+    {
+        QTest::addColumn<bool>("batch");
+        QTest::addColumn<bool>("secondView");
+        QTest::addColumn<QString>("end");
+        // One animation shows a progress of its own, a batch the two-level one.
+        QTest::newRow("one animation") << false << false << "done";
+        QTest::newRow("batch") << true << false << "done";
+        QTest::newRow("second view open") << false << true << "done";
+        QTest::newRow("cancelled") << false << false << "cancelled";
+        QTest::newRow("batch cancelled") << true << true << "cancelled";
+        QTest::newRow("failed") << false << false << "failed";
+    }
+    void viewsPaintNoneOfTheExportsPoses()
+    {
+        QFETCH(bool, batch);
+        QFETCH(bool, secondView);
+        QFETCH(QString, end);
+        ShownExample example;
+        Animation* walk = example.walk();
+        // Long enough that the progress of one animation shows at once, by its estimate.
+        walk->setLength(200000);
+        example.instance()->setCurrentTime(250);
+        QList<QWidget*> viewports{example.canvas()->viewport()};
+        if (secondView) {
+            example.canvas()->secondView()->toggleViewAction()->trigger();
+            viewports << example.canvas()->secondView()->view->viewport();
+        }
+        QVERIFY(QTest::qWaitForWindowExposed(example.window));
+        QTest::qWait(50);
+        const QImage before = example.onScreen();
+        // A frame that cannot be written ends the run well after the progress shows.
+        if (end == QLatin1String("failed"))
+            QVERIFY(QDir(example.out.path()).mkpath(QStringLiteral("f_060.png")));
+
+        PaintCounter paints;
+        for (QWidget* viewport : viewports)
+            paints.watch(viewport);
+        // The docks follow the pose too: the properties, the timeline, the lists.
+        const QList<QDockWidget*> docks = example.window->findChildren<QDockWidget*>();
+        QVERIFY(!docks.isEmpty());
+        for (QDockWidget* dock : docks)
+            paints.watch(dock);
+        ProgressWatch progress(&paints, end == QLatin1String("cancelled"));
+        ExportRun run(smallFrames(), walk, example.window);
+        const bool done = run.run(example.out.filePath(QStringLiteral("f")), {ExportRun::Job{walk, 120, 10}}, batch);
+
+        QVERIFY(progress.dialog);
+        QVERIFY(paints.of(progress.dialog) > 0);
+        for (QWidget* viewport : viewports)
+            QCOMPARE(paints.of(viewport), 0);
+        for (QDockWidget* dock : docks)
+            QVERIFY2(paints.of(dock) == 0, qPrintable(dock->windowTitle()));
+        QCOMPARE(done, end == QLatin1String("done"));
+        QCOMPARE(run.aborted(), end == QLatin1String("cancelled"));
+        QCOMPARE(example.prompts.warnings.size(), end == QLatin1String("failed") ? 1 : 0);
+
+        // The pose of the current time painted again, then the next key's when stepped to.
+        for (QWidget* viewport : viewports)
+            QTRY_VERIFY(paints.of(viewport) > 0);
+        QCOMPARE(example.instance()->currentTime(false), 250);
+        QCOMPARE(example.onScreen(), before);
+        const int painted = paints.of(example.canvas()->viewport());
+        QTest::mouseClick(example.window->timelineDock()->nextButton, Qt::LeftButton);
+        QVERIFY(example.instance()->currentTime(false) != 250);
+        QTRY_VERIFY(paints.of(example.canvas()->viewport()) > painted);
+        QVERIFY(example.onScreen() != before);
+    }
+};
+
+QTEST_MAIN(TestExportWindow)
+#include "tst_exportwindow.moc"
