@@ -1,16 +1,22 @@
 // Image export of the example's walk: 100 frames at 256 x 256, each side timed in the same run.
+// The plain loop draws what the export draws: the scene without its background, selection
+// or bones.
 //  - numberedPngs: the export's numbered PNG files against a plain loop of the same frames
 //    (pose, QGraphicsScene::render into an image, QImage::save on a pool of as many threads
-//    as the export's own writer uses, reported as "threads"). Target: ratio <= 1.25.
+//    as the export's own writer uses, reported as "threads"). Target: ratio <= 1.25. It
+//    stops with an error when the first frames of the two sides differ.
 //  - gif/<limit>: the export's GIF against that loop with the frames handed to Magick++ from
 //    memory and written with Magick::writeImages, both sides under the same Magick thread
 //    limit (the argument; 0 leaves the library's own), reported as "magick_threads".
 //    Target: ratio <= 1.5.
 //  - gifPerFrame/<frames>/<limit>/<shown>: the export's GIF of 100 and of 1000 frames, its
-//    cost per frame, and at 1000 frames that cost over the one at 100 in the same run
-//    ("per_frame_over_100_frames"; target <= 1.3), beside the plain loop's render alone per
-//    frame. With the editor window shown (1), as the user exports, and hidden (0), so that
-//    nothing repaints it while the export runs the event loop.
+//    cost per frame, and at 1000 frames that cost over the median of the runs at 100
+//    ("per_frame_over_100_frames"; target <= 1.3 with the window shown), beside the plain
+//    loop's render alone per frame and the paints of the canvas per export
+//    ("canvas_paints"). With the editor's window shown (1) at full-HD size, its docks open,
+//    as the user exports: past about 4 s the export's progress shows and runs the event
+//    loop at every frame. And hidden (0), which leaves the export's own cost. After the
+//    run, stderr gives the growth from medians alone.
 //  - pngThreads: 100 rendered frames encoded and written by the worker threads, 4 against 1.
 //    Target, with 4 cores: ratio <= 0.5.
 // Counters: milliseconds of each side and their ratio.
@@ -30,19 +36,20 @@
 
 #include <algorithm>
 #include <chrono>
-#include <map>
-#include <utility>
+#include <cstdio>
 #include <vector>
 
 #include "app/kelvanewindow.h"
 #include "canvas/editorcontext.h"
 #include "canvas/entityinstance.h"
 #include "canvas/kelvanecanvasscene.h"
+#include "canvas/kelvanegraphicsview.h"
 #include "document/kelxdata.h"
 #include "export/exportrun.h"
 #include "export/pngframewriter.h"
 #include "model/animation.h"
 #include "model/kelvanesettings.h"
+#include "runmedians.h"
 
 namespace {
 
@@ -102,9 +109,10 @@ struct Example
         ExportRun run(settings(type), animation, window);
         return run.run(base, {ExportRun::Job{animation, frames, interval(frames)}}, false);
     }
-    // The plain loop: pose, render, and hand each frame on.
+    // The plain loop: pose, render what the export renders, and hand each frame on.
     template <typename Sink> void plainLoop(Sink sink, int frames = FRAMES)
     {
+        const ExportLook look(scene());
         EntityInstance* instance = scene()->entityInstance(-1);
         for (int frame = 0; frame < frames; ++frame) {
             instance->setCurrentTime(frame * interval(frames), false, false, false, false,
@@ -112,6 +120,8 @@ struct Example
             QImage image(SIDE, SIDE, QImage::Format_ARGB32_Premultiplied);
             image.fill(Qt::transparent);
             QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing, KelvaneSettings::canvasSmoothSampling);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform, KelvaneSettings::canvasSmoothSampling);
             scene()->render(&painter, QRectF(0, 0, SIDE, SIDE), box, Qt::IgnoreAspectRatio);
             painter.end();
             sink(frame, image);
@@ -122,6 +132,32 @@ struct Example
     KelvaneWindow* window = nullptr;
     Animation* animation = nullptr;
     QRectF box;
+
+private:
+    // The scene as the export draws it while it lives: no background brush, selection or bones.
+    class ExportLook
+    {
+    public:
+        explicit ExportLook(KelvaneCanvasScene* drawn)
+            : scene(drawn), brush(drawn->backgroundBrush()), bones(drawn->showBones)
+        {
+            scene->setBackgroundBrush(QBrush(Qt::NoBrush));
+            scene->clearSelection();
+            scene->showBones = false;
+        }
+        ~ExportLook()
+        {
+            scene->showBones = bones;
+            scene->setBackgroundBrush(brush);
+        }
+        ExportLook(const ExportLook&) = delete;
+        ExportLook& operator=(const ExportLook&) = delete;
+
+    private:
+        KelvaneCanvasScene* scene;
+        QBrush brush;
+        bool bones;
+    };
 };
 
 Example* example = nullptr;
@@ -177,6 +213,9 @@ void numberedPngs(benchmark::State& state)
     }
     if (QImage(out.filePath(QStringLiteral("export_099.png"))).size() != QSize(SIDE, SIDE))
         state.SkipWithError("the export wrote no 100th frame of 256 x 256");
+    else if (QImage(out.filePath(QStringLiteral("export_000.png"))).convertToFormat(QImage::Format_ARGB32)
+             != QImage(out.filePath(QStringLiteral("plain_0.png"))).convertToFormat(QImage::Format_ARGB32))
+        state.SkipWithError("the plain loop's first frame is not the export's");
     report(state, plain, exported, "plain_ms", "export_ms");
     state.counters["threads"] = threads;
 }
@@ -205,18 +244,27 @@ void gif(benchmark::State& state)
     state.counters["magick_threads"] = MagickThreads::current();
 }
 
-// Milliseconds per frame of the GIF export by window shown and frame count, for the growth figure.
-std::map<std::pair<bool, int>, double> gifMsPerFrame;
+// Milliseconds per frame of the GIF export's runs by frame count, hidden [0] and shown [1],
+// for the growth figures.
+runmedians::Costs gifMsPerFrame[2];
 
-// The editor window shown or hidden while it lives. Hidden, nothing repaints it while an
-// export runs the event loop (its progress dialog does once it appears), which leaves the
-// export's own cost.
+// The editor window shown at full-HD size, or hidden, while it lives. Hidden, nothing
+// repaints it while an export runs the event loop (its progress dialog does once it
+// appears), which leaves the export's own cost.
 class WindowShown
 {
 public:
     explicit WindowShown(bool shown) : before(example->window->isVisible())
     {
-        example->window->setVisible(shown);
+        if (shown) {
+            example->window->showNormal();
+            example->window->setGeometry(0, 0, 1920, 1080);
+        } else {
+            example->window->hide();
+        }
+        // What showing it leaves to paint is done before the timing starts.
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
     }
     ~WindowShown() { example->window->setVisible(before); }
     WindowShown(const WindowShown&) = delete;
@@ -224,6 +272,26 @@ public:
 
 private:
     bool before;
+};
+
+// Paint events of a widget while it lives.
+class PaintCount : public QObject
+{
+public:
+    explicit PaintCount(QWidget* widget) : watched(widget) { watched->installEventFilter(this); }
+    ~PaintCount() override { watched->removeEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+
+private:
+    QWidget* watched;
 };
 
 void gifPerFrame(benchmark::State& state)
@@ -235,7 +303,9 @@ void gifPerFrame(benchmark::State& state)
         return;
     }
     QTemporaryDir out;
-    const WindowShown shown(state.range(2) != 0);
+    const bool windowShown = state.range(2) != 0;
+    const WindowShown shown(windowShown);
+    const PaintCount canvasPaints(example->window->canvas->viewport());
     const QString base = out.filePath(QStringLiteral("export"));
     double exported = 0, rendered = 0;
     for (auto _ : state) {
@@ -259,13 +329,15 @@ void gifPerFrame(benchmark::State& state)
         return;
     }
     const double perFrame = exported / state.iterations() / frames;
-    gifMsPerFrame[{state.range(2) != 0, frames}] = perFrame;
     state.counters["per_frame_ms"] = perFrame;
     state.counters["render_per_frame_ms"] = rendered / state.iterations() / frames;
+    state.counters["canvas_paints"] = double(canvasPaints.count) / state.iterations();
     state.counters["magick_threads"] = MagickThreads::current();
-    const auto first = gifMsPerFrame.find({state.range(2) != 0, FRAMES});
-    if (frames > FRAMES && first != gifMsPerFrame.end() && first->second > 0)
-        state.counters["per_frame_over_100_frames"] = perFrame / first->second;
+    runmedians::Costs& costs = gifMsPerFrame[windowShown ? 1 : 0];
+    const double growth = runmedians::growth(costs, frames, FRAMES, perFrame);
+    if (growth > 0)
+        state.counters["per_frame_over_100_frames"] = growth;
+    costs[frames].push_back({state.iterations(), perFrame});
 }
 
 void pngThreads(benchmark::State& state)
@@ -293,6 +365,19 @@ void pngThreads(benchmark::State& state)
     report(state, one, four, "one_thread_ms", "four_threads_ms");
 }
 
+// After the run: the GIF's growth per frame from the medians of the repetitions alone, on
+// stderr so that a machine-readable report on stdout stays whole.
+void printMedians()
+{
+    for (int shown : {1, 0}) {
+        const double first = runmedians::medianAt(gifMsPerFrame[shown], FRAMES);
+        const double last = runmedians::medianAt(gifMsPerFrame[shown], 10 * FRAMES);
+        if (first > 0 && last > 0)
+            std::fprintf(stderr, "GIF per frame, %d over %d frames, window %s (medians): %.2f\n", 10 * FRAMES,
+                         FRAMES, shown ? "shown" : "hidden", last / first);
+    }
+}
+
 }
 
 BENCHMARK(numberedPngs)->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -308,7 +393,8 @@ BENCHMARK(pngThreads)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kelvane"));
     QApplication::setOrganizationName(QStringLiteral("Ostrovane"));
@@ -316,6 +402,7 @@ int main(int argc, char** argv)
     Example shared;
     example = &shared;
     benchmark::RunSpecifiedBenchmarks();
+    printMedians();
     example = nullptr;
     return 0;
 }

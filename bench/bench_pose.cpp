@@ -5,8 +5,10 @@
 //    maths (keys copied into one array, parents as slots, the same blend,
 //    easing and parent mapping) at the same times. Counters: nanoseconds per
 //    object of each, their ratio, and each one's cost per object against
-//    that at 10 objects (once that run has been made): the flat pose's growth
-//    is what the memory of more objects costs the same maths on its own.
+//    the median of the runs at 10 objects (once those have been made; with
+//    repetitions they all come first): the flat pose's growth is what the
+//    memory of more objects costs the same maths on its own. After the run,
+//    stderr gives the growth from medians alone.
 // Times are the thread's CPU time. It first checks that the two sides agree
 // and stops with an error when they do not.
 #include <benchmark/benchmark.h>
@@ -14,11 +16,12 @@
 #include <QGuiApplication>
 
 #include <cmath>
+#include <cstdio>
 #include <ctime>
-#include <map>
 #include <random>
 
 #include "posefixture.h"
+#include "runmedians.h"
 
 namespace {
 
@@ -112,9 +115,11 @@ QString disagreement(const posefixture::ModelPose& model, const FlatPose& flat)
     return QString();
 }
 
-// Cost per object by object count of each side, for the growth figures.
-std::map<int, double> modelNsPerObject;
-std::map<int, double> flatNsPerObject;
+const int SMALLEST = 10;
+
+// Cost per object of each side's runs by object count, for the growth figures.
+runmedians::Costs modelNsPerObject;
+runmedians::Costs flatNsPerObject;
 
 void posedAnimation(benchmark::State& state)
 {
@@ -159,19 +164,37 @@ void posedAnimation(benchmark::State& state)
     state.counters["model_ns_per_object"] = modelNs;
     state.counters["flat_ns_per_object"] = flatNs;
     state.counters["model_over_flat"] = flatNs > 0 ? modelNs / flatNs : 0.0;
-    modelNsPerObject[objectCount] = modelNs;
-    flatNsPerObject[objectCount] = flatNs;
-    const auto smallest = modelNsPerObject.find(10);
-    if (objectCount > 10 && smallest != modelNsPerObject.end() && smallest->second > 0)
-        state.counters["per_object_over_n10"] = modelNs / smallest->second;
-    const auto flatSmallest = flatNsPerObject.find(10);
-    if (objectCount > 10 && flatSmallest != flatNsPerObject.end() && flatSmallest->second > 0)
-        state.counters["flat_per_object_over_n10"] = flatNs / flatSmallest->second;
+    const double modelGrowth = runmedians::growth(modelNsPerObject, objectCount, SMALLEST, modelNs);
+    const double flatGrowth = runmedians::growth(flatNsPerObject, objectCount, SMALLEST, flatNs);
+    if (modelGrowth > 0)
+        state.counters["per_object_over_n10"] = modelGrowth;
+    if (flatGrowth > 0)
+        state.counters["flat_per_object_over_n10"] = flatGrowth;
+    modelNsPerObject[objectCount].push_back({state.iterations(), modelNs});
+    flatNsPerObject[objectCount].push_back({state.iterations(), flatNs});
+}
+
+// After the run: the growth per object from the medians of the repetitions alone, on stderr
+// so that a machine-readable report on stdout stays whole.
+void printMedians()
+{
+    const double modelBase = runmedians::medianAt(modelNsPerObject, SMALLEST);
+    const double flatBase = runmedians::medianAt(flatNsPerObject, SMALLEST);
+    if (modelBase <= 0 || flatBase <= 0)
+        return;
+    for (const auto& counted : modelNsPerObject) {
+        const int objectCount = counted.first;
+        const double model = runmedians::medianAt(modelNsPerObject, objectCount);
+        const double flat = runmedians::medianAt(flatNsPerObject, objectCount);
+        if (objectCount > SMALLEST && model > 0 && flat > 0)
+            std::fprintf(stderr, "%d objects (medians): per object over %d objects: model %.2f, flat %.2f\n",
+                         objectCount, SMALLEST, model / modelBase, flat / flatBase);
+    }
 }
 
 }
 
-BENCHMARK(posedAnimation)->Arg(10)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(posedAnimation)->Arg(SMALLEST)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
@@ -179,5 +202,6 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    printMedians();
     return 0;
 }
