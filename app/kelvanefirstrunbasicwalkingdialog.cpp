@@ -4,6 +4,7 @@
 #include <QSettings>
 
 #include "app/makeraddresses.h"
+#include "panels/windowplacement.h"
 
 const QString KelvaneFirstRunBasicWalkingDialog::quickTipUrl =
     QStringLiteral("/watch?v=kVqT1pLm2Qs&list=PLkelvaneQuickTips&index=1");
@@ -32,9 +33,8 @@ KelvaneFirstRunBasicWalkingDialog::~KelvaneFirstRunBasicWalkingDialog()
 
 void KelvaneFirstRunBasicWalkingDialog::switchToSocketlessMode()
 {
-    // Shown once, the layout has given every widget its size.
-    show();
-    hide();
+    // Laid out as shown, every widget has its size; the dialog is shown once, at the end.
+    sizeAsShown(this);
     int width = 0;
     int height = 0;
     for (QWidget* part : {static_cast<QWidget*>(quickTipInBrowserButton),

@@ -14,6 +14,7 @@
 #include "document/file.h"
 #include "document/kelxdata.h"
 #include "panels/pivotlabel.h"
+#include "panels/windowplacement.h"
 
 namespace {
 
@@ -60,9 +61,10 @@ FileViewEditor::FileViewEditor(QWidget* parent, File* file, QPoint pos) : QDialo
     ui.pivotIcon->setup(file);
     move(pos);
     this->file = file;
-    show();
+    // Sized as shown, without showing it: the opener places it and shows it once.
+    sizeAsShown(this);
+    fitImageArea();
     resizeToIdeal();
-    hide();
 }
 
 int FileViewEditor::fixedRowsHeight() const
@@ -80,17 +82,36 @@ void FileViewEditor::resizeToIdeal()
     const QSize picture = file->pixmap().size();
     const int targetWidth = qMin(width() - ui.pivotIcon->width() + picture.width(), limit.width());
     const int targetHeight = qMin(height() - ui.pivotIcon->height() + picture.height(), limit.height());
-    resize(targetWidth, targetHeight);
-    resize(targetWidth, targetHeight + 1);
-    resize(targetWidth, targetHeight);
+    // Hidden, a resize sends no resize event: each one refits the image area here.
+    for (const QSize& size : {QSize(targetWidth, targetHeight), QSize(targetWidth, targetHeight + 1),
+                              QSize(targetWidth, targetHeight)}) {
+        resize(size);
+        fitImageArea();
+    }
     resize(ui.pivotIcon->width() + 30, fixedRowsHeight() + ui.pivotIcon->height() + 30);
+    fitImageArea();
+}
+
+void FileViewEditor::fitImageArea()
+{
+    if (file)
+        ui.pivotIcon->setSize(width() - 30, height() - fixedRowsHeight() - 30);
+}
+
+bool FileViewEditor::event(QEvent* event)
+{
+    const bool handled = QDialog::event(event);
+    // A layout pass, such as the one that follows the first show, gives the image area the
+    // layout's room: it keeps the image's own size.
+    if (event->type() == QEvent::LayoutRequest)
+        fitImageArea();
+    return handled;
 }
 
 void FileViewEditor::resizeEvent(QResizeEvent* event)
 {
     QDialog::resizeEvent(event);
-    if (file)
-        ui.pivotIcon->setSize(width() - 30, height() - fixedRowsHeight() - 30);
+    fitImageArea();
 }
 
 void FileViewEditor::setPivotToBoxButton(QAbstractButton* button)

@@ -34,6 +34,7 @@ public slots:
     void updateSpinBoxes(double newX, double newY);
 
 protected:
+    bool event(QEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -42,6 +43,8 @@ protected:
 private:
     // The height of everything but the image area.
     int fixedRowsHeight() const;
+    // Fits the image area to the dialog's size.
+    void fitImageArea();
 
     std::optional<KelvaneSettings::AutoSaveSuppressor> autoSaveHold;
 };

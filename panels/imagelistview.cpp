@@ -27,6 +27,7 @@
 #include "panels/listzoom.h"
 #include "panels/palettedockwidget.h"
 #include "panels/plainrows.h"
+#include "panels/windowplacement.h"
 
 ImageListView::ImageListView(QWidget* parent) : QTreeView(parent)
 {
@@ -199,7 +200,8 @@ void ImageListView::openImportImagesDialog()
     if (KelvaneCanvasScene* scene = EditorContext::mainScene)
         connect(scene, &KelvaneCanvasScene::refreshAll, dialog, &ImportFramesDialog::setSpinBoxMinMaxes);
     const QPoint cursor = InputState::cursorPos();
-    dialog->move(cursor.x() - dialog->width(), cursor.y());
+    sizeAsShown(dialog);
+    placeOnScreen(dialog, QPoint(cursor.x() - dialog->width(), cursor.y()));
     dialog->show();
 }
 
@@ -207,9 +209,8 @@ void ImageListView::editFile(QWidget* parent, File* file, QPoint at,
                              const std::function<QPoint(const QWidget*)>& where)
 {
     fileViewEditor = new FileViewEditor(parent, file, at);
-    fileViewEditor->show();
-    fileViewEditor->move(where(fileViewEditor));
-    fileViewEditor->hide();
+    // Sized and placed before it is first shown; exec() shows it once.
+    placeOnScreen(fileViewEditor, where(fileViewEditor));
     QPointer<FileViewEditor> editor(fileViewEditor);
     fileViewEditor->exec();
     if (!editor)

@@ -27,6 +27,7 @@
 #include "packing/tpstemplateoutput.h"
 #include "packing/ui/texturepackerbusyform.h"
 #include "panels/clickablelabel.h"
+#include "panels/windowplacement.h"
 
 const char* const GenerateTexturePackerFileDialog::TEXTURE_PACKER_PAGE = "https://www.codeandweb.com/texturepacker";
 
@@ -187,7 +188,8 @@ void GenerateTexturePackerFileDialog::packNow()
     TexturePackerBusyForm* busy =
         new TexturePackerBusyForm(parentWidget(), process, mode, ui.showFolderCheckBox->isChecked(), outputFolder);
     process->start(KelvaneSettings::texturePackerPath, {output}, QIODevice::ReadWrite);
-    busy->show();
+    // The form is never shown (the status bar carries the progress): it is only given its place.
+    sizeAsShown(busy);
     const QPoint g = mapToGlobal(QPoint(10000, 0));
     QWidget* window = parentWidget() ? parentWidget()->window() : nullptr;
     const int windowWidth = window ? window->width() : 0;
@@ -195,5 +197,4 @@ void GenerateTexturePackerFileDialog::packNow()
     const int x = g.x() <= 49 ? 50 : qMin(g.x(), windowWidth - busy->width() - 51);
     const int y = g.y() <= 49 ? 50 : qMin(g.y(), windowHeight - busy->height() - 51);
     busy->move(x, y);
-    busy->hide();
 }

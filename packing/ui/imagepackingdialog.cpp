@@ -34,7 +34,7 @@
 #include "packing/folderfilereplacemer.h"
 #include "packing/quarvelexport.h"
 #include "canvas/canvasposesampler.h"
-#include "packing/ui/fittedsize.h"
+#include "panels/windowplacement.h"
 #include "packing/ui/graphicsviewwithmousewheelzoom.h"
 
 const QString ImagePackingDialog::HEURISTIC_OPTIMAL_STRING = QStringLiteral("Optimal (Slowest)");

@@ -18,7 +18,7 @@
 #include "document/file.h"
 #include "document/folder.h"
 #include "packing/jsonspritesheet.h"
-#include "packing/ui/fittedsize.h"
+#include "panels/windowplacement.h"
 #include "packing/ui/graphicsviewwithmousewheelzoom.h"
 #include "packing/ui/imagepackingdialog.h"
 #include "model/entity.h"

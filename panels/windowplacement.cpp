@@ -1,0 +1,162 @@
+#include "panels/windowplacement.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLayout>
+#include <QMainWindow>
+#include <QScreen>
+#include <QStyle>
+#include <QWidget>
+
+namespace {
+
+QMargins marginsOf(const QWidget* window)
+{
+    const QRect outer = window->frameGeometry();
+    const QRect inner = window->geometry();
+    return QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                    outer.bottom() - inner.bottom());
+}
+
+// The window's frame once the window system has given it one; before, its
+// parent window's, or room for a title bar.
+QMargins frameOf(const QWidget* window)
+{
+    if (window->windowFlags() & Qt::FramelessWindowHint)
+        return QMargins();
+    const QMargins own = marginsOf(window);
+    if (!own.isNull())
+        return own;
+    const QWidget* parent = window->parentWidget() ? window->parentWidget()->window() : nullptr;
+    if (parent && parent->isVisible() && !marginsOf(parent).isNull())
+        return marginsOf(parent);
+    return QMargins(0, window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window), 0, 0);
+}
+
+QScreen* screenFor(const QWidget* window, const QPoint& at)
+{
+    if (QScreen* screen = QGuiApplication::screenAt(at))
+        return screen;
+    const QWidget* parent = window->parentWidget() ? window->parentWidget()->window() : nullptr;
+    if (QScreen* screen = (parent ? parent : window)->screen())
+        return screen;
+    return QGuiApplication::primaryScreen();
+}
+
+int clampedStart(int start, int length, int lowest, int end)
+{
+    return qMax(lowest, qMin(start, end - length));
+}
+
+void applyFrame(QWidget* window, const QRect& placed, const QMargins& frame, const QRect& area)
+{
+    const QSize inner = placed.size().shrunkBy(frame);
+    if (window->size() != inner)
+        window->resize(inner);
+    // A minimum size may keep it larger than asked: its top-left corner stays on the area.
+    const QSize outer = window->size().grownBy(frame);
+    const QPoint at(clampedStart(placed.left(), outer.width(), area.left(), area.right() + 1),
+                    clampedStart(placed.top(), outer.height(), area.top(), area.bottom() + 1));
+    if (window->pos() != at || !window->testAttribute(Qt::WA_Moved))
+        window->move(at);
+}
+
+}
+
+void sizeAsShown(QWidget* window)
+{
+    window->ensurePolished();
+    if (!window->testAttribute(Qt::WA_Resized))
+        window->adjustSize();
+    if (QLayout* layout = window->layout())
+        layout->activate();
+}
+
+QSize fittedSize(const QSize& designed, const QSize& available, const QMargins& frame)
+{
+    const QSize room(available.width() - frame.left() - frame.right(),
+                     available.height() - frame.top() - frame.bottom());
+    return QSize(qMax(1, qMin(designed.width(), room.width())), qMax(1, qMin(designed.height(), room.height())));
+}
+
+QRect placedFrame(const QRect& wanted, const QRect& area, const QRect& keepClear)
+{
+    if (area.isEmpty())
+        return wanted;
+    QRect frame(wanted.topLeft(), fittedSize(wanted.size(), area.size()));
+    frame.moveLeft(clampedStart(frame.left(), frame.width(), area.left(), area.right() + 1));
+    frame.moveTop(clampedStart(frame.top(), frame.height(), area.top(), area.bottom() + 1));
+    const QRect bar = keepClear.intersected(area);
+    if (bar.isEmpty() || !frame.intersects(bar))
+        return frame;
+    const int below = area.bottom() - bar.bottom();
+    const int above = bar.top() - area.top();
+    if (frame.height() <= below)
+        frame.moveTop(bar.bottom() + 1);
+    else if (frame.height() <= above)
+        frame.moveBottom(bar.top() - 1);
+    else if (below > 0 && below >= above)
+        frame = QRect(frame.left(), bar.bottom() + 1, frame.width(), below);
+    else if (above > 0)
+        frame = QRect(frame.left(), area.top(), frame.width(), above);
+    return frame;
+}
+
+QRect menuBarArea(const QWidget* window)
+{
+    const QMainWindow* main = nullptr;
+    for (const QWidget* widget = window ? window->parentWidget() : nullptr; widget && !main;
+         widget = widget->parentWidget())
+        main = qobject_cast<const QMainWindow*>(widget);
+    if (!main) {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            auto* candidate = qobject_cast<QMainWindow*>(top);
+            if (candidate && candidate != window && candidate->isVisible()) {
+                main = candidate;
+                break;
+            }
+        }
+    }
+    const QWidget* bar = main ? main->menuWidget() : nullptr;
+    if (!bar || !bar->isVisible())
+        return QRect();
+    return QRect(bar->mapToGlobal(QPoint()), bar->size());
+}
+
+void placeOnScreen(QWidget* window, const QPoint& frameTopLeft)
+{
+    sizeAsShown(window);
+    QScreen* screen = screenFor(window, frameTopLeft);
+    const QMargins frame = frameOf(window);
+    if (!screen) {
+        window->move(frameTopLeft);
+        return;
+    }
+    const QRect area = screen->availableGeometry();
+    const QRect wanted(frameTopLeft, window->size().grownBy(frame));
+    applyFrame(window, placedFrame(wanted, area, menuBarArea(window)), frame, area);
+}
+
+void fitToScreen(QWidget* window)
+{
+    sizeAsShown(window);
+    const QMargins frame = frameOf(window);
+    const QSize outer = window->size().grownBy(frame);
+    // A dialog nobody moved is centred over its parent window when it opens.
+    const bool centred = qobject_cast<QDialog*>(window) && !window->testAttribute(Qt::WA_Moved);
+    const QWidget* parent = window->parentWidget() ? window->parentWidget()->window() : nullptr;
+    QPoint at = window->pos();
+    if (centred && parent && parent->isVisible())
+        at = parent->mapToGlobal(parent->rect().center()) - QPoint(outer.width() / 2, outer.height() / 2);
+    QScreen* screen = screenFor(window, at);
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    if (centred && !(parent && parent->isVisible()))
+        at = area.center() - QPoint(outer.width() / 2, outer.height() / 2);
+    const QRect wanted(at, outer);
+    const QRect placed = placedFrame(wanted, area, menuBarArea(window));
+    // Where it opens is fine as it is.
+    if (placed != wanted)
+        applyFrame(window, placed, frame, area);
+}
