@@ -63,6 +63,7 @@
 #include "panels/fileview.h"
 #include "panels/palettedockwidget.h"
 #include "panels/persistenttableview.h"
+#include "panels/windowplacer.h"
 #include "timeline/mainlineview.h"
 #include "timeline/rightclickablebutton.h"
 #include "timeline/timelinedockwidget.h"
@@ -139,6 +140,8 @@ KelvaneWindow::KelvaneWindow(const QString& versionText, const QStringList& argu
     setImageLibraryEnvironment(appFolder);
     EditorContext::mainWindow = this;
     WindowHooks::install();
+    // Every dialog and floating dock opens on the screen's free area.
+    new WindowPlacer(this);
 
     logLine(QStringLiteral("Setting up main window..."));
     setupForm();

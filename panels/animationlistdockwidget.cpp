@@ -27,6 +27,7 @@
 #include "panels/animationexportboxdialog.h"
 #include "panels/animationview.h"
 #include "panels/cloneanimationspecialdialog.h"
+#include "panels/windowplacement.h"
 
 namespace {
 
@@ -419,7 +420,8 @@ void AnimationListDockWidget::on_editExportBoxButton_pressed()
     if (exportBoxDialog || !animation)
         return;
     exportBoxDialog = new AnimationExportBoxDialog(this, animation);
-    exportBoxDialog->move(x(), y());
+    // At the dock's own place on the screen, wholly on the screen.
+    placeOnScreen(exportBoxDialog, mapToGlobal(QPoint()));
     exportBoxDialog->show();
 }
 
