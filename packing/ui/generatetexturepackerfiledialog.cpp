@@ -41,7 +41,24 @@ namespace {
 
 const char* const CHOOSER_CAPTION = "Choose the output file name and location to save the generated *.tps file";
 
-QString linkText()
+// Where the packer is looked for: the stored path, or where it installs.
+QStringList packerPlaces()
+{
+    if (!KelvaneSettings::texturePackerPath.isEmpty())
+        return {KelvaneSettings::texturePackerPath};
+    return {QStringLiteral("/usr/bin/TexturePacker")};
+}
+
+bool packerInstalled()
+{
+    for (const QString& place : packerPlaces()) {
+        if (QFileInfo(place).isFile())
+            return true;
+    }
+    return false;
+}
+
+QString linkText(bool installed)
 {
     const QString page = QString::fromLatin1(GenerateTexturePackerFileDialog::TEXTURE_PACKER_PAGE);
     QString text = QStringLiteral("<html><head/><body>"
@@ -51,8 +68,10 @@ QString linkText()
                                   "<p>(requires <a href=\"%1\"><span style=\" text-decoration: underline; "
                                   "color:#fd9f2f;\">TexturePacker</span></a> to be installed) </p>")
                        .arg(page);
-    text += QStringLiteral("<p><span style=\" font-weight:600; color:#ee0000;\">TexturePacker is not available "
-                           "on 32-bit Linux</span></p>");
+    if (!installed)
+        text += QStringLiteral("<p><span style=\" font-weight:600; color:#ee0000;\">TexturePacker is not installed: "
+                               "looked for %1</span></p>")
+                    .arg(packerPlaces().join(QStringLiteral(", ")).toHtmlEscaped());
     return text + QStringLiteral("</body></html>");
 }
 
@@ -88,7 +107,10 @@ GenerateTexturePackerFileDialog::GenerateTexturePackerFileDialog(QWidget* parent
     ui.fileNameLabel->setText(proposed + QStringLiteral("tps"));
 
     packNowToggled(ui.packNowCheckBox->isChecked());
-    ui.tpLinkLabel->setText(linkText());
+    // Packing now is offered where the packer is installed; elsewhere the note says where it was looked for.
+    const bool installed = packerInstalled();
+    ui.packNowCheckBox->setEnabled(installed);
+    ui.tpLinkLabel->setText(linkText(installed));
 
     connect(ui.fileBrowseButton, &QPushButton::clicked, this, &GenerateTexturePackerFileDialog::browseOutput);
     connect(ui.packNowCheckBox, &QCheckBox::toggled, this, &GenerateTexturePackerFileDialog::packNowToggled);
@@ -162,7 +184,7 @@ void GenerateTexturePackerFileDialog::packNow()
 {
     const QString output = ui.fileNameLabel->text();
     if (KelvaneSettings::texturePackerPath.isEmpty()) {
-        for (const QString& candidate : {QStringLiteral("/usr/bin/TexturePacker")}) {
+        for (const QString& candidate : packerPlaces()) {
             if (QFileInfo(candidate).isFile()) {
                 KelvaneSettings::texturePackerPath = candidate;
                 QSettings().setValue(QStringLiteral("texturePackerPath"), candidate);

@@ -1,6 +1,8 @@
 #include <QAction>
 #include <QDialogButtonBox>
+#include <QFileInfo>
 #include <QGroupBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
@@ -126,6 +128,27 @@ private slots:
         QCOMPARE(window->autoSaveTimer->isActive(), !autoSave);
         if (!autoSave)
             QCOMPARE(window->autoSaveTimer->interval(), 125 * 60000);
+    }
+
+    // The autosave note names the file that autosave writes beside a project, for a
+    // .kelj project as for a .kelx one.
+    void autoSaveNoteNamesTheWrittenFile()
+    {
+        EditorStart start;
+        QStringList notes;
+        QObject scope;
+        onNextModal<KelvaneSettingsDialog>(&scope, [&](KelvaneSettingsDialog* dialog) {
+            for (QLabel* label : dialog->autoSaveTab->findChildren<QLabel*>())
+                notes << label->text();
+        });
+        start.window->actionSettings->trigger();
+        const QString note = notes.join(QLatin1Char(' '));
+        for (const QString& project : {QStringLiteral("/p/projectName.kelj"), QStringLiteral("/p/projectName.kelx")}) {
+            const QString written =
+                QFileInfo(KelvaneWindow::autoSaveFileName(project, QStringLiteral("/p/"))).fileName();
+            QVERIFY2(note.contains(written), qPrintable(note));
+        }
+        QVERIFY2(!note.contains(QStringLiteral(".auto.")), qPrintable(note));
     }
 };
 

@@ -138,7 +138,7 @@ private slots:
         QCOMPARE(dialog->ui.templateComboBox->count(), 2);
         QCOMPARE(dialog->ui.templateComboBox->itemText(0), QStringLiteral("A.tps"));
         QCOMPARE(dialog->ui.fileNameLabel->text(), started.project.path() + "/hero.tps");
-        QVERIFY(!dialog->ui.packNowCheckBox->isEnabled());
+        QVERIFY(!dialog->ui.packNowCheckBox->isChecked());
         QVERIFY(dialog->ui.packNowFrame->isHidden());
         QTest::mouseClick(okButton(dialog), Qt::LeftButton);
         QVERIFY(prompts.warnings.isEmpty());
@@ -264,6 +264,34 @@ private slots:
                               "installed to use the 'Pack Textures Now' option."}));
         QCOMPARE(catcher.opened, QStringList({started.project.path()}));
         QVERIFY(QFile::exists(started.project.path() + "/hero.tps"));
+    }
+
+    // "Pack now" is offered where the packer is installed; elsewhere the dialog
+    // says that it is missing and where it was looked for.
+    void packerLookedFor_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("installed where the setting says") << "TexturePacker";
+        QTest::newRow("gone from where the setting says") << "gone/TexturePacker";
+        QTest::newRow("no setting") << QString();
+    }
+    void packerLookedFor()
+    {
+        QFETCH(QString, stored);
+        Started started;
+        KelvaneSettings::texturePackerPath = stored.isEmpty() ? QString() : started.tools.path() + "/" + stored;
+        const QString place =
+            stored.isEmpty() ? QStringLiteral("/usr/bin/TexturePacker") : KelvaneSettings::texturePackerPath;
+        const bool installed = QFileInfo(place).isFile();
+        QPointer<GenerateTexturePackerFileDialog> dialog = started.open();
+        QCOMPARE(dialog->ui.packNowCheckBox->isEnabled(), installed);
+        const QString note = dialog->ui.tpLinkLabel->text();
+        QVERIFY2(!note.contains(QStringLiteral("32-bit")), qPrintable(note));
+        QCOMPARE(note.contains(QStringLiteral("not installed")), !installed);
+        if (!installed)
+            QVERIFY2(note.contains(place.toHtmlEscaped()), qPrintable(note));
+        dialog->close();
+        QTRY_VERIFY(!dialog);
     }
 
     void logDialogShowsOnlyWhatItHas()
