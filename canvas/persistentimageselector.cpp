@@ -6,6 +6,7 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <QPixmap>
 #include <QTimer>
 #include <QUndoStack>
 
@@ -23,6 +24,7 @@
 #include "document/commands/undomacroguard.h"
 #include "document/file.h"
 #include "document/folder.h"
+#include "document/imagelimits.h"
 #include "document/kelxdata.h"
 #include "model/animation.h"
 #include "model/entity.h"
@@ -35,6 +37,18 @@
 namespace {
 
 const int THUMB = 50;
+
+// The cell's picture of an entry: a picture of the folder read at cell size, a sheet frame
+// cut from its loaded sheet and shrunk. Null for what does not load as a picture.
+QPixmap thumbnail(const QString& entry)
+{
+    if (!entry.contains(QLatin1Char('<')))
+        return QPixmap::fromImage(ImageLimits::readThumbnail(entry, THUMB));
+    const QPixmap frame = KelvaneSettings::pixmapFromFileName(entry);
+    if (frame.isNull() || (frame.width() <= THUMB && frame.height() <= THUMB))
+        return frame;
+    return frame.scaled(THUMB, THUMB, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
 
 }
 
@@ -264,7 +278,7 @@ void PersistentImageSelector::populateWithPersistents()
     std::sort(uniqueImages.begin(), uniqueImages.end());
     setColumnCount(uniqueImages.size());
     for (int i = 0; i < uniqueImages.size(); ++i) {
-        const QPixmap picture = KelvaneSettings::pixmapFromFileName(uniqueImages.at(i));
+        const QPixmap picture = thumbnail(uniqueImages.at(i));
         if (picture.isNull())
             continue;
         auto* cell = new QTableWidgetItem(QIcon(picture), QString());
@@ -286,7 +300,7 @@ void PersistentImageSelector::populateWithFiles()
     setColumnCount(uniqueImages.size());
     // Entries that do not load as images (sub-folders, other files) drop out.
     for (int i = 0; i < uniqueImages.size();) {
-        const QPixmap picture = KelvaneSettings::pixmapFromFileName(uniqueImages.at(i));
+        const QPixmap picture = thumbnail(uniqueImages.at(i));
         if (picture.isNull()) {
             uniqueImages.removeAt(i);
             setColumnCount(uniqueImages.size());

@@ -21,6 +21,14 @@ public:
     // Reads the header only: whether the file is an image of an allowed
     // size. Decodes nothing.
     static bool readable(const QString& path);
+    // As readable(), for lists that show only what a project would take:
+    // every refusal, the size included, is written on stderr.
+    static bool acceptable(const QString& path);
+    // The image shrunk to fit within side x side pixels (a smaller one as
+    // it is), decoded at that size where the format can. Null for what
+    // readImage refuses and when decoding would not fit the image budget.
+    // Writes nothing: lists ask for it again and again.
+    static QImage readThumbnail(const QString& path, int side);
     // The decoded image; null when the file is missing, unreadable or too
     // large. A refusal for size is written on stderr.
     static QImage readImage(const QString& path, bool formatFromContent = false);

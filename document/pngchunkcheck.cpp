@@ -13,15 +13,16 @@ const qint64 SIGNATURE_BYTES = 8;
 const qint64 CHUNK_FRAME_BYTES = 12;
 const quint32 MAX_CHUNK_LENGTH = 0x7fffffffu;
 
-bool refuse(const QString& path)
+bool refuse(const QString& path, bool report)
 {
-    qWarning("Image refused, a chunk claims more bytes than the file holds: %s", qUtf8Printable(path));
+    if (report)
+        qWarning("Image refused, a chunk claims more bytes than the file holds: %s", qUtf8Printable(path));
     return false;
 }
 
 }
 
-bool PngChunkCheck::lengthsFit(const QString& path)
+bool PngChunkCheck::lengthsFit(const QString& path, bool report)
 {
     if (FileReadLimits::check(path, ImageLimits::MaxFileBytes) != FileReadLimits::Allowed)
         return true;
@@ -39,9 +40,9 @@ bool PngChunkCheck::lengthsFit(const QString& path)
         const quint32 length = qFromBigEndian<quint32>(header.constData());
         const QByteArray type = header.mid(4);
         if (length > MAX_CHUNK_LENGTH)
-            return refuse(path);
+            return refuse(path, report);
         if (qint64(length) + CHUNK_FRAME_BYTES > size - at)
-            return type == "IDAT" ? true : refuse(path);
+            return type == "IDAT" ? true : refuse(path, report);
         if (type == "IEND")
             return true;
         at += CHUNK_FRAME_BYTES + length;

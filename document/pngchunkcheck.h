@@ -10,12 +10,13 @@
 class PngChunkCheck
 {
 public:
-    // False, with a warning on stderr, for a PNG file of which a chunk other
-    // than image data claims more bytes than the file holds, or more than the
-    // format allows. True for any other file: image data cut short is read as
-    // far as it goes, and what is no PNG is left to its reader, as is what
-    // ImageLimits refuses unopened (a pipe, a device, a file over its size).
-    static bool lengthsFit(const QString& path);
+    // False, with a warning on stderr unless report is false, for a PNG
+    // file of which a chunk other than image data claims more bytes than the
+    // file holds, or more than the format allows. True for any other file:
+    // image data cut short is read as far as it goes, and what is no PNG is
+    // left to its reader, as is what ImageLimits refuses unopened (a pipe, a
+    // device, a file over its size).
+    static bool lengthsFit(const QString& path, bool report = true);
 };
 
 #endif

@@ -17,6 +17,7 @@
 #include "document/commands/structure/changedefaultpivotpointcommand.h"
 #include "document/commands/undomacroguard.h"
 #include "document/file.h"
+#include "document/imagelimits.h"
 #include "document/kelxdata.h"
 #include "model/animation.h"
 #include "model/entity.h"
@@ -183,7 +184,8 @@ void FileView::hideClutter(QPersistentModelIndex currentFile)
         QFileIconProvider* provider = fileModel->iconProvider();
         fileModel->setIconProvider(provider);
     }
-    if (suffix != QLatin1String("wav") && QPixmap(path).isNull()) {
+    // Only the header is read: a picture is never decoded, nor a pipe or a device opened, to sort rows.
+    if (suffix != QLatin1String("wav") && !ImageLimits::acceptable(path)) {
         const bool loadedSheet = suffix == QLatin1String("json") && KelvaneSettings::spriteSheetFromFileName(path, false);
         if (!loadedSheet && currentFile.isValid())
             setRowHidden(currentFile.row(), currentFile.parent(), true);
@@ -198,10 +200,11 @@ QPixmap FileView::dragSource(const QModelIndex& index, File** file) const
     if (!kelxData || !index.isValid() || !fileModel)
         return QPixmap();
     const QString absolute = fileModel->filePath(index);
-    const QPixmap picture(absolute);
-    if (!picture.isNull())
-        *file = kelxData->file(relativePath(absolute), true);
-    return picture;
+    // The picture the project holds for the file: nothing is decoded that it would refuse.
+    if (!ImageLimits::readable(absolute))
+        return QPixmap();
+    *file = kelxData->file(relativePath(absolute), true);
+    return *file ? (*file)->pixmap() : QPixmap();
 }
 
 void FileView::stopDrag()
@@ -337,7 +340,7 @@ void FileView::mouseDoubleClickEvent(QMouseEvent* event)
         emit spriteSheetDoubleClicked(absolute);
         return;
     }
-    if (createCharacterMapDialog || !kelxData || QPixmap(absolute).isNull())
+    if (createCharacterMapDialog || !kelxData || !ImageLimits::readable(absolute))
         return;
     File* file = kelxData->file(relativePath(absolute), true);
     if (!file)

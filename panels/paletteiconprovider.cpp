@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPixmap>
 
+#include "document/imagelimits.h"
 #include "model/kelvanesettings.h"
 #include "packing/spritesheetcollection.h"
 
@@ -21,9 +22,12 @@ QIcon untinted(const QPixmap& pixmap)
 
 QIcon PaletteIconProvider::icon(const QFileInfo& info) const
 {
-    const QPixmap picture(info.absoluteFilePath());
-    if (!picture.isNull())
-        return untinted(picture);
+    // Asked on the model's loading thread as well as on this one, for every file it lists.
+    if (info.isFile()) {
+        const QImage thumbnail = ImageLimits::readThumbnail(info.absoluteFilePath(), ThumbnailSide);
+        if (!thumbnail.isNull())
+            return untinted(QPixmap::fromImage(thumbnail));
+    }
     SpriteSheetCollection* sheets = KelvaneSettings::spriteSheetCollection();
     if (info.suffix() == QLatin1String("json") && sheets) {
         QImage image = sheets->spriteSheetImageFromFileName(info.absoluteFilePath());

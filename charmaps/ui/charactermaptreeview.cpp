@@ -3,13 +3,13 @@
 #include <QDir>
 #include <QFileSystemModel>
 #include <QHeaderView>
-#include <QImageReader>
 #include <QPainter>
 #include <QStandardItemModel>
 #include <QWheelEvent>
 
 #include "document/file.h"
 #include "document/folder.h"
+#include "document/imagelimits.h"
 #include "document/kelxdata.h"
 #include "document/sharedfunctions.h"
 
@@ -182,7 +182,7 @@ void CharacterMapTreeView::attemptToReplaceActiveImage(QString name, bool isFold
     if (!isFolder) {
         // Images and sheet frames only: a sound or an atlas description is no replacement.
         const bool frame = !extractNameFromBrackets(name).isEmpty();
-        if (!frame && QImageReader::imageFormat(projectDirectory + name).isEmpty())
+        if (!frame && !ImageLimits::readable(projectDirectory + name))
             return;
         bool anySelected = false;
         for (const QModelIndex& index : selectedIndexes())
@@ -230,7 +230,8 @@ void CharacterMapTreeView::attemptToReplaceActiveImage(QString name, bool isFold
                 if (own != entry)
                     continue;
                 const QString path = directory + QLatin1Char('/') + entry;
-                if (QImageReader::imageFormat(projectDirectory + path).isEmpty())
+                // Read from the header of regular files only: a pipe named like the image is never opened.
+                if (!ImageLimits::readable(projectDirectory + path))
                     continue;
                 File* replacement = document->file(path, true);
                 QStandardItem* cell = items->itemFromIndex(items->index(j, 1, index));

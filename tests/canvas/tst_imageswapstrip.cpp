@@ -19,6 +19,7 @@
 #include "model/timeline.h"
 #include "model/timelinekey.h"
 #include "support/documentcanvas.h"
+#include "support/fifoguard.h"
 
 namespace {
 
@@ -104,6 +105,24 @@ private slots:
         QCOMPARE(s.keyed(), QString("mouth/c.png"));
         s.stack.undo();
         QCOMPARE(s.keyed(), QString("mouth/a.png"));
+    }
+
+    // The cells hold thumbnails of the folder's pictures, not the pictures; a pipe named like
+    // a picture is left out unopened.
+    void cellsHoldThumbnails()
+    {
+        Strip s;
+        QImage wide(400, 200, QImage::Format_ARGB32);
+        wide.fill(Qt::blue);
+        QVERIFY(wide.save(s.dir.filePath("mouth/b.png")));
+        FifoGuard pipe(s.dir.filePath("mouth/d.png"));
+        QVERIFY(pipe.isMade());
+        s.open();
+        QCOMPARE(s.selector->uniqueImages,
+                 (QVector<QString>{s.path("mouth/a.png"), s.path("mouth/b.png"), s.path("mouth/c.png")}));
+        QCOMPARE(s.selector->QTableWidget::item(0, 0)->icon().availableSizes(), QList<QSize>{QSize(8, 8)});
+        QCOMPARE(s.selector->QTableWidget::item(0, 1)->icon().availableSizes(), QList<QSize>{QSize(50, 25)});
+        QVERIFY2(!pipe.readerOpened(), "the pipe was opened");
     }
 
     // Nothing is kept when the starting image is shown again, when the strip

@@ -11,6 +11,7 @@
 #include "panels/fileandspritesheetwidget.h"
 #include "panels/fileview.h"
 #include "panels/kelvanefilemodel.h"
+#include "support/pngbytes.h"
 
 namespace {
 
@@ -119,6 +120,20 @@ private slots:
         QCOMPARE(replacementName(made, 0), QStringLiteral("body_alt/arm.png"));
         QCOMPARE(p.undoTexts().size(), 1);
         QCOMPARE(CharMapProject::rows(p.dock->available()), QStringList{"New Character Map"});
+    }
+
+    // A namesake in the replacing directory that the project would refuse (over the image
+    // limits) replaces nothing, and the project does not take it in.
+    void directoryReplaceSkipsRefusedPictures()
+    {
+        CharMapProject p;
+        p.folder.text("body_alt/arm.png", PngBytes::blank(16384, 16384, 0, 1));
+        QTest::mouseClick(p.dock->ui.newMapButton, Qt::LeftButton);
+        Editor editor(p);
+        editor.click("body");
+        editor.rightClick("body_alt");
+        QCOMPARE(editor.cell("body/arm.png"), QStringLiteral("ignored"));
+        QVERIFY(!p.document().file(QStringLiteral("body_alt/arm.png"), false));
     }
 
     // Hide two, set one back to ignored: one instruction, hidden. Replacing the hidden

@@ -15,6 +15,9 @@
 #include "model/timeline.h"
 #include "model/timelinekey.h"
 #include "packing/jsonspritesheet.h"
+#include "support/fifoguard.h"
+#include "support/peakmemory.h"
+#include "support/pngbytes.h"
 #include "support/projectfolderfixture.h"
 #include "support/scriptedprompts.h"
 #include "support/testsupport.h"
@@ -182,6 +185,72 @@ private slots:
         file->refreshPixmapToFile(QString());
         QVERIFY(file->pixmap().isNull() || file->pixmap().size() != QSize(4, 4));
         QCOMPARE(KelvaneSettings::missingImageFullPaths, QVector<QString>{path});
+    }
+
+    // What a list of the project folder reads: the header check and the thumbnail. A picture
+    // the project takes comes shrunk into the side asked for, at the cost of its thumbnail;
+    // what it refuses is not decoded, and what is no regular file is not opened.
+    void thumbnailsAndHeaderChecks_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QSize>("thumbnail");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("wide picture") << "file" << png(300, 150) << QSize(200, 100) << "";
+        QTest::newRow("tall picture") << "file" << png(10, 400) << QSize(5, 200) << "";
+        QTest::newRow("within the side") << "file" << png(200, 8) << QSize(200, 8) << "";
+        QTest::newRow("large picture") << "file" << PngBytes::blank(4096, 4096, 2, 8) << QSize(200, 200) << "";
+        QTest::newRow("over the limits") << "file" << PngBytes::blank(16384, 16384, 0, 1) << QSize() << REFUSAL;
+        QTest::newRow("chunk claims a gigabyte")
+            << "file" << TestSupport::fileBytes(TestSupport::fixturePath("fuzz/palette/chunk_claims_a_gigabyte.png"))
+            << QSize() << "Image refused, a chunk claims more bytes than the file holds";
+        QTest::newRow("no image") << "file" << QByteArray("not an image") << QSize() << "";
+        QTest::newRow("pipe") << "pipe" << QByteArray() << QSize() << "Image refused, not a regular file";
+        QTest::newRow("link to /dev/zero") << "zero" << QByteArray() << QSize() << "Image refused, not a regular file";
+    }
+    void thumbnailsAndHeaderChecks()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QByteArray, content);
+        QFETCH(QSize, thumbnail);
+        QFETCH(QString, message);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("x.png"));
+        QScopedPointer<FifoGuard> pipe;
+        if (kind == QLatin1String("pipe")) {
+            pipe.reset(new FifoGuard(path));
+            QVERIFY(pipe->isMade());
+        } else if (kind == QLatin1String("zero")) {
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+        } else {
+            TestSupport::writeFileBytes(path, content);
+        }
+        const PeakMemory peak;
+        if (!message.isEmpty())
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(message + ".*x\\.png"));
+        QCOMPARE(ImageLimits::acceptable(path), thumbnail.isValid());
+        const QImage made = ImageLimits::readThumbnail(path, 200);
+        QCOMPARE(made.isNull(), !thumbnail.isValid());
+        if (thumbnail.isValid())
+            QCOMPARE(made.size(), thumbnail);
+        if (pipe)
+            QVERIFY2(!pipe->readerOpened(), "the pipe was opened");
+        if (peak.growthKb() >= 0)
+            QVERIFY2(peak.growthKb() < 32 * 1024, qPrintable(QStringLiteral("%1 MB").arg(peak.growthKb() / 1024)));
+    }
+
+    // A thumbnail is made only while decoding its picture fits the image budget.
+    void thumbnailWithinTheBudget()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("x.png"));
+        TestSupport::writeFileBytes(path, png(300, 150));
+        const qint64 limit = ImageBudget::limit();
+        const auto restore = qScopeGuard([limit]() { ImageBudget::setLimit(limit); });
+        ImageBudget::setLimit(ImageBudget::used() + 300 * 150 * 4 - 1);
+        QVERIFY(ImageLimits::readThumbnail(path, 200).isNull());
+        ImageBudget::setLimit(ImageBudget::used() + 300 * 150 * 4);
+        QCOMPARE(ImageLimits::readThumbnail(path, 200).size(), QSize(200, 100));
     }
 
     // An image refused at the open is listed once among the missing ones.

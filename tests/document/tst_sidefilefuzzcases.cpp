@@ -41,8 +41,7 @@ private slots:
         const QByteArray bytes = TestSupport::fileBytes(input);
         QVERIFY(!bytes.isEmpty());
         QString problem;
-        const bool measured = PeakMemory::reset();
-        const qint64 before = PeakMemory::peakKb();
+        const PeakMemory peak;
         if (reader == QLatin1String("kelm")) {
             SideFileChecks::writeStackProject(project);
             QVERIFY(SideFileChecks::writeBytes(SideFileChecks::stackPath(project), bytes));
@@ -57,9 +56,9 @@ private slots:
             problem = SideFileChecks::paletteProblem(project);
         }
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
-        if (measured && before > 0)
-            QVERIFY2(PeakMemory::peakKb() - before < PEAK_ALLOWANCE_KB,
-                     qPrintable(QStringLiteral("the peak grew by %1 MB").arg((PeakMemory::peakKb() - before) / 1024)));
+        if (peak.growthKb() >= 0)
+            QVERIFY2(peak.growthKb() < PEAK_ALLOWANCE_KB,
+                     qPrintable(QStringLiteral("the peak grew by %1 MB").arg(peak.growthKb() / 1024)));
     }
 };
 

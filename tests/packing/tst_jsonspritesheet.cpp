@@ -264,8 +264,7 @@ private slots:
         ImageBudget::setLimit(ImageBudget::used() + frameBytes + frameBytes / 2);
         QCOMPARE(atlas.pixmapFromFileName("big_00").size(), QSize(4096, 2048));
 
-        const bool measured = PeakMemory::reset();
-        const qint64 before = PeakMemory::peakKb();
+        const PeakMemory peak;
         for (int i = 1; i < 12; ++i) {
             const QString name = QStringLiteral("big_%1").arg(i, 2, 10, QLatin1Char('0'));
             QTest::ignoreMessage(QtWarningMsg,
@@ -274,9 +273,9 @@ private slots:
                                                       "take more than \\d+ MB"));
             QVERIFY(atlas.pixmapFromFileName(name).isNull());
         }
-        if (measured && before > 0)
-            QVERIFY2(PeakMemory::peakKb() - before < frameBytes / 1024 / 2,
-                     qPrintable(QStringLiteral("the peak grew by %1 MB").arg((PeakMemory::peakKb() - before) / 1024)));
+        if (peak.growthKb() >= 0)
+            QVERIFY2(peak.growthKb() < frameBytes / 1024 / 2,
+                     qPrintable(QStringLiteral("the peak grew by %1 MB").arg(peak.growthKb() / 1024)));
         QVERIFY(ImageBudget::used() <= ImageBudget::limit());
     }
 

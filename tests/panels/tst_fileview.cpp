@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QUndoStack>
 
@@ -22,6 +23,9 @@
 #include "panelfixture.h"
 #include "support/editorstart.h"
 #include "support/fakesoundplayer.h"
+#include "support/fifoguard.h"
+#include "support/peakmemory.h"
+#include "support/pngbytes.h"
 #include "support/testsupport.h"
 #include "support/viewmouse.h"
 
@@ -154,6 +158,31 @@ private slots:
         QVERIFY(!palette.view()->busyWidget);
     }
 
+    // Pictures show as thumbnails of at most the largest zoom. A picture over the image
+    // limits, one whose chunk claims a gigabyte and a pipe named like a picture are hidden:
+    // the view decodes neither picture and never opens the pipe.
+    void refusedFilesAreNeitherDecodedNorOpened()
+    {
+        ProjectFolder folder;
+        folder.image("arm.png", 300, 150);
+        folder.image("leg.png", 8, 8);
+        folder.text("huge.png", PngBytes::blank(16384, 16384, 0, 1));
+        folder.text("lying.png",
+                    TestSupport::fileBytes(TestSupport::fixturePath("fuzz/palette/chunk_claims_a_gigabyte.png")));
+        FifoGuard pipe(folder.path + "pipe.png");
+        QVERIFY(pipe.isMade());
+        const PeakMemory peak;
+        Palette palette(folder);
+        for (const auto& [name, size] : {std::pair("arm.png", QSize(200, 100)), std::pair("leg.png", QSize(8, 8))}) {
+            const QModelIndex row = palette.row(folder.path + name);
+            QTRY_COMPARE(row.data(Qt::DecorationRole).value<QIcon>().availableSizes(), QList<QSize>{size});
+        }
+        QVERIFY2(!pipe.readerOpened(), "the pipe was opened");
+        if (peak.growthKb() >= 0)
+            QVERIFY2(peak.growthKb() < 256 * 1024, qPrintable(QStringLiteral("%1 MB").arg(peak.growthKb() / 1024)));
+        QCOMPARE(palette.shownNames(folder.path), QStringList({"arm.png", "leg.png"}));
+    }
+
     void dragWritesTheImageFilePayload_data()
     {
         QTest::addColumn<int>("combo");
@@ -192,6 +221,29 @@ private slots:
         QCOMPARE(payload.sprite, sprite);
         QCOMPARE(drag.hotSpot, QPoint(10, 15));
         QTRY_VERIFY(!palette.view()->dragPicture->label);
+    }
+
+    // Shown with the clutter, a picture over the image limits starts no drag and is not
+    // decoded for one, nor added to the project.
+    void refusedPictureStartsNoDrag()
+    {
+        ProjectFolder folder;
+        folder.text("huge.png", PngBytes::blank(16384, 16384, 0, 1));
+        KelvaneSettings::dontHideClutter = true;
+        const auto restore = qScopeGuard([]() { KelvaneSettings::dontHideClutter = false; });
+        Palette palette(folder);
+        const QPoint at = palette.centre(palette.row(folder.path + "huge.png"));
+        const PeakMemory peak;
+        const CapturedDrag drag = captureDrag(palette.view(), [&]() {
+            QTest::mousePress(palette.view()->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+            ViewMouse::send(palette.view()->viewport(), QEvent::MouseMove, at + QPoint(1, 0), Qt::NoButton,
+                            Qt::LeftButton, Qt::NoModifier);
+        });
+        QTest::mouseRelease(palette.view()->viewport(), Qt::LeftButton, Qt::NoModifier, at + QPoint(1, 0));
+        QVERIFY(!drag.started);
+        QVERIFY(!palette.document.fixture.document.file(QStringLiteral("huge.png"), false));
+        if (peak.growthKb() >= 0)
+            QVERIFY2(peak.growthKb() < 256 * 1024, qPrintable(QStringLiteral("%1 MB").arg(peak.growthKb() / 1024)));
     }
 
     // Copy on one image, paste on three: one step, undone whole.
