@@ -93,29 +93,10 @@ void FolderFileReplacemer::appendReplacement(Address oldAddress, int folder, int
 void FolderFileReplacemer::autoAppendReplacementFile(Address oldAddress)
 {
     const int last = atlasNames.size() - 1;
-    Folder* oldFolder = oldAddress.folder();
-    int target = -1;
-    if (!oldFolder) {
-        if (folderNames.isEmpty())
-            return;
-        target = folderNames.size() - 1;
-    } else {
-        for (int f = 0; f < folderFiles.size() && target < 0; ++f) {
-            const QVector<OldToNewFoldFileAdd>& entries = folderFiles.at(f);
-            if (entries.isEmpty() || entries.first().newAddress.atlasIndex != last)
-                continue;
-            for (const OldToNewFoldFileAdd& entry : entries) {
-                if (entry.oldAddress.folderId() == oldAddress.folderId()) {
-                    target = f;
-                    break;
-                }
-            }
-        }
-        if (target < 0) {
-            appendFolder(oldFolder->name(false));
-            target = folderNames.size() - 1;
-        }
-    }
+    // A file of no folder goes to the last table folder.
+    const int target = oldAddress.folder() ? tableFolderFor(oldAddress, last) : folderNames.size() - 1;
+    if (target < 0)
+        return;
     appendReplacement(oldAddress, target, folderFiles.at(target).size(), last);
 }
 
@@ -124,23 +105,23 @@ void FolderFileReplacemer::autoAppendUnpackedFile(Address oldAddress)
     Folder* oldFolder = oldAddress.folder();
     if (!oldFolder || !oldAddress.file(false) || !oldFolder->spriteSheetName().isEmpty())
         return;
-    int target = -1;
-    for (int f = 0; f < folderFiles.size() && target < 0; ++f) {
+    const int target = tableFolderFor(oldAddress, -1);
+    appendReplacement(oldAddress, target, folderFiles.at(target).size(), -1);
+}
+
+int FolderFileReplacemer::tableFolderFor(Address oldAddress, int atlas)
+{
+    for (int f = 0; f < folderFiles.size(); ++f) {
         const QVector<OldToNewFoldFileAdd>& entries = folderFiles.at(f);
-        if (entries.isEmpty() || entries.first().newAddress.atlasIndex >= 0)
+        if (entries.isEmpty() || entries.first().newAddress.atlasIndex != atlas)
             continue;
         for (const OldToNewFoldFileAdd& entry : entries) {
-            if (entry.oldAddress.folderId() == oldAddress.folderId()) {
-                target = f;
-                break;
-            }
+            if (entry.oldAddress.folderId() == oldAddress.folderId())
+                return f;
         }
     }
-    if (target < 0) {
-        appendFolder(oldFolder->name(false));
-        target = folderNames.size() - 1;
-    }
-    appendReplacement(oldAddress, target, folderFiles.at(target).size(), -1);
+    appendFolder(oldAddress.folder()->name(false));
+    return folderNames.size() - 1;
 }
 
 void FolderFileReplacemer::autoAppendReplacementFile2(Address oldAddress)

@@ -74,6 +74,9 @@ private:
     static AddressKey keyOf(const Address& address) { return AddressKey(address.document(), address.path()); }
     // Appends the entry to replacements; the first entry of an address answers for it.
     void record(const OldToNewFoldFileAdd& entry);
+    // The table folder of the sheet atlas (-1: no sheet) that holds files of
+    // the address's old folder; a new one named like that folder when none does.
+    int tableFolderFor(Address oldAddress, int atlas);
 
     int firstAtlasFolder = -1;
     QVector<OldToNewFoldFileAdd> replacements;
