@@ -42,7 +42,8 @@ void KelvaneFirstRunBasicWalkingDialog::switchToSocketlessMode()
         width = qMax(width, part->width());
         height = qMax(height, part->height());
     }
-    setGeometry(QRect(geometry().topLeft(), QSize(width, height)));
+    // Only sized: a dialog nobody moved opens centred over the window, clear of its menu bar.
+    resize(width, height);
 }
 
 void KelvaneFirstRunBasicWalkingDialog::on_quickTipInBrowserButton_clicked()

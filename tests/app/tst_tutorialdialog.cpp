@@ -53,6 +53,11 @@ private slots:
         if (opens) {
             QVERIFY(start.window->tutorialDialog->isVisible());
             QVERIFY(start.window->tutorialDialog->showAtStartupCheckbox->isChecked());
+            // Over the middle of the window, not in its corner where the menu bar is.
+            const QPoint off = start.window->tutorialDialog->frameGeometry().center()
+                - start.window->frameGeometry().center();
+            QVERIFY2(off.manhattanLength() < 40,
+                     qPrintable(QStringLiteral("%1, %2 off the middle").arg(off.x()).arg(off.y())));
         }
     }
 
