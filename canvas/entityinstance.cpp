@@ -337,24 +337,32 @@ void EntityInstance::setCurrentAnimation(Animation* newAnimation, QTime stamp)
         // The new items are made one after another, in row order, before any is bound: every
         // pose walks them all, and made in the binding loop each would lie apart from the next,
         // past what binding it allocates.
+        // The objects that have an item, gathered once: an object without one is not
+        // searched for through all the items, once per row.
+        QSet<int> withItems;
+        for (ObjectGraphicsProxy* item : qAsConst(proxies)) {
+            if (item)
+                withItems.insert(item->objectId);
+        }
         QVector<ObjectGraphicsProxy*> made(canvas ? shown->timelineCount() : 0, nullptr);
         for (int i = 0; i < made.size(); ++i) {
             Timeline* line = shown->timeline(i);
-            if (line && !proxyFromObjectId(line->objectId()))
+            if (line && !withItems.contains(line->objectId()))
                 made[i] = new ObjectGraphicsProxy(0, this, nullptr, -1);
         }
         for (int i = 0; canvas && i < shown->timelineCount(); ++i) {
             Timeline* line = shown->timeline(i);
             if (!line)
                 continue;
-            ObjectGraphicsProxy* item = proxyFromObjectId(line->objectId());
+            ObjectGraphicsProxy* item = withItems.contains(line->objectId()) ? proxyFromObjectId(line->objectId()) : nullptr;
             if (item) {
                 item->setToTimeline(line, nullptr);
                 claimedIds.insert(item->uniqueId());
             } else {
-                item = addTimelineSprite(line, -1, std::exchange(made[i], nullptr));
+                item = bindNewTimelineSprite(line, -1, std::exchange(made[i], nullptr));
                 if (!item)
                     continue;
+                withItems.insert(item->objectId);
             }
             if (playsSubEntity()) {
                 item->inSubEntity = true;
@@ -724,6 +732,15 @@ ObjectGraphicsProxy* EntityInstance::addTimelineSprite(Timeline* timeline, int z
         return nullptr;
     if (ObjectGraphicsProxy* existing = timelineProxy(timeline))
         return existing;
+    return bindNewTimelineSprite(timeline, z, spare.release());
+}
+
+ObjectGraphicsProxy* EntityInstance::bindNewTimelineSprite(Timeline* timeline, int z, ObjectGraphicsProxy* made)
+{
+    KelvaneCanvasScene* canvas = scene();
+    std::unique_ptr<ObjectGraphicsProxy> spare(made);
+    if (!timeline || !canvas)
+        return nullptr;
     const unsigned int id = canvas->nextProxyId();
     ObjectGraphicsProxy* item = spare.release();
     if (item) {

@@ -156,6 +156,8 @@ private:
     bool poseTreesInRowOrder(DisplayInfo& parentInfo, bool quiet, bool reloadImage, MainlineKey* key);
     // Takes the item at index off both lists: they only change together.
     ObjectGraphicsProxy* takeProxyAt(int index);
+    // addTimelineSprite for a timeline whose object has no item yet.
+    ObjectGraphicsProxy* bindNewTimelineSprite(Timeline* timeline, int z, ObjectGraphicsProxy* made);
 
     InstanceRefresher instanceRefresher;
     AddressWrapper subEntityObjectAddress;

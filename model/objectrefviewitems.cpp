@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "model/animation.h"
+#include "model/deepitems.h"
 #include "model/entity.h"
 #include "model/object.h"
 #include "model/timeline.h"
@@ -147,7 +148,7 @@ QStandardItem* ObjectRef::boneViewProxy(bool showDrawables, QStandardItem* item)
             continue;
         }
         while (top.item->rowCount() > top.row)
-            top.item->removeRow(top.item->rowCount() - 1);
+            DeepItems::removeRow(top.item, top.item->rowCount() - 1);
         if (top.created)
             top.item->setData(true, Qt::UserRole + 2);
         result = top.item;

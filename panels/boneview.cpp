@@ -1,6 +1,10 @@
 #include "panels/boneview.h"
 
 #include <QDropEvent>
+#include <QFontMetrics>
+#include <QHash>
+#include <QHeaderView>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QStandardItemModel>
 #include <QTimer>
@@ -23,6 +27,7 @@
 #include "model/mainlinekey.h"
 #include "model/object.h"
 #include "model/boneref.h"
+#include "model/deepitems.h"
 #include "model/objectref.h"
 #include "model/zorderref.h"
 #include "model/timeline.h"
@@ -53,6 +58,35 @@ DisplayInfo identityTransform()
     return DisplayInfo(0, 0, 0, 1, 1, 0, 0, 1, Qt::white, 200, 200);
 }
 
+// How many rows lie above the index's, counted up to most.
+int depthOf(const QModelIndex& index, int most)
+{
+    int depth = 0;
+    for (QModelIndex up = index.parent(); up.isValid() && depth < most; up = up.parent())
+        ++depth;
+    return depth;
+}
+
+// The rows below root, depth first in row order, with a stack of its own; the first row
+// that found() takes, or null.
+template<typename Found>
+QStandardItem* firstRow(QStandardItem* root, Found found)
+{
+    QVector<QStandardItem*> pending;
+    for (int r = root->rowCount() - 1; r >= 0; --r)
+        pending.append(root->child(r));
+    while (!pending.isEmpty()) {
+        QStandardItem* child = pending.takeLast();
+        if (!child)
+            continue;
+        if (found(child))
+            return child;
+        for (int r = child->rowCount() - 1; r >= 0; --r)
+            pending.append(child->child(r));
+    }
+    return nullptr;
+}
+
 }
 
 BoneView::BoneView(QWidget* parent) : QTreeView(parent)
@@ -74,6 +108,52 @@ BoneView::BoneView(QWidget* parent) : QTreeView(parent)
     connect(fpsTimer, &QTimer::timeout, this, &BoneView::onFps);
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &BoneView::onSelectionChanged);
     connect(items, &QStandardItemModel::dataChanged, this, &BoneView::_on_treeView_dataChanged);
+    // The column is as wide as the rows shown, however deep they are indented, so that a
+    // deep row's arrow can be scrolled to; at least as wide as the view.
+    header()->setStretchLastSection(false);
+    fitTimer = new QTimer(this);
+    fitTimer->setSingleShot(true);
+    fitTimer->setInterval(0);
+    connect(fitTimer, &QTimer::timeout, this,
+            [this]() { header()->resizeSection(0, qMax(viewport()->width(), shownWidth())); });
+    // Qt lays out an open branch one call deeper per level: a row too deep closes again
+    // before anything lays its branch out, however it was opened (arrow, keys, code).
+    connect(this, &QTreeView::expanded, this, [this](const QModelIndex& index) {
+        if (depthOf(index, deepestOpenable) >= deepestOpenable)
+            collapse(index);
+        fitTimer->start();
+    });
+    connect(this, &QTreeView::collapsed, this, [this]() { fitTimer->start(); });
+}
+
+BoneView::~BoneView()
+{
+    // The model would delete a deep chain by recursing, one level per call.
+    while (items->rowCount() > 0)
+        DeepItems::removeRow(items->invisibleRootItem(), items->rowCount() - 1);
+}
+
+int BoneView::shownWidth() const
+{
+    // The rows' delegate asks for no width of its own: a row needs its indentation, its
+    // icon and its name.
+    const QFontMetrics metrics(font());
+    const int room = iconSize().width() + metrics.horizontalAdvance(QLatin1Char(' ')) * 4;
+    int widest = 0;
+    QVector<QPair<QStandardItem*, int>> pending{{items->invisibleRootItem(), 0}};
+    while (!pending.isEmpty()) {
+        const QPair<QStandardItem*, int> next = pending.takeLast();
+        for (int r = 0; r < next.first->rowCount(); ++r) {
+            QStandardItem* row = next.first->child(r);
+            if (!row)
+                continue;
+            const int indent = (next.second + (rootIsDecorated() ? 1 : 0)) * indentation();
+            widest = qMax(widest, indent + room + metrics.horizontalAdvance(row->text()));
+            if (row->rowCount() > 0 && isExpanded(row->index()))
+                pending.append({row, next.second + 1});
+        }
+    }
+    return widest;
 }
 
 KelvaneCanvasScene* BoneView::scene() const
@@ -98,17 +178,24 @@ bool BoneView::showingSprites() const
     return !boneWidget || boneWidget->ui.showSpritesCheckBox->isChecked();
 }
 
-// A deep chain of bones costs heap here, not stack.
+// A deep chain of bones costs heap here, not stack; rows from openedDepth down stay as they are.
 void BoneView::setExpandedToData(QStandardItem* item)
 {
-    QVector<QStandardItem*> pending{item};
+    openBelow(item, openedDepth);
+}
+
+void BoneView::openBelow(QStandardItem* item, int depth)
+{
+    if (!item)
+        return;
+    QVector<QPair<QStandardItem*, int>> pending{{item, depthOf(item->index(), depth)}};
     while (!pending.isEmpty()) {
-        QStandardItem* next = pending.takeLast();
-        if (!next)
+        const QPair<QStandardItem*, int> next = pending.takeLast();
+        if (!next.first || next.second >= depth)
             continue;
-        setExpanded(next->index(), true);
-        for (int r = next->rowCount() - 1; r >= 0; --r)
-            pending.append(next->child(r));
+        setExpanded(next.first->index(), true);
+        for (int r = next.first->rowCount() - 1; r >= 0; --r)
+            pending.append({next.first->child(r), next.second + 1});
     }
 }
 
@@ -159,29 +246,17 @@ void BoneView::refreshToEntityInstance(bool showSprites)
         }
     }
     while (items->rowCount() > row)
-        items->removeRow(items->rowCount() - 1);
+        DeepItems::removeRow(items->invisibleRootItem(), items->rowCount() - 1);
     setExpandedToData();
+    fitTimer->start();
     ++rebuilds;
     refreshing = false;
 }
 
 QStandardItem* BoneView::indexByName(QString nameToFind, QStandardItem* current) const
 {
-    QStandardItem* root = current ? current : items->invisibleRootItem();
-    // Depth first, in row order, with a stack of its own.
-    QVector<QStandardItem*> pending;
-    for (int r = root->rowCount() - 1; r >= 0; --r)
-        pending.append(root->child(r));
-    while (!pending.isEmpty()) {
-        QStandardItem* child = pending.takeLast();
-        if (!child)
-            continue;
-        if (child->text() == nameToFind)
-            return child;
-        for (int r = child->rowCount() - 1; r >= 0; --r)
-            pending.append(child->child(r));
-    }
-    return nullptr;
+    return firstRow(current ? current : items->invisibleRootItem(),
+                    [&nameToFind](QStandardItem* row) { return row->text() == nameToFind; });
 }
 
 void BoneView::_on_treeView_dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight)
@@ -265,8 +340,21 @@ void BoneView::onSelectionChanged(const QItemSelection& selected, const QItemSel
 
 void BoneView::setSelectionToScene()
 {
-    mirror->selectAsCanvas(scene(), [this](const QString& name) {
-        QStandardItem* row = indexByName(name);
+    // One walk of the tree for all of the canvas's items, made on the first look-up;
+    // a name's row is its first, as indexByName finds it.
+    QHash<QString, QStandardItem*> rowsByName;
+    bool walked = false;
+    mirror->selectAsCanvas(scene(), [this, &rowsByName, &walked](const QString& name) {
+        if (!walked) {
+            walked = true;
+            firstRow(items->invisibleRootItem(), [&rowsByName](QStandardItem* row) {
+                const QString text = row->text();
+                if (!rowsByName.contains(text))
+                    rowsByName.insert(text, row);
+                return false;
+            });
+        }
+        QStandardItem* row = rowsByName.value(name);
         return row ? row->index() : QModelIndex();
     });
 }
@@ -274,6 +362,27 @@ void BoneView::setSelectionToScene()
 void BoneView::drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     QTreeView::drawRow(painter, PlainRows::option(option), index);
+}
+
+void BoneView::keyPressEvent(QKeyEvent* event)
+{
+    // "*" opens the current row's whole branch, down to the deepest row that opens.
+    if (event->key() == Qt::Key_Asterisk && itemsExpandable() && state() != EditingState) {
+        const QModelIndex current = currentIndex();
+        if (current.isValid()) {
+            openBelow(items->itemFromIndex(current.sibling(current.row(), 0)), deepestOpenable);
+            event->accept();
+            return;
+        }
+    }
+    QTreeView::keyPressEvent(event);
+}
+
+bool BoneView::viewportEvent(QEvent* event)
+{
+    if (event->type() == QEvent::Resize && fitTimer)
+        fitTimer->start();
+    return QTreeView::viewportEvent(event);
 }
 
 void BoneView::wheelEvent(QWheelEvent* event)

@@ -23,6 +23,13 @@ class BoneView : public QTreeView
     Q_OBJECT
 public:
     explicit BoneView(QWidget* parent = nullptr);
+    ~BoneView() override;
+
+    // A rebuild opens the rows above this depth (a top-level row has depth 0) and leaves
+    // the deeper ones as they are, for the user to open.
+    static const int openedDepth = 256;
+    // No row this deep or deeper opens, by hand or otherwise.
+    static const int deepestOpenable = 2048;
 
     QStandardItemModel* model() const { return items; }
     ObjectListDelegate* itemDelegate() const { return rows; }
@@ -56,6 +63,8 @@ signals:
 
 protected:
     void startDrag(Qt::DropActions supportedActions) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
@@ -66,11 +75,17 @@ protected:
 
 private:
     bool showingSprites() const;
+    // Opens item and the rows below it that lie above depth.
+    void openBelow(QStandardItem* item, int depth);
+    // How wide the rows shown need the column to be.
+    int shownWidth() const;
     void reparent(const QString& dragged, const QString& newParent);
 
     QStandardItemModel* items = nullptr;
     ObjectListDelegate* rows = nullptr;
     int rebuilds = 0;
+    // Fits the column to the rows once the rows shown have changed.
+    QTimer* fitTimer = nullptr;
 };
 
 #endif

@@ -130,6 +130,8 @@ const Link wiring[] = {
     {"z-order list", "canvas"}, {"timeline view", "z-order"}, {"z-order list", "z-order"},
     // The docks follow whether they float; the animation list asks for the character maps.
     {"z-order", "z-order"}, {"hierarchy", "hierarchy"}, {"animation list", "window"},
+    // The hierarchy tree keeps a row too deep closed, and its column as wide as the open rows.
+    {"hierarchy tree", "hierarchy tree"}, {"hierarchy tree", "hierarchy tree"},
     // Playback.
     {"timeline dock", "window"}, {"timeline dock", "window"},
     // Undo stack and actions.

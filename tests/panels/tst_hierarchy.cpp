@@ -1,5 +1,7 @@
 #include <QtTest>
 #include <QCheckBox>
+#include <QHeaderView>
+#include <QScrollBar>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QStandardItemModel>
@@ -208,6 +210,62 @@ private slots:
         }
         QCOMPARE(rows, bones);
         QCOMPARE(icons.size(), 1);
+    }
+
+    // A chain far deeper than a rebuild opens shows its top levels. The arrow of the deepest
+    // row shown opens one level more; "*" there opens the branch down to the deepest row
+    // that opens, whose own arrow does nothing.
+    void deepChainOpensLevelByLevel()
+    {
+        ProjectFolder folder;
+        MainDocument canvas(folder.path);
+        MainlineKey* key = canvas.fixture.addMainlineKey(0);
+        const int bones = 30000;
+        canvas.fixture.addBoneChain(key, bones, transform(10, 0));
+        canvas.show(0);
+        BoneWidget dock;
+        BoneView* view = dock.ui.treeView;
+        view->document = &canvas.fixture.document;
+        dock.refreshToEntityInstance();
+        dock.resize(300, 500);
+        dock.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dock));
+        QVector<QModelIndex> chain;
+        for (QStandardItem* item = view->model()->item(0); item; item = item->child(0))
+            chain.append(item->index());
+        QCOMPARE(chain.size(), bones);
+        // The rows down to depth n are shown, the last of them closed.
+        auto openTo = [view, &chain](int n) {
+            for (int depth : {0, n - 1})
+                QVERIFY2(view->isExpanded(chain.at(depth)), qPrintable(QString::number(depth)));
+            QVERIFY2(!view->isExpanded(chain.at(n)), qPrintable(QString::number(n)));
+        };
+        // Scrolls to the row as a user would and clicks its arrow, or the row itself.
+        auto click = [view](const QModelIndex& row, bool arrow) {
+            view->scrollTo(row);
+            // The column has grown to hold the row, and the scroll bar with it.
+            QScrollBar* bar = view->horizontalScrollBar();
+            QTRY_VERIFY(view->visualRect(row).width() > view->iconSize().width()
+                        && bar->maximum() >= view->header()->length() - view->viewport()->width());
+            QRect rect = view->visualRect(row);
+            bar->setValue(bar->value() + rect.left() - 3 * view->indentation());
+            rect = view->visualRect(row);
+            const QPoint at = arrow ? QPoint(rect.left() - view->indentation() / 2, rect.center().y()) : rect.center();
+            QVERIFY(view->viewport()->rect().contains(at));
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        };
+        openTo(BoneView::openedDepth);
+
+        click(chain.at(BoneView::openedDepth), true);
+        openTo(BoneView::openedDepth + 1);
+
+        click(chain.at(BoneView::openedDepth), false);
+        QCOMPARE(view->currentIndex(), chain.at(BoneView::openedDepth));
+        QTest::keyClick(view, Qt::Key_Asterisk);
+        openTo(BoneView::deepestOpenable);
+        click(chain.at(BoneView::deepestOpenable), true);
+        openTo(BoneView::deepestOpenable);
+        QVERIFY(!view->grab().isNull());
     }
 };
 

@@ -60,12 +60,17 @@ TimelineKey* ModelFixture::addKey(Object* object, int time, const DisplayInfo& i
 
 void ModelFixture::addBoneChain(MainlineKey* key, int count, const DisplayInfo& info)
 {
-    Object* parent = nullptr;
+    QVector<Object*> bones;
+    QVector<ObjectRef*> refs;
     for (int i = 0; i < count; ++i) {
-        Object* bone = addObject(QStringLiteral("b%1").arg(i), BoneObjectType);
-        addRef(key, bone, parent);
-        addKey(bone, 0, info);
-        parent = bone;
+        bones.append(addObject(QStringLiteral("b%1").arg(i), BoneObjectType));
+        refs.append(addRef(key, bones.last(), nullptr));
+        addKey(bones.last(), 0, info);
+    }
+    // Linked from the tip up: each link's check for a loop then finds a parent without one.
+    for (int i = count - 1; i > 0; --i) {
+        if (refs.at(i))
+            refs.at(i)->setParentId(bones.at(i - 1)->id(), DisplayInfo(), DisplayInfo(), false, false, nullptr);
     }
 }
 
