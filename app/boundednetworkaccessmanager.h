@@ -4,14 +4,16 @@
 #include <QNetworkAccessManager>
 
 // A network manager for the maker's pages. A redirect may lead to the same or
-// a safer scheme only, and a reply is aborted once its body passes the size
-// limit, once it has heard nothing for a while, or once its deadline has
-// passed, however slowly the data still trickles in. failure() then says why.
+// a safer scheme only. Each reply is a BoundedReply: its body can be read once
+// all of it is in, and it is stopped once its body passes the size limit, once
+// it has heard nothing for a while, or once its deadline has passed, however
+// slowly the data still trickles in. failure() then says why.
 class BoundedNetworkAccessManager : public QNetworkAccessManager
 {
     Q_OBJECT
 public:
     BoundedNetworkAccessManager(qint64 sizeLimit, QObject* parent = nullptr);
+    ~BoundedNetworkAccessManager() override;
 
     // Why the manager stopped reply, in a user's words ("reply too large",
     // "timed out"); empty when it did not.

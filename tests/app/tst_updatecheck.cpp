@@ -167,6 +167,15 @@ private slots:
         const QString tooLarge = QStringLiteral("Update check failed: reply too large");
         const QString timedOut = QStringLiteral("Update check failed: timed out");
         QTest::newRow("2 MB") << int(UnrulyServer::Declared) << qint64(2 << 20) << tooLarge << 60000;
+        QTest::newRow("2 MB at once without a length") << int(UnrulyServer::Unsized) << qint64(2 << 20) << tooLarge
+                                                       << 60000;
+        QTest::newRow("32 MB at once without a length") << int(UnrulyServer::Unsized) << qint64(32 << 20)
+                                                        << tooLarge << 60000;
+        QTest::newRow("2 MB in chunks") << int(UnrulyServer::Chunked) << qint64(2 << 20) << tooLarge << 60000;
+        QTest::newRow("just over the limit, at once") << int(UnrulyServer::Unsized) << qint64(64 * 1024 + 1)
+                                                      << tooLarge << 60000;
+        // The declared length is the page: what follows it is never read.
+        QTest::newRow("2 MB past a short length") << int(UnrulyServer::Lying) << qint64(2 << 20) << latest << 60000;
         QTest::newRow("endless") << int(UnrulyServer::Endless) << qint64(0) << tooLarge << 60000;
         QTest::newRow("a byte every 200 ms") << int(UnrulyServer::Trickle) << qint64(0) << timedOut << 1000;
         QTest::newRow("no answer") << int(UnrulyServer::Silent) << qint64(0) << timedOut << 1000;
@@ -191,15 +200,25 @@ private slots:
         QTest::addColumn<int>("mode");
         QTest::addColumn<QString>("note");
         QTest::addColumn<int>("deadlineMs");
-        QTest::newRow("endless") << int(UnrulyServer::Endless) << QStringLiteral("reply too large") << 60000;
-        QTest::newRow("a byte every 200 ms") << int(UnrulyServer::Trickle) << QStringLiteral("timed out") << 1000;
+        QTest::addColumn<qint64>("size");
+        QTest::newRow("endless") << int(UnrulyServer::Endless) << QStringLiteral("reply too large") << 60000
+                                 << qint64(0);
+        QTest::newRow("a byte every 200 ms") << int(UnrulyServer::Trickle) << QStringLiteral("timed out") << 1000
+                                             << qint64(0);
+        QTest::newRow("2 MB at once without a length") << int(UnrulyServer::Unsized)
+                                                       << QStringLiteral("reply too large") << 60000 << qint64(2 << 20);
+        QTest::newRow("2 MB in chunks") << int(UnrulyServer::Chunked) << QStringLiteral("reply too large") << 60000
+                                        << qint64(2 << 20);
+        QTest::newRow("just over the limit, at once") << int(UnrulyServer::Unsized) << QStringLiteral("reply too large")
+                                                      << 60000 << qint64((1 << 20) + 1);
     }
     void unrulyChangeLog()
     {
         QFETCH(int, mode);
         QFETCH(QString, note);
         QFETCH(int, deadlineMs);
-        UnrulyServer server{UnrulyServer::Mode(mode)};
+        QFETCH(qint64, size);
+        UnrulyServer server(UnrulyServer::Mode(mode), size);
         ShortDeadline deadline(deadlineMs);
         QSettings().setValue(QStringLiteral("makerAddresses/updates"), server.base());
         UpdateAvailableDialog dialog(nullptr, false);

@@ -11,6 +11,8 @@ namespace {
 // is not fed for ever.
 const qint64 ENDLESS_STOP = qint64(256) << 20;
 const qint64 CHUNK = 64 * 1024;
+// What a Lying answer declares, whatever it sends.
+const qint64 LYING_LENGTH = 1000;
 
 }
 
@@ -46,10 +48,25 @@ void UnrulyServer::answer(QTcpSocket* socket)
     QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\n";
     if (mode == Declared)
         head += "Content-Length: " + QByteArray::number(size) + "\r\n";
+    else if (mode == Lying)
+        head += "Content-Length: " + QByteArray::number(LYING_LENGTH) + "\r\n";
+    else if (mode == Chunked)
+        head += "Transfer-Encoding: chunked\r\n";
     socket->write(head + "\r\n");
-    if (mode == Declared) {
+    if (mode == Declared || mode == Unsized || mode == Lying) {
         socket->write(QByteArray(int(size), '1'));
         sent += size;
+        if (mode == Unsized)
+            socket->disconnectFromHost();
+        return;
+    }
+    if (mode == Chunked) {
+        for (qint64 at = 0; at < size; at += CHUNK) {
+            const qint64 piece = qMin(CHUNK, size - at);
+            socket->write(QByteArray::number(piece, 16) + "\r\n" + QByteArray(int(piece), '1') + "\r\n");
+            sent += piece;
+        }
+        socket->write("0\r\n\r\n");
         return;
     }
     if (mode == Endless) {
