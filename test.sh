@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds with AddressSanitizer and UndefinedBehaviorSanitizer
-# into build-test/, builds every target of a Release tree in build-release/ and runs the
-# whole test suite headless. Exits with ctest's code.
+# into build-test/, builds every target of a Release tree in build-release/ and the fuzz
+# targets with clang in build-fuzz/, runs the whole test suite headless, then each fuzz
+# target for a few seconds over its seeds. Exits with ctest's code, or the fuzz runs' when
+# the tests passed.
 set -eu
 cd "$(dirname "$0")"
 root=$(pwd)
@@ -12,6 +14,9 @@ cmake --build build-test -j "$jobs"
 # A Release tree of every target (program, tests, benchmarks) catches what only that configuration breaks.
 cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DKELVANE_BENCHMARKS=ON >/dev/null
 cmake --build build-release -j "$jobs"
+# The readers' fuzz targets: a clang build of the data library with the fuzzer's coverage.
+cmake -S fuzz -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build-fuzz -j "$jobs"
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -28,5 +33,9 @@ export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 set +e
 (cd build-test && ctest --output-on-failure -j "$jobs" --timeout 600)
 status=$?
+# Each target a few seconds over its seeds and dictionary; an input that fails fails the run.
+(cd build-fuzz && ctest --output-on-failure -j "$jobs" --timeout 300)
+fuzzed=$?
 set -e
-exit $status
+[ $status -ne 0 ] && exit $status
+exit $fuzzed

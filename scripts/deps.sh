@@ -12,6 +12,7 @@ PACKAGES=(
   libmagick++-dev libgl-dev libgl1-mesa-dri
   xvfb xauth openbox
   libgtest-dev libbenchmark-dev
+  clang libclang-rt-dev
 )
 
 missing=()
