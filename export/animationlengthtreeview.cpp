@@ -168,29 +168,9 @@ void AnimationLengthTreeView::copyItemToAnimsInEntity(QStandardItem* item)
     }
 }
 
-void AnimationLengthTreeView::copyIntervalToAnimsInEntity(QStandardItem* entityItem, double interval)
-{
-    if (!entityItem)
-        return;
-    for (int a = 0; a < entityItem->rowCount(); ++a) {
-        if (QStandardItem* cell = entityItem->child(a, IntervalColumn))
-            cell->setData(interval, Qt::EditRole);
-    }
-}
-
 void AnimationLengthTreeView::on_copyValueToAnimsInProject()
 {
     copyItemToAnimsInEntity(itemFromIndex(contextIndex));
-}
-
-void AnimationLengthTreeView::on_copyValueToAnimsInEntity()
-{
-    QStandardItem* item = itemFromIndex(contextIndex);
-    if (!item || !item->parent())
-        return;
-    QStandardItem* entityItem = item->parent();
-    if (QStandardItem* intervalItem = entityItem->child(item->row(), IntervalColumn))
-        copyIntervalToAnimsInEntity(entityItem, realValue(intervalItem));
 }
 
 void AnimationLengthTreeView::setHideIntervalColumns(bool hide)

@@ -30,8 +30,6 @@ public:
     void setRowToValue(QStandardItem* item);
     // The cell's value into the same column of every animation of the project.
     void copyItemToAnimsInEntity(QStandardItem* item);
-    // The interval into every animation row under the entity item.
-    void copyIntervalToAnimsInEntity(QStandardItem* entityItem, double interval);
     void setHideIntervalColumns(bool hide);
     // Every animation row's interval back to its animation, as one undo macro;
     // nothing is pushed when no interval changed.
@@ -45,7 +43,6 @@ public:
     QVector<int> selectedAnimationFrameCounts(bool keyFramesOnly) const;
 
 public slots:
-    void on_copyValueToAnimsInEntity();
     void on_copyValueToAnimsInProject();
     void setAllSelected();
     void setAllDeselected();
