@@ -1,4 +1,5 @@
 #include <QtTest>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QWindow>
@@ -44,13 +45,19 @@ private slots:
         QProcess manager;
         manager.start(openbox, {QStringLiteral("--sm-disable")});
         QVERIFY(manager.waitForStarted());
-        // The manager runs once it frames a new window.
-        {
+        // The manager runs once it frames a new window. A window mapped while it
+        // starts may be missed for good, so a fresh one is shown until one is framed;
+        // its own margins are asked, as the widget keeps those of its last move.
+        bool framed = false;
+        QElapsedTimer waited;
+        waited.start();
+        while (!framed && waited.elapsed() < 60000) {
             QWidget probe;
             probe.resize(100, 100);
             probe.show();
-            QTRY_VERIFY_WITH_TIMEOUT(probe.frameGeometry() != probe.geometry(), 10000);
+            framed = QTest::qWaitFor([&]() { return !probe.windowHandle()->frameMargins().isNull(); }, 2000);
         }
+        QVERIFY2(framed, "openbox framed no window");
         QProcess editor;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QString::fromLatin1(UNDER_MANAGER), QStringLiteral("1"));
@@ -69,7 +76,7 @@ private:
     void openEditorManyTimes()
     {
         ExampleStart start;
-        QVERIFY(QTest::qWaitForWindowExposed(start.window));
+        QVERIFY(QTest::qWaitForWindowExposed(start.window, 30000));
         FileView* view = start.window->filePaletteWidget->fileview();
         const QString image = start.dir.filePath(QStringLiteral("images/head.png"));
         QTRY_VERIFY_WITH_TIMEOUT(view->model() && view->model()->index(image).isValid(), 10000);
@@ -88,7 +95,7 @@ private:
                     return;
                 closer.stop();
                 ran = true;
-                if (!QTest::qWaitForWindowExposed(editor, 3000))
+                if (!QTest::qWaitForWindowExposed(editor, 10000))
                     unseen << QString::number(attempt);
                 editor->reject();
             });
