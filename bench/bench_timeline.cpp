@@ -7,6 +7,10 @@
 //    timelines of 4 keys each. Counters: microseconds per refresh,
 //    microseconds per timeline, and the per-timeline cost against that at
 //    100 timelines (once that run is made).
+//  - timelineTeardown: the dock over 1000 and 20,000 timelines of 4 keys
+//    each, shown, then deleted. Counters: microseconds per timeline of the
+//    deletion, and at 20,000 timelines that cost against that at 1000
+//    (once that run is made).
 //  - playbackTick: one playing tick of the timeline dock (advance the time,
 //    pose the canvas, move the cursor, the event loop's item work) against
 //    the canvas re-pose alone (with its event loop's item work) half a frame
@@ -166,6 +170,28 @@ void timelineRowsRefresh(benchmark::State& state)
     compareWithSmallest(state, refreshUsPerTimeline, timelines, usPerTimeline, 100, "per_timeline_over_100");
 }
 
+std::map<int, double> teardownUsPerTimeline;
+
+void timelineTeardown(benchmark::State& state)
+{
+    const int timelines = int(state.range(0));
+    KeyedProject project(timelines, 4, 1000);
+    double seconds = 0.0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        DockedCanvas canvas(&project.document, project.animation);
+        state.ResumeTiming();
+        const ThreadCpuClock::time_point start = ThreadCpuClock::now();
+        delete canvas.dock;
+        seconds += secondsSince(start);
+        canvas.dock = nullptr;
+    }
+    const double runs = double(state.iterations());
+    const double usPerTimeline = runs > 0 ? 1e6 * seconds / runs / timelines : 0.0;
+    state.counters["us_per_timeline"] = usPerTimeline;
+    compareWithSmallest(state, teardownUsPerTimeline, timelines, usPerTimeline, 1000, "per_timeline_over_1000");
+}
+
 void playbackTick(benchmark::State& state)
 {
     const int objectCount = int(state.range(0));
@@ -243,6 +269,7 @@ void selectAllKeys(benchmark::State& state)
 
 BENCHMARK(timelineRefresh)->Arg(2)->Arg(200)->Unit(benchmark::kMicrosecond);
 BENCHMARK(timelineRowsRefresh)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(timelineTeardown)->Arg(1000)->Arg(20000)->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(playbackTick)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(selectAllKeys)->Arg(20)->Arg(200)->Unit(benchmark::kMicrosecond);
 

@@ -135,6 +135,11 @@ TimelineDockWidget::~TimelineDockWidget()
 {
     for (QWidget* editor : std::initializer_list<QWidget*>{currentTimeSpinBox, playbackSpeedSpinBox, animationNameLineEdit})
         editor->disconnect(this);
+    // The label view goes before the timeline view, and its scene deletes the rows'
+    // labels in one sweep, where the rows would take them out one at a time.
+    graphicsView->labelView = nullptr;
+    delete timelineLabelView;
+    timelineLabelView = nullptr;
 }
 
 // Each control of the form wired to its command.

@@ -76,8 +76,7 @@ TimelineView::TimelineView(QWidget* parent)
 
 TimelineView::~TimelineView()
 {
-    // The key items outlive this view's members (the rows and the scene delete
-    // them later): they must not call back into it.
+    // The key items go while the view is taken apart: they must not call back into it.
     for (QGraphicsItem* item : scene()->items())
         if (item->type() == TimelineKeyGraphicsProxy::Type)
             static_cast<TimelineKeyGraphicsProxy*>(item)->view = nullptr;
@@ -87,6 +86,10 @@ TimelineView::~TimelineView()
     rows = nullptr;
     if (timeHandle && !timeHandle->scene())
         delete timeHandle;
+    timeHandle = nullptr;
+    // The scene goes before the rows: it deletes all their items in one sweep, where
+    // the rows would take them out one at a time, each a search of the scene's lists.
+    delete scene();
 }
 
 TimelineRowAccess* TimelineView::rowAccess() const

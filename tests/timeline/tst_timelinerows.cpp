@@ -684,6 +684,25 @@ private slots:
         for (QGraphicsItem* item : view.scene()->items())
             QVERIFY(item->type() != TimelineKeyGraphicsProxy::Type && item->type() != 1013);
     }
+
+    // A view that goes before its label view takes its own scene, and the rows'
+    // key items with it, before its rows; the rows then take their labels along.
+    void viewMayGoBeforeItsLabelView()
+    {
+        Rows rows;
+        TimelineLabelView labels;
+        auto* view = new TimelineView;
+        view->labelView = &labels;
+        view->setSceneRect(0, 0, 1010, 400);
+        view->rootRow.setTo(rows.walk);
+        view->rootRow.updateKeyProxies(view);
+        view->rootRow.setChildrenExpanded(true);
+        view->rootRow.updateKeyProxies(view);
+        QVERIFY(view->rootRow.keyCount() > 0);
+        QVERIFY(labels.scene()->items().size() > 3 * view->rootRow.timelineRowCount());
+        delete view;
+        QVERIFY(labels.scene()->items().isEmpty());
+    }
 };
 
 QTEST_MAIN(TestTimelineRows)
