@@ -70,6 +70,7 @@ void MainlineKey::clearAllLinksAndChildren()
     QVector<ZRef*> zs;
     zs.swap(zRefs);
     indexValid = false;
+    sortIndexValid = false;
     qDeleteAll(bones);
     qDeleteAll(zs);
     // Taken out whole: removing links one by one from the front moves every
@@ -279,13 +280,38 @@ ZRef* MainlineKey::zRefFromId(int objectId) const
     return nullptr;
 }
 
+void MainlineKey::rebuildSortIndex() const
+{
+    bonesBySortId.clear();
+    for (BoneRef* bone : boneRefs) {
+        if (bone && !bonesBySortId.contains(bone->sortId()))
+            bonesBySortId.insert(bone->sortId(), bone);
+    }
+    sortIndexValid = true;
+}
+
 BoneRef* MainlineKey::boneRefFromSortId(int sortId) const
 {
-    for (BoneRef* bone : boneRefs) {
-        if (bone && bone->sortId() == sortId)
-            return bone;
+    if (!sortIndexValid)
+        rebuildSortIndex();
+    return bonesBySortId.value(sortId, nullptr);
+}
+
+void MainlineKey::refSortIdChanged(ObjectRef* ref, int oldId)
+{
+    BoneRef* bone = ref ? ref->toBoneRef() : nullptr;
+    if (!sortIndexValid || !bone)
+        return;
+    // The last bone, as a reader numbers each bone it appends: no later bone takes
+    // its old number, nor loses the new one to it.
+    if (boneRefs.isEmpty() || boneRefs.last() != bone) {
+        sortIndexValid = false;
+        return;
     }
-    return nullptr;
+    if (bonesBySortId.value(oldId, nullptr) == bone)
+        bonesBySortId.remove(oldId);
+    if (!bonesBySortId.contains(bone->sortId()))
+        bonesBySortId.insert(bone->sortId(), bone);
 }
 
 int MainlineKey::setCurrentTime(int time, bool force, bool moveLinked)
@@ -377,6 +403,7 @@ BoneRef* MainlineKey::appendBoneRef(BoneRef* ref, int index)
     if (index >= 0 && index < boneRefs.size()) {
         boneRefs.insert(index, ref);
         indexValid = false;
+        sortIndexValid = false;
     } else {
         boneRefs.append(ref);
         // Still ahead of every z reference, so it wins over one of the same identity.
@@ -388,6 +415,8 @@ BoneRef* MainlineKey::appendBoneRef(BoneRef* ref, int index)
             if (!bonesById.contains(ref->objectId()))
                 bonesById.insert(ref->objectId(), ref);
         }
+        if (sortIndexValid && !bonesBySortId.contains(ref->sortId()))
+            bonesBySortId.insert(ref->sortId(), ref);
     }
     ref->setNewParentItem(this);
     return ref;
@@ -443,6 +472,7 @@ BoneRef* MainlineKey::removeBoneRef(int index)
         return nullptr;
     boneRefs.removeAt(index == -1 ? boneRefs.size() - 1 : index);
     indexValid = false;
+    sortIndexValid = false;
     bone->setNewParentItem(nullptr);
     return bone;
 }

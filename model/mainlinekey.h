@@ -121,6 +121,8 @@ public:
 
     // Called by references whose object id or segment changed.
     void refIdentityChanged() { indexValid = false; }
+    // Called by a reference whose save number changed from oldId.
+    void refSortIdChanged(ObjectRef* ref, int oldId);
 
     // Pushes a curve change when the key is in a document with an undo stack and the curve differs.
     void changeTweenInfoCommand(TweenInfo curve);
@@ -142,6 +144,7 @@ private:
     void keepLink(TimelineKey* key);
     void dropLink(TimelineKey* key);
     void rebuildIndex() const;
+    void rebuildSortIndex() const;
     static qint64 refKey(int objectId, int segmentIndex)
     {
         return qint64((quint64(quint32(objectId)) << 32) | quint32(segmentIndex));
@@ -160,6 +163,9 @@ private:
     mutable QHash<qint64, ObjectRef*> refsById;
     mutable QHash<int, BoneRef*> bonesById;
     mutable bool indexValid = false;
+    // Bones by save number, the first in list order where numbers repeat; rebuilt on demand.
+    mutable QHash<int, BoneRef*> bonesBySortId;
+    mutable bool sortIndexValid = false;
 
     friend class TimelineKey;
 };

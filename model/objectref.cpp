@@ -63,7 +63,7 @@ void ObjectRef::setTo(const ObjectRef& other)
     current = other.current;
     pasteIncluded = other.pasteIncluded;
     loadZ = other.loadZ;
-    saveSortId = -1;
+    setSortId(-1);
     if (identityChanged) {
         if (MainlineKey* key = parentMainlineKey())
             key->refIdentityChanged();
@@ -83,6 +83,16 @@ void ObjectRef::setObjectId(int id)
     objectIdentifier = id;
     if (MainlineKey* key = parentMainlineKey())
         key->refIdentityChanged();
+}
+
+void ObjectRef::setSortId(int id)
+{
+    if (saveSortId == id)
+        return;
+    const int old = saveSortId;
+    saveSortId = id;
+    if (MainlineKey* key = parentMainlineKey())
+        key->refSortIdChanged(this, old);
 }
 
 void ObjectRef::setSegmentIndex(int index)

@@ -60,7 +60,7 @@ public:
     int segmentIndex() const { return segment; }
     void setSegmentIndex(int index);
     int sortId() const { return saveSortId; }
-    void setSortId(int id) { saveSortId = id; }
+    void setSortId(int id);
     int loadZIndex() const { return loadZ; }
     void setLoadZIndex(int index) { loadZ = index; }
     const QVector<ChildId>& boneChildren() const { return children; }

@@ -64,7 +64,7 @@ void ObjectRef::applyBoneSaveSortIds(int& counter)
     QVector<SaveStep> steps;
     saveOrder(&steps);
     for (const SaveStep& step : steps)
-        step.ref->saveSortId = counter++;
+        step.ref->setSortId(counter++);
 }
 
 template <typename WriteBone, typename WriteSkin>
@@ -225,7 +225,7 @@ void ObjectRef::readIdentity(const QString& timelineText, bool isFragment, const
                 setInitParent(key->boneRefFromSortId(inForce->second));
         }
     }
-    saveSortId = idText.toInt();
+    setSortId(idText.toInt());
 }
 
 void ObjectRef::loadFromStream(QXmlStreamReader* reader, int timelineBase)

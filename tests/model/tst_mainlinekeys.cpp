@@ -86,6 +86,8 @@ private slots:
     void lookUpsAcrossBothLists();
     void lookUpFollowsEdits_data();
     void lookUpFollowsEdits();
+    void saveNumberLookUpFollowsEdits_data();
+    void saveNumberLookUpFollowsEdits();
     void parentLookUps();
     void moveInTime();
     void curvedTime_data();
@@ -371,6 +373,84 @@ void TestMainlineKeys::lookUpFollowsEdits()
         QCOMPARE(key.boneRefFromId(id), expected);
     else
         QCOMPARE(key.zRefFromId(id), expected);
+}
+
+void TestMainlineKeys::saveNumberLookUpFollowsEdits_data()
+{
+    // Bones a, b, c numbered 5, 6, 5; the look-up names the first bone in list
+    // order with the number, whatever the edits in between.
+    QTest::addColumn<int>("edit");
+    QTest::addColumn<QVector<int>>("numbers");
+    QTest::addColumn<QStringList>("found");
+    QTest::newRow("no edit") << 0 << QVector<int>{5, 6, 7} << QStringList{"a", "b", ""};
+    QTest::newRow("numbered bone appended with a number taken") << 1 << QVector<int>{6} << QStringList{"b"};
+    QTest::newRow("bone inserted first with a number taken") << 2 << QVector<int>{5} << QStringList{"d"};
+    QTest::newRow("first bone renumbered") << 3 << QVector<int>{5, 7} << QStringList{"c", "a"};
+    QTest::newRow("last bone takes an earlier bone's number") << 4 << QVector<int>{5, 6} << QStringList{"a", "b"};
+    QTest::newRow("last bone renumbered apart") << 5 << QVector<int>{5, 9} << QStringList{"a", "c"};
+    QTest::newRow("last bone renumbered from a number of its own") << 6 << QVector<int>{8, 3} << QStringList{"", "d"};
+    QTest::newRow("first bone removed") << 7 << QVector<int>{5} << QStringList{"c"};
+    QTest::newRow("first bone deleted") << 8 << QVector<int>{5} << QStringList{"c"};
+    QTest::newRow("first bone assigned another reference") << 9 << QVector<int>{5, -1} << QStringList{"c", "a"};
+}
+
+void TestMainlineKeys::saveNumberLookUpFollowsEdits()
+{
+    QFETCH(int, edit);
+    QFETCH(QVector<int>, numbers);
+    QFETCH(QStringList, found);
+    MainlineKey key;
+    QMap<BoneRef*, QString> names;
+    auto bone = [&](const QString& name, int number, int index) {
+        BoneRef* ref = key.appendBoneRef(boneRefOf(names.size() + 1), index);
+        ref->setSortId(number);
+        names.insert(ref, name);
+        return ref;
+    };
+    BoneRef* a = bone("a", 5, -1);
+    BoneRef* b = bone("b", 6, -1);
+    BoneRef* c = bone("c", 5, -1);
+    QCOMPARE(key.boneRefFromSortId(5), a);
+
+    switch (edit) {
+    case 1: {
+        // Numbered before it is appended.
+        BoneRef* d = boneRefOf(9);
+        d->setSortId(6);
+        names.insert(key.appendBoneRef(d, -1), "d");
+        break;
+    }
+    case 2:
+        bone("d", 5, 0);
+        break;
+    case 3:
+        a->setSortId(7);
+        break;
+    case 4:
+        c->setSortId(6);
+        break;
+    case 5:
+        c->setSortId(9);
+        break;
+    case 6:
+        bone("d", 8, -1);
+        QCOMPARE(key.boneRefFromSortId(8), key.boneRef(3));
+        key.boneRef(3)->setSortId(3);
+        break;
+    case 7:
+        delete key.removeBoneRef(0);
+        break;
+    case 8:
+        delete a;
+        break;
+    case 9:
+        a->setTo(*b);
+        break;
+    }
+    QStringList got;
+    for (int number : numbers)
+        got << names.value(key.boneRefFromSortId(number));
+    QCOMPARE(got, found);
 }
 
 void TestMainlineKeys::parentLookUps()

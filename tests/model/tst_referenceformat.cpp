@@ -125,6 +125,8 @@ private slots:
     void writtenBonesReadBack();
     void parentsThatWouldFormACycleAreRefused_data();
     void parentsThatWouldFormACycleAreRefused();
+    void repeatedIdsNameTheFirstBone_data();
+    void repeatedIdsNameTheFirstBone();
     void unresolvedReferencesAreDropped_data();
     void unresolvedReferencesAreDropped();
     void fragmentsTakeTheirSegmentParent();
@@ -343,6 +345,42 @@ void TestReferenceFormat::parentsThatWouldFormACycleAreRefused()
     key->writeBones(&list);
     QVERIFY(list.size() <= key->boneRefCount());
     key->updateCurrentInfo(true);
+}
+
+// A file may give two bones one id: a parent of that id is the first of them.
+void TestReferenceFormat::repeatedIdsNameTheFirstBone_data()
+{
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<QStringList>("parents");
+
+    QTest::newRow("two bones of one id")
+        << "<bone_ref id=\"0\" timeline=\"0\"/><bone_ref id=\"0\" timeline=\"1\"/>"
+           "<bone_ref id=\"1\" parent=\"0\" timeline=\"2\"/>"
+        << QStringList{"<root>", "<root>", "b0"};
+    QTest::newRow("a bone under the id it repeats")
+        << "<bone_ref id=\"0\" timeline=\"0\"/><bone_ref id=\"0\" parent=\"0\" timeline=\"1\"/>"
+        << QStringList{"<root>", "b0"};
+    QTest::newRow("three bones of one id, under it")
+        << "<bone_ref id=\"3\" timeline=\"0\"/><bone_ref id=\"3\" parent=\"3\" timeline=\"1\"/>"
+           "<bone_ref id=\"3\" parent=\"3\" timeline=\"2\"/>"
+        << QStringList{"<root>", "b0", "b0"};
+    QTest::newRow("a skin's segment parent")
+        << "<bone_ref id=\"1\" timeline=\"0\"/><bone_ref id=\"1\" timeline=\"1\"/>"
+           "<bone_ref id=\"2\" skin_type=\"0\" timeline=\"3\"><parent><i s=\"0\" p=\"1\"/></parent></bone_ref>"
+        << QStringList{"<root>", "<root>", "b0"};
+}
+
+void TestReferenceFormat::repeatedIdsNameTheFirstBone()
+{
+    QFETCH(QString, content);
+    QFETCH(QStringList, parents);
+
+    Reading r;
+    MainlineKey* key = r.readXml(content);
+    QStringList got;
+    for (int i = 0; i < key->boneRefCount(); ++i)
+        got << r.parentName(key->boneRef(i));
+    QCOMPARE(got, parents);
 }
 
 // The middle entry of each list names no timeline of the animation: in the
