@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <utility>
 
 #include "canvas/canvasitems.h"
 #include "canvas/editorcontext.h"
@@ -129,16 +130,18 @@ DisplayInfo EntityInstance::identityInfo()
 
 void EntityInstance::clearAllLinksAndChildren()
 {
-    // A deleted item takes itself off the lists; it is taken off here when it did not.
-    while (!proxies.isEmpty()) {
-        ObjectGraphicsProxy* item = proxies.first();
-        if (item) {
-            if (QGraphicsScene* own = item->QGraphicsItem::scene())
-                own->removeItem(item);
-            delete item;
-        }
-        if (!proxies.isEmpty() && proxies.first() == item)
-            takeProxyAt(0);
+    // Taken off the lists whole, then deleted in the order they were made: a deleted
+    // item finds no row to leave, where taking each off the front moved every item
+    // behind it and the item's own leaving searched the rest of the list.
+    const QVector<ObjectGraphicsProxy*> items = std::exchange(proxies, QVector<ObjectGraphicsProxy*>());
+    proxyIds.clear();
+    hintedRows = 0;
+    for (ObjectGraphicsProxy* item : items) {
+        if (!item)
+            continue;
+        if (QGraphicsScene* own = item->QGraphicsItem::scene())
+            own->removeItem(item);
+        delete item;
     }
     deleteAllInstances(onionSkins);
     deleteAllInstances(subEntities);

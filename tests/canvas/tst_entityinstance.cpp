@@ -484,6 +484,29 @@ private slots:
         QVERIFY(QLineF(tip->pos(), QPointF(bones, 0)).length() < 1e-6);
     }
 
+    // An instance that goes deletes every item it made, its sub-entities' too, and
+    // leaves none in the scene.
+    void deletedInstanceTakesItsItems()
+    {
+        SceneCanvas canvas;
+        ModelFixture& f = canvas.fixture;
+        nestAnimations(f, 1, 2);
+        MainlineKey* key = f.animation->mainlineKey(0);
+        Object* parent = nullptr;
+        for (int i = 0; i < 4; ++i) {
+            Object* bone = f.addObject(QStringLiteral("bone %1").arg(i), BoneObjectType);
+            f.addRef(key, bone, parent);
+            f.addKey(bone, 0, transform(1, 0));
+            parent = bone;
+        }
+        canvas.show(0);
+        QCOMPARE(canvas.instance->timelineProxyCount(), 6);
+        QCOMPARE(canvas.scene.objectProxies().size(), 8);
+        delete canvas.instance;
+        canvas.instance = nullptr;
+        QVERIFY(canvas.scene.objectProxies().isEmpty());
+    }
+
     void speedDrivenTimeWraps_data()
     {
         QTest::addColumn<int>("length");
