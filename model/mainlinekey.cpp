@@ -101,8 +101,15 @@ int MainlineKey::indexOfChild(const KelvaneModelItem* item) const
 {
     if (!item)
         return -1;
-    if (BoneRef* bone = item->toBoneRef())
+    if (BoneRef* bone = item->toBoneRef()) {
+        // A reader asks for the row of each parent it finds by number.
+        if (sortIndexValid) {
+            const int row = boneRowsBySortId.value(bone->sortId(), -1);
+            if (row >= 0 && row < boneRefs.size() && boneRefs.at(row) == bone)
+                return row;
+        }
         return boneRefs.indexOf(bone);
+    }
     if (ZRef* z = item->toZRef())
         return zRefs.indexOf(z);
     return -1;
@@ -282,10 +289,11 @@ ZRef* MainlineKey::zRefFromId(int objectId) const
 
 void MainlineKey::rebuildSortIndex() const
 {
-    bonesBySortId.clear();
-    for (BoneRef* bone : boneRefs) {
-        if (bone && !bonesBySortId.contains(bone->sortId()))
-            bonesBySortId.insert(bone->sortId(), bone);
+    boneRowsBySortId.clear();
+    for (int row = 0; row < boneRefs.size(); ++row) {
+        const BoneRef* bone = boneRefs.at(row);
+        if (bone && !boneRowsBySortId.contains(bone->sortId()))
+            boneRowsBySortId.insert(bone->sortId(), row);
     }
     sortIndexValid = true;
 }
@@ -294,7 +302,8 @@ BoneRef* MainlineKey::boneRefFromSortId(int sortId) const
 {
     if (!sortIndexValid)
         rebuildSortIndex();
-    return bonesBySortId.value(sortId, nullptr);
+    const int row = boneRowsBySortId.value(sortId, -1);
+    return row >= 0 && row < boneRefs.size() ? boneRefs.at(row) : nullptr;
 }
 
 void MainlineKey::refSortIdChanged(ObjectRef* ref, int oldId)
@@ -308,10 +317,11 @@ void MainlineKey::refSortIdChanged(ObjectRef* ref, int oldId)
         sortIndexValid = false;
         return;
     }
-    if (bonesBySortId.value(oldId, nullptr) == bone)
-        bonesBySortId.remove(oldId);
-    if (!bonesBySortId.contains(bone->sortId()))
-        bonesBySortId.insert(bone->sortId(), bone);
+    const int row = boneRefs.size() - 1;
+    if (boneRowsBySortId.value(oldId, -1) == row)
+        boneRowsBySortId.remove(oldId);
+    if (!boneRowsBySortId.contains(bone->sortId()))
+        boneRowsBySortId.insert(bone->sortId(), row);
 }
 
 int MainlineKey::setCurrentTime(int time, bool force, bool moveLinked)
@@ -415,8 +425,8 @@ BoneRef* MainlineKey::appendBoneRef(BoneRef* ref, int index)
             if (!bonesById.contains(ref->objectId()))
                 bonesById.insert(ref->objectId(), ref);
         }
-        if (sortIndexValid && !bonesBySortId.contains(ref->sortId()))
-            bonesBySortId.insert(ref->sortId(), ref);
+        if (sortIndexValid && !boneRowsBySortId.contains(ref->sortId()))
+            boneRowsBySortId.insert(ref->sortId(), boneRefs.size() - 1);
     }
     ref->setNewParentItem(this);
     return ref;

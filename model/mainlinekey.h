@@ -163,8 +163,9 @@ private:
     mutable QHash<qint64, ObjectRef*> refsById;
     mutable QHash<int, BoneRef*> bonesById;
     mutable bool indexValid = false;
-    // Bones by save number, the first in list order where numbers repeat; rebuilt on demand.
-    mutable QHash<int, BoneRef*> bonesBySortId;
+    // Rows of the bones by save number, the first in list order where numbers repeat;
+    // rebuilt on demand.
+    mutable QHash<int, int> boneRowsBySortId;
     mutable bool sortIndexValid = false;
 
     friend class TimelineKey;

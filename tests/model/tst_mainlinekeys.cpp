@@ -451,6 +451,9 @@ void TestMainlineKeys::saveNumberLookUpFollowsEdits()
     for (int number : numbers)
         got << names.value(key.boneRefFromSortId(number));
     QCOMPARE(got, found);
+    // Each bone's row is its place in the list, a repeated number or not.
+    for (int row = 0; row < key.boneRefCount(); ++row)
+        QCOMPARE(key.boneRef(row)->row(), row);
 }
 
 void TestMainlineKeys::parentLookUps()
