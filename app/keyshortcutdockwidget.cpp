@@ -3,7 +3,6 @@
 #include <QAbstractItemModel>
 #include <QHeaderView>
 #include <QLayout>
-#include <QScrollBar>
 #include <QStyle>
 
 KeyShortcutDockWidget::KeyShortcutDockWidget(QWidget* parent) : QDockWidget(parent)

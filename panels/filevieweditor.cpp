@@ -82,12 +82,9 @@ void FileViewEditor::resizeToIdeal()
     const QSize picture = file->pixmap().size();
     const int targetWidth = qMin(width() - ui.pivotIcon->width() + picture.width(), limit.width());
     const int targetHeight = qMin(height() - ui.pivotIcon->height() + picture.height(), limit.height());
-    // Hidden, a resize sends no resize event: each one refits the image area here.
-    for (const QSize& size : {QSize(targetWidth, targetHeight), QSize(targetWidth, targetHeight + 1),
-                              QSize(targetWidth, targetHeight)}) {
-        resize(size);
-        fitImageArea();
-    }
+    // Hidden, a resize sends no resize event: the image area is refitted here.
+    resize(targetWidth, targetHeight);
+    fitImageArea();
     resize(ui.pivotIcon->width() + 30, fixedRowsHeight() + ui.pivotIcon->height() + 30);
     fitImageArea();
 }

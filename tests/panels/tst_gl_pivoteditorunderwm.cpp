@@ -10,6 +10,7 @@
 #include "panels/kelvanefilemodel.h"
 #include "panels/palettedockwidget.h"
 #include "support/editorstart.h"
+#include "support/examplefilerow.h"
 #include "support/testsupport.h"
 
 namespace {
@@ -78,10 +79,8 @@ private:
         ExampleStart start;
         QVERIFY(QTest::qWaitForWindowExposed(start.window, 30000));
         FileView* view = start.window->filePaletteWidget->fileview();
-        const QString image = start.dir.filePath(QStringLiteral("images/head.png"));
-        QTRY_VERIFY_WITH_TIMEOUT(view->model() && view->model()->index(image).isValid(), 10000);
-        const QModelIndex row = view->model()->index(image);
-        view->scrollTo(row);
+        const QModelIndex row = exampleFileRow(start, QStringLiteral("images/head.png"));
+        QVERIFY(row.isValid());
         QTRY_VERIFY(view->visualRect(row).isValid());
 
         QStringList unseen;

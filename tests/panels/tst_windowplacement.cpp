@@ -11,6 +11,7 @@
 #include "panels/palettedockwidget.h"
 #include "panels/windowplacement.h"
 #include "support/editorstart.h"
+#include "support/examplefilerow.h"
 #include "support/testsupport.h"
 
 namespace {
@@ -95,10 +96,8 @@ private slots:
     {
         ExampleStart start;
         FileView* view = start.window->filePaletteWidget->fileview();
-        const QString image = start.dir.filePath(QStringLiteral("images/torso.png"));
-        QTRY_VERIFY_WITH_TIMEOUT(view->model() && view->model()->index(image).isValid(), 10000);
-        const QModelIndex row = view->model()->index(image);
-        view->scrollTo(row);
+        const QModelIndex row = exampleFileRow(start, QStringLiteral("images/torso.png"));
+        QVERIFY(row.isValid());
         QTRY_VERIFY(view->visualRect(row).isValid());
 
         EditorWatch watch;
