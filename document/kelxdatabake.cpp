@@ -7,7 +7,6 @@
 #include <QXmlStreamWriter>
 
 #include <cmath>
-#include <iostream>
 #include <memory>
 
 #include "charmaps/charactermap.h"
@@ -42,12 +41,6 @@ double finiteValue(double value)
 QString realText(double value)
 {
     return QString::number(finiteValue(value), 'g', 6);
-}
-
-void reportWriteError(const QString& fileName, const QString& error)
-{
-    std::cerr << "Error: Cannot write file " << fileName.toLocal8Bit().constData() << ": "
-              << error.toLocal8Bit().constData() << std::endl;
 }
 
 // The file's name in the table: project-relative, without "./" and "//", a sheet

@@ -5,7 +5,6 @@
 #include <QPointer>
 #include <QSettings>
 
-#include <iostream>
 
 #include "document/projectwriter.h"
 #include "document/prompts.h"
@@ -41,12 +40,6 @@ bool sameFile(const QString& a, const QString& b)
     const QString resolvedA = resolvedFilePath(a);
     const QString resolvedB = resolvedFilePath(b);
     return resolvedA.isEmpty() || resolvedB.isEmpty() || resolvedA == resolvedB;
-}
-
-void reportWriteError(const QString& fileName, const QString& error)
-{
-    std::cerr << "Error: Cannot write file " << fileName.toLocal8Bit().constData() << ": "
-              << error.toLocal8Bit().constData() << std::endl;
 }
 
 // An autosave runs unasked: its failure goes to the status bar as well, until the next message.

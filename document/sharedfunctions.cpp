@@ -6,6 +6,7 @@
 #include <QXmlStreamReader>
 
 #include <charconv>
+#include <iostream>
 #include <cmath>
 
 // Constant-initialised, so they are usable from other files' static initialisers.
@@ -275,4 +276,10 @@ bool clockwise(double from, double to)
         turn -= 360.0;
     }
     return turn > 0.0;
+}
+
+void reportWriteError(const QString& fileName, const QString& error)
+{
+    std::cerr << "Error: Cannot write file " << fileName.toLocal8Bit().constData() << ": "
+              << error.toLocal8Bit().constData() << std::endl;
 }

@@ -50,6 +50,9 @@ QString uniqueName(QString name, const std::function<bool(const QString&)>& take
 // cannot be resolved (a link loop, ".." below a missing folder).
 QString resolvedFilePath(const QString& path);
 
+// "Error: Cannot write file <fileName>: <error>" on stderr.
+void reportWriteError(const QString& fileName, const QString& error);
+
 // folder with "/" separators ending in one "/"; empty stays empty.
 QString folderPathWithSlash(QString folder);
 

@@ -31,10 +31,9 @@
 
 namespace {
 
-const int KIND_ROLE = Qt::UserRole + 1;
 const QString ENTITY_KIND = QStringLiteral("entity");
 const QString ANIMATION_KIND = QStringLiteral("animation");
-const QChar QUOTE = QLatin1Char('"');
+const QChar QUOTE_MARK = QLatin1Char('"');
 
 // One macro between the two selection commands that save and restore the canvas selection.
 struct SelectionMacro
@@ -125,7 +124,7 @@ void AnimationListDockWidget::setModelToKelx(KelxData* newData)
         items->removeRow(items->rowCount() - 1);
     while (items->rowCount() < entities) {
         auto* row = new QStandardItem;
-        row->setData(ENTITY_KIND, KIND_ROLE);
+        row->setData(ENTITY_KIND, AnimationView::KindRole);
         row->setDropEnabled(true);
         items->appendRow(row);
     }
@@ -141,7 +140,7 @@ void AnimationListDockWidget::setModelToKelx(KelxData* newData)
             row->removeRow(row->rowCount() - 1);
         while (row->rowCount() < animations) {
             auto* child = new QStandardItem;
-            child->setData(ANIMATION_KIND, KIND_ROLE);
+            child->setData(ANIMATION_KIND, AnimationView::KindRole);
             child->setDropEnabled(false);
             row->appendRow(child);
         }
@@ -231,7 +230,7 @@ QString AnimationListDockWidget::currentType() const
     QItemSelectionModel* selection = ui.treeView->selectionModel();
     if (!selection || !selection->currentIndex().isValid())
         return QString();
-    return selection->currentIndex().data(KIND_ROLE).toString();
+    return selection->currentIndex().data(AnimationView::KindRole).toString();
 }
 
 void AnimationListDockWidget::switchInstanceTo(Animation* animation)
@@ -333,14 +332,14 @@ void AnimationListDockWidget::on_cloneButton_clicked()
         Entity* entity = entityOfRow(current);
         if (!entity)
             return;
-        SelectionMacro macro(document->undoStack(), QStringLiteral("entity ") + QUOTE + entity->name() + QUOTE
+        SelectionMacro macro(document->undoStack(), QStringLiteral("entity ") + QUOTE_MARK + entity->name() + QUOTE_MARK
                                                          + QStringLiteral(" cloned"));
         document->undoStack()->push(new CloneEntityCommand(entity));
     } else {
         Animation* animation = animationOfRow(current);
         if (!animation)
             return;
-        SelectionMacro macro(document->undoStack(), QStringLiteral("animation ") + QUOTE + animation->name() + QUOTE
+        SelectionMacro macro(document->undoStack(), QStringLiteral("animation ") + QUOTE_MARK + animation->name() + QUOTE_MARK
                                                          + QStringLiteral(" cloned"));
         document->undoStack()->push(new CloneAnimationCommand(animation));
     }
@@ -363,7 +362,7 @@ void AnimationListDockWidget::on_specialCloneCompleted(float rotate, int additio
     if (!animation || !document || !document->undoStack())
         return;
     {
-        SelectionMacro macro(document->undoStack(), QStringLiteral("animation ") + QUOTE + animation->name() + QUOTE
+        SelectionMacro macro(document->undoStack(), QStringLiteral("animation ") + QUOTE_MARK + animation->name() + QUOTE_MARK
                                                          + QStringLiteral(" cloned"));
         document->undoStack()->push(
             new CloneAnimationCommand(animation, double(rotate), additionalClones, double(scaleX), double(scaleY)));
@@ -382,7 +381,7 @@ void AnimationListDockWidget::on_deleteButton_clicked()
         if (!entity || !entity->model())
             return;
         {
-            SelectionMacro macro(stack, QStringLiteral("entity ") + QUOTE + entity->name() + QUOTE
+            SelectionMacro macro(stack, QStringLiteral("entity ") + QUOTE_MARK + entity->name() + QUOTE_MARK
                                             + QStringLiteral(" deleted"));
             while (entity->animationCount() > 0)
                 stack->push(new DeleteAnimationCommand(entity->animation(0)));
@@ -400,7 +399,7 @@ void AnimationListDockWidget::on_deleteButton_clicked()
     if (!entity || !animation)
         return;
     {
-        SelectionMacro macro(stack, QStringLiteral("animation ") + QUOTE + animation->name() + QUOTE
+        SelectionMacro macro(stack, QStringLiteral("animation ") + QUOTE_MARK + animation->name() + QUOTE_MARK
                                         + QStringLiteral(" deleted"));
         stack->push(new DeleteAnimationCommand(animation));
         if (entity->animationCount() == 0) {

@@ -29,14 +29,13 @@
 
 namespace {
 
-const int KIND_ROLE = Qt::UserRole + 1;
 const QChar QUOTE = QLatin1Char('"');
 
 bool hasKind(const QModelIndex& index, const QString& kind)
 {
     if (index.row() < 0 || index.column() < 0 || !index.model())
         return false;
-    const QVariant data = index.data(KIND_ROLE);
+    const QVariant data = index.data(AnimationView::KindRole);
     return data.isValid() && data.toString() == kind;
 }
 

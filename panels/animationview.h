@@ -20,6 +20,9 @@ class AnimationView : public QTreeView
 public:
     explicit AnimationView(QWidget* parent = nullptr);
 
+    // The role that holds a row's kind: "entity" or "animation".
+    static constexpr int KindRole = Qt::UserRole + 1;
+
     static bool isAnimation(const QModelIndex& index);
     static bool isEntity(const QModelIndex& index);
 

@@ -42,7 +42,7 @@
 
 namespace {
 
-const int KIND_ROLE = Qt::UserRole + 1;
+const int BONE_KIND_ROLE = Qt::UserRole + 1;
 const int BUILT_NAME_ROLE = Qt::UserRole + 3;
 
 QStandardItem* itemFromIndex(const QModelIndex& index)
@@ -419,7 +419,7 @@ void BoneView::dropEvent(QDropEvent* event)
     bool decided = true;
     QStandardItem* parentRow = nullptr;
     if (target) {
-        const QString kind = target->data(KIND_ROLE).toString();
+        const QString kind = target->data(BONE_KIND_ROLE).toString();
         if (kind == QLatin1String("bone"))
             parentRow = target;
         else if (kind == QLatin1String("sprite"))
