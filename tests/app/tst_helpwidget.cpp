@@ -1,6 +1,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHelpContentModel>
 #include <QHelpContentWidget>
 #include <QHelpSearchEngine>
@@ -11,6 +12,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTextBrowser>
+#include <QWebElement>
 #include <QWebFrame>
 #include <QWebView>
 #include <QtTest>
@@ -90,7 +92,7 @@ private slots:
         QVERIFY(!help->isVisible());
         QTRY_COMPARE(help->textBrowser->url(), manual.page(QStringLiteral("index.htm")));
         QTRY_COMPARE(pageTitle(help), QStringLiteral("Kelvane Manual"));
-        QTRY_COMPARE(help->contentModel->rowCount(help->contentModel->index(0, 0)), 5);
+        QTRY_COMPARE(help->contentModel->rowCount(help->contentModel->index(0, 0)), 10);
 
         start.window->actionHelp->trigger();
         QVERIFY(QTest::qWaitForWindowExposed(help));
@@ -121,6 +123,7 @@ private slots:
         QTest::addColumn<QString>("title");
         QTest::newRow("rotation snapping") << "degrees" << "The Canvas";
         QTest::newRow("adding a sound") << "WAV" << "Getting Started";
+        QTest::newRow("lip sync") << "Papagayo" << "Sounds and Lip Sync";
     }
     void searchFindsAPage()
     {
@@ -155,6 +158,49 @@ private slots:
         QTest::mouseClick(hits->viewport(), Qt::LeftButton, {}, hits->cursorRect(at).center());
         QTRY_COMPARE(help.textBrowser->url(), manual.page(title + QStringLiteral(".htm")));
         QTRY_COMPARE(pageTitle(&help), title);
+    }
+
+    // Every page of "docs" is the title page or a chapter of the contents and bears
+    // its title, and every link of a page leads to a page that is there.
+    void everyPageIsInTheContentsAndLinksLead()
+    {
+        BuiltManual manual;
+        HelpWidget help;
+        QHelpContentModel* contents = help.contentModel;
+        QVERIFY(contents);
+        QTRY_VERIFY(contents->rowCount(contents->index(0, 0)) > 0);
+        QTRY_COMPARE(pageTitle(&help), QStringLiteral("Kelvane Manual"));
+
+        QMap<QString, QString> titles;
+        const auto add = [&](const QModelIndex& index) {
+            const QUrl page = HelpWidget::pageUrl(contents->contentItemAt(index)->url(), manual.dir.path());
+            titles.insert(page.fileName(), index.data().toString());
+        };
+        const QModelIndex root = contents->index(0, 0);
+        add(root);
+        for (int row = 0; row < contents->rowCount(root); ++row)
+            add(contents->index(row, 0, root));
+        QStringList listed = titles.keys();
+        const QDir docs(manual.dir.filePath(QStringLiteral("docs")));
+        QStringList pages = docs.entryList({QStringLiteral("*.htm")}, QDir::Files);
+        listed.sort();
+        pages.sort();
+        QCOMPARE(listed, pages);
+
+        QWebFrame* frame = help.textBrowser->page()->mainFrame();
+        for (auto page = titles.cbegin(); page != titles.cend(); ++page) {
+            QSignalSpy loaded(help.textBrowser, &QWebView::loadFinished);
+            help.textBrowser->load(manual.page(page.key()));
+            QVERIFY(loaded.wait(10000));
+            QCOMPARE(frame->url(), manual.page(page.key()));
+            QCOMPARE(frame->title(), page.value());
+            for (const QWebElement& link : frame->findAllElements(QStringLiteral("a[href]"))) {
+                const QString href = link.attribute(QStringLiteral("href"));
+                const QUrl target = frame->baseUrl().resolved(QUrl(href));
+                QVERIFY2(target.isLocalFile() && QFileInfo(target.toLocalFile()).isFile(),
+                         qPrintable(page.key() + QStringLiteral(": ") + href));
+            }
+        }
     }
 
     // A help link names a file of "docs" by its last part.
