@@ -21,7 +21,10 @@
 #include <QSpinBox>
 #include <QVector>
 
+#include <limits>
+
 #include "document/file.h"
+#include "document/filereadlimits.h"
 #include "document/folder.h"
 #include "document/imagelimits.h"
 #include "document/sharedfunctions.h"
@@ -605,15 +608,35 @@ QSet<const File*> packedFiles(const PNGPacker* first)
     return files;
 }
 
-// Copies from to to, a file of folder; an existing file there is kept. Empty
-// when done or kept, else why not. Never writes through a link, nor into a
-// folder that leads out of folder.
+// Whether the regular files at a and b hold the same bytes.
+bool sameBytes(const QString& a, const QString& b)
+{
+    QFile first(a);
+    QFile second(b);
+    if (first.size() != second.size() || !first.open(QIODevice::ReadOnly) || !second.open(QIODevice::ReadOnly))
+        return false;
+    for (;;) {
+        const QByteArray chunk = first.read(1 << 20);
+        if (chunk != second.read(1 << 20))
+            return false;
+        if (chunk.isEmpty())
+            return first.error() == QFileDevice::NoError && second.error() == QFileDevice::NoError;
+    }
+}
+
+// Copies from to to, a file of folder: a file there with the same bytes is kept, one that
+// differs is replaced whole. Empty when done or kept, else why not. Reads regular files only;
+// never writes through a link, nor into a folder that leads out of folder.
 QString copyInto(const QString& from, const QString& to, const QString& folder)
 {
     const QString problem = SafeFileWriter::destinationProblem(to, folder);
     if (!problem.isEmpty())
         return problem;
-    if (QFileInfo::exists(to))
+    for (const QString& path : {from, to}) {
+        if (FileReadLimits::check(path, std::numeric_limits<qint64>::max()) == FileReadLimits::NotRegular)
+            return QStringLiteral("%1 is %2").arg(path, FileReadLimits::reason(FileReadLimits::NotRegular, QString()));
+    }
+    if (QFileInfo::exists(to) && sameBytes(from, to))
         return QString();
     QFile source(from);
     if (!source.open(QIODevice::ReadOnly))

@@ -473,6 +473,28 @@ private slots:
         QVERIFY(QFile::exists(out.path() + "/s.kelj"));
     }
 
+    // Packing again into the same folder brings the copy of a sound that changed up to date.
+    void repackingReplacesChangedCopies()
+    {
+        ProjectFolderFixture project;
+        addImageAndSound(project);
+        QTemporaryDir out;
+        ScriptedPrompts prompts;
+        // "File Exists" for the project copy the first packing wrote: overwrite.
+        prompts.okCancelAnswers << true;
+        for (const char* sound : {"RIFF first", "RIFF second, longer"}) {
+            project.writeBytes("sounds/step.wav", sound);
+            ImagePackingDialog dialog(nullptr, &project.document);
+            dialog.ui.saveSpriteSheetedProjectGroupBox->setChecked(true);
+            typeBaseName(dialog, out.path() + "/s");
+            QTRY_VERIFY(okButton(dialog)->isEnabled());
+            QTest::mouseClick(okButton(dialog), Qt::LeftButton);
+            QCOMPARE(readText(out.path() + "/sounds/step.wav"), QString::fromLatin1(sound));
+        }
+        QVERIFY2(prompts.warnings.isEmpty(), qPrintable(prompts.warnings.join('\n')));
+        QVERIFY(prompts.okCancelAnswers.isEmpty());
+    }
+
     // The preview shows the packed images on the sheet, not the sheet alone.
     void previewShowsThePackedImages()
     {
