@@ -442,7 +442,15 @@ void KelvaneWindow::setupShorcuts()
     actionSave_Project_As->setShortcut(QKeySequence::SaveAs);
     actionExit->setShortcut(QKeySequence::Quit);
     actionUndo->setShortcut(QKeySequence::Undo);
-    actionRedo->setShortcut(QKeySequence::Redo);
+    // Ctrl+Y first, as the shortcut list gives it; the desktop's own keys and Ctrl+Shift+Z too.
+    QList<QKeySequence> redoKeys{QKeySequence(Qt::CTRL | Qt::Key_Y)};
+    const QList<QKeySequence> others =
+        QKeySequence::keyBindings(QKeySequence::Redo) << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z);
+    for (const QKeySequence& keys : others) {
+        if (!keys.isEmpty() && !redoKeys.contains(keys))
+            redoKeys << keys;
+    }
+    actionRedo->setShortcuts(redoKeys);
     actionCut->setShortcut(QKeySequence::Cut);
     actionCopy->setShortcut(QKeySequence::Copy);
     actionPaste->setShortcut(QKeySequence::Paste);
