@@ -44,14 +44,13 @@ QVariantMap startingWith(const LoopbackServer& server, int updateCheckSettings)
             {QStringLiteral("updateCheckSettings"), updateCheckSettings}};
 }
 
-// The actions whose buttons the window's tool bars show.
+// The actions the window's tool bars give buttons to (shown where the bar has room).
 QStringList shownToolButtons(KelvaneWindow* window)
 {
     QStringList names;
     for (QToolBar* bar : window->findChildren<QToolBar*>()) {
         for (QAction* action : bar->actions()) {
-            QWidget* button = bar->widgetForAction(action);
-            if (button && button->isVisible())
+            if (bar->isVisible() && action->isVisible() && !action->isSeparator())
                 names << action->objectName();
         }
     }
