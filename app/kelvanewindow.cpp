@@ -150,6 +150,11 @@ KelvaneWindow::KelvaneWindow(const QString& versionText, const QStringList& argu
             actionsByName.insert(action->objectName(), action);
     }
     logDone();
+    // Hidden before the window first shows: the start-up questions below show it behind them.
+    actionAlways_Play_Subentities->setVisible(false);
+    actionExport_Baked_Project->setVisible(false);
+    actionBatch_Export_To_PNG_GIF->setVisible(false);
+    actionSave_Project_As_Legacy->setVisible(false);
 
     canvas = canvasAndRulers->canvas;
     canvasAndRulers->horizontalRuler->canvas = canvas;
@@ -270,11 +275,6 @@ KelvaneWindow::KelvaneWindow(const QString& versionText, const QStringList& argu
         autoSaveTimer->start();
     }
     connect(autoSaveTimer, &QTimer::timeout, this, &KelvaneWindow::_on_autoSave_timeout);
-
-    actionAlways_Play_Subentities->setVisible(false);
-    actionExport_Baked_Project->setVisible(false);
-    actionBatch_Export_To_PNG_GIF->setVisible(false);
-    actionSave_Project_As_Legacy->setVisible(false);
 
     // The opening below may ask about missing images: the user's answer from earlier runs holds.
     KelvaneSettings::showMessageAboutMissingImages = readBool("showMessageAboutMissingImages", true);
@@ -442,7 +442,15 @@ void KelvaneWindow::setupShorcuts()
     actionSave_Project_As->setShortcut(QKeySequence::SaveAs);
     actionExit->setShortcut(QKeySequence::Quit);
     actionUndo->setShortcut(QKeySequence::Undo);
-    actionRedo->setShortcut(QKeySequence::Redo);
+    // Ctrl+Y first, as the shortcut list gives it; the desktop's own keys and Ctrl+Shift+Z too.
+    QList<QKeySequence> redoKeys{QKeySequence(Qt::CTRL | Qt::Key_Y)};
+    const QList<QKeySequence> others =
+        QKeySequence::keyBindings(QKeySequence::Redo) << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z);
+    for (const QKeySequence& keys : others) {
+        if (!keys.isEmpty() && !redoKeys.contains(keys))
+            redoKeys << keys;
+    }
+    actionRedo->setShortcuts(redoKeys);
     actionCut->setShortcut(QKeySequence::Cut);
     actionCopy->setShortcut(QKeySequence::Copy);
     actionPaste->setShortcut(QKeySequence::Paste);

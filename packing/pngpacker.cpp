@@ -71,12 +71,20 @@ void PNGPacker::setFileNames(const QStringList& fileNames, QGraphicsScene* packi
         return;
     }
     purgeImages();
-    packedImages.resize(fileNames.size());
-    for (int i = 0; i < fileNames.size(); ++i) {
-        PackedImage& image = packedImages[i];
-        image.setFile(fileNames.at(i), packingScene, settings.allowFlipping);
+    unreadable.clear();
+    packedImages.reserve(fileNames.size());
+    for (const QString& name : fileNames) {
+        PackedImage image;
+        image.setFile(name, packingScene, settings.allowFlipping);
+        // Nothing to place: no sheet could ever hold it.
+        if (image.originalWidth() <= 0 || image.originalHeight() <= 0) {
+            image.purgeImage();
+            unreadable << name;
+            continue;
+        }
         shortestSide = qMax(shortestSide, image.smallerSide() + 2);
         longestSide += image.largerSide() + 2;
+        packedImages.append(image);
     }
     std::stable_sort(packedImages.begin(), packedImages.end());
 }

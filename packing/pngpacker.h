@@ -36,6 +36,7 @@ public:
     PNGPacker& operator=(const PNGPacker&) = delete;
 
     void setKelxFile(KelxData* document, QGraphicsScene* scene, bool loadImages);
+    // Loads the images; a file that is missing or no picture is left out of the sheets.
     void setFileNames(const QStringList& fileNames, QGraphicsScene* scene, bool folderFormat);
     void purgeImages();
     void hideImages();
@@ -120,6 +121,8 @@ public:
     int longestPossibleSide(bool chain) const;
     // Whether every sheet of the chain has a size the image reader accepts.
     bool sizesAllowed() const;
+    // The files of the chain left out of the sheets because they could not be read as images.
+    QStringList unreadableImages() const;
 
     PNGPacker* nextOverflowPacker() const { return nextOverflow; }
     PNGPacker* nextFolderPacker() const { return nextFolder; }
@@ -171,6 +174,7 @@ private:
     QPointer<QGraphicsScene> scene;
     QString sheetFileName;
     QVector<PackedImage> packedImages;
+    QStringList unreadable;
     int packedW = 0;
     int packedH = 0;
     int shortestSide = 0;

@@ -57,6 +57,7 @@ void PNGPacker::removeNextPacker(bool folders)
             return;
         next->removeNextPacker(nextFolders);
         packedImages += next->packedImages;
+        unreadable += next->unreadable;
         // Its images live on here, items and all.
         next->packedImages.clear();
         std::stable_sort(packedImages.begin(), packedImages.end());
@@ -121,6 +122,16 @@ int PNGPacker::packedImagesCount() const
 {
     return packedImages.size() + (nextOverflow ? nextOverflow->packedImagesCount() : 0)
            + (nextFolder ? nextFolder->packedImagesCount() : 0);
+}
+
+QStringList PNGPacker::unreadableImages() const
+{
+    QStringList names = unreadable;
+    if (nextOverflow)
+        names += nextOverflow->unreadableImages();
+    if (nextFolder)
+        names += nextFolder->unreadableImages();
+    return names;
 }
 
 int PNGPacker::packerCount() const

@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QStandardItemModel>
 #include <QTimer>
 #include <QUndoStack>
@@ -133,12 +134,15 @@ BoneView::~BoneView()
         DeepItems::removeRow(items->invisibleRootItem(), items->rowCount() - 1);
 }
 
+int BoneView::nameWidth(const QString& name) const
+{
+    // The rows' delegate asks for no width of its own.
+    const QFontMetrics metrics(font());
+    return iconSize().width() + metrics.horizontalAdvance(QLatin1Char(' ')) * 4 + metrics.horizontalAdvance(name);
+}
+
 int BoneView::shownWidth() const
 {
-    // The rows' delegate asks for no width of its own: a row needs its indentation, its
-    // icon and its name.
-    const QFontMetrics metrics(font());
-    const int room = iconSize().width() + metrics.horizontalAdvance(QLatin1Char(' ')) * 4;
     int widest = 0;
     QVector<QPair<QStandardItem*, int>> pending{{items->invisibleRootItem(), 0}};
     while (!pending.isEmpty()) {
@@ -148,7 +152,7 @@ int BoneView::shownWidth() const
             if (!row)
                 continue;
             const int indent = (next.second + (rootIsDecorated() ? 1 : 0)) * indentation();
-            widest = qMax(widest, indent + room + metrics.horizontalAdvance(row->text()));
+            widest = qMax(widest, indent + nameWidth(row->text()));
             if (row->rowCount() > 0 && isExpanded(row->index()))
                 pending.append({row, next.second + 1});
         }
@@ -357,6 +361,22 @@ void BoneView::setSelectionToScene()
         QStandardItem* row = rowsByName.value(name);
         return row ? row->index() : QModelIndex();
     });
+}
+
+void BoneView::scrollTo(const QModelIndex& index, ScrollHint hint)
+{
+    // The tree brings a column wider than the view to its left end, out of sight of a deep row.
+    QTreeView::scrollTo(index, hint);
+    if (!index.isValid())
+        return;
+    const QRect row = visualRect(index);
+    const int shown = viewport()->width();
+    const int needed = nameWidth(index.data(Qt::DisplayRole).toString());
+    if (row.isEmpty() || (row.left() >= 0 && row.left() + needed <= shown))
+        return;
+    // The row's arrow too where the view has room for it.
+    const int margin = qBound(0, shown - needed, indentation());
+    horizontalScrollBar()->setValue(horizontalScrollBar()->value() + row.left() - margin);
 }
 
 void BoneView::drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const

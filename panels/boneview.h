@@ -40,6 +40,8 @@ public:
     void setExpandedToData();
     // How many times the rows were filled from a key; an idle tree never refills.
     int rebuildCount() const { return rebuilds; }
+    // As the tree's, and a row whose name lies out of view left or right is scrolled to.
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
 
     KelxData* document = nullptr;
     ListCanvasMirror* mirror = nullptr;
@@ -79,6 +81,8 @@ private:
     void openBelow(QStandardItem* item, int depth);
     // How wide the rows shown need the column to be.
     int shownWidth() const;
+    // How wide a row needs to be right of its indentation to show its icon and name.
+    int nameWidth(const QString& name) const;
     void reparent(const QString& dragged, const QString& newParent);
 
     QStandardItemModel* items = nullptr;

@@ -21,7 +21,10 @@
 #include <QSpinBox>
 #include <QVector>
 
+#include <limits>
+
 #include "document/file.h"
+#include "document/filereadlimits.h"
 #include "document/folder.h"
 #include "document/imagelimits.h"
 #include "document/sharedfunctions.h"
@@ -369,21 +372,49 @@ void ImagePackingDialog::onTimer()
     const bool projectFolder = document && !document->filePath().isEmpty();
     const bool images = pngPacker.packedImagesCount() > 0;
     ok->setEnabled(fits && allowed && named && projectFolder && images);
+    const QStringList unreadable = pngPacker.unreadableImages();
+    QStringList hints;
     if (!projectFolder)
-        setHint(QStringLiteral("save the project to a folder first"));
-    else if (!images)
-        setHint(QStringLiteral("the project has no images to pack"));
-    else if (fits && !allowed)
-        setHint(QStringLiteral("a sheet is too large: choose smaller sizes"));
+        hints << QStringLiteral("save the project to a folder first");
+    else if (!images) {
+        if (unreadable.isEmpty())
+            hints << QStringLiteral("the project has no images to pack");
+    } else if (!fits)
+        hints << QStringLiteral("the images do not fit: choose larger sizes or more sheets");
+    else if (!allowed)
+        hints << QStringLiteral("a sheet is too large: choose smaller sizes");
     else if (!named)
-        setHint(quarvelCheckBoxIsEnabledAndChecked() ? QStringLiteral("select an output folder")
-                                                     : QStringLiteral("select an output filename"));
-    else if (fits)
+        hints << (quarvelCheckBoxIsEnabledAndChecked() ? QStringLiteral("select an output folder")
+                                                       : QStringLiteral("select an output filename"));
+    // The files the sheets leave out are named whatever else is to be done.
+    if (projectFolder && !unreadable.isEmpty())
+        hints << leftOutHint(unreadable);
+    ui.invalidFileLabel->setToolTip(unreadable.join(QLatin1Char('\n')));
+    if (hints.isEmpty())
         ui.invalidFileLabel->clear();
+    else
+        setHint(hints.join(QStringLiteral("<br>")));
     polling = false;
     // Nothing changed since the last poll: sleep until a setting does.
     if (!packed && !force)
         timer.stop();
+}
+
+QString ImagePackingDialog::leftOutHint(const QStringList& unreadable) const
+{
+    const QString project = document->filePath();
+    const QString first = unreadable.first();
+    const QString name = (first.startsWith(project) ? first.mid(project.size()) : first).toHtmlEscaped();
+    QString text = QFileInfo::exists(first) ? QStringLiteral("%1 is not a picture that can be read").arg(name)
+                                            : QStringLiteral("%1 is missing").arg(name);
+    if (unreadable.size() == 2)
+        text += QStringLiteral(", and 1 more image cannot be read");
+    else if (unreadable.size() > 2)
+        text += QStringLiteral(", and %1 more images cannot be read").arg(unreadable.size() - 1);
+    if (pngPacker.packedImagesCount() == 0)
+        return text + QStringLiteral(": no image is left to pack");
+    return text + (unreadable.size() > 1 ? QStringLiteral(": the other images are packed without them")
+                                         : QStringLiteral(": the other images are packed without it"));
 }
 
 void ImagePackingDialog::setHint(const QString& text)
@@ -577,15 +608,35 @@ QSet<const File*> packedFiles(const PNGPacker* first)
     return files;
 }
 
-// Copies from to to, a file of folder; an existing file there is kept. Empty
-// when done or kept, else why not. Never writes through a link, nor into a
-// folder that leads out of folder.
+// Whether the regular files at a and b hold the same bytes.
+bool sameBytes(const QString& a, const QString& b)
+{
+    QFile first(a);
+    QFile second(b);
+    if (first.size() != second.size() || !first.open(QIODevice::ReadOnly) || !second.open(QIODevice::ReadOnly))
+        return false;
+    for (;;) {
+        const QByteArray chunk = first.read(1 << 20);
+        if (chunk != second.read(1 << 20))
+            return false;
+        if (chunk.isEmpty())
+            return first.error() == QFileDevice::NoError && second.error() == QFileDevice::NoError;
+    }
+}
+
+// Copies from to to, a file of folder: a file there with the same bytes is kept, one that
+// differs is replaced whole. Empty when done or kept, else why not. Reads regular files only;
+// never writes through a link, nor into a folder that leads out of folder.
 QString copyInto(const QString& from, const QString& to, const QString& folder)
 {
     const QString problem = SafeFileWriter::destinationProblem(to, folder);
     if (!problem.isEmpty())
         return problem;
-    if (QFileInfo::exists(to))
+    for (const QString& path : {from, to}) {
+        if (FileReadLimits::check(path, std::numeric_limits<qint64>::max()) == FileReadLimits::NotRegular)
+            return QStringLiteral("%1 is %2").arg(path, FileReadLimits::reason(FileReadLimits::NotRegular, QString()));
+    }
+    if (QFileInfo::exists(to) && sameBytes(from, to))
         return QString();
     QFile source(from);
     if (!source.open(QIODevice::ReadOnly))
@@ -694,6 +745,11 @@ bool ImagePackingDialog::generate()
             QString clean = relative;
             if (!KelxData::cleanRelativePath(&clean))
                 continue;
+            // A missing file stays missing in the copy, under the same name.
+            if (!QFileInfo::exists(project + relative)) {
+                unpacked.append(file->address());
+                continue;
+            }
             const QString problem = copyInto(project + relative, target, outputFolder);
             if (!problem.isEmpty()) {
                 report(QStringLiteral("The file %1 could not be copied to %2: %3.")

@@ -78,6 +78,8 @@ private:
     bool insideProject(const QString& folder) const;
     QString askForBaseName(const QString& startFolder) const;
     void setHint(const QString& text);
+    // Names the first file the sheets leave out and counts the others; the rest are packed.
+    QString leftOutHint(const QStringList& unreadable) const;
     // The output: sheets, copies, the project copy. False when a step failed (reported).
     bool generate();
     void report(const QString& text) const;

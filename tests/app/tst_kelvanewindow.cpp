@@ -1032,7 +1032,33 @@ private slots:
         QVERIFY(start.window->filePaletteWidget->isEnabled());
     }
 
-    // With a key clicked in the timeline, the Delete key deletes that key and
+    // The key the shortcut list gives for Redo, and Ctrl+Shift+Z, each redo what Ctrl+Z undid.
+    void redoKeys()
+    {
+        StartOnACopy start;
+        start.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(start.window));
+        QTreeWidget* list = start.window->shortcutWidget->findChild<QTreeWidget*>(QStringLiteral("treeWidget"));
+        const QList<QTreeWidgetItem*> rows =
+            list->findItems(QStringLiteral("Redo"), Qt::MatchExactly | Qt::MatchRecursive, 0);
+        QCOMPARE(rows.size(), 1);
+        const QKeySequence listed(rows.first()->text(1).remove(QLatin1Char(' ')));
+        QCOMPARE(listed, QKeySequence(Qt::CTRL | Qt::Key_Y));
+        // The Edit menu shows the same key.
+        QCOMPARE(start.window->actionRedo->shortcut(), listed);
+        Animation* animation = start.document()->entity(0)->animation(0);
+        const QString before = animation->name();
+        start.edit(QStringLiteral("renamed"));
+        for (const QKeySequence& redo : {listed, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)}) {
+            QTest::keyClick(start.window, Qt::Key_Z, Qt::ControlModifier);
+            QCOMPARE(animation->name(), before);
+            QTest::keySequence(start.window, redo);
+            QCOMPARE(animation->name(), QStringLiteral("renamed"));
+            QCOMPARE(start.window->undoStack->index(), 1);
+        }
+    }
+
+
     // nothing on the canvas; Ctrl+A there selects every key shown, undoing nothing.
     void timelineKeysTakeDeleteAndSelectAll()
     {

@@ -7,6 +7,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStatusBar>
+#include <QToolBar>
 #include <QWebElement>
 #include <QWebFrame>
 #include <QWebView>
@@ -17,7 +18,10 @@
 #include "app/kelvanewindow.h"
 #include "document/kelxdata.h"
 #include "app/makeraddresses.h"
+#include "app/qtprompts.h"
 #include "app/updateavailabledialog.h"
+#include "app/updatecheckoptionsdialog.h"
+#include "canvas/editorcontext.h"
 #include "support/editorstart.h"
 #include "support/loopbackserver.h"
 #include "support/nextmodal.h"
@@ -38,6 +42,20 @@ QVariantMap startingWith(const LoopbackServer& server, int updateCheckSettings)
     return {{QStringLiteral("makerAddresses/updates"), server.base()},
             {QStringLiteral("makerAddresses/site"), server.base()},
             {QStringLiteral("updateCheckSettings"), updateCheckSettings}};
+}
+
+// The actions the window's tool bars give buttons to (shown where the bar has room).
+QStringList shownToolButtons(KelvaneWindow* window)
+{
+    QStringList names;
+    for (QToolBar* bar : window->findChildren<QToolBar*>()) {
+        for (QAction* action : bar->actions()) {
+            if (bar->isVisible() && action->isVisible() && !action->isSeparator())
+                names << action->objectName();
+        }
+    }
+    names.sort();
+    return names;
 }
 
 QString statusText(KelvaneWindow* window)
@@ -283,6 +301,26 @@ private slots:
         if (requests.isEmpty())
             QTest::qWait(200);
         QTRY_COMPARE(server.requests, requests);
+    }
+
+    // The first start's question comes up over the window's tool bars as the start-up leaves
+    // them: no button shows behind it that goes once the question is answered.
+    void toolBarsBehindTheQuestion()
+    {
+        LoopbackServer server;
+        QStringList behind;
+        QObject scope;
+        // The program's own question, looked at, then closed: it waits for the next start.
+        QtPrompts dialogs;
+        Prompts::setInstance(&dialogs);
+        onNextModal<UpdateCheckOptionsDialog>(&scope, [&behind](UpdateCheckOptionsDialog*) {
+            behind = shownToolButtons(EditorContext::mainWindow);
+        });
+        EditorStart start({QStringLiteral("none")}, startingWith(server, 0));
+        Prompts::setInstance(nullptr);
+        QVERIFY(!behind.isEmpty());
+        QCOMPARE(behind, shownToolButtons(start.window));
+        QVERIFY(!behind.contains(QStringLiteral("actionAlways_Play_Subentities")));
     }
 
     // While the settings window is open its checks report in it (emptied first,

@@ -64,6 +64,15 @@ int wheel(GraphicsViewWithMouseWheelZoom* view, int delta, Qt::KeyboardModifiers
     return view->zoomPercent();
 }
 
+// The image a.png and the sound sounds/step.wav in the project.
+void addImageAndSound(ProjectFolderFixture& project)
+{
+    project.writeImage("a.png", ProjectFolderFixture::solid(8, 8, qRgba(255, 0, 0, 255)));
+    project.document.file("a.png", true);
+    project.writeBytes("sounds/step.wav", "RIFF");
+    project.document.file("sounds/step.wav", true);
+}
+
 QString readText(const QString& path)
 {
     QFile file(path);
@@ -407,10 +416,7 @@ private slots:
         QFETCH(QString, link);
         QFETCH(QString, reason);
         ProjectFolderFixture project;
-        project.writeImage("a.png", ProjectFolderFixture::solid(8, 8, qRgba(255, 0, 0, 255)));
-        project.document.file("a.png", true);
-        project.writeBytes("sounds/step.wav", "RIFF");
-        project.document.file("sounds/step.wav", true);
+        addImageAndSound(project);
         QTemporaryDir out;
         QTemporaryDir elsewhere;
         QFile kept(elsewhere.filePath("kept.kelj"));
@@ -433,6 +439,60 @@ private slots:
                  QStringList({"kept.kelj"}));
         QCOMPARE(readText(kept.fileName()), QStringLiteral("kept"));
         QCOMPARE(project.document.filePath(), project.path(QString()));
+    }
+
+    // A missing image and a file that is no picture are named and left out: with a name typed,
+    // OK packs the other image and writes the project copy, with the file that is no picture beside it.
+    void unreadableImagesAreLeftOut()
+    {
+        ProjectFolderFixture project;
+        for (const char* name : {"a.png", "b.png", "c.png"}) {
+            project.writeImage(name, ProjectFolderFixture::solid(8, 8, qRgba(255, 0, 0, 255)));
+            project.document.file(name, true);
+        }
+        // Gone or changed since the project named them.
+        QVERIFY(QFile::remove(project.path("b.png")));
+        project.writeBytes("c.png", "not a picture");
+        QTemporaryDir out;
+        ScriptedPrompts prompts;
+        ImagePackingDialog dialog(nullptr, &project.document);
+        dialog.ui.saveSpriteSheetedProjectGroupBox->setChecked(true);
+        QTRY_VERIFY2(dialog.ui.invalidFileLabel->text().contains("b.png is missing, and 1 more image cannot be read"),
+                     qPrintable(dialog.ui.invalidFileLabel->text()));
+        QCOMPARE(dialog.ui.invalidFileLabel->toolTip(), project.path("b.png") + "\n" + project.path("c.png"));
+        typeBaseName(dialog, out.path() + "/s");
+        QTRY_VERIFY(okButton(dialog)->isEnabled());
+        QVERIFY(!dialog.ui.invalidFileLabel->text().contains("select"));
+        QVERIFY(dialog.ui.invalidFileLabel->text().contains("the other images are packed without them"));
+        QTest::mouseClick(okButton(dialog), Qt::LeftButton);
+        QVERIFY2(prompts.warnings.isEmpty(), qPrintable(prompts.warnings.join('\n')));
+        JsonSpriteSheet sheet(out.path() + "/s.json");
+        QCOMPARE(sheet.pixmapFromFileName("a.png").size(), QSize(8, 8));
+        QCOMPARE(readText(out.path() + "/c.png"), QStringLiteral("not a picture"));
+        QVERIFY(!QFile::exists(out.path() + "/b.png"));
+        QVERIFY(QFile::exists(out.path() + "/s.kelj"));
+    }
+
+    // Packing again into the same folder brings the copy of a sound that changed up to date.
+    void repackingReplacesChangedCopies()
+    {
+        ProjectFolderFixture project;
+        addImageAndSound(project);
+        QTemporaryDir out;
+        ScriptedPrompts prompts;
+        // "File Exists" for the project copy the first packing wrote: overwrite.
+        prompts.okCancelAnswers << true;
+        for (const char* sound : {"RIFF first", "RIFF second, longer"}) {
+            project.writeBytes("sounds/step.wav", sound);
+            ImagePackingDialog dialog(nullptr, &project.document);
+            dialog.ui.saveSpriteSheetedProjectGroupBox->setChecked(true);
+            typeBaseName(dialog, out.path() + "/s");
+            QTRY_VERIFY(okButton(dialog)->isEnabled());
+            QTest::mouseClick(okButton(dialog), Qt::LeftButton);
+            QCOMPARE(readText(out.path() + "/sounds/step.wav"), QString::fromLatin1(sound));
+        }
+        QVERIFY2(prompts.warnings.isEmpty(), qPrintable(prompts.warnings.join('\n')));
+        QVERIFY(prompts.okCancelAnswers.isEmpty());
     }
 
     // The preview shows the packed images on the sheet, not the sheet alone.

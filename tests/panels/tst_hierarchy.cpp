@@ -7,6 +7,7 @@
 #include <QStandardItemModel>
 
 #include "canvas/entityinstance.h"
+#include "canvas/kelvanegraphicsview.h"
 #include "canvas/objectgraphicsproxy.h"
 #include "model/animation.h"
 #include "model/mainlinekey.h"
@@ -16,6 +17,7 @@
 #include "panels/bonewidget.h"
 #include "panelfixture.h"
 #include "paneldrop.h"
+#include "support/editorstart.h"
 #include "support/testsupport.h"
 
 namespace {
@@ -187,6 +189,44 @@ private slots:
         tree.canvas.instance->timelineProxy(QStringLiteral("forearm"))->setSelected(true);
         tree.view()->setSelectionToScene();
         QCOMPARE(tree.view()->currentIndex().data().toString(), QStringLiteral("forearm"));
+    }
+
+    // The tip of a 20-bone tail clicked on the canvas: its row in the hierarchy dock, as the
+    // window lays the dock out, is scrolled to sideways so that its icon and name show.
+    void canvasClickShowsDeepRow()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("tail.kelj"));
+        {
+            ModelFixture tail;
+            tail.addBoneChain(tail.addMainlineKey(0), 20, transform(30, 0));
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(tail.saved());
+        }
+        EditorStart start({path});
+        KelvaneWindow* window = start.window;
+        window->showNormal();
+        window->resize(1280, 800);
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        BoneView* tree = window->boneWidget->ui.treeView;
+        QTRY_VERIFY(tree->isVisible() && tree->indexByName(QStringLiteral("b19")));
+        auto* scene = qobject_cast<KelvaneCanvasScene*>(window->canvas->scene());
+        ObjectGraphicsProxy* tip = scene->timelineProxy(QStringLiteral("b19"));
+        QVERIFY(tip);
+        // Near the tip's far end, past every other bone.
+        const QRectF bounds = tip->boundingRect();
+        const QPointF at = tip->mapToScene(QPointF(bounds.left() + 0.9 * bounds.width(), bounds.center().y()));
+        window->canvas->ensureVisible(QRectF(at, QSizeF(1, 1)));
+        QTest::mouseClick(window->canvas->viewport(), Qt::LeftButton, Qt::NoModifier, window->canvas->mapFromScene(at));
+        QTRY_COMPARE(tree->currentIndex().data().toString(), QStringLiteral("b19"));
+        const QRect row = tree->visualRect(tree->currentIndex());
+        const int name = tree->iconSize().width() + tree->fontMetrics().horizontalAdvance(QStringLiteral("b19"));
+        QVERIFY2(row.left() >= 0 && row.left() + name <= tree->viewport()->width()
+                     && row.intersects(tree->viewport()->rect()),
+                 qPrintable(QStringLiteral("row at %1,%2 in a view %3 x %4").arg(row.left()).arg(row.top())
+                                .arg(tree->viewport()->width()).arg(tree->viewport()->height())));
     }
 
     // A deep bone chain shows every bone with one shared icon, not a picture per bone.
