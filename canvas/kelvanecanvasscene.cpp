@@ -105,12 +105,15 @@ KelvaneCanvasScene::~KelvaneCanvasScene()
     openUndoSteps.clear();
     // Mesh handles go while the scene can still hear of their selection.
     skinControls->setToSkin(nullptr, false);
-    // The instances delete their items while the scene still knows them.
-    instanceCollection.clearAllLinksAndChildren();
+    // The items go first, while every instance they name still lives: an item its
+    // instance let go of (a pose under way, an export cut short) is on no list of
+    // it and would outlive it. Each item leaves its instance's lists as it goes.
     for (ObjectGraphicsProxy* item : objectProxies()) {
         removeItem(item);
         delete item;
     }
+    // Then the instances, with the items that were never in the scene.
+    instanceCollection.clearAllLinksAndChildren();
     delete transformControl;
     transformControl = nullptr;
     activeGesture = nullptr;

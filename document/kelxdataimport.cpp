@@ -9,6 +9,7 @@
 #include <iostream>
 
 #include "document/file.h"
+#include "document/filereadlimits.h"
 #include "document/folder.h"
 #include "document/prompts.h"
 #include "document/sharedfunctions.h"
@@ -101,6 +102,16 @@ void KelxData::importFileIntoCurrentProject(QString fileName, int mode)
                          tr("%1 is inside this project's folder, so its files already belong to this project. "
                             "Nothing was copied.")
                              .arg(QDir::toNativeSeparators(fileName)));
+        return;
+    }
+
+    // The reader refuses a pipe, a device or a huge file before a byte is read;
+    // the user is told what it says, not only the error stream.
+    const FileReadLimits::Refusal refusal = FileReadLimits::check(fileName);
+    if (refusal != FileReadLimits::Allowed) {
+        prompts->warning(tr("Import Project"), tr("Cannot read %1: %2. Nothing was imported.")
+                                                   .arg(QDir::toNativeSeparators(fileName),
+                                                        FileReadLimits::reason(refusal, tr("a project"))));
         return;
     }
 

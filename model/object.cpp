@@ -1,13 +1,17 @@
 #include "model/object.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QXmlStreamReader>
 
 #include <cmath>
 
 #include "document/file.h"
+#include "document/filereadlimits.h"
 #include "document/kelxdata.h"
 #include "model/animation.h"
+#include "model/editorfeedback.h"
 #include "model/entity.h"
 #include "model/readnumbers.h"
 #include "model/soundplayer.h"
@@ -301,8 +305,20 @@ void Object::loadSound(const QString& path, bool force)
         if (KelxData* document = model())
             fullPath = document->filePath() + path;
     }
-    if (path != lastSoundFile || force)
-        player->load(QUrl::fromLocalFile(fullPath));
+    if (path != lastSoundFile || force) {
+        // A pipe or a device would block the player's open for good; the name is kept all the same.
+        const FileReadLimits::Refusal refusal = FileReadLimits::check(fullPath, WavVisualizer::MaxFileBytes);
+        if (refusal == FileReadLimits::Allowed) {
+            player->load(QUrl::fromLocalFile(fullPath));
+        } else {
+            player->load(QUrl());
+            const auto tr = [](const char* text) { return QCoreApplication::translate("Object", text); };
+            const QString reason = FileReadLimits::reason(refusal, tr("a sound"), WavVisualizer::MaxFileBytes);
+            const QString message = tr("Sound %1 not loaded: %2").arg(QDir::toNativeSeparators(fullPath), reason);
+            qWarning("%s", qUtf8Printable(message));
+            EditorFeedback::current().showStatusMessage(message, 8000);
+        }
+    }
     lastSoundFile = path;
     loadWaveform(fullPath, force);
 }

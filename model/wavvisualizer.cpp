@@ -8,6 +8,8 @@
 #include <cmath>
 #include <limits>
 
+#include "document/filereadlimits.h"
+
 namespace {
 
 // Bytes read from the file at a time.
@@ -84,9 +86,65 @@ bool usableFormat(const WavFormat& format)
     return format.bits == 8 || format.bits == 16 || format.bits == 32;
 }
 
+// The sample farthest from silence among those given, the first of equals.
+class PeakOfRun
+{
+public:
+    void add(double value, double distance)
+    {
+        if (empty || distance > peakDistance) {
+            peak = value;
+            peakDistance = distance;
+        }
+        empty = false;
+    }
+    bool isEmpty() const { return empty; }
+    // The peak, and a new run begun.
+    double take()
+    {
+        empty = true;
+        return peak;
+    }
+
+private:
+    bool empty = true;
+    double peak = 0.5;
+    double peakDistance = 0;
+};
+
+// Reads up to want bytes, topping up short reads; the bytes got.
+qint64 readFully(QFile& file, char* into, qint64 want)
+{
+    qint64 got = 0;
+    while (got < want) {
+        const qint64 part = file.read(into + got, want - got);
+        if (part <= 0)
+            break;
+        got += part;
+    }
+    return got;
 }
 
-WavVisualizer::WavVisualizer(int maxPeaks) : peakLimit(qMax(1, maxPeaks)) {}
+}
+
+// Where the samples lie and how they are laid out.
+struct WavVisualizer::Layout
+{
+    // -1 until the data chunk is found.
+    qint64 start = -1;
+    qint64 bytes = 0;
+    bool isFloat = false;
+    int bits = 0;
+    int sampleBytes = 0;
+    int frameBytes = 0;
+    // Every frame whose first-channel sample is whole.
+    qint64 frames = 0;
+};
+
+WavVisualizer::WavVisualizer(int maxPeaks, qint64 maxReadBytes)
+    : peakLimit(qMax(1, maxPeaks)), readBudget(qMax<qint64>(1, maxReadBytes))
+{
+}
 
 void WavVisualizer::setFile(const QString& fileName, bool force)
 {
@@ -97,8 +155,12 @@ void WavVisualizer::setFile(const QString& fileName, bool force)
     readSamples = 0;
     sampleValues.clear();
 
+    // A pipe or a device would block the open or never end.
+    if (FileReadLimits::check(fileName, MaxFileBytes) != FileReadLimits::Allowed)
+        return;
+    // Unbuffered: the sampled reads seek, and a buffer would read far past each window.
     QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return;
     const qint64 fileSize = file.size();
     const QByteArray riff = file.read(12);
@@ -106,11 +168,11 @@ void WavVisualizer::setFile(const QString& fileName, bool force)
         return;
 
     // Walk the chunks up to the data chunk; the format chunk must come first.
+    // Empty chunks advance 8 bytes a step: the steps are counted.
     WavFormat format;
-    qint64 dataStart = -1;
-    qint64 dataBytes = 0;
+    Layout data;
     qint64 pos = 12;
-    while (pos + 8 <= fileSize) {
+    for (int step = 0; step < MaxChunks && pos + 8 <= fileSize; ++step) {
         if (!file.seek(pos))
             return;
         const QByteArray header = file.read(8);
@@ -122,68 +184,99 @@ void WavVisualizer::setFile(const QString& fileName, bool force)
         if (id == "fmt ") {
             format = readFormat(file.read(qMin<qint64>(size, 64)));
         } else if (id == "data") {
-            dataStart = body;
+            data.start = body;
             const qint64 remaining = fileSize - body;
             // A size of 0 or past the end (a stream never finished) means up to the end.
-            dataBytes = (size == 0 || size > remaining) ? remaining : size;
+            data.bytes = (size == 0 || size > remaining) ? remaining : size;
             break;
         }
         // Chunks are padded to an even size.
         pos = body + size + (size & 1);
     }
-    if (dataStart < 0 || !usableFormat(format) || !file.seek(dataStart))
+    if (data.start < 0 || !usableFormat(format) || !file.seek(data.start))
         return;
 
-    // Every frame counts whose first-channel sample is complete.
-    const int bits = format.bits;
-    const int sampleBytes = bits / 8;
-    const int frameBytes = format.channels * sampleBytes;
-    const qint64 frames = dataBytes / frameBytes + (dataBytes % frameBytes >= sampleBytes ? 1 : 0);
-    // Runs of equally many samples, so that at most peakLimit values are kept.
-    const qint64 run = qMax<qint64>(1, (frames + peakLimit - 1) / peakLimit);
-    sampleValues.reserve(int(qMin<qint64>((frames + run - 1) / run, peakLimit)));
+    data.isFloat = format.isFloat;
+    data.bits = format.bits;
+    data.sampleBytes = format.bits / 8;
+    data.frameBytes = format.channels * data.sampleBytes;
+    data.frames = data.bytes / data.frameBytes + (data.bytes % data.frameBytes >= data.sampleBytes ? 1 : 0);
+    if (data.bytes <= readBudget)
+        readAllSamples(file, data);
+    else
+        readSampledRuns(file, data);
+    if (format.sampleRate > 0) {
+        const double ms = double(readSamples) / double(format.sampleRate) * 1000.0;
+        length = ms < 9.0e18 ? qint64(ms) : std::numeric_limits<qint64>::max();
+    }
+}
 
-    QByteArray buffer(CHUNK_BYTES - CHUNK_BYTES % frameBytes, Qt::Uninitialized);
-    qint64 left = dataBytes;
+void WavVisualizer::readAllSamples(QFile& file, const Layout& data)
+{
+    // Runs of equally many samples, so that at most peakLimit values are kept.
+    const qint64 run = qMax<qint64>(1, (data.frames + peakLimit - 1) / peakLimit);
+    sampleValues.reserve(int(qMin<qint64>((data.frames + run - 1) / run, peakLimit)));
+
+    QByteArray buffer(CHUNK_BYTES - CHUNK_BYTES % data.frameBytes, Qt::Uninitialized);
+    qint64 left = data.bytes;
     qint64 inRun = 0;
-    double peak = 0.5;
-    double peakDistance = 0;
-    while (readSamples < frames && left > 0) {
+    PeakOfRun peak;
+    while (readSamples < data.frames && left > 0) {
         // Whole frames per chunk: a short read is topped up.
         const qint64 want = qMin<qint64>(buffer.size(), left);
-        qint64 got = 0;
-        while (got < want) {
-            const qint64 part = file.read(buffer.data() + got, want - got);
-            if (part <= 0)
-                break;
-            got += part;
-        }
+        const qint64 got = readFully(file, buffer.data(), want);
         if (got <= 0)
             break;
         left -= got;
-        const uchar* data = reinterpret_cast<const uchar*>(buffer.constData());
-        for (qint64 offset = 0; offset + sampleBytes <= got && readSamples < frames; offset += frameBytes) {
+        const uchar* bytes = reinterpret_cast<const uchar*>(buffer.constData());
+        for (qint64 offset = 0; offset + data.sampleBytes <= got && readSamples < data.frames;
+             offset += data.frameBytes) {
             double distance = 0;
-            const double value = sampleValue(data + offset, bits, format.isFloat, &distance);
-            if (inRun == 0 || distance > peakDistance) {
-                peak = value;
-                peakDistance = distance;
-            }
+            const double value = sampleValue(bytes + offset, data.bits, data.isFloat, &distance);
+            peak.add(value, distance);
             ++readSamples;
             if (++inRun == run) {
-                sampleValues.append(peak);
+                sampleValues.append(peak.take());
                 inRun = 0;
             }
         }
         if (got < want)
             break;
     }
-    if (inRun > 0)
-        sampleValues.append(peak);
-    if (format.sampleRate > 0) {
-        const double ms = double(readSamples) / double(format.sampleRate) * 1000.0;
-        length = ms < 9.0e18 ? qint64(ms) : std::numeric_limits<qint64>::max();
+    if (!peak.isEmpty())
+        sampleValues.append(peak.take());
+}
+
+void WavVisualizer::readSampledRuns(QFile& file, const Layout& data)
+{
+    const qint64 runs = qMin<qint64>(data.frames, qMin(peakLimit, MaxSampledPeaks));
+    const qint64 run = (data.frames + runs - 1) / runs;
+    // The budget shared among the runs, in whole frames, at least one each.
+    const qint64 window = qBound<qint64>(1, readBudget / runs / data.frameBytes, run);
+    sampleValues.reserve(int((data.frames + run - 1) / run));
+
+    QByteArray buffer(int(window * data.frameBytes), Qt::Uninitialized);
+    for (qint64 first = 0; first < data.frames; first += run) {
+        const qint64 at = data.start + first * data.frameBytes;
+        const qint64 want = qMin<qint64>(buffer.size(), data.start + data.bytes - at);
+        const qint64 got = file.seek(at) ? readFully(file, buffer.data(), want) : 0;
+        const uchar* bytes = reinterpret_cast<const uchar*>(buffer.constData());
+        PeakOfRun peak;
+        qint64 offset = 0;
+        for (; offset + data.sampleBytes <= got; offset += data.frameBytes) {
+            double distance = 0;
+            const double value = sampleValue(bytes + offset, data.bits, data.isFloat, &distance);
+            peak.add(value, distance);
+        }
+        if (!peak.isEmpty())
+            sampleValues.append(peak.take());
+        // A file cut short since its size was taken ends the waveform there.
+        if (got < want) {
+            readSamples = first + offset / data.frameBytes;
+            return;
+        }
     }
+    readSamples = data.frames;
 }
 
 QVector<double> WavVisualizer::truncatedSamples(int count) const

@@ -23,6 +23,7 @@
 
 #include "document/kelxdata.h"
 #include "document/prompts.h"
+#include "document/safefilewriter.h"
 #include "model/kelvanesettings.h"
 #include "packing/tpstemplateoutput.h"
 #include "packing/ui/texturepackerbusyform.h"
@@ -123,15 +124,17 @@ bool GenerateTexturePackerFileDialog::fileValid(const QString& fileName)
 {
     if (fileName.isEmpty())
         return false;
-    QFile file(fileName);
-    const bool existed = file.exists();
-    // Append never empties what is there.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+    // Judged by its name alone, as the writer will see it: opening a pipe would
+    // block, and opening through a link would make its target.
+    const QFileInfo info(fileName);
+    const QString folder = info.absolutePath();
+    if (!SafeFileWriter::destinationProblem(fileName, folder).isEmpty())
         return false;
-    file.close();
-    if (!existed)
-        file.remove();
-    return true;
+    // The writer puts a whole new file in place: the folder must take one.
+    const QFileInfo place(folder);
+    if (!place.isDir() || !place.isWritable())
+        return false;
+    return !info.exists() || (info.isFile() && info.isWritable());
 }
 
 QString GenerateTexturePackerFileDialog::chooseOutput() const

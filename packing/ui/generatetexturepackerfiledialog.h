@@ -18,7 +18,8 @@ public:
     // "TexturePackerTemplates/" beside the executable.
     GenerateTexturePackerFileDialog(QWidget* parent, KelxData* document, const QString& templateFolder = QString());
 
-    // Whether a file of that name can be written; an existing file is left as it was.
+    // Whether the writer can put a file of that name in place, judged by the name
+    // alone: nothing is opened or made.
     static bool fileValid(const QString& fileName);
     void select(const QString&) {}
     QString templateFolder() const { return folder; }

@@ -1,8 +1,12 @@
 #include <QtTest>
 
 #include <QAction>
+#include <QDialogButtonBox>
 #include <QDirIterator>
+#include <QPushButton>
 #include <QUndoStack>
+
+#include <memory>
 
 #include "app/kelvanewindow.h"
 #include "canvas/editorcontext.h"
@@ -15,6 +19,8 @@
 #include "model/object.h"
 #include "model/timeline.h"
 #include "model/timelinekey.h"
+#include "panels/importprojectdialog.h"
+#include "support/fifoguard.h"
 #include "support/projectiohelpers.h"
 #include "support/scriptedprompts.h"
 #include "support/testsupport.h"
@@ -385,6 +391,39 @@ private slots:
         QCOMPARE(prompts->okCancelWarnings.size(), 0);
         QCOMPARE(prompts->warnings.size(), 1);
         QCOMPARE(document->entityCount(), 0);
+    }
+
+    // A file the reader refuses is named with the reader's reason once OK is
+    // pressed in the import dialog; nothing is asked or merged.
+    void refusedFileIsReported_data()
+    {
+        QTest::addColumn<bool>("pipe");
+        QTest::newRow("pipe") << true;
+        QTest::newRow("device") << false;
+    }
+    void refusedFileIsReported()
+    {
+        QFETCH(bool, pipe);
+        const QString path = otherDir() + "/hero.kelx";
+        std::unique_ptr<FifoGuard> guard;
+        if (pipe) {
+            guard.reset(new FifoGuard(path));
+            QVERIFY(guard->isMade());
+        } else {
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+        }
+        prompts->okCancelAnswers << true;
+        ImportProjectDialog* dialog = new ImportProjectDialog(window, document, path);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->show();
+        QTest::mouseClick(dialog->ui.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+
+        QCOMPARE(prompts->warnings,
+                 QStringList{"Import Project|Cannot read " + path + ": not a regular file. Nothing was imported."});
+        QCOMPARE(prompts->okCancelWarnings, QStringList());
+        QVERIFY(!guard || !guard->readerOpened());
+        QCOMPARE(document->entityCount(), 0);
+        QCOMPARE(fileTree(projectDir()), QStringList());
     }
 
     // Both project forms merge the same files and entities.

@@ -1,7 +1,11 @@
 #include <QtTest>
 #include <QDataStream>
+#include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QUndoStack>
+
+#include <memory>
 
 #include "document/kelxdata.h"
 #include "model/animation.h"
@@ -9,9 +13,10 @@
 #include "model/object.h"
 #include "model/timeline.h"
 #include "model/timelinekey.h"
-#include "support/fakesoundplayer.h"
-#include "support/modelfixture.h"
 #include "model/wavvisualizer.h"
+#include "support/fakesoundplayer.h"
+#include "support/fifoguard.h"
+#include "support/modelfixture.h"
 
 namespace {
 
@@ -54,6 +59,71 @@ class TestObjectSounds : public QObject
     Q_OBJECT
 
 private slots:
+    // Neither the player nor the waveform opens what no reader may: a pipe
+    // would block them for good. The name is kept; the refusal names the file.
+    void soundsAreRegularFilesWithinASize_data()
+    {
+        QTest::addColumn<bool>("pipe");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("pipe") << true << "not a regular file";
+        QTest::newRow("larger than the most") << false << "the file is larger than 4096 MB, the most a sound may be";
+    }
+    void soundsAreRegularFilesWithinASize()
+    {
+        QFETCH(bool, pipe);
+        QFETCH(QString, reason);
+        FakeSoundPlayers players;
+        QTemporaryDir dir;
+        const QString path = dir.filePath("beep.wav");
+        Object sound("beep", SoundObjectType);
+        writeWav(path, 1, 1000, 16, {0, 100, 200});
+        sound.loadSound(path, false);
+        QCOMPARE(sound.waveform().samples().size(), 3);
+
+        std::unique_ptr<FifoGuard> guard;
+        if (pipe) {
+            QVERIFY(QFile::remove(path));
+            guard.reset(new FifoGuard(path));
+            QVERIFY(guard->isMade());
+        } else {
+            QVERIFY(QFile::resize(path, WavVisualizer::MaxFileBytes + 1));
+        }
+        QTest::ignoreMessage(QtWarningMsg, qPrintable("Sound " + path + " not loaded: " + reason));
+        sound.loadSound(path, true);
+        QVERIFY(!guard || !guard->readerOpened());
+        QCOMPARE(fakePlayer(&sound)->loads, (QList<QUrl>{QUrl::fromLocalFile(path), QUrl()}));
+        QVERIFY(sound.waveform().samples().isEmpty());
+        QCOMPARE(sound.waveform().lengthMs(), qint64(0));
+        QCOMPARE(sound.soundFile(), path);
+    }
+
+    // A project whose sound is a pipe opens, its sound left unloaded.
+    void projectWithAPipeForItsSoundOpens()
+    {
+        FakeSoundPlayers players;
+        QTemporaryDir dir;
+        const QString fixture = QStringLiteral(KELVANE_FIXTURES_DIR "/project/");
+        QDirIterator files(fixture, QDir::Files, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            const QString to = dir.filePath(files.next().mid(fixture.size()));
+            QDir().mkpath(QFileInfo(to).path());
+            QVERIFY(QFile::copy(files.filePath(), to));
+        }
+        const QString path = dir.filePath("sounds/step.wav");
+        QVERIFY(QFile::remove(path));
+        FifoGuard guard(path);
+        QVERIFY(guard.isMade());
+        QUndoStack undo;
+        KelxData document(&undo, QStringLiteral("r10"), nullptr);
+        QTest::ignoreMessage(QtWarningMsg, qPrintable("Sound " + path + " not loaded: not a regular file"));
+        QVERIFY(document.openFile(dir.filePath("hero.kelx")));
+        QVERIFY(!guard.readerOpened());
+        Object* sound = document.entity(0)->objectFromLastSoundFile(path);
+        QVERIFY(sound);
+        QCOMPARE(fakePlayer(sound)->loads, QList<QUrl>{QUrl()});
+        QVERIFY(sound->waveform().samples().isEmpty());
+    }
+
     void loadingTheSamePathAgainNeedsForce()
     {
         FakeSoundPlayers players;

@@ -55,6 +55,19 @@ QByteArray littleEndian(std::initializer_list<T> values)
     return bytes;
 }
 
+// Bytes this process has read so far, by any means.
+qint64 bytesRead()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : io.readAll().split('\n')) {
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    }
+    return -1;
+}
+
 QString writeFile(const QTemporaryDir& dir, const QByteArray& bytes)
 {
     const QString path = dir.filePath(QStringLiteral("sound.wav"));
@@ -245,6 +258,83 @@ private slots:
         QCOMPARE(wav.samples(), expected);
         QCOMPARE(wav.sampleCount(), qint64(expected.size()));
         QCOMPARE(wav.lengthMs(), lengthMs);
+    }
+
+    // Each chunk header is a step, the format's too; the data found at the
+    // last step allowed is read, one step later it is not.
+    void chunkWalkIsBounded_data()
+    {
+        QTest::addColumn<int>("emptyChunks");
+        QTest::addColumn<int>("samples");
+        QTest::newRow("data at the last step") << WavVisualizer::MaxChunks - 2 << 3;
+        QTest::newRow("data one step later") << WavVisualizer::MaxChunks - 1 << 0;
+    }
+    void chunkWalkIsBounded()
+    {
+        QFETCH(int, emptyChunks);
+        QFETCH(int, samples);
+        QTemporaryDir dir;
+        const QByteArray file = riff(chunk("fmt ", formatBody(1, 1, 2, 8)) + QByteArray(8 * emptyChunks, '\0')
+                                     + chunk("data", QByteArray("\x00\x80\xff", 3)));
+        WavVisualizer wav;
+        wav.setFile(writeFile(dir, file), false);
+        QCOMPARE(wav.sampleCount(), qint64(samples));
+        QCOMPARE(wav.samples().size(), samples);
+    }
+
+    // Over the read budget each run is judged by a window at its start, the
+    // windows together within the budget: runs of three, windows of two.
+    void longDataIsSampled_data()
+    {
+        QTest::addColumn<int>("channels");
+        QTest::addColumn<qint64>("budget");
+        QTest::addColumn<QVector<int>>("expected");
+        QTest::newRow("mono") << 1 << qint64(8) << QVector<int>{0x90, 0x20, 0x81, 0x10};
+        QTest::newRow("stereo") << 2 << qint64(16) << QVector<int>{0x90, 0x20, 0x81, 0x10};
+        QTest::newRow("window of one") << 1 << qint64(7) << QVector<int>{0x80, 0x20, 0x80, 0x7f};
+        QTest::newRow("within the budget") << 1 << qint64(12) << QVector<int>{0xff, 0x20, 0x01, 0x00};
+    }
+    void longDataIsSampled()
+    {
+        QFETCH(int, channels);
+        QFETCH(qint64, budget);
+        QFETCH(QVector<int>, expected);
+        const QByteArray firstChannel("\x80\x90\xff\x20\x80\x80\x80\x81\x01\x7f\x10\x00", 12);
+        QByteArray body;
+        for (char sample : firstChannel) {
+            body.append(sample);
+            if (channels == 2)
+                body.append('\xff');
+        }
+        QTemporaryDir dir;
+        WavVisualizer wav(4, budget);
+        wav.setFile(writeFile(dir, wavBytes(channels, 10, 8, quint32(body.size()), body)), false);
+        QVector<double> values;
+        for (int sample : expected)
+            values.append(sample / 255.0);
+        QCOMPARE(wav.samples(), values);
+        QCOMPARE(wav.sampleCount(), qint64(12));
+        QCOMPARE(wav.lengthMs(), qint64(1200));
+    }
+
+    // A sparse file of 512 MB whose data runs "to the end": its length is
+    // known, its waveform made from no more than the budget.
+    void hugeSparseDataReadsWithinTheBudget()
+    {
+        QTemporaryDir dir;
+        const QString path = writeFile(dir, wavBytes(2, 44100, 16, 0, QByteArray()));
+        const qint64 size = qint64(512) << 20;
+        QVERIFY(QFile::resize(path, size));
+        const qint64 before = bytesRead();
+        WavVisualizer wav;
+        wav.setFile(path, false);
+        const qint64 read = bytesRead() - before;
+        QVERIFY2(read <= WavVisualizer::MaxReadBytes + 4096, qPrintable(QString::number(read)));
+        const qint64 frames = (size - 44) / 4;
+        QCOMPARE(wav.sampleCount(), frames);
+        QCOMPARE(wav.lengthMs(), frames * 1000 / 44100);
+        QCOMPARE(wav.samples().size(), WavVisualizer::MaxSampledPeaks);
+        QCOMPARE(wav.samples().first(), 32768 / 65535.0);
     }
 
     // Each file ends at every byte of a good one: no read goes past the

@@ -11,6 +11,13 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTextBrowser>
+#include <QThread>
+
+#include <memory>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "document/kelxdata.h"
 #include "model/editorfeedback.h"
@@ -61,6 +68,41 @@ QByteArray fakePacker(const QString& record)
            "if [ -n \"$FAKE_CRASH\" ]; then kill -SEGV $$; fi\n"
            "exit ${FAKE_CODE:-0}\n";
 }
+
+// A named pipe whose reading end is opened again and again while it lives, so
+// that a writer that opens it goes on instead of waiting for ever.
+class DrainedPipe
+{
+public:
+    explicit DrainedPipe(const QString& path) : name(QFile::encodeName(path))
+    {
+        made = mkfifo(name.constData(), 0600) == 0;
+        drain = QThread::create([this] {
+            while (!stopping.loadAcquire()) {
+                const int end = ::open(name.constData(), O_RDONLY | O_NONBLOCK);
+                if (end >= 0)
+                    ::close(end);
+                QThread::msleep(2);
+            }
+        });
+        drain->start();
+    }
+    ~DrainedPipe()
+    {
+        stopping.storeRelease(1);
+        drain->wait();
+        delete drain;
+    }
+    DrainedPipe(const DrainedPipe&) = delete;
+    DrainedPipe& operator=(const DrainedPipe&) = delete;
+    bool isMade() const { return made; }
+
+private:
+    const QByteArray name;
+    bool made = false;
+    QThread* drain = nullptr;
+    QAtomicInt stopping{0};
+};
 
 QPushButton* okButton(GenerateTexturePackerFileDialog* dialog)
 {
@@ -169,6 +211,87 @@ private slots:
         QVERIFY(dialog->isVisible());
         QVERIFY(!dialog->ui.fileErrorLabel->isHidden());
         QVERIFY(!dialog->ui.fileErrorLabel->text().isEmpty());
+        dialog->close();
+        QTRY_VERIFY(!dialog);
+    }
+
+    // The output name is judged by its name alone, as the writer will take
+    // it: nothing is opened or made.
+    void outputNameIsNotOpened_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("missing") << "missing" << true;
+        QTest::newRow("regular") << "regular" << true;
+        QTest::newRow("pipe") << "pipe" << false;
+        QTest::newRow("folder") << "folder" << false;
+        QTest::newRow("dangling link") << "dangling link" << false;
+        QTest::newRow("link to a file") << "link to a file" << false;
+        QTest::newRow("in a missing folder") << "in a missing folder" << false;
+    }
+    void outputNameIsNotOpened()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, valid);
+        QTemporaryDir folder;
+        QTemporaryDir outside;
+        QString name = folder.filePath("out.tps");
+        const QString target = outside.filePath("made.tps");
+        std::unique_ptr<DrainedPipe> pipe;
+        if (kind == "regular") {
+            writeFile(name, "kept");
+        } else if (kind == "pipe") {
+            pipe.reset(new DrainedPipe(name));
+            QVERIFY(pipe->isMade());
+        } else if (kind == "folder") {
+            QVERIFY(QDir().mkpath(name));
+        } else if (kind == "dangling link") {
+            QVERIFY(QFile::link(target, name));
+        } else if (kind == "link to a file") {
+            writeFile(target, "kept");
+            QVERIFY(QFile::link(target, name));
+        } else if (kind == "in a missing folder") {
+            name = folder.filePath("missing/out.tps");
+        }
+        QCOMPARE(GenerateTexturePackerFileDialog::fileValid(name), valid);
+        QCOMPARE(QFileInfo::exists(target), kind == "link to a file");
+        const bool named = kind != "missing" && kind != "in a missing folder";
+        QCOMPARE(QFileInfo(name).exists() || QFileInfo(name).isSymLink(), named);
+        if (kind == "regular" || kind == "link to a file")
+            QCOMPARE(QFileInfo(target).size() + QFileInfo(name).size(), kind == "regular" ? 4 : 8);
+    }
+
+    // OK with a pipe or a dangling link at the proposed name: the chooser is
+    // asked, the window was never held and nothing was made outside.
+    void proposedNameThatCannotBeWritten_data()
+    {
+        QTest::addColumn<bool>("link");
+        QTest::newRow("pipe") << false;
+        QTest::newRow("dangling link") << true;
+    }
+    void proposedNameThatCannotBeWritten()
+    {
+        QFETCH(bool, link);
+        Started started;
+        ScriptedPrompts prompts;
+        QTemporaryDir outside;
+        const QString proposed = started.project.path() + "/hero.tps";
+        const QString target = outside.filePath("hero.tps");
+        std::unique_ptr<DrainedPipe> pipe;
+        if (link) {
+            QVERIFY(QFile::link(target, proposed));
+        } else {
+            pipe.reset(new DrainedPipe(proposed));
+            QVERIFY(pipe->isMade());
+        }
+        QPointer<GenerateTexturePackerFileDialog> dialog = started.open();
+        QCOMPARE(dialog->ui.fileNameLabel->text(), proposed);
+        QTest::mouseClick(okButton(dialog), Qt::LeftButton);
+        QCOMPARE(prompts.saveDialogs.size(), 1);
+        QVERIFY(dialog && dialog->isVisible());
+        QVERIFY(!dialog->ui.fileErrorLabel->isHidden());
+        QVERIFY(!QFileInfo::exists(target));
+        QVERIFY(QFileInfo(proposed).isSymLink() == link);
         dialog->close();
         QTRY_VERIFY(!dialog);
     }
