@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QWidget>
+#include <QWindow>
 
 namespace {
 
@@ -18,12 +19,16 @@ QMargins marginsOf(const QWidget* window)
                     outer.bottom() - inner.bottom());
 }
 
-// The window's frame once the window system has given it one; before, its
-// parent window's, or room for a title bar.
+// The window's frame once the window system has given it one: as the window
+// system reports it while the window is exposed, else as it was at the window's
+// last move; before, its parent window's, or room for a title bar.
 QMargins frameOf(const QWidget* window)
 {
     if (window->windowFlags() & Qt::FramelessWindowHint)
         return QMargins();
+    const QWindow* handle = window->windowHandle();
+    if (handle && handle->isExposed() && !handle->frameMargins().isNull())
+        return handle->frameMargins();
     const QMargins own = marginsOf(window);
     if (!own.isNull())
         return own;
@@ -48,7 +53,7 @@ int clampedStart(int start, int length, int lowest, int end)
     return qMax(lowest, qMin(start, end - length));
 }
 
-void applyFrame(QWidget* window, const QRect& placed, const QMargins& frame, const QRect& area)
+QPoint applyFrame(QWidget* window, const QRect& placed, const QMargins& frame, const QRect& area)
 {
     const QSize inner = placed.size().shrunkBy(frame);
     if (window->size() != inner)
@@ -59,6 +64,7 @@ void applyFrame(QWidget* window, const QRect& placed, const QMargins& frame, con
                     clampedStart(placed.top(), outer.height(), area.top(), area.bottom() + 1));
     if (window->pos() != at || !window->testAttribute(Qt::WA_Moved))
         window->move(at);
+    return at;
 }
 
 }
@@ -137,7 +143,7 @@ void placeOnScreen(QWidget* window, const QPoint& frameTopLeft)
     applyFrame(window, placedFrame(wanted, area, menuBarArea(window)), frame, area);
 }
 
-void fitToScreen(QWidget* window)
+QPoint fitToScreen(QWidget* window)
 {
     sizeAsShown(window);
     const QMargins frame = frameOf(window);
@@ -150,7 +156,7 @@ void fitToScreen(QWidget* window)
         at = parent->mapToGlobal(parent->rect().center()) - QPoint(outer.width() / 2, outer.height() / 2);
     QScreen* screen = screenFor(window, at);
     if (!screen)
-        return;
+        return window->pos();
     const QRect area = screen->availableGeometry();
     if (centred && !(parent && parent->isVisible()))
         at = area.center() - QPoint(outer.width() / 2, outer.height() / 2);
@@ -158,5 +164,6 @@ void fitToScreen(QWidget* window)
     const QRect placed = placedFrame(wanted, area, menuBarArea(window));
     // Where it opens is fine as it is.
     if (placed != wanted)
-        applyFrame(window, placed, frame, area);
+        return applyFrame(window, placed, frame, area);
+    return window->pos();
 }

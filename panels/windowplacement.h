@@ -37,7 +37,8 @@ void placeOnScreen(QWidget* window, const QPoint& frameTopLeft);
 // Keeps a top-level widget where it would open (where it was put, or for a
 // dialog not moved, centred over its parent window), shrinking and moving it
 // only as far as it must to lie on the screen's free area, clear of the menu
-// bar. Once it is shown its own frame counts.
-void fitToScreen(QWidget* window);
+// bar. Once it is shown its own frame counts. Returns the top-left corner of
+// its frame where it then stands.
+QPoint fitToScreen(QWidget* window);
 
 #endif

@@ -1,8 +1,4 @@
 #include <QtTest>
-#include <QElapsedTimer>
-#include <QProcess>
-#include <QStandardPaths>
-#include <QWindow>
 
 #include "app/kelvanewindow.h"
 #include "panels/filevieweditor.h"
@@ -12,13 +8,7 @@
 #include "support/editorstart.h"
 #include "support/examplefilerow.h"
 #include "support/testsupport.h"
-
-namespace {
-
-// Set in the copy of this program that runs under the window manager.
-const char* const UNDER_MANAGER = "KELVANE_TEST_UNDER_WINDOW_MANAGER";
-
-}
+#include "support/windowmanagerrun.h"
 
 // Under a real window manager (openbox on the X server of xvfb-run), the
 // default-pivot editor opened by a double-click is mapped and exposed every
@@ -34,43 +24,15 @@ private slots:
     // the screen, so that it meets the manager from its start, as a user's does.
     void editorIsExposedEachTime()
     {
-        if (qEnvironmentVariableIsSet(UNDER_MANAGER)) {
+        if (WindowManagerRun::underManager()) {
             openEditorManyTimes();
             return;
         }
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            QSKIP("needs an X server (runs under xvfb-run)");
-        const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
-        if (openbox.isEmpty())
-            QSKIP("openbox is not installed (scripts/deps.sh installs it)");
-        QProcess manager;
-        manager.start(openbox, {QStringLiteral("--sm-disable")});
-        QVERIFY(manager.waitForStarted());
-        // The manager runs once it frames a new window. A window mapped while it
-        // starts may be missed for good, so a fresh one is shown until one is framed;
-        // its own margins are asked, as the widget keeps those of its last move.
-        bool framed = false;
-        QElapsedTimer waited;
-        waited.start();
-        while (!framed && waited.elapsed() < 60000) {
-            QWidget probe;
-            probe.resize(100, 100);
-            probe.show();
-            framed = QTest::qWaitFor([&]() { return !probe.windowHandle()->frameMargins().isNull(); }, 2000);
-        }
-        QVERIFY2(framed, "openbox framed no window");
-        QProcess editor;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QString::fromLatin1(UNDER_MANAGER), QStringLiteral("1"));
-        editor.setProcessEnvironment(environment);
-        editor.setProcessChannelMode(QProcess::ForwardedChannels);
-        editor.start(QCoreApplication::applicationFilePath(), {QStringLiteral("editorIsExposedEachTime")});
-        const bool finished = editor.waitForFinished(120000);
-        manager.terminate();
-        manager.waitForFinished(5000);
-        QVERIFY(finished);
-        QCOMPARE(editor.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(editor.exitCode(), 0);
+        const QString missing = WindowManagerRun::missing();
+        if (!missing.isEmpty())
+            QSKIP(qPrintable(missing));
+        const QString failure = WindowManagerRun::playFunction(QStringLiteral("editorIsExposedEachTime"), 120000);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
     }
 
 private:
