@@ -19,6 +19,8 @@ struct Ledger
     QHash<qint64, Picture> pictures;
     QHash<const void*, QVector<qint64> > held;
     qint64 used = 0;
+    // Decodes under way.
+    qint64 reserved = 0;
     qint64 limit = ImageBudget::DefaultLimit;
 };
 
@@ -39,6 +41,7 @@ bool ImageBudget::take(const void* holder, qint64 pictureKey, qint64 bytes)
         return true;
     auto picture = book.pictures.find(pictureKey);
     if (picture == book.pictures.end()) {
+        // Decodes under way give way to the pictures they make.
         if (bytes > book.limit - book.used) {
             if (keys.isEmpty())
                 book.held.remove(holder);
@@ -70,7 +73,24 @@ bool ImageBudget::fits(qint64 bytes)
 {
     Ledger& book = ledger();
     QMutexLocker lock(&book.mutex);
-    return bytes <= book.limit - book.used;
+    return bytes <= book.limit - book.used - book.reserved;
+}
+
+bool ImageBudget::reserve(qint64 bytes)
+{
+    Ledger& book = ledger();
+    QMutexLocker lock(&book.mutex);
+    if (bytes > book.limit - book.used - book.reserved)
+        return false;
+    book.reserved += bytes;
+    return true;
+}
+
+void ImageBudget::release(qint64 bytes)
+{
+    Ledger& book = ledger();
+    QMutexLocker lock(&book.mutex);
+    book.reserved -= bytes;
 }
 
 qint64 ImageBudget::used()

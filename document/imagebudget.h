@@ -10,6 +10,7 @@
 // drops them when it lets them go; a picture shared by several holders (a
 // sheet frame shown by a file, a missing image's placeholder) counts once.
 // Placeholders are pictures like any other and take their share too.
+// Every call may come from any thread.
 class ImageBudget
 {
 public:
@@ -22,6 +23,11 @@ public:
     // Whether a new picture of this many bytes would stay within the limit,
     // asked before it is made.
     static bool fits(qint64 bytes);
+    // A decode under way sets its bytes aside until it is done, so that
+    // decodes on several threads at once stay within the limit together.
+    // False, and nothing set aside, when they would not fit.
+    static bool reserve(qint64 bytes);
+    static void release(qint64 bytes);
 
     // Keys of pictures: images and pixmaps never share one.
     static qint64 keyOf(const QPixmap& picture) { return picture.cacheKey(); }

@@ -8,6 +8,7 @@
 #include "document/documentregistry.h"
 #include "document/file.h"
 #include "document/folder.h"
+#include "document/imagelimits.h"
 #include "document/sharedfunctions.h"
 #include "model/animation.h"
 #include "model/entity.h"
@@ -18,6 +19,23 @@
 #include "model/objectref.h"
 #include "model/timeline.h"
 #include "model/timelinekey.h"
+#include "packing/jsonspritesheet.h"
+#include "packing/spritesheetcollection.h"
+
+namespace {
+
+// Whether the picture a project path names can be read, told from its header without decoding
+// it; a sheet's frame, from the sheet's list of frames.
+bool imageReadable(KelxData* document, const QString& relative)
+{
+    const QString sheetName = extractNameFromBrackets(relative);
+    if (sheetName.isEmpty())
+        return !relative.contains(QLatin1Char('<')) && ImageLimits::acceptable(document->filePath() + relative);
+    JsonSpriteSheet* sheet = document->spriteSheetCollection()->spriteSheet(sheetName, true);
+    return sheet && sheet->hasFrame(removeBeginningBracketDirectory(relative));
+}
+
+}
 
 KelxData::KelxData(QUndoStack* undoStack, const QString& name, QObject* window)
     : QObject(nullptr), window(window), documentName(name), undo(undoStack)
@@ -216,7 +234,7 @@ File* KelxData::file(QString path, bool create)
     int type = wav ? File::SoundType : File::ImageType;
     Folder* target = firstMatch;
     if (target) {
-        if (!KelvaneSettings::pixmapFromFileName(relative).isNull())
+        if (imageReadable(this, relative))
             type = File::ImageType;
         else if (!wav)
             return nullptr;

@@ -239,18 +239,25 @@ private slots:
             QVERIFY2(peak.growthKb() < 32 * 1024, qPrintable(QStringLiteral("%1 MB").arg(peak.growthKb() / 1024)));
     }
 
-    // A thumbnail is made only while decoding its picture fits the image budget.
+    // A thumbnail is made only while decoding its picture fits the image budget: a PNG is
+    // decoded row by row into the thumbnail, a BMP whole.
     void thumbnailWithinTheBudget()
     {
         QTemporaryDir folder;
         const QString path = folder.filePath(QStringLiteral("x.png"));
+        const QString bitmap = folder.filePath(QStringLiteral("x.bmp"));
         TestSupport::writeFileBytes(path, png(300, 150));
+        QVERIFY(ProjectFolderFixture::solid(300, 150, 0xff102030).save(bitmap, "BMP"));
         const qint64 limit = ImageBudget::limit();
         const auto restore = qScopeGuard([limit]() { ImageBudget::setLimit(limit); });
-        ImageBudget::setLimit(ImageBudget::used() + 300 * 150 * 4 - 1);
+        ImageBudget::setLimit(ImageBudget::used() + 200 * 100 * 4 - 1);
         QVERIFY(ImageLimits::readThumbnail(path, 200).isNull());
-        ImageBudget::setLimit(ImageBudget::used() + 300 * 150 * 4);
+        ImageBudget::setLimit(ImageBudget::used() + 200 * 100 * 4);
         QCOMPARE(ImageLimits::readThumbnail(path, 200).size(), QSize(200, 100));
+        ImageBudget::setLimit(ImageBudget::used() + (300 * 150 + 200 * 100) * 4 - 1);
+        QVERIFY(ImageLimits::readThumbnail(bitmap, 200).isNull());
+        ImageBudget::setLimit(ImageBudget::used() + (300 * 150 + 200 * 100) * 4);
+        QCOMPARE(ImageLimits::readThumbnail(bitmap, 200).size(), QSize(200, 100));
     }
 
     // An image refused at the open is listed once among the missing ones.

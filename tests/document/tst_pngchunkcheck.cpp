@@ -25,6 +25,22 @@ QByteArray chunk(const char* type, const QByteArray& data = QByteArray())
 
 const QByteArray HEAD = SIGNATURE + chunk("IHDR", QByteArray(13, '\1'));
 
+// A PNG of 100 x 100 RGBA whose image data is bytes of zeros, stored as they are.
+QByteArray storedRows(qint64 bytes, bool interlaced = false)
+{
+    QByteArray header(13, '\0');
+    qToBigEndian<quint32>(100, header.data());
+    qToBigEndian<quint32>(100, header.data() + 4);
+    header[8] = 8;
+    header[9] = 6;
+    header[12] = interlaced ? 1 : 0;
+    return SIGNATURE + chunk("IHDR", header) + chunk("IDAT", qCompress(QByteArray(int(bytes), '\0'), 0).mid(4))
+        + chunk("IEND");
+}
+
+// The rows of that picture, a filter byte each.
+const qint64 ROWS = 100 * (1 + 100 * 4);
+
 }
 
 class TestPngChunkCheck : public QObject
@@ -45,6 +61,12 @@ private slots:
         QTest::newRow("image data cut short") << HEAD + chunk("IDAT", QByteArray(20, 'x')).left(30) << true;
         QTest::newRow("cut in a chunk header") << HEAD + QByteArray("\0\0", 2) << true;
         QTest::newRow("no PNG") << QByteArray("GIF89a\xff\xff\xff\xff", 10) << true;
+        QTest::newRow("rows stored") << storedRows(ROWS) << true;
+        // The seven passes have more rows, each with its filter byte.
+        QTest::newRow("interlaced rows stored") << storedRows(ROWS + 2 * 100, true) << true;
+        QTest::newRow("data past the last row") << storedRows(ROWS * 2) << false;
+        QTest::newRow("data in many chunks past the last row")
+            << storedRows(ROWS).replace("IEND", "IDAT") + chunk("IDAT", QByteArray(int(ROWS), 'x')) << false;
     }
     void lengths()
     {
@@ -62,13 +84,18 @@ private slots:
     {
         QTemporaryDir folder;
         const QString claiming = folder.filePath(QStringLiteral("claiming.png"));
+        const QString longer = folder.filePath(QStringLiteral("longer.png"));
         const QString whole = folder.filePath(QStringLiteral("whole.png"));
         TestSupport::writeFileBytes(claiming, HEAD + chunk("tEXt", "ab", 0x40000000u));
+        TestSupport::writeFileBytes(longer, storedRows(ROWS * 2));
         QImage picture(3, 2, QImage::Format_ARGB32);
         picture.fill(Qt::red);
         QVERIFY(picture.save(whole));
         QVERIFY(!ImageLimits::readable(claiming));
         QVERIFY(ImageLimits::readImage(claiming).isNull());
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Image refused, its image data is longer.*longer\\.png"));
+        QVERIFY(ImageLimits::readImage(longer).isNull());
+        QVERIFY(ImageLimits::readThumbnail(longer, 10).isNull());
         QVERIFY(ImageLimits::readable(whole));
         QCOMPARE(ImageLimits::readImage(whole).size(), QSize(3, 2));
     }

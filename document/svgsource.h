@@ -1,0 +1,25 @@
+#ifndef SVGSOURCE_H
+#define SVGSOURCE_H
+
+#include <QByteArray>
+#include <QString>
+
+// The text of an SVG picture, made safe to hand to the SVG reader: read
+// from a regular file within a size, inflated (an .svgz) only up to the
+// same size, and refused when it holds a picture of its own. The SVG reader
+// loads every <image> it meets, from a file or a data: address, with no
+// limits of any kind: a pipe it names blocks it for good, a small picture
+// it names can decode to gigabytes.
+class SvgSource
+{
+public:
+    static constexpr qint64 MaxBytes = qint64(16) << 20;
+
+    // The document's text, inflated; null, with the reason in why, when it
+    // is refused or cannot be read.
+    static QByteArray read(const QString& path, QString* why);
+    // The same for text already read: inflated when it is compressed.
+    static QByteArray fromBytes(const QByteArray& bytes, QString* why);
+};
+
+#endif

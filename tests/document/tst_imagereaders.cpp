@@ -1,0 +1,249 @@
+#include <QtTest>
+
+#include <QBuffer>
+#include <QScopeGuard>
+#include <QtEndian>
+
+#include "document/file.h"
+#include "document/folder.h"
+#include "document/imagebudget.h"
+#include "document/imagelimits.h"
+#include "document/kelxdata.h"
+#include "support/blankpictures.h"
+#include "support/fifoguard.h"
+#include "support/peakmemory.h"
+#include "support/testsupport.h"
+
+namespace {
+
+const char* const REFUSAL = "Image refused, too large to load";
+
+QByteArray saved(const QImage& image, const char* format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+quint32 crc32(const QByteArray& bytes)
+{
+    quint32 crc = 0xffffffffu;
+    for (const char byte : bytes) {
+        crc ^= quint8(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// A gzip file around a zlib stream's deflate data, for a text of length bytes.
+QByteArray gzip(const QByteArray& zlib, const QByteArray& text, qint64 length)
+{
+    QByteArray tail(8, '\0');
+    qToLittleEndian<quint32>(crc32(text), tail.data());
+    qToLittleEndian<quint32>(quint32(length), tail.data() + 4);
+    return QByteArray("\x1f\x8b\x08\0\0\0\0\0\0\x03", 10) + zlib.mid(2).chopped(4) + tail;
+}
+
+QByteArray svg(const QString& body)
+{
+    return QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
+                          "width=\"40\" height=\"20\">%1</svg>")
+        .arg(body)
+        .toUtf8();
+}
+
+QString growth(const PeakMemory& peak)
+{
+    return QStringLiteral("%1 kB more at the peak").arg(peak.growthKb());
+}
+
+}
+
+class TestImageReaders : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // The SVG reader loads every picture an SVG names, from a file or a data: address, with no
+    // limits; an SVG is read within a size, inflated within it, and refused when it holds a picture.
+    void svgWithinLimits_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("refusal");
+        const QByteArray plain = svg(QStringLiteral("<rect width=\"40\" height=\"20\" fill=\"red\"/>"));
+        QTest::newRow("plain") << "s.svg" << plain << "";
+        QTest::newRow("compressed") << "s.svgz" << gzip(qCompress(plain).mid(4), plain, plain.size()) << "";
+        QTest::newRow("naming a pipe")
+            << "s.svg" << svg(QStringLiteral("<image xlink:href=\"pipe\" width=\"4\" height=\"4\"/>"))
+            << "it holds a picture of its own";
+        const QByteArray picture = saved(QImage(4, 4, QImage::Format_ARGB32), "PNG").toBase64();
+        QTest::newRow("data address")
+            << "s.svg"
+            << svg(QStringLiteral("<g><image xlink:href=\"data:image/png;base64,%1\" width=\"4\" height=\"4\"/></g>")
+                       .arg(QString::fromLatin1(picture)))
+            << "it holds a picture of its own";
+        // 64 MB in 64 kB: given up at 16 MB.
+        const qint64 huge = qint64(64) << 20;
+        QTest::newRow("inflating past the limit")
+            << "s.svgz" << gzip(BlankPictures::zlibZeros(huge), QByteArray(), huge) << "it inflates to more than 16 MB";
+        QTest::newRow("cut short") << "s.svgz" << gzip(qCompress(plain).mid(4), plain, plain.size()).left(40)
+                                   << "it cannot be inflated";
+    }
+    void svgWithinLimits()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, content);
+        QFETCH(QString, refusal);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(name);
+        TestSupport::writeFileBytes(path, content);
+        FifoGuard pipe(folder.filePath(QStringLiteral("pipe")));
+        QVERIFY(pipe.isMade());
+
+        const QRegularExpression message(QRegularExpression::escape("Image refused, " + refusal) + ".*" + name);
+        if (!refusal.isEmpty())
+            QTest::ignoreMessage(QtWarningMsg, message);
+        QCOMPARE(ImageLimits::acceptable(path), refusal.isEmpty());
+        if (!refusal.isEmpty())
+            QTest::ignoreMessage(QtWarningMsg, message);
+        const QImage image = ImageLimits::readImage(path);
+        const QImage thumbnail = ImageLimits::readThumbnail(path, 10);
+        QCOMPARE(image.isNull(), !refusal.isEmpty());
+        QCOMPARE(thumbnail.isNull(), !refusal.isEmpty());
+        if (refusal.isEmpty()) {
+            QCOMPARE(image.size(), QSize(40, 20));
+            QCOMPARE(image.pixel(20, 10), qRgb(255, 0, 0));
+            QCOMPARE(thumbnail.size(), QSize(10, 5));
+        }
+        QVERIFY2(!pipe.readerOpened(), "the pipe was opened");
+    }
+
+    // An icon's directory gives sizes that its pictures need not have: each picture is judged by
+    // its own header, whatever the file is called.
+    void iconsByTheirPictures()
+    {
+        QTemporaryDir folder;
+        const QString lying = folder.filePath(QStringLiteral("lying.ico"));
+        TestSupport::writeFileBytes(lying, BlankPictures::ico(BlankPictures::png(1024, 1024, 6, 8), 16, 16));
+        const qint64 limit = ImageBudget::limit();
+        const auto restore = qScopeGuard([limit]() { ImageBudget::setLimit(limit); });
+        ImageBudget::setLimit(ImageBudget::used() + (1 << 20));
+        QVERIFY(ImageLimits::readThumbnail(lying, 16).isNull());
+        ImageBudget::setLimit(limit);
+        QCOMPARE(ImageLimits::readThumbnail(lying, 16).size(), QSize(16, 16));
+        QCOMPARE(ImageLimits::readImage(lying).size(), QSize(1024, 1024));
+
+        // A picture over the limits behind a directory of 256 x 256, in a file named as a PNG.
+        const QString huge = folder.filePath(QStringLiteral("x.png"));
+        TestSupport::writeFileBytes(huge, BlankPictures::ico(BlankPictures::png(16384, 16384, 0, 1), 0, 0));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QString(REFUSAL) + ".*16384x16384.*x\\.png"));
+        QVERIFY(!ImageLimits::acceptable(huge));
+        QVERIFY(ImageLimits::readThumbnail(huge, 16).isNull());
+
+        const QString honest = folder.filePath(QStringLiteral("honest.ico"));
+        TestSupport::writeFileBytes(honest, BlankPictures::ico(saved(QImage(24, 24, QImage::Format_ARGB32), "PNG"), 24, 24));
+        QVERIFY(ImageLimits::acceptable(honest));
+        QCOMPARE(ImageLimits::readThumbnail(honest, 16).size(), QSize(16, 16));
+    }
+
+    // The bytes counted are those the decoder takes: eight a pixel for 16-bit RGBA.
+    void sixteenBitsCountDouble()
+    {
+        QTemporaryDir folder;
+        const QString wide = folder.filePath(QStringLiteral("wide.png"));
+        TestSupport::writeFileBytes(wide, BlankPictures::png(8192, 4097, 6, 16));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QString(REFUSAL) + ".*8192x4097.*wide\\.png"));
+        QVERIFY(!ImageLimits::acceptable(wide));
+        QVERIFY(ImageLimits::readThumbnail(wide, 64).isNull());
+        const QString narrow = folder.filePath(QStringLiteral("narrow.png"));
+        TestSupport::writeFileBytes(narrow, BlankPictures::png(8192, 4097, 6, 8));
+        QVERIFY(ImageLimits::acceptable(narrow));
+    }
+
+    // A thumbnail is made at its size from every kind of PNG, and from the formats that cannot
+    // decode smaller, at the cost of their decode alone.
+    void thumbnailsAtTheirSize_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<int>("decodedKb");
+        QTest::newRow("grey") << BlankPictures::png(2048, 2048, 0, 8) << 0;
+        QTest::newRow("16-bit grey") << BlankPictures::png(2048, 2048, 0, 16) << 0;
+        QTest::newRow("palette") << BlankPictures::png(2048, 2048, 3, 8) << 0;
+        QTest::newRow("16-bit RGBA") << BlankPictures::png(2048, 2048, 6, 16) << 0;
+        QTest::newRow("interlaced") << BlankPictures::png(2048, 2048, 6, 8, true) << 0;
+        QTest::newRow("small interlaced") << BlankPictures::png(300, 300, 4, 8, true) << 0;
+        QImage indexed(2048, 2048, QImage::Format_Indexed8);
+        indexed.setColorTable({qRgb(16, 32, 48)});
+        indexed.fill(0);
+        QTest::newRow("BMP") << saved(indexed, "BMP") << 4096;
+        QImage grey(2048, 2048, QImage::Format_Grayscale8);
+        grey.fill(Qt::black);
+        QTest::newRow("PGM") << saved(grey, "PGM") << 4096;
+    }
+    void thumbnailsAtTheirSize()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(int, decodedKb);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("x.picture"));
+        TestSupport::writeFileBytes(path, content);
+        const PeakMemory peak;
+        const QImage thumbnail = ImageLimits::readThumbnail(path, 128);
+        QCOMPARE(thumbnail.size(), QSize(128, 128));
+        QCOMPARE(qAlpha(thumbnail.pixel(64, 64)) == 0, content.startsWith("\x89PNG") && content.at(25) >= 4);
+        if (peak.growthKb() >= 0)
+            QVERIFY2(peak.growthKb() < decodedKb + 3 * 1024, qPrintable(growth(peak)));
+    }
+
+    // A shrunk picture keeps its colours: each pixel is the mean of those it covers.
+    void thumbnailColours()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("x.png"));
+        QImage picture(40, 20, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        for (int y = 0; y < 20; ++y) {
+            for (int x = 20; x < 40; x += 2) {
+                picture.setPixel(x, y, qRgb(0, 0, 255));
+                picture.setPixel(x + 1, y, qRgb(0, 0, 0));
+            }
+        }
+        TestSupport::writeFileBytes(path, saved(picture.convertToFormat(QImage::Format_Indexed8), "PNG"));
+        const QImage thumbnail = ImageLimits::readThumbnail(path, 10);
+        QCOMPARE(thumbnail.size(), QSize(10, 5));
+        QCOMPARE(QColor(thumbnail.pixel(2, 2)), QColor(255, 0, 0));
+        QCOMPARE(QColor(thumbnail.pixel(7, 2)), QColor(0, 0, 127));
+    }
+
+    // Whether a path names a picture is told from its header, as the file list tells it, without
+    // decoding it: a picture whose pixels are cut short is a picture all the same, shown as missing.
+    void fileTypeFromTheHeader()
+    {
+        QTemporaryDir folder;
+        KelxData document;
+        document.setFilePath(folder.path());
+        document.appendFolder(new Folder(QStringLiteral(".")));
+        TestSupport::writeFileBytes(folder.filePath(QStringLiteral("cut.png")),
+                                    BlankPictures::png(64, 64, 6, 8).left(8 + 25 + 8 + 10));
+        TestSupport::writeFileBytes(folder.filePath(QStringLiteral("text.png")), "not a picture");
+        TestSupport::writeFileBytes(folder.filePath(QStringLiteral("s.svg")),
+                                    svg(QStringLiteral("<image xlink:href=\"pipe\" width=\"4\" height=\"4\"/>")));
+        FifoGuard pipe(folder.filePath(QStringLiteral("pipe")));
+        QVERIFY(pipe.isMade());
+
+        File* cut = document.file(QStringLiteral("cut.png"), true);
+        QVERIFY(cut);
+        QVERIFY(cut->isImage());
+        QVERIFY(!document.file(QStringLiteral("text.png"), true));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Image refused, it holds a picture.*s\\.svg"));
+        QVERIFY(!document.file(QStringLiteral("s.svg"), true));
+        QVERIFY2(!pipe.readerOpened(), "the pipe was opened");
+    }
+};
+
+QTEST_MAIN(TestImageReaders)
+#include "tst_imagereaders.moc"
