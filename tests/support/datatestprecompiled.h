@@ -2,7 +2,6 @@
 #include "document/precompiled.h"
 #include <QtTest>
 #include <QtCore/QTemporaryDir>
-#include <QtWidgets/QtWidgets>
 #include <functional>
 #include <memory>
 
