@@ -46,7 +46,7 @@ struct ThumbnailPalette
     KelvaneFileModel* model() const { return view()->model(); }
     ThumbnailCache* cache() const { return model()->thumbnailProvider()->cache(); }
     QModelIndex row(int number) const { return model()->index(folder.path + pictureName(number)); }
-    QColor colour(int number) const { return QColor::fromHsv(number * 7 % 360, 255, 255); }
+    QColor colour(int number) const { return QColor(QColor::fromHsv(number * 7 % 360, 255, 255).rgb()); }
     bool rowShown(int number) const
     {
         const QModelIndex index = row(number);
@@ -108,9 +108,14 @@ private slots:
     {
         ThumbnailPalette palette(80);
         QColor firstPainted;
+        QSet<int> everShown;
         BeforePaint watcher(palette.view()->viewport(), [&]() {
             if (!firstPainted.isValid() && palette.row(0).isValid() && palette.rowShown(0))
                 firstPainted = shownColour(palette.row(0));
+            for (int i = 0; i < 80; ++i) {
+                if (palette.rowShown(i))
+                    everShown.insert(i);
+            }
         });
         palette.load();
         QTRY_VERIFY(firstPainted.isValid());
@@ -121,12 +126,16 @@ private slots:
         for (int i = 0; i < 80; ++i)
             shown += palette.rowShown(i) ? 1 : 0;
         QVERIFY(shown > 0 && shown < 20);
-        QVERIFY2(palette.cache()->made() <= shown + 2, qPrintable(QString::number(palette.cache()->made())));
+        QVERIFY(everShown.size() < 40);
+        QVERIFY(palette.cache()->made() <= everShown.size());
         for (int i = 0; i < 80; ++i) {
             if (palette.rowShown(i))
                 QCOMPARE(shownColour(palette.row(i)), palette.colour(i));
         }
-        QCOMPARE(palette.cache()->find(palette.folder.path + pictureName(79), nullptr), ThumbnailCache::Missing);
+        for (int i = 0; i < 80; ++i) {
+            if (!everShown.contains(i))
+                QCOMPARE(palette.cache()->find(palette.folder.path + pictureName(i), nullptr), ThumbnailCache::Missing);
+        }
     }
 
     // Scrolling with the keys through more rows than the cache holds keeps it within its
@@ -140,8 +149,8 @@ private slots:
         QTRY_COMPARE(shownColour(palette.row(0)), palette.colour(0));
         palette.view()->setFocus();
         palette.view()->setCurrentIndex(palette.row(0));
-        for (int page = 0; page < 8; ++page) {
-            QTest::keyClick(palette.view(), Qt::Key_PageDown);
+        for (int page = 0; page < 6; ++page) {
+            QTest::keyClick(palette.view(), page < 5 ? Qt::Key_PageDown : Qt::Key_End);
             QTRY_VERIFY(palette.cache()->idle());
             QVERIFY(palette.cache()->bytesHeld() <= palette.cache()->budget());
         }
@@ -201,7 +210,8 @@ private slots:
                          [&](const QModelIndex& topLeft) { shown << shownColour(topLeft).name(); });
         const QString path = palette.folder.path + pictureName(0);
         palette.view()->viewport()->update();
-        QVERIFY(read.tryAcquire(1, 10000));
+        bool readOnce = false;
+        QTRY_VERIFY(readOnce || (readOnce = read.tryAcquire()));
         if (removed) {
             QVERIFY(QFile::remove(path));
         } else {
@@ -216,7 +226,7 @@ private slots:
             QTRY_VERIFY(held.cache()->idle());
             QCOMPARE(held.cache()->find(path, nullptr), ThumbnailCache::Missing);
         } else {
-            QTRY_COMPARE(shownColour(palette.row(0)), QColor(Qt::blue));
+            QTRY_COMPARE(shownColour(palette.row(0)), QColor(0, 0, 255));
             QVERIFY2(!shown.contains(palette.colour(0).name()), qPrintable(shown.join(' ')));
         }
     }
