@@ -149,9 +149,16 @@ private slots:
         QTRY_COMPARE(shownColour(palette.row(0)), palette.colour(0));
         palette.view()->setFocus();
         palette.view()->setCurrentIndex(palette.row(0));
+        const auto shownRowsHaveThumbnails = [&palette]() {
+            for (int i = 0; i < 60; ++i) {
+                if (palette.rowShown(i) && shownColour(palette.row(i)) != palette.colour(i))
+                    return false;
+            }
+            return true;
+        };
         for (int page = 0; page < 6; ++page) {
             QTest::keyClick(palette.view(), page < 5 ? Qt::Key_PageDown : Qt::Key_End);
-            QTRY_VERIFY(palette.cache()->idle());
+            QTRY_VERIFY(shownRowsHaveThumbnails());
             QVERIFY(palette.cache()->bytesHeld() <= palette.cache()->budget());
         }
         QVERIFY(palette.rowShown(59));
