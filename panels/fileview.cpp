@@ -63,7 +63,7 @@ void FileView::setKelxData(KelxData* document)
     auto* fileModel = new KelvaneFileModel(this);
     connect(fileModel, &QFileSystemModel::directoryLoaded, this, qOverload<QString>(&FileView::hideClutter));
     connect(fileModel, &QFileSystemModel::rootPathChanged, this, qOverload<QString>(&FileView::hideClutter));
-    fileModel->setIconProvider(new PaletteIconProvider);
+    fileModel->setThumbnailProvider(new PaletteIconProvider);
     ready = false;
     handle_busy();
     setModel(fileModel);
@@ -217,6 +217,13 @@ void FileView::releaseToIdle()
 {
     QMouseEvent release(QEvent::MouseButtonRelease, QPointF(0, 0), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QTreeView::mouseReleaseEvent(&release);
+}
+
+void FileView::drawRow(QPainter* painter, const QStyleOptionViewItem& options, const QModelIndex& index) const
+{
+    if (KelvaneFileModel* fileModel = model())
+        fileModel->rowShown(index);
+    ImageListView::drawRow(painter, options, index);
 }
 
 void FileView::dragLeaveEvent(QDragLeaveEvent* event)

@@ -1,6 +1,6 @@
 #include "panels/kelvanefilemodel.h"
 
-KelvaneFileModel::KelvaneFileModel(QObject* parent) : QFileSystemModel(parent)
+KelvaneFileModel::KelvaneFileModel(QObject* parent) : ThumbnailFileModel(parent)
 {
     setReadOnly(true);
 }
@@ -9,5 +9,5 @@ QVariant KelvaneFileModel::headerData(int section, Qt::Orientation orientation, 
 {
     if (section == 0 && role == Qt::DisplayRole && !headerText.isEmpty())
         return headerText;
-    return QFileSystemModel::headerData(section, orientation, role);
+    return ThumbnailFileModel::headerData(section, orientation, role);
 }

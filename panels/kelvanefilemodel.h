@@ -1,10 +1,10 @@
 #ifndef KELVANEFILEMODEL_H
 #define KELVANEFILEMODEL_H
 
-#include <QFileSystemModel>
+#include "panels/thumbnailfilemodel.h"
 
 // The project folder on disk, with a header text of its own for the name column.
-class KelvaneFileModel : public QFileSystemModel
+class KelvaneFileModel : public ThumbnailFileModel
 {
     Q_OBJECT
 public:

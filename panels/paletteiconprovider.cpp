@@ -8,26 +8,14 @@
 #include "model/kelvanesettings.h"
 #include "packing/spritesheetcollection.h"
 
-namespace {
-
-// The icon with the same picture for the selected mode, so selection does not tint it.
-QIcon untinted(const QPixmap& pixmap)
+PaletteIconProvider::PaletteIconProvider()
+    : ThumbnailIconProvider([](const QString& path) { return ImageLimits::readThumbnail(path, ThumbnailSide); })
 {
-    QIcon icon(pixmap);
-    icon.addPixmap(pixmap, QIcon::Selected);
-    return icon;
 }
 
-}
-
-QIcon PaletteIconProvider::icon(const QFileInfo& info) const
+QIcon PaletteIconProvider::otherIcon(const QFileInfo& info) const
 {
-    // Asked on the model's loading thread as well as on this one, for every file it lists.
-    if (info.isFile()) {
-        const QImage thumbnail = ImageLimits::readThumbnail(info.absoluteFilePath(), ThumbnailSide);
-        if (!thumbnail.isNull())
-            return untinted(QPixmap::fromImage(thumbnail));
-    }
+    // A loaded sheet's picture is in memory already: framed here, at most 128 pixels.
     SpriteSheetCollection* sheets = KelvaneSettings::spriteSheetCollection();
     if (info.suffix() == QLatin1String("json") && sheets) {
         QImage image = sheets->spriteSheetImageFromFileName(info.absoluteFilePath());
@@ -39,9 +27,9 @@ QIcon PaletteIconProvider::icon(const QFileInfo& info) const
             painter.setPen(QPen(Qt::blue, 4, Qt::DotLine, Qt::SquareCap, Qt::BevelJoin));
             painter.drawRect(image.rect());
             painter.end();
-            return untinted(QPixmap::fromImage(image).copy(0, 0, qMin(image.width(), 128), qMin(image.height(), 128)));
+            return ThumbnailCache::untinted(
+                QPixmap::fromImage(image).copy(0, 0, qMin(image.width(), 128), qMin(image.height(), 128)));
         }
     }
-    const QPixmap small = QFileIconProvider::icon(info).pixmap(16, 16);
-    return untinted(small);
+    return smallIcon(info);
 }

@@ -49,13 +49,13 @@ QString saveImage(const QImage& image, const QString& path, const QString& proje
 }
 
 PaletteView::PaletteView(QWidget* parent)
-    : QTreeView(parent), model(new QFileSystemModel(this)), icons(new PaletteViewIconProvider),
+    : QTreeView(parent), model(new ThumbnailFileModel(this)), icons(new PaletteViewIconProvider),
       nothing(new QStandardItemModel(this))
 {
     if (Entity* current = KelvaneSettings::currentMainEntity())
         entityId = current->id();
     setZoom(50);
-    model->setIconProvider(icons);
+    model->setThumbnailProvider(icons);
     setRoot();
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &PaletteView::onSelectionChanged);
     connect(model, &QFileSystemModel::directoryLoaded, this, &PaletteView::on_model_directoryLoaded);
@@ -250,6 +250,7 @@ void PaletteView::wheelEvent(QWheelEvent* event)
 
 void PaletteView::drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
+    model->rowShown(index);
     QStyleOptionViewItem copy(option);
     copy.state |= QStyle::State_Active;
     for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})

@@ -5,9 +5,10 @@
 #include <QSet>
 #include <QTreeView>
 
+#include "panels/thumbnailfilemodel.h"
+
 class Entity;
 class PaletteViewIconProvider;
-class QFileSystemModel;
 class QStandardItemModel;
 
 // The project's "_palettes/" folder as previews. Its selected files are the
@@ -47,7 +48,7 @@ private:
     // Saves each non-template image of the sub-folder as the template with its own colours.
     void rewriteFromTemplate(const QModelIndex& folder, QStringList* failed);
 
-    QFileSystemModel* model;
+    ThumbnailFileModel* model;
     PaletteViewIconProvider* icons;
     QStandardItemModel* nothing;
     int zoom = 50;

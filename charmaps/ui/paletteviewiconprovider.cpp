@@ -3,42 +3,36 @@
 #include <QDir>
 #include <QImage>
 #include <QPainter>
-#include <QPixmap>
 
 #include "document/imagelimits.h"
+
+PaletteViewIconProvider::PaletteViewIconProvider() : ThumbnailIconProvider(&PaletteViewIconProvider::preview) {}
 
 PaletteViewIconProvider::~PaletteViewIconProvider() = default;
 
 QIcon PaletteViewIconProvider::icon(const QFileInfo& info) const
 {
-    QImage image;
-    // Pictures over the image limits are not decoded; they get the stock icon.
-    if (info.isFile())
-        image = ImageLimits::readImage(info.absoluteFilePath());
-    if (image.isNull()) {
-        const QIcon stock = QFileIconProvider::icon(info);
-        const QPixmap small = stock.pixmap(16, 16);
-        QIcon made(small);
-        made.addPixmap(small, QIcon::Selected);
-        return made;
-    }
-    QPixmap picture;
-    QImage background = ImageLimits::readImage(info.absolutePath() + QStringLiteral("/_bg.png"));
-    if (!background.isNull()) {
-        // An indexed background cannot be painted on: it then shows alone.
-        if (background.format() == QImage::Format_Indexed8 || background.format() == QImage::Format_Mono
-            || background.format() == QImage::Format_MonoLSB) {
-            picture = QPixmap::fromImage(background);
-        } else {
-            QPainter painter(&background);
-            painter.drawImage(background.rect(), image, image.rect());
-            painter.end();
-            picture = QPixmap::fromImage(background);
-        }
-    } else {
-        picture = QPixmap::fromImage(image);
-    }
-    QIcon made(picture);
-    made.addPixmap(picture, QIcon::Selected);
-    return made;
+    // Only the header is read; the refusal is written on stderr.
+    if (wantsThumbnail(info) && !ImageLimits::acceptable(info.absoluteFilePath()))
+        return smallIcon(info);
+    return ThumbnailIconProvider::icon(info);
+}
+
+QImage PaletteViewIconProvider::preview(const QString& path)
+{
+    const QImage image = ImageLimits::readThumbnail(path, ThumbnailSide);
+    if (image.isNull())
+        return image;
+    QImage background = ImageLimits::readThumbnail(QFileInfo(path).absolutePath() + QStringLiteral("/_bg.png"),
+                                                   ThumbnailSide);
+    if (background.isNull())
+        return image;
+    // An indexed background cannot be painted on: it then shows alone.
+    if (background.format() == QImage::Format_Indexed8 || background.format() == QImage::Format_Mono
+        || background.format() == QImage::Format_MonoLSB)
+        return background;
+    QPainter painter(&background);
+    painter.drawImage(background.rect(), image, image.rect());
+    painter.end();
+    return background;
 }

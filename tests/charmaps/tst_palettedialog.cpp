@@ -261,6 +261,32 @@ private slots:
         p.dock->paletteDialog->close();
     }
 
+    // Previews are thumbnails made once their rows show: a large picture is held at most
+    // at the largest zoom; a picture over its folder's background shows the background's
+    // size with the picture stretched over it.
+    void previewsAreThumbnails()
+    {
+        PaletteProject p;
+        p.folder.image("_palettes/large/big.png", 1024, 512, Qt::blue);
+        QVERIFY(p.open());
+        p.expandSkin();
+        const QModelIndex large = p.entry("large");
+        p.view->expand(large);
+        QTRY_VERIFY_WITH_TIMEOUT(p.view->fileModel()->rowCount(large) == 1, 5000);
+        const auto icon = [&p](const QString& name) {
+            const QModelIndex index = p.entry(name);
+            p.view->scrollTo(index);
+            return index.data(Qt::DecorationRole).value<QIcon>();
+        };
+        QTRY_COMPARE(icon("large/big.png").availableSizes(), QList<QSize>{QSize(200, 100)});
+        QCOMPARE(icon("large/big.png").pixmap(200, 100).toImage().pixelColor(100, 50), QColor(Qt::blue));
+        QTRY_COMPARE(icon("skin/photo.png").availableSizes(), QList<QSize>{QSize(8, 8)});
+        const QImage photo = icon("skin/photo.png").pixmap(8, 8).toImage();
+        QCOMPARE(photo.pixelColor(0, 0), QColor(Qt::green));
+        QCOMPARE(photo.pixelColor(7, 7), QColor(Qt::green));
+        p.dock->paletteDialog->close();
+    }
+
     // A palette image over the image limits is neither decoded for its icon nor
     // rewritten from its sub-folder's template; the refusal names its size.
     void oversizedPalettes_data()

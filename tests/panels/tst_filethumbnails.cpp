@@ -1,0 +1,243 @@
+#include <QtTest>
+#include <QElapsedTimer>
+#include <QScopeGuard>
+#include <QSemaphore>
+
+#include "panels/fileview.h"
+#include "panels/kelvanefilemodel.h"
+#include "panels/palettedockwidget.h"
+#include "panels/thumbnailiconprovider.h"
+#include "panelfixture.h"
+#include "support/testsupport.h"
+
+namespace {
+
+// The colour at the middle of a row's icon as the view would draw it at 50 pixels.
+QColor shownColour(const QModelIndex& row)
+{
+    const QImage shown = row.data(Qt::DecorationRole).value<QIcon>().pixmap(50, 50).toImage();
+    return shown.isNull() ? QColor() : QColor::fromRgba(shown.pixel(shown.width() / 2, shown.height() / 2));
+}
+
+QString pictureName(int number)
+{
+    return QStringLiteral("p%1.png").arg(number, 3, 10, QLatin1Char('0'));
+}
+
+// The palette dock over a folder of 256 x 256 pictures p000.png, p001.png, ... Until
+// load() the view has no project; watch() runs first, with the view, its rows not listed.
+struct ThumbnailPalette
+{
+    ThumbnailPalette(int pictures, int side = 256) : document(folder.path)
+    {
+        for (int i = 0; i < pictures; ++i)
+            folder.image(pictureName(i), side, side, QColor::fromHsv(i * 7 % 360, 255, 255));
+        document.show(0);
+        dock.resize(300, 600);
+        dock.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dock));
+    }
+    void load()
+    {
+        view()->setKelxData(&document.fixture.document);
+        QTRY_VERIFY_WITH_TIMEOUT(model()->rowCount(model()->index(folder.path)) > 0, 10000);
+    }
+    FileView* view() const { return dock.fileview(); }
+    KelvaneFileModel* model() const { return view()->model(); }
+    ThumbnailCache* cache() const { return model()->thumbnailProvider()->cache(); }
+    QModelIndex row(int number) const { return model()->index(folder.path + pictureName(number)); }
+    QColor colour(int number) const { return QColor(QColor::fromHsv(number * 7 % 360, 255, 255).rgb()); }
+    bool rowShown(int number) const
+    {
+        const QModelIndex index = row(number);
+        return index.isValid() && view()->viewport()->rect().intersects(view()->visualRect(index));
+    }
+
+    ProjectFolder folder;
+    MainDocument document;
+    PaletteDockWidget dock;
+};
+
+// A provider whose thumbnails wait, once read, until the test lets them go.
+struct HeldProvider : ThumbnailIconProvider
+{
+    HeldProvider(QSemaphore* read, QSemaphore* go)
+        : ThumbnailIconProvider([read, go](const QString& path) {
+              const QImage image = QImage(path).scaled(50, 50);
+              read->release();
+              go->tryAcquire(1, 10000);
+              return image;
+          })
+    {
+    }
+};
+
+// Runs the action before each paint of the widget.
+class BeforePaint : public QObject
+{
+public:
+    BeforePaint(QWidget* widget, std::function<void()> action) : action(std::move(action))
+    {
+        widget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            action();
+        return false;
+    }
+
+private:
+    std::function<void()> action;
+};
+
+}
+
+class TestFileThumbnails : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { TestSupport::isolateSettings(); }
+
+    // The view paints its rows with placeholders before any thumbnail is made; the rows in
+    // view then get theirs from the workers, and rows far below are never decoded.
+    void visibleRowsGetThumbnailsAfterTheFirstPaint()
+    {
+        ThumbnailPalette palette(80);
+        QColor firstPainted;
+        QSet<int> everShown;
+        BeforePaint watcher(palette.view()->viewport(), [&]() {
+            if (!firstPainted.isValid() && palette.row(0).isValid() && palette.rowShown(0))
+                firstPainted = shownColour(palette.row(0));
+            for (int i = 0; i < 80; ++i) {
+                if (palette.rowShown(i))
+                    everShown.insert(i);
+            }
+        });
+        palette.load();
+        QTRY_VERIFY(firstPainted.isValid());
+        QCOMPARE(firstPainted.alpha(), 0);
+        QTRY_COMPARE(shownColour(palette.row(0)), palette.colour(0));
+        QTRY_VERIFY(palette.cache()->idle());
+        int shown = 0;
+        for (int i = 0; i < 80; ++i)
+            shown += palette.rowShown(i) ? 1 : 0;
+        QVERIFY(shown > 0 && shown < 20);
+        QVERIFY(everShown.size() < 40);
+        QVERIFY(palette.cache()->made() <= everShown.size());
+        for (int i = 0; i < 80; ++i) {
+            if (palette.rowShown(i))
+                QCOMPARE(shownColour(palette.row(i)), palette.colour(i));
+        }
+        for (int i = 0; i < 80; ++i) {
+            if (!everShown.contains(i))
+                QCOMPARE(palette.cache()->find(palette.folder.path + pictureName(i), nullptr), ThumbnailCache::Missing);
+        }
+    }
+
+    // Scrolling with the keys through more rows than the cache holds keeps it within its
+    // budget; a row scrolled back into view asks again and shows its thumbnail.
+    void cacheStaysWithinItsBudget()
+    {
+        ThumbnailPalette palette(60);
+        palette.load();
+        const qint64 oneThumbnail = 200 * 200 * 4 + 256;
+        palette.cache()->setBudget(14 * oneThumbnail);
+        QTRY_COMPARE(shownColour(palette.row(0)), palette.colour(0));
+        palette.view()->setFocus();
+        palette.view()->setCurrentIndex(palette.row(0));
+        const auto shownRowsHaveThumbnails = [&palette]() {
+            for (int i = 0; i < 60; ++i) {
+                if (palette.rowShown(i) && shownColour(palette.row(i)) != palette.colour(i))
+                    return false;
+            }
+            return true;
+        };
+        for (int page = 0; page < 6; ++page) {
+            QTest::keyClick(palette.view(), page < 5 ? Qt::Key_PageDown : Qt::Key_End);
+            QTRY_VERIFY(shownRowsHaveThumbnails());
+            QVERIFY(palette.cache()->bytesHeld() <= palette.cache()->budget());
+        }
+        QVERIFY(palette.rowShown(59));
+        QTRY_COMPARE(shownColour(palette.row(59)), palette.colour(59));
+        QVERIFY(palette.cache()->made() > 14);
+        QCOMPARE(palette.cache()->find(palette.folder.path + pictureName(0), nullptr), ThumbnailCache::Missing);
+        QTest::keyClick(palette.view(), Qt::Key_Home);
+        QTRY_COMPARE(shownColour(palette.row(0)), palette.colour(0));
+        QVERIFY(palette.cache()->bytesHeld() <= palette.cache()->budget());
+    }
+
+    // While many large pictures are listed and their thumbnails made, the event loop keeps
+    // turning: no pause of the window comes near the time all of them take to decode.
+    void windowAnswersWhileThumbnailsAreMade()
+    {
+        ThumbnailPalette palette(120, 1024);
+        QElapsedTimer sinceTick;
+        qint64 longest = 0;
+        QTimer ticker;
+        ticker.setInterval(5);
+        QObject::connect(&ticker, &QTimer::timeout, [&]() {
+            longest = qMax(longest, sinceTick.restart());
+        });
+        sinceTick.start();
+        ticker.start();
+        palette.load();
+        QTRY_COMPARE_WITH_TIMEOUT(shownColour(palette.row(0)), palette.colour(0), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(palette.cache()->idle(), 20000);
+        QVERIFY2(longest < 1000, qPrintable(QStringLiteral("the window paused %1 ms").arg(longest)));
+    }
+
+    // A picture changed or removed while its thumbnail is made: the thumbnail read before
+    // the change is never shown, a changed picture shows its new thumbnail, nothing crashes.
+    void pictureChangedWhileItsThumbnailIsMade_data()
+    {
+        QTest::addColumn<bool>("removed");
+        QTest::newRow("changed") << false;
+        QTest::newRow("removed") << true;
+    }
+    void pictureChangedWhileItsThumbnailIsMade()
+    {
+        QFETCH(bool, removed);
+        ThumbnailPalette palette(1);
+        palette.load();
+        QSemaphore read;
+        QSemaphore go;
+        HeldProvider held(&read, &go);
+        QFileIconProvider* own = palette.model()->iconProvider();
+        palette.model()->setThumbnailProvider(&held);
+        const auto restore = qScopeGuard([&]() {
+            go.release(100);
+            palette.model()->setThumbnailProvider(static_cast<ThumbnailIconProvider*>(own));
+        });
+        QStringList shown;
+        QObject::connect(palette.model(), &QAbstractItemModel::dataChanged, palette.model(),
+                         [&](const QModelIndex& topLeft) { shown << shownColour(topLeft).name(); });
+        const QString path = palette.folder.path + pictureName(0);
+        palette.view()->viewport()->update();
+        bool readOnce = false;
+        QTRY_VERIFY(readOnce || (readOnce = read.tryAcquire()));
+        if (removed) {
+            QVERIFY(QFile::remove(path));
+        } else {
+            palette.folder.image(pictureName(0), 256, 256, Qt::blue);
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
+        }
+        go.release(100);
+        if (removed) {
+            QTRY_VERIFY(!palette.row(0).isValid());
+            QTRY_VERIFY(held.cache()->idle());
+            QCOMPARE(held.cache()->find(path, nullptr), ThumbnailCache::Missing);
+        } else {
+            QTRY_COMPARE(shownColour(palette.row(0)), QColor(0, 0, 255));
+            QVERIFY2(!shown.contains(palette.colour(0).name()), qPrintable(shown.join(' ')));
+        }
+    }
+};
+
+QTEST_MAIN(TestFileThumbnails)
+#include "tst_filethumbnails.moc"
