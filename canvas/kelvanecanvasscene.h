@@ -121,6 +121,7 @@ public:
     bool showSprites = true;
     bool lockBones = false;
     bool lockSprites = false;
+    // Set while an export draws the scene: bones and sub-entities draw no handle.
     bool renderingImage = false;
     // Drawing flags of the views' pixel-art passes: with pixelPass set bones, boxes, points and
     // sub-entity frames skip painting; with offscreen set handles are not drawn and objects
