@@ -26,8 +26,10 @@ bool GlMeshSink::begin(const QPixmap& texture)
 {
     if (!painter || !widget || texture.isNull())
         return false;
-    widget->bindTexture(texture, GL_TEXTURE_2D, GL_RGBA, QGLContext::LinearFilteringBindOption);
+    // Bound after the painter hands over, on texture unit 0: the paint engine may have left
+    // another unit active, whose texture the quads would not sample.
     painter->beginNativePainting();
+    widget->bindTexture(texture, GL_TEXTURE_2D, GL_RGBA, QGLContext::LinearFilteringBindOption);
     glDisable(GL_DEPTH_TEST);
     glEnable(GL_BLEND);
     glEnable(GL_TEXTURE_2D);

@@ -121,6 +121,7 @@ public:
     bool showSprites = true;
     bool lockBones = false;
     bool lockSprites = false;
+    // Set while an export draws the scene: bones and sub-entities draw no handle.
     bool renderingImage = false;
     // Drawing flags of the views' pixel-art passes: with pixelPass set bones, boxes, points and
     // sub-entity frames skip painting; with offscreen set handles are not drawn and objects
@@ -176,6 +177,10 @@ public:
     // What undo of an edit that starts now brings back: during a mouse gesture the selection at
     // its press, otherwise the selection as it is.
     SelectionSave selectionBeforeEdit();
+    // The press held goes elsewhere (a menu or another grab takes its release, or the window
+    // loses focus): it ends, once the mouse handlers running now are done, as a release where
+    // the pointer was last seen, with no menu of its own.
+    void pressTaken();
 
     // Hover fade: the hovered object stays opaque, the others fade to half and back.
     void startHoverFade(ObjectGraphicsProxy* item);
@@ -422,6 +427,8 @@ protected:
     void mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
+    // The views' focus and window activation end a press they take away.
+    bool event(QEvent* event) override;
     // Over the items: the hovered bone's links, the re-parented bone's links, and the export
     // box's shading and resize cursor. The status text is placed before the items are drawn.
     void drawForeground(QPainter* painter, const QRectF& rect) override;
@@ -439,6 +446,19 @@ private:
     bool pressHeld = false;
     // A press with no other button down starts a gesture: its selection is kept for undo.
     void beginPress(QGraphicsSceneMouseEvent* event);
+    // For a press that ends elsewhere: its button, where it went down and where the pointer
+    // was last seen.
+    Qt::MouseButton heldButton = Qt::NoButton;
+    QPointF pressScenePos;
+    QPointF lastPointerScenePos;
+    QPoint lastPointerScreenPos;
+    // Mouse handlers running now (one may wait in a dialog): a press taken meanwhile ends
+    // when the last is done.
+    int mouseHandlers = 0;
+    bool pressEndQueued = false;
+    bool pressEndWaiting = false;
+    void leaveMouseHandler();
+    void endTakenPress();
     IdleGesture* idleGesture = nullptr;
     SpawnGesture* spawnGesture = nullptr;
 

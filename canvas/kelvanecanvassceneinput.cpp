@@ -3,6 +3,8 @@
 #include <QGraphicsSceneMouseEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QScopeGuard>
+#include <QTimer>
 
 #include "canvas/editorcontext.h"
 #include "canvas/entityinstance.h"
@@ -51,9 +53,61 @@ CanvasGesture* KelvaneCanvasScene::gesture() const
 
 void KelvaneCanvasScene::beginPress(QGraphicsSceneMouseEvent* event)
 {
-    if (event->buttons() == event->button() || !pressHeld)
+    if (event->buttons() == event->button() || !pressHeld) {
         savedSelection.setToSelection(this);
+        heldButton = event->button();
+        pressScenePos = event->scenePos();
+    }
     pressHeld = true;
+    lastPointerScenePos = event->scenePos();
+    lastPointerScreenPos = event->screenPos();
+}
+
+void KelvaneCanvasScene::pressTaken()
+{
+    if (!pressHeld || pressEndQueued)
+        return;
+    pressEndQueued = true;
+    QTimer::singleShot(0, this, &KelvaneCanvasScene::endTakenPress);
+}
+
+void KelvaneCanvasScene::leaveMouseHandler()
+{
+    if (--mouseHandlers == 0 && pressEndWaiting) {
+        pressEndWaiting = false;
+        pressTaken();
+    }
+}
+
+void KelvaneCanvasScene::endTakenPress()
+{
+    pressEndQueued = false;
+    if (!pressHeld)
+        return;
+    if (mouseHandlers > 0) {
+        pressEndWaiting = true;
+        return;
+    }
+    // Whatever took the release stands in for the canvas's own menu, which stays shut.
+    rightButtonPressed = false;
+    QGraphicsSceneMouseEvent release(QEvent::GraphicsSceneMouseRelease);
+    KelvaneGraphicsView* shown = view();
+    release.setWidget(shown ? shown->viewport() : nullptr);
+    release.setButton(heldButton);
+    release.setButtons(Qt::NoButton);
+    release.setButtonDownScenePos(heldButton, pressScenePos);
+    release.setScenePos(lastPointerScenePos);
+    release.setLastScenePos(lastPointerScenePos);
+    release.setScreenPos(lastPointerScreenPos);
+    release.setLastScreenPos(lastPointerScreenPos);
+    mouseReleaseEvent(&release);
+}
+
+bool KelvaneCanvasScene::event(QEvent* event)
+{
+    if (event->type() == QEvent::FocusOut || event->type() == QEvent::WindowDeactivate)
+        pressTaken();
+    return QGraphicsScene::event(event);
 }
 
 SelectionSave KelvaneCanvasScene::selectionBeforeEdit()
@@ -63,6 +117,8 @@ SelectionSave KelvaneCanvasScene::selectionBeforeEdit()
 
 void KelvaneCanvasScene::mousePressEvent(QGraphicsSceneMouseEvent* event)
 {
+    ++mouseHandlers;
+    const auto done = qScopeGuard([this] { leaveMouseHandler(); });
     beginPress(event);
     rightClickedObjectId = -1;
     rightButtonPressed = false;
@@ -78,6 +134,10 @@ void KelvaneCanvasScene::mousePressEvent(QGraphicsSceneMouseEvent* event)
 
 void KelvaneCanvasScene::mouseMoveEvent(QGraphicsSceneMouseEvent* event)
 {
+    ++mouseHandlers;
+    const auto done = qScopeGuard([this] { leaveMouseHandler(); });
+    lastPointerScenePos = event->scenePos();
+    lastPointerScreenPos = event->screenPos();
     // A move with no button held is a hover, whatever press went before.
     if (event->buttons() == Qt::NoButton) {
         idleGesture->move(event);
@@ -93,6 +153,8 @@ void KelvaneCanvasScene::mouseMoveEvent(QGraphicsSceneMouseEvent* event)
 
 void KelvaneCanvasScene::mouseReleaseEvent(QGraphicsSceneMouseEvent* event)
 {
+    ++mouseHandlers;
+    const auto done = qScopeGuard([this] { leaveMouseHandler(); });
     KelvaneSettings::SoundMuter mute;
     // A release with no press before it ends like a move.
     gesture()->release(event);
@@ -103,6 +165,8 @@ void KelvaneCanvasScene::mouseReleaseEvent(QGraphicsSceneMouseEvent* event)
 
 void KelvaneCanvasScene::mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event)
 {
+    ++mouseHandlers;
+    const auto done = qScopeGuard([this] { leaveMouseHandler(); });
     // The second press of a double click comes as this event.
     beginPress(event);
     const KelvaneGraphicsView* shown = view();

@@ -1204,9 +1204,10 @@ void ObjectGraphicsProxy::paint(QPainter* painter, const QStyleOptionGraphicsIte
             return;
         if (canvas && !canvas->showBones && canvas->boneHandleProxy != this)
             return;
-        if (canvas && canvas->renderingImage)
-            return;
     }
+    // An image of the scene shows what the items draw, none of their handles.
+    if ((bone || sub) && canvas && canvas->renderingImage)
+        return;
     const double sx = currentInfo.scaleX(), sy = currentInfo.scaleY();
     if (sx == 0.0 || sy == 0.0)
         return;

@@ -702,6 +702,9 @@ void TransformControlItemGroup::mousePressEvent(QGraphicsSceneMouseEvent* event)
                 QObject::connect(overwrite, &QAction::triggered, canvas, &KelvaneCanvasScene::overwriteDefault);
             }
             menu->popup(event->screenPos());
+            // The menu takes the release.
+            if (canvas)
+                canvas->pressTaken();
         }
         return;
     }

@@ -579,6 +579,7 @@ bool ExportRun::run(const QString& base, const QVector<Job>& jobs, bool batch, c
         canvas->clearSelection();
         const bool savedBones = canvas->showBones;
         canvas->showBones = false;
+        canvas->renderingImage = true;
         const QStringList arguments = QCoreApplication::arguments();
         Magick::InitializeMagick(arguments.isEmpty() ? nullptr : arguments.first().toUtf8().constData());
 
@@ -596,6 +597,7 @@ bool ExportRun::run(const QString& base, const QVector<Job>& jobs, bool batch, c
             shown->setOnionSkinToAnimation(QTime::currentTime(), false);
         }
         canvas->clearUnusedProxys();
+        canvas->renderingImage = false;
         canvas->showBones = savedBones;
         canvas->setBackgroundBrush(savedBrush);
         setTime(savedTime);

@@ -1,5 +1,6 @@
 #include <QtTest>
 #include <QGLWidget>
+#include <QGraphicsSimpleTextItem>
 
 #include "canvas/glmeshsink.h"
 #include "canvas/kelvanecanvasscene.h"
@@ -28,6 +29,22 @@ void keepGlLibrariesLoaded()
     }
 }
 
+// Puts a GL viewport that keeps its frame on the canvas; false when the display has no OpenGL.
+bool useGlViewport(SkinCanvas& canvas, QGLWidget*& gl)
+{
+    keepGlLibrariesLoaded();
+    gl = new UnswappedGlWidget;
+    canvas.view.setViewport(gl);
+    KelvaneGraphicsView::glWidge = gl;
+    if (!gl->isValid()) {
+        KelvaneGraphicsView::glWidge = nullptr;
+        return false;
+    }
+    canvas.view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    canvas.view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    return true;
+}
+
 bool close(QColor a, QColor b, int tolerance = 40)
 {
     return qAbs(a.red() - b.red()) + qAbs(a.green() - b.green()) + qAbs(a.blue() - b.blue()) <= tolerance;
@@ -46,17 +63,10 @@ private slots:
     {
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
             QSKIP("needs a display with OpenGL (run under xvfb-run)");
-        keepGlLibrariesLoaded();
         SkinCanvas canvas;
-        QGLWidget* gl = new UnswappedGlWidget;
-        canvas.view.setViewport(gl);
-        KelvaneGraphicsView::glWidge = gl;
-        if (!gl->isValid()) {
-            KelvaneGraphicsView::glWidge = nullptr;
+        QGLWidget* gl = nullptr;
+        if (!useGlViewport(canvas, gl))
             QSKIP("no OpenGL context on this display");
-        }
-        canvas.view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        canvas.view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         Object* upper = canvas.addBoneAt(QStringLiteral("upper"), QPointF(-60, -40));
         Object* lower = canvas.addBoneAt(QStringLiteral("lower"), QPointF(60, 0), 90.0, upper);
         SkinInfo mesh = SkinCanvas::grid(QRectF(0, -15, 60, 30), 2, 2);
@@ -94,6 +104,36 @@ private slots:
         QVERIFY2(close(raster.pixelColor(green), frame.pixelColor(green)), qPrintable(raster.pixelColor(green).name()));
         QVERIFY2(close(raster.pixelColor(red), frame.pixelColor(red)), qPrintable(raster.pixelColor(red).name()));
 
+        KelvaneGraphicsView::glWidge = nullptr;
+    }
+
+    // Text drawn before the mesh leaves the paint engine on another texture unit; the mesh
+    // still shows its image, frame after frame.
+    void texturedAfterText()
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            QSKIP("needs a display with OpenGL (run under xvfb-run)");
+        SkinCanvas canvas;
+        QGLWidget* gl = nullptr;
+        if (!useGlViewport(canvas, gl))
+            QSKIP("no OpenGL context on this display");
+        canvas.addSkin(QStringLiteral("flag"), SkinCanvas::twoColours(QSize(80, 40), Qt::green, Qt::red),
+                       SkinCanvas::grid(QRectF(-40, -20, 80, 40), 2, 2));
+        QGraphicsSimpleTextItem* label = canvas.scene()->addSimpleText(QStringLiteral("label"));
+        label->setPos(-150, -150);
+        label->setZValue(-1000);
+        canvas.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&canvas.view));
+        canvas.view.centerOn(0, 0);
+        QCoreApplication::processEvents();
+        const QPoint green = canvas.viewPoint(QPointF(-20, -10));
+        const QPoint red = canvas.viewPoint(QPointF(20, 10));
+        for (int frame = 0; frame < 2; ++frame) {
+            gl->repaint();
+            const QImage image = gl->grabFrameBuffer();
+            QVERIFY2(close(image.pixelColor(green), Qt::green), qPrintable(image.pixelColor(green).name()));
+            QVERIFY2(close(image.pixelColor(red), Qt::red), qPrintable(image.pixelColor(red).name()));
+        }
         KelvaneGraphicsView::glWidge = nullptr;
     }
 };

@@ -1,0 +1,105 @@
+#include <QtTest>
+#include <QDoubleSpinBox>
+#include <QMenu>
+#include <QStandardItem>
+#include <QUndoStack>
+
+#include "app/kelvanewindow.h"
+#include "canvas/pivothandle.h"
+#include "canvas/transformcontrolitemgroup.h"
+#include "panels/bonewidget.h"
+#include "panels/boneview.h"
+#include "panels/objectformwidget.h"
+#include "support/examplecanvas.h"
+#include "support/testsupport.h"
+
+namespace {
+
+// The example with "body" selected by a click and the pivot menu opened on it by a right press
+// sent through the window, as the window system sends it: the menu, open now, takes the
+// release.
+struct PivotMenuOpened : ExampleCanvas
+{
+    PivotMenuOpened()
+    {
+        if (!exposed || !click(QStringLiteral("body")))
+            return;
+        TransformControlItemGroup* box = scene()->transformBox();
+        const QPoint at =
+            view()->viewport()->mapTo(window, view()->mapFromScene(box->pivotHandle->scenePos()));
+        QTest::mousePress(window->windowHandle(), Qt::RightButton, Qt::NoModifier, at);
+        menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QTest::mouseRelease(window->windowHandle(), Qt::RightButton, Qt::NoModifier, at);
+        if (QApplication::activePopupWidget() == menu && menu)
+            QTest::keyClick(menu, Qt::Key_Escape);
+    }
+    bool opened() const { return menu && !QApplication::activePopupWidget(); }
+    // A point on the name's row in the Hierarchy, scrolled into sight.
+    QPoint rowOf(const QString& name) const
+    {
+        BoneView* tree = window->boneWidget->ui.treeView;
+        QStandardItem* row = tree->indexByName(name);
+        if (!row)
+            return QPoint();
+        tree->scrollTo(row->index());
+        const QRect shown = tree->visualRect(row->index()).intersected(tree->viewport()->rect());
+        return shown.isEmpty() ? QPoint() : shown.center();
+    }
+
+    QPointer<QMenu> menu;
+};
+
+}
+
+// A press whose release never reaches the canvas (a menu takes it) still ends there.
+class TestTakenPress : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { TestSupport::isolateSettings(); }
+
+    // After the pivot menu, a value typed for an object picked in the Hierarchy undoes to the
+    // selection the edit started from, not to the one of the press the menu took.
+    void undoAfterThePivotMenuKeepsTheEditsSelection()
+    {
+        PivotMenuOpened example;
+        QVERIFY(example.opened());
+        QCOMPARE(example.selectedNames(), QStringList{"body"});
+
+        BoneView* tree = example.window->boneWidget->ui.treeView;
+        const QPoint face = example.rowOf(QStringLiteral("face"));
+        QVERIFY(!face.isNull());
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, face);
+        QCOMPARE(example.selectedNames(), QStringList{"face"});
+        QDoubleSpinBox* x = example.window->objectForm->ui.xSpinBox;
+        QVERIFY(x->isEnabled());
+        x->setFocus();
+        QTest::keyClick(x, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(x, QString::number(x->value() + 7));
+        QTest::keyClick(x, Qt::Key_Return);
+        QUndoStack* stack = example.window->undoStack;
+        QCOMPARE(stack->undoText(), QStringLiteral("face moved"));
+
+        example.window->actionUndo->trigger();
+        QCOMPARE(stack->redoText(), QStringLiteral("face moved"));
+        QCOMPARE(example.selectedNames(), QStringList{"face"});
+    }
+
+    // The first Ctrl-click after the pivot menu adds to the selection like any other.
+    void ctrlClickAfterThePivotMenuSelects()
+    {
+        PivotMenuOpened example;
+        QVERIFY(example.opened());
+        ObjectGraphicsProxy* face = example.item(QStringLiteral("face"));
+        QVERIFY(face);
+        const QPointF on = example.pointOnTop(face);
+        QVERIFY(!std::isnan(on.x()));
+        QTest::mouseClick(example.view()->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                          example.view()->mapFromScene(on));
+        QCOMPARE(example.selectedNames(), QStringList({"body", "face"}));
+    }
+};
+
+QTEST_MAIN(TestTakenPress)
+#include "tst_takenpress.moc"

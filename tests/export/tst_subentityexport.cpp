@@ -1,0 +1,178 @@
+#include <QtTest>
+#include <QDir>
+#include <QImageReader>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+#include "app/kelvanewindow.h"
+#include "canvas/editorcontext.h"
+#include "canvas/entityinstance.h"
+#include "canvas/kelvanecanvasscene.h"
+#include "canvas/kelvanegraphicsview.h"
+#include "document/kelxdata.h"
+#include "export/exportrun.h"
+#include "model/animation.h"
+#include "model/entity.h"
+#include "model/object.h"
+#include "panels/animationlistdockwidget.h"
+#include "panels/animationview.h"
+#include "support/editorstart.h"
+#include "support/scriptedprompts.h"
+#include "support/testsupport.h"
+
+namespace {
+
+const QRgb LanternColour = qRgb(0, 160, 0);
+const QRgb FlameColours[] = {qRgb(255, 128, 0), qRgb(255, 200, 0)};
+
+// tests/fixtures/export/lantern copied with its images drawn: a "lantern" entity whose "glow"
+// shows a green lantern with an orange flame that turns yellow half-way, and a "stage" entity
+// whose "night" plays it through a sub-entity at the origin.
+struct LanternFolder
+{
+    LanternFolder()
+    {
+        QFile::copy(QStringLiteral(KELVANE_FIXTURES_DIR "/export/lantern/stage.kelx"), dir.filePath("stage.kelx"));
+        QDir(dir.path()).mkpath(QStringLiteral("lamp"));
+        solid(40, 60, LanternColour).save(dir.filePath("lamp/lantern.png"));
+        solid(16, 16, FlameColours[0]).save(dir.filePath("lamp/flame_1.png"));
+        solid(16, 16, FlameColours[1]).save(dir.filePath("lamp/flame_2.png"));
+    }
+    static QImage solid(int width, int height, QRgb colour)
+    {
+        QImage image(width, height, QImage::Format_ARGB32);
+        image.fill(colour);
+        return image;
+    }
+    QTemporaryDir dir;
+};
+
+// The project open in the editor's window, shown.
+struct LanternStart : LanternFolder, EditorStart
+{
+    LanternStart() : EditorStart({dir.filePath(QStringLiteral("stage.kelx"))})
+    {
+        window->setGeometry(0, 0, 1280, 800);
+        window->show();
+    }
+    AnimationListDockWidget* list() const { return window->findChild<AnimationListDockWidget*>(); }
+    AnimationView* rows() const { return list()->ui.treeView; }
+    QModelIndex row(int entity, int animation) const
+    {
+        return list()->model()->index(animation, 0, list()->model()->index(entity, 0));
+    }
+    // A click on the row, its entity opened and scrolled to.
+    void click(const QModelIndex& index)
+    {
+        rows()->expandAll();
+        rows()->scrollTo(index);
+        QTest::mouseClick(rows()->viewport(), Qt::LeftButton, Qt::NoModifier, rows()->visualRect(index).center());
+    }
+    EntityInstance* instance() const { return EditorContext::mainScene->entityInstance(-1); }
+    Entity* stage() const { return KelvaneWindow::kelx->entity(0); }
+
+    ScriptedPrompts prompts;
+    QTemporaryDir out;
+};
+
+// How many pixels are near the colour, and how many show the editor's pale blue handle.
+struct Count
+{
+    explicit Count(const QImage& picture)
+    {
+        const QImage image = picture.convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb pixel = image.pixel(x, y);
+                if (qAlpha(pixel) == 0)
+                    continue;
+                if (qAbs(qRed(pixel) - qRed(LanternColour)) + qAbs(qGreen(pixel) - qGreen(LanternColour))
+                        + qBlue(pixel) < 30)
+                    ++lantern;
+                // Nothing of the lantern has any blue.
+                if (qBlue(pixel) > 100)
+                    ++handle;
+            }
+        }
+    }
+    int lantern = 0;
+    int handle = 0;
+};
+
+ExportSettings settingsFor(ExportSettings::FileType type)
+{
+    ExportSettings settings;
+    settings.fileType = type;
+    settings.sourceMode = ExportSettings::CustomRect;
+    settings.customRect = QRectF(-100, -100, 200, 200);
+    settings.columns = 4;
+    settings.rows = 3;
+    return settings;
+}
+
+}
+
+// Exports draw what the canvas draws of an animation: the entities its sub-entities play,
+// at every depth, and none of the editor's handles.
+class TestSubEntityExport : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { TestSupport::isolateSettings(); }
+
+    // The stage's animation, which plays the lantern, cloned with the Animations dock's Clone
+    // button and picked there: the clone's frames, sheet and GIF hold the lantern as the canvas
+    // shows it, and no frame holds the sub-entity's handle.
+    void clonedAnimationExportsItsSubEntity_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::newRow("numbered frames") << int(ExportSettings::NumberedPngs);
+        QTest::newRow("sprite sheet") << int(ExportSettings::SpriteSheet);
+        QTest::newRow("gif") << int(ExportSettings::Gif);
+    }
+    void clonedAnimationExportsItsSubEntity()
+    {
+        QFETCH(int, type);
+        LanternStart editor;
+        QVERIFY(QTest::qWaitForWindowExposed(editor.window));
+        editor.click(editor.row(0, 0));
+        QCOMPARE(editor.instance()->animation(), editor.stage()->animation(0));
+        KelvaneGraphicsView* canvas = editor.window->canvas;
+        canvas->centerOn(0, 0);
+        QCOMPARE(editor.stage()->objectCount(), 1);
+        QVERIFY(editor.stage()->object(0)->isSubEntity());
+
+        QTest::mouseClick(editor.list()->ui.cloneButton, Qt::LeftButton);
+        QCOMPARE(editor.stage()->animationCount(), 2);
+        Animation* clone = editor.stage()->animation(1);
+        editor.click(editor.row(0, 1));
+        QCOMPARE(editor.instance()->animation(), clone);
+        QCoreApplication::processEvents();
+        // The canvas draws the lantern.
+        QVERIFY(Count(canvas->viewport()->grab().toImage()).lantern > 0);
+
+        ExportRun run(settingsFor(ExportSettings::FileType(type)), clone, editor.window);
+        QVERIFY(run.run(editor.out.filePath(QStringLiteral("clone")), {ExportRun::Job{clone, 10, 100}}, false));
+        QList<QImage> frames;
+        if (type == ExportSettings::NumberedPngs) {
+            for (const QString& name : QDir(editor.out.path()).entryList({QStringLiteral("clone_*.png")}))
+                frames << QImage(editor.out.filePath(name));
+        } else if (type == ExportSettings::SpriteSheet) {
+            frames << QImage(editor.out.filePath(QStringLiteral("clone.png")));
+        } else {
+            QImageReader gif(editor.out.filePath(QStringLiteral("clone.gif")));
+            while (gif.canRead())
+                frames << gif.read();
+        }
+        QCOMPARE(frames.size(), type == ExportSettings::NumberedPngs ? 10 : type == ExportSettings::Gif ? 10 : 1);
+        for (const QImage& frame : frames) {
+            const Count count(frame);
+            QVERIFY(count.lantern > 0);
+            QCOMPARE(count.handle, 0);
+        }
+    }
+};
+
+QTEST_MAIN(TestSubEntityExport)
+#include "tst_subentityexport.moc"
