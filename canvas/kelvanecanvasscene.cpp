@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QGraphicsSimpleTextItem>
 #include <QGraphicsView>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QUndoStack>
 
@@ -330,10 +331,21 @@ void KelvaneCanvasScene::setSkinMode(ObjectGraphicsProxy* item)
         ? QGraphicsItem::ItemIsMovable | QGraphicsItem::ItemIsSelectable | QGraphicsItem::ItemIsFocusable
             | QGraphicsItem::ItemSendsGeometryChanges
         : QGraphicsItem::ItemIsMovable | QGraphicsItem::ItemIsFocusable;
-    for (QGraphicsItem* handle : items()) {
-        if (handle->type() == SkinControlPointGraphicsItem::Type)
+    // Taking "selectable" from a selected handle deselects it, and what hears of the scene's
+    // selection remakes the handles, while Qt still holds the one it deselects: they hear
+    // of it once the flags are set.
+    bool deselected = false;
+    {
+        const QSignalBlocker quiet(this);
+        for (QGraphicsItem* handle : items()) {
+            if (handle->type() != SkinControlPointGraphicsItem::Type)
+                continue;
+            deselected = deselected || handle->isSelected();
             handle->setFlags(flags);
+        }
     }
+    if (deselected)
+        emit QGraphicsScene::selectionChanged();
 }
 
 // Selection

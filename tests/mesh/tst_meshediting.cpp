@@ -209,6 +209,22 @@ private slots:
         QCOMPARE(canvas.steps(), QStringList{Altered});
     }
 
+    // A double click on the empty canvas leaves mesh mode while a handle is still selected.
+    void leavingMeshModeWithAHandleSelected()
+    {
+        SkinCanvas canvas;
+        Object* flag = canvas.addSkin(QStringLiteral("flag"), SkinCanvas::twoColours(QSize(64, 32), Qt::green, Qt::red),
+                                      SkinCanvas::grid(QRectF(0, 0, 64, 32), 3, 3));
+        canvas.show();
+        canvas.select(flag);
+        SkinControlPointGraphicsItem* handle = canvas.controls()->controlPoint(0, 1, 1);
+        enterMeshMode(canvas, handle);
+        QCOMPARE(canvas.scene()->skinMode(), canvas.item(flag));
+        QVERIFY(handle->isSelected());
+        canvas.doubleClick(QPointF(-300, -300));
+        QCOMPARE(canvas.scene()->skinMode(), nullptr);
+    }
+
     // Selected points on segments of different bones move by the drag, scaled from the pressed one's bone.
     void meshModeDragAcrossBones()
     {
