@@ -14,6 +14,7 @@
 #include "model/entity.h"
 #include "support/editorstart.h"
 #include "support/scriptedprompts.h"
+#include "support/smallframes.h"
 #include "support/testsupport.h"
 
 namespace {
@@ -41,17 +42,6 @@ struct CloseWhenProgressShows
     bool closed = false;
     QTimer timer;
 };
-
-ExportSettings smallFrames()
-{
-    ExportSettings settings;
-    settings.fileType = ExportSettings::NumberedPngs;
-    settings.sourceMode = ExportSettings::CustomRect;
-    settings.customRect = QRectF(-200, -400, 400, 500);
-    settings.widthPercent = 10;
-    settings.heightPercent = 10;
-    return settings;
-}
 
 }
 

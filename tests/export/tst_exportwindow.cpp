@@ -19,6 +19,7 @@
 #include "model/entity.h"
 #include "support/editorstart.h"
 #include "support/scriptedprompts.h"
+#include "support/smallframes.h"
 #include "support/testsupport.h"
 #include "timeline/timelinedockwidget.h"
 
@@ -110,18 +111,6 @@ struct ShownExample : ExampleStart
     ScriptedPrompts prompts;
     QTemporaryDir out;
 };
-
-// Small numbered frames of a box around the walker.
-ExportSettings smallFrames()
-{
-    ExportSettings settings;
-    settings.fileType = ExportSettings::NumberedPngs;
-    settings.sourceMode = ExportSettings::CustomRect;
-    settings.customRect = QRectF(-200, -400, 400, 500);
-    settings.widthPercent = 10;
-    settings.heightPercent = 10;
-    return settings;
-}
 
 }
 
