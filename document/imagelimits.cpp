@@ -121,19 +121,18 @@ qint64 bytesOf(const QSize& size)
     return qint64(size.width()) * size.height() * 4;
 }
 
-// Whether the header allows a decode; each refusal but an unreadable file is written when report is set.
+// Whether the header allows a decode; each refusal is written when report is set, but for a
+// file that is no picture a reader knows, or whose header gives no size: most such files
+// (a project beside its pictures) are no pictures at all.
 bool allowed(const Source& source, const QString& path, bool report)
 {
     switch (source.header) {
     case Header::Unreadable:
+    case Header::Unknown:
         return false;
     case Header::Refused:
         if (report)
             qWarning("Image refused, %s: %s", qUtf8Printable(source.refusal), qUtf8Printable(path));
-        return false;
-    case Header::Unknown:
-        if (report)
-            qWarning("Image refused, its header gives no size: %s", qUtf8Printable(path));
         return false;
     case Header::TooLarge:
         if (report) {
