@@ -14,6 +14,7 @@
 #include "model/timeline.h"
 #include "model/timelinekey.h"
 #include "packing/spritesheetcollection.h"
+#include "support/bytesread.h"
 #include "support/fifoguard.h"
 #include "support/projectfolderfixture.h"
 #include "support/projectiohelpers.h"
@@ -32,19 +33,6 @@ struct FolderState
         return names == other.names && contents == other.contents && modified == other.modified;
     }
 };
-
-// What this process has read from files and pipes so far; -1 when unknown.
-qint64 bytesReadSoFar()
-{
-    QFile io(QStringLiteral("/proc/self/io"));
-    if (!io.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : io.readAll().split('\n')) {
-        if (line.startsWith("rchar:"))
-            return line.mid(6).trimmed().toLongLong();
-    }
-    return -1;
-}
 
 FolderState folderState(const QString& path)
 {

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "model/wavvisualizer.h"
+#include "support/bytesread.h"
 #include "support/wavbytes.h"
 
 namespace {
@@ -53,19 +54,6 @@ QByteArray littleEndian(std::initializer_list<T> values)
         bytes.append(reinterpret_cast<const char*>(raw), int(sizeof(T)));
     }
     return bytes;
-}
-
-// Bytes this process has read so far, by any means.
-qint64 bytesRead()
-{
-    QFile io(QStringLiteral("/proc/self/io"));
-    if (!io.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : io.readAll().split('\n')) {
-        if (line.startsWith("rchar:"))
-            return line.mid(6).trimmed().toLongLong();
-    }
-    return -1;
 }
 
 QString writeFile(const QTemporaryDir& dir, const QByteArray& bytes)
@@ -325,10 +313,10 @@ private slots:
         const QString path = writeFile(dir, wavBytes(2, 44100, 16, 0, QByteArray()));
         const qint64 size = qint64(512) << 20;
         QVERIFY(QFile::resize(path, size));
-        const qint64 before = bytesRead();
+        const qint64 before = bytesReadSoFar();
         WavVisualizer wav;
         wav.setFile(path, false);
-        const qint64 read = bytesRead() - before;
+        const qint64 read = bytesReadSoFar() - before;
         QVERIFY2(read <= WavVisualizer::MaxReadBytes + 4096, qPrintable(QString::number(read)));
         const qint64 frames = (size - 44) / 4;
         QCOMPARE(wav.sampleCount(), frames);
