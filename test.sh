@@ -9,7 +9,8 @@ cd "$(dirname "$0")"
 root=$(pwd)
 ./scripts/deps.sh
 jobs=$(nproc)
-cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKELVANE_SANITIZE=ON -DKELVANE_BENCHMARKS=ON >/dev/null
+# The benchmarks are not tests: the Release tree below builds them.
+cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKELVANE_SANITIZE=ON >/dev/null
 cmake --build build-test -j "$jobs"
 # A Release tree of every target (program, tests, benchmarks) catches what only that configuration breaks.
 cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DKELVANE_BENCHMARKS=ON >/dev/null
