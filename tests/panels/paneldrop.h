@@ -12,9 +12,8 @@
 // Starts a real drag of the row under `from` in the source view, then, while the drag runs,
 // drops it at `to` on the target view's viewport (the source's own by default) the way the
 // window system delivers a drop, and ends the drag. Answers whether the target took the drop.
-inline bool dropDuringDrag(QAbstractItemView* source, QPoint from, QPoint to, QAbstractItemView* target = nullptr)
+inline bool dropDuringDrag(QAbstractItemView* source, QPoint from, QPoint to, QWidget* into)
 {
-    QWidget* into = (target ? target : source)->viewport();
     bool started = false;
     bool accepted = false;
     QTimer::singleShot(0, [&]() {
@@ -43,6 +42,11 @@ inline bool dropDuringDrag(QAbstractItemView* source, QPoint from, QPoint to, QA
     if (!started)
         QTest::mouseRelease(source->viewport(), Qt::LeftButton, Qt::NoModifier, from);
     return accepted;
+}
+
+inline bool dropDuringDrag(QAbstractItemView* source, QPoint from, QPoint to, QAbstractItemView* target = nullptr)
+{
+    return dropDuringDrag(source, from, to, (target ? target : source)->viewport());
 }
 
 #endif

@@ -3,6 +3,8 @@
 #include <QImageReader>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QDialogButtonBox>
+#include <QPushButton>
 
 #include "app/kelvanewindow.h"
 #include "canvas/editorcontext.h"
@@ -11,11 +13,13 @@
 #include "canvas/kelvanegraphicsview.h"
 #include "document/kelxdata.h"
 #include "export/exportrun.h"
+#include "export/exporttopngdialog.h"
 #include "model/animation.h"
 #include "model/entity.h"
 #include "model/object.h"
 #include "panels/animationlistdockwidget.h"
 #include "panels/animationview.h"
+#include "panels/paneldrop.h"
 #include "support/editorstart.h"
 #include "support/scriptedprompts.h"
 #include "support/testsupport.h"
@@ -30,9 +34,9 @@ const QRgb FlameColours[] = {qRgb(255, 128, 0), qRgb(255, 200, 0)};
 // whose "night" plays it through a sub-entity at the origin.
 struct LanternFolder
 {
-    LanternFolder()
+    explicit LanternFolder(const QString& project)
     {
-        QFile::copy(QStringLiteral(KELVANE_FIXTURES_DIR "/export/lantern/stage.kelx"), dir.filePath("stage.kelx"));
+        QFile::copy(QStringLiteral(KELVANE_FIXTURES_DIR "/export/lantern/") + project, dir.filePath("stage.kelx"));
         QDir(dir.path()).mkpath(QStringLiteral("lamp"));
         solid(40, 60, LanternColour).save(dir.filePath("lamp/lantern.png"));
         solid(16, 16, FlameColours[0]).save(dir.filePath("lamp/flame_1.png"));
@@ -50,7 +54,8 @@ struct LanternFolder
 // The project open in the editor's window, shown.
 struct LanternStart : LanternFolder, EditorStart
 {
-    LanternStart() : EditorStart({dir.filePath(QStringLiteral("stage.kelx"))})
+    explicit LanternStart(const QString& project = QStringLiteral("stage.kelx"))
+        : LanternFolder(project), EditorStart({dir.filePath(QStringLiteral("stage.kelx"))})
     {
         window->setGeometry(0, 0, 1280, 800);
         window->show();
@@ -152,6 +157,61 @@ private slots:
         // The canvas draws the lantern.
         QVERIFY(Count(canvas->viewport()->grab().toImage()).lantern > 0);
 
+        exportHoldsTheLantern(editor, clone, type);
+    }
+
+    // The user's way: the lantern's animation dragged from the Animations dock onto the
+    // stage's empty canvas, the stage's animation cloned, and the clone exported from
+    // File > Export to PNG with the dialog's defaults.
+    void droppedSubEntityExportsInTheClone()
+    {
+        // A drag between widgets runs only on a real window system.
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            QSKIP("needs a display (run under xvfb-run)");
+        LanternStart editor(QStringLiteral("emptystage.kelx"));
+        QVERIFY(QTest::qWaitForWindowExposed(editor.window));
+        editor.click(editor.row(0, 0));
+        QCOMPARE(editor.instance()->animation(), editor.stage()->animation(0));
+        KelvaneGraphicsView* canvas = editor.window->canvas;
+        canvas->centerOn(0, 0);
+        QCoreApplication::processEvents();
+
+        const QModelIndex glow = editor.row(1, 0);
+        editor.rows()->scrollTo(glow);
+        QVERIFY(dropDuringDrag(editor.rows(), editor.rows()->visualRect(glow).center(), canvas->mapFromScene(0, 0),
+                               canvas->viewport()));
+        QCOMPARE(editor.stage()->objectCount(), 1);
+        QVERIFY(editor.stage()->object(0)->isSubEntity());
+        QCOMPARE(editor.instance()->animation(), editor.stage()->animation(0));
+
+        QTest::mouseClick(editor.list()->ui.cloneButton, Qt::LeftButton);
+        QCOMPARE(editor.stage()->animationCount(), 2);
+        Animation* clone = editor.stage()->animation(1);
+        editor.click(editor.row(0, 1));
+        QCOMPARE(editor.instance()->animation(), clone);
+        QCoreApplication::processEvents();
+        QVERIFY(Count(canvas->viewport()->grab().toImage()).lantern > 0);
+
+        // File > Export to PNG, its defaults, OK.
+        editor.window->findChild<QAction*>(QStringLiteral("actionExport_To_PNG"))->trigger();
+        ExportToPngDialog* dialog = nullptr;
+        QTRY_VERIFY((dialog = editor.window->findChild<ExportToPngDialog*>()) && dialog->isVisible());
+        QPointer<ExportToPngDialog> open(dialog);
+        editor.prompts.saveFileNames << editor.out.filePath(QStringLiteral("clone.png"));
+        QTest::mouseClick(dialog->ui.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        QTRY_VERIFY(open.isNull());
+        const QStringList names = QDir(editor.out.path()).entryList({QStringLiteral("clone_*.png")});
+        QVERIFY(!names.isEmpty());
+        for (const QString& name : names) {
+            const Count count(QImage(editor.out.filePath(name)));
+            QVERIFY2(count.lantern > 0, qPrintable(name));
+            QCOMPARE(count.handle, 0);
+        }
+    }
+
+private:
+    static void exportHoldsTheLantern(LanternStart& editor, Animation* clone, int type)
+    {
         ExportRun run(settingsFor(ExportSettings::FileType(type)), clone, editor.window);
         QVERIFY(run.run(editor.out.filePath(QStringLiteral("clone")), {ExportRun::Job{clone, 10, 100}}, false));
         QList<QImage> frames;
@@ -175,4 +235,4 @@ private slots:
 };
 
 QTEST_MAIN(TestSubEntityExport)
-#include "tst_subentityexport.moc"
+#include "tst_gl_subentityexport.moc"
