@@ -131,13 +131,28 @@ void ObjectGraphicsProxy::setToTimeline(Timeline* shown, EntityInstance* instanc
     }
 }
 
+// Only the make step of the item's own kind: forced, each would make the item its kind.
 void ObjectGraphicsProxy::applyObjectType(bool force)
 {
-    makeBone(force);
-    makeBox(force);
-    makePoint(force);
-    makeSubEntity(force);
-    makeSkin(force);
+    switch (objectType()) {
+    case BoneObjectType:
+        makeBone(force);
+        break;
+    case BoxObjectType:
+        makeBox(force);
+        break;
+    case PointObjectType:
+        makePoint(force);
+        break;
+    case SubEntityObjectType:
+        makeSubEntity(force);
+        break;
+    case SkinObjectType:
+        makeSkin(force);
+        break;
+    default:
+        break;
+    }
 }
 
 void ObjectGraphicsProxy::makeBone(bool force)
