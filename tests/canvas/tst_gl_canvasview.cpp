@@ -6,6 +6,7 @@
 #include "canvas/kelvanecanvasscene.h"
 #include "canvas/kelvanegraphicsview.h"
 #include "model/kelvanesettings.h"
+#include "support/gllibraries.h"
 
 namespace {
 
@@ -15,17 +16,6 @@ class UnswappedGlWidget : public QGLWidget
 public:
     UnswappedGlWidget() { setAutoBufferSwap(false); }
 };
-
-// The system's GL libraries stay loaded until exit, so a leak report at exit names them and
-// the suppressions for system libraries apply.
-void keepGlLibrariesLoaded()
-{
-    for (const char* name : {"libGL.so.1", "libGLX_mesa.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"}) {
-        QLibrary library(QString::fromLatin1(name));
-        library.setLoadHints(QLibrary::PreventUnloadHint);
-        library.load();
-    }
-}
 
 }
 

@@ -7,6 +7,7 @@
 #include "canvas/kelvanegraphicsview.h"
 #include "canvas/objectgraphicsproxy.h"
 #include "model/object.h"
+#include "support/gllibraries.h"
 #include "support/skincanvas.h"
 
 namespace {
@@ -17,17 +18,6 @@ class UnswappedGlWidget : public QGLWidget
 public:
     UnswappedGlWidget() { setAutoBufferSwap(false); }
 };
-
-// The system's GL libraries stay loaded until exit, so a leak report at exit names them and
-// the suppressions for system libraries apply.
-void keepGlLibrariesLoaded()
-{
-    for (const char* name : {"libGL.so.1", "libGLX_mesa.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"}) {
-        QLibrary library(QString::fromLatin1(name));
-        library.setLoadHints(QLibrary::PreventUnloadHint);
-        library.load();
-    }
-}
 
 // Puts a GL viewport that keeps its frame on the canvas; false when the display has no OpenGL.
 bool useGlViewport(SkinCanvas& canvas, QGLWidget*& gl)

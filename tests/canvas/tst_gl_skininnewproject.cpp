@@ -20,6 +20,7 @@
 #include "panels/paneldrop.h"
 #include "panels/palettedockwidget.h"
 #include "support/editorstart.h"
+#include "support/gllibraries.h"
 #include "support/nextmodal.h"
 #include "support/scriptedprompts.h"
 #include "support/testsupport.h"
@@ -28,17 +29,6 @@ namespace {
 
 const QColor Red(220, 30, 30);
 const QColor Blue(30, 60, 220);
-
-// The system's GL libraries stay loaded until exit, so a leak report at exit names them and
-// the suppressions for system libraries apply.
-void keepGlLibrariesLoaded()
-{
-    for (const char* name : {"libGL.so.1", "libGLX_mesa.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"}) {
-        QLibrary library(QString::fromLatin1(name));
-        library.setLoadHints(QLibrary::PreventUnloadHint);
-        library.load();
-    }
-}
 
 // Reaches the widget's protected buffer swap switch.
 struct BufferSwap : QGLWidget

@@ -8,20 +8,10 @@
 #include "export/exportrun.h"
 #include "model/kelvanesettings.h"
 #include "support/editorstart.h"
+#include "support/gllibraries.h"
 #include "support/testsupport.h"
 
 namespace {
-
-// The system's GL libraries stay loaded until exit, so a leak report at exit names them and
-// the suppressions for system libraries apply.
-void keepGlLibrariesLoaded()
-{
-    for (const char* name : {"libGL.so.1", "libGLX_mesa.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"}) {
-        QLibrary library(QString::fromLatin1(name));
-        library.setLoadHints(QLibrary::PreventUnloadHint);
-        library.load();
-    }
-}
 
 // The example opened by an editor whose canvas draws through OpenGL.
 struct GlExample : FolderCopy, EditorStart
