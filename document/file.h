@@ -53,6 +53,8 @@ public:
     int type() const { return fileType; }
     void setType(int type) { fileType = type; }
     bool isImage() const { return fileType == ImageType; }
+    // Whether the picture is a frame of a sprite sheet, not a file of its own.
+    bool isSheetFrame() const { return !sheetPrefix().isEmpty(); }
     bool isSound() const { return fileType == SoundType; }
     QString typeString() const;
 

@@ -76,7 +76,13 @@ int PackedImage::largerSide() const
 void PackedImage::setFile(const QString& fileName, QGraphicsScene* scene, bool trim)
 {
     file = fileName;
-    original = ImageLimits::readImage(fileName);
+    KelxData* document = KelvaneSettings::mainKelx();
+    File* projectFile = document ? document->file(document->validatePath(fileName, true), false) : nullptr;
+    // A sheet's frame is no file on disk: its picture is the one the project cut from the sheet.
+    if (projectFile && projectFile->isSheetFrame())
+        original = projectFile->placeholderExtent().isEmpty() ? projectFile->pixmap().toImage() : QImage();
+    else
+        original = ImageLimits::readImage(fileName);
     if (scene && !item) {
         item = new QGraphicsPixmapItem;
         scene->addItem(item);
@@ -94,10 +100,8 @@ void PackedImage::setFile(const QString& fileName, QGraphicsScene* scene, bool t
             item->setPixmap(QPixmap::fromImage(trimmedImage));
         }
     }
-    if (KelxData* document = KelvaneSettings::mainKelx()) {
-        if (File* projectFile = document->file(document->validatePath(fileName, true), false))
-            address = projectFile->address();
-    }
+    if (projectFile)
+        address = projectFile->address();
     finalImage = trimmedImage;
 }
 

@@ -245,6 +245,39 @@ private slots:
         QVERIFY(copy.contains("name=\"images/arm.png\""));
     }
 
+    // A project whose images are a sheet's frames packs them again: none is missing.
+    void sheetFramesArePacked()
+    {
+        QTemporaryDir sheeted;
+        QString arm;
+        {
+            ExampleStart example;
+            arm = KelvaneWindow::kelx->filePath() + "images/arm.png";
+            QVERIFY(QFile::copy(arm, sheeted.path() + "/arm.png"));
+            ScriptedPrompts prompts;
+            ImagePackingDialog dialog(example.window, KelvaneWindow::kelx);
+            dialog.ui.saveSpriteSheetedProjectGroupBox->setChecked(true);
+            typeBaseName(dialog, sheeted.path() + "/walker_sheet.png");
+            QTRY_VERIFY(okButton(dialog)->isEnabled());
+            QTest::mouseClick(okButton(dialog), Qt::LeftButton);
+            QVERIFY2(prompts.warnings.isEmpty(), qPrintable(prompts.warnings.join('\n')));
+        }
+        EditorStart editor({sheeted.path() + "/walker_sheet.kelj"});
+        QTemporaryDir out;
+        ScriptedPrompts prompts;
+        ImagePackingDialog dialog(editor.window, KelvaneWindow::kelx);
+        typeBaseName(dialog, out.path() + "/again.png");
+        QTRY_VERIFY(okButton(dialog)->isEnabled());
+        QVERIFY2(!dialog.ui.invalidFileLabel->text().contains("missing"), qPrintable(dialog.ui.invalidFileLabel->text()));
+        QVERIFY(dialog.ui.invalidFileLabel->toolTip().isEmpty());
+        QTest::mouseClick(okButton(dialog), Qt::LeftButton);
+        QVERIFY2(prompts.warnings.isEmpty(), qPrintable(prompts.warnings.join('\n')));
+        JsonSpriteSheet again(out.path() + "/again.json");
+        // Named as the project names the frame.
+        QCOMPARE(again.pixmapFromFileName("<walker_sheet.json>/images/arm.png").toImage().convertToFormat(QImage::Format_ARGB32),
+                 QImage(sheeted.path() + "/arm.png").convertToFormat(QImage::Format_ARGB32));
+    }
+
     // The sheeted copy keeps the sound in a real folder beside it: reopened
     // in either form, the sound key's file is there and its waveform loads.
     void sheetedCopyKeepsItsSound_data()
