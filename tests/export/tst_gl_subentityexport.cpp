@@ -73,6 +73,16 @@ struct LanternStart : LanternFolder, EditorStart
         rows()->scrollTo(index);
         QTest::mouseClick(rows()->viewport(), Qt::LeftButton, Qt::NoModifier, rows()->visualRect(index).center());
     }
+    // The stage's animation cloned with the dock's Clone button and the clone picked there;
+    // null unless the canvas shows the clone.
+    Animation* cloneAndShowIt()
+    {
+        QTest::mouseClick(list()->ui.cloneButton, Qt::LeftButton);
+        Animation* clone = stage()->animationCount() == 2 ? stage()->animation(1) : nullptr;
+        click(row(0, 1));
+        QCoreApplication::processEvents();
+        return clone && instance()->animation() == clone ? clone : nullptr;
+    }
     EntityInstance* instance() const { return EditorContext::mainScene->entityInstance(-1); }
     Entity* stage() const { return KelvaneWindow::kelx->entity(0); }
 
@@ -148,12 +158,8 @@ private slots:
         QCOMPARE(editor.stage()->objectCount(), 1);
         QVERIFY(editor.stage()->object(0)->isSubEntity());
 
-        QTest::mouseClick(editor.list()->ui.cloneButton, Qt::LeftButton);
-        QCOMPARE(editor.stage()->animationCount(), 2);
-        Animation* clone = editor.stage()->animation(1);
-        editor.click(editor.row(0, 1));
-        QCOMPARE(editor.instance()->animation(), clone);
-        QCoreApplication::processEvents();
+        Animation* clone = editor.cloneAndShowIt();
+        QVERIFY(clone);
         // The canvas draws the lantern.
         QVERIFY(Count(canvas->viewport()->grab().toImage()).lantern > 0);
 
@@ -184,12 +190,7 @@ private slots:
         QVERIFY(editor.stage()->object(0)->isSubEntity());
         QCOMPARE(editor.instance()->animation(), editor.stage()->animation(0));
 
-        QTest::mouseClick(editor.list()->ui.cloneButton, Qt::LeftButton);
-        QCOMPARE(editor.stage()->animationCount(), 2);
-        Animation* clone = editor.stage()->animation(1);
-        editor.click(editor.row(0, 1));
-        QCOMPARE(editor.instance()->animation(), clone);
-        QCoreApplication::processEvents();
+        QVERIFY(editor.cloneAndShowIt());
         QVERIFY(Count(canvas->viewport()->grab().toImage()).lantern > 0);
 
         // File > Export to PNG, its defaults, OK.
