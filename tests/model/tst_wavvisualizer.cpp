@@ -65,6 +65,28 @@ QString writeFile(const QTemporaryDir& dir, const QByteArray& bytes)
     return path;
 }
 
+// An 8-bit WAV at 10 Hz of the first channel's samples, with a second channel at full scale
+// when there are two.
+QString writeEightBit(const QTemporaryDir& dir, int channels, const QByteArray& firstChannel)
+{
+    QByteArray body;
+    for (char sample : firstChannel) {
+        body.append(sample);
+        if (channels == 2)
+            body.append('\xff');
+    }
+    return writeFile(dir, wavBytes(channels, 10, 8, quint32(body.size()), body));
+}
+
+// 8-bit sample values as the waveform holds them.
+QVector<double> eightBitValues(const QVector<int>& samples)
+{
+    QVector<double> values;
+    for (int sample : samples)
+        values.append(sample / 255.0);
+    return values;
+}
+
 }
 
 class TestWavVisualizer : public QObject
@@ -118,19 +140,10 @@ private slots:
         QFETCH(int, maxPeaks);
         QFETCH(QByteArray, firstChannel);
         QFETCH(QVector<int>, expected);
-        QByteArray body;
-        for (char sample : firstChannel) {
-            body.append(sample);
-            if (channels == 2)
-                body.append('\xff');
-        }
         QTemporaryDir dir;
         WavVisualizer wav(maxPeaks);
-        wav.setFile(writeFile(dir, wavBytes(channels, 10, 8, quint32(body.size()), body)), false);
-        QVector<double> values;
-        for (int sample : expected)
-            values.append(sample / 255.0);
-        QCOMPARE(wav.samples(), values);
+        wav.setFile(writeEightBit(dir, channels, firstChannel), false);
+        QCOMPARE(wav.samples(), eightBitValues(expected));
         QCOMPARE(wav.sampleCount(), qint64(firstChannel.size()));
         QCOMPARE(wav.lengthMs(), qint64(firstChannel.size() * 100));
     }
@@ -288,19 +301,10 @@ private slots:
         QFETCH(qint64, budget);
         QFETCH(QVector<int>, expected);
         const QByteArray firstChannel("\x80\x90\xff\x20\x80\x80\x80\x81\x01\x7f\x10\x00", 12);
-        QByteArray body;
-        for (char sample : firstChannel) {
-            body.append(sample);
-            if (channels == 2)
-                body.append('\xff');
-        }
         QTemporaryDir dir;
         WavVisualizer wav(4, budget);
-        wav.setFile(writeFile(dir, wavBytes(channels, 10, 8, quint32(body.size()), body)), false);
-        QVector<double> values;
-        for (int sample : expected)
-            values.append(sample / 255.0);
-        QCOMPARE(wav.samples(), values);
+        wav.setFile(writeEightBit(dir, channels, firstChannel), false);
+        QCOMPARE(wav.samples(), eightBitValues(expected));
         QCOMPARE(wav.sampleCount(), qint64(12));
         QCOMPARE(wav.lengthMs(), qint64(1200));
     }
