@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QtEndian>
 
+#include <limits>
+
 namespace {
 
 const QByteArray SIGNATURE("\x89PNG\r\n\x1a\n", 8);
@@ -14,6 +16,10 @@ const qint64 SIGNATURE_BYTES = 8;
 const qint64 CHUNK_FRAME_BYTES = 12;
 const quint32 MAX_CHUNK_LENGTH = 0x7fffffffu;
 const qint64 HEADER_BYTES = 13;
+
+// Byte counts are held below this, so that sums of a few of them never overflow: sides of
+// 2^32 - 1 at 64 bits a pixel would take 2^70 bytes of rows.
+const qint64 SATURATED = std::numeric_limits<qint64>::max() / 4;
 
 const char* const CLAIMS_TOO_MUCH = "a chunk claims more bytes than the file holds";
 const char* const DATA_TOO_LONG = "its image data is longer than its rows can take";
@@ -50,7 +56,9 @@ qint64 rowsBytes(qint64 width, qint64 height, int bitsPerPixel)
 {
     if (width <= 0 || height <= 0)
         return 0;
-    return height * (1 + (width * bitsPerPixel + 7) / 8);
+    // Sides are at most 2^32 - 1 and a pixel at most 64 bits: a row fits, all rows may not.
+    const qint64 row = 1 + (width * bitsPerPixel + 7) / 8;
+    return row > SATURATED / height ? SATURATED : height * row;
 }
 
 // What the filtered rows take before they are compressed, the seven passes of an interlaced picture each with their own.
@@ -62,8 +70,9 @@ qint64 rawBytes(const Header& header)
                                      {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
     qint64 total = 0;
     for (const auto& pass : passes) {
-        total += rowsBytes((qint64(header.width) - pass[0] + pass[2] - 1) / pass[2],
-                           (qint64(header.height) - pass[1] + pass[3] - 1) / pass[3], header.bitsPerPixel);
+        total = qMin(SATURATED, total + rowsBytes((qint64(header.width) - pass[0] + pass[2] - 1) / pass[2],
+                                                  (qint64(header.height) - pass[1] + pass[3] - 1) / pass[3],
+                                                  header.bitsPerPixel));
     }
     return total;
 }

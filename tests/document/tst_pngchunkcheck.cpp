@@ -38,6 +38,17 @@ QByteArray storedRows(qint64 bytes, bool interlaced = false)
         + chunk("IEND");
 }
 
+// A PNG whose header gives the largest sides and 64 bits a pixel: its rows would take 2^70 bytes.
+QByteArray largestSides(bool interlaced)
+{
+    QByteArray header(13, '\xff');
+    header[8] = 16;
+    header[9] = 6;
+    header[10] = header[11] = 0;
+    header[12] = interlaced ? 1 : 0;
+    return SIGNATURE + chunk("IHDR", header) + chunk("IDAT", QByteArray(20, 'x')) + chunk("IEND");
+}
+
 // The rows of that picture, a filter byte each.
 const qint64 ROWS = 100 * (1 + 100 * 4);
 
@@ -67,6 +78,9 @@ private slots:
         QTest::newRow("data past the last row") << storedRows(ROWS * 2) << false;
         QTest::newRow("data in many chunks past the last row")
             << storedRows(ROWS).replace("IEND", "IDAT") + chunk("IDAT", QByteArray(int(ROWS), 'x')) << false;
+        // Counted without overflow; the picture's size is for the image limits to refuse.
+        QTest::newRow("largest sides") << largestSides(false) << true;
+        QTest::newRow("largest sides, interlaced") << largestSides(true) << true;
     }
     void lengths()
     {
