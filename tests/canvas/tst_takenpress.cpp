@@ -1,4 +1,5 @@
 #include <QtTest>
+#include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QMenu>
 #include <QStandardItem>
@@ -10,8 +11,11 @@
 #include "panels/bonewidget.h"
 #include "panels/boneview.h"
 #include "panels/objectformwidget.h"
+#include "panels/palettedockwidget.h"
 #include "support/examplecanvas.h"
+#include "support/modelfixture.h"
 #include "support/testsupport.h"
+#include "support/viewmouse.h"
 
 namespace {
 
@@ -51,7 +55,8 @@ struct PivotMenuOpened : ExampleCanvas
 
 }
 
-// A press whose release never reaches the canvas (a menu takes it) still ends there.
+// A press whose release never reaches the canvas (a menu or another window takes it) still
+// ends there, as the release a user makes where the pointer was last seen.
 class TestTakenPress : public QObject
 {
     Q_OBJECT
@@ -98,6 +103,54 @@ private slots:
         QTest::mouseClick(example.view()->viewport(), Qt::LeftButton, Qt::ControlModifier,
                           example.view()->mapFromScene(on));
         QCOMPARE(example.selectedNames(), QStringList({"body", "face"}));
+    }
+
+    // An Alt press on the empty canvas that another window's focus ends is a click, which
+    // makes nothing: the point tool's preview shown by the press and the bone tool's shown by
+    // a short drag both go, and nothing is written, not even when the button comes up at last.
+    void altClickEndedByAnotherWindowMakesNothing_data()
+    {
+        QTest::addColumn<int>("tool");
+        QTest::addColumn<int>("drag");
+        QTest::newRow("point, press") << 2 << 0;
+        QTest::newRow("bone, short drag") << 0 << 4;
+    }
+    void altClickEndedByAnotherWindowMakesNothing()
+    {
+        QFETCH(int, tool);
+        QFETCH(int, drag);
+        ExampleCanvas example;
+        QVERIFY(example.exposed);
+        QComboBox* tools = example.window->filePaletteWidget->ui.comboBox;
+        QTest::keyClick(tools, Qt::Key_Home);
+        for (int i = 0; i < tool; ++i)
+            QTest::keyClick(tools, Qt::Key_Down);
+        QCOMPARE(tools->currentIndex(), tool);
+        QUndoStack* stack = example.window->undoStack;
+        const QStringList before = undoTexts(*stack);
+
+        // Empty canvas near the viewport's corner, away from the character.
+        QWidget* viewport = example.view()->viewport();
+        const QPoint at(60, 60);
+        QVERIFY(!example.view()->itemAt(at) && !example.view()->itemAt(at + QPoint(drag, 0)));
+        const QPoint inWindow = viewport->mapTo(example.window, at);
+        QTest::mousePress(example.window->windowHandle(), Qt::LeftButton, Qt::AltModifier, inWindow);
+        if (drag)
+            ViewMouse::send(viewport, QEvent::MouseMove, at + QPoint(drag, 0), Qt::NoButton, Qt::LeftButton,
+                            Qt::AltModifier);
+        QVERIFY(example.scene()->spawnPreview);
+
+        QWidget other;
+        other.resize(200, 100);
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        QTRY_VERIFY(!example.scene()->spawnPreview);
+        QCOMPARE(undoTexts(*stack), before);
+
+        QTest::mouseRelease(example.window->windowHandle(), Qt::LeftButton, Qt::AltModifier, inWindow);
+        QCOMPARE(undoTexts(*stack), before);
+        QVERIFY(!example.scene()->spawnPreview);
     }
 };
 
