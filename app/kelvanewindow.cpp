@@ -33,6 +33,7 @@
 
 #include "app/aboutdialog.h"
 #include "app/debugtotextfilemessagehandler.h"
+#include "app/fieldundokeys.h"
 #include "app/helpwidget.h"
 #include "app/keyshortcutdockwidget.h"
 #include "app/kelvanefirstrunbasicwalkingdialog.h"
@@ -189,6 +190,7 @@ KelvaneWindow::KelvaneWindow(const QString& versionText, const QStringList& argu
 
     setupConnections();
     setupShorcuts();
+    new FieldUndoKeys(this, {actionUndo, actionRedo});
 
     QSettings settings;
     // Crash check: a run that did not end through the window's close left the flag.

@@ -178,8 +178,9 @@ public:
     // its press, otherwise the selection as it is.
     SelectionSave selectionBeforeEdit();
     // The press held goes elsewhere (a menu or another grab takes its release, or the window
-    // loses focus): it ends, once the mouse handlers running now are done, as a release where
-    // the pointer was last seen, with no menu of its own.
+    // loses focus): it ends, once the mouse handlers running now are done, as the release a
+    // user makes where the pointer was last seen (its buttons' press points, the last
+    // modifiers: a click stays a click), with no menu of its own.
     void pressTaken();
 
     // Hover fade: the hovered object stays opaque, the others fade to half and back.
@@ -446,12 +447,20 @@ private:
     bool pressHeld = false;
     // A press with no other button down starts a gesture: its selection is kept for undo.
     void beginPress(QGraphicsSceneMouseEvent* event);
-    // For a press that ends elsewhere: its button, where it went down and where the pointer
-    // was last seen.
+    // For a press that ends elsewhere: its button, where each button of it went down, and the
+    // pointer and modifiers of the last mouse event.
+    struct ButtonDown
+    {
+        Qt::MouseButton button;
+        QPointF scenePos;
+        QPoint screenPos;
+    };
     Qt::MouseButton heldButton = Qt::NoButton;
-    QPointF pressScenePos;
+    QVector<ButtonDown> buttonsDown;
     QPointF lastPointerScenePos;
     QPoint lastPointerScreenPos;
+    Qt::KeyboardModifiers lastModifiers;
+    void notePointer(QGraphicsSceneMouseEvent* event);
     // Mouse handlers running now (one may wait in a dialog): a press taken meanwhile ends
     // when the last is done.
     int mouseHandlers = 0;

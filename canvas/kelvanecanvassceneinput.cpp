@@ -51,16 +51,27 @@ CanvasGesture* KelvaneCanvasScene::gesture() const
     return activeGesture ? activeGesture : idleGesture;
 }
 
+void KelvaneCanvasScene::notePointer(QGraphicsSceneMouseEvent* event)
+{
+    lastPointerScenePos = event->scenePos();
+    lastPointerScreenPos = event->screenPos();
+    lastModifiers = event->modifiers();
+}
+
 void KelvaneCanvasScene::beginPress(QGraphicsSceneMouseEvent* event)
 {
     if (event->buttons() == event->button() || !pressHeld) {
         savedSelection.setToSelection(this);
         heldButton = event->button();
-        pressScenePos = event->scenePos();
+        buttonsDown.clear();
     }
     pressHeld = true;
-    lastPointerScenePos = event->scenePos();
-    lastPointerScreenPos = event->screenPos();
+    for (int i = buttonsDown.size() - 1; i >= 0; --i) {
+        if (buttonsDown.at(i).button == event->button())
+            buttonsDown.remove(i);
+    }
+    buttonsDown.append({event->button(), event->scenePos(), event->screenPos()});
+    notePointer(event);
 }
 
 void KelvaneCanvasScene::pressTaken()
@@ -95,11 +106,16 @@ void KelvaneCanvasScene::endTakenPress()
     release.setWidget(shown ? shown->viewport() : nullptr);
     release.setButton(heldButton);
     release.setButtons(Qt::NoButton);
-    release.setButtonDownScenePos(heldButton, pressScenePos);
+    for (const ButtonDown& down : qAsConst(buttonsDown)) {
+        release.setButtonDownScenePos(down.button, down.scenePos);
+        release.setButtonDownScreenPos(down.button, down.screenPos);
+    }
     release.setScenePos(lastPointerScenePos);
     release.setLastScenePos(lastPointerScenePos);
     release.setScreenPos(lastPointerScreenPos);
     release.setLastScreenPos(lastPointerScreenPos);
+    release.setModifiers(lastModifiers);
+    release.setAccepted(false);
     mouseReleaseEvent(&release);
 }
 
@@ -136,8 +152,7 @@ void KelvaneCanvasScene::mouseMoveEvent(QGraphicsSceneMouseEvent* event)
 {
     ++mouseHandlers;
     const auto done = qScopeGuard([this] { leaveMouseHandler(); });
-    lastPointerScenePos = event->scenePos();
-    lastPointerScreenPos = event->screenPos();
+    notePointer(event);
     // A move with no button held is a hover, whatever press went before.
     if (event->buttons() == Qt::NoButton) {
         idleGesture->move(event);

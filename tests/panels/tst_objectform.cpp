@@ -22,6 +22,7 @@
 #include "panelfixture.h"
 #include "support/editorstart.h"
 #include "support/examplecanvas.h"
+#include "support/modelfixture.h"
 #include "support/testsupport.h"
 #include "timeline/rightclickablebutton.h"
 #include "timeline/timelinedockwidget.h"
@@ -414,6 +415,60 @@ private slots:
         QCOMPARE(example.selectedNames(), QStringList{"body"});
         QVERIFY(box->isEnabled());
         QCOMPARE(box->value(), shown);
+    }
+
+    // Once Return commits a typed value, the window's undo and redo keys pressed in the focused
+    // field step the project, as they do from the canvas; typing not committed yet is the
+    // field's own to undo.
+    void undoKeysInACommittedField_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<QKeySequence>("redo");
+        QTest::newRow("x, Ctrl+Y") << "xSpinBox" << "41" << "body moved" << QKeySequence(Qt::CTRL | Qt::Key_Y);
+        QTest::newRow("opacity, Ctrl+Shift+Z")
+            << "alphaSpinBox" << "50" << "'body' opacity changed" << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z);
+    }
+    void undoKeysInACommittedField()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, step);
+        QFETCH(QKeySequence, redo);
+        ExampleCanvas example;
+        QVERIFY(example.exposed);
+        QUndoStack* stack = example.window->undoStack;
+        QDoubleSpinBox* box = example.window->objectForm->findChild<QDoubleSpinBox*>(field);
+        QVERIFY(box);
+        QVERIFY(example.click(QStringLiteral("body")));
+        QVERIFY(box->isEnabled());
+        const double shown = box->value();
+        const int steps = stack->count();
+        QTest::mouseClick(box, Qt::LeftButton);
+        QVERIFY(box->hasFocus());
+
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(box, typed);
+        QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(box->value(), shown);
+        QCOMPARE(stack->count(), steps);
+
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(box, typed);
+        QTest::keyClick(box, Qt::Key_Return);
+        const double committed = box->value();
+        QCOMPARE(undoTexts(*stack).mid(steps), QStringList{step});
+        QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(stack->index(), steps);
+        QCOMPARE(stack->redoText(), step);
+        QCOMPARE(box->value(), shown);
+        QTest::keySequence(box, redo);
+        QCOMPARE(stack->index(), steps + 1);
+        QCOMPARE(stack->undoText(), step);
+        QCOMPARE(box->value(), committed);
+        QCOMPARE(example.selectedNames(), QStringList{"body"});
+        QVERIFY(box->hasFocus());
     }
 };
 
