@@ -199,6 +199,9 @@ void WavVisualizer::setFile(const QString& fileName, bool force)
     data.sampleBytes = format.bits / 8;
     data.frameBytes = format.channels * data.sampleBytes;
     data.frames = data.bytes / data.frameBytes + (data.bytes % data.frameBytes >= data.sampleBytes ? 1 : 0);
+    // Data shorter than one sample holds none.
+    if (data.frames == 0)
+        return;
     if (data.bytes <= readBudget)
         readAllSamples(file, data);
     else
