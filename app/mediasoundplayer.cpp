@@ -1,8 +1,11 @@
 #include "app/mediasoundplayer.h"
 
+#include <QDir>
 #include <QMediaContent>
 
+#include "document/filereadlimits.h"
 #include "model/editorfeedback.h"
+#include "model/wavvisualizer.h"
 
 namespace {
 
@@ -33,5 +36,18 @@ MediaSoundPlayer::MediaSoundPlayer() : player(nullptr, QMediaPlayer::LowLatency)
 
 void MediaSoundPlayer::load(const QUrl& url)
 {
+    // A pipe or a device would block the back-end's open for good: whoever names the sound,
+    // only a regular file within the size is handed on.
+    const QString path = url.isLocalFile() ? url.toLocalFile() : QString();
+    const FileReadLimits::Refusal refusal =
+        path.isEmpty() ? FileReadLimits::Allowed : FileReadLimits::check(path, WavVisualizer::MaxFileBytes);
+    if (refusal != FileReadLimits::Allowed) {
+        player.setMedia(QMediaContent());
+        const QString reason = FileReadLimits::reason(refusal, QObject::tr("a sound"), WavVisualizer::MaxFileBytes);
+        const QString message = QObject::tr("Sound %1 not loaded: %2").arg(QDir::toNativeSeparators(path), reason);
+        qWarning("%s", qUtf8Printable(message));
+        EditorFeedback::current().showStatusMessage(message, 8000);
+        return;
+    }
     player.setMedia(QMediaContent(url));
 }

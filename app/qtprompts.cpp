@@ -16,7 +16,9 @@
 
 void QtPrompts::warning(const QString& title, const QString& text)
 {
-    QMessageBox box(QMessageBox::Warning, title, text);
+    // Over the dialog that asked for the work, else over the main window.
+    QWidget* parent = QApplication::activeModalWidget();
+    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok, parent ? parent : EditorContext::mainWindow);
     box.exec();
 }
 

@@ -343,10 +343,8 @@ QIcon File::icon() const
 bool File::checkFileIndexed(QString path)
 {
     // A pipe or a device would block or never end.
-    if (FileReadLimits::check(path, ImageLimits::MaxFileBytes) != FileReadLimits::Allowed)
-        return false;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!FileReadLimits::open(&file, QString(), ImageLimits::MaxFileBytes).isEmpty())
         return false;
     if (!file.seek(25))
         return false;

@@ -2,16 +2,18 @@
 #define FILEREADLIMITS_H
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QString>
 #include <QtGlobal>
 
-class QIODevice;
+class QFile;
 
 // The one gate for reading a whole file that a user or a project names (a
 // project, an atlas description, a stack file): a pipe or a device would
 // block or never end, and a huge file would take all memory, so only a
 // regular file within a size is read. The size is checked before the file is
-// opened and again as it is read, for a file that grows in between.
+// opened (on the open file, by open()) and again as it is read, for a file
+// that grows in between.
 class FileReadLimits
 {
 public:
@@ -23,6 +25,14 @@ public:
     // Asked before the file is opened. A missing file is allowed here:
     // opening it gives the system's reason.
     static Refusal check(const QString& path, qint64 maxBytes = MaxTextBytes);
+    // Opens the file named by file->fileName() for reading without waiting
+    // (a pipe with no writer, a device) and checks the file it opened, so the
+    // check and the reads act on the same file, whatever replaces the name in
+    // between. Empty when the file is open; otherwise the file stays closed
+    // and this says why: as reason() does, or in the system's words when the
+    // file could not be opened. The opened file's fileName() is empty.
+    static QString open(QFile* file, const QString& what, qint64 maxBytes = MaxTextBytes,
+                        QIODevice::OpenMode mode = QIODevice::ReadOnly);
     // The refusal in words: "not a regular file", or "the file is larger than
     // 256 MB, the most <what> may be".
     static QString reason(Refusal refusal, const QString& what, qint64 maxBytes = MaxTextBytes);

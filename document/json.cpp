@@ -150,12 +150,10 @@ QMap<QString, QVariant> Json::fromFile(QString filePath)
         return QVariantMap();
     };
     const QString what = QStringLiteral("a JSON file");
-    const FileReadLimits::Refusal refusal = FileReadLimits::check(filePath);
-    if (refusal != FileReadLimits::Allowed)
-        return refuse(FileReadLimits::reason(refusal, what));
     QFile file(filePath);
-    if (!file.open(QIODevice::ReadOnly))
-        return refuse(file.errorString());
+    const QString refusal = FileReadLimits::open(&file, what);
+    if (!refusal.isEmpty())
+        return refuse(refusal);
     const QByteArray bytes = FileReadLimits::readAll(&file);
     if (bytes.size() > FileReadLimits::MaxTextBytes)
         return refuse(FileReadLimits::reason(FileReadLimits::TooLarge, what));

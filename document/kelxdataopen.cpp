@@ -283,15 +283,11 @@ bool KelxData::openFile(QString fileName)
     }
     // A pipe or device would block or never end, and a huge file would take all memory:
     // both are refused before a byte is read.
-    const FileReadLimits::Refusal refusal = FileReadLimits::check(fileName, MAX_PROJECT_BYTES);
-    if (refusal != FileReadLimits::Allowed) {
-        reportReadError("Error: Cannot read file-", fileName, ": ",
-                        FileReadLimits::reason(refusal, tr("a project"), MAX_PROJECT_BYTES));
-        return fail();
-    }
     QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        reportReadError("Error: Cannot read file-", fileName, ": ", file.errorString());
+    const QString refusal =
+        FileReadLimits::open(&file, tr("a project"), MAX_PROJECT_BYTES, QIODevice::ReadOnly | QIODevice::Text);
+    if (!refusal.isEmpty()) {
+        reportReadError("Error: Cannot read file-", fileName, ": ", refusal);
         return fail();
     }
     // One read: the lines the progress counts come from the same bytes. The
@@ -361,9 +357,11 @@ bool KelxData::openFile(QString fileName)
             parseError = parts.errorString();
             if (parseError.isEmpty()) {
                 // What the file parsed whole reports, as before it was parsed in parts.
+                // Within the same limits as the first read: the name may name another file by now.
                 QFile again(fileName);
-                if (again.open(QIODevice::ReadOnly | QIODevice::Text))
-                    Json::decodeObject(again.read(MAX_PROJECT_BYTES + 1));
+                const QIODevice::OpenMode text = QIODevice::ReadOnly | QIODevice::Text;
+                if (FileReadLimits::open(&again, tr("a project"), MAX_PROJECT_BYTES, text).isEmpty())
+                    Json::decodeObject(FileReadLimits::readAll(&again, MAX_PROJECT_BYTES));
                 parseError = Json::lastError();
                 if (parseError.isEmpty())
                     parseError = tr("Not a Kelvane file");

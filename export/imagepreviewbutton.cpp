@@ -1,7 +1,10 @@
 #include "export/imagepreviewbutton.h"
 
 #include <QBrush>
+#include <QFileInfo>
 #include <QPainter>
+
+#include "document/imagelimits.h"
 
 // The resources of a static library are registered by hand, outside any namespace.
 static void loadCheckerPattern()
@@ -16,8 +19,10 @@ ImagePreviewButton::ImagePreviewButton(QWidget* parent) : QPushButton(parent)
 
 void ImagePreviewButton::setPixmap(const QString& fileName)
 {
-    imageFileName = fileName;
-    fullImage = fileName.isEmpty() ? QImage() : QImage(fileName);
+    // Within the image limits only. The name of a file that is there but
+    // refused is not kept; a missing one may come back (a drive not mounted).
+    fullImage = fileName.isEmpty() ? QImage() : ImageLimits::readImage(fileName);
+    imageFileName = fullImage.isNull() && QFileInfo::exists(fileName) ? QString() : fileName;
     QImage fitted = fullImage;
     if (!fitted.isNull() && (fitted.width() > width() || fitted.height() > height()))
         fitted = fitted.scaled(size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);

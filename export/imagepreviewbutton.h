@@ -14,7 +14,8 @@ class ImagePreviewButton : public QPushButton
 public:
     explicit ImagePreviewButton(QWidget* parent = nullptr);
 
-    // Loads the image of the file (null when it cannot be read) and repaints.
+    // Loads the image of the file (null when it cannot be read or is over the
+    // image limits; the name is then kept only for a missing file) and repaints.
     void setPixmap(const QString& fileName);
     QString fileName() const { return imageFileName; }
     // The image at full size.

@@ -20,6 +20,7 @@
 
 #include <climits>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -30,7 +31,9 @@
 #include "document/commands/payloads/timekeydisplayinfochangecommand.h"
 #include "document/commands/structure/editobjectcommand.h"
 #include "document/file.h"
+#include "document/filereadlimits.h"
 #include "document/folder.h"
+#include "document/imagelimits.h"
 #include "document/kelxdata.h"
 #include "document/prompts.h"
 #include "document/safefilewriter.h"
@@ -56,10 +59,33 @@ QSize scaledSize(const QSize& size, double ratio)
 
 // Both write path as a file of folder: never through a link at its name,
 // nor through a linked folder that leads out of it.
-bool writeBytes(const QString& path, const QString& folder, const QByteArray& bytes, QString* error)
+
+// A regular file only, copied in pieces: memory stays bounded whatever its size.
+bool copyFile(const QString& source, const QString& path, const QString& folder, QString* error)
 {
+    QFile in(source);
+    *error = FileReadLimits::open(&in, QString(), std::numeric_limits<qint64>::max());
+    if (!error->isEmpty())
+        return false;
     SafeFileWriter writer;
-    if (writer.openInside(path, folder) && writer.write(bytes) && writer.commit())
+    if (!writer.openInside(path, folder)) {
+        *error = writer.errorString();
+        return false;
+    }
+    QByteArray piece(1 << 20, Qt::Uninitialized);
+    qint64 got = 0;
+    while ((got = in.read(piece.data(), piece.size())) > 0) {
+        if (!writer.write(piece.constData(), got)) {
+            *error = writer.errorString();
+            return false;
+        }
+    }
+    if (got < 0) {
+        *error = in.errorString();
+        writer.cancel();
+        return false;
+    }
+    if (writer.commit())
         return true;
     *error = writer.errorString();
     return false;
@@ -383,7 +409,7 @@ void SaveResizedProject::saveResizedProject()
                 else if (!palettes.isEmpty())
                     image = document->paletteChanges.applyPaletteChangesToImage(file->fullPath(), &palettes);
                 else
-                    image = QImage(file->fullPath());
+                    image = ImageLimits::readImage(file->fullPath());
                 const QSize size = scaledSize(image.size(), ratio);
                 if (image.isNull())
                     error = tr("the image could not be read");
@@ -393,11 +419,7 @@ void SaveResizedProject::saveResizedProject()
                     writeImage(path, target.path(),
                                image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), &error);
             } else {
-                QFile source(file->fullPath());
-                if (!source.open(QIODevice::ReadOnly))
-                    error = source.errorString();
-                else
-                    writeBytes(path, target.path(), source.readAll(), &error);
+                copyFile(file->fullPath(), path, target.path(), &error);
             }
             if (!error.isEmpty())
                 failures << QStringLiteral("%1: %2").arg(relative, error);

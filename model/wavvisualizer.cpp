@@ -155,12 +155,10 @@ void WavVisualizer::setFile(const QString& fileName, bool force)
     readSamples = 0;
     sampleValues.clear();
 
-    // A pipe or a device would block the open or never end.
-    if (FileReadLimits::check(fileName, MaxFileBytes) != FileReadLimits::Allowed)
-        return;
-    // Unbuffered: the sampled reads seek, and a buffer would read far past each window.
+    // A pipe or a device would block the open or never end. Unbuffered: the
+    // sampled reads seek, and a buffer would read far past each window.
     QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+    if (!FileReadLimits::open(&file, QString(), MaxFileBytes, QIODevice::ReadOnly | QIODevice::Unbuffered).isEmpty())
         return;
     const qint64 fileSize = file.size();
     const QByteArray riff = file.read(12);
@@ -201,6 +199,9 @@ void WavVisualizer::setFile(const QString& fileName, bool force)
     data.sampleBytes = format.bits / 8;
     data.frameBytes = format.channels * data.sampleBytes;
     data.frames = data.bytes / data.frameBytes + (data.bytes % data.frameBytes >= data.sampleBytes ? 1 : 0);
+    // Data shorter than one sample holds none.
+    if (data.frames == 0)
+        return;
     if (data.bytes <= readBudget)
         readAllSamples(file, data);
     else

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include "document/filereadlimits.h"
 #include "document/kelxdata.h"
 #include "document/safefilewriter.h"
 
@@ -21,10 +22,22 @@ QString TpsTemplateOutput::translateKelxToTemplate(KelxData* document, QString t
     templatePath.replace(QLatin1Char('\\'), QLatin1Char('/'));
     outputPath.replace(QLatin1Char('\\'), QLatin1Char('/'));
 
-    QFile templateFile(templatePath);
-    if (templatePath.isEmpty() || !templateFile.open(QIODevice::ReadOnly | QIODevice::Text))
+    const QFileInfo templateInfo(templatePath);
+    if (templatePath.isEmpty() || !templateInfo.exists() || templateInfo.isDir())
         return QStringLiteral("*.tps file generation failed.  Missing *.tps template file.");
-    QString text = QString::fromUtf8(templateFile.readAll());
+    // Users add their own templates: a link to a pipe or a device, or a huge file, is refused.
+    const QString what = QStringLiteral("a *.tps template");
+    QFile templateFile(templatePath);
+    QString refusal =
+        FileReadLimits::open(&templateFile, what, MaxTemplateBytes, QIODevice::ReadOnly | QIODevice::Text);
+    const QByteArray bytes =
+        refusal.isEmpty() ? FileReadLimits::readAll(&templateFile, MaxTemplateBytes) : QByteArray();
+    if (refusal.isEmpty() && bytes.size() > MaxTemplateBytes)
+        refusal = FileReadLimits::reason(FileReadLimits::TooLarge, what, MaxTemplateBytes);
+    if (!refusal.isEmpty())
+        return QStringLiteral("*.tps file generation failed. The template %1 cannot be read: %2")
+            .arg(templatePath, refusal);
+    QString text = QString::fromUtf8(bytes);
     templateFile.close();
 
     QString outputName = outputPath;

@@ -2,6 +2,7 @@
 #define TPSTEMPLATEOUTPUT_H
 
 #include <QString>
+#include <QtGlobal>
 
 class KelxData;
 
@@ -11,6 +12,9 @@ class KelxData;
 class TpsTemplateOutput
 {
 public:
+    // The largest template read.
+    static constexpr qint64 MaxTemplateBytes = qint64(4) << 20;
+
     // Empty on success, else the message to show; nothing is written then.
     static QString translateKelxToTemplate(KelxData* document, QString templatePath, QString outputPath);
 };

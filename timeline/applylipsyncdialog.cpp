@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,11 +20,12 @@
 ApplyLipSyncDialog::ApplyLipSyncDialog(QWidget* parent, TimelineKey* soundKey) : QDialog(parent), soundKey(soundKey)
 {
     setupUi(this);
+    // The import runs before the dialog closes, so that a refusal is told over it.
+    connect(buttonBox, &QDialogButtonBox::accepted, this, &ApplyLipSyncDialog::on_buttonBox_accepted);
     connect(buttonBox, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttonBox, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(chooseFileButton, &QPushButton::clicked, this, &ApplyLipSyncDialog::on_chooseFileButton_clicked);
     connect(fileLineEdit, &QLineEdit::textChanged, this, &ApplyLipSyncDialog::on_fileLineEdit_textChanged);
-    connect(buttonBox, &QDialogButtonBox::accepted, this, &ApplyLipSyncDialog::on_buttonBox_accepted);
     buttonBox->button(QDialogButtonBox::Ok)->setText(tr("Apply"));
 
     Animation* animation = soundKey ? soundKey->parentAnimation() : nullptr;
@@ -67,6 +69,12 @@ void ApplyLipSyncDialog::on_buttonBox_accepted()
     if (!mouth || !soundKey->object())
         return;
     PapagayoFileInfo lipSync;
-    lipSync.setFile(fileLineEdit->text(), fpsSpinBox->value());
+    const QString fileName = fileLineEdit->text();
+    const QString refusal = lipSync.setFile(fileName, fpsSpinBox->value());
+    if (!refusal.isEmpty()) {
+        Prompts::instance()->warning(windowTitle(), tr("The lip-sync file %1 was not read: %2")
+                                                        .arg(QDir::toNativeSeparators(fileName), refusal));
+        return;
+    }
     lipSync.applyToTimeline(soundKey, mouth);
 }

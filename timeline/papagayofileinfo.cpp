@@ -1,7 +1,6 @@
 #include "timeline/papagayofileinfo.h"
 
-#include <QFile>
-#include <QTextStream>
+#include <QIODevice>
 
 #include <climits>
 #include <cmath>
@@ -11,37 +10,43 @@
 #include "document/commands/payloads/timekeyfileinfochangecommand.h"
 #include "document/folder.h"
 #include "document/kelxdata.h"
+#include "document/lipsyncfile.h"
 #include "model/animation.h"
 #include "model/entity.h"
 #include "model/kelvanesettings.h"
 #include "model/timeline.h"
 #include "model/timelinekey.h"
 
-void PapagayoFileInfo::setFile(const QString& fileName, int fps)
+QString PapagayoFileInfo::setFile(const QString& fileName, int fps)
 {
     pairs.clear();
     name = fileName;
-    QFile file(fileName);
-    if (file.open(QIODevice::ReadOnly | QIODevice::Text))
-        read(&file, fps);
+    QString why;
+    const QByteArray text = LipSyncFile::read(fileName, &why);
+    return why.isEmpty() ? readText(text, fps) : why;
 }
 
-void PapagayoFileInfo::read(QIODevice* device, int fps)
+QString PapagayoFileInfo::read(QIODevice* device, int fps)
 {
     pairs.clear();
-    if (fps < 1 || !device)
-        return;
+    if (!device)
+        return QString();
+    QString why;
+    const QByteArray text = LipSyncFile::read(device, &why);
+    return why.isEmpty() ? readText(text, fps) : why;
+}
+
+QString PapagayoFileInfo::readText(const QByteArray& text, int fps)
+{
+    pairs.clear();
+    if (fps < 1)
+        return QString();
     const double frameLength = 1000.0 / fps;
-    QTextStream in(device);
-    in.readLine();
-    while (!in.atEnd() && pairs.size() < MaxPairs) {
-        const QString line = in.readLine();
-        const int space = line.lastIndexOf(QLatin1Char(' '));
-        if (space < 0)
-            continue;
-        const double ms = line.left(space).toInt() * frameLength;
-        push_back(int(qBound(double(INT_MIN), std::trunc(ms), double(INT_MAX))), line.mid(space + 1));
-    }
+    return LipSyncFile::parse(text, [this, frameLength](int frame, const QString& phoneme) {
+        const double ms = frame * frameLength;
+        push_back(int(qBound(double(INT_MIN), std::trunc(ms), double(INT_MAX))), phoneme);
+        return pairs.size() < MaxPairs;
+    });
 }
 
 void PapagayoFileInfo::push_back(int time, const QString& phoneme)

@@ -20,9 +20,11 @@ public:
 
     PapagayoFileInfo() = default;
 
-    // Rereads the list from the file; an unreadable file or a rate below 1 leaves it empty.
-    void setFile(const QString& fileName, int fps);
-    void read(QIODevice* device, int fps);
+    // Rereads the list from the file, within the limits of LipSyncFile. A
+    // refused or unreadable file, or a rate below 1, leaves it empty; the
+    // answer says why the file was refused (empty when it was read).
+    QString setFile(const QString& fileName, int fps);
+    QString read(QIODevice* device, int fps);
 
     // Adds one phoneme, keeping the list in time order: pairs at or after
     // time with another phoneme are replaced, a repeat of the last phoneme is
@@ -40,6 +42,8 @@ public:
     void applyToTimeline(TimelineKey* soundKey, Timeline* mouthTimeline);
 
 private:
+    QString readText(const QByteArray& text, int fps);
+
     QVector<PhonemePair> pairs;
     QString name;
 };

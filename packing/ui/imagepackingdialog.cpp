@@ -639,8 +639,9 @@ QString copyInto(const QString& from, const QString& to, const QString& folder)
     if (QFileInfo::exists(to) && sameBytes(from, to))
         return QString();
     QFile source(from);
-    if (!source.open(QIODevice::ReadOnly))
-        return source.errorString();
+    const QString unreadable = FileReadLimits::open(&source, QString(), std::numeric_limits<qint64>::max());
+    if (!unreadable.isEmpty())
+        return unreadable;
     if (!QDir().mkpath(QFileInfo(to).absolutePath()))
         return QStringLiteral("the folder %1 could not be made").arg(QFileInfo(to).absolutePath());
     SafeFileWriter target;

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "model/soundplayer.h"
+#include "support/fifoguard.h"
 
 namespace {
 
@@ -57,6 +58,23 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT((furthest = qMax(furthest, player->position()), player->state() == SoundPlayer::StoppedState),
                                  5000);
         QVERIFY2(furthest >= 250, qPrintable(QString::number(furthest)));
+    }
+
+    // Whoever names it (a sound object, the file browser), a pipe is never
+    // handed to the back-end, which would wait on it for good.
+    void aPipeIsNotHandedOn()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("pipe.wav"));
+        FifoGuard pipe(path);
+        QVERIFY(pipe.isMade());
+        std::unique_ptr<SoundPlayer> player(SoundPlayer::create());
+        QTest::ignoreMessage(QtWarningMsg, qPrintable("Sound " + path + " not loaded: not a regular file"));
+        player->load(QUrl::fromLocalFile(path));
+        player->play();
+        QTest::qWait(500);
+        QVERIFY(!pipe.readerOpened());
+        QCOMPARE(player->state(), int(SoundPlayer::StoppedState));
     }
 };
 

@@ -16,6 +16,7 @@
 #include "canvas/editorcontext.h"
 #include "canvas/entityinstance.h"
 #include "canvas/kelvanecanvasscene.h"
+#include "document/imagelimits.h"
 #include "document/kelxdata.h"
 #include "export/exporttopngdialog.h"
 #include "export/imagepreviewbutton.h"
@@ -272,6 +273,29 @@ private slots:
         QCOMPARE(dialog->exportSettings().watermarkImage.size(), QSize(8, 8));
         QTest::mouseClick(dialog->ui.waterImageButton, Qt::LeftButton);
         QVERIFY(dialog->exportSettings().watermarkImage.isNull());
+    }
+
+    // A watermark over the image limits is not taken, nor its name kept; a
+    // name stored by an earlier export is read within the limits too.
+    void watermarkOverTheLimitsIsRefused()
+    {
+        DialogExample example;
+        const QString wide = example.path(QStringLiteral("wide.png"));
+        QImage picture(ImageLimits::MaxSide + 1, 1, QImage::Format_ARGB32);
+        picture.fill(Qt::red);
+        QVERIFY(picture.save(wide));
+        toggle(example.dialog->ui.watermarkOutputCheckBox);
+        example.prompts.openFiles << wide;
+        QTest::mouseClick(example.dialog->ui.waterImageButton, Qt::LeftButton);
+        QVERIFY(example.dialog->exportSettings().watermarkImage.isNull());
+        QCOMPARE(example.dialog->ui.waterImageButton->fileName(), QString());
+
+        QTest::mouseClick(example.dialog->ui.buttonBox->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+        QTRY_VERIFY(example.dialog.isNull());
+        QSettings().setValue(ExportToPngDialog::QSETTINGS_PNG_EXPORT_WATERMARK_FILENAME, wide);
+        example.open();
+        QVERIFY(example.dialog->exportSettings().watermarkImage.isNull());
+        QCOMPARE(example.dialog->ui.waterImageButton->fileName(), QString());
     }
 
     // Cancel gives the onion skins back and the dialog goes.

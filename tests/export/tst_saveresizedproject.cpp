@@ -7,15 +7,19 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 
+#include <memory>
+
 #include "canvas/entityinstance.h"
 #include "document/file.h"
 #include "document/folder.h"
+#include "document/imagelimits.h"
 #include "export/saveresizedproject.h"
 #include "model/animation.h"
 #include "model/entity.h"
 #include "model/object.h"
 #include "model/timelinekey.h"
 #include "support/documentcanvas.h"
+#include "support/fifoguard.h"
 #include "support/scriptedprompts.h"
 #include "support/testsupport.h"
 
@@ -220,6 +224,56 @@ private slots:
         QVERIFY(resize.prompts.warnings[0].startsWith(QStringLiteral("Cannot save a resized project here|")));
         QVERIFY(resize.prompts.warnings[1].contains(QStringLiteral("img")));
         QVERIFY(resize.prompts.warnings[1].contains(QStringLiteral("snd/s.wav")));
+    }
+
+    // A sound that is no regular file, or a picture over the image limits, is
+    // read for no copy: it is reported and left out, and the rest is copied.
+    void unreadableFilesAreLeftOut_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("sound is a pipe") << "pipe" << "snd/s.wav: not a regular file";
+        QTest::newRow("sound links to /dev/zero") << "zero" << "snd/s.wav: not a regular file";
+        QTest::newRow("picture too wide") << "wide" << "img/tiny.png: the image could not be read";
+    }
+    void unreadableFilesAreLeftOut()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, failure);
+        Resize resize;
+        const QString sound = resize.project(QStringLiteral("snd/s.wav"));
+        std::unique_ptr<FifoGuard> pipe;
+        if (kind != "wide") {
+            // Played by a key, so the copy keeps it in its list whatever its file is.
+            ModelFixture& f = resize.canvas.fixture;
+            Object* voice = f.addObject(QStringLiteral("voice"), SoundObjectType);
+            f.addRef(f.animation->mainlineKey(0), voice);
+            TimelineKey* played = f.addKey(voice, 0);
+            played->soundInfo().trigger = true;
+            played->fileInfo().setFile(resize.document().file(QStringLiteral("snd/s.wav"), false));
+        }
+        if (kind == "pipe") {
+            QVERIFY(QFile::remove(sound));
+            pipe = std::make_unique<FifoGuard>(sound);
+            QVERIFY(pipe->isMade());
+        } else if (kind == "zero") {
+            QVERIFY(QFile::remove(sound));
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), sound));
+        } else {
+            QImage wide(ImageLimits::MaxSide + 1, 1, QImage::Format_ARGB32);
+            wide.fill(Qt::red);
+            QVERIFY(wide.save(resize.project(QStringLiteral("img/tiny.png"))));
+        }
+        resize.prompts.saveFileNames << resize.path(QStringLiteral("proj2/copy.kelx"));
+        resize.save(QStringLiteral("1"));
+
+        QVERIFY(QFileInfo::exists(resize.path(QStringLiteral("proj2/copy.kelx"))));
+        QCOMPARE(resize.prompts.warnings.size(), 1);
+        QVERIFY2(resize.prompts.warnings[0].endsWith(":\n" + failure), qPrintable(resize.prompts.warnings[0]));
+        const QString left = failure.section(QLatin1Char(':'), 0, 0);
+        QVERIFY(!QFileInfo::exists(resize.path(QStringLiteral("proj2/") + left)));
+        const QString other = kind == "wide" ? QStringLiteral("snd/s.wav") : QStringLiteral("img/tiny.png");
+        QVERIFY(QFileInfo::exists(resize.path(QStringLiteral("proj2/") + other)));
     }
 
     // A link at the copy's own name is not written through; nothing is copied.

@@ -188,6 +188,27 @@ private slots:
         QCOMPARE(sound->soundFile(), QString("sfx/step.wav"));
     }
 
+    // A sound named from the project folder is checked where it lies: a pipe there is refused.
+    void relativeNameOfAPipeIsRefused()
+    {
+        FakeSoundPlayers players;
+        QTemporaryDir dir;
+        QDir(dir.path()).mkpath("sfx");
+        const QString path = dir.filePath("sfx/step.wav");
+        FifoGuard guard(path);
+        QVERIFY(guard.isMade());
+        ModelFixture fixture;
+        fixture.document.setFilePath(dir.path());
+        Object* sound = fixture.addObject("step", SoundObjectType);
+
+        QTest::ignoreMessage(QtWarningMsg, qPrintable("Sound " + path + " not loaded: not a regular file"));
+        sound->loadSound("sfx/step.wav", false);
+        QVERIFY(!guard.readerOpened());
+        QCOMPARE(fakePlayer(sound)->loads, QList<QUrl>{QUrl()});
+        QVERIFY(sound->waveform().samples().isEmpty());
+        QCOMPARE(sound->soundFile(), QString("sfx/step.wav"));
+    }
+
     // Reloading the project's files reloads every sound object that plays
     // one of them, named by its full path or by its project name.
     void reloadingTheProjectFilesReloadsTheirSounds()

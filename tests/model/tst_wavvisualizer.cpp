@@ -167,24 +167,32 @@ private slots:
     }
 
     // A stereo file cut inside a frame keeps the last first-channel sample
-    // when it is whole.
+    // when it is whole. Data shorter than one sample holds none, whether it
+    // is read whole or sampled (a read budget under one sample).
     void partialLastFrame_data()
     {
-        QTest::addColumn<int>("extraBytes");
+        QTest::addColumn<int>("bits");
+        QTest::addColumn<int>("dataBytes");
+        QTest::addColumn<qint64>("budget");
         QTest::addColumn<int>("samples");
-        QTest::newRow("whole frames") << 0 << 2;
-        QTest::newRow("half a first sample") << 1 << 2;
-        QTest::newRow("first sample whole") << 2 << 3;
-        QTest::newRow("second sample cut") << 3 << 3;
+        const qint64 all = WavVisualizer::MaxReadBytes;
+        QTest::newRow("whole frames") << 16 << 8 << all << 2;
+        QTest::newRow("half a first sample") << 16 << 9 << all << 2;
+        QTest::newRow("first sample whole") << 16 << 10 << all << 3;
+        QTest::newRow("second sample cut") << 16 << 11 << all << 3;
+        QTest::newRow("less than a sample") << 32 << 3 << all << 0;
+        QTest::newRow("less than a sample, sampled") << 32 << 3 << qint64(2) << 0;
     }
     void partialLastFrame()
     {
-        QFETCH(int, extraBytes);
+        QFETCH(int, bits);
+        QFETCH(int, dataBytes);
+        QFETCH(qint64, budget);
         QFETCH(int, samples);
         QTemporaryDir dir;
-        const QByteArray body(8 + extraBytes, '\0');
-        WavVisualizer wav;
-        wav.setFile(writeFile(dir, wavBytes(2, 1000, 16, quint32(body.size()), body)), false);
+        const QByteArray body(dataBytes, '\0');
+        WavVisualizer wav(WavVisualizer::MaxPeaks, budget);
+        wav.setFile(writeFile(dir, wavBytes(2, 1000, bits, quint32(body.size()), body)), false);
         QCOMPARE(wav.samples().size(), samples);
         QCOMPARE(wav.sampleCount(), qint64(samples));
     }

@@ -4,9 +4,12 @@
 #include <QTemporaryDir>
 #include <QUndoStack>
 
+#include <memory>
+
 #include "document/folder.h"
 #include "document/kelxdata.h"
 #include "packing/tpstemplateoutput.h"
+#include "support/fifoguard.h"
 
 namespace {
 
@@ -120,6 +123,15 @@ private slots:
         QTest::newRow("output folder missing") << "output"
                                                << "*.tps file generation failed. Invalid output file name, or Kelvane "
                                                   "is not allowed to create or modify this file.";
+        QTest::newRow("template is a pipe") << "pipe"
+                                            << "*.tps file generation failed. The template %1 cannot be read: "
+                                               "not a regular file";
+        QTest::newRow("template links to /dev/zero") << "zero"
+                                                     << "*.tps file generation failed. The template %1 cannot be "
+                                                        "read: not a regular file";
+        QTest::newRow("template too large") << "large"
+                                            << "*.tps file generation failed. The template %1 cannot be read: the "
+                                               "file is larger than 4 MB, the most a *.tps template may be";
         // A link at the output's name is never written through: its target keeps its bytes.
         QTest::newRow("output is a link") << "link"
                                           << "*.tps file generation failed. Invalid output file name, or Kelvane "
@@ -143,7 +155,20 @@ private slots:
             Fixture::writeText(elsewhere, "kept");
             QVERIFY(QFile::link(elsewhere, output));
         }
-        QCOMPARE(TpsTemplateOutput::translateKelxToTemplate(&f.document, templatePath, output), message);
+        // Behind a link, as the template folder's listing lets through.
+        std::unique_ptr<FifoGuard> pipe;
+        if (kind == "pipe" || kind == "zero") {
+            templatePath = f.templates.path() + "/special.tps";
+            if (kind == "pipe") {
+                pipe = std::make_unique<FifoGuard>(f.templates.path() + "/pipe");
+                QVERIFY(pipe->isMade());
+            }
+            QVERIFY(QFile::link(kind == "pipe" ? f.templates.path() + "/pipe" : "/dev/zero", templatePath));
+        }
+        if (kind == "large")
+            QVERIFY(QFile::resize(templatePath, TpsTemplateOutput::MaxTemplateBytes + 1));
+        QCOMPARE(TpsTemplateOutput::translateKelxToTemplate(&f.document, templatePath, output),
+                 message.contains("%1") ? message.arg(templatePath) : message);
         if (kind == "link")
             QCOMPARE(Fixture::readText(elsewhere), QStringLiteral("kept"));
         else

@@ -8,6 +8,7 @@
 #include <QSpinBox>
 
 #include "document/file.h"
+#include "document/lipsyncfile.h"
 #include "lipsyncmouth.h"
 #include "model/animation.h"
 #include "model/entity.h"
@@ -100,6 +101,46 @@ private slots:
         QFETCH(int, fps);
         QFETCH(QString, pairs);
         QCOMPARE(pairsOf(readLines(lines, fps)), pairs);
+    }
+
+    // A line, the count of lines and the whole text each have a limit: text
+    // at a limit is read, text past it is refused whole with the reason.
+    void limits_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("pairs");
+        QTest::addColumn<QString>("refusal");
+        const QByteArray header = "MohoSwitch1\n";
+        const QByteArray longest = "1 " + QByteArray(LipSyncFile::MaxLineBytes - 2, 'A');
+        QTest::newRow("longest line") << header + longest << QString("100 " + longest.mid(2)) << "";
+        QTest::newRow("line one byte longer")
+            << header + "1 A\n" + longest + "A" << "" << "line 3 is longer than 1024 bytes";
+        QTest::newRow("long line kept by a carriage return")
+            << header + longest.left(longest.size() - 1) + "\r\n2 B" << QString("100 " + longest.mid(3) + ", 200 B")
+            << "";
+        QTest::newRow("a header over the limit") << QByteArray(LipSyncFile::MaxLineBytes + 1, 'H') + "\n1 A" << ""
+                                                 << "line 1 is longer than 1024 bytes";
+        const QByteArray lines = header + "1 A\n" + QByteArray(LipSyncFile::MaxLines - 3, '\n') + "2 B";
+        QTest::newRow("most lines") << lines << "100 A, 200 B" << "";
+        QTest::newRow("one line more") << lines + "\n3 C" << "" << "the file has more than 200000 lines";
+        // Filled with lines of no space, which are skipped.
+        QByteArray largest = header + "1 A\n";
+        while (largest.size() < LipSyncFile::MaxBytes)
+            largest += QByteArray(qMin<qint64>(1000, LipSyncFile::MaxBytes - largest.size() - 1), 'x') + "\n";
+        QTest::newRow("largest text") << largest << "100 A" << "";
+        QTest::newRow("one byte more") << largest + "\n" << ""
+                                       << "the file is larger than 4 MB, the most a lip-sync file may be";
+    }
+    void limits()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QString, pairs);
+        QFETCH(QString, refusal);
+        QBuffer buffer(&text);
+        QVERIFY(buffer.open(QIODevice::ReadOnly));
+        PapagayoFileInfo info;
+        QCOMPARE(info.read(&buffer, 10), refusal);
+        QCOMPARE(pairsOf(info), pairs);
     }
 
     void readingAFile()

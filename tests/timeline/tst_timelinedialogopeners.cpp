@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "app/kelvanewindow.h"
+#include "app/qtprompts.h"
 #include "canvas/editorcontext.h"
 #include "lipsyncmouth.h"
 #include "model/animation.h"
@@ -14,6 +15,8 @@
 #include "model/timeline.h"
 #include "model/timelinekey.h"
 #include "support/fakeclock.h"
+#include "support/fifoguard.h"
+#include "support/nextmodal.h"
 #include "support/testsupport.h"
 #include "timeline/applylipsyncdialog.h"
 #include "timeline/curveeditordialog.h"
@@ -202,6 +205,75 @@ private slots:
         QCOMPARE(doc.stack.count(), 1);
         doc.stack.undo();
         QCOMPARE(mouthLine->keyCount(), 1);
+    }
+
+    // A lip-sync file that is no regular file, or is too large in bytes, in
+    // one line or in lines, is refused with a message over the dialog that
+    // names it and says why; the timeline is left as it was.
+    void importLipSyncRefusesWhatItCannotRead_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("pipe") << "pipe" << "not a regular file";
+        QTest::newRow("link to /dev/zero") << "zero" << "not a regular file";
+        QTest::newRow("long line") << "long line" << "line 3 is longer than 1024 bytes";
+        QTest::newRow("many lines") << "many lines" << "the file has more than 200000 lines";
+        QTest::newRow("large file") << "large" << "the file is larger than 4 MB, the most a lip-sync file may be";
+    }
+    void importLipSyncRefusesWhatItCannotRead()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        WindowedEditor doc;
+        ModelFixture& f = doc.fixture;
+        const LipSyncMouth talking(f, 100, 0);
+        doc.show(0);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("lips.dat");
+        std::unique_ptr<FifoGuard> pipe;
+        QFile dat(path);
+        if (kind == "pipe") {
+            pipe = std::make_unique<FifoGuard>(path);
+            QVERIFY(pipe->isMade());
+        } else if (kind == "zero") {
+            QVERIFY(QFile::link("/dev/zero", path));
+        } else {
+            QVERIFY(dat.open(QIODevice::WriteOnly));
+            dat.write("MohoSwitch1\n1 rest\n");
+            if (kind == "long line")
+                dat.write("5 " + QByteArray(1023, 'M') + "\n");
+            else if (kind == "many lines")
+                dat.write(QByteArray(200000 - 1, '\n'));
+            dat.close();
+            if (kind == "large")
+                QVERIFY(dat.resize((qint64(4) << 20) + 1));
+        }
+
+        QtPrompts prompts;
+        Prompts::setInstance(&prompts);
+        QObject scope;
+        QString told;
+        QWidget* over = nullptr;
+        QWidget* asked = nullptr;
+        bool seen = false;
+        const auto watch = whenModal<ApplyLipSyncDialog>(&seen, [&](ApplyLipSyncDialog* dialog) {
+            asked = dialog;
+            QTest::keyClicks(dialog->fileLineEdit, path);
+            onNextModal<QMessageBox>(&scope, [&](QMessageBox* box) {
+                told = box->text();
+                over = box->parentWidget();
+            });
+            QTest::mouseClick(dialog->buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        });
+        const bool triggered = triggerKeyMenu(doc.view(), rowItems(doc.view(), f.timelineOf(talking.voice)).value(0),
+                                              QStringLiteral("import lip sync"));
+        Prompts::setInstance(nullptr);
+        QVERIFY(triggered);
+        QVERIFY(seen);
+        QCOMPARE(told, "The lip-sync file " + path + " was not read: " + reason);
+        QCOMPARE(over, asked);
+        QCOMPARE(keyTimes(f.timelineOf(talking.mouth)), QVector<int>({0}));
+        QCOMPARE(doc.stack.count(), 0);
     }
 
     // "append event trigger at time" in the names column's menu runs the new

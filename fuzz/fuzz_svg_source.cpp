@@ -1,0 +1,47 @@
+// Feeds bytes to the SVG gate as the bytes of an .svg or .svgz file: what
+// it lets through is within the size, inflated, and names no picture; what
+// it refuses comes with a reason.
+
+#include <QXmlStreamReader>
+
+#include "document/svgsource.h"
+#include "fuzz/fuzzrun.h"
+
+namespace {
+
+bool namesPicture(const QByteArray& text)
+{
+    QXmlStreamReader reader(text);
+    while (!reader.atEnd()) {
+        if (reader.readNext() == QXmlStreamReader::StartElement && reader.name() == QLatin1String("image"))
+            return true;
+    }
+    return false;
+}
+
+}
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    FuzzRun::start(argc, argv);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const QByteArray bytes(reinterpret_cast<const char*>(data), int(size));
+    QString why;
+    const QByteArray text = SvgSource::fromBytes(bytes, &why);
+    if (text.isNull()) {
+        if (why.isEmpty())
+            FuzzRun::check(QStringLiteral("refused with no reason"));
+        return 0;
+    }
+    if (!why.isEmpty())
+        FuzzRun::check(QStringLiteral("let through with a reason: ") + why);
+    if (text.size() > SvgSource::MaxBytes)
+        FuzzRun::check(QStringLiteral("let through %1 bytes").arg(text.size()));
+    if (namesPicture(text))
+        FuzzRun::check(QStringLiteral("let through a picture"));
+    return 0;
+}
