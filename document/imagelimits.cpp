@@ -10,7 +10,7 @@
 #include "document/icodirectory.h"
 #include "document/imagebudget.h"
 #include "document/pngchunkcheck.h"
-#include "document/pngthumbnail.h"
+#include "document/pngreader.h"
 #include "document/rowshrinker.h"
 #include "document/svgsource.h"
 
@@ -214,7 +214,7 @@ QImage ImageLimits::readThumbnail(const QString& path, int side)
     if (source.format == "png") {
         if (!ImageBudget::reserve(bytesOf(small)))
             return QImage();
-        const QImage image = PngThumbnail::read(path, small);
+        const QImage image = PngReader::read(path, small);
         ImageBudget::release(bytesOf(small));
         return image;
     }

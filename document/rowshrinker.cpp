@@ -1,5 +1,7 @@
 #include "document/rowshrinker.h"
 
+#include <algorithm>
+
 RowShrinker::RowShrinker(const QSize& source, const QSize& target)
     : source(source), target(target), column(source.width()), columnWidth(target.width()),
       sums(qint64(target.width()) * 4), shrunk(target, QImage::Format_ARGB32_Premultiplied)
@@ -35,11 +37,64 @@ void RowShrinker::addRow(const QRgb* row)
 
 void RowShrinker::addRow(const QImage& picture, int y)
 {
-    // Pixel by pixel: a converted copy of each row would churn through the allocator.
+    if (picture.width() != source.width() || y < 0 || y >= picture.height())
+        return;
+    // The row read as a whole into one buffer: the formats pictures mostly come in by hand, an
+    // index past the table as a clear pixel; the others converted by Qt.
     line.resize(source.width());
-    for (int x = 0; x < source.width(); ++x)
-        line[x] = qPremultiply(picture.pixel(x, y));
-    addRow(line.constData());
+    QRgb* out = line.data();
+    const uchar* in = picture.constScanLine(y);
+    const int width = source.width();
+    const QImage::Format format = picture.format();
+    if (format == QImage::Format_Indexed8 || format == QImage::Format_Mono || format == QImage::Format_MonoLSB) {
+        if (tableKey != picture.cacheKey()) {
+            const QVector<QRgb> colours = picture.colorTable();
+            table.fill(0, 256);
+            for (int i = 0; i < colours.size() && i < 256; ++i)
+                table[i] = qPremultiply(colours[i]);
+            tableKey = picture.cacheKey();
+        }
+    }
+    switch (format) {
+    case QImage::Format_Indexed8:
+        for (int x = 0; x < width; ++x)
+            out[x] = table[in[x]];
+        break;
+    case QImage::Format_Mono:
+        for (int x = 0; x < width; ++x)
+            out[x] = table[(in[x >> 3] >> (7 - (x & 7))) & 1];
+        break;
+    case QImage::Format_MonoLSB:
+        for (int x = 0; x < width; ++x)
+            out[x] = table[(in[x >> 3] >> (x & 7)) & 1];
+        break;
+    case QImage::Format_Grayscale8:
+        for (int x = 0; x < width; ++x)
+            out[x] = qRgb(in[x], in[x], in[x]);
+        break;
+    case QImage::Format_RGB888:
+        for (int x = 0; x < width; ++x, in += 3)
+            out[x] = qRgb(in[0], in[1], in[2]);
+        break;
+    case QImage::Format_RGB32:
+        for (int x = 0; x < width; ++x)
+            out[x] = reinterpret_cast<const QRgb*>(in)[x] | 0xff000000u;
+        break;
+    case QImage::Format_ARGB32:
+        for (int x = 0; x < width; ++x)
+            out[x] = qPremultiply(reinterpret_cast<const QRgb*>(in)[x]);
+        break;
+    case QImage::Format_ARGB32_Premultiplied:
+        std::copy_n(reinterpret_cast<const QRgb*>(in), width, out);
+        break;
+    default: {
+        const QImage row(in, width, 1, picture.bytesPerLine(), format);
+        const QImage converted = row.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        std::copy_n(reinterpret_cast<const QRgb*>(converted.constScanLine(0)), width, out);
+        break;
+    }
+    }
+    addRow(out);
 }
 
 void RowShrinker::flush()

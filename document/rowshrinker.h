@@ -30,6 +30,9 @@ private:
     QVector<int> columnWidth;
     QVector<quint64> sums;
     QVector<QRgb> line;
+    // The premultiplied colour table of the picture of that key, 256 entries.
+    QVector<QRgb> table;
+    qint64 tableKey = 0;
     int sourceRow = 0;
     int band = 0;
     int bandRows = 0;

@@ -1,0 +1,485 @@
+#include "document/pngreader.h"
+
+#include <QFile>
+#include <QRgba64>
+#include <QVector>
+#include <QtEndian>
+
+#include <climits>
+#include <cstring>
+#include <memory>
+
+#include <png.h>
+
+#include "document/filereadlimits.h"
+#include "document/imagelimits.h"
+#include "document/passshrinker.h"
+#include "document/rowshrinker.h"
+
+namespace {
+
+// The file is read, and handed to the decoder, this much at a time.
+const int PIECE_BYTES = 64 * 1024;
+// The decoder takes a chunk other than the image data whole before it looks at it; none it is
+// given may hold more than a palette's 768 bytes.
+const quint32 HANDED_CHUNK_MAX = 64 * 1024;
+// What the decoder may set aside for a chunk, and how many it may keep: it is handed none it would keep.
+const png_alloc_size_t CHUNK_BYTES_MAX = 64 * 1024;
+const png_uint_32 CHUNK_CACHE_MAX = 8;
+// The sums of an interlaced thumbnail's cells.
+const qint64 CELL_SUMS_MAX = qint64(64) << 20;
+
+// The seven passes of an interlaced picture: first column, first row, and the steps between them.
+const int PASSES[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                          {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+
+int along(int size, int first, int step)
+{
+    return size > first ? (size - first + step - 1) / step : 0;
+}
+
+quint16 wideSample(const png_byte* at)
+{
+    return quint16(at[0] << 8 | at[1]);
+}
+
+// Everything a decode holds, reached by the decoder's callbacks; nothing here is in a frame the
+// decoder jumps out of.
+struct Reading
+{
+    ~Reading() { png_destroy_read_struct(&png, info ? &info : nullptr, nullptr); }
+
+    bool start();
+    QImage::Format wholeFormat() const;
+    void makeTables();
+    bool take(const png_byte* row, png_uint_32 number, int pass);
+    void write(const png_byte* row, int y, int x0, int step, int count);
+    QRgb narrow(const png_byte* at) const;
+    QRgba64 wide(const png_byte* at) const;
+    QImage result() const;
+
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    QSize target;
+    const std::atomic<bool>* cancelled = nullptr;
+
+    int width = 0;
+    int height = 0;
+    int depth = 0;
+    int colourType = 0;
+    bool interlaced = false;
+    // A grey or RGB picture's transparent colour.
+    bool keyed = false;
+    png_color_16 key = {};
+    int pixelBytes = 0;
+    qint64 rowsLeft = 0;
+    bool finished = false;
+
+    QImage whole;
+    // The whole picture's colour table, and the premultiplied colour of each sample value of a
+    // picture of one sample of eight bits or fewer (an index past the table as its first entry).
+    QVector<QRgb> colours;
+    QVector<QRgb> lookup;
+    int indexes = 256;
+    QVector<QRgb> line;
+    std::unique_ptr<RowShrinker> rows;
+    std::unique_ptr<PassShrinker> passes;
+};
+
+bool isCancelled(const Reading& r)
+{
+    return r.cancelled && r.cancelled->load();
+}
+
+QImage::Format Reading::wholeFormat() const
+{
+    switch (colourType) {
+    case PNG_COLOR_TYPE_PALETTE:
+        return depth == 1 ? QImage::Format_Mono : QImage::Format_Indexed8;
+    case PNG_COLOR_TYPE_GRAY:
+        if (depth == 1)
+            return QImage::Format_Mono;
+        if (depth == 16)
+            return keyed ? QImage::Format_RGBA64 : QImage::Format_Grayscale16;
+        return depth < 8 || keyed ? QImage::Format_Indexed8 : QImage::Format_Grayscale8;
+    case PNG_COLOR_TYPE_RGB:
+        if (depth == 16)
+            return keyed ? QImage::Format_RGBA64 : QImage::Format_RGBX64;
+        return keyed ? QImage::Format_ARGB32 : QImage::Format_RGB32;
+    default:
+        return depth == 16 ? QImage::Format_RGBA64 : QImage::Format_ARGB32;
+    }
+}
+
+// As Qt gives them: a palette with its transparency, a one-bit grey picture as white and black,
+// other grey pictures of eight bits or fewer as every level of grey, the transparent one clear.
+void Reading::makeTables()
+{
+    if (colourType == PNG_COLOR_TYPE_PALETTE) {
+        png_colorp palette = nullptr;
+        int count = 0;
+        png_get_PLTE(png, info, &palette, &count);
+        png_bytep alpha = nullptr;
+        int alphas = 0;
+        if (png_get_valid(png, info, PNG_INFO_tRNS))
+            png_get_tRNS(png, info, &alpha, &alphas, nullptr);
+        for (int i = 0; i < count; ++i)
+            colours << qRgba(palette[i].red, palette[i].green, palette[i].blue, i < alphas && alpha ? alpha[i] : 255);
+        // One bit a pixel keeps every index, white past the palette; more take an index past it as 0.
+        if (depth == 1)
+            colours.resize(2);
+        for (int i = count; i < colours.size(); ++i)
+            colours[i] = qRgba(255, 255, 255, 255);
+        indexes = colours.size();
+    } else if (colourType == PNG_COLOR_TYPE_GRAY && depth == 1) {
+        colours = {qRgb(255, 255, 255), qRgb(0, 0, 0)};
+        if (keyed && key.gray <= 1)
+            colours[1 - key.gray] &= RGB_MASK;
+    } else if (colourType == PNG_COLOR_TYPE_GRAY && depth <= 8) {
+        const int levels = 1 << depth;
+        for (int v = 0; v < levels; ++v) {
+            const int grey = v * 255 / (levels - 1);
+            colours << qRgb(grey, grey, grey);
+        }
+        if (keyed && key.gray < levels)
+            colours[key.gray] = 0;
+    } else {
+        return;
+    }
+    lookup.resize(256);
+    for (int v = 0; v < 256; ++v) {
+        // A one-bit grey picture's table runs from white.
+        const int index = colourType == PNG_COLOR_TYPE_GRAY && depth == 1 ? 1 - (v & 1) : v;
+        lookup[v] = qPremultiply(index < colours.size() ? colours[index] : colours[0]);
+    }
+}
+
+// Sets up the whole picture or the thumbnail once the header, the palette and the transparency are in
+// and the decoder is ready for the rows.
+bool Reading::start()
+{
+    if (width <= 0 || height <= 0 || width > ImageLimits::MaxSide || height > ImageLimits::MaxSide)
+        return false;
+    png_color_16p transparent = nullptr;
+    if (colourType != PNG_COLOR_TYPE_PALETTE && png_get_valid(png, info, PNG_INFO_tRNS)
+        && png_get_tRNS(png, info, nullptr, nullptr, &transparent) && transparent) {
+        keyed = true;
+        key = *transparent;
+    }
+    const int channels = png_get_channels(png, info);
+    pixelBytes = channels * (depth == 16 ? 2 : 1);
+    if (png_get_rowbytes(png, info) != size_t(width) * pixelBytes)
+        return false;
+    makeTables();
+    if (colourType == PNG_COLOR_TYPE_PALETTE && colours.isEmpty())
+        return false;
+
+    rowsLeft = 0;
+    if (!interlaced)
+        rowsLeft = height;
+    for (int pass = 0; interlaced && pass < 7; ++pass) {
+        if (along(width, PASSES[pass][0], PASSES[pass][2]) > 0)
+            rowsLeft += along(height, PASSES[pass][1], PASSES[pass][3]);
+    }
+
+    if (!target.isValid()) {
+        whole = QImage(width, height, wholeFormat());
+        if (whole.isNull())
+            return false;
+        if (whole.format() == QImage::Format_Mono)
+            whole.fill(0);
+        if (whole.format() == QImage::Format_Mono || whole.format() == QImage::Format_Indexed8)
+            whole.setColorTable(colours);
+        return true;
+    }
+    if (target.width() > width || target.height() > height)
+        return false;
+    line.resize(width);
+    if (!interlaced) {
+        rows.reset(new RowShrinker(QSize(width, height), target));
+        return true;
+    }
+    if (qint64(target.width()) * target.height() * 4 * qint64(sizeof(quint64)) > CELL_SUMS_MAX)
+        return false;
+    passes.reset(new PassShrinker(QSize(width, height), target));
+    return true;
+}
+
+QRgb Reading::narrow(const png_byte* at) const
+{
+    switch (colourType) {
+    case PNG_COLOR_TYPE_RGB: {
+        const QRgb colour = qRgb(at[0], at[1], at[2]);
+        const bool clear = keyed && at[0] == key.red && at[1] == key.green && at[2] == key.blue;
+        return clear ? colour & RGB_MASK : colour;
+    }
+    case PNG_COLOR_TYPE_GRAY_ALPHA:
+        return qRgba(at[0], at[0], at[0], at[1]);
+    default:
+        return qRgba(at[0], at[1], at[2], at[3]);
+    }
+}
+
+QRgba64 Reading::wide(const png_byte* at) const
+{
+    switch (colourType) {
+    case PNG_COLOR_TYPE_GRAY: {
+        const quint16 grey = wideSample(at);
+        return QRgba64::fromRgba64(grey, grey, grey, keyed && grey == key.gray ? 0 : 0xffff);
+    }
+    case PNG_COLOR_TYPE_RGB: {
+        const quint16 red = wideSample(at);
+        const quint16 green = wideSample(at + 2);
+        const quint16 blue = wideSample(at + 4);
+        const bool clear = keyed && red == key.red && green == key.green && blue == key.blue;
+        return QRgba64::fromRgba64(red, green, blue, clear ? 0 : 0xffff);
+    }
+    case PNG_COLOR_TYPE_GRAY_ALPHA: {
+        const quint16 grey = wideSample(at);
+        return QRgba64::fromRgba64(grey, grey, grey, wideSample(at + 2));
+    }
+    default:
+        return QRgba64::fromRgba64(wideSample(at), wideSample(at + 2), wideSample(at + 4), wideSample(at + 6));
+    }
+}
+
+// The pixels of a row of the whole picture, or of a pass, at columns x0, x0 + step, ...
+void Reading::write(const png_byte* row, int y, int x0, int step, int count)
+{
+    uchar* out = whole.scanLine(y);
+    int x = x0;
+    switch (whole.format()) {
+    case QImage::Format_Mono:
+        for (int i = 0; i < count; ++i, x += step) {
+            // A grey picture's table runs from white.
+            const bool set = colourType == PNG_COLOR_TYPE_GRAY ? row[i] == 0 : row[i] != 0;
+            const uchar bit = uchar(0x80 >> (x & 7));
+            out[x >> 3] = set ? out[x >> 3] | bit : out[x >> 3] & ~bit;
+        }
+        break;
+    case QImage::Format_Indexed8:
+        for (int i = 0; i < count; ++i, x += step)
+            out[x] = row[i] < indexes ? row[i] : 0;
+        break;
+    case QImage::Format_Grayscale8:
+        for (int i = 0; i < count; ++i, x += step)
+            out[x] = row[i];
+        break;
+    case QImage::Format_Grayscale16:
+        for (int i = 0; i < count; ++i, x += step)
+            reinterpret_cast<quint16*>(out)[x] = wideSample(row + 2 * i);
+        break;
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32:
+        for (int i = 0; i < count; ++i, x += step)
+            reinterpret_cast<QRgb*>(out)[x] = narrow(row + i * pixelBytes);
+        break;
+    default:
+        for (int i = 0; i < count; ++i, x += step)
+            reinterpret_cast<QRgba64*>(out)[x] = wide(row + i * pixelBytes);
+        break;
+    }
+}
+
+bool Reading::take(const png_byte* row, png_uint_32 number, int pass)
+{
+    int x0 = 0;
+    int step = 1;
+    qint64 y = number;
+    if (interlaced) {
+        if (pass < 0 || pass > 6)
+            return false;
+        x0 = PASSES[pass][0];
+        step = PASSES[pass][2];
+        y = PASSES[pass][1] + qint64(number) * PASSES[pass][3];
+    }
+    const int count = along(width, x0, step);
+    if (!row || y >= height || count <= 0)
+        return false;
+    if (!whole.isNull()) {
+        write(row, int(y), x0, step, count);
+        return true;
+    }
+    QRgb* out = line.data();
+    if (!lookup.isEmpty()) {
+        for (int i = 0; i < count; ++i)
+            out[i] = lookup[row[i]];
+    } else if (depth == 16) {
+        for (int i = 0; i < count; ++i)
+            out[i] = wide(row + i * pixelBytes).premultiplied().toArgb32();
+    } else {
+        for (int i = 0; i < count; ++i)
+            out[i] = qPremultiply(narrow(row + i * pixelBytes));
+    }
+    if (rows)
+        rows->addRow(out);
+    else
+        passes->addPixels(out, count, int(y), x0, step);
+    return true;
+}
+
+QImage Reading::result() const
+{
+    if (!finished)
+        return QImage();
+    if (rows)
+        return rows->result();
+    if (passes)
+        return passes->result();
+    return whole;
+}
+
+Reading* readingOf(png_structp png)
+{
+    return static_cast<Reading*>(png_get_progressive_ptr(png));
+}
+
+void failed(png_structp png, png_const_charp)
+{
+    png_longjmp(png, 1);
+}
+
+void warned(png_structp, png_const_charp) {}
+
+void onInfo(png_structp png, png_infop info)
+{
+    Reading* r = readingOf(png);
+    png_uint_32 width = 0;
+    png_uint_32 height = 0;
+    int interlace = 0;
+    png_get_IHDR(png, info, &width, &height, &r->depth, &r->colourType, &interlace, nullptr, nullptr);
+    r->width = int(qMin(width, png_uint_32(INT_MAX)));
+    r->height = int(qMin(height, png_uint_32(INT_MAX)));
+    r->interlaced = interlace != PNG_INTERLACE_NONE;
+    // A sample a byte; the header still gives the depth of the file.
+    if (r->depth < 8)
+        png_set_packing(png);
+    png_read_update_info(png, info);
+    if (!r->start())
+        png_error(png, "refused");
+}
+
+void onRow(png_structp png, png_bytep row, png_uint_32 number, int pass)
+{
+    Reading* r = readingOf(png);
+    if (isCancelled(*r) || !r->take(row, number, pass))
+        png_error(png, "stopped");
+    if (--r->rowsLeft == 0) {
+        // Out of the decoder at once, nothing more inflated. (Pausing it from here would have it
+        // count the bytes it was handed twice, and go on forever.)
+        r->finished = true;
+        png_error(png, "finished");
+    }
+}
+
+void onEnd(png_structp png, png_infop)
+{
+    if (!readingOf(png)->finished)
+        png_error(png, "rows missing");
+}
+
+// Hands bytes to the decoder; false when it stopped on an error, or was stopped before the last row.
+bool handOver(Reading& r, char* bytes, size_t length)
+{
+    if (setjmp(png_jmpbuf(r.png)))
+        return r.finished;
+    png_process_data(r.png, r.info, reinterpret_cast<png_bytep>(bytes), length);
+    return true;
+}
+
+bool setUp(Reading& r)
+{
+    if (setjmp(png_jmpbuf(r.png)))
+        return false;
+    png_set_user_limits(r.png, ImageLimits::MaxSide, ImageLimits::MaxSide);
+    png_set_chunk_malloc_max(r.png, CHUNK_BYTES_MAX);
+    png_set_chunk_cache_max(r.png, CHUNK_CACHE_MAX);
+    // Every chunk but the header, palette, transparency and image data is dropped unread.
+    png_set_keep_unknown_chunks(r.png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+    png_set_progressive_read_fn(r.png, &r, onInfo, onRow, onEnd);
+    return true;
+}
+
+// The file's chunks as its pieces come: the signature and the chunks the decoder needs go to it,
+// whole and in order, the others are passed over.
+struct ChunkWalk
+{
+    // False when the decode cannot go on.
+    bool feed(Reading& r, char* bytes, int size);
+
+    // Bytes left of the signature, or of a chunk's data and checksum.
+    quint32 left = 8;
+    bool inHeader = false;
+    bool handed = true;
+    char header[8] = {};
+    int headerBytes = 0;
+};
+
+bool ChunkWalk::feed(Reading& r, char* bytes, int size)
+{
+    char* at = bytes;
+    char* const end = bytes + size;
+    while (at < end && !r.finished) {
+        if (inHeader) {
+            const int take = int(qMin<qint64>(end - at, 8 - headerBytes));
+            std::memcpy(header + headerBytes, at, size_t(take));
+            headerBytes += take;
+            at += take;
+            if (headerBytes < 8)
+                break;
+            headerBytes = 0;
+            inHeader = false;
+            const quint32 length = qFromBigEndian<quint32>(header);
+            const char* type = header + 4;
+            if (length > 0x7fffffffu)
+                return false;
+            const bool imageData = std::memcmp(type, "IDAT", 4) == 0;
+            // Critical chunks have the case bit of their first letter clear.
+            handed = !(type[0] & 0x20) || std::memcmp(type, "tRNS", 4) == 0;
+            if (handed && !imageData && length > HANDED_CHUNK_MAX)
+                return false;
+            if (handed && !handOver(r, header, sizeof header))
+                return false;
+            left = length + 4;
+            continue;
+        }
+        const int take = int(qMin<qint64>(end - at, left));
+        if (handed && !handOver(r, at, size_t(take)))
+            return false;
+        at += take;
+        left -= quint32(take);
+        inHeader = left == 0;
+    }
+    return true;
+}
+
+}
+
+QImage PngReader::read(const QString& path, const QSize& target, const std::atomic<bool>* cancelled)
+{
+    if ((target.isValid() && target.isEmpty())
+        || FileReadLimits::check(path, ImageLimits::MaxFileBytes) != FileReadLimits::Allowed)
+        return QImage();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QImage();
+    Reading r;
+    r.target = target;
+    r.cancelled = cancelled;
+    r.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, failed, warned);
+    if (!r.png)
+        return QImage();
+    r.info = png_create_info_struct(r.png);
+    if (!r.info || !setUp(r))
+        return QImage();
+    ChunkWalk walk;
+    QByteArray piece(PIECE_BYTES, Qt::Uninitialized);
+    while (!r.finished) {
+        if (isCancelled(r))
+            return QImage();
+        const qint64 got = file.read(piece.data(), PIECE_BYTES);
+        if (got <= 0 || !walk.feed(r, piece.data(), int(got)))
+            return QImage();
+    }
+    return r.result();
+}

@@ -1,0 +1,33 @@
+#ifndef PNGREADER_H
+#define PNGREADER_H
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+#include <atomic>
+
+// A PNG of any kind decoded row by row, from the file in pieces of a fixed
+// size: the decode ends with the last row of the last pass, and nothing past
+// it is inflated or read but the rest of the piece it was in. Chunks other
+// than the header, the palette, the transparency and the image data are
+// passed over unread, so no text is ever inflated. Made for pictures the
+// caller has judged already (ImageLimits); sides over ImageLimits::MaxSide
+// are refused all the same.
+class PngReader
+{
+public:
+    // With a valid target: the picture shrunk to target, premultiplied ARGB32,
+    // each pixel the mean of those it covers, made without ever holding the
+    // whole picture; an interlaced picture's seven passes add into it as they
+    // come. Null when target is larger than the picture either way, or, for an
+    // interlaced picture, when the sums of its cells would take over 64 MB.
+    // With an invalid target: the whole picture, in the format, colour table
+    // and pixel values Qt's own PNG reader gives it (16-bit RGB with a
+    // transparent colour, which Qt reads wrongly, comes as RGBA64).
+    // Null when the file cannot be read or ends before the last row, and as
+    // soon as cancelled is set (it is polled at every row and every piece).
+    static QImage read(const QString& path, const QSize& target, const std::atomic<bool>* cancelled = nullptr);
+};
+
+#endif
