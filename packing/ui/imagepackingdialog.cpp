@@ -84,6 +84,8 @@ ImagePackingDialog::ImagePackingDialog(QWidget* parent, KelxData* kelx)
     fitToScreen(this);
     const int whole = ui.controlsScrollArea->widget()->sizeHint().height();
     ui.controlsScrollArea->setFixedHeight(qMin(whole, qMax(0, height() - 250)));
+    // Shown here, before exec(): modal from the start, or exec() would leave it modeless.
+    setWindowModality(Qt::ApplicationModal);
     show();
     // Now that the frame is known.
     fitToScreen(this);
