@@ -2,6 +2,7 @@
 #define PNGPACKER_H
 
 #include <QGraphicsScene>
+#include <QHash>
 #include <QImage>
 #include <QPointer>
 #include <QString>
@@ -181,6 +182,10 @@ private:
     bool writeSheet(const QString& base, QProgressDialog* progress, int padding, bool listStyle, bool quarvel,
                     const QString& folder, SafeFileGroup& files, QString* error);
     static void recordSheets(const QVector<PNGPacker*>& written, FolderFileReplacemer* replacer);
+    // What a file the sheets leave out stands for: a frame of a sheet that did
+    // not load stands for the sheet's picture (or the description, when that
+    // names none; each sheet's answer is kept in sheetSources); any other file for itself.
+    QString leftOutSource(const QString& fileName, QHash<QString, QString>& sheetSources) const;
     void takeSettingsOf(const PNGPacker& other);
 
     int posX;

@@ -69,7 +69,8 @@ ImagePackingDialog::ImagePackingDialog(QWidget* parent, KelxData* kelx)
     : QDialog(parent), document(kelx), pngPacker(0, 0, nullptr, nullptr)
 {
     setUpForm();
-    if (document && document->spriteSheetCollection()->count() > 0) {
+    if (document) {
+        // A sheet counts whether or not its picture loaded.
         bool sheeted = false;
         for (int i = 0; i < document->folderCount() && !sheeted; ++i)
             sheeted = document->folder(i) && !document->folder(i)->spriteSheetName().isEmpty();
@@ -751,7 +752,7 @@ QString writeProjectCopy(KelxData* document, const QString& path, bool json, Fol
 
 bool ImagePackingDialog::savesProjectCopy() const
 {
-    return ui.saveSpriteSheetedProjectGroupBox->isChecked();
+    return ui.saveSpriteSheetedProjectGroupBox->isChecked() && ui.saveSpriteSheetedProjectGroupBox->isEnabled();
 }
 
 ImagePackingDialog::Output ImagePackingDialog::plannedOutput()

@@ -103,7 +103,7 @@ private:
         QStringList files;
     };
     Output plannedOutput();
-    // Whether the copy of the project is saved.
+    // Whether the copy of the project is saved: its box is checked and enabled.
     bool savesProjectCopy() const;
     // Asks once whether the output may replace the files it would; true when
     // it replaces none.

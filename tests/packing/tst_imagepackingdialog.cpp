@@ -31,6 +31,7 @@
 #include "support/nextmodal.h"
 #include "support/projectfolderfixture.h"
 #include "support/scriptedprompts.h"
+#include "support/testsupport.h"
 
 Q_DECLARE_METATYPE(QMargins)
 
@@ -627,6 +628,43 @@ private slots:
         QCOMPARE(after.keys(), expected.keys());
         for (auto it = expected.constBegin(); it != expected.constEnd(); ++it)
             QVERIFY2(after.value(it.key()) == it.value(), qPrintable(it.key()));
+    }
+
+    // A project whose sheet lost its picture or its description: what is gone
+    // is named, the other images are packed, and no copy of the project that
+    // would lose the sheet's frames is written, whatever was last chosen.
+    void sheetGone_data()
+    {
+        QTest::addColumn<QString>("removed");
+        QTest::newRow("picture") << "sheets/hero.png";
+        QTest::newRow("description") << "sheets/hero.json";
+    }
+    void sheetGone()
+    {
+        QFETCH(QString, removed);
+        FolderCopy project(TestSupport::fixturePath(QStringLiteral("project")));
+        QVERIFY(QFile::remove(project.dir.filePath(removed)));
+        EditorStart editor({project.dir.filePath("hero.kelx")}, {{"packing save project", true}});
+        ScriptedPrompts prompts;
+        QTemporaryDir out;
+        // The menu turns away a project that uses a sheet: the dialog is opened over the window directly.
+        ImagePackingDialog dialog(editor.window, KelvaneWindow::kelx);
+        QTRY_VERIFY2(dialog.ui.invalidFileLabel->text().contains(removed
+                                                                 + " is missing: the other images are packed without it"),
+                     qPrintable(dialog.ui.invalidFileLabel->text()));
+        QCOMPARE(dialog.ui.invalidFileLabel->toolTip(), project.dir.filePath(removed));
+        QVERIFY(!dialog.ui.saveSpriteSheetedProjectGroupBox->isEnabled());
+        typeBaseName(dialog, out.filePath("again"));
+        QTRY_VERIFY(okButton(dialog)->isEnabled());
+        QTest::mouseClick(okButton(dialog), Qt::LeftButton);
+        QVERIFY2(prompts.warnings.isEmpty(), qPrintable(prompts.warnings.join('\n')));
+        QCOMPARE(folderContents(out.path()).keys(), QStringList({"again.json", "again.png"}));
+        JsonSpriteSheet sheet(out.filePath("again.json"));
+        const QStringList frames{"hero/arm.png", "hero/arm_red.png", "hero/body.png", "hero/cloth.png"};
+        QCOMPARE(sheet.frameNames(), frames);
+        for (const QString& frame : frames)
+            QCOMPARE(sheet.pixmapFromFileName(frame).toImage().convertToFormat(QImage::Format_ARGB32),
+                     QImage(project.dir.filePath(frame)).convertToFormat(QImage::Format_ARGB32));
     }
 
     // Packing again into the same folder brings the copy of a sound that changed up to date.
