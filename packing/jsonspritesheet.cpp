@@ -98,12 +98,8 @@ void JsonSpriteSheet::setSpriteSheetFile(QString fileName)
     if (meta.isEmpty())
         return;
 
-    // The sheet image lies in the description's folder and must stay there.
-    const QString folder = QDir::cleanPath(QFileInfo(fileName).path());
-    const QString image = meta.value(QStringLiteral("image")).toString();
-    const QString imagePath = QDir::cleanPath(folder + QLatin1Char('/') + image);
-    if (image.isEmpty() || QDir::isAbsolutePath(image) || image.contains(QLatin1Char('\\'))
-        || !imagePath.startsWith(folder + QLatin1Char('/')))
+    const QString imagePath = imagePathIn(fileName, meta);
+    if (imagePath.isEmpty())
         return;
     sheetFileName = fileName;
     sheetImageFileName = imagePath;
@@ -133,6 +129,23 @@ void JsonSpriteSheet::setSpriteSheetFile(QString fileName)
             frames.insert(entry.value(QStringLiteral("filename")).toString(), frameFromJson(entry));
         }
     }
+}
+
+QString JsonSpriteSheet::imagePathIn(const QString& fileName, const QVariantMap& meta)
+{
+    // The sheet image lies in the description's folder and must stay there.
+    const QString folder = QDir::cleanPath(QFileInfo(fileName).path());
+    const QString image = meta.value(QStringLiteral("image")).toString();
+    const QString imagePath = QDir::cleanPath(folder + QLatin1Char('/') + image);
+    if (image.isEmpty() || QDir::isAbsolutePath(image) || image.contains(QLatin1Char('\\'))
+        || !imagePath.startsWith(folder + QLatin1Char('/')))
+        return QString();
+    return imagePath;
+}
+
+QString JsonSpriteSheet::imageFileNameOf(const QString& fileName)
+{
+    return imagePathIn(fileName, Json::fromFile(fileName).value(QStringLiteral("meta")).toMap());
 }
 
 JsonFrame JsonSpriteSheet::frameFromJson(QMap<QString, QVariant> entry) const

@@ -35,6 +35,10 @@ public:
     explicit JsonSpriteSheet(QString fileName);
 
     void setSpriteSheetFile(QString fileName);
+    // The path of the picture the description fileName names, read from the
+    // description alone; empty when it cannot be read or names a picture
+    // outside its folder.
+    static QString imageFileNameOf(const QString& fileName);
     void clear();
     bool isEmpty() const;
 
@@ -54,6 +58,9 @@ public:
     QString fileName() const { return sheetFileName; }
 
 private:
+    // The picture meta names beside the description fileName; empty when it names none there.
+    static QString imagePathIn(const QString& fileName, const QVariantMap& meta);
+
     QMap<QString, JsonFrame> frames;
     // The frames drawn so far.
     mutable QMap<QString, QPixmap> framePixmaps;

@@ -7,8 +7,11 @@
 #include <QGraphicsRectItem>
 #include <QPen>
 
+#include "document/file.h"
+#include "document/folder.h"
 #include "document/imagelimits.h"
 #include "document/kelxdata.h"
+#include "packing/jsonspritesheet.h"
 
 int PNGPacker::runningSearches = 0;
 
@@ -72,6 +75,8 @@ void PNGPacker::setFileNames(const QStringList& fileNames, QGraphicsScene* packi
     }
     purgeImages();
     unreadable.clear();
+    // The picture each sheet that did not load names, by description.
+    QHash<QString, QString> sheetSources;
     packedImages.reserve(fileNames.size());
     for (const QString& name : fileNames) {
         PackedImage image;
@@ -79,7 +84,9 @@ void PNGPacker::setFileNames(const QStringList& fileNames, QGraphicsScene* packi
         // Nothing to place: no sheet could ever hold it.
         if (image.originalWidth() <= 0 || image.originalHeight() <= 0) {
             image.purgeImage();
-            unreadable << name;
+            const QString source = leftOutSource(name, sheetSources);
+            if (!unreadable.contains(source))
+                unreadable << source;
             continue;
         }
         shortestSide = qMax(shortestSide, image.smallerSide() + 2);
@@ -87,6 +94,22 @@ void PNGPacker::setFileNames(const QStringList& fileNames, QGraphicsScene* packi
         packedImages.append(image);
     }
     std::stable_sort(packedImages.begin(), packedImages.end());
+}
+
+QString PNGPacker::leftOutSource(const QString& fileName, QHash<QString, QString>& sheetSources) const
+{
+    File* file = document ? document->file(document->validatePath(fileName, true), false) : nullptr;
+    Folder* folder = file && file->isSheetFrame() ? file->parentFolder() : nullptr;
+    if (!folder || folder->spriteSheet())
+        return fileName;
+    // The sheet did not load: its frames are not what is missing.
+    const QString description = document->filePath() + folder->spriteSheetName();
+    auto known = sheetSources.find(description);
+    if (known == sheetSources.end()) {
+        const QString picture = JsonSpriteSheet::imageFileNameOf(description);
+        known = sheetSources.insert(description, picture.isEmpty() ? description : picture);
+    }
+    return known.value();
 }
 
 void PNGPacker::purgeImages()

@@ -2,6 +2,7 @@
 #define PNGPACKER_H
 
 #include <QGraphicsScene>
+#include <QHash>
 #include <QImage>
 #include <QPointer>
 #include <QString>
@@ -147,6 +148,14 @@ public:
     bool createJsonSpriteSheet(const QString& fileName, int index, FolderFileReplacemer* replacer,
                                QProgressDialog* progress, int padding, bool listStyle, bool quarvel,
                                QString* error = nullptr);
+    // As createJsonSpriteSheet, into files, which the caller commits or drops;
+    // the sheets are recorded in replacer as soon as they are written.
+    bool writeJsonSpriteSheets(const QString& fileName, int index, FolderFileReplacemer* replacer,
+                               QProgressDialog* progress, int padding, bool listStyle, bool quarvel,
+                               SafeFileGroup& files, QString* error = nullptr);
+    // The description and image of every sheet of the chain, in the order the
+    // writers above write them for fileName.
+    QStringList sheetFiles(const QString& fileName, int index = 0);
     // The base of this sheet's two files for the chosen description name.
     QString sheetBase(const QString& fileName, int index, QString* chainBase = nullptr) const;
 
@@ -157,11 +166,26 @@ private:
     // The search of one side (value, bounded by minimum and maximum) both adjustments share.
     void searchSide(quint32 mine, int& value, int (PNGPacker::*minimum)() const, int (PNGPacker::*maximum)() const);
     QString mainSubfolderKey(const QString& path) const;
-    // Writes this sheet and the following ones into files (inside folder),
-    // adding each sheet written to written.
+    // A sheet of the chain with the base of its two files.
+    struct SheetJob
+    {
+        PNGPacker* sheet;
+        QString base;
+        int padding;
+    };
+    // This sheet and the following ones, in writing order.
+    void collectSheets(const QString& fileName, int index, int padding, QVector<SheetJob>& jobs);
+    // Writes every sheet of the chain into files, adding each one written to written.
     bool writeSheets(const QString& fileName, int index, QProgressDialog* progress, int padding, bool listStyle,
-                     bool quarvel, const QString& folder, SafeFileGroup& files, QVector<PNGPacker*>& written,
-                     QString* error);
+                     bool quarvel, SafeFileGroup& files, QVector<PNGPacker*>& written, QString* error);
+    // Writes this sheet's description and image as base + ".json" and ".png" into files (inside folder).
+    bool writeSheet(const QString& base, QProgressDialog* progress, int padding, bool listStyle, bool quarvel,
+                    const QString& folder, SafeFileGroup& files, QString* error);
+    static void recordSheets(const QVector<PNGPacker*>& written, FolderFileReplacemer* replacer);
+    // What a file the sheets leave out stands for: a frame of a sheet that did
+    // not load stands for the sheet's picture (or the description, when that
+    // names none; each sheet's answer is kept in sheetSources); any other file for itself.
+    QString leftOutSource(const QString& fileName, QHash<QString, QString>& sheetSources) const;
     void takeSettingsOf(const PNGPacker& other);
 
     int posX;

@@ -76,31 +76,80 @@ bool PNGPacker::createJsonSpriteSheet(const QString& fileName, int index, Folder
                                       QProgressDialog* progress, int padding, bool listStyle, bool quarvel,
                                       QString* error)
 {
+    // Every sheet of the chain and its description replace the old ones together, or none does.
+    SafeFileGroup files;
+    QVector<PNGPacker*> written;
+    if (!writeSheets(fileName, index, progress, padding, listStyle, quarvel, files, written, error))
+        return false;
+    if (!files.commit())
+        return fail(error, QStringLiteral("Cannot write %1: %2").arg(files.failedFile(), files.errorString()));
+    recordSheets(written, replacer);
+    return true;
+}
+
+bool PNGPacker::writeJsonSpriteSheets(const QString& fileName, int index, FolderFileReplacemer* replacer,
+                                      QProgressDialog* progress, int padding, bool listStyle, bool quarvel,
+                                      SafeFileGroup& files, QString* error)
+{
+    QVector<PNGPacker*> written;
+    if (!writeSheets(fileName, index, progress, padding, listStyle, quarvel, files, written, error))
+        return false;
+    recordSheets(written, replacer);
+    return true;
+}
+
+void PNGPacker::recordSheets(const QVector<PNGPacker*>& written, FolderFileReplacemer* replacer)
+{
+    if (!replacer)
+        return;
+    for (PNGPacker* sheet : written) {
+        replacer->appendSpriteSheet(sheet->sheetFileName);
+        for (const PackedImage& image : qAsConst(sheet->packedImages))
+            replacer->autoAppendReplacementFile(image.getAddress());
+    }
+}
+
+void PNGPacker::collectSheets(const QString& fileName, int index, int padding, QVector<SheetJob>& jobs)
+{
+    QString chainBase;
+    jobs.append(SheetJob{this, sheetBase(fileName, index, &chainBase), padding});
+    if (nextOverflow)
+        nextOverflow->collectSheets(chainBase + QStringLiteral(".json"), index + 1, 0, jobs);
+    if (nextFolder)
+        nextFolder->collectSheets(fileName, 0, 0, jobs);
+}
+
+QStringList PNGPacker::sheetFiles(const QString& fileName, int index)
+{
+    QVector<SheetJob> jobs;
+    collectSheets(fileName, index, 0, jobs);
+    QStringList names;
+    for (const SheetJob& job : qAsConst(jobs))
+        names << job.base + QStringLiteral(".json") << job.base + QStringLiteral(".png");
+    return names;
+}
+
+bool PNGPacker::writeSheets(const QString& fileName, int index, QProgressDialog* progress, int padding,
+                            bool listStyle, bool quarvel, SafeFileGroup& files, QVector<PNGPacker*>& written,
+                            QString* error)
+{
     if (!fileName.endsWith(QLatin1String(".json"))) {
         step(progress);
         return fail(error, QStringLiteral("The sprite sheet name %1 does not end in .json.").arg(fileName));
     }
-    // Every sheet of the chain and its description replace the old ones together, or none does.
-    SafeFileGroup files;
-    QVector<PNGPacker*> written;
     const QString folder = QFileInfo(fileName).absolutePath();
-    if (!writeSheets(fileName, index, progress, padding, listStyle, quarvel, folder, files, written, error))
-        return false;
-    if (!files.commit())
-        return fail(error, QStringLiteral("Cannot write %1: %2").arg(files.failedFile(), files.errorString()));
-    if (replacer) {
-        for (PNGPacker* sheet : qAsConst(written)) {
-            replacer->appendSpriteSheet(sheet->sheetFileName);
-            for (const PackedImage& image : qAsConst(sheet->packedImages))
-                replacer->autoAppendReplacementFile(image.getAddress());
-        }
+    QVector<SheetJob> jobs;
+    collectSheets(fileName, index, padding, jobs);
+    for (const SheetJob& job : qAsConst(jobs)) {
+        if (!job.sheet->writeSheet(job.base, progress, job.padding, listStyle, quarvel, folder, files, error))
+            return false;
+        written.append(job.sheet);
     }
     return true;
 }
 
-bool PNGPacker::writeSheets(const QString& fileName, int index, QProgressDialog* progress, int padding,
-                            bool listStyle, bool quarvel, const QString& folder, SafeFileGroup& files,
-                            QVector<PNGPacker*>& written, QString* error)
+bool PNGPacker::writeSheet(const QString& base, QProgressDialog* progress, int padding, bool listStyle,
+                           bool quarvel, const QString& folder, SafeFileGroup& files, QString* error)
 {
     const QImage sheet = createImage();
 
@@ -133,8 +182,6 @@ bool PNGPacker::writeSheets(const QString& fileName, int index, QProgressDialog*
     else
         root.insert(QStringLiteral("frames"), framesObject);
 
-    QString chainBase;
-    const QString base = sheetBase(fileName, index, &chainBase);
     const QString component = base.mid(base.lastIndexOf(QLatin1Char('/')) + 1);
     sheetFileName = component + QStringLiteral(".json");
 
@@ -169,14 +216,5 @@ bool PNGPacker::writeSheets(const QString& fileName, int index, QProgressDialog*
     } else {
         return fail(error, QStringLiteral("Cannot write %1: %2").arg(imagePath, files.errorString()));
     }
-    written.append(this);
-
-    if (nextOverflow
-        && !nextOverflow->writeSheets(chainBase + QStringLiteral(".json"), index + 1, progress, 0, listStyle, quarvel,
-                                      folder, files, written, error))
-        return false;
-    if (nextFolder
-        && !nextFolder->writeSheets(fileName, 0, progress, 0, listStyle, quarvel, folder, files, written, error))
-        return false;
     return true;
 }

@@ -29,7 +29,9 @@
 #include "document/imagelimits.h"
 #include "document/sharedfunctions.h"
 #include "document/kelxdata.h"
+#include "document/projectwriter.h"
 #include "document/prompts.h"
+#include "document/safefilegroup.h"
 #include "document/safefilewriter.h"
 #include "model/address.h"
 #include "model/entity.h"
@@ -67,7 +69,8 @@ ImagePackingDialog::ImagePackingDialog(QWidget* parent, KelxData* kelx)
     : QDialog(parent), document(kelx), pngPacker(0, 0, nullptr, nullptr)
 {
     setUpForm();
-    if (document && document->spriteSheetCollection()->count() > 0) {
+    if (document) {
+        // A sheet counts whether or not its picture loaded.
         bool sheeted = false;
         for (int i = 0; i < document->folderCount() && !sheeted; ++i)
             sheeted = document->folder(i) && !document->folder(i)->spriteSheetName().isEmpty();
@@ -84,6 +87,8 @@ ImagePackingDialog::ImagePackingDialog(QWidget* parent, KelxData* kelx)
     fitToScreen(this);
     const int whole = ui.controlsScrollArea->widget()->sizeHint().height();
     ui.controlsScrollArea->setFixedHeight(qMin(whole, qMax(0, height() - 250)));
+    // Shown here, before exec(): modal from the start, or exec() would leave it modeless.
+    setWindowModality(Qt::ApplicationModal);
     show();
     // Now that the frame is known.
     fitToScreen(this);
@@ -585,12 +590,21 @@ void ImagePackingDialog::okPressed()
         Prompts::instance()->warning(QString::fromLatin1(WRONG_FOLDER_TITLE), QString::fromLatin1(WRONG_FOLDER_TEXT));
         return;
     }
-    accept();
     timer.stop();
-    generate();
+    const Output output = plannedOutput();
+    if (!mayReplace(output)) {
+        // Nothing is written; the dialog stays for another name.
+        timer.start();
+        return;
+    }
+    accept();
+    generate(output);
 }
 
 namespace {
+
+// The most files the overwrite question names one by one.
+const int MAX_NAMED_FILES = 25;
 
 // The project files that the sheets of the chain from first hold: each row of
 // folder sheets, each with its overflow sheets.
@@ -606,6 +620,12 @@ QSet<const File*> packedFiles(const PNGPacker* first)
         }
     }
     return files;
+}
+
+bool present(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
 }
 
 // Whether the regular files at a and b hold the same bytes.
@@ -624,10 +644,57 @@ bool sameBytes(const QString& a, const QString& b)
     }
 }
 
-// Copies from to to, a file of folder: a file there with the same bytes is kept, one that
-// differs is replaced whole. Empty when done or kept, else why not. Reads regular files only;
-// never writes through a link, nor into a folder that leads out of folder.
-QString copyInto(const QString& from, const QString& to, const QString& folder)
+// Whether a copy from from to to would leave to as it is: both are regular
+// files (to no link) with the same bytes.
+bool copyUnchanged(const QString& from, const QString& to)
+{
+    const QFileInfo source(from);
+    const QFileInfo target(to);
+    return !target.isSymLink() && source.isFile() && target.isFile() && sameBytes(from, to);
+}
+
+// Folders made for the output; unless kept, those still empty go again with it.
+struct MadeFolders
+{
+    MadeFolders() = default;
+    MadeFolders(const MadeFolders&) = delete;
+    MadeFolders& operator=(const MadeFolders&) = delete;
+    ~MadeFolders()
+    {
+        if (keep)
+            return;
+        for (auto it = made.crbegin(); it != made.crend(); ++it)
+            QDir().rmdir(*it);
+    }
+
+    // Makes path and its missing parents.
+    bool make(const QString& path)
+    {
+        QStringList missing;
+        for (QString folder = QDir::cleanPath(path); !present(folder);) {
+            missing.prepend(folder);
+            const QString parent = QFileInfo(folder).path();
+            if (parent == folder)
+                break;
+            folder = parent;
+        }
+        for (const QString& folder : qAsConst(missing)) {
+            if (!QDir().mkdir(folder))
+                return false;
+            made << folder;
+        }
+        return true;
+    }
+
+    QStringList made;
+    bool keep = false;
+};
+
+// Copies from to to, a file of folder, as a file of files. Empty when done, else why
+// not. Reads regular files only; never writes through a link, nor into a folder that
+// leads out of folder.
+QString copyInto(const QString& from, const QString& to, const QString& folder, SafeFileGroup& files,
+                 MadeFolders& made)
 {
     const QString problem = SafeFileWriter::destinationProblem(to, folder);
     if (!problem.isEmpty())
@@ -636,179 +703,235 @@ QString copyInto(const QString& from, const QString& to, const QString& folder)
         if (FileReadLimits::check(path, std::numeric_limits<qint64>::max()) == FileReadLimits::NotRegular)
             return QStringLiteral("%1 is %2").arg(path, FileReadLimits::reason(FileReadLimits::NotRegular, QString()));
     }
-    if (QFileInfo::exists(to) && sameBytes(from, to))
-        return QString();
     QFile source(from);
     const QString unreadable = FileReadLimits::open(&source, QString(), std::numeric_limits<qint64>::max());
     if (!unreadable.isEmpty())
         return unreadable;
-    if (!QDir().mkpath(QFileInfo(to).absolutePath()))
+    if (!made.make(QFileInfo(to).absolutePath()))
         return QStringLiteral("the folder %1 could not be made").arg(QFileInfo(to).absolutePath());
-    SafeFileWriter target;
-    if (!target.openInside(to, folder))
-        return target.errorString();
+    SafeFileWriter* target = files.open(to, folder);
+    if (!target)
+        return files.errorString();
     for (;;) {
         const QByteArray chunk = source.read(1 << 20);
         if (chunk.isEmpty())
             break;
-        if (!target.write(chunk))
-            return target.errorString();
+        if (!target->write(chunk))
+            return target->errorString();
     }
     if (source.error() != QFileDevice::NoError)
         return source.errorString();
-    if (!target.commit())
-        return target.errorString();
     return QString();
 }
 
+// Writes the document as a project file at path, a file of files, with its folders
+// and files from table. Empty when done, else why not.
+QString writeProjectCopy(KelxData* document, const QString& path, bool json, FolderFileReplacemer* table,
+                         PNGPacker* packer, SafeFileGroup& files)
+{
+    SafeFileWriter* file =
+        files.open(path, QFileInfo(path).absolutePath(), QIODevice::WriteOnly | QIODevice::Text);
+    if (!file)
+        return files.errorString();
+    const KelvaneSettings::AutoSaveSuppressor suppression;
+    const bool complete = json ? document->saveFileAsJson(file->device(), table, packer, nullptr)
+                               : ProjectWriter(document, table, packer, nullptr).writeXml(file->device(), false)
+                                     == ProjectWriter::Written;
+    if (file->failed())
+        return file->errorString();
+    if (complete)
+        return QString();
+    if (!json) {
+        const QString unheld = ProjectWriter(document, table, packer, nullptr).firstTextXmlCannotHold();
+        if (!unheld.isEmpty())
+            return QStringLiteral("the XML form cannot hold the text %1").arg(unheld);
+    }
+    return QStringLiteral("the project could not be written");
 }
 
-bool ImagePackingDialog::generate()
+}
+
+bool ImagePackingDialog::savesProjectCopy() const
 {
-    writeSettings();
+    return ui.saveSpriteSheetedProjectGroupBox->isChecked() && ui.saveSpriteSheetedProjectGroupBox->isEnabled();
+}
+
+ImagePackingDialog::Output ImagePackingDialog::plannedOutput()
+{
+    Output output;
     QString base = ui.baseFileNameLineEdit->text();
     if (base.endsWith(QLatin1String(".png")))
         base.chop(4);
     if (base.endsWith(QLatin1String(".json")))
         base.chop(5);
-    QString atlasPath = base + QStringLiteral(".json");
-    struct ClutterShown
-    {
-        ClutterShown() { KelvaneSettings::dontHideClutter = true; }
-        ~ClutterShown() { KelvaneSettings::dontHideClutter = false; }
-    } clutter;
-
-    const bool quarvel = quarvelCheckBoxIsEnabledAndChecked();
-    const QString project = document->filePath();
-    if (quarvel) {
+    output.atlasPath = base + QStringLiteral(".json");
+    output.quarvel = quarvelCheckBoxIsEnabledAndChecked();
+    if (output.quarvel) {
         if (QFileInfo(base).isDir()) {
             base.replace(QLatin1Char('\\'), QLatin1Char('/'));
             if (base.endsWith(QLatin1Char('/')))
                 base.chop(1);
             base += QLatin1Char('/') + base.mid(base.lastIndexOf(QLatin1Char('/')) + 1);
         }
-        atlasPath = base + QStringLiteral("Sheet.json");
-        const QString animationPath = base + QStringLiteral("Anim.json");
-        SafeFileWriter animation;
-        CanvasPoseSampler sampler;
-        const QString outputFolder = QFileInfo(atlasPath).absolutePath();
-        if (!animation.openInside(animationPath, outputFolder, QIODevice::WriteOnly | QIODevice::Text)
-            || !QuarvelExport::saveQuarvelFileAsJson(document, sampler, animation.device()) || !animation.commit()) {
-            report(QStringLiteral("The Quarvel file %1 could not be written%2.")
-                       .arg(animationPath, animation.failed() ? QStringLiteral(": ") + animation.errorString()
-                                                              : QString()));
-            return false;
+        output.atlasPath = base + QStringLiteral("Sheet.json");
+        output.animationPath = base + QStringLiteral("Anim.json");
+    }
+    output.folder = QFileInfo(output.atlasPath).absolutePath();
+    output.files = pngPacker.sheetFiles(output.atlasPath);
+
+    const bool copy = savesProjectCopy();
+    if (copy) {
+        const QString extension = saveAsKelj() ? QStringLiteral("kelj") : QStringLiteral("kelx");
+        output.copyPath = base + QLatin1Char('.') + extension;
+        // Never in place of the open project.
+        if (output.copyPath == QString(document->projectFileName).replace(QLatin1Char('\\'), QLatin1Char('/')))
+            output.copyPath = output.copyPath.left(output.copyPath.size() - 5) + QStringLiteral("(spritesheeted).")
+                              + extension;
+        output.files << output.copyPath;
+        if (saveAsKelj() && KelvaneSettings::alsoSaveKelxWithKelj) {
+            output.twinPath = output.copyPath.left(output.copyPath.size() - 4) + QStringLiteral("kelx");
+            output.files << output.twinPath;
         }
+    }
+
+    const QString project = document->filePath();
+    if (output.quarvel) {
+        output.files << output.animationPath;
         const QDir masks(project + QStringLiteral("Masks"));
         if (masks.exists()) {
-            const QString target = QFileInfo(animationPath).absolutePath() + QStringLiteral("/Masks");
-            for (const QString& name : masks.entryList(QDir::Files, QDir::Unsorted)) {
-                const QString to = target + QLatin1Char('/') + name;
-                const QString problem = copyInto(masks.filePath(name), to, outputFolder);
-                if (!problem.isEmpty()) {
-                    report(QStringLiteral("The mask %1 could not be copied to %2: %3.")
-                               .arg(masks.filePath(name), to, problem));
-                    return false;
-                }
+            const QString target = QFileInfo(output.animationPath).absolutePath() + QStringLiteral("/Masks/");
+            for (const QString& name : masks.entryList(QDir::Files, QDir::Unsorted))
+                output.copies.append({masks.filePath(name), target + name});
+        }
+    }
+    if (copy) {
+        // What the sheets will not hold (the sounds, any image left out) keeps a real folder of its own
+        // in the copy: it is copied under the same relative path beside the sheets.
+        const QSet<const File*> packed = packedFiles(&pngPacker);
+        for (int f = 0; f < document->folderCount(); ++f) {
+            Folder* folder = document->folder(f);
+            for (int i = 0; folder && i < folder->fileCount(); ++i) {
+                File* file = folder->file(i);
+                if (!file || packed.contains(file) || !folder->spriteSheetName().isEmpty())
+                    continue;
+                const QString relative = file->fileName(false);
+                QString clean = relative;
+                if (!KelxData::cleanRelativePath(&clean))
+                    continue;
+                output.unpacked.append(file->address());
+                // A missing file stays missing in the copy, under the same name.
+                if (QFileInfo::exists(project + relative))
+                    output.copies.append({project + relative, output.folder + QLatin1Char('/') + relative});
             }
         }
     }
-    const bool listStyle = ui.listStyleCheckBox->isChecked() || quarvel;
+    // A copy already there with the same bytes is left as it is.
+    for (int i = output.copies.size() - 1; i >= 0; --i) {
+        if (copyUnchanged(output.copies.at(i).first, output.copies.at(i).second))
+            output.copies.remove(i);
+    }
+    for (const auto& copied : qAsConst(output.copies))
+        output.files << copied.second;
+    return output;
+}
+
+bool ImagePackingDialog::mayReplace(const Output& output) const
+{
+    QStringList replaced;
+    for (const QString& path : output.files) {
+        if (present(path) && !replaced.contains(path))
+            replaced << path;
+    }
+    if (replaced.isEmpty())
+        return true;
+    if (replaced.size() == 1)
+        return Prompts::instance()->okCancelWarning(
+            QStringLiteral("File Exists"), QStringLiteral("Do you want to overwrite %1?").arg(replaced.first()));
+    QString text = QStringLiteral("Do you want to overwrite these files?\n")
+                   + replaced.mid(0, MAX_NAMED_FILES).join(QLatin1Char('\n'));
+    if (replaced.size() > MAX_NAMED_FILES)
+        text += QStringLiteral("\nand %1 more").arg(replaced.size() - MAX_NAMED_FILES);
+    return Prompts::instance()->okCancelWarning(QStringLiteral("Files Exist"), text);
+}
+
+bool ImagePackingDialog::generate(const Output& output)
+{
+    writeSettings();
+    struct ClutterShown
+    {
+        ClutterShown() { KelvaneSettings::dontHideClutter = true; }
+        ~ClutterShown() { KelvaneSettings::dontHideClutter = false; }
+    } clutter;
+
+    // Folders made for copies go again, once the group dropped what it wrote into them.
+    MadeFolders made;
+    // Every file of the output replaces the old one together with the others, or none does.
+    SafeFileGroup files;
+    const bool copy = !output.copyPath.isEmpty();
+    const QString notSaved = copy ? QStringLiteral("\nThe spritesheeted project was not saved.") : QString();
+    const bool listStyle = ui.listStyleCheckBox->isChecked() || output.quarvel;
 
     QProgressDialog progress(QStringLiteral("Exporting SpriteSheets"), QString(), 0, pngPacker.packedImagesCount(),
                              this);
     progress.setCancelButton(nullptr);
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(10);
+    FolderFileReplacemer table;
     QString error;
-    if (!ui.saveSpriteSheetedProjectGroupBox->isChecked()) {
-        const bool written = pngPacker.createJsonSpriteSheet(atlasPath, 0, nullptr, &progress, 0, listStyle, quarvel,
-                                                             &error);
-        progress.setValue(progress.maximum());
-        if (!written)
-            report(error);
-        return written;
+    const bool sheets = pngPacker.writeJsonSpriteSheets(output.atlasPath, 0, copy ? &table : nullptr, &progress, 0,
+                                                        listStyle, output.quarvel, files, &error);
+    progress.setValue(progress.maximum());
+    if (!sheets) {
+        report(error + notSaved);
+        return false;
     }
 
-    // What the sheets will not hold (the sounds, any image left out) keeps a real folder of its own
-    // in the copy: it is copied under the same relative path beside the sheets.
-    const QSet<const File*> packed = packedFiles(&pngPacker);
-    QVector<Address> unpacked;
-    const QString outputFolder = QFileInfo(atlasPath).absolutePath();
-    for (int f = 0; f < document->folderCount(); ++f) {
-        Folder* folder = document->folder(f);
-        for (int i = 0; folder && i < folder->fileCount(); ++i) {
-            File* file = folder->file(i);
-            if (!file || packed.contains(file) || !folder->spriteSheetName().isEmpty())
+    if (copy) {
+        for (const Address& file : output.unpacked)
+            table.autoAppendUnpackedFile(file);
+        // The project file and its twin are one save: the unused files go once.
+        const ProjectWriter::PruneOnce pruneOnce(document);
+        PNGPacker* packer = ui.embedSpriteSheetInfoCheckBox->isChecked() ? &pngPacker : nullptr;
+        const QVector<QPair<QString, bool>> projectFiles{{output.copyPath, saveAsKelj()}, {output.twinPath, false}};
+        for (const auto& projectFile : projectFiles) {
+            if (projectFile.first.isEmpty())
                 continue;
-            const QString relative = file->fileName(false);
-            const QString target = outputFolder + QLatin1Char('/') + relative;
-            QString clean = relative;
-            if (!KelxData::cleanRelativePath(&clean))
-                continue;
-            // A missing file stays missing in the copy, under the same name.
-            if (!QFileInfo::exists(project + relative)) {
-                unpacked.append(file->address());
-                continue;
-            }
-            const QString problem = copyInto(project + relative, target, outputFolder);
+            const QString problem = writeProjectCopy(document, projectFile.first, projectFile.second, &table, packer,
+                                                     files);
             if (!problem.isEmpty()) {
-                report(QStringLiteral("The file %1 could not be copied to %2: %3.")
-                           .arg(project + relative, target, problem));
+                report(QStringLiteral("The spritesheeted project %1 was not saved: %2.").arg(projectFile.first, problem));
                 return false;
             }
-            unpacked.append(file->address());
         }
     }
 
-    FolderFileReplacemer table;
-    if (!pngPacker.createJsonSpriteSheet(atlasPath, 0, &table, &progress, 0, listStyle, quarvel, &error)) {
-        progress.setValue(progress.maximum());
-        report(error + QStringLiteral("\nThe spritesheeted project was not saved."));
-        return false;
-    }
-    progress.setValue(progress.maximum());
-
-    const QString savedFolder = document->filePath();
-    document->projectFileName.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    const QString savedProjectFile = document->projectFileName;
-    const QString extension = saveAsKelj() ? QStringLiteral("kelj") : QStringLiteral("kelx");
-    QString copyPath = base + QLatin1Char('.') + extension;
-    if (copyPath == savedProjectFile)
-        copyPath = copyPath.left(copyPath.size() - 5) + QStringLiteral("(spritesheeted).") + extension;
-    if (QFileInfo::exists(copyPath)
-        && !Prompts::instance()->okCancelWarning(QStringLiteral("File Exists"),
-                                                 QStringLiteral("Do you want to overwrite ") + copyPath
-                                                     + QLatin1Char('?'))) {
-        const QString filters = QStringLiteral("kelx/xml file (*.kelx);;kelj/json file (*.kelj)");
-        copyPath = Prompts::instance()->saveFileName(QStringLiteral("spritesheeted project file name"), savedFolder,
-                                                     filters, nullptr);
-        while (!copyPath.isEmpty() && copyPath == savedProjectFile) {
-            Prompts::instance()->warning(QStringLiteral("Current Project"),
-                                         QStringLiteral("You cannot overwrite the current project with the "
-                                                        "spritesheeted project\nPlease choose another filename"));
-            copyPath = Prompts::instance()->saveFileName(QStringLiteral("spritesheeted project file name"),
-                                                         savedFolder, filters, nullptr);
+    if (output.quarvel) {
+        CanvasPoseSampler sampler;
+        SafeFileWriter* animation =
+            files.open(output.animationPath, output.folder, QIODevice::WriteOnly | QIODevice::Text);
+        if (!animation || !QuarvelExport::saveQuarvelFileAsJson(document, sampler, animation->device())
+            || animation->failed()) {
+            const QString reason = !animation ? files.errorString() : animation->errorString();
+            report(QStringLiteral("The Quarvel file %1 could not be written%2.")
+                       .arg(output.animationPath, reason.isEmpty() ? QString() : QStringLiteral(": ") + reason)
+                   + notSaved);
+            return false;
         }
-        // Cancelled: the sheets stay, the project copy is left out.
-        if (copyPath.isEmpty())
-            return true;
     }
 
-    for (const Address& file : qAsConst(unpacked))
-        table.autoAppendUnpackedFile(file);
-    // The project writer would follow a link at the copy's name.
-    const QString copyProblem = SafeFileWriter::destinationProblem(copyPath, QFileInfo(copyPath).absolutePath());
-    if (!copyProblem.isEmpty()) {
-        report(QStringLiteral("The spritesheeted project was not saved: %1.").arg(copyProblem));
+    for (const auto& copied : output.copies) {
+        const QString problem = copyInto(copied.first, copied.second, output.folder, files, made);
+        if (!problem.isEmpty()) {
+            report(QStringLiteral("The file %1 could not be copied to %2: %3.").arg(copied.first, copied.second, problem)
+                   + notSaved);
+            return false;
+        }
+    }
+
+    if (!files.commit()) {
+        report(QStringLiteral("Cannot write %1: %2").arg(files.failedFile(), files.errorString()) + notSaved);
         return false;
     }
-    const bool saved = document->saveFile(QFileInfo(copyPath).absolutePath() + QLatin1Char('/'), copyPath, false,
-                                          false, &table,
-                                          ui.embedSpriteSheetInfoCheckBox->isChecked() ? &pngPacker : nullptr, nullptr);
-    document->setFilePath(savedFolder);
-    document->projectFileName = savedProjectFile;
-    if (!saved)
-        report(QStringLiteral("The spritesheeted project %1 could not be written.").arg(copyPath));
-    return saved;
+    made.keep = true;
+    return true;
 }

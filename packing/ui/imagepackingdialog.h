@@ -2,8 +2,12 @@
 #define IMAGEPACKINGDIALOG_H
 
 #include <QDialog>
+#include <QPair>
+#include <QStringList>
+#include <QVector>
 #include <QTimer>
 
+#include "model/address.h"
 #include "packing/maxrectsbinpack.h"
 #include "packing/packsettings.h"
 #include "packing/pngpacker.h"
@@ -80,8 +84,33 @@ private:
     void setHint(const QString& text);
     // Names the first file the sheets leave out and counts the others; the rest are packed.
     QString leftOutHint(const QStringList& unreadable) const;
-    // The output: sheets, copies, the project copy. False when a step failed (reported).
-    bool generate();
+    // What one OK writes, worked out before anything is.
+    struct Output
+    {
+        QString atlasPath;
+        // The folder of the sheets; every file of the output lies inside it.
+        QString folder;
+        bool quarvel = false;
+        QString animationPath;
+        // The project copy, and its XML twin when one goes with it; empty without.
+        QString copyPath;
+        QString twinPath;
+        // Files copied (from, to): masks, then what the sheets do not hold.
+        QVector<QPair<QString, QString>> copies;
+        // The project's files that keep a real folder in the copy.
+        QVector<Address> unpacked;
+        // Every file written, in writing order.
+        QStringList files;
+    };
+    Output plannedOutput();
+    // Whether the copy of the project is saved: its box is checked and enabled.
+    bool savesProjectCopy() const;
+    // Asks once whether the output may replace the files it would; true when
+    // it replaces none.
+    bool mayReplace(const Output& output) const;
+    // Writes the output, all of it put in place together. False when a step
+    // failed (reported); nothing is then written.
+    bool generate(const Output& output);
     void report(const QString& text) const;
 
     KelxData* document;

@@ -7,6 +7,8 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -26,8 +28,10 @@
 #include "model/wavvisualizer.h"
 #include "support/editorstart.h"
 #include "support/fakesoundplayer.h"
+#include "support/nextmodal.h"
 #include "support/projectfolderfixture.h"
 #include "support/scriptedprompts.h"
+#include "support/testsupport.h"
 
 Q_DECLARE_METATYPE(QMargins)
 
@@ -71,6 +75,64 @@ void addImageAndSound(ProjectFolderFixture& project)
     project.document.file("a.png", true);
     project.writeBytes("sounds/step.wav", "RIFF");
     project.document.file("sounds/step.wav", true);
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+}
+
+// Everything below folder, hidden files too, by relative path: a file's bytes,
+// a folder's path with a trailing "/" and no bytes.
+QMap<QString, QByteArray> folderContents(const QString& folder)
+{
+    QMap<QString, QByteArray> contents;
+    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString relative = QDir(folder).relativeFilePath(path);
+        if (it.fileInfo().isDir()) {
+            contents.insert(relative + '/', QByteArray());
+            continue;
+        }
+        QFile file(path);
+        contents.insert(relative, file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("unreadable"));
+    }
+    return contents;
+}
+
+// File > "Generate spritesheets for project images", clicked in the menu; in
+// the dialog the base name typed and OK clicked. Whether the dialog ran;
+// stillOpen tells whether it was open after OK.
+bool packFromMenu(KelvaneWindow* window, const QString& base, bool* stillOpen = nullptr)
+{
+    bool ran = false;
+    QMenuBar* bar = window->QMainWindow::menuBar();
+    QMenu* file = window->findChild<QMenu*>(QStringLiteral("menuFile"));
+    if (!file)
+        return false;
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->actionGeometry(file->menuAction()).center());
+    if (!QTest::qWaitFor([file]() { return file->isVisible(); }))
+        return false;
+    // A dialog that never turns modal is closed after a while, and has not run.
+    QTimer::singleShot(30000, window, [window]() {
+        for (ImagePackingDialog* dialog : window->findChildren<ImagePackingDialog*>())
+            dialog->reject();
+    });
+    onNextModal<ImagePackingDialog>(window, [&](ImagePackingDialog* dialog) {
+        ran = true;
+        typeBaseName(*dialog, base);
+        QTRY_VERIFY(okButton(*dialog)->isEnabled());
+        QTest::mouseClick(okButton(*dialog), Qt::LeftButton);
+        if (stillOpen)
+            *stillOpen = dialog->isVisible();
+    });
+    QTest::mouseClick(file, Qt::LeftButton, Qt::NoModifier,
+                      file->actionGeometry(window->actionGenerate_SpriteSheets_for_project_images).center());
+    return ran;
 }
 
 QString readText(const QString& path)
@@ -344,9 +406,9 @@ private slots:
         QVERIFY(!QFile::exists(project.path("out.json")));
     }
 
-    // "File Exists" cancelled and the name dialog cancelled: the sheets stay,
-    // no copy is written and the project writer asks nothing.
-    void cancelledCopyName()
+    // "File Exists" cancelled: nothing is written, no other name is asked for,
+    // and the dialog stays open for another name.
+    void cancelledOverwriteWritesNothing()
     {
         ProjectFolderFixture project;
         project.writeImage("a.png", ProjectFolderFixture::solid(8, 8, qRgba(255, 0, 0, 255)));
@@ -365,9 +427,10 @@ private slots:
         QTest::mouseClick(okButton(dialog), Qt::LeftButton);
         QCOMPARE(prompts.okCancelWarnings, QStringList({"File Exists|Do you want to overwrite " + out.path()
                                                         + "/s.kelj?"}));
-        QCOMPARE(prompts.saveDialogs.size(), 1);
-        QVERIFY(prompts.saveDialogs.first().startsWith("spritesheeted project file name|"));
-        QVERIFY(QFile::exists(out.path() + "/s.json"));
+        QVERIFY(prompts.saveDialogs.isEmpty());
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(QDir(out.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList({"s.kelj"}));
         QCOMPARE(readText(out.path() + "/s.kelj"), QStringLiteral("keep"));
         QCOMPARE(project.document.projectFileName, project.path("p.kelj"));
     }
@@ -436,7 +499,8 @@ private slots:
 
     // The sounds and the project copy are written only inside the chosen
     // folder: a linked subfolder there that leads out gets nothing, a link at
-    // the copy's name is not written through, and each is reported.
+    // the copy's name is not written through, and each is reported; nothing
+    // else of the packing is left in the chosen folder.
     void copiesStayInTheChosenFolder_data()
     {
         QTest::addColumn<QString>("link");
@@ -449,6 +513,9 @@ private slots:
         QFETCH(QString, link);
         QFETCH(QString, reason);
         ProjectFolderFixture project;
+        // Copied before the sound that is refused, into a folder of its own.
+        project.writeBytes("voice/hello.wav", "RIFF");
+        project.document.file("voice/hello.wav", true);
         addImageAndSound(project);
         QTemporaryDir out;
         QTemporaryDir elsewhere;
@@ -472,6 +539,9 @@ private slots:
                  QStringList({"kept.kelj"}));
         QCOMPARE(readText(kept.fileName()), QStringLiteral("kept"));
         QCOMPARE(project.document.filePath(), project.path(QString()));
+        // The packing goes whole or not at all: no sheet, no other copy, nor the folder made for it.
+        QCOMPARE(QDir(out.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList({link}));
     }
 
     // A missing image and a file that is no picture are named and left out: with a name typed,
@@ -504,6 +574,97 @@ private slots:
         QCOMPARE(readText(out.path() + "/c.png"), QStringLiteral("not a picture"));
         QVERIFY(!QFile::exists(out.path() + "/b.png"));
         QVERIFY(QFile::exists(out.path() + "/s.kelj"));
+    }
+
+    // Packing again into the folder of an earlier packing asks once, before
+    // anything is written, naming each file it would replace: No leaves the
+    // folder as it was and the dialog open; Yes replaces every one of them with
+    // what a packing into an empty folder writes.
+    void repackingAsksOnceFirst_data()
+    {
+        QTest::addColumn<bool>("overwrite");
+        QTest::newRow("no") << false;
+        QTest::newRow("yes") << true;
+    }
+    void repackingAsksOnceFirst()
+    {
+        QFETCH(bool, overwrite);
+        FolderCopy example(QStringLiteral(KELVANE_FIXTURES_DIR "/../../resources/example"));
+        // With the copy of the project, as the user last packed.
+        EditorStart editor({example.dir.filePath("walker.kelx")}, {{"packing save project", true}});
+        ScriptedPrompts prompts;
+        QTemporaryDir fresh;
+        QTemporaryDir earlier;
+        QVERIFY(packFromMenu(editor.window, fresh.filePath("sheet.png")));
+        QVERIFY(prompts.okCancelWarnings.isEmpty());
+        const QMap<QString, QByteArray> packed = folderContents(fresh.path());
+        const QStringList written{"sheet.json", "sheet.kelj", "sheet.png", "sounds/", "sounds/step.wav"};
+        QCOMPARE(packed.keys(), written);
+
+        // The earlier packing's files, and one of the user's beside them.
+        for (const QString& name : written) {
+            if (!name.endsWith('/'))
+                writeFile(earlier.filePath(name), "earlier " + name.toUtf8());
+        }
+        writeFile(earlier.filePath("notes.txt"), "the user's");
+        const QMap<QString, QByteArray> before = folderContents(earlier.path());
+        prompts.okCancelAnswers << overwrite;
+        bool open = false;
+        QVERIFY(packFromMenu(editor.window, earlier.filePath("sheet.png"), &open));
+
+        QStringList named;
+        for (const char* name : {"sheet.json", "sheet.png", "sheet.kelj", "sounds/step.wav"})
+            named << earlier.filePath(name);
+        QCOMPARE(prompts.okCancelWarnings,
+                 QStringList{"Files Exist|Do you want to overwrite these files?\n" + named.join('\n')});
+        QVERIFY2(prompts.warnings.isEmpty(), qPrintable(prompts.warnings.join('\n')));
+        QCOMPARE(open, !overwrite);
+        QMap<QString, QByteArray> expected = before;
+        if (overwrite) {
+            expected = packed;
+            expected.insert("notes.txt", "the user's");
+        }
+        const QMap<QString, QByteArray> after = folderContents(earlier.path());
+        QCOMPARE(after.keys(), expected.keys());
+        for (auto it = expected.constBegin(); it != expected.constEnd(); ++it)
+            QVERIFY2(after.value(it.key()) == it.value(), qPrintable(it.key()));
+    }
+
+    // A project whose sheet lost its picture or its description: what is gone
+    // is named, the other images are packed, and no copy of the project that
+    // would lose the sheet's frames is written, whatever was last chosen.
+    void sheetGone_data()
+    {
+        QTest::addColumn<QString>("removed");
+        QTest::newRow("picture") << "sheets/hero.png";
+        QTest::newRow("description") << "sheets/hero.json";
+    }
+    void sheetGone()
+    {
+        QFETCH(QString, removed);
+        FolderCopy project(TestSupport::fixturePath(QStringLiteral("project")));
+        QVERIFY(QFile::remove(project.dir.filePath(removed)));
+        EditorStart editor({project.dir.filePath("hero.kelx")}, {{"packing save project", true}});
+        ScriptedPrompts prompts;
+        QTemporaryDir out;
+        // The menu turns away a project that uses a sheet: the dialog is opened over the window directly.
+        ImagePackingDialog dialog(editor.window, KelvaneWindow::kelx);
+        QTRY_VERIFY2(dialog.ui.invalidFileLabel->text().contains(removed
+                                                                 + " is missing: the other images are packed without it"),
+                     qPrintable(dialog.ui.invalidFileLabel->text()));
+        QCOMPARE(dialog.ui.invalidFileLabel->toolTip(), project.dir.filePath(removed));
+        QVERIFY(!dialog.ui.saveSpriteSheetedProjectGroupBox->isEnabled());
+        typeBaseName(dialog, out.filePath("again"));
+        QTRY_VERIFY(okButton(dialog)->isEnabled());
+        QTest::mouseClick(okButton(dialog), Qt::LeftButton);
+        QVERIFY2(prompts.warnings.isEmpty(), qPrintable(prompts.warnings.join('\n')));
+        QCOMPARE(folderContents(out.path()).keys(), QStringList({"again.json", "again.png"}));
+        JsonSpriteSheet sheet(out.filePath("again.json"));
+        const QStringList frames{"hero/arm.png", "hero/arm_red.png", "hero/body.png", "hero/cloth.png"};
+        QCOMPARE(sheet.frameNames(), frames);
+        for (const QString& frame : frames)
+            QCOMPARE(sheet.pixmapFromFileName(frame).toImage().convertToFormat(QImage::Format_ARGB32),
+                     QImage(project.dir.filePath(frame)).convertToFormat(QImage::Format_ARGB32));
     }
 
     // Packing again into the same folder brings the copy of a sound that changed up to date.
