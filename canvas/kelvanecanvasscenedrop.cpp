@@ -163,8 +163,12 @@ void KelvaneCanvasScene::dragMoveEvent(QGraphicsSceneDragDropEvent* event)
     dragPreview->setPos(at);
     dragPreview->currentInfo.setX(at.x());
     dragPreview->currentInfo.setY(at.y());
-    if (dragPreview->isSubEntity(nullptr))
+    if (dragPreview->isSubEntity(nullptr)) {
         dragPreview->refreshSubEntity(nullptr);
+        // The new sub-entity is selected: its box goes with it.
+        if (transformControl && transformControl->hasChild(dragPreview))
+            fitBoxToSelection();
+    }
 }
 
 void KelvaneCanvasScene::dragLeaveEvent(QGraphicsSceneDragDropEvent* event)
@@ -344,13 +348,18 @@ ObjectGraphicsProxy* KelvaneCanvasScene::selectDroppedItem(EntityInstance* curre
     return dragPreview;
 }
 
+void KelvaneCanvasScene::fitBoxToSelection()
+{
+    if (!transformControl)
+        return;
+    transformControl->setIdentityState(nullptr, true);
+    transformControl->setBoxToChildren(true);
+}
+
 void KelvaneCanvasScene::finishDrop()
 {
     refresh(false, false, false, false);
-    if (transformControl) {
-        transformControl->setIdentityState(nullptr, true);
-        transformControl->setBoxToChildren(true);
-    }
+    fitBoxToSelection();
     if (KelxData* document = model())
         emit document->boneStructureChanged();
 }
