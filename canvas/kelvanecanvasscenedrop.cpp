@@ -63,27 +63,6 @@ DisplayInfo placedTransform(const ObjectGraphicsProxy* item)
     return info;
 }
 
-void makeToType(ObjectGraphicsProxy* item, ObjectType type)
-{
-    switch (type) {
-    case BoneObjectType:
-        item->makeBone(true);
-        break;
-    case BoxObjectType:
-        item->makeBox(true);
-        break;
-    case PointObjectType:
-        item->makePoint(true);
-        break;
-    case SubEntityObjectType:
-        item->makeSubEntity(true);
-        break;
-    default:
-        item->heldObjectType = type;
-        break;
-    }
-}
-
 // Drags that started in one of our own widgets; anything from another program has no source.
 bool fromOurViews(const QGraphicsSceneDragDropEvent* event)
 {
@@ -274,7 +253,7 @@ bool KelvaneCanvasScene::makeImageOrObjectPreview(QGraphicsSceneDragDropEvent* e
     } else {
         item->heldObjectType = dragged->objectType();
         item->objectId = dragged->id();
-        makeToType(item, dragged->objectType());
+        item->makeObjectToType(true);
     }
     item->refreshToDisplayInfo(info, false, nullptr, true, false, nullptr, nullptr);
     event->accept();
