@@ -482,6 +482,7 @@ void EntityInstance::refresh(bool noRefreshedSignal, bool newAnimation, bool qui
         KelvaneSettings::reportRefreshEnd();
         return;
     }
+    ++poseTotal;
     if (poseNesting++ == 0)
         runningPoseRound = ++poseRound;
     posedRound = poseRound;
@@ -536,7 +537,8 @@ void EntityInstance::refresh(bool noRefreshedSignal, bool newAnimation, bool qui
     posedCurvedTimeValid = false;
     previousTime = time;
     KelvaneCanvasScene* canvas = scene();
-    if (!noRefreshedSignal && key && !quiet && !isOnionSkin() && canvas)
+    // The panels follow the shown instance: a sub-entity's or an onion's pose is not theirs.
+    if (!noRefreshedSignal && key && !quiet && canvas && canvas->entityInstance(-1) == this)
         canvas->emitRefreshedInstances(this);
     for (int i = 0; i < subEntities.size(); ++i) {
         SubEntityInstance* sub = subEntities.at(i);

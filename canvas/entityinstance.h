@@ -46,6 +46,8 @@ public:
     static DisplayInfo identityInfo();
     // The outermost pose running now, counted from 1; 0 while none runs.
     static unsigned int currentPoseRound() { return runningPoseRound; }
+    // How many instance poses have run, each nested instance's counted on its own.
+    static quint64 posesRun() { return poseTotal; }
 
     void setup(Entity* entity, Animation* animation, EntityInstance* onionParent);
     Entity* entity();
@@ -165,6 +167,7 @@ private:
     int time = 0;
     // What currentPoseRound() answers, asked many times per item in a pose.
     static inline unsigned int runningPoseRound = 0;
+    static inline quint64 poseTotal = 0;
     // While a pose runs every item asks for the eased time: it is worked out
     // once per pose, for the time it was worked out at.
     int posedCurvedTime = 0;

@@ -388,6 +388,8 @@ private:
     Timeline* timelineForDroppedObject(Entity* entity, Animation* animation, const QString& name);
     // Raises, parents and selects the item a drop made, then closes the drop's undo step.
     ObjectGraphicsProxy* selectDroppedItem(EntityInstance* current, Timeline* timeline, MainlineKey* key);
+    // Lays the transform box around the selected items as they stand now.
+    void fitBoxToSelection();
     void finishDrop();
     QPointer<QWidget> animationDragView;
     AnimationDragSource* animationDrag = nullptr;

@@ -63,27 +63,6 @@ DisplayInfo placedTransform(const ObjectGraphicsProxy* item)
     return info;
 }
 
-void makeToType(ObjectGraphicsProxy* item, ObjectType type)
-{
-    switch (type) {
-    case BoneObjectType:
-        item->makeBone(true);
-        break;
-    case BoxObjectType:
-        item->makeBox(true);
-        break;
-    case PointObjectType:
-        item->makePoint(true);
-        break;
-    case SubEntityObjectType:
-        item->makeSubEntity(true);
-        break;
-    default:
-        item->heldObjectType = type;
-        break;
-    }
-}
-
 // Drags that started in one of our own widgets; anything from another program has no source.
 bool fromOurViews(const QGraphicsSceneDragDropEvent* event)
 {
@@ -163,8 +142,12 @@ void KelvaneCanvasScene::dragMoveEvent(QGraphicsSceneDragDropEvent* event)
     dragPreview->setPos(at);
     dragPreview->currentInfo.setX(at.x());
     dragPreview->currentInfo.setY(at.y());
-    if (dragPreview->isSubEntity(nullptr))
+    if (dragPreview->isSubEntity(nullptr)) {
         dragPreview->refreshSubEntity(nullptr);
+        // The new sub-entity is selected: its box goes with it.
+        if (transformControl && transformControl->hasChild(dragPreview))
+            fitBoxToSelection();
+    }
 }
 
 void KelvaneCanvasScene::dragLeaveEvent(QGraphicsSceneDragDropEvent* event)
@@ -270,7 +253,7 @@ bool KelvaneCanvasScene::makeImageOrObjectPreview(QGraphicsSceneDragDropEvent* e
     } else {
         item->heldObjectType = dragged->objectType();
         item->objectId = dragged->id();
-        makeToType(item, dragged->objectType());
+        item->makeObjectToType(true);
     }
     item->refreshToDisplayInfo(info, false, nullptr, true, false, nullptr, nullptr);
     event->accept();
@@ -344,13 +327,18 @@ ObjectGraphicsProxy* KelvaneCanvasScene::selectDroppedItem(EntityInstance* curre
     return dragPreview;
 }
 
+void KelvaneCanvasScene::fitBoxToSelection()
+{
+    if (!transformControl)
+        return;
+    transformControl->setIdentityState(nullptr, true);
+    transformControl->setBoxToChildren(true);
+}
+
 void KelvaneCanvasScene::finishDrop()
 {
     refresh(false, false, false, false);
-    if (transformControl) {
-        transformControl->setIdentityState(nullptr, true);
-        transformControl->setBoxToChildren(true);
-    }
+    fitBoxToSelection();
     if (KelxData* document = model())
         emit document->boneStructureChanged();
 }

@@ -95,29 +95,14 @@ void ObjectGraphicsProxy::setDefaultState(bool overwrite, bool withUndo)
 
 void ObjectGraphicsProxy::makeObjectToType(bool force)
 {
-    const Object* definition = objectConst();
-    const ObjectType kind = definition ? definition->objectType() : heldObjectType;
-    double pivotX = 0.0, pivotY = 0.0;
-    switch (kind) {
-    case BoneObjectType:
-        makeBone(force);
-        pivotY = 0.5;
-        break;
-    case BoxObjectType:
-        makeBox(force);
+    const ObjectType kind = objectType();
+    applyObjectType(force);
+    // A bone turns about its root, a point about its centre.
+    if (kind != BoneObjectType && kind != PointObjectType)
         return;
-    case SubEntityObjectType:
-        makeSubEntity(force);
-        return;
-    case PointObjectType:
-        makePoint(force);
-        pivotX = pivotY = 0.5;
-        break;
-    default:
-        return;
-    }
+    const double pivotX = kind == PointObjectType ? 0.5 : 0.0;
     refreshToDisplayInfo(DisplayInfo(pos().x(), pos().y(), currentInfo.angle(), currentInfo.scaleX(),
-                                     currentInfo.scaleY(), pivotX, pivotY, currentInfo.alpha(), Qt::white, 200, 200),
+                                     currentInfo.scaleY(), pivotX, 0.5, currentInfo.alpha(), Qt::white, 200, 200),
                          false, nullptr, true, false, nullptr, nullptr);
 }
 

@@ -396,12 +396,15 @@ private slots:
         EntityInstance* instance = canvas.addInstance();
         canvas.poseAt(0);
         QCOMPARE(nestedCount(instance), 2 + 4 + 8 + 16 + 32 + 64);
-        int posed = 0;
-        connect(&canvas.scene, &KelvaneCanvasScene::refreshedEntityInstance, this, [&posed]() { ++posed; });
+        int refreshed = 0;
+        connect(&canvas.scene, &KelvaneCanvasScene::refreshedEntityInstance, this, [&refreshed]() { ++refreshed; });
+        const quint64 before = EntityInstance::posesRun();
         // The newest request: nested poses, stamped now, are not overtaken by it.
         KelvaneSettings::lastUpdateTime = KelvaneSettings::updateStamp();
         instance->setCurrentTime(10, false, false, false, false, KelvaneSettings::lastUpdateTime);
-        QCOMPARE(posed, 1 + nestedCount(instance));
+        QCOMPARE(EntityInstance::posesRun() - before, quint64(1 + nestedCount(instance)));
+        // The panels hear of the shown instance's pose alone.
+        QCOMPARE(refreshed, 1);
         // The innermost sprite composes every level's place.
         EntityInstance* inner = instance;
         while (inner->subEntityCount() > 0)

@@ -7,12 +7,23 @@
 #include <QDropEvent>
 #include <QMimeData>
 
+#include <functional>
+
 #include "support/viewmouse.h"
 
+// How a drag crosses the target: where it enters (null: at the drop point), and what the test
+// looks at once it has moved to the drop point, before it lets go.
+struct DragPath
+{
+    QPoint enter;
+    std::function<void()> beforeDrop;
+};
+
 // Starts a real drag of the row under `from` in the source view, then, while the drag runs,
-// drops it at `to` on the target view's viewport (the source's own by default) the way the
-// window system delivers a drop, and ends the drag. Answers whether the target took the drop.
-inline bool dropDuringDrag(QAbstractItemView* source, QPoint from, QPoint to, QWidget* into)
+// moves it over the target view's viewport (the source's own by default) to `to` and drops it
+// there the way the window system delivers a drop, and ends the drag. Answers whether the
+// target took the drop.
+inline bool dropDuringDrag(QAbstractItemView* source, QPoint from, QPoint to, QWidget* into, const DragPath& path = {})
 {
     bool started = false;
     bool accepted = false;
@@ -21,10 +32,19 @@ inline bool dropDuringDrag(QAbstractItemView* source, QPoint from, QPoint to, QW
         QDrag* drag = drags.isEmpty() ? nullptr : drags.last();
         if (drag && drag->mimeData()) {
             started = true;
-            QDragEnterEvent enter(to, Qt::MoveAction, drag->mimeData(), Qt::NoButton, Qt::NoModifier);
+            const QPoint enterAt = path.enter.isNull() ? to : path.enter;
+            QDragEnterEvent enter(enterAt, Qt::MoveAction, drag->mimeData(), Qt::NoButton, Qt::NoModifier);
             QCoreApplication::sendEvent(into, &enter);
-            QDragMoveEvent move(to, Qt::MoveAction, drag->mimeData(), Qt::NoButton, Qt::NoModifier);
-            QCoreApplication::sendEvent(into, &move);
+            // From the way in, half-way, then onto the drop point.
+            QVector<QPoint> moves{to};
+            if (enterAt != to)
+                moves.prepend((enterAt + to) / 2);
+            for (const QPoint& at : moves) {
+                QDragMoveEvent move(at, Qt::MoveAction, drag->mimeData(), Qt::NoButton, Qt::NoModifier);
+                QCoreApplication::sendEvent(into, &move);
+            }
+            if (path.beforeDrop)
+                path.beforeDrop();
             QDropEvent drop(to, Qt::MoveAction, drag->mimeData(), Qt::NoButton, Qt::NoModifier);
             QCoreApplication::sendEvent(into, &drop);
             accepted = drop.isAccepted() && drop.dropAction() != Qt::IgnoreAction;
