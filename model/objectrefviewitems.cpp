@@ -43,6 +43,7 @@ const int IconSourceRole = Qt::UserRole + 4;
 const qint64 BONE_ICON_SOURCE = -1;
 const qint64 BOX_ICON_SOURCE = -2;
 const qint64 POINT_ICON_SOURCE = -3;
+const qint64 NO_ICON_SOURCE = -4;
 
 // A new icon never equals the shown one, and each change has the tree look for the row
 // from the top: the icon is set only when made from another picture.
@@ -82,6 +83,12 @@ void fillBoneViewItem(ObjectRef* ref, QStandardItem* item)
         item->setData(QStringLiteral("sprite"), Qt::UserRole + 1);
         item->setDragEnabled(true);
         item->setDropEnabled(false);
+    } else {
+        // Rows are reused by position: a mesh or sub-entity row keeps nothing of the row before.
+        setIconFrom(item, NO_ICON_SOURCE, [] { return QIcon(); });
+        item->setData(QVariant(), Qt::UserRole + 1);
+        item->setDragEnabled(true);
+        item->setDropEnabled(true);
     }
 }
 

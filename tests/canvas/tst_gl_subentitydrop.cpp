@@ -151,6 +151,12 @@ struct Editor : EditorStart
             texts << root->child(r)->text() << hierarchy(root->child(r));
         return texts;
     }
+    QStandardItem* hierarchyItem(const QString& name) const
+    {
+        auto* model = qobject_cast<QStandardItemModel*>(window->boneWidget->ui.treeView->model());
+        const QList<QStandardItem*> found = model->findItems(name, Qt::MatchExactly | Qt::MatchRecursive);
+        return found.isEmpty() ? nullptr : found.first();
+    }
     static QStringList selectedRows(QAbstractItemView* view)
     {
         QStringList texts;
@@ -250,6 +256,26 @@ private slots:
         Entity* lantern = KelvaneWindow::kelx->entity(1);
         QCOMPARE(lantern->objectCount(), 2);
         QVERIFY(lantern->objectFromName(QStringLiteral("lantern")) && lantern->objectFromName(QStringLiteral("flame")));
+    }
+
+    // The Hierarchy reuses its rows by position: after the lantern's sprites were shown, the
+    // walker's sub-entity row shows none of their pictures.
+    void hierarchyRowsKeepNoOtherPicture()
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            QSKIP("needs a display (run under xvfb-run)");
+        WalkerAndLantern project;
+        Editor editor(project.project(), false);
+        QVERIFY(QTest::qWaitForWindowExposed(editor.window));
+        QVERIFY(editor.dropGlow());
+        editor.click(editor.row(1, 0));
+        QTRY_VERIFY(editor.hierarchyRows().contains(QStringLiteral("flame")));
+        QVERIFY(!editor.hierarchyItem(QStringLiteral("flame"))->icon().isNull());
+        editor.click(editor.row(0, 0));
+        QTRY_VERIFY(editor.hierarchyRows().contains(QStringLiteral("body")));
+        QStandardItem* subEntity = editor.hierarchyItem(QStringLiteral("lantern"));
+        QVERIFY(subEntity);
+        QVERIFY(subEntity->icon().isNull());
     }
 
     // The transform box stands around the new sub-entity while the drag carries it from the
