@@ -3,7 +3,8 @@
 
 #include "document/prompts.h"
 
-// Prompts as Qt dialogs parented to the main window.
+// Prompts as Qt dialogs parented to the window the user works in (the modal dialog on
+// top, else the active window, else the main window), so they show above it.
 class QtPrompts : public Prompts
 {
 public:

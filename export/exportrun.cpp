@@ -50,17 +50,13 @@ void setSmoothing(QPainter* painter, bool smooth)
     painter->setRenderHint(QPainter::SmoothPixmapTransform, smooth);
 }
 
-// Stops a progress dialog of our own at the end of a walk, whichever way it ends.
+// Closes a progress dialog of our own at the end of a walk, whichever way it ends. It goes
+// at once: one left for later would show itself again by its own timer while the outcome
+// is told.
 struct OwnProgress
 {
     QProgressDialog* dialog = nullptr;
-    ~OwnProgress()
-    {
-        if (dialog) {
-            dialog->hide();
-            dialog->deleteLater();
-        }
-    }
+    ~OwnProgress() { delete dialog; }
 };
 
 }

@@ -203,6 +203,9 @@ void ExportToPngDialog::restoreSettings()
             &ExportToPngDialog::orientationPressed);
     ui.sourceRectComboBox->setCurrentText(settings.value(QSETTINGS_PNG_EXPORT_TRIM_TYPE, TRIM_TO_ANIMATION_STRING).toString());
     orientationPressed(ui.verticalRadioButton->isChecked() ? ui.verticalRadioButton : ui.horizRadioButton);
+    // A restored "keyframes only" shows its key count and locks the timing fields, as a click does.
+    if (ui.keyframesOnlyCheckbox->isChecked())
+        keyframesOnlyClicked();
 }
 
 void ExportToPngDialog::storeSettings()
@@ -429,8 +432,13 @@ void ExportToPngDialog::keyframesOnlyClicked()
     for (QWidget* widget : {static_cast<QWidget*>(ui.keyframeFpsExtraInfoLabel), static_cast<QWidget*>(ui.keyframeImagesSpinBox),
                             static_cast<QWidget*>(ui.keyframeIntervalSpinBox), static_cast<QWidget*>(ui.keyframeFpsSpinBox)})
         widget->setEnabled(!keys);
-    if (keys && animation)
+    if (keys && animation) {
         ui.keyframeImagesSpinBox->setValue(animation->mainlineKeyCount());
+    } else if (!keys) {
+        // The count follows the interval again.
+        intervalChanged = true;
+        setOthersToInterval();
+    }
     framesEdited();
     ui.batchView->setHideIntervalColumns(keys);
 }

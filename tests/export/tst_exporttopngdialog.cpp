@@ -333,6 +333,39 @@ private slots:
         QCOMPARE(example.dialog->ui.keyframeFpsSpinBox->text(), QStringLiteral("~10"));
     }
 
+    // Reopened with "keyframes only" ticked, the dialog shows the export it makes: one image per
+    // mainline key, the timing fields locked; unticked, the count follows the interval again.
+    void keyframesOnlyReopens()
+    {
+        DialogExample example;
+        const int keys = example.dialog->animation->mainlineKeyCount();
+        QVERIFY(keys > 1 && keys != 62);
+        toggle(example.dialog->ui.keyframesOnlyCheckbox);
+        example.prompts.saveFileNames << example.path(QStringLiteral("first.png"));
+        QTest::mouseClick(example.ok(), Qt::LeftButton);
+        QTRY_VERIFY(example.dialog.isNull());
+
+        example.open();
+        ExportToPngDialog* dialog = example.dialog;
+        QVERIFY(dialog->ui.keyframesOnlyCheckbox->isChecked());
+        QCOMPARE(dialog->ui.keyframeImagesSpinBox->value(), keys);
+        for (QWidget* field : {static_cast<QWidget*>(dialog->ui.keyframeImagesSpinBox),
+                               static_cast<QWidget*>(dialog->ui.keyframeIntervalSpinBox),
+                               static_cast<QWidget*>(dialog->ui.keyframeFpsSpinBox)})
+            QVERIFY2(!field->isEnabled(), qPrintable(field->objectName()));
+        toggle(dialog->ui.keyframesOnlyCheckbox);
+        QVERIFY(dialog->ui.keyframeIntervalSpinBox->isEnabled());
+        QCOMPARE(dialog->ui.keyframeImagesSpinBox->value(), 62);
+        toggle(dialog->ui.keyframesOnlyCheckbox);
+        QCOMPARE(dialog->ui.keyframeImagesSpinBox->value(), keys);
+
+        const int shown = dialog->ui.keyframeImagesSpinBox->value();
+        example.prompts.saveFileNames << example.path(QStringLiteral("again.png"));
+        QTest::mouseClick(example.ok(), Qt::LeftButton);
+        QTRY_VERIFY(example.dialog.isNull());
+        QCOMPARE(QDir(example.out.path()).entryList({QStringLiteral("again_*.png")}).size(), shown);
+    }
+
     // A cancelled file question exports nothing and stores nothing.
     void cancelledNameExportsNothing()
     {

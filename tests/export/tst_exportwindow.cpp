@@ -53,7 +53,8 @@ struct PaintCounter : QObject
 };
 
 // The export's progress dialog, once it shows: its paints are counted, and when asked its
-// abort button is pressed a few turns of the event loop later.
+// abort button is pressed a few turns of the event loop later. The run closes it before it
+// returns.
 struct ProgressWatch
 {
     explicit ProgressWatch(PaintCounter* paints, bool pressAbort) : counter(paints), abort(pressAbort)
@@ -69,6 +70,7 @@ struct ProgressWatch
                 if ((qobject_cast<QProgressDialog*>(widget) || qobject_cast<DoubleProgressDialog*>(widget))
                     && widget->isVisible()) {
                     dialog = widget;
+                    watched = counter->watched.size();
                     counter->watch(widget);
                 }
             }
@@ -79,9 +81,14 @@ struct ProgressWatch
         }
     }
 
+    // Whether it showed, and its paints, also once it has gone.
+    bool shown() const { return watched >= 0; }
+    int paints() const { return shown() ? counter->watched.at(watched).second : 0; }
+
     PaintCounter* counter;
     bool abort;
     QPointer<QWidget> dialog;
+    int watched = -1;
     bool pressed = false;
     int turns = 0;
     QTimer timer;
@@ -170,8 +177,8 @@ private slots:
         ExportRun run(smallFrames(), walk, example.window);
         const bool done = run.run(example.out.filePath(QStringLiteral("f")), {ExportRun::Job{walk, 120, 10}}, batch);
 
-        QVERIFY(progress.dialog);
-        QVERIFY(paints.of(progress.dialog) > 0);
+        QVERIFY(progress.shown());
+        QVERIFY(progress.paints() > 0);
         for (QWidget* viewport : viewports)
             QCOMPARE(paints.of(viewport), 0);
         for (QDockWidget* dock : docks)

@@ -1,10 +1,14 @@
 #include <QtTest>
 #include <QDir>
 #include <QImageReader>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QDialogButtonBox>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
 
 #include "app/kelvanewindow.h"
 #include "canvas/editorcontext.h"
@@ -28,10 +32,21 @@ namespace {
 
 const QRgb LanternColour = qRgb(0, 160, 0);
 const QRgb FlameColours[] = {qRgb(255, 128, 0), qRgb(255, 200, 0)};
+const QRgb BodyColour = qRgb(150, 100, 50);
+const QRgb PoleColour = qRgb(200, 0, 0);
+
+// Whether a pixel shows the colour, give or take what a GIF's palette changes.
+bool near(QRgb pixel, QRgb colour)
+{
+    return qAbs(qRed(pixel) - qRed(colour)) + qAbs(qGreen(pixel) - qGreen(colour))
+        + qAbs(qBlue(pixel) - qBlue(colour)) < 30;
+}
 
 // tests/fixtures/export/lantern copied with its images drawn: a "lantern" entity whose "glow"
 // shows a green lantern with an orange flame that turns yellow half-way, and a "stage" entity
-// whose "night" plays it through a sub-entity at the origin.
+// whose "night" plays it through a sub-entity at the origin. In fox.kelx a "fox" walks with a
+// brown body at the origin, a bone above it, and an "arm" sub-entity beside the body whose red
+// pole holds the lantern further out, a sub-entity of the sub-entity.
 struct LanternFolder
 {
     explicit LanternFolder(const QString& project)
@@ -41,6 +56,8 @@ struct LanternFolder
         solid(40, 60, LanternColour).save(dir.filePath("lamp/lantern.png"));
         solid(16, 16, FlameColours[0]).save(dir.filePath("lamp/flame_1.png"));
         solid(16, 16, FlameColours[1]).save(dir.filePath("lamp/flame_2.png"));
+        solid(40, 40, BodyColour).save(dir.filePath("lamp/body.png"));
+        solid(60, 8, PoleColour).save(dir.filePath("lamp/pole.png"));
     }
     static QImage solid(int width, int height, QRgb colour)
     {
@@ -85,6 +102,30 @@ struct LanternStart : LanternFolder, EditorStart
     }
     EntityInstance* instance() const { return EditorContext::mainScene->entityInstance(-1); }
     Entity* stage() const { return KelvaneWindow::kelx->entity(0); }
+    // File > Export Animation To PNG/GIF..., chosen with the mouse; null unless the dialog shows.
+    ExportToPngDialog* openExportDialog()
+    {
+        QMenuBar* bar = window->QMainWindow::menuBar();
+        QMenu* file = window->menuFile;
+        QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->actionGeometry(file->menuAction()).center());
+        if (!QTest::qWaitFor([file]() { return file->isVisible(); }))
+            return nullptr;
+        const QPoint entry = file->actionGeometry(window->actionExport_To_PNG).center();
+        QTest::mouseMove(file, entry);
+        QTest::mouseClick(file, Qt::LeftButton, Qt::NoModifier, entry);
+        ExportToPngDialog* dialog = nullptr;
+        const bool shown = QTest::qWaitFor(
+            [&]() { return (dialog = window->findChild<ExportToPngDialog*>()) && dialog->isVisible(); });
+        return shown ? dialog : nullptr;
+    }
+    // The dialog's OK with the output name given; true once the dialog has gone.
+    bool exportAs(ExportToPngDialog* dialog, const QString& name)
+    {
+        QPointer<ExportToPngDialog> open(dialog);
+        prompts.saveFileNames << out.filePath(name);
+        QTest::mouseClick(dialog->ui.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        return QTest::qWaitFor([&open]() { return open.isNull(); });
+    }
 
     ScriptedPrompts prompts;
     QTemporaryDir out;
@@ -101,9 +142,10 @@ struct Count
                 const QRgb pixel = image.pixel(x, y);
                 if (qAlpha(pixel) == 0)
                     continue;
-                if (qAbs(qRed(pixel) - qRed(LanternColour)) + qAbs(qGreen(pixel) - qGreen(LanternColour))
-                        + qBlue(pixel) < 30)
+                if (near(pixel, LanternColour))
                     ++lantern;
+                if (near(pixel, PoleColour))
+                    ++pole;
                 // Nothing of the lantern has any blue.
                 if (qBlue(pixel) > 100)
                     ++handle;
@@ -111,6 +153,7 @@ struct Count
         }
     }
     int lantern = 0;
+    int pole = 0;
     int handle = 0;
 };
 
@@ -208,6 +251,85 @@ private slots:
             QVERIFY2(count.lantern > 0, qPrintable(name));
             QCOMPARE(count.handle, 0);
         }
+    }
+
+    // The fox holds its lantern beside its body, the lantern played by the arm it holds.
+    // Exported from File > Export Animation To PNG/GIF... with the default trim to the animation, every frame,
+    // sheet cell and GIF frame holds the arm's pole and the lantern, as the canvas shows them.
+    void trimmedExportTakesInSubEntities_data()
+    {
+        QTest::addColumn<QString>("radio");
+        QTest::newRow("numbered frames") << "separateImagesRadio";
+        QTest::newRow("sprite sheet") << "spriteStringSheetRadio";
+        QTest::newRow("gif") << "gifRadio";
+    }
+    void trimmedExportTakesInSubEntities()
+    {
+        QFETCH(QString, radio);
+        LanternStart editor(QStringLiteral("fox.kelx"));
+        QVERIFY(QTest::qWaitForWindowExposed(editor.window));
+        editor.click(editor.row(0, 0));
+        KelvaneGraphicsView* canvas = editor.window->canvas;
+        canvas->centerOn(60, 0);
+        QCoreApplication::processEvents();
+        const Count shown(canvas->viewport()->grab().toImage());
+        QVERIFY(shown.pole > 0 && shown.lantern > 0);
+
+        ExportToPngDialog* dialog = editor.openExportDialog();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->ui.sourceRectComboBox->currentText(), QStringLiteral("trim rect to animation"));
+        auto* type = dialog->findChild<QRadioButton*>(radio);
+        QTest::mouseClick(type, Qt::LeftButton, Qt::NoModifier, QPoint(8, type->height() / 2));
+        QVERIFY(type->isChecked());
+        QSpinBox* interval = dialog->ui.keyframeIntervalSpinBox;
+        interval->setFocus();
+        QTest::keyClick(interval, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(interval, QStringLiteral("100"));
+        QTest::keyClick(interval, Qt::Key_Return);
+        QCOMPARE(dialog->ui.keyframeImagesSpinBox->value(), 8);
+        QVERIFY(editor.exportAs(dialog, QStringLiteral("fox.png")));
+
+        QList<QImage> frames;
+        if (radio == QLatin1String("separateImagesRadio")) {
+            for (const QString& name : QDir(editor.out.path()).entryList({QStringLiteral("fox_*.png")}))
+                frames << QImage(editor.out.filePath(name));
+        } else if (radio == QLatin1String("spriteStringSheetRadio")) {
+            // One column of eight cells.
+            const QImage sheet(editor.out.filePath(QStringLiteral("fox.png")));
+            for (int cell = 0; cell < 8; ++cell)
+                frames << sheet.copy(0, cell * sheet.height() / 8, sheet.width(), sheet.height() / 8);
+        } else {
+            QImageReader gif(editor.out.filePath(QStringLiteral("fox.gif")));
+            while (gif.canRead())
+                frames << gif.read();
+        }
+        QCOMPARE(frames.size(), 8);
+        for (int i = 0; i < frames.size(); ++i) {
+            const Count count(frames.at(i));
+            QVERIFY2(count.pole > 0 && count.lantern > 0, qPrintable(QStringLiteral("frame %1").arg(i)));
+        }
+    }
+
+    // After an export from File > Export Animation To PNG/GIF..., the canvas draws the fox as
+    // it did before: its bone and the handle of the sub-entity it holds are back.
+    void canvasDrawsBonesAndSubEntitiesAfterExport()
+    {
+        LanternStart editor(QStringLiteral("fox.kelx"));
+        QVERIFY(QTest::qWaitForWindowExposed(editor.window));
+        editor.click(editor.row(0, 0));
+        KelvaneGraphicsView* canvas = editor.window->canvas;
+        canvas->centerOn(60, 0);
+        QCoreApplication::processEvents();
+        const QImage before = canvas->viewport()->grab().toImage();
+
+        ExportToPngDialog* dialog = editor.openExportDialog();
+        QVERIFY(dialog);
+        QVERIFY(editor.exportAs(dialog, QStringLiteral("fox.png")));
+        QVERIFY(!QDir(editor.out.path()).entryList({QStringLiteral("fox_*.png")}).isEmpty());
+
+        QCoreApplication::processEvents();
+        const QImage after = canvas->viewport()->grab().toImage();
+        QVERIFY2(after == before, "the canvas draws the fox otherwise than before the export");
     }
 
 private:
