@@ -70,17 +70,20 @@ bool GifBlocks::walk(FileWindow& file, bool whole, Screen* screen, QString* why)
         char descriptor[GIF_DESCRIPTOR_BYTES];
         if (!file.read(at, descriptor, GIF_DESCRIPTOR_BYTES))
             break;
+        const int left = qFromLittleEndian<quint16>(descriptor + 1);
+        const int top = qFromLittleEndian<quint16>(descriptor + 3);
         const int frameWidth = qFromLittleEndian<quint16>(descriptor + 5);
         const int frameHeight = qFromLittleEndian<quint16>(descriptor + 7);
         if (++frames > MaxFrames) {
             *why = QStringLiteral("it has more than %1 frames").arg(MaxFrames);
             return false;
         }
+        // A side the screen leaves at zero reaches to the first frame's far edge.
         if (frames == 1) {
             if (width == 0)
-                width = frameWidth;
+                width = left + frameWidth;
             if (height == 0)
-                height = frameHeight;
+                height = top + frameHeight;
         }
         if (disposal == GIF_RESTORE_PREVIOUS)
             kept = qMax(kept, gifClippedPixels(frameWidth, width, frameHeight, height));

@@ -9,8 +9,8 @@ class FileWindow;
 // A GIF's blocks walked from its header, a bounded number of them. The GIF
 // reader decodes onto the logical screen, whatever its frames say: a
 // screen of 16000 x 16000 around one frame of 1 x 1 takes a gigabyte. A
-// side the screen leaves at zero is the first frame's; a frame is clipped
-// to the screen; and a frame to be restored when it is done has what lies
+// side the screen leaves at zero reaches to the first frame's far edge; a
+// frame is clipped to the screen; and a frame to be restored when it is done has what lies
 // under it kept beside the screen.
 class GifBlocks
 {

@@ -104,9 +104,14 @@ bool IcoDirectory::judge(FileWindow& file, qint64 reach, PngChunkCheck::Tally* t
         // size where it gives one, its height counting the picture and its mask.
         qint64 picked = 0;
         if (picture.png) {
+            // The reader sets aside the whole length an entry claims for a PNG before reading it.
+            if (listed.at(i).first + entry.length > file.size()) {
+                *why = QStringLiteral("a picture lies past its end");
+                return false;
+            }
             picked = PictureHeader::sum(
                 PictureHeader::imageBytes(picture.own.width(), picture.own.height(), picture.bitsPerPixel),
-                qMin(entry.length, file.size()));
+                entry.length);
         } else {
             picked = PictureHeader::imageBytes(qMax(directoryWidth, picture.own.width()),
                                                qMax(directoryHeight, picture.own.height()), 32);

@@ -181,7 +181,8 @@ bool JpegMarkers::walk(FileWindow& file, bool whole, Frame* frame, QString* why)
                            .arg(MaxMarkerBytes >> 20);
                 return false;
             }
-            frame->markerBytes += qint64(length - 2) * (code == JPEG_COMMENT ? JPEG_COMMENT_COST : JPEG_APPLICATION_COST);
+            const int cost = code == JPEG_COMMENT ? JPEG_COMMENT_COST : JPEG_APPLICATION_COST;
+            frame->markerBytes += qint64(length - 2) * cost;
         }
         at = next;
     }

@@ -111,8 +111,9 @@ PictureHeader judgePng(FileWindow& file, PictureHeader::Reach reach)
     // The decoder makes 64-bit pixels of 16-bit samples, at most 32 bits of the rest; the
     // texts are kept by the decoder and again as the picture's text.
     const QSize size(pictureSide(header.width), pictureSide(header.height));
-    return acceptedPicture("png", size, PictureHeader::imageBytes(header.width, header.height, header.depth == 16 ? 64 : 32),
-                    PictureHeader::sum(tally.textBytes, tally.textBytes));
+    const int bits = header.depth == 16 ? 64 : 32;
+    return acceptedPicture("png", size, PictureHeader::imageBytes(header.width, header.height, bits),
+                           PictureHeader::sum(tally.textBytes, tally.textBytes));
 }
 
 PictureHeader judgeJpeg(FileWindow& file, PictureHeader::Reach reach)
@@ -123,8 +124,8 @@ PictureHeader judgeJpeg(FileWindow& file, PictureHeader::Reach reach)
         return why.isEmpty() ? PictureHeader() : refusedPicture("jpeg", why);
     // One grey component decodes to eight bits a pixel, the rest to 32.
     const int bits = frame.components == 1 ? 8 : 32;
-    return acceptedPicture("jpeg", frame.size, PictureHeader::imageBytes(frame.size.width(), frame.size.height(), bits),
-                    frame.coefficientBytes + frame.markerBytes + frame.rowBytes);
+    const qint64 picture = PictureHeader::imageBytes(frame.size.width(), frame.size.height(), bits);
+    return acceptedPicture("jpeg", frame.size, picture, frame.coefficientBytes + frame.markerBytes + frame.rowBytes);
 }
 
 PictureHeader judgeGif(FileWindow& file, PictureHeader::Reach reach)
@@ -133,8 +134,8 @@ PictureHeader judgeGif(FileWindow& file, PictureHeader::Reach reach)
     QString why;
     if (!GifBlocks::walk(file, reach == PictureHeader::Whole, &screen, &why))
         return why.isEmpty() ? PictureHeader() : refusedPicture("gif", why);
-    return acceptedPicture("gif", screen.size, PictureHeader::imageBytes(screen.size.width(), screen.size.height(), 32),
-                    screen.keptPixels * 4);
+    const qint64 picture = PictureHeader::imageBytes(screen.size.width(), screen.size.height(), 32);
+    return acceptedPicture("gif", screen.size, picture, screen.keptPixels * 4);
 }
 
 PictureHeader judgeBmp(FileWindow& file)
@@ -170,7 +171,7 @@ PictureHeader judgeBmp(FileWindow& file)
         return refusedPicture("bmp", QStringLiteral("it is coded in a way the BMP reader does not read"));
     const int decoded = bits == 1 ? 1 : bits <= 8 ? 8 : 32;
     return acceptedPicture("bmp", QSize(pictureSide(width), pictureSide(height)),
-                    PictureHeader::imageBytes(width, height, decoded));
+                           PictureHeader::imageBytes(width, height, decoded));
 }
 
 PictureHeader judgeIcon(FileWindow& file, PictureHeader::Reach reach, const char* format)
@@ -225,7 +226,7 @@ PictureHeader judgePnm(const QByteArray& start)
     static const int bits[] = {1, 8, 32};
     const int family = (kind - 1) % 3;
     return acceptedPicture(formats[family], QSize(pictureSide(width), pictureSide(height)),
-                    PictureHeader::imageBytes(width, height, bits[family]));
+                           PictureHeader::imageBytes(width, height, bits[family]));
 }
 
 // Its first two lines give the width and the height, whatever they are called.
@@ -266,11 +267,12 @@ PictureHeader judgeXpm(const QByteArray& start)
     if (numbers[2] > MAX_XPM_COLOURS)
         return refusedPicture("xpm", QStringLiteral("it has more than %1 colours").arg(MAX_XPM_COLOURS));
     if (numbers[3] > MAX_XPM_CHARACTERS)
-        return refusedPicture("xpm", QStringLiteral("it has more than %1 characters a pixel").arg(MAX_XPM_CHARACTERS));
+        return refusedPicture("xpm",
+                              QStringLiteral("it has more than %1 characters a pixel").arg(MAX_XPM_CHARACTERS));
     // A palette of up to 256 colours, or 32 bits a pixel.
     const int bits = numbers[2] <= 256 ? 8 : 32;
     return acceptedPicture("xpm", QSize(pictureSide(numbers[0]), pictureSide(numbers[1])),
-                    PictureHeader::imageBytes(numbers[0], numbers[1], bits), numbers[2] * XPM_COLOUR_COST);
+                           PictureHeader::imageBytes(numbers[0], numbers[1], bits), numbers[2] * XPM_COLOUR_COST);
 }
 
 PictureHeader judgeSvgText(const QByteArray& text, bool whole, const char* format, qint64 textBytes)
@@ -284,7 +286,7 @@ PictureHeader judgeSvgText(const QByteArray& text, bool whole, const char* forma
         if (whole)
             return PictureHeader();
         return refusedPicture(format, QStringLiteral("its root element lies past its first %1 kB")
-                                   .arg(PictureHeader::SvgPrefixBytes / 1024));
+                                          .arg(PictureHeader::SvgPrefixBytes / 1024));
     case SvgHeader::Found:
         break;
     }

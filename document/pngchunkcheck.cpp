@@ -39,7 +39,8 @@ qint64 pngRowsBytes(qint64 width, qint64 height, int bitsPerPixel)
     return row > PNG_SATURATED / height ? PNG_SATURATED : height * row;
 }
 
-// What the filtered rows take before they are compressed, the seven passes of an interlaced picture each with their own.
+// What the filtered rows take before they are compressed, the seven passes of an interlaced
+// picture each with their own.
 qint64 pngRawBytes(const PngChunkCheck::Header& header)
 {
     if (!header.interlaced)
@@ -115,7 +116,8 @@ bool PngChunkCheck::header(FileWindow& file, qint64 start, Header* header)
 bool PngChunkCheck::walk(FileWindow& file, qint64 start, qint64 length, qint64 reach, Tally* tally, QString* why)
 {
     char signature[PNG_SIGNATURE_BYTES];
-    if (!file.read(start, signature, PNG_SIGNATURE_BYTES) || std::memcmp(signature, PNG_SIGNATURE, PNG_SIGNATURE_BYTES) != 0)
+    if (!file.read(start, signature, PNG_SIGNATURE_BYTES)
+        || std::memcmp(signature, PNG_SIGNATURE, PNG_SIGNATURE_BYTES) != 0)
         return true;
     Header head;
     const bool headerRead = header(file, start, &head);
@@ -149,7 +151,8 @@ bool PngChunkCheck::walk(FileWindow& file, qint64 start, qint64 length, qint64 r
             tally->ancillaryBytes += chunkLength;
             tally->textBytes += chunkTextBytes(file, type, at + 8, chunkLength);
             if (tally->ancillaryBytes > MaxAncillaryBytes) {
-                *why = QStringLiteral("its chunks beside the picture take more than %1 MB").arg(MaxAncillaryBytes >> 20);
+                *why = QStringLiteral("its chunks beside the picture take more than %1 MB")
+                           .arg(MaxAncillaryBytes >> 20);
                 return false;
             }
             if (tally->textBytes > MaxTextBytes) {

@@ -32,6 +32,14 @@ QByteArray manyScans(int more)
     return jpeg.chopped(2) + scan.repeated(more) + jpeg.right(2);
 }
 
+// An icon whose one PNG's entry claims length bytes: the icon reader sets them aside before it reads.
+QByteArray claimingIcon(quint32 length)
+{
+    QByteArray bytes = PictureBytes::icon(BlankPictures::png(16, 16, 6, 8), 1, 16);
+    qToLittleEndian<quint32>(length, bytes.data() + 6 + 8);
+    return bytes;
+}
+
 }
 
 // Files that claim one thing in their header and cost far more to decode,
@@ -72,9 +80,8 @@ private slots:
                                     << texts << QSize() << true;
         QTest::newRow("iTXt bombs") << "x.png" << pngWith(16, 16, textBomb("iTXt", 8000000).repeated(200)) << true
                                     << texts << QSize() << true;
-        QTest::newRow("large tEXt") << "x.png"
-                                    << pngWith(16, 16, PngBytes::chunk("tEXt", "k" + QByteArray(1, '\0') + QByteArray(4 << 20, 'a')))
-                                    << true << "" << QSize(16, 16) << true;
+        const QByteArray text = PngBytes::chunk("tEXt", "k" + QByteArray(1, '\0') + QByteArray(4 << 20, 'a'));
+        QTest::newRow("large tEXt") << "x.png" << pngWith(16, 16, text) << true << "" << QSize(16, 16) << true;
         QTest::newRow("chunk flood") << "x.png" << pngWith(16, 16, empties(70000)) << true
                                      << "it has more than 65536 chunks" << QSize() << true;
         // Judged once for all its entries.
@@ -84,6 +91,8 @@ private slots:
         QTest::newRow("icon of too many entries")
             << "x.ico" << PictureBytes::icon(BlankPictures::png(16, 16, 6, 8), 65535, 16) << false
             << "its directory lists more than 256 pictures" << QSize() << true;
+        QTest::newRow("icon entry claiming 2 GB") << "x.ico" << claimingIcon(0x80000000u) << false
+                                                  << "a picture lies past its end" << QSize() << true;
         QTest::newRow("icon of a PNG whose chunk lies")
             << "x.ico"
             << BlankPictures::ico(BlankPictures::png(16, 16, 6, 8).left(8 + 25) + QByteArray("\x40\0\0\0tEXtab", 10),
@@ -137,7 +146,8 @@ private slots:
             QCOMPARE(ImageLimits::readThumbnail(path, 8).isNull(), !decoded.isValid());
         }
         if (peak.growthKb() >= 0)
-            QVERIFY2(peak.growthKb() < PEAK_ALLOWANCE_KB, qPrintable(QStringLiteral("%1 kB more at the peak").arg(peak.growthKb())));
+            QVERIFY2(peak.growthKb() < PEAK_ALLOWANCE_KB,
+                     qPrintable(QStringLiteral("%1 kB more at the peak").arg(peak.growthKb())));
         // Each walk reads a file once at most: the three calls read it a few times over.
         const qint64 read = bytesReadSoFar() - readBefore;
         if (readBefore >= 0)

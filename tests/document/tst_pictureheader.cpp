@@ -30,8 +30,8 @@ QImage filled(int width, int height, QImage::Format format)
 // An XPM of width x height with colours colours of two characters each.
 QByteArray xpm(int width, int height, int colours)
 {
-    QByteArray text = "/* XPM */\nstatic char *x[] = {\n\"" + QByteArray::number(width) + ' ' + QByteArray::number(height)
-        + ' ' + QByteArray::number(colours) + " 2\",\n";
+    QByteArray text = "/* XPM */\nstatic char *x[] = {\n\"" + QByteArray::number(width) + ' '
+        + QByteArray::number(height) + ' ' + QByteArray::number(colours) + " 2\",\n";
     const auto key = [](int i) { return QByteArray(1, char('0' + i / 75)) + char('0' + i % 75); };
     for (int i = 0; i < colours; ++i)
         text += '"' + key(i) + " c #" + QByteArray::number(0x100000 + i * 37, 16) + "\",\n";
@@ -111,8 +111,10 @@ private slots:
         QTest::newRow("bmp with an OS/2 header") << "x.bmp" << bmp(13, 6, false, true);
         for (const bool progressive : {false, true}) {
             const QByteArray kind = progressive ? "progressive" : "baseline";
-            QTest::newRow("jpeg colour " + kind) << "x.jpg" << saved(filled(37, 21, QImage::Format_RGB32), "jpeg", progressive);
-            QTest::newRow("jpeg grey " + kind) << "x.jpg" << saved(filled(37, 21, QImage::Format_Grayscale8), "jpeg", progressive);
+            QTest::newRow("jpeg colour " + kind)
+                << "x.jpg" << saved(filled(37, 21, QImage::Format_RGB32), "jpeg", progressive);
+            QTest::newRow("jpeg grey " + kind)
+                << "x.jpg" << saved(filled(37, 21, QImage::Format_Grayscale8), "jpeg", progressive);
         }
         using PictureBytes::gif;
         using PictureBytes::gifFrame;
@@ -122,9 +124,12 @@ private slots:
         QTest::newRow("gif frame far outside") << "x.gif" << gif(10, 10, gifFrame(100, 100, 5, 5));
         QTest::newRow("gif screen of no size") << "x.gif" << gif(0, 0, gifFrame(0, 0, 7, 9) + gifFrame(0, 0, 80, 80));
         QTest::newRow("gif screen of no width") << "x.gif" << gif(0, 10, gifFrame(0, 0, 7, 9));
+        QTest::newRow("gif screen of no size, a frame off its corner")
+            << "x.gif" << gif(0, 0, gifFrame(10, 20, 5, 5, 3));
         QTest::newRow("gif 87a") << "x.gif" << gif(6, 5, gifFrame(0, 0, 6, 5), "GIF87a");
         QTest::newRow("ico") << "x.ico" << saved(filled(32, 24, QImage::Format_ARGB32), "ico");
-        QTest::newRow("ico of a png") << "x.ico" << BlankPictures::ico(saved(filled(30, 40, QImage::Format_ARGB32), "png"), 20, 8);
+        QTest::newRow("ico of a png")
+            << "x.ico" << BlankPictures::ico(saved(filled(30, 40, QImage::Format_ARGB32), "png"), 20, 8);
         QTest::newRow("cur") << "x.cur"
                              << PictureBytes::icon(saved(filled(16, 16, QImage::Format_ARGB32), "png"), 1, 16, 2);
         QTest::newRow("pbm") << "x.pbm" << saved(filled(37, 21, QImage::Format_Mono), "pbm");

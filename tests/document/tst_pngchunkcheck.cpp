@@ -104,7 +104,8 @@ private slots:
         QTest::newRow("image data at its bound") << imageData(MOST_DATA, false) << true;
         QTest::newRow("image data a byte past its bound") << imageData(MOST_DATA + 1, false) << false;
         QTest::newRow("interlaced image data at its bound") << imageData(MOST_INTERLACED_DATA, true) << true;
-        QTest::newRow("interlaced image data a byte past its bound") << imageData(MOST_INTERLACED_DATA + 1, true) << false;
+        QTest::newRow("interlaced image data a byte past its bound")
+            << imageData(MOST_INTERLACED_DATA + 1, true) << false;
         // Counted without overflow; the picture's size is for the image limits to refuse.
         QTest::newRow("largest sides") << largestSides(false) << true;
         QTest::newRow("largest sides, interlaced") << largestSides(true) << true;
