@@ -3,6 +3,8 @@
 #include <QBrush>
 #include <QPainter>
 
+#include "document/imagelimits.h"
+
 // The resources of a static library are registered by hand, outside any namespace.
 static void loadCheckerPattern()
 {
@@ -17,7 +19,7 @@ ImagePreviewButton::ImagePreviewButton(QWidget* parent) : QPushButton(parent)
 void ImagePreviewButton::setPixmap(const QString& fileName)
 {
     imageFileName = fileName;
-    fullImage = fileName.isEmpty() ? QImage() : QImage(fileName);
+    fullImage = fileName.isEmpty() ? QImage() : ImageLimits::readImage(fileName);
     QImage fitted = fullImage;
     if (!fitted.isNull() && (fitted.width() > width() || fitted.height() > height()))
         fitted = fitted.scaled(size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);

@@ -31,6 +31,7 @@
 #include "document/commands/structure/editobjectcommand.h"
 #include "document/file.h"
 #include "document/folder.h"
+#include "document/imagelimits.h"
 #include "document/kelxdata.h"
 #include "document/prompts.h"
 #include "document/safefilewriter.h"
@@ -383,7 +384,7 @@ void SaveResizedProject::saveResizedProject()
                 else if (!palettes.isEmpty())
                     image = document->paletteChanges.applyPaletteChangesToImage(file->fullPath(), &palettes);
                 else
-                    image = QImage(file->fullPath());
+                    image = ImageLimits::readImage(file->fullPath());
                 const QSize size = scaledSize(image.size(), ratio);
                 if (image.isNull())
                     error = tr("the image could not be read");
