@@ -1,74 +1,128 @@
 #include "document/icodirectory.h"
 
-#include <QFile>
+#include <QMap>
+#include <QPair>
+#include <QVector>
 #include <QtEndian>
 
-#include "document/pngchunkcheck.h"
+#include "document/filewindow.h"
+#include "document/pictureheader.h"
 
 namespace {
 
-const qint64 DIRECTORY_BYTES = 6;
-const qint64 ENTRY_BYTES = 16;
-// The width and height of a bitmap's own header, after its length.
-const qint64 BITMAP_HEADER_BYTES = 12;
+const qint64 ICON_DIRECTORY_BYTES = 6;
+const int ICON_ENTRY_BYTES = 16;
+// A bitmap's header length, width and height.
+const int ICON_BITMAP_HEADER_BYTES = 12;
+// A directory size of 0 stands for 256.
+const int ICON_ZERO_SIDE = 256;
 
 // A bitmap's side: negative for a picture stored top down.
-int side(qint32 stored)
+qint64 bitmapSide(qint32 stored)
 {
-    return int(qMin<qint64>(qAbs(qint64(stored)), INT_MAX));
+    return qAbs(qint64(stored));
 }
+
+int clampedIconSide(qint64 bitmapSide)
+{
+    return int(qMin<qint64>(bitmapSide, INT_MAX));
+}
+
+struct IconEntry
+{
+    int width;
+    int height;
+    qint64 length;
+};
+
+// One picture of the icon: the size the reader makes of it for an entry, and its bytes decoded.
+struct IconPicture
+{
+    bool png = false;
+    QSize own;
+    int bitsPerPixel = 32;
+};
 
 }
 
-bool IcoDirectory::largest(const QString& path, QSize* size, int* bitsPerPixel, QString* why)
+bool IcoDirectory::judge(FileWindow& file, qint64 reach, PngChunkCheck::Tally* tally, QSize* size, qint64* bytes,
+                         QString* why)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *why = file.errorString();
+    const QByteArray head = file.bytes(0, ICON_DIRECTORY_BYTES);
+    const int count = head.size() == ICON_DIRECTORY_BYTES ? qFromLittleEndian<quint16>(head.constData() + 4) : 0;
+    if (count > MaxEntries) {
+        *why = QStringLiteral("its directory lists more than %1 pictures").arg(MaxEntries);
         return false;
     }
-    const QByteArray head = file.read(DIRECTORY_BYTES);
-    const int count = head.size() == DIRECTORY_BYTES ? qFromLittleEndian<quint16>(head.constData() + 4) : 0;
-    const QByteArray entries = file.read(count * ENTRY_BYTES);
-    if (count == 0 || entries.size() != count * ENTRY_BYTES) {
+    const QByteArray entries = file.bytes(ICON_DIRECTORY_BYTES, count * ICON_ENTRY_BYTES);
+    if (count == 0 || entries.size() != count * ICON_ENTRY_BYTES) {
         *why = QStringLiteral("its directory is cut short");
         return false;
     }
-    int width = 0;
-    int height = 0;
-    // The icon reader makes 32-bit pictures of what it holds.
-    int bits = 32;
+    // Each picture once, however many entries name it; the shortest length any of them gives it.
+    QMap<qint64, qint64> pictures;
+    QVector<QPair<qint64, IconEntry>> listed;
     for (int i = 0; i < count; ++i) {
-        const char* entry = entries.constData() + i * ENTRY_BYTES;
+        const char* entry = entries.constData() + i * ICON_ENTRY_BYTES;
         const qint64 length = qFromLittleEndian<quint32>(entry + 8);
         const qint64 offset = qFromLittleEndian<quint32>(entry + 12);
-        // A directory size of 0 stands for 256.
-        QSize picture(quint8(entry[0]) ? quint8(entry[0]) : 256, quint8(entry[1]) ? quint8(entry[1]) : 256);
-        QSize own;
-        int ownBits = 0;
-        if (PngChunkCheck::header(&file, offset, &own, &ownBits)) {
-            if (!PngChunkCheck::lengthsFit(&file, offset, length, why))
-                return false;
-            bits = qMax(bits, ownBits > 32 ? 64 : 32);
-        } else {
-            if (!file.seek(offset + 4)) {
-                *why = QStringLiteral("a picture lies past its end");
-                return false;
-            }
-            const QByteArray bitmap = file.read(BITMAP_HEADER_BYTES - 4);
-            if (bitmap.size() != BITMAP_HEADER_BYTES - 4) {
-                *why = QStringLiteral("a picture lies past its end");
-                return false;
-            }
-            // The height counts the picture and its mask; either may be what the reader takes.
-            own = QSize(side(qFromLittleEndian<qint32>(bitmap.constData())),
-                        side(qFromLittleEndian<qint32>(bitmap.constData() + 4)));
-        }
-        picture = picture.expandedTo(own);
-        width = qMax(width, picture.width());
-        height = qMax(height, picture.height());
+        const auto known = pictures.find(offset);
+        if (known == pictures.end())
+            pictures.insert(offset, length);
+        else
+            known.value() = qMin(known.value(), length);
+        listed.append(qMakePair(offset, IconEntry{quint8(entry[0]), quint8(entry[1]), length}));
     }
-    *size = QSize(width, height);
-    *bitsPerPixel = bits;
+    QMap<qint64, IconPicture> judged;
+    for (auto at = pictures.cbegin(); at != pictures.cend(); ++at) {
+        IconPicture picture;
+        PngChunkCheck::Header png;
+        if (PngChunkCheck::header(file, at.key(), &png)) {
+            if (!PngChunkCheck::walk(file, at.key(), at.value(), reach, tally, why))
+                return false;
+            picture.png = true;
+            picture.own = QSize(clampedIconSide(png.width), clampedIconSide(png.height));
+            picture.bitsPerPixel = png.depth == 16 ? 64 : 32;
+        } else {
+            char bitmap[ICON_BITMAP_HEADER_BYTES];
+            if (!file.read(at.key(), bitmap, ICON_BITMAP_HEADER_BYTES)) {
+                *why = QStringLiteral("a picture lies past its end");
+                return false;
+            }
+            picture.own = QSize(clampedIconSide(bitmapSide(qFromLittleEndian<qint32>(bitmap + 4))),
+                                clampedIconSide(bitmapSide(qFromLittleEndian<qint32>(bitmap + 8))));
+        }
+        judged.insert(at.key(), picture);
+    }
+    qint64 most = 0;
+    for (int i = 0; i < listed.size(); ++i) {
+        const IconEntry& entry = listed.at(i).second;
+        const IconPicture& picture = judged.value(listed.at(i).first);
+        const int directoryWidth = entry.width ? entry.width : ICON_ZERO_SIDE;
+        const int directoryHeight = entry.height ? entry.height : ICON_ZERO_SIDE;
+        // A PNG decodes at its own size, its bytes read whole first; a bitmap at the directory's
+        // size where it gives one, its height counting the picture and its mask.
+        qint64 picked = 0;
+        if (picture.png) {
+            // The reader sets aside the whole length an entry claims for a PNG before reading it.
+            if (listed.at(i).first + entry.length > file.size()) {
+                *why = QStringLiteral("a picture lies past its end");
+                return false;
+            }
+            picked = PictureHeader::sum(
+                PictureHeader::imageBytes(picture.own.width(), picture.own.height(), picture.bitsPerPixel),
+                entry.length);
+        } else {
+            picked = PictureHeader::imageBytes(qMax(directoryWidth, picture.own.width()),
+                                               qMax(directoryHeight, picture.own.height()), 32);
+        }
+        most = qMax(most, picked);
+        if (i == 0) {
+            *size = picture.png ? picture.own
+                                : QSize(entry.width ? entry.width : picture.own.width(),
+                                        entry.height ? entry.height : picture.own.height() / 2);
+        }
+    }
+    *bytes = most;
     return true;
 }

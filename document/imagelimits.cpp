@@ -1,90 +1,33 @@
 #include "document/imagelimits.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QMutex>
 #include <QMutexLocker>
 
 #include "document/filereadlimits.h"
-#include "document/icodirectory.h"
 #include "document/imagebudget.h"
-#include "document/pngchunkcheck.h"
-#include "document/pngreader.h"
+#include "document/pictureheader.h"
+#include "document/pngthumbnail.h"
 #include "document/rowshrinker.h"
 #include "document/svgsource.h"
 
 namespace {
-
-enum class Header { Unreadable, Allowed, Unknown, TooLarge, Refused };
 
 bool isSvg(const QByteArray& format)
 {
     return format == "svg" || format == "svgz";
 }
 
-// A file as its header tells it, with a reader ready to decode it: an SVG
-// is read through its limits first and decoded from memory.
-struct Source
+bool thumbnailCancelled(const std::atomic<bool>* cancelled)
 {
-    Source(const QString& path, bool formatFromContent)
-    {
-        reader.setFileName(path);
-        reader.setDecideFormatFromContent(formatFromContent);
-        if (!reader.canRead())
-            return;
-        format = reader.format();
-        QString why;
-        if (isSvg(format)) {
-            const QByteArray text = SvgSource::read(path, &why);
-            if (text.isNull()) {
-                refuse(why);
-                return;
-            }
-            buffer.setData(text);
-            buffer.open(QIODevice::ReadOnly);
-            reader.setDevice(&buffer);
-            reader.setFormat("svg");
-            size = reader.size();
-        } else if (format == "ico" || format == "cur") {
-            if (!IcoDirectory::largest(path, &size, &bitsPerPixel, &why)) {
-                refuse(why);
-                return;
-            }
-        } else {
-            size = reader.size();
-            const QImage::Format decoded = reader.imageFormat();
-            if (decoded != QImage::Format_Invalid)
-                bitsPerPixel = QImage::toPixelFormat(decoded).bitsPerPixel();
-        }
-        if (!size.isValid())
-            header = Header::Unknown;
-        else if (ImageLimits::sizeAllowed(size) && decodeBytes() <= ImageLimits::MaxBytes)
-            header = Header::Allowed;
-        else
-            header = Header::TooLarge;
-    }
-
-    void refuse(const QString& why)
-    {
-        header = Header::Refused;
-        refusal = why;
-    }
-
-    qint64 decodeBytes() const { return (qint64(size.width()) * size.height() * bitsPerPixel + 7) / 8; }
-
-    // Declared before the reader, which may read from it to the end.
-    QBuffer buffer;
-    QImageReader reader;
-    Header header = Header::Unreadable;
-    QByteArray format;
-    QSize size;
-    int bitsPerPixel = 32;
-    QString refusal;
-};
+    return cancelled && cancelled->load();
+}
 
 // A pipe or a device would block or never end; neither is opened.
-bool fileAllowed(const QString& path, bool report = true)
+bool fileAllowed(const QString& path, bool report)
 {
     const QFileInfo info(path);
     if (!info.exists() || info.isDir())
@@ -102,49 +45,76 @@ bool fileAllowed(const QString& path, bool report = true)
     case FileReadLimits::Allowed:
         break;
     }
-    // A chunk that claims more than the file holds would have the decoder set aside its whole length.
-    return PngChunkCheck::lengthsFit(path, report);
+    return true;
 }
 
-// The size within side x side that keeps the proportions of size, at least one pixel a side.
-QSize fitted(const QSize& size, int side)
+void reportImageRefusal(const QString& why, const QString& path)
 {
-    if (size.width() <= side && size.height() <= side)
-        return size;
-    if (size.width() >= size.height())
-        return QSize(side, qMax(1, int(qint64(size.height()) * side / size.width())));
-    return QSize(qMax(1, int(qint64(size.width()) * side / size.height())), side);
+    qWarning("Image refused, %s: %s", qUtf8Printable(why), qUtf8Printable(path));
 }
 
-qint64 bytesOf(const QSize& size)
+// Whether a picture of this size, whose decode holds bytes, may be decoded.
+bool withinImageLimits(const QSize& size, qint64 bytes, const QString& path, bool report)
 {
-    return qint64(size.width()) * size.height() * 4;
+    if (ImageLimits::sizeAllowed(size) && bytes <= ImageLimits::MaxBytes)
+        return true;
+    if (report) {
+        qWarning("Image refused, too large to load (%dx%d, %lld MB decoded, at most %d pixels a side and %lld MB): %s",
+                 size.width(), size.height(), bytes / (1024 * 1024), ImageLimits::MaxSide,
+                 ImageLimits::MaxBytes / (1024 * 1024), qUtf8Printable(path));
+    }
+    return false;
 }
 
 // Whether the header allows a decode; each refusal is written when report is set, but for a
-// file that is no picture a reader knows, or whose header gives no size: most such files
-// (a project beside its pictures) are no pictures at all.
-bool allowed(const Source& source, const QString& path, bool report)
+// file that is no picture this reads, or whose header gives no size: most such files (a
+// project beside its pictures) are no pictures at all. An SVG that takes the size of its
+// drawing is judged again once it is parsed.
+bool allowed(const PictureHeader& header, const QString& path, bool report)
 {
-    switch (source.header) {
-    case Header::Unreadable:
-    case Header::Unknown:
+    switch (header.verdict) {
+    case PictureHeader::NotPicture:
         return false;
-    case Header::Refused:
+    case PictureHeader::Refused:
         if (report)
-            qWarning("Image refused, %s: %s", qUtf8Printable(source.refusal), qUtf8Printable(path));
+            reportImageRefusal(header.refusal, path);
         return false;
-    case Header::TooLarge:
-        if (report) {
-            qWarning("Image refused, too large to load (%dx%d, at most %d pixels a side and %lld MB): %s",
-                     source.size.width(), source.size.height(), ImageLimits::MaxSide,
-                     ImageLimits::MaxBytes / (1024 * 1024), qUtf8Printable(path));
-        }
-        return false;
-    case Header::Allowed:
+    case PictureHeader::Accepted:
         break;
     }
-    return true;
+    return header.sizedByDrawing() || withinImageLimits(header.size, header.decodeBytes(), path, report);
+}
+
+// A file opened once for its check and its decode, judged by its header.
+struct JudgedFile
+{
+    JudgedFile(const QString& path, PictureHeader::Reach reach) : file(path)
+    {
+        if (file.open(QIODevice::ReadOnly))
+            header = PictureHeader::read(&file, path, reach);
+    }
+
+    QFile file;
+    PictureHeader header;
+};
+
+// A reader for the judged format alone, from the start of device: nothing is asked of the
+// image plug-ins before the header has been judged, and none but the judged one is asked.
+void prepareReader(QImageReader& reader, QIODevice* device, const QByteArray& format)
+{
+    device->seek(0);
+    reader.setDevice(device);
+    reader.setFormat(format);
+    reader.setAutoDetectImageFormat(false);
+    reader.setDecideFormatFromContent(false);
+}
+
+// A PNG decoded whole. The one place a full PNG decode is made.
+QImage fullPng(QIODevice* device)
+{
+    QImageReader reader;
+    prepareReader(reader, device, "png");
+    return reader.read();
 }
 
 // The decode of a reader; null when the picture is larger than its header said.
@@ -183,6 +153,58 @@ QImage shrunk(const QImage& image, const QSize& small)
     return shrinker.result();
 }
 
+// The size within side x side that keeps the proportions of size, at least one pixel a side.
+QSize fitted(const QSize& size, int side)
+{
+    if (size.width() <= side && size.height() <= side)
+        return size;
+    if (size.width() >= size.height())
+        return QSize(side, qMax(1, int(qint64(size.height()) * side / size.width())));
+    return QSize(qMax(1, int(qint64(size.width()) * side / size.height())), side);
+}
+
+qint64 bytesOf(const QSize& size)
+{
+    return qint64(size.width()) * size.height() * 4;
+}
+
+// An SVG's text checked whole and handed to the SVG reader from memory, with the size it
+// makes judged again; the reader stays unready where the text is refused.
+struct SvgDecode
+{
+    SvgDecode(JudgedFile& judged, const QString& path, bool report)
+    {
+        judged.file.seek(0);
+        const QByteArray bytes = FileReadLimits::readAll(&judged.file, SvgSource::MaxBytes);
+        QString why;
+        const QByteArray text = bytes.size() > SvgSource::MaxBytes
+            ? QByteArray()
+            : SvgSource::fromBytes(bytes, &why);
+        if (text.isNull()) {
+            if (why.isEmpty())
+                why = FileReadLimits::reason(FileReadLimits::TooLarge, QStringLiteral("an SVG picture"),
+                                             SvgSource::MaxBytes);
+            if (report)
+                reportImageRefusal(why, path);
+            return;
+        }
+        buffer.setData(text);
+        buffer.open(QIODevice::ReadOnly);
+        prepareReader(reader, &buffer, "svg");
+        // Parsed now that the text is judged: the size the drawing gives.
+        size = reader.size();
+        const qint64 bytes32 = PictureHeader::sum(PictureHeader::imageBytes(size.width(), size.height(), 32),
+                                                  judged.header.workBytes);
+        ready = withinImageLimits(size, bytes32, path, report);
+    }
+
+    // Declared before the reader, which may read from it to the end.
+    QBuffer buffer;
+    QImageReader reader;
+    QSize size;
+    bool ready = false;
+};
+
 }
 
 bool ImageLimits::sizeAllowed(const QSize& size)
@@ -193,57 +215,86 @@ bool ImageLimits::sizeAllowed(const QSize& size)
 
 bool ImageLimits::readable(const QString& path)
 {
-    if (!fileAllowed(path))
+    if (!fileAllowed(path, true))
         return false;
-    return Source(path, false).header == Header::Allowed;
+    return allowed(JudgedFile(path, PictureHeader::HeaderOnly).header, path, false);
 }
 
 bool ImageLimits::acceptable(const QString& path)
 {
-    return fileAllowed(path) && allowed(Source(path, false), path, true);
+    return fileAllowed(path, true) && allowed(JudgedFile(path, PictureHeader::HeaderOnly).header, path, true);
 }
 
-QImage ImageLimits::readThumbnail(const QString& path, int side)
+QImage ImageLimits::readThumbnail(const QString& path, int side, const std::atomic<bool>* cancelled)
 {
-    if (side <= 0 || !fileAllowed(path, false))
+    if (side <= 0 || thumbnailCancelled(cancelled) || !fileAllowed(path, false))
         return QImage();
-    Source source(path, false);
-    if (!allowed(source, path, false))
+    JudgedFile judged(path, PictureHeader::Whole);
+    const PictureHeader& header = judged.header;
+    if (thumbnailCancelled(cancelled) || !allowed(header, path, false))
         return QImage();
-    const QSize small = fitted(source.size, side);
-    if (source.format == "png") {
-        if (!ImageBudget::reserve(bytesOf(small)))
+    if (isSvg(header.format)) {
+        SvgDecode svg(judged, path, false);
+        if (!svg.ready || thumbnailCancelled(cancelled))
             return QImage();
-        const QImage image = PngReader::read(path, small);
-        ImageBudget::release(bytesOf(small));
-        return image;
-    }
-    if (isSvg(source.format) || source.format == "jpeg") {
-        // A JPEG decodes at an eighth of its size at least, and is shrunk from there.
-        const qint64 bytes = bytesOf(small) * 4
-            + (source.format == "jpeg" ? bytesOf((source.size + QSize(7, 7)) / 8) : 0);
-        source.reader.setScaledSize(small);
-        const QImage image = decodeWithin(source.reader, bytes, small);
+        const QSize small = fitted(svg.size, side);
+        svg.reader.setScaledSize(small);
+        const QImage image = decodeWithin(svg.reader, bytesOf(small) * 4 + header.workBytes, small);
         return image.size() == small ? image : QImage();
     }
-    if (source.decodeBytes() > MaxThumbnailDecodeBytes)
+    const QSize small = fitted(header.size, side);
+    if (header.format == "png") {
+        // The thumbnail decoder reads the file itself, row by row; what it keeps of the texts counts.
+        const qint64 bytes = bytesOf(small) + header.workBytes;
+        if (!ImageBudget::reserve(bytes))
+            return QImage();
+        const QImage image = PngThumbnail::read(path, small);
+        ImageBudget::release(bytes);
+        return image;
+    }
+    QImageReader reader;
+    prepareReader(reader, &judged.file, header.format);
+    if (header.format == "jpeg") {
+        // A JPEG decodes at an eighth of its size at least, and is shrunk from there; what its
+        // decoder keeps at any size counts too.
+        const qint64 bytes = bytesOf(small) * 4 + bytesOf((header.size + QSize(7, 7)) / 8) + header.workBytes;
+        reader.setScaledSize(small);
+        const QImage image = decodeWithin(reader, bytes, small);
+        return image.size() == small ? image : QImage();
+    }
+    if (header.decodeBytes() > MaxThumbnailDecodeBytes)
         return QImage();
     QMutexLocker one(&wholeDecodes());
-    const QImage image = decodeWithin(source.reader, source.decodeBytes() + bytesOf(small), source.size);
-    if (image.isNull())
+    if (thumbnailCancelled(cancelled))
+        return QImage();
+    const QImage image = decodeWithin(reader, header.decodeBytes() + bytesOf(small), header.size);
+    if (image.isNull() || thumbnailCancelled(cancelled))
         return QImage();
     return shrunk(image, fitted(image.size(), side));
 }
 
 QImage ImageLimits::readImage(const QString& path, bool formatFromContent)
 {
-    if (!fileAllowed(path))
+    // The format is always told by the content.
+    Q_UNUSED(formatFromContent);
+    if (!fileAllowed(path, true))
         return QImage();
-    Source source(path, formatFromContent);
-    if (!allowed(source, path, true))
+    JudgedFile judged(path, PictureHeader::Whole);
+    if (!allowed(judged.header, path, true))
         return QImage();
     // What it holds goes to the image budget: its holder takes it or lets it go.
-    return decoded(source.reader, source.size);
+    if (isSvg(judged.header.format)) {
+        SvgDecode svg(judged, path, true);
+        return svg.ready ? decoded(svg.reader, svg.size) : QImage();
+    }
+    if (judged.header.format == "png") {
+        const QImage image = fullPng(&judged.file);
+        return image.width() > judged.header.size.width() || image.height() > judged.header.size.height() ? QImage()
+                                                                                                        : image;
+    }
+    QImageReader reader;
+    prepareReader(reader, &judged.file, judged.header.format);
+    return decoded(reader, judged.header.size);
 }
 
 QPixmap ImageLimits::readPixmap(const QString& path)

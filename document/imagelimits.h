@@ -6,16 +6,19 @@
 #include <QSize>
 #include <QString>
 
-// The one gate for decoding images named by a project: the size is read
-// from the header first, and an image with a side over 16384 pixels or
-// over 256 MB decoded is refused, and so is anything but a regular file or
-// a file over 320 MB, before it is opened. The bytes counted are those the
-// decoder takes (eight a pixel for 16-bit RGBA, four for most); what a
-// format's header cannot vouch for is checked further: the pictures an
-// icon holds by their own headers, a PNG's data against its rows, an SVG
-// read within limits and refused when it names a picture. A thumbnail's
-// decode sets its bytes aside in the image budget while it runs. Every
-// call may come from any thread.
+#include <atomic>
+
+// The one gate for decoding images named by a project: anything but a
+// regular file or a file over 320 MB is refused before it is opened; then
+// the picture is judged by its own header (PictureHeader), and an image
+// with a side over 16384 pixels or whose decode would hold over 256 MB is
+// refused, before any image reader is made for it. The reader is then
+// made for the judged format alone. The bytes counted are those the
+// decoder holds (eight a pixel for 16-bit RGBA, a progressive JPEG's
+// coefficients, a GIF's whole screen); an SVG's text is checked whole
+// before a decode, refused when it names a picture. A thumbnail's decode
+// sets its bytes aside in the image budget while it runs. Every call may
+// come from any thread.
 class ImageLimits
 {
 public:
@@ -28,8 +31,8 @@ public:
 
     // Within the sides and within MaxBytes at four bytes a pixel.
     static bool sizeAllowed(const QSize& size);
-    // Reads the header only: whether the file is an image of an allowed
-    // size. Decodes nothing.
+    // Reads the header only, with one open and a few small reads: whether
+    // the file is an image of an allowed size. Decodes nothing.
     static bool readable(const QString& path);
     // As readable(), for lists that show only what a project would take:
     // every refusal, the size included, is written on stderr.
@@ -37,10 +40,12 @@ public:
     // The image shrunk to fit within side x side pixels (a smaller one as
     // it is), decoded at that size where the format can (PNG, JPEG, SVG).
     // Null for what readImage refuses and when decoding would not fit the
-    // image budget. Writes nothing: lists ask for it again and again.
-    static QImage readThumbnail(const QString& path, int side);
+    // image budget. Writes nothing: lists ask for it again and again. Null
+    // as soon as cancelled is set, which is asked between steps.
+    static QImage readThumbnail(const QString& path, int side, const std::atomic<bool>* cancelled = nullptr);
     // The decoded image; null when the file is missing, unreadable or too
-    // large. A refusal for size is written on stderr.
+    // large. A refusal for size is written on stderr. The format is told by
+    // the content whatever formatFromContent says (an .svgz's name counts).
     static QImage readImage(const QString& path, bool formatFromContent = false);
     static QPixmap readPixmap(const QString& path);
 };

@@ -1,38 +1,69 @@
 #ifndef PNGCHUNKCHECK_H
 #define PNGCHUNKCHECK_H
 
-#include <QSize>
 #include <QString>
+#include <QtGlobal>
 
-class QIODevice;
+class FileWindow;
 
 // The PNG decoder sets aside, and clears, the whole length a chunk claims
 // before it reads the chunk: a file of a few bytes that claims a gigabyte
-// costs a gigabyte and seconds at each read. And it inflates all the image
-// data there is, past the last row the header gives: a few hundred bytes of
-// header over a megabyte of data cost seconds. This walks the chunk headers
-// only, before anything is decoded.
+// costs a gigabyte and seconds at each read. It inflates every compressed
+// text it meets, up to 8 MB each, and keeps what it read; and it inflates
+// all the image data there is, past the last row the header gives. This
+// walks the chunk headers only, a bounded number of them, before anything
+// is decoded.
 class PngChunkCheck
 {
 public:
-    // False, with a warning on stderr unless report is false, for a PNG
-    // file of which a chunk other than image data claims more bytes than the
-    // file holds, or more than the format allows, or whose image data is
-    // longer than the rows its header gives can take compressed. True for
-    // any other file: image data cut short is read as far as it goes, and
-    // what is no PNG is left to its reader, as is what ImageLimits refuses
-    // unopened (a pipe, a device, a file over its size).
-    static bool lengthsFit(const QString& path, bool report = true);
-    // The same for a PNG that starts at start in an open device and takes
-    // at most length bytes (one inside an icon): the reason of a refusal
-    // goes to why.
-    static bool lengthsFit(QIODevice* device, qint64 start, qint64 length, QString* why);
+    // The most chunks a walk visits: a picture of 256 MB stored in chunks
+    // of 8 kB has about 33,000.
+    static constexpr int MaxChunks = 65536;
+    // The most bytes the chunks other than the picture's own may take.
+    static constexpr qint64 MaxAncillaryBytes = qint64(32) << 20;
+    // The most the texts and colour profile may take once inflated, each
+    // compressed one counted at the most it can inflate to.
+    static constexpr qint64 MaxTextBytes = qint64(32) << 20;
+    // What the decoder inflates a compressed chunk to at most.
+    static constexpr qint64 MaxInflatedChunkBytes = 8000000;
 
-    // The header of the PNG at start in device: its size, and the bits a
-    // pixel takes as the header gives them (16-bit RGBA is 64). False when
-    // there is no PNG header there.
-    static bool header(QIODevice* device, qint64 start, QSize* size, int* bitsPerPixel = nullptr,
-                       bool* interlaced = nullptr);
+    struct Header
+    {
+        quint32 width = 0;
+        quint32 height = 0;
+        int depth = 0;
+        int colourType = 0;
+        // The bits a pixel takes as the header gives them (16-bit RGBA is 64).
+        int bitsPerPixel = 0;
+        bool interlaced = false;
+    };
+
+    // What walks found, summed over every PNG walked with it (the pictures
+    // of an icon share one).
+    struct Tally
+    {
+        int chunks = 0;
+        qint64 ancillaryBytes = 0;
+        qint64 textBytes = 0;
+    };
+
+    // False, with a warning on stderr unless report is false, for a PNG
+    // file that walk() refuses as a whole. True for any other file: image
+    // data cut short is read as far as it goes, and what is no PNG is left
+    // to its reader, as is what ImageLimits refuses unopened (a pipe, a
+    // device, a file over its size).
+    static bool lengthsFit(const QString& path, bool report = true);
+
+    // The header of the PNG at start; false when there is none there.
+    static bool header(FileWindow& file, qint64 start, Header* header);
+    // Walks the chunks of the PNG at start that takes at most length bytes
+    // (one inside an icon), those that begin before start + reach: false,
+    // with the reason in why, when a chunk other than image data claims more
+    // bytes than there are or more than the format allows, when the chunks
+    // or the bytes beside the picture pass their caps, or when the image
+    // data is longer than the rows the header gives can take compressed.
+    // True where there is no PNG.
+    static bool walk(FileWindow& file, qint64 start, qint64 length, qint64 reach, Tally* tally, QString* why);
 };
 
 #endif

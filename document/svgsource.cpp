@@ -48,15 +48,21 @@ QByteArray inflated(const QByteArray& packed, QString* why)
     return text;
 }
 
-// Whether the document holds a picture, by any prefix or namespace.
-bool holdsPicture(const QByteArray& text)
+// Why the document is refused: a picture it holds, by any prefix or namespace, or more
+// elements than the reader should walk. Empty when it is not.
+QString svgRefusal(const QByteArray& text)
 {
     QXmlStreamReader reader(text);
+    int elements = 0;
     while (!reader.atEnd()) {
-        if (reader.readNext() == QXmlStreamReader::StartElement && reader.name() == QLatin1String("image"))
-            return true;
+        if (reader.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (reader.name() == QLatin1String("image"))
+            return QStringLiteral("it holds a picture of its own");
+        if (++elements > SvgSource::MaxElements)
+            return QStringLiteral("it has more than %1 elements").arg(SvgSource::MaxElements);
     }
-    return false;
+    return QString();
 }
 
 }
@@ -69,8 +75,9 @@ QByteArray SvgSource::fromBytes(const QByteArray& bytes, QString* why)
             *why = QStringLiteral("it is empty");
         return QByteArray();
     }
-    if (holdsPicture(text)) {
-        *why = QStringLiteral("it holds a picture of its own");
+    const QString refused = svgRefusal(text);
+    if (!refused.isEmpty()) {
+        *why = refused;
         return QByteArray();
     }
     return text;
@@ -78,9 +85,9 @@ QByteArray SvgSource::fromBytes(const QByteArray& bytes, QString* why)
 
 QByteArray SvgSource::read(const QString& path, QString* why)
 {
-    const FileReadLimits::Refusal refusal = FileReadLimits::check(path, MaxBytes);
-    if (refusal != FileReadLimits::Allowed) {
-        *why = FileReadLimits::reason(refusal, QStringLiteral("an SVG picture"), MaxBytes);
+    const FileReadLimits::Refusal svgRefusal = FileReadLimits::check(path, MaxBytes);
+    if (svgRefusal != FileReadLimits::Allowed) {
+        *why = FileReadLimits::reason(svgRefusal, QStringLiteral("an SVG picture"), MaxBytes);
         return QByteArray();
     }
     QFile file(path);

@@ -6,7 +6,8 @@
 
 // The text of an SVG picture, made safe to hand to the SVG reader: read
 // from a regular file within a size, inflated (an .svgz) only up to the
-// same size, and refused when it holds a picture of its own. The SVG reader
+// same size, walked to at most MaxElements elements, and refused when it
+// holds a picture of its own. The SVG reader
 // loads every <image> it meets, from a file or a data: address, with no
 // limits of any kind: a pipe it names blocks it for good, a small picture
 // it names can decode to gigabytes.
@@ -14,6 +15,8 @@ class SvgSource
 {
 public:
     static constexpr qint64 MaxBytes = qint64(16) << 20;
+    // The SVG reader takes seconds over a few million elements.
+    static constexpr int MaxElements = 100000;
 
     // The document's text, inflated; null, with the reason in why, when it
     // is refused or cannot be read.

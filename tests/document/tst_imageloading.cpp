@@ -260,6 +260,26 @@ private slots:
         QCOMPARE(ImageLimits::readThumbnail(bitmap, 200).size(), QSize(200, 100));
     }
 
+    // Decodes under way hold their share of the budget: a thumbnail is refused while another
+    // decode's reservation has used the budget up, and made once that is released.
+    void thumbnailAfterAReservation()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("x.png"));
+        const QString bitmap = folder.filePath(QStringLiteral("x.bmp"));
+        TestSupport::writeFileBytes(path, png(300, 150));
+        QVERIFY(ProjectFolderFixture::solid(300, 150, 0xff102030).save(bitmap, "BMP"));
+        const qint64 room = ImageBudget::limit() - ImageBudget::used();
+        QVERIFY(ImageBudget::reserve(room));
+        auto release = qScopeGuard([room]() { ImageBudget::release(room); });
+        QVERIFY(ImageLimits::readThumbnail(path, 200).isNull());
+        QVERIFY(ImageLimits::readThumbnail(bitmap, 200).isNull());
+        release.dismiss();
+        ImageBudget::release(room);
+        QCOMPARE(ImageLimits::readThumbnail(path, 200).size(), QSize(200, 100));
+        QCOMPARE(ImageLimits::readThumbnail(bitmap, 200).size(), QSize(200, 100));
+    }
+
     // An image refused at the open is listed once among the missing ones.
     void refusedImageIsListedOnce()
     {

@@ -10,6 +10,7 @@
 #include "document/imagelimits.h"
 #include "document/kelxdata.h"
 #include "support/blankpictures.h"
+#include "support/bytesread.h"
 #include "support/fifoguard.h"
 #include "support/peakmemory.h"
 #include "support/testsupport.h"
@@ -68,35 +69,56 @@ class TestImageReaders : public QObject
 
 private slots:
     // The SVG reader loads every picture an SVG names, from a file or a data: address, with no
-    // limits; an SVG is read within a size, inflated within it, and refused when it holds a picture.
+    // limits; an SVG is read within a size, inflated within it, walked within a number of
+    // elements, and refused when it holds a picture. The check of a file reads only the start
+    // of its text: what lies further is refused before a decode.
     void svgWithinLimits_data()
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("checked");
         QTest::addColumn<QString>("refusal");
         const QByteArray plain = svg(QStringLiteral("<rect width=\"40\" height=\"20\" fill=\"red\"/>"));
-        QTest::newRow("plain") << "s.svg" << plain << "";
-        QTest::newRow("compressed") << "s.svgz" << gzip(qCompress(plain).mid(4), plain, plain.size()) << "";
+        QTest::newRow("plain") << "s.svg" << plain << true << "";
+        QTest::newRow("compressed") << "s.svgz" << gzip(qCompress(plain).mid(4), plain, plain.size()) << true << "";
         QTest::newRow("naming a pipe")
-            << "s.svg" << svg(QStringLiteral("<image xlink:href=\"pipe\" width=\"4\" height=\"4\"/>"))
+            << "s.svg" << svg(QStringLiteral("<image xlink:href=\"pipe\" width=\"4\" height=\"4\"/>")) << false
             << "it holds a picture of its own";
         const QByteArray picture = saved(QImage(4, 4, QImage::Format_ARGB32), "PNG").toBase64();
         QTest::newRow("data address")
             << "s.svg"
             << svg(QStringLiteral("<g><image xlink:href=\"data:image/png;base64,%1\" width=\"4\" height=\"4\"/></g>")
                        .arg(QString::fromLatin1(picture)))
-            << "it holds a picture of its own";
-        // 64 MB in 64 kB: given up at 16 MB.
+            << false << "it holds a picture of its own";
+        // The SVG reader draws an image element by its local name, whatever prefix it has.
+        QTest::newRow("prefixed with the SVG namespace")
+            << "s.svg"
+            << svg(QStringLiteral("<s:image xmlns:s=\"http://www.w3.org/2000/svg\" xlink:href=\"pipe\" "
+                                  "width=\"4\" height=\"4\"/>"))
+            << false << "it holds a picture of its own";
+        QTest::newRow("picture past the start")
+            << "s.svg"
+            << svg(QStringLiteral("<desc>%1</desc><image xlink:href=\"pipe\" width=\"4\" height=\"4\"/>")
+                       .arg(QString(80 * 1024, QLatin1Char('x'))))
+            << true << "it holds a picture of its own";
+        QTest::newRow("more elements than walked")
+            << "s.svg" << svg(QStringLiteral("<g/>").repeated(100001)) << true << "it has more than 100000 elements";
+        // 17 MB of text in a few kB: given up at 16 MB.
+        const QByteArray spaces = svg(QString(17 << 20, QLatin1Char(' ')));
+        QTest::newRow("inflating past the limit") << "s.svgz" << gzip(qCompress(spaces).mid(4), spaces, spaces.size())
+                                                  << true << "it inflates to more than 16 MB";
+        // 64 MB of zeros in 64 kB: no text at all.
         const qint64 huge = qint64(64) << 20;
-        QTest::newRow("inflating past the limit")
-            << "s.svgz" << gzip(BlankPictures::zlibZeros(huge), QByteArray(), huge) << "it inflates to more than 16 MB";
-        QTest::newRow("cut short") << "s.svgz" << gzip(qCompress(plain).mid(4), plain, plain.size()).left(40)
+        QTest::newRow("inflating to no text")
+            << "s.svgz" << gzip(BlankPictures::zlibZeros(huge), QByteArray(), huge) << false << "";
+        QTest::newRow("cut short") << "s.svgz" << gzip(qCompress(plain).mid(4), plain, plain.size()).left(40) << false
                                    << "it cannot be inflated";
     }
     void svgWithinLimits()
     {
         QFETCH(QString, name);
         QFETCH(QByteArray, content);
+        QFETCH(bool, checked);
         QFETCH(QString, refusal);
         QTemporaryDir folder;
         const QString path = folder.filePath(name);
@@ -105,16 +127,17 @@ private slots:
         QVERIFY(pipe.isMade());
 
         const QRegularExpression message(QRegularExpression::escape("Image refused, " + refusal) + ".*" + name);
-        if (!refusal.isEmpty())
+        if (!checked && !refusal.isEmpty())
             QTest::ignoreMessage(QtWarningMsg, message);
-        QCOMPARE(ImageLimits::acceptable(path), refusal.isEmpty());
+        QCOMPARE(ImageLimits::acceptable(path), checked);
         if (!refusal.isEmpty())
             QTest::ignoreMessage(QtWarningMsg, message);
         const QImage image = ImageLimits::readImage(path);
         const QImage thumbnail = ImageLimits::readThumbnail(path, 10);
-        QCOMPARE(image.isNull(), !refusal.isEmpty());
-        QCOMPARE(thumbnail.isNull(), !refusal.isEmpty());
-        if (refusal.isEmpty()) {
+        const bool decodes = checked && refusal.isEmpty();
+        QCOMPARE(image.isNull(), !decodes);
+        QCOMPARE(thumbnail.isNull(), !decodes);
+        if (decodes) {
             QCOMPARE(image.size(), QSize(40, 20));
             QCOMPARE(image.pixel(20, 10), qRgb(255, 0, 0));
             QCOMPARE(thumbnail.size(), QSize(10, 5));
@@ -217,6 +240,23 @@ private slots:
         QCOMPARE(thumbnail.size(), QSize(10, 5));
         QCOMPARE(QColor(thumbnail.pixel(2, 2)), QColor(255, 0, 0));
         QCOMPARE(QColor(thumbnail.pixel(7, 2)), QColor(0, 0, 127));
+    }
+
+    // A thumbnail asked for by a worker that is closing is given up before the file is read.
+    void thumbnailCancelled()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("x.png"));
+        const QByteArray text = PngBytes::chunk("tEXt", "k" + QByteArray(1, '\0') + QByteArray(64 * 1024, 'a'));
+        const QByteArray plain = BlankPictures::png(64, 64, 6, 8);
+        TestSupport::writeFileBytes(path, plain.left(8 + 25) + text + plain.mid(8 + 25));
+        std::atomic<bool> cancelled(true);
+        const qint64 before = bytesReadSoFar();
+        QVERIFY(ImageLimits::readThumbnail(path, 16, &cancelled).isNull());
+        if (before >= 0)
+            QVERIFY2(bytesReadSoFar() - before < 4096, qPrintable(QString::number(bytesReadSoFar() - before)));
+        cancelled = false;
+        QCOMPARE(ImageLimits::readThumbnail(path, 16, &cancelled).size(), QSize(16, 16));
     }
 
     // Whether a path names a picture is told from its header, as the file list tells it, without

@@ -52,6 +52,21 @@ QByteArray largestSides(bool interlaced)
 // The rows of that picture, a filter byte each.
 const qint64 ROWS = 100 * (1 + 100 * 4);
 
+// The most image data the rows of that picture take compressed: an eighth more and 4 kB. The
+// seven passes of an interlaced one have 88 more bytes: their rows' filter bytes and padding.
+const qint64 MOST_DATA = ROWS + ROWS / 8 + 4096;
+const qint64 MOST_INTERLACED_DATA = (ROWS + 88) + (ROWS + 88) / 8 + 4096;
+
+// That picture with bytes of image data that are no deflate stream, in two chunks.
+QByteArray imageData(qint64 bytes, bool interlaced)
+{
+    const QByteArray stored = storedRows(0, interlaced);
+    const QByteArray head = stored.left(8 + 25);
+    const int first = int(bytes / 2);
+    return head + chunk("IDAT", QByteArray(first, 'x')) + chunk("IDAT", QByteArray(int(bytes) - first, 'y'))
+        + chunk("IEND");
+}
+
 }
 
 class TestPngChunkCheck : public QObject
@@ -78,6 +93,19 @@ private slots:
         QTest::newRow("data past the last row") << storedRows(ROWS * 2) << false;
         QTest::newRow("data in many chunks past the last row")
             << storedRows(ROWS).replace("IEND", "IDAT") + chunk("IDAT", QByteArray(int(ROWS), 'x')) << false;
+        // Every chunk counts, the header and the end among them.
+        const QByteArray empty = chunk("pRiV");
+        QTest::newRow("chunks at the cap") << HEAD + empty.repeated(65533) + image + chunk("IEND") << true;
+        QTest::newRow("a chunk past the cap") << HEAD + empty.repeated(65534) + image + chunk("IEND") << false;
+        QTest::newRow("chunks beside the picture past 32 MB")
+            << HEAD + chunk("pRiV", QByteArray((32 << 20) - 8, 'p')) + chunk("tEXt", QByteArray(9, 't')) + image
+                   + chunk("IEND")
+            << false;
+        QTest::newRow("image data at its bound") << imageData(MOST_DATA, false) << true;
+        QTest::newRow("image data a byte past its bound") << imageData(MOST_DATA + 1, false) << false;
+        QTest::newRow("interlaced image data at its bound") << imageData(MOST_INTERLACED_DATA, true) << true;
+        QTest::newRow("interlaced image data a byte past its bound")
+            << imageData(MOST_INTERLACED_DATA + 1, true) << false;
         // Counted without overflow; the picture's size is for the image limits to refuse.
         QTest::newRow("largest sides") << largestSides(false) << true;
         QTest::newRow("largest sides, interlaced") << largestSides(true) << true;

@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include "fuzz/picturechecks.h"
 #include "fuzz/sidefilechecks.h"
 #include "support/peakmemory.h"
 #include "support/testsupport.h"
@@ -11,10 +12,10 @@ const qint64 PEAK_ALLOWANCE_KB = 256 * 1024;
 
 }
 
-// Each input the fuzz targets of the side-file readers found a fault with,
-// kept under fixtures/fuzz/<reader>/, read again through the same reader in
-// a fresh project folder: no crash, no great allocation, and the reader
-// leaves a sane state.
+// Each input the fuzz targets of the side-file readers and of the picture
+// header reader found a fault with, kept under fixtures/fuzz/<reader>/, read
+// again through the same reader in a fresh project folder: no crash, no great
+// allocation, and the reader leaves a sane state.
 class TestSideFileFuzzCases : public QObject
 {
     Q_OBJECT
@@ -26,7 +27,8 @@ private slots:
     {
         QTest::addColumn<QString>("reader");
         QTest::addColumn<QString>("input");
-        for (const QString& reader : {QStringLiteral("kelm"), QStringLiteral("atlas"), QStringLiteral("palette")}) {
+        for (const QString& reader : {QStringLiteral("kelm"), QStringLiteral("atlas"), QStringLiteral("palette"),
+                                      QStringLiteral("picture")}) {
             const QDir folder(TestSupport::fixturePath(QStringLiteral("fuzz/") + reader));
             for (const QString& name : folder.entryList(QDir::Files, QDir::Name))
                 QTest::newRow(qPrintable(reader + QLatin1Char('/') + name)) << reader << folder.filePath(name);
@@ -50,6 +52,8 @@ private slots:
             SideFileChecks::writeAtlasProject(project);
             QVERIFY(SideFileChecks::writeBytes(SideFileChecks::atlasPath(project), bytes));
             problem = SideFileChecks::atlasProblem(project);
+        } else if (reader == QLatin1String("picture")) {
+            problem = PictureChecks::pictureProblem(project, bytes);
         } else {
             SideFileChecks::writePaletteProject(project);
             QVERIFY(SideFileChecks::writeBytes(SideFileChecks::palettePath(project), bytes));

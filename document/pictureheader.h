@@ -1,0 +1,72 @@
+#ifndef PICTUREHEADER_H
+#define PICTUREHEADER_H
+
+#include <QByteArray>
+#include <QSize>
+#include <QString>
+
+class QIODevice;
+
+// A picture judged by its own bytes before any image reader or decoder is
+// made for it: the format is told by the content (an .svgz by the gzip
+// magic and its name), and what the header claims is walked within caps:
+// the size the decoder will make, and the bytes it will hold at its peak
+// in the format it makes (eight a pixel for 16-bit PNG, a progressive
+// JPEG's coefficients, a GIF's screen and the frame it keeps to restore).
+// Nothing is inflated but the start of an .svgz, within a small cap.
+// Formats read: bmp cur gif ico jpeg pbm pgm png ppm svg svgz xbm xpm.
+class PictureHeader
+{
+public:
+    enum Verdict {
+        // No format this reads, or a header that gives no size.
+        NotPicture,
+        Accepted,
+        // A picture, refused for the reason given.
+        Refused
+    };
+    enum Reach {
+        // A few small reads from the start: the check of a file in a list.
+        HeaderOnly,
+        // Also the bounded walks over the whole file a decode needs: every
+        // PNG chunk, GIF frame and JPEG scan.
+        Whole
+    };
+
+    // What the per-file check reads first.
+    static constexpr int FirstReadBytes = 4096;
+    // The most of an SVG's text read for its root element.
+    static constexpr int SvgPrefixBytes = 64 * 1024;
+    // The most of an .svgz's text inflated for its root element.
+    static constexpr int SvgzInflatedBytes = 64 * 1024;
+
+    // The file open in device (read from its start) as name calls it.
+    static PictureHeader read(QIODevice* device, const QString& name, Reach reach);
+    // The same for a file that is opened here; NotPicture when it cannot be.
+    static PictureHeader read(const QString& path, Reach reach);
+
+    // The bytes of a picture of width x height at bitsPerPixel, rows
+    // aligned to four bytes, saturated far above any limit.
+    static qint64 imageBytes(qint64 width, qint64 height, int bitsPerPixel);
+    // a + b, saturated the same way.
+    static qint64 sum(qint64 a, qint64 b);
+
+    qint64 decodeBytes() const { return sum(pictureBytes, workBytes); }
+    // An SVG whose size is that of its drawing: known only once it is parsed.
+    bool sizedByDrawing() const { return verdict == Accepted && !size.isValid(); }
+
+    Verdict verdict = NotPicture;
+    // The image reader's name for the format.
+    QByteArray format;
+    // The size the decode makes.
+    QSize size;
+    // The decoded picture, in the format the decoder makes.
+    qint64 pictureBytes = 0;
+    // What the decoder holds beside the picture, whatever size it decodes
+    // at: a progressive JPEG's coefficients, texts and markers it keeps, a
+    // GIF's frame kept to restore.
+    qint64 workBytes = 0;
+    QString refusal;
+};
+
+#endif

@@ -1,0 +1,294 @@
+#include <QtTest>
+
+#include <QBuffer>
+#include <QImageReader>
+
+#include "document/pictureheader.h"
+#include "document/svgheader.h"
+#include "support/blankpictures.h"
+#include "support/picturebytes.h"
+#include "support/testsupport.h"
+
+using PictureBytes::saved;
+
+namespace {
+
+QImage filled(int width, int height, QImage::Format format)
+{
+    QImage image(width, height, format);
+    if (format == QImage::Format_Indexed8) {
+        image.setColorTable({qRgb(10, 20, 30), qRgb(200, 100, 50)});
+        image.fill(1);
+    } else if (format == QImage::Format_Mono) {
+        image.fill(1);
+    } else {
+        image.fill(QColor(30, 140, 200, 180));
+    }
+    return image;
+}
+
+// An XPM of width x height with colours colours of two characters each.
+QByteArray xpm(int width, int height, int colours)
+{
+    QByteArray text = "/* XPM */\nstatic char *x[] = {\n\"" + QByteArray::number(width) + ' '
+        + QByteArray::number(height) + ' ' + QByteArray::number(colours) + " 2\",\n";
+    const auto key = [](int i) { return QByteArray(1, char('0' + i / 75)) + char('0' + i % 75); };
+    for (int i = 0; i < colours; ++i)
+        text += '"' + key(i) + " c #" + QByteArray::number(0x100000 + i * 37, 16) + "\",\n";
+    for (int y = 0; y < height; ++y)
+        text += '"' + key(y % colours).repeated(width) + (y + 1 < height ? "\",\n" : "\"};\n");
+    return text;
+}
+
+// A bitmap of width x height at 24 bits, stored top down, or with the old OS/2 header.
+QByteArray bmp(int width, int height, bool topDown, bool os2)
+{
+    const int row = (width * 3 + 3) / 4 * 4;
+    const int header = os2 ? 12 : 40;
+    QByteArray bytes = "BM" + QByteArray(12, '\0');
+    qToLittleEndian<quint32>(quint32(14 + header), bytes.data() + 10);
+    QByteArray info(header, '\0');
+    qToLittleEndian<quint32>(quint32(header), info.data());
+    if (os2) {
+        qToLittleEndian<quint16>(quint16(width), info.data() + 4);
+        qToLittleEndian<quint16>(quint16(height), info.data() + 6);
+        qToLittleEndian<quint16>(1, info.data() + 8);
+        qToLittleEndian<quint16>(24, info.data() + 10);
+    } else {
+        qToLittleEndian<qint32>(width, info.data() + 4);
+        qToLittleEndian<qint32>(topDown ? -height : height, info.data() + 8);
+        qToLittleEndian<quint16>(1, info.data() + 12);
+        qToLittleEndian<quint16>(24, info.data() + 14);
+    }
+    bytes += info + QByteArray(row * height, '\x40');
+    qToLittleEndian<quint32>(quint32(bytes.size()), bytes.data() + 2);
+    return bytes;
+}
+
+QByteArray svg(const QByteArray& attributes)
+{
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\" " + attributes
+        + "><rect x=\"1\" y=\"2\" width=\"7\" height=\"3\" fill=\"red\"/></svg>";
+}
+
+}
+
+class TestPictureHeader : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // The image plug-ins are loaded first, in one order: after some orders of loading, the
+    // leak check at exit cannot read the threads' dynamic storage.
+    void initTestCase()
+    {
+        for (const char* format : {"gif", "ico", "jpeg", "svg"}) {
+            QBuffer empty;
+            empty.open(QIODevice::ReadOnly);
+            QImageReader(&empty, format).read();
+        }
+    }
+
+    // The size the header reader gives is the size the image reader decodes, and the bytes it
+    // counts cover what the decoded picture holds, for every format it reads; a file's check
+    // and the walk before a decode agree.
+    void agreesWithTheDecoder_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("content");
+        const QImage::Format formats[] = {QImage::Format_RGB32, QImage::Format_ARGB32, QImage::Format_Indexed8,
+                                          QImage::Format_Grayscale8, QImage::Format_Mono, QImage::Format_RGBA64,
+                                          QImage::Format_Grayscale16};
+        for (const QImage::Format format : formats) {
+            const QByteArray kind = QByteArray::number(int(format));
+            QTest::newRow("png " + kind) << "x.png" << saved(filled(37, 21, format), "png");
+            if (format != QImage::Format_RGBA64 && format != QImage::Format_Grayscale16)
+                QTest::newRow("bmp " + kind) << "x.bmp" << saved(filled(37, 21, format), "bmp");
+        }
+        QTest::newRow("png interlaced 16-bit") << "x.png" << BlankPictures::png(300, 7, 6, 16, true);
+        QTest::newRow("png palette of 2 bits") << "x.png" << BlankPictures::png(33, 5, 3, 2);
+        QTest::newRow("bmp top down") << "x.bmp" << bmp(13, 6, true, false);
+        QTest::newRow("bmp with an OS/2 header") << "x.bmp" << bmp(13, 6, false, true);
+        for (const bool progressive : {false, true}) {
+            const QByteArray kind = progressive ? "progressive" : "baseline";
+            QTest::newRow("jpeg colour " + kind)
+                << "x.jpg" << saved(filled(37, 21, QImage::Format_RGB32), "jpeg", progressive);
+            QTest::newRow("jpeg grey " + kind)
+                << "x.jpg" << saved(filled(37, 21, QImage::Format_Grayscale8), "jpeg", progressive);
+        }
+        using PictureBytes::gif;
+        using PictureBytes::gifFrame;
+        QTest::newRow("gif frame inside") << "x.gif" << gif(40, 30, gifFrame(2, 3, 5, 5));
+        QTest::newRow("gif frame over the edge") << "x.gif" << gif(40, 30, gifFrame(38, 0, 9, 9, 3));
+        QTest::newRow("gif frame larger than the screen") << "x.gif" << gif(4, 4, gifFrame(0, 0, 200, 200, 3));
+        QTest::newRow("gif frame far outside") << "x.gif" << gif(10, 10, gifFrame(100, 100, 5, 5));
+        QTest::newRow("gif screen of no size") << "x.gif" << gif(0, 0, gifFrame(0, 0, 7, 9) + gifFrame(0, 0, 80, 80));
+        QTest::newRow("gif screen of no width") << "x.gif" << gif(0, 10, gifFrame(0, 0, 7, 9));
+        QTest::newRow("gif screen of no size, a frame off its corner")
+            << "x.gif" << gif(0, 0, gifFrame(10, 20, 5, 5, 3));
+        QTest::newRow("gif 87a") << "x.gif" << gif(6, 5, gifFrame(0, 0, 6, 5), "GIF87a");
+        QTest::newRow("ico") << "x.ico" << saved(filled(32, 24, QImage::Format_ARGB32), "ico");
+        QTest::newRow("ico of a png")
+            << "x.ico" << BlankPictures::ico(saved(filled(30, 40, QImage::Format_ARGB32), "png"), 20, 8);
+        QTest::newRow("cur") << "x.cur"
+                             << PictureBytes::icon(saved(filled(16, 16, QImage::Format_ARGB32), "png"), 1, 16, 2);
+        QTest::newRow("pbm") << "x.pbm" << saved(filled(37, 21, QImage::Format_Mono), "pbm");
+        QTest::newRow("pgm") << "x.pgm" << saved(filled(37, 21, QImage::Format_Grayscale8), "pgm");
+        QTest::newRow("ppm") << "x.ppm" << saved(filled(37, 21, QImage::Format_RGB32), "ppm");
+        QTest::newRow("pbm as text") << "x.pbm" << QByteArray("P1\n# a comment\n3 2\n1 0 1\n0 1 0\n");
+        QTest::newRow("pgm as text") << "x.pgm" << QByteArray("P2 3 2 9\n1 0 1 0 1 0\n");
+        QTest::newRow("ppm as text") << "x.ppm" << QByteArray("P3 2 1 255 1 2 3 4 5 6\n");
+        QTest::newRow("pgm of 16 bits") << "x.pgm" << QByteArray("P5 3 2 65535\n") + QByteArray(12, '\1');
+        QTest::newRow("xbm") << "x.xbm" << saved(filled(37, 21, QImage::Format_Mono), "xbm");
+        QTest::newRow("xpm") << "x.xpm" << saved(filled(37, 21, QImage::Format_Indexed8), "xpm");
+        QTest::newRow("xpm of 300 colours") << "x.xpm" << xpm(5, 4, 300);
+        QTest::newRow("svg") << "x.svg" << svg("width=\"40\" height=\"20\"");
+        QTest::newRow("svg of a viewBox") << "x.svg" << svg("viewBox=\"0 0 30.5 60\"");
+        QTest::newRow("svg in percent") << "x.svg" << svg("width=\"50%\" height=\"20\" viewBox=\"0 0 31 60\"");
+        QTest::newRow("svg with a prolog") << "x.svg"
+                                           << "\xef\xbb\xbf<?xml version=\"1.0\"?>\n<!-- made by hand -->\n"
+                                                  "<!DOCTYPE svg>\n"
+                + svg("width=\"3in\" height=\"1cm\"");
+        QTest::newRow("svgz") << "x.svgz" << PictureBytes::gzip(svg("width=\"12\" height=\"34\""));
+    }
+    void agreesWithTheDecoder()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, content);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(name);
+        TestSupport::writeFileBytes(path, content);
+        const PictureHeader header = PictureHeader::read(path, PictureHeader::Whole);
+        QCOMPARE(header.verdict, PictureHeader::Accepted);
+        QImageReader reader(path, header.format);
+        reader.setAutoDetectImageFormat(false);
+        const QImage image = reader.read();
+        QVERIFY2(!image.isNull(), qPrintable(reader.errorString()));
+        QCOMPARE(header.size, image.size());
+        QVERIFY2(header.decodeBytes() >= image.sizeInBytes(),
+                 qPrintable(QStringLiteral("%1 counted, %2 held").arg(header.decodeBytes()).arg(image.sizeInBytes())));
+
+        const PictureHeader checked = PictureHeader::read(path, PictureHeader::HeaderOnly);
+        QCOMPARE(checked.verdict, PictureHeader::Accepted);
+        QCOMPARE(checked.format, header.format);
+        QCOMPARE(checked.size, header.size);
+    }
+
+    // An SVG's size is that the SVG reader gives from the root element's width, height and
+    // viewBox; where it would take its drawing's, or the attributes are of a form not judged
+    // here, the header gives none and the size is asked once the text is checked whole.
+    void svgSizesAsTheReaderGivesThem_data()
+    {
+        QTest::addColumn<QByteArray>("attributes");
+        QTest::addColumn<bool>("judged");
+        const QList<QPair<const char*, bool>> rows = {
+            {"width=\"40\" height=\"20\"", true},
+            {"width=\"40.9\" height=\"20.5\"", true},
+            {"width=\" 40px \" height=\"20 px\"", true},
+            {"width=\"10pt\" height=\"10pc\"", true},
+            {"width=\"10mm\" height=\"1.9mm\"", true},
+            {"width=\"10cm\" height=\"1.2in\"", true},
+            {"width=\"+40\" height=\".5e2\"", true},
+            {"width=\"4e1px\" height=\"1E1\"", true},
+            {"width=\"40\" height=\"20\" viewBox=\"0 0 1000 1000\"", true},
+            {"width=\"40\" height=\"20\" viewBox=\"0 0 -1 5\"", true},
+            {"width=\"50%\" height=\"25%\" viewBox=\"0 0 200 100\"", true},
+            {"width=\"50%\" height=\"20\" viewBox=\"0 0 31 60\"", true},
+            {"width=\"150%\" height=\"20\" viewBox=\"0 0 31 60\"", true},
+            {"width=\"67%\" height=\"20\" viewBox=\"0 0 101 60\"", true},
+            {"width=\"50.9%\" height=\"20\" viewBox=\"0 0 100 60\"", true},
+            {"width=\"50%\" height=\"50%\"", true},
+            {"width=\"200%\" height=\"20.8\"", true},
+            {"width=\"0.5%\" height=\"20\" viewBox=\"0 0 1000 60\"", true},
+            {"viewBox=\"0 0 30 60\"", true},
+            {"viewBox=\"-5,-5 30.5, 60.49\"", true},
+            {"viewBox=\"0 0 16384.6 2\"", true},
+            {"width=\"40\" viewBox=\"0 0 30 60\"", true},
+            {"width=\"0\" height=\"20\" viewBox=\"0 0 30 60\"", true},
+            {"width=\"100000\" height=\"10\"", true},
+            // The drawing's size.
+            {"", false},
+            {"width=\"40\"", false},
+            {"width=\"0\" height=\"20\"", false},
+            {"viewBox=\"0 0 30\"", false},
+            {"viewBox=\"0 0 30 60 70\"", false},
+            {"width=\"1e308\" height=\"20\"", false},
+            // Forms left to the reader.
+            {"width=\"10em\" height=\"20\"", false},
+            {"width=\"40abc\" height=\"20\"", false},
+            {"width=\"10MM\" height=\"5\"", false},
+            {"width=\"0.6\" height=\"20\"", false},
+            {"width=\"-40\" height=\"20\"", false},
+            {"viewBox=\"0 0 30px 60\"", false},
+            {"viewBox=\"0 0 0.4 60\"", false},
+            {"width=\"50%\" height=\"20\" viewBox=\"0 0 0 60\"", false},
+            {"width=\"3e9\" height=\"10\"", false},
+        };
+        for (const auto& row : rows)
+            QTest::newRow(*row.first ? row.first : "nothing") << QByteArray(row.first) << row.second;
+    }
+    void svgSizesAsTheReaderGivesThem()
+    {
+        QFETCH(QByteArray, attributes);
+        QFETCH(bool, judged);
+        const QByteArray text = svg(attributes);
+        QSize size;
+        bool holdsPicture = true;
+        QCOMPARE(SvgHeader::read(text, &size, &holdsPicture), SvgHeader::Found);
+        QVERIFY(!holdsPicture);
+        QCOMPARE(size.isValid(), judged);
+        if (!judged)
+            return;
+        QBuffer buffer;
+        buffer.setData(text);
+        buffer.open(QIODevice::ReadOnly);
+        QCOMPARE(size, QImageReader(&buffer, "svg").size());
+    }
+
+    // What is no picture this reads is passed over, whatever it is called; a picture of a
+    // format it does not read is refused with its name, so that no other image plug-in is
+    // handed it unjudged.
+    void formatsByContent_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QByteArray>("format");
+        QTest::addColumn<QString>("refusal");
+        const QByteArray png = saved(filled(3, 2, QImage::Format_RGB32), "png");
+        QTest::newRow("png called jpg") << "x.jpg" << png << QByteArray("png") << "";
+        QTest::newRow("gif called png") << "x.png" << PictureBytes::gif(4, 4, PictureBytes::gifFrame(0, 0, 4, 4))
+                                        << QByteArray("gif") << "";
+        QTest::newRow("svgz called svg") << "x.svg" << PictureBytes::gzip(svg("width=\"4\" height=\"4\""))
+                                         << QByteArray() << "";
+        QTest::newRow("gif of a broken signature") << "x.gif" << QByteArray("GIF8xa\x10\0\x10\0\0\0\0,\0\0", 16)
+                                                   << QByteArray() << "";
+        QTest::newRow("text") << "x.png" << QByteArray("hello") << QByteArray() << "";
+        QTest::newRow("xml of another root") << "x.svg" << QByteArray("<html><svg/></html>") << QByteArray() << "";
+        QTest::newRow("empty") << "x.png" << QByteArray() << QByteArray() << "";
+        QTest::newRow("tiff") << "x.tif" << QByteArray("II*\0\x08\0\0\0", 8) + QByteArray(64, '\0') << QByteArray()
+                              << "it is a TIFF picture, a format this program does not read";
+        QTest::newRow("webp") << "x.png" << QByteArray("RIFF\x20\0\0\0WEBPVP8 ", 16) + QByteArray(32, '\0')
+                              << QByteArray() << "it is a WebP picture, a format this program does not read";
+    }
+    void formatsByContent()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, content);
+        QFETCH(QByteArray, format);
+        QFETCH(QString, refusal);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(name);
+        TestSupport::writeFileBytes(path, content);
+        const PictureHeader header = PictureHeader::read(path, PictureHeader::HeaderOnly);
+        const PictureHeader::Verdict verdict = !format.isEmpty() ? PictureHeader::Accepted
+            : refusal.isEmpty()                                  ? PictureHeader::NotPicture
+                                                                 : PictureHeader::Refused;
+        QCOMPARE(header.verdict, verdict);
+        QCOMPARE(header.refusal, refusal);
+        if (!format.isEmpty())
+            QCOMPARE(header.format, format);
+    }
+};
+
+QTEST_MAIN(TestPictureHeader)
+#include "tst_pictureheader.moc"

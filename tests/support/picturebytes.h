@@ -1,0 +1,142 @@
+#ifndef PICTUREBYTES_H
+#define PICTUREBYTES_H
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QImage>
+#include <QImageWriter>
+#include <QVector>
+#include <QtEndian>
+
+#include "support/blankpictures.h"
+#include "support/pngbytes.h"
+
+// Pictures of the formats the header reader judges, written by Qt or byte
+// by byte where Qt writes none (GIF, cursors) or a test needs a header that
+// claims what no encoder would write.
+namespace PictureBytes {
+
+inline QByteArray saved(const QImage& image, const char* format, bool progressive = false)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    writer.setProgressiveScanWrite(progressive);
+    writer.write(image);
+    return bytes;
+}
+
+inline QByteArray le16(int value)
+{
+    QByteArray bytes(2, '\0');
+    qToLittleEndian<quint16>(quint16(value), bytes.data());
+    return bytes;
+}
+
+inline QByteArray be16(int value)
+{
+    QByteArray bytes(2, '\0');
+    qToBigEndian<quint16>(quint16(value), bytes.data());
+    return bytes;
+}
+
+// A GIF frame of width x height at left, top: one pixel of data, and a graphic control block
+// giving its disposal where disposal is not negative.
+inline QByteArray gifFrame(int left, int top, int width, int height, int disposal = -1)
+{
+    QByteArray bytes;
+    if (disposal >= 0)
+        bytes += QByteArray("\x21\xf9\x04", 3) + char(disposal << 2) + QByteArray("\0\0\0\0", 4);
+    bytes += ',' + le16(left) + le16(top) + le16(width) + le16(height) + '\0';
+    // Codes of two bits: clear, the colour, the end.
+    return bytes + QByteArray("\x02\x02\x44\x01\x00", 5);
+}
+
+// A GIF whose logical screen is width x height, with a table of two colours, around frames.
+inline QByteArray gif(int width, int height, const QByteArray& frames, const char* signature = "GIF89a")
+{
+    return QByteArray(signature, 6) + le16(width) + le16(height) + QByteArray("\x80\0\0", 3)
+        + QByteArray("\0\0\0\xff\xff\xff", 6) + frames + ';';
+}
+
+// A JPEG's headers alone, up to and with its first scan's header: width x height, with
+// components of the given sampling (horizontal times 16 plus vertical, 0x11 for none), the
+// first scan carrying scanComponents of them.
+inline QByteArray jpegFrame(int width, int height, bool progressive, const QVector<int>& sampling,
+                            int scanComponents = -1)
+{
+    const int count = sampling.size();
+    if (scanComponents < 0)
+        scanComponents = count;
+    QByteArray frame = QByteArray(1, '\x08') + be16(height) + be16(width) + char(count);
+    for (int i = 0; i < count; ++i)
+        frame += QByteArray(1, char(i + 1)) + char(sampling.at(i)) + '\0';
+    QByteArray scan(1, char(scanComponents));
+    for (int i = 0; i < scanComponents; ++i)
+        scan += QByteArray(1, char(i + 1)) + '\0';
+    scan += progressive ? QByteArray("\0\0\0", 3) : QByteArray("\0\x3f\0", 3);
+    return QByteArray("\xff\xd8", 2) + QByteArray("\xff", 1) + char(progressive ? 0xc2 : 0xc0)
+        + be16(frame.size() + 2) + frame + QByteArray("\xff\xda", 2) + be16(scan.size() + 2) + scan
+        + QByteArray("\0\0\xff\xd9", 4);
+}
+
+// An icon whose directory lists count entries, all naming the one picture (256 is stored as 0).
+inline QByteArray icon(const QByteArray& picture, int count, int side, int type = 1)
+{
+    QByteArray bytes(6, '\0');
+    qToLittleEndian<quint16>(quint16(type), bytes.data() + 2);
+    qToLittleEndian<quint16>(quint16(count), bytes.data() + 4);
+    const quint32 offset = quint32(6 + 16 * count);
+    for (int i = 0; i < count; ++i) {
+        QByteArray entry(16, '\0');
+        entry[0] = char(side & 0xff);
+        entry[1] = char(side & 0xff);
+        qToLittleEndian<quint16>(1, entry.data() + 4);
+        qToLittleEndian<quint16>(32, entry.data() + 6);
+        qToLittleEndian<quint32>(quint32(picture.size()), entry.data() + 8);
+        qToLittleEndian<quint32>(offset, entry.data() + 12);
+        bytes += entry;
+    }
+    return bytes + picture;
+}
+
+// A PNG of width x height with chunks put before its image data.
+inline QByteArray pngWith(int width, int height, const QByteArray& chunks)
+{
+    const QByteArray plain = BlankPictures::png(width, height, 6, 8);
+    // Signature and header.
+    const int afterHeader = 8 + 25;
+    return plain.left(afterHeader) + chunks + plain.mid(afterHeader);
+}
+
+// A compressed text chunk that inflates to inflated zero bytes: zTXt, or iTXt marked compressed.
+inline QByteArray textBomb(const char* type, qint64 inflated)
+{
+    const QByteArray head = QByteArray(type) == "iTXt" ? QByteArray("k\0\1\0\0\0", 6) : QByteArray("k\0\0", 3);
+    return PngBytes::chunk(type, head + BlankPictures::zlibZeros(inflated));
+}
+
+inline quint32 crc32(const QByteArray& bytes)
+{
+    quint32 crc = 0xffffffffu;
+    for (const char byte : bytes) {
+        crc ^= quint8(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// The text in a gzip frame.
+inline QByteArray gzip(const QByteArray& text)
+{
+    QByteArray tail(8, '\0');
+    qToLittleEndian<quint32>(crc32(text), tail.data());
+    qToLittleEndian<quint32>(quint32(text.size()), tail.data() + 4);
+    return QByteArray("\x1f\x8b\x08\0\0\0\0\0\0\x03", 10) + qCompress(text).mid(6).chopped(4) + tail;
+}
+
+}
+
+#endif
