@@ -10,7 +10,7 @@
 #include "document/filereadlimits.h"
 #include "document/imagebudget.h"
 #include "document/pictureheader.h"
-#include "document/pngthumbnail.h"
+#include "document/pngreader.h"
 #include "document/rowshrinker.h"
 #include "document/svgsource.h"
 
@@ -90,7 +90,8 @@ struct JudgedFile
 {
     JudgedFile(const QString& path, PictureHeader::Reach reach) : file(path)
     {
-        if (file.open(QIODevice::ReadOnly))
+        // Opened without waiting and checked as opened: a pipe put in place of the name is refused.
+        if (FileReadLimits::open(&file, QString(), ImageLimits::MaxFileBytes).isEmpty())
             header = PictureHeader::read(&file, path, reach);
     }
 
@@ -107,14 +108,6 @@ void prepareReader(QImageReader& reader, QIODevice* device, const QByteArray& fo
     reader.setFormat(format);
     reader.setAutoDetectImageFormat(false);
     reader.setDecideFormatFromContent(false);
-}
-
-// A PNG decoded whole. The one place a full PNG decode is made.
-QImage fullPng(QIODevice* device)
-{
-    QImageReader reader;
-    prepareReader(reader, device, "png");
-    return reader.read();
 }
 
 // The decode of a reader; null when the picture is larger than its header said.
@@ -244,11 +237,11 @@ QImage ImageLimits::readThumbnail(const QString& path, int side, const std::atom
     }
     const QSize small = fitted(header.size, side);
     if (header.format == "png") {
-        // The thumbnail decoder reads the file itself, row by row; what it keeps of the texts counts.
+        // The decoder reads the file itself, row by row, and keeps a row besides the thumbnail.
         const qint64 bytes = bytesOf(small) + header.workBytes;
         if (!ImageBudget::reserve(bytes))
             return QImage();
-        const QImage image = PngThumbnail::read(path, small);
+        const QImage image = PngReader::read(path, small, cancelled);
         ImageBudget::release(bytes);
         return image;
     }
@@ -288,7 +281,8 @@ QImage ImageLimits::readImage(const QString& path, bool formatFromContent)
         return svg.ready ? decoded(svg.reader, svg.size) : QImage();
     }
     if (judged.header.format == "png") {
-        const QImage image = fullPng(&judged.file);
+        // Our own decoder: it stops at the last row and inflates no text.
+        const QImage image = PngReader::read(path, QSize());
         return image.width() > judged.header.size.width() || image.height() > judged.header.size.height() ? QImage()
                                                                                                         : image;
     }

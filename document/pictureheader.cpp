@@ -108,12 +108,11 @@ PictureHeader judgePng(FileWindow& file, PictureHeader::Reach reach)
     const qint64 walked = reach == PictureHeader::Whole ? file.size() : PictureHeader::FirstReadBytes;
     if (!PngChunkCheck::walk(file, 0, file.size(), walked, &tally, &why))
         return refusedPicture("png", why);
-    // The decoder makes 64-bit pixels of 16-bit samples, at most 32 bits of the rest; the
-    // texts are kept by the decoder and again as the picture's text.
+    // The decoder (PngReader) makes 64-bit pixels of 16-bit samples, at most 32 bits of the
+    // rest, and passes the texts over unread.
     const QSize size(pictureSide(header.width), pictureSide(header.height));
     const int bits = header.depth == 16 ? 64 : 32;
-    return acceptedPicture("png", size, PictureHeader::imageBytes(header.width, header.height, bits),
-                           PictureHeader::sum(tally.textBytes, tally.textBytes));
+    return acceptedPicture("png", size, PictureHeader::imageBytes(header.width, header.height, bits));
 }
 
 PictureHeader judgeJpeg(FileWindow& file, PictureHeader::Reach reach)
@@ -185,6 +184,11 @@ PictureHeader judgeIcon(FileWindow& file, PictureHeader::Reach reach, const char
         return refusedPicture(format, why);
     if (size.isEmpty())
         return PictureHeader();
+    // The icon reader hands a PNG inside to Qt's PNG reader, which inflates its texts and keeps them twice.
+    if (tally.textBytes > PngChunkCheck::MaxTextBytes) {
+        return refusedPicture(format, QStringLiteral("the texts of its pictures could inflate to more than %1 MB")
+                                          .arg(PngChunkCheck::MaxTextBytes >> 20));
+    }
     return acceptedPicture(format, size, bytes, PictureHeader::sum(tally.textBytes, tally.textBytes));
 }
 

@@ -155,10 +155,6 @@ bool PngChunkCheck::walk(FileWindow& file, qint64 start, qint64 length, qint64 r
                            .arg(MaxAncillaryBytes >> 20);
                 return false;
             }
-            if (tally->textBytes > MaxTextBytes) {
-                *why = QStringLiteral("its texts could inflate to more than %1 MB").arg(MaxTextBytes >> 20);
-                return false;
-            }
         }
         at += PNG_CHUNK_FRAME_BYTES + chunkLength;
     }

@@ -6,13 +6,13 @@
 
 class FileWindow;
 
-// The PNG decoder sets aside, and clears, the whole length a chunk claims
-// before it reads the chunk: a file of a few bytes that claims a gigabyte
-// costs a gigabyte and seconds at each read. It inflates every compressed
-// text it meets, up to 8 MB each, and keeps what it read; and it inflates
-// all the image data there is, past the last row the header gives. This
-// walks the chunk headers only, a bounded number of them, before anything
-// is decoded.
+// libpng sets aside, and clears, the whole length a chunk claims before it
+// reads the chunk: a file of a few bytes that claims a gigabyte costs a
+// gigabyte and seconds at each read. Qt's PNG reader (inside an icon)
+// inflates every compressed text it meets, up to 8 MB each, and keeps what
+// it read; and it inflates all the image data there is, past the last row
+// the header gives. This walks the chunk headers only, a bounded number of
+// them, before anything is decoded.
 class PngChunkCheck
 {
 public:
@@ -21,8 +21,10 @@ public:
     static constexpr int MaxChunks = 65536;
     // The most bytes the chunks other than the picture's own may take.
     static constexpr qint64 MaxAncillaryBytes = qint64(32) << 20;
-    // The most the texts and colour profile may take once inflated, each
-    // compressed one counted at the most it can inflate to.
+    // The most the texts and colour profile of the PNG pictures inside an
+    // icon may take once inflated by Qt's PNG reader, each compressed one
+    // counted at the most it can inflate to. (Our own PNG reader, which
+    // reads PNG files, inflates none.)
     static constexpr qint64 MaxTextBytes = qint64(32) << 20;
     // What the decoder inflates a compressed chunk to at most.
     static constexpr qint64 MaxInflatedChunkBytes = 8000000;

@@ -51,6 +51,14 @@ QByteArray png(int width, int height)
     return bytes;
 }
 
+// The picture with the end chunk and the second half of its image data cut off.
+QByteArray pixelsCutOff(const QByteArray& png)
+{
+    const int data = png.indexOf("IDAT");
+    const int length = int(qFromBigEndian<quint32>(png.constData() + data - 4));
+    return png.left(data + 4 + length / 2);
+}
+
 const char* const REFUSAL = "Image refused, too large to load";
 
 // A project whose images are all missing, each shown by a sprite of its
@@ -117,8 +125,7 @@ private slots:
         QTest::newRow("longest side") << png(16384, 1) << true << true << false;
         QTest::newRow("side too long") << png(16385, 1) << false << false << true;
         QTest::newRow("too many bytes") << bmpHeader(16384, 4097) << false << false << true;
-        // The end of the pixel data and the end chunk cut off.
-        QTest::newRow("pixels cut off") << png(6, 4).chopped(20) << false << true << false;
+        QTest::newRow("pixels cut off") << pixelsCutOff(png(6, 4)) << false << true << false;
         QTest::newRow("no image") << QByteArray("not an image") << false << false << false;
     }
     void limitsOnEveryLoad()
