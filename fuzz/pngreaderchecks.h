@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QString>
 
+#include "document/filewindow.h"
 #include "document/imagelimits.h"
 #include "document/pngchunkcheck.h"
 #include "document/pngreader.h"
@@ -25,10 +26,16 @@ inline QString problem(const QString& path)
     if (!ImageLimits::readable(path))
         return QString();
     QFile file(path);
-    QSize size;
-    if (!file.open(QIODevice::ReadOnly) || !PngChunkCheck::header(&file, 0, &size))
+    if (!file.open(QIODevice::ReadOnly))
         return QString();
+    PngChunkCheck::Header header;
+    {
+        FileWindow window(&file);
+        if (!PngChunkCheck::header(window, 0, &header))
+            return QString();
+    }
     file.close();
+    const QSize size(int(header.width), int(header.height));
     const QSize target = size.scaled(THUMBNAIL_SIDE, THUMBNAIL_SIDE, Qt::KeepAspectRatio)
                              .expandedTo(QSize(1, 1))
                              .boundedTo(size);
