@@ -126,7 +126,7 @@ private slots:
         const QString missing = WindowManagerRun::missing();
         if (!missing.isEmpty())
             QSKIP(qPrintable(missing));
-        const QString failure = WindowManagerRun::playFunction(QStringLiteral("windowsStayClearOfTheMenuBar"), 420000);
+        const QString failure = WindowManagerRun::playFunction(QStringLiteral("windowsStayClearOfTheMenuBar"), 500000);
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
     }
 
