@@ -64,6 +64,7 @@
 #include "panels/fileview.h"
 #include "panels/palettedockwidget.h"
 #include "panels/persistenttableview.h"
+#include "panels/windowplacement.h"
 #include "panels/windowplacer.h"
 #include "timeline/mainlineview.h"
 #include "timeline/rightclickablebutton.h"
@@ -498,8 +499,42 @@ void KelvaneWindow::setupMenusAndActions()
         QAction* toggle = dock->toggleViewAction();
         if (dock == timelineDockWidget)
             toggle->setText(tr("Timeline"));
-        menuWindows->addAction(toggle);
+        // Ticked while the dock is open, as its own toggle; but where that toggle would close
+        // a dock open out of sight (behind another tab or window), the entry always brings it
+        // into view.
+        auto* entry = new QAction(toggle->text(), menuWindows);
+        entry->setCheckable(true);
+        entry->setChecked(toggle->isChecked());
+        connect(toggle, &QAction::changed, entry, [entry, toggle]() {
+            entry->setText(toggle->text());
+            entry->setChecked(toggle->isChecked());
+        });
+        QPointer<QDockWidget> named(dock);
+        connect(entry, &QAction::triggered, this, [this, named, entry, toggle]() {
+            if (!named)
+                return;
+            bringDockIntoView(named);
+            entry->setChecked(toggle->isChecked());
+        });
+        menuWindows->addAction(entry);
     }
+}
+
+void KelvaneWindow::bringDockIntoView(QDockWidget* dock)
+{
+    // A floating dock opens where it was left, on the screen (the window placer sees to it).
+    if (dock->isHidden())
+        dock->show();
+    // Docked, raising makes its tab current.
+    dock->raise();
+    QWidget* top = dock->window();
+    if (top == this)
+        return;
+    // Floating, alone or in a group of tabs: wholly on the screen and above the other windows.
+    const QScreen* screen = top->screen();
+    if (screen && !screen->availableGeometry().contains(top->frameGeometry()))
+        placeOnScreen(top, top->frameGeometry().topLeft());
+    top->raise();
 }
 
 void KelvaneWindow::enableProjectActions(bool on)

@@ -71,6 +71,9 @@ public:
     // Start-up
     void setupShorcuts();
     void setupMenusAndActions();
+    // Shows the dock where the user sees it: opened, its tab current, on the screen and above
+    // the other windows.
+    void bringDockIntoView(QDockWidget* dock);
     void enableProjectActions(bool on);
     void setupKelx(const QString& name);
     // The user's copy of the shipped example project, or empty when none is found.

@@ -1,5 +1,6 @@
 #include "panels/boneview.h"
 
+#include <QCoreApplication>
 #include <QDropEvent>
 #include <QFontMetrics>
 #include <QHash>
@@ -115,8 +116,7 @@ BoneView::BoneView(QWidget* parent) : QTreeView(parent)
     fitTimer = new QTimer(this);
     fitTimer->setSingleShot(true);
     fitTimer->setInterval(0);
-    connect(fitTimer, &QTimer::timeout, this,
-            [this]() { header()->resizeSection(0, qMax(viewport()->width(), shownWidth())); });
+    connect(fitTimer, &QTimer::timeout, this, &BoneView::fitColumn);
     // Qt lays out an open branch one call deeper per level: a row too deep closes again
     // before anything lays its branch out, however it was opened (arrow, keys, code).
     connect(this, &QTreeView::expanded, this, [this](const QModelIndex& index) {
@@ -132,6 +132,11 @@ BoneView::~BoneView()
     // The model would delete a deep chain by recursing, one level per call.
     while (items->rowCount() > 0)
         DeepItems::removeRow(items->invisibleRootItem(), items->rowCount() - 1);
+}
+
+void BoneView::fitColumn()
+{
+    header()->resizeSection(0, qMax(viewport()->width(), shownWidth()));
 }
 
 int BoneView::nameWidth(const QString& name) const
@@ -365,17 +370,33 @@ void BoneView::setSelectionToScene()
 
 void BoneView::scrollTo(const QModelIndex& index, ScrollHint hint)
 {
-    // The tree brings a column wider than the view to its left end, out of sight of a deep row.
+    // The tree opens the rows above the index, and brings a column wider than the view to its
+    // left end, out of sight of a deep row.
     QTreeView::scrollTo(index, hint);
     if (!index.isValid())
         return;
+    // The column fits the rows just opened, and the scroll bars come or go for it, before the
+    // row is scrolled to: a scroll bar that came later would cover the row or stop short of it.
+    if (fitTimer->isActive()) {
+        fitTimer->stop();
+        fitColumn();
+    }
+    updateGeometries();
+    QEvent layout(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(this, &layout);
+    QTreeView::scrollTo(index, hint);
+    const QRect area = viewport()->rect();
     const QRect row = visualRect(index);
-    const int shown = viewport()->width();
+    if (row.isEmpty())
+        return;
+    // The tree stops a row scrolled up from below one pixel short of the bottom.
+    if (hint == EnsureVisible && row.height() <= area.height() && row.bottom() > area.bottom())
+        verticalScrollBar()->setValue(verticalScrollBar()->value() + row.bottom() - area.bottom());
     const int needed = nameWidth(index.data(Qt::DisplayRole).toString());
-    if (row.isEmpty() || (row.left() >= 0 && row.left() + needed <= shown))
+    if (row.left() >= 0 && row.left() + needed <= area.width())
         return;
     // The row's arrow too where the view has room for it.
-    const int margin = qBound(0, shown - needed, indentation());
+    const int margin = qBound(0, area.width() - needed, indentation());
     horizontalScrollBar()->setValue(horizontalScrollBar()->value() + row.left() - margin);
 }
 

@@ -81,6 +81,8 @@ private:
     void openBelow(QStandardItem* item, int depth);
     // How wide the rows shown need the column to be.
     int shownWidth() const;
+    // Makes the column as wide as the rows shown need, and at least as wide as the view.
+    void fitColumn();
     // How wide a row needs to be right of its indentation to show its icon and name.
     int nameWidth(const QString& name) const;
     void reparent(const QString& dragged, const QString& newParent);

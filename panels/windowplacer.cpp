@@ -48,8 +48,11 @@ bool WindowPlacer::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::Hide) {
         pending.remove(handle);
     } else if (event->type() == QEvent::Show) {
-        if (!event->spontaneous() && handle)
+        if (!event->spontaneous() && handle) {
             pending.insert(handle, {widget, fitToScreen(widget)});
+            // A window destroyed before it is exposed sends no hide event that names its kind.
+            connect(handle, &QObject::destroyed, this, &WindowPlacer::forget, Qt::UniqueConnection);
+        }
     } else if (pending.contains(handle)) {
         // Moved by the program before the window is framed: that is its place. A
         // move from the window system before then may be the manager's frame.
@@ -63,6 +66,11 @@ bool WindowPlacer::eventFilter(QObject* watched, QEvent* event)
             placeOnScreen(widget, widget->frameGeometry().topLeft());
     }
     return false;
+}
+
+void WindowPlacer::forget(QObject* handle)
+{
+    pending.remove(handle);
 }
 
 void WindowPlacer::placeOnceFramed(QWindow* handle)

@@ -24,6 +24,9 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+    // How many shown windows wait to be placed once framed.
+    int waiting() const { return pending.size(); }
+
 private:
     // A window shown and not exposed yet, with the top-left corner of the frame it was given.
     struct Pending
@@ -33,8 +36,10 @@ private:
     };
 
     void placeOnceFramed(QWindow* handle);
+    void forget(QObject* handle);
 
-    QHash<QWindow*, Pending> pending;
+    // By window handle. An entry goes with its handle: a later window may be given the address.
+    QHash<const QObject*, Pending> pending;
 };
 
 #endif

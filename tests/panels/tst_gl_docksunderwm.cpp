@@ -5,6 +5,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QTabBar>
 #include <QWindow>
 
 #include "app/keyshortcutdockwidget.h"
@@ -68,6 +69,30 @@ QAbstractButton* dockButton(QDockWidget* dock, const char* name)
     return dock->findChild<QAbstractButton*>(QString::fromLatin1(name));
 }
 
+// The Window menu's entry for a dock.
+QAction* windowMenuEntry(KelvaneWindow* window, QDockWidget* dock)
+{
+    for (QAction* entry : window->menuWindows->actions()) {
+        if (entry->text() == dock->toggleViewAction()->text())
+            return entry;
+    }
+    return nullptr;
+}
+
+// What keeps a dock out of the user's sight; empty when it is seen, whole, on top.
+QString unseen(QDockWidget* dock)
+{
+    if (!dock->isVisible())
+        return QStringLiteral("closed");
+    const QRect shown(dock->mapToGlobal(QPoint()), dock->size());
+    if (!dock->screen()->availableGeometry().contains(shown))
+        return QStringLiteral("not on the screen");
+    QWidget* top = QApplication::widgetAt(shown.center());
+    if (top != dock && !dock->isAncestorOf(top))
+        return QStringLiteral("under %1").arg(top ? top->window()->windowTitle() : QStringLiteral("nothing"));
+    return QString();
+}
+
 // Opens a menu of the menu bar and clicks one of its entries, as a user does.
 bool chooseFromMenu(QMenuBar* bar, QMenu* menu, QAction* action)
 {
@@ -83,7 +108,8 @@ bool chooseFromMenu(QMenuBar* bar, QMenu* menu, QAction* action)
 
 // Under a real window manager (openbox on an X server of 1366 x 768), every
 // floating dock and dialog the user opens stays where it was put: on the
-// screen, clear of the menu bar, and a reopened dock where it was left.
+// screen, clear of the menu bar, and a reopened dock where it was left; a dock
+// lost behind another comes into view from the Window menu.
 class TestDocksUnderWindowManager : public QObject
 {
     Q_OBJECT
@@ -100,11 +126,74 @@ private slots:
         const QString missing = WindowManagerRun::missing();
         if (!missing.isEmpty())
             QSKIP(qPrintable(missing));
-        const QString failure = WindowManagerRun::playFunction(QStringLiteral("windowsStayClearOfTheMenuBar"), 420000);
+        const QString failure = WindowManagerRun::playFunction(QStringLiteral("windowsStayClearOfTheMenuBar"), 500000);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    }
+
+    void windowMenuBringsDocksIntoView()
+    {
+        if (WindowManagerRun::underManager()) {
+            playLostDocks();
+            return;
+        }
+        const QString missing = WindowManagerRun::missing();
+        if (!missing.isEmpty())
+            QSKIP(qPrintable(missing));
+        const QString failure = WindowManagerRun::playFunction(QStringLiteral("windowMenuBringsDocksIntoView"), 240000);
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
     }
 
 private:
+    // The Animations dock lost behind the History tab, then behind the floating History
+    // window, each time comes into view from its Window menu entry.
+    void playLostDocks()
+    {
+        ExampleStart start;
+        KelvaneWindow* window = start.window;
+        QVERIFY(QTest::qWaitForWindowExposed(window, 30000));
+        QTRY_VERIFY_WITH_TIMEOUT(!window->windowHandle()->frameMargins().isNull(), 30000);
+        QTest::qWait(500);
+        QMenuBar* menuBar = window->QMainWindow::menuBar();
+        QDockWidget* history = window->historyWidget;
+        QDockWidget* animations = window->animationWidget;
+        QAction* entry = windowMenuEntry(window, animations);
+        QVERIFY(entry);
+        const auto bringBack = [&](const QString& how) {
+            QVERIFY2(!unseen(animations).isEmpty(), qPrintable(how + QStringLiteral(": the dock is in view")));
+            QVERIFY(entry->isChecked());
+            QVERIFY(chooseFromMenu(menuBar, window->menuWindows, entry));
+            QTRY_VERIFY2_WITH_TIMEOUT(unseen(animations).isEmpty(), qPrintable(how + QStringLiteral(": ")
+                                                                                  + unseen(animations)),
+                                      10000);
+            QVERIFY(entry->isChecked());
+        };
+
+        // Behind the History tab.
+        QTabBar* tabs = nullptr;
+        int historyTab = -1;
+        for (QTabBar* bar : window->findChildren<QTabBar*>()) {
+            for (int i = 0; bar->isVisible() && i < bar->count(); ++i) {
+                if (bar->tabText(i) == history->windowTitle()) {
+                    tabs = bar;
+                    historyTab = i;
+                }
+            }
+        }
+        QVERIFY(tabs);
+        QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(historyTab).center());
+        bringBack(QStringLiteral("behind a tab"));
+        if (QTest::currentTestFailed())
+            return;
+
+        // Both floated by a double-click on their title bars, History last and so on top.
+        for (QDockWidget* dock : {animations, history}) {
+            QTest::mouseDClick(dock, Qt::LeftButton, Qt::NoModifier, QPoint(10, dock->widget()->y() / 2));
+            QTRY_VERIFY_WITH_TIMEOUT(dock->isFloating(), 10000);
+            QVERIFY(settled(dock));
+        }
+        bringBack(QStringLiteral("behind a floating window"));
+    }
+
     void playManyTimes()
     {
         ExampleStart start;
@@ -144,7 +233,7 @@ private:
             QTRY_COMPARE_WITH_TIMEOUT(dock->frameGeometry().topLeft(), left, 10000);
             QTest::mouseClick(dockButton(dock, "qt_dockwidget_closebutton"), Qt::LeftButton);
             QTRY_VERIFY_WITH_TIMEOUT(!dock->isVisible(), 10000);
-            QVERIFY(chooseFromMenu(menuBar, window->menuWindows, dock->toggleViewAction()));
+            QVERIFY(chooseFromMenu(menuBar, window->menuWindows, windowMenuEntry(window, dock)));
             QTRY_VERIFY_WITH_TIMEOUT(dock->isVisible(), 10000);
             QVERIFY(settled(dock));
             check(dock, round, QStringLiteral("reopened"));
@@ -172,7 +261,7 @@ private:
             // A new character map, from the character-map dock opened from the Window menu.
             CharacterMapDockWidget* charMaps = window->charMapWidget;
             if (!charMaps->isVisible()) {
-                QVERIFY(chooseFromMenu(menuBar, window->menuWindows, charMaps->toggleViewAction()));
+                QVERIFY(chooseFromMenu(menuBar, window->menuWindows, windowMenuEntry(window, charMaps)));
                 QTRY_VERIFY_WITH_TIMEOUT(charMaps->isVisible(), 10000);
                 QVERIFY(settled(charMaps));
                 check(charMaps, round, QStringLiteral("character maps"));

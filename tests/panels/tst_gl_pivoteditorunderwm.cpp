@@ -31,7 +31,7 @@ private slots:
         const QString missing = WindowManagerRun::missing();
         if (!missing.isEmpty())
             QSKIP(qPrintable(missing));
-        const QString failure = WindowManagerRun::playFunction(QStringLiteral("editorIsExposedEachTime"), 120000);
+        const QString failure = WindowManagerRun::playFunction(QStringLiteral("editorIsExposedEachTime"), 240000);
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
     }
 

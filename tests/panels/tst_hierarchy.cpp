@@ -191,15 +191,24 @@ private slots:
         QCOMPARE(tree.view()->currentIndex().data().toString(), QStringLiteral("forearm"));
     }
 
-    // The tip of a 20-bone tail clicked on the canvas: its row in the hierarchy dock, as the
-    // window lays the dock out, is scrolled to sideways so that its icon and name show.
+    // The tip of a bone tail clicked on the canvas: its row in the hierarchy dock, as the
+    // window lays the dock out, is scrolled to sideways so that its icon and name show. A tip
+    // deeper than a rebuild opens is opened to first, and the column grows to hold it.
+    void canvasClickShowsDeepRow_data()
+    {
+        QTest::addColumn<int>("bones");
+        QTest::newRow("20 bones") << 20;
+        QTest::newRow("deeper than a rebuild opens") << BoneView::openedDepth + 20;
+    }
     void canvasClickShowsDeepRow()
     {
+        QFETCH(int, bones);
+        const QString tipName = QStringLiteral("b%1").arg(bones - 1);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("tail.kelj"));
         {
             ModelFixture tail;
-            tail.addBoneChain(tail.addMainlineKey(0), 20, transform(30, 0));
+            tail.addBoneChain(tail.addMainlineKey(0), bones, transform(30, 0));
             QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(tail.saved());
@@ -211,20 +220,23 @@ private slots:
         window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window));
         BoneView* tree = window->boneWidget->ui.treeView;
-        QTRY_VERIFY(tree->isVisible() && tree->indexByName(QStringLiteral("b19")));
+        QTRY_VERIFY(tree->isVisible() && tree->indexByName(tipName));
         auto* scene = qobject_cast<KelvaneCanvasScene*>(window->canvas->scene());
-        ObjectGraphicsProxy* tip = scene->timelineProxy(QStringLiteral("b19"));
+        ObjectGraphicsProxy* tip = scene->timelineProxy(tipName);
         QVERIFY(tip);
         // Near the tip's far end, past every other bone.
         const QRectF bounds = tip->boundingRect();
         const QPointF at = tip->mapToScene(QPointF(bounds.left() + 0.9 * bounds.width(), bounds.center().y()));
         window->canvas->ensureVisible(QRectF(at, QSizeF(1, 1)));
         QTest::mouseClick(window->canvas->viewport(), Qt::LeftButton, Qt::NoModifier, window->canvas->mapFromScene(at));
-        QTRY_COMPARE(tree->currentIndex().data().toString(), QStringLiteral("b19"));
+        QTRY_COMPARE(tree->currentIndex().data().toString(), tipName);
+        // The row's icon and name, once the view has settled: a scroll bar that comes late
+        // may still cover them.
+        QTest::qWait(100);
         const QRect row = tree->visualRect(tree->currentIndex());
-        const int name = tree->iconSize().width() + tree->fontMetrics().horizontalAdvance(QStringLiteral("b19"));
-        QVERIFY2(row.left() >= 0 && row.left() + name <= tree->viewport()->width()
-                     && row.intersects(tree->viewport()->rect()),
+        const QRect shown(row.topLeft(),
+                          QSize(tree->iconSize().width() + tree->fontMetrics().horizontalAdvance(tipName), row.height()));
+        QVERIFY2(tree->viewport()->rect().contains(shown),
                  qPrintable(QStringLiteral("row at %1,%2 in a view %3 x %4").arg(row.left()).arg(row.top())
                                 .arg(tree->viewport()->width()).arg(tree->viewport()->height())));
     }

@@ -1,4 +1,7 @@
 #include <QtTest>
+#include <QDialog>
+#include <QDockWidget>
+#include <QMainWindow>
 #include <QMenuBar>
 #include <QScreen>
 #include <QSignalSpy>
@@ -10,6 +13,7 @@
 #include "panels/pivotlabel.h"
 #include "panels/palettedockwidget.h"
 #include "panels/windowplacement.h"
+#include "panels/windowplacer.h"
 #include "support/editorstart.h"
 #include "support/examplefilerow.h"
 #include "support/testsupport.h"
@@ -87,6 +91,37 @@ private slots:
         QFETCH(QRect, menuBar);
         QFETCH(QRect, placed);
         QCOMPARE(placedFrame(wanted, area, menuBar), placed);
+    }
+
+    // A dialog or floating dock destroyed after it is shown and before the window system
+    // exposes it takes its place in the placer's queue with it: nothing is left to be taken
+    // for a later window that gets the same address.
+    void destroyedBeforeExposed_data()
+    {
+        QTest::addColumn<bool>("dock");
+        QTest::newRow("dialog") << false;
+        QTest::newRow("floating dock") << true;
+    }
+    void destroyedBeforeExposed()
+    {
+        QFETCH(bool, dock);
+        QMainWindow main;
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        WindowPlacer placer;
+        QWidget* shown = nullptr;
+        if (dock) {
+            auto* floating = new QDockWidget(QStringLiteral("Floating"), &main);
+            main.addDockWidget(Qt::RightDockWidgetArea, floating);
+            floating->setFloating(true);
+            shown = floating;
+        } else {
+            shown = new QDialog(&main);
+        }
+        shown->show();
+        QVERIFY2(placer.waiting() == 1, "exposed as it was shown");
+        delete shown;
+        QCOMPARE(placer.waiting(), 0);
     }
 
     // A double-click on an image in the file list opens the default-pivot
