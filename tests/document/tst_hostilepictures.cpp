@@ -51,15 +51,7 @@ class TestHostilePictures : public QObject
     Q_OBJECT
 
 private slots:
-    // The image plug-ins are loaded first, so that what a row reads is its own file's.
-    void initTestCase()
-    {
-        for (const char* format : {"gif", "ico", "jpeg", "svg"}) {
-            QBuffer empty;
-            empty.open(QIODevice::ReadOnly);
-            QImageReader(&empty, format).read();
-        }
-    }
+    void initTestCase() { PictureBytes::loadImagePlugins(); }
 
     void gate_data()
     {

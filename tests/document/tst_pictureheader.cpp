@@ -78,16 +78,7 @@ class TestPictureHeader : public QObject
     Q_OBJECT
 
 private slots:
-    // The image plug-ins are loaded first, in one order: after some orders of loading, the
-    // leak check at exit cannot read the threads' dynamic storage.
-    void initTestCase()
-    {
-        for (const char* format : {"gif", "ico", "jpeg", "svg"}) {
-            QBuffer empty;
-            empty.open(QIODevice::ReadOnly);
-            QImageReader(&empty, format).read();
-        }
-    }
+    void initTestCase() { PictureBytes::loadImagePlugins(); }
 
     // The size the header reader gives is the size the image reader decodes, and the bytes it
     // counts cover what the decoded picture holds, for every format it reads; a file's check

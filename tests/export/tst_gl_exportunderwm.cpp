@@ -13,6 +13,7 @@
 #include "export/exporttopngdialog.h"
 #include "support/editorstart.h"
 #include "support/nextmodal.h"
+#include "support/menuclick.h"
 #include "support/testsupport.h"
 #include "support/windowmanagerrun.h"
 
@@ -71,17 +72,6 @@ struct NamedOutput : QtPrompts
     QString saveFileName(const QString&, const QString&, const QString&, QString*) override { return answer; }
     QString answer;
 };
-
-// Opens a menu of the menu bar and clicks one of its entries, as a user does.
-bool chooseFromMenu(QMenuBar* bar, QMenu* menu, QAction* action)
-{
-    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->actionGeometry(menu->menuAction()).center());
-    if (!QTest::qWaitFor([menu]() { return menu->isVisible(); }, 10000))
-        return false;
-    QTest::mouseMove(menu, menu->actionGeometry(action).center());
-    QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(action).center());
-    return true;
-}
 
 }
 

@@ -17,6 +17,7 @@
 #include "panels/objectformwidget.h"
 #include "panels/palettedockwidget.h"
 #include "support/editorstart.h"
+#include "support/menuclick.h"
 #include "support/testsupport.h"
 #include "support/windowmanagerrun.h"
 
@@ -91,17 +92,6 @@ QString unseen(QDockWidget* dock)
     if (top != dock && !dock->isAncestorOf(top))
         return QStringLiteral("under %1").arg(top ? top->window()->windowTitle() : QStringLiteral("nothing"));
     return QString();
-}
-
-// Opens a menu of the menu bar and clicks one of its entries, as a user does.
-bool chooseFromMenu(QMenuBar* bar, QMenu* menu, QAction* action)
-{
-    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->actionGeometry(menu->menuAction()).center());
-    if (!QTest::qWaitFor([menu]() { return menu->isVisible(); }, 10000))
-        return false;
-    QTest::mouseMove(menu, menu->actionGeometry(action).center());
-    QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(action).center());
-    return true;
 }
 
 }

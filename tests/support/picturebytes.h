@@ -4,6 +4,7 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QImage>
+#include <QImageReader>
 #include <QImageWriter>
 #include <QVector>
 #include <QtEndian>
@@ -15,6 +16,17 @@
 // by byte where Qt writes none (GIF, cursors) or a test needs a header that
 // claims what no encoder would write.
 namespace PictureBytes {
+
+// Loads the image plug-ins in one order, before a test reads anything: after some orders of
+// loading, the leak check at exit cannot read the threads' dynamic storage.
+inline void loadImagePlugins()
+{
+    for (const char* format : {"gif", "ico", "jpeg", "svg"}) {
+        QBuffer empty;
+        empty.open(QIODevice::ReadOnly);
+        QImageReader(&empty, format).read();
+    }
+}
 
 inline QByteArray saved(const QImage& image, const char* format, bool progressive = false)
 {
