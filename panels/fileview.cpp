@@ -1,6 +1,7 @@
 #include "panels/fileview.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QMouseEvent>
 #include <QPixmap>
@@ -33,12 +34,16 @@
 #include "panels/kelvanefilemodel.h"
 #include "panels/paletteiconprovider.h"
 
-FileView::FileView(QWidget* parent) : ImageListView(parent)
+FileView::FileView(QWidget* parent) : ImageListView(parent), checker(new FileViewChecker(this))
 {
+    connect(checker, &FileViewChecker::checked, this, &FileView::applyVerdicts);
 }
 
 FileView::~FileView()
 {
+    // Gone before the rows its verdicts name.
+    delete checker;
+    checker = nullptr;
     delete busyWidget;
     delete mediaPlayer;
     if (KelvaneFileModel* files = model()) {
@@ -60,9 +65,11 @@ void FileView::setKelxData(KelxData* document)
     if (document->filePath().isEmpty())
         return;
     KelvaneFileModel* old = model();
+    forgetRows();
     auto* fileModel = new KelvaneFileModel(this);
-    connect(fileModel, &QFileSystemModel::directoryLoaded, this, qOverload<QString>(&FileView::hideClutter));
-    connect(fileModel, &QFileSystemModel::rootPathChanged, this, qOverload<QString>(&FileView::hideClutter));
+    connect(fileModel, &QFileSystemModel::directoryLoaded, this, &FileView::hideClutter);
+    connect(fileModel, &QFileSystemModel::rootPathChanged, this, &FileView::hideClutter);
+    connect(fileModel, &QAbstractItemModel::rowsInserted, this, &FileView::hideClutterRows);
     fileModel->setThumbnailProvider(new PaletteIconProvider);
     ready = false;
     handle_busy();
@@ -145,51 +152,112 @@ void FileView::handle_ready(QString)
 
 // Clutter
 
+void FileView::forgetRows()
+{
+    checker->cancel();
+    unchecked.clear();
+    sheets.clear();
+    sheetImages.clear();
+}
+
 void FileView::hideClutter(QString dir)
 {
     KelvaneFileModel* fileModel = model();
     if (KelvaneSettings::dontHideClutter || !fileModel)
         return;
-    const QModelIndex parentIndex = fileModel->index(dir);
-    if (!parentIndex.isValid())
-        return;
-    QVector<QPersistentModelIndex> rows;
-    for (int row = 0; row < fileModel->rowCount(parentIndex); ++row)
-        rows.append(QPersistentModelIndex(fileModel->index(row, 0, parentIndex)));
-    for (const QPersistentModelIndex& row : rows)
-        hideClutter(row);
+    const QModelIndex parent = fileModel->index(dir);
+    if (parent.isValid())
+        hideClutterRows(parent, 0, fileModel->rowCount(parent) - 1);
 }
 
-void FileView::hideClutter(QPersistentModelIndex currentFile)
+void FileView::hideClutterRows(const QModelIndex& parent, int first, int last)
 {
     KelvaneFileModel* fileModel = model();
-    if (KelvaneSettings::dontHideClutter || !fileModel || !currentFile.isValid())
+    if (KelvaneSettings::dontHideClutter || !fileModel || !checker)
         return;
-    const QFileInfo info = fileModel->fileInfo(currentFile);
-    const QString path = info.absoluteFilePath();
-    if (info.isDir()) {
-        if (!info.isSymLink())
-            hideClutter(path);
+    for (int row = first; row <= last; ++row)
+        hideClutterRow(fileModel->index(row, 0, parent));
+}
+
+// No file is opened here: the listing's own information and tables held.
+void FileView::hideClutterRow(const QModelIndex& row)
+{
+    if (!row.isValid())
         return;
-    }
+    const QFileInfo info = model()->fileInfo(row);
+    if (info.isDir())
+        return;
     const QString suffix = info.suffix().toLower();
-    if (suffix == QLatin1String("json")) {
-        KelvaneSettings::appendSpriteSheet(path, true);
-        const QString image = KelvaneSettings::spriteSheetImageFileNameFromSheetFileName(path);
-        if (!image.isEmpty()) {
-            const QModelIndex imageIndex = fileModel->index(image);
-            if (imageIndex.isValid())
-                setRowHidden(imageIndex.row(), imageIndex.parent(), true);
-        }
-        QFileIconProvider* provider = fileModel->iconProvider();
-        fileModel->setIconProvider(provider);
+    if (suffix == QLatin1String("wav"))
+        return;
+    const QString path = info.absoluteFilePath();
+    const FileViewChecker::Stamp stamp = FileViewChecker::stampOf(info);
+    if (suffix == QLatin1String("json") && sheetShown(row, path, stamp)) {
+        showRow(row, true);
+        return;
     }
-    // Only the header is read: a picture is never decoded, nor a pipe or a device opened, to sort rows.
-    if (suffix != QLatin1String("wav") && !ImageLimits::acceptable(path)) {
-        const bool loadedSheet = suffix == QLatin1String("json") && KelvaneSettings::spriteSheetFromFileName(path, false);
-        if (!loadedSheet && currentFile.isValid())
-            setRowHidden(currentFile.row(), currentFile.parent(), true);
+    if (sheetImages.contains(path)) {
+        showRow(row, false);
+        return;
     }
+    switch (checker->state(path, stamp)) {
+    case FileViewChecker::Accepted:
+        showRow(row, true);
+        break;
+    case FileViewChecker::Refused:
+        showRow(row, false);
+        break;
+    case FileViewChecker::Unknown:
+        if (!unchecked.contains(path))
+            unchecked.insert(path, QPersistentModelIndex(row));
+        break;
+    }
+}
+
+// A sheet is read once for each stamp of its description, and again only when the
+// project dropped it.
+bool FileView::sheetShown(const QModelIndex& row, const QString& path, const FileViewChecker::Stamp& stamp)
+{
+    bool held = KelvaneSettings::spriteSheetFromFileName(path, false) != nullptr;
+    auto found = sheets.find(path);
+    if (found != sheets.end() && found->stamp == stamp && (held || !found->loaded))
+        return held;
+    if (found == sheets.end())
+        found = sheets.insert(path, SheetRow());
+    KelvaneSettings::appendSpriteSheet(path, true);
+    held = KelvaneSettings::spriteSheetFromFileName(path, false) != nullptr;
+    const QString image = KelvaneSettings::spriteSheetImageFileNameFromSheetFileName(path);
+    found->stamp = stamp;
+    found->loaded = held;
+    found->image = image.isEmpty() ? QString() : QDir::cleanPath(image);
+    if (!found->image.isEmpty()) {
+        sheetImages.insert(found->image);
+        // Looked up once for each reading: the image row may be listed already.
+        const QModelIndex imageRow = model()->index(found->image);
+        if (imageRow.isValid())
+            showRow(imageRow, false);
+    }
+    model()->refreshIcon(row);
+    return held;
+}
+
+void FileView::applyVerdicts(const QVector<FileViewChecker::Verdict>& verdicts)
+{
+    for (const FileViewChecker::Verdict& verdict : verdicts) {
+        const auto found = unchecked.find(verdict.path);
+        if (found == unchecked.end())
+            continue;
+        const QModelIndex row = found.value();
+        unchecked.erase(found);
+        if (row.isValid() && !KelvaneSettings::dontHideClutter)
+            showRow(row, verdict.accepted && !sheetImages.contains(verdict.path));
+    }
+}
+
+void FileView::showRow(const QModelIndex& row, bool shown)
+{
+    if (isRowHidden(row.row(), row.parent()) == shown)
+        setRowHidden(row.row(), row.parent(), !shown);
 }
 
 // Dragging an image

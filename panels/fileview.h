@@ -1,10 +1,13 @@
 #ifndef FILEVIEW_H
 #define FILEVIEW_H
 
+#include <QHash>
 #include <QPersistentModelIndex>
 #include <QPointer>
 #include <QPointF>
+#include <QSet>
 
+#include "panels/fileviewchecker.h"
 #include "panels/imagelistview.h"
 
 class File;
@@ -35,13 +38,16 @@ public:
     void pastePivot();
     // The path relative to the project folder of an absolute one.
     QString relativePath(const QString& absolutePath) const;
+    // Judges the listed files off the window's thread.
+    FileViewChecker* fileChecker() const { return checker; }
 
 signals:
     void spriteSheetDoubleClicked(QString fileName);
 
 public slots:
+    // Hides the folder's rows that the project would not take: at once for files judged
+    // before, when their verdict comes for the others.
     void hideClutter(QString dir);
-    void hideClutter(QPersistentModelIndex currentFile);
     void stopDrag() override;
     void handle_busy(QModelIndex parent = QModelIndex(), int first = 0, int last = 0);
     void handle_ready(QString path = QString());
@@ -58,8 +64,29 @@ protected:
     void drawRow(QPainter* painter, const QStyleOptionViewItem& options, const QModelIndex& index) const override;
 
 private:
+    // A sheet description as last read, and the picture it names.
+    struct SheetRow
+    {
+        FileViewChecker::Stamp stamp;
+        QString image;
+        bool loaded = false;
+    };
+
+    void hideClutterRows(const QModelIndex& parent, int first, int last);
+    void hideClutterRow(const QModelIndex& row);
+    bool sheetShown(const QModelIndex& row, const QString& path, const FileViewChecker::Stamp& stamp);
+    void applyVerdicts(const QVector<FileViewChecker::Verdict>& verdicts);
+    void showRow(const QModelIndex& row, bool shown);
+    void forgetRows();
     void addSound(const QString& absolutePath, File* file);
     void releaseToIdle();
+
+    FileViewChecker* checker;
+    // Rows shown until their verdict comes.
+    QHash<QString, QPersistentModelIndex> unchecked;
+    QHash<QString, SheetRow> sheets;
+    // The pictures of loaded sheets: their rows stay hidden.
+    QSet<QString> sheetImages;
     // The document as long as it exists.
     QPointer<KelxData> document;
 };

@@ -1,6 +1,9 @@
 #ifndef KELVANEFILEMODEL_H
 #define KELVANEFILEMODEL_H
 
+#include <QHash>
+#include <QIcon>
+
 #include "panels/thumbnailfilemodel.h"
 
 // The project folder on disk, with a header text of its own for the name column.
@@ -12,9 +15,15 @@ public:
 
     void setHeaderText(const QString& text) { headerText = text; }
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+
+    // Asks the icon provider again for one row whose icon depends on more than its file
+    // (a sheet the project has loaded since the listing).
+    void refreshIcon(const QModelIndex& index);
 
 private:
     QString headerText;
+    QHash<QString, QIcon> refreshedIcons;
 };
 
 #endif

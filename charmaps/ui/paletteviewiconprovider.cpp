@@ -10,16 +10,11 @@ PaletteViewIconProvider::PaletteViewIconProvider() : ThumbnailIconProvider(&Pale
 
 PaletteViewIconProvider::~PaletteViewIconProvider() = default;
 
-QIcon PaletteViewIconProvider::icon(const QFileInfo& info) const
-{
-    // Only the header is read; the refusal is written on stderr.
-    if (wantsThumbnail(info) && !ImageLimits::acceptable(info.absoluteFilePath()))
-        return smallIcon(info);
-    return ThumbnailIconProvider::icon(info);
-}
-
 QImage PaletteViewIconProvider::preview(const QString& path)
 {
+    // Only the header is read; the refusal is written on stderr.
+    if (!ImageLimits::acceptable(path))
+        return QImage();
     const QImage image = ImageLimits::readThumbnail(path, ThumbnailSide);
     if (image.isNull())
         return image;

@@ -5,18 +5,18 @@
 
 // Palette previews: each image drawn over its folder's "_bg.png" when there is
 // one; entries that are not images get the small stock icon. Previews are
-// thumbnails made when their rows show.
+// thumbnails made when their rows show. The file model asks for icons on the
+// window's thread, for every file of every listing: they come from the name
+// alone, and a picture over the image limits shows the small icon once its
+// preview is refused.
 class PaletteViewIconProvider : public ThumbnailIconProvider
 {
 public:
     PaletteViewIconProvider();
     ~PaletteViewIconProvider() override;
 
-    // A picture over the image limits is refused here, once per listing, with its message.
-    QIcon icon(const QFileInfo& info) const override;
-    using QFileIconProvider::icon;
-
-    // The preview of a palette image: on a worker thread, nothing decoded past thumbnail size.
+    // The preview of a palette image: on a worker thread, nothing decoded past thumbnail
+    // size. A picture over the image limits is refused with its message.
     static QImage preview(const QString& path);
 };
 

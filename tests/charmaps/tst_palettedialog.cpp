@@ -10,6 +10,7 @@
 #include "charmaps/ui/paletteview.h"
 #include "charmaps/ui/paletteviewiconprovider.h"
 #include "model/animation.h"
+#include "support/bytesread.h"
 #include "support/scriptedprompts.h"
 
 namespace {
@@ -287,6 +288,48 @@ private slots:
         p.dock->paletteDialog->close();
     }
 
+    // The file model asks for every file's icon on the window's thread each time it lists
+    // the folder: a listing of many pictures reads none of them there.
+    void listingReadsNoPictureOnTheWindowThread()
+    {
+        PaletteProject p;
+        QImage noise(64, 64, QImage::Format_RGB32);
+        QRandomGenerator random(7);
+        for (int y = 0; y < noise.height(); ++y) {
+            for (int x = 0; x < noise.width(); ++x)
+                noise.setPixel(x, y, random.generate() | 0xff000000u);
+        }
+        QByteArray png;
+        QBuffer buffer(&png);
+        QVERIFY(buffer.open(QIODevice::WriteOnly));
+        QVERIFY(noise.save(&buffer, "PNG"));
+        QVERIFY(png.size() > 4096);
+        const int count = 300;
+        for (int i = 0; i < count; ++i)
+            p.folder.text(QStringLiteral("_palettes/many/%1.png").arg(i), png);
+        QVERIFY(p.open());
+        const QModelIndex many = p.entry("many");
+        p.view->expand(many);
+        QTRY_COMPARE_WITH_TIMEOUT(p.view->fileModel()->rowCount(many), count, 10000);
+
+        // A file arrives: the folder is listed again, every file's icon asked for anew.
+        QSignalSpy listed(p.view->fileModel(), &QFileSystemModel::directoryLoaded);
+        const qint64 thread = currentThreadId();
+        const qint64 before = bytesReadByThread(thread);
+        QVERIFY(before >= 0);
+        QTemporaryDir aside;
+        QFile late(aside.path() + "/late.png");
+        QVERIFY(late.open(QIODevice::WriteOnly));
+        late.write(png);
+        late.close();
+        QVERIFY(QFile::rename(late.fileName(), p.folder.path + "_palettes/many/late.png"));
+        QTRY_VERIFY_WITH_TIMEOUT(!listed.isEmpty(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(p.view->fileModel()->rowCount(many), count + 1, 10000);
+        const qint64 read = bytesReadByThread(thread) - before;
+        QVERIFY2(read < 64 * 1024, qPrintable(QStringLiteral("%1 bytes read").arg(read)));
+        p.dock->paletteDialog->close();
+    }
+
     // A palette image over the image limits is neither decoded for its icon nor
     // rewritten from its sub-folder's template; the refusal names its size.
     void oversizedPalettes_data()
@@ -319,15 +362,20 @@ private slots:
         lone.write(content);
         lone.close();
         QTest::ignoreMessage(QtWarningMsg, refusal);
-        const QIcon icon = PaletteViewIconProvider().icon(QFileInfo(lone.fileName()));
-        for (const QSize& available : icon.availableSizes())
-            QVERIFY(available.width() <= 16 && available.height() <= 16);
+        QVERIFY(PaletteViewIconProvider::preview(lone.fileName()).isNull());
 
+        QTest::ignoreMessage(QtWarningMsg, refusal);
         QTest::ignoreMessage(QtWarningMsg, refusal);
         QVERIFY(p.open());
         p.expandSkin();
         QTRY_COMPARE_WITH_TIMEOUT(QImage(p.folder.path + "_palettes/skin/tan.png").size(), QSize(3, 1), 5000);
         QCOMPARE(bytes(path), content);
+        // Its row, once shown, keeps the small icon.
+        const QModelIndex huge = p.entry("skin/huge.png");
+        p.view->scrollTo(huge);
+        QTRY_VERIFY_WITH_TIMEOUT(p.view->fileModel()->data(huge, Qt::DecorationRole).value<QIcon>().availableSizes()
+                                     == QList<QSize>{QSize(16, 16)},
+                                 5000);
         p.dock->paletteDialog->close();
     }
 };

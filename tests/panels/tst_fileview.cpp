@@ -2,20 +2,27 @@
 #include <QAction>
 #include <QComboBox>
 #include <QMenu>
+#include <QMutex>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QUndoStack>
+
+#include <atomic>
 
 #include "canvas/entityinstance.h"
 #include "document/file.h"
 #include "document/folder.h"
+#include "document/imagelimits.h"
 #include "model/entity.h"
 #include "model/object.h"
 #include "model/timelinekey.h"
+#include "packing/spritesheetcollection.h"
 #include "panels/dragpicture.h"
 #include "panels/fileandspritesheetwidget.h"
 #include "panels/fileview.h"
+#include "panels/fileviewchecker.h"
 #include "panels/imagereplacementtarget.h"
 #include "panels/kelvanefilemodel.h"
 #include "panels/palettedockwidget.h"
@@ -40,6 +47,45 @@ struct RecordingTarget : ImageReplacementTarget
     }
     QStringList received;
 };
+
+// Every check of a file a listing asks for, counted by path; the project's own check answers.
+struct CountedChecks
+{
+    CountedChecks()
+    {
+        FileViewChecker::setCheck([this](const QString& path) {
+            {
+                QMutexLocker locked(&mutex);
+                ++counts[path];
+            }
+            if (before)
+                before(path);
+            return ImageLimits::acceptable(path);
+        });
+    }
+    ~CountedChecks() { FileViewChecker::setCheck(nullptr); }
+    QHash<QString, int> taken()
+    {
+        QMutexLocker locked(&mutex);
+        return counts;
+    }
+
+    // Runs first in each check, on the checking thread; set before the listing.
+    std::function<void(const QString&)> before;
+    QMutex mutex;
+    QHash<QString, int> counts;
+};
+
+QByteArray tinyPng()
+{
+    QImage picture(2, 2, QImage::Format_ARGB32);
+    picture.fill(Qt::green);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    return bytes;
+}
 
 // The palette dock over a project folder, its file view loaded.
 struct Palette
@@ -150,8 +196,11 @@ private slots:
         folder.image("arm.png", 8, 8);
         folder.image("parts/leg.png", 8, 8);
         Palette palette(folder);
-        QCOMPARE(palette.shownNames(folder.path),
-                 QStringList({"arm.png", "hero.json", "parts", "step.wav"}));
+        QTRY_COMPARE(palette.shownNames(folder.path),
+                     QStringList({"arm.png", "hero.json", "parts", "step.wav"}));
+        // The loaded sheet shows its picture in a blue frame.
+        const QIcon sheet = palette.row(folder.path + "hero.json").data(Qt::DecorationRole).value<QIcon>();
+        QCOMPARE(QColor(sheet.pixmap(10, 10).toImage().pixel(0, 0)), QColor(Qt::blue));
         QCOMPARE(palette.view()->model()->headerData(0, Qt::Horizontal).toString(),
                  QStringLiteral("Name     (Project Folder)"));
         QVERIFY(palette.view()->ready);
@@ -180,7 +229,106 @@ private slots:
         QVERIFY2(!pipe.readerOpened(), "the pipe was opened");
         if (peak.growthKb() >= 0)
             QVERIFY2(peak.growthKb() < 256 * 1024, qPrintable(QStringLiteral("%1 MB").arg(peak.growthKb() / 1024)));
-        QCOMPARE(palette.shownNames(folder.path), QStringList({"arm.png", "leg.png"}));
+        QTRY_COMPARE(palette.shownNames(folder.path), QStringList({"arm.png", "leg.png"}));
+    }
+
+    // Two thousand pictures and a few refused files: the files are checked while the window
+    // goes on (one check is held until the window's thread lets it go); in the end the
+    // refused rows and the sheet's picture are hidden, the pictures, the sheet and the sound
+    // shown, and the pipe was never opened.
+    void largeFolderIsCheckedOffTheWindowThread()
+    {
+        ProjectFolder folder;
+        const QByteArray png = tinyPng();
+        QStringList expected;
+        for (int i = 0; i < 2000; ++i) {
+            const QString name = QStringLiteral("p%1.png").arg(i, 4, 10, QLatin1Char('0'));
+            folder.text(name, png);
+            expected << name;
+        }
+        folder.text("garbage.png", "not a picture");
+        folder.text("huge.png", PngBytes::blank(16384, 16384, 0, 1));
+        folder.text("notes.txt", "notes");
+        folder.text("step.wav", "RIFF");
+        folder.sheet("hero.json", "hero.png", {"a.png"});
+        FifoGuard pipe(folder.path + "pipe.png");
+        QVERIFY(pipe.isMade());
+        expected << "hero.json" << "step.wav";
+        expected.sort();
+
+        CountedChecks checks;
+        QSemaphore release;
+        std::atomic<bool> held{false};
+        std::atomic<bool> letGo{false};
+        const QString heldPath = folder.path + "p1000.png";
+        checks.before = [&](const QString& path) {
+            if (path != heldPath)
+                return;
+            held = true;
+            // Checked on the window's thread, nothing could let it go: it gives up.
+            release.tryAcquire(1, 10000);
+            letGo = true;
+        };
+        Palette palette(folder);
+        QTRY_VERIFY_WITH_TIMEOUT(held, 10000);
+        QVERIFY2(!letGo, "the check held the window's thread");
+        // The listing goes on to its end meanwhile (the pipe is not listed).
+        QTRY_COMPARE_WITH_TIMEOUT(palette.view()->model()->rowCount(palette.row(folder.path)), 2006, 10000);
+        QVERIFY(!letGo);
+        release.release();
+        QTRY_COMPARE_WITH_TIMEOUT(palette.shownNames(folder.path), expected, 30000);
+        QTRY_VERIFY(palette.view()->fileChecker()->idle());
+        QVERIFY2(!pipe.readerOpened(), "the pipe was opened");
+    }
+
+    // Each file is checked once: a later listing of the folder (a file was added) checks
+    // the new files alone, and reads the sheet again only when it changed.
+    void relistingChecksOnlyNewFiles()
+    {
+        ProjectFolder folder;
+        const QByteArray png = tinyPng();
+        QStringList expected;
+        for (int i = 0; i < 50; ++i) {
+            const QString name = QStringLiteral("p%1.png").arg(i, 2, 10, QLatin1Char('0'));
+            folder.text(name, png);
+            expected << name;
+        }
+        folder.text("broken.png", "not a picture");
+        folder.sheet("hero.json", "hero.png", {"a.png"});
+        expected << "hero.json";
+        expected.sort();
+        CountedChecks checks;
+        Palette palette(folder);
+        FileView* view = palette.view();
+        QTRY_COMPARE_WITH_TIMEOUT(palette.shownNames(folder.path), expected, 10000);
+        QTRY_VERIFY(view->fileChecker()->idle());
+        // The sheet's picture is checked too when it is listed before the sheet.
+        const int checked = checks.taken().size();
+        QVERIFY(checked >= 51);
+        SpriteSheetCollection* sheets = palette.document.fixture.document.spriteSheetCollection();
+        const qint64 sheetPicture = sheets->spriteSheetImageFromFileName(folder.path + "hero.json").cacheKey();
+        QVERIFY(sheetPicture);
+
+        // Written beside and moved in whole, so that no listing sees them half written.
+        QSignalSpy listed(view->model(), &QFileSystemModel::directoryLoaded);
+        QTemporaryDir aside;
+        for (const auto& [name, bytes] : {std::pair("late.png", png), std::pair("late.txt", QByteArray("late"))}) {
+            QFile file(aside.filePath(QString::fromLatin1(name)));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(bytes);
+            file.close();
+            QVERIFY(QFile::rename(file.fileName(), folder.path + name));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!listed.isEmpty(), 10000);
+        expected << "late.png";
+        expected.sort();
+        QTRY_COMPARE_WITH_TIMEOUT(palette.shownNames(folder.path), expected, 10000);
+        QTRY_VERIFY(view->fileChecker()->idle());
+        const QHash<QString, int> counts = checks.taken();
+        QCOMPARE(counts.size(), checked + 2);
+        for (auto count = counts.constBegin(); count != counts.constEnd(); ++count)
+            QVERIFY2(count.value() == 1, qPrintable(count.key()));
+        QCOMPARE(sheets->spriteSheetImageFromFileName(folder.path + "hero.json").cacheKey(), sheetPicture);
     }
 
     void dragWritesTheImageFilePayload_data()

@@ -1,0 +1,88 @@
+#ifndef FILEVIEWCHECKER_H
+#define FILEVIEWCHECKER_H
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QThreadPool>
+#include <QVector>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+// Whether the files of a listing are ones the project would take, judged on worker
+// threads: a file is checked once for each size and time it has, the verdicts come back
+// to the caller's thread in batches. The caller's thread only looks up a table.
+class FileViewChecker : public QObject
+{
+    Q_OBJECT
+public:
+    // Runs on a worker thread: reads the file, nothing else.
+    using Check = std::function<bool(const QString& path)>;
+
+    // What a listing says of a file: a file that changes gets another. Times are compared
+    // as the listing gives them (local time), which asks the time zone nothing.
+    struct Stamp
+    {
+        qint64 size = -1;
+        QDateTime modified;
+        bool operator==(const Stamp& other) const { return size == other.size && modified == other.modified; }
+        bool operator!=(const Stamp& other) const { return !(*this == other); }
+    };
+    enum State { Unknown, Accepted, Refused };
+    struct Verdict
+    {
+        QString path;
+        Stamp stamp;
+        bool accepted = false;
+    };
+
+    // Files checked together by one worker, and told back together.
+    static const int BatchSize = 32;
+    static const int Workers = 2;
+
+    explicit FileViewChecker(QObject* parent = nullptr);
+    // Drops the queued checks and waits for the files being checked, one a worker at most.
+    ~FileViewChecker() override;
+
+    // From the listing's own information: no file is read.
+    static Stamp stampOf(const QFileInfo& info);
+
+    // The verdict held for the file as stamped. Unknown has it checked, once for each
+    // stamp; checked() tells the verdict.
+    State state(const QString& path, const Stamp& stamp);
+    // Forgets the checks not yet told; verdicts held stay.
+    void cancel();
+    bool idle() const { return waiting == 0; }
+
+    // Tests plant their own check here; null puts back the project's own.
+    static void setCheck(Check check);
+
+signals:
+    void checked(const QVector<FileViewChecker::Verdict>& verdicts);
+
+private:
+    struct Entry
+    {
+        Stamp stamp;
+        State state = Unknown;
+    };
+
+    void startQueued();
+    void deliver(int round, const QVector<Verdict>& verdicts);
+
+    QHash<QString, Entry> known;
+    QVector<Verdict> queued;
+    QThreadPool pool;
+    std::shared_ptr<std::atomic<bool>> cancelled;
+    int round = 0;
+    int waiting = 0;
+    bool startScheduled = false;
+};
+
+Q_DECLARE_METATYPE(FileViewChecker::Verdict)
+
+#endif
