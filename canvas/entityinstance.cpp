@@ -529,9 +529,16 @@ void EntityInstance::refresh(bool noRefreshedSignal, bool newAnimation, bool qui
         const bool shownNow = item->posedRef()
             || key->refFromTimeline(item->timeline(), -1) != nullptr;
         item->setVisible(shownNow);
-        if (!shownNow && item->isSubEntity()) {
-            if (SubEntityInstance* inner = subEntity(item, false))
+        if (!subEntities.isEmpty() && item->isSubEntity()) {
+            SubEntityInstance* inner = subEntity(item, false);
+            if (inner && !shownNow) {
                 inner->deleteAllProxys();
+            } else if (inner && inner->timelineProxyCount() == 0 && inner->animation()
+                       && inner->animation()->timelineCount() > 0) {
+                // Shown again after a key without it: its items come back, posed at the item.
+                inner->setCurrentAnimation(inner->animation(), stamp);
+                item->refreshSubEntity(nullptr);
+            }
         }
     }
     posedCurvedTimeValid = false;

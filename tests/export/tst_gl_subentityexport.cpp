@@ -4,6 +4,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTemporaryDir>
+#include <QToolBar>
 #include <QToolButton>
 #include <QDialogButtonBox>
 #include <QPushButton>
@@ -23,6 +24,7 @@
 #include "model/object.h"
 #include "panels/animationlistdockwidget.h"
 #include "panels/animationview.h"
+#include "panels/objectformwidget.h"
 #include "panels/paneldrop.h"
 #include "support/editorstart.h"
 #include "support/scriptedprompts.h"
@@ -34,6 +36,8 @@ const QRgb LanternColour = qRgb(0, 160, 0);
 const QRgb FlameColours[] = {qRgb(255, 128, 0), qRgb(255, 200, 0)};
 const QRgb BodyColour = qRgb(150, 100, 50);
 const QRgb PoleColour = qRgb(200, 0, 0);
+// The lantern's pixels that its flame leaves showing.
+const int WholeLantern = 40 * 60 - 16 * 16;
 
 // Whether a pixel shows the colour, give or take what a GIF's palette changes.
 bool near(QRgb pixel, QRgb colour)
@@ -46,7 +50,8 @@ bool near(QRgb pixel, QRgb colour)
 // shows a green lantern with an orange flame that turns yellow half-way, and a "stage" entity
 // whose "night" plays it through a sub-entity at the origin. In fox.kelx a "fox" walks with a
 // brown body at the origin, a bone above it, and an "arm" sub-entity beside the body whose red
-// pole holds the lantern further out, a sub-entity of the sub-entity.
+// pole holds the lantern further out, a sub-entity of the sub-entity. In barefox.kelx the fox
+// walks with its body alone, which drops at its second key (400 ms); no lantern is played yet.
 struct LanternFolder
 {
     explicit LanternFolder(const QString& project)
@@ -68,11 +73,10 @@ struct LanternFolder
     QTemporaryDir dir;
 };
 
-// The project open in the editor's window, shown.
-struct LanternStart : LanternFolder, EditorStart
+// A saved project open in the editor's window, shown.
+struct LanternEditor : EditorStart
 {
-    explicit LanternStart(const QString& project = QStringLiteral("stage.kelx"))
-        : LanternFolder(project), EditorStart({dir.filePath(QStringLiteral("stage.kelx"))})
+    explicit LanternEditor(const QString& path) : EditorStart({path})
     {
         window->setGeometry(0, 0, 1280, 800);
         window->show();
@@ -127,8 +131,26 @@ struct LanternStart : LanternFolder, EditorStart
         return QTest::qWaitFor([&open]() { return open.isNull(); });
     }
 
+    // The File toolbar's Save Project button.
+    void save()
+    {
+        QAction* action = window->findChild<QAction*>(QStringLiteral("actionSave_Project"));
+        QToolBar* bar = window->findChild<QToolBar*>(QStringLiteral("fileToolBar"));
+        QTest::mouseClick(bar->widgetForAction(action), Qt::LeftButton);
+        QCoreApplication::processEvents();
+    }
+
     ScriptedPrompts prompts;
     QTemporaryDir out;
+};
+
+// The fixture's project copied and open in the editor's window.
+struct LanternStart : LanternFolder, LanternEditor
+{
+    explicit LanternStart(const QString& project = QStringLiteral("stage.kelx"))
+        : LanternFolder(project), LanternEditor(dir.filePath(QStringLiteral("stage.kelx")))
+    {
+    }
 };
 
 // How many pixels are near the colour, and how many show the editor's pale blue handle.
@@ -146,6 +168,8 @@ struct Count
                     ++lantern;
                 if (near(pixel, PoleColour))
                     ++pole;
+                if (near(pixel, BodyColour))
+                    ++body;
                 // Nothing of the lantern has any blue.
                 if (qBlue(pixel) > 100)
                     ++handle;
@@ -154,6 +178,7 @@ struct Count
     }
     int lantern = 0;
     int pole = 0;
+    int body = 0;
     int handle = 0;
 };
 
@@ -275,39 +300,74 @@ private slots:
         const Count shown(canvas->viewport()->grab().toImage());
         QVERIFY(shown.pole > 0 && shown.lantern > 0);
 
-        ExportToPngDialog* dialog = editor.openExportDialog();
-        QVERIFY(dialog);
-        QCOMPARE(dialog->ui.sourceRectComboBox->currentText(), QStringLiteral("trim rect to animation"));
-        auto* type = dialog->findChild<QRadioButton*>(radio);
-        QTest::mouseClick(type, Qt::LeftButton, Qt::NoModifier, QPoint(8, type->height() / 2));
-        QVERIFY(type->isChecked());
-        QSpinBox* interval = dialog->ui.keyframeIntervalSpinBox;
-        interval->setFocus();
-        QTest::keyClick(interval, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(interval, QStringLiteral("100"));
-        QTest::keyClick(interval, Qt::Key_Return);
-        QCOMPARE(dialog->ui.keyframeImagesSpinBox->value(), 8);
-        QVERIFY(editor.exportAs(dialog, QStringLiteral("fox.png")));
-
         QList<QImage> frames;
-        if (radio == QLatin1String("separateImagesRadio")) {
-            for (const QString& name : QDir(editor.out.path()).entryList({QStringLiteral("fox_*.png")}))
-                frames << QImage(editor.out.filePath(name));
-        } else if (radio == QLatin1String("spriteStringSheetRadio")) {
-            // One column of eight cells.
-            const QImage sheet(editor.out.filePath(QStringLiteral("fox.png")));
-            for (int cell = 0; cell < 8; ++cell)
-                frames << sheet.copy(0, cell * sheet.height() / 8, sheet.width(), sheet.height() / 8);
-        } else {
-            QImageReader gif(editor.out.filePath(QStringLiteral("fox.gif")));
-            while (gif.canRead())
-                frames << gif.read();
-        }
+        exportEightFrames(editor, radio, &frames);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(frames.size(), 8);
         for (int i = 0; i < frames.size(); ++i) {
             const Count count(frames.at(i));
             QVERIFY2(count.pole > 0 && count.lantern > 0, qPrintable(QStringLiteral("frame %1").arg(i)));
         }
+    }
+
+    // The user's way: the lantern's animation dragged from the Animations dock onto the fox's
+    // body at its first key and moved beside it in Object Properties, the project saved and
+    // opened again, and exported with the dialog's default trim to the animation. The lantern
+    // plays in the first key only: the frames, sheet cells or GIF frames up to the second key
+    // hold the whole lantern, though the trim walked past it first; all hold the body.
+    void droppedSubEntityIsTrimmedInAfterReopening_data() { trimmedExportTakesInSubEntities_data(); }
+    void droppedSubEntityIsTrimmedInAfterReopening()
+    {
+        QFETCH(QString, radio);
+        // A drag between widgets runs only on a real window system.
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            QSKIP("needs a display (run under xvfb-run)");
+        LanternFolder project(QStringLiteral("barefox.kelx"));
+        const QString path = project.dir.filePath(QStringLiteral("stage.kelx"));
+        {
+            LanternEditor editor(path);
+            QVERIFY(QTest::qWaitForWindowExposed(editor.window));
+            editor.click(editor.row(0, 0));
+            KelvaneGraphicsView* canvas = editor.window->canvas;
+            canvas->centerOn(0, 0);
+            QCoreApplication::processEvents();
+            const QModelIndex glow = editor.row(1, 0);
+            editor.rows()->scrollTo(glow);
+            QVERIFY(dropDuringDrag(editor.rows(), editor.rows()->visualRect(glow).center(), canvas->mapFromScene(0, 0),
+                                   canvas->viewport()));
+            QDoubleSpinBox* x = editor.window->objectForm->ui.xSpinBox;
+            x->setFocus();
+            QTest::keyClick(x, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(x, QStringLiteral("300"));
+            QTest::keyClick(x, Qt::Key_Return);
+            editor.save();
+        }
+
+        LanternEditor editor(path);
+        QVERIFY(QTest::qWaitForWindowExposed(editor.window));
+        Object* dropped = editor.stage()->objectFromName(QStringLiteral("lantern"));
+        QVERIFY(dropped && dropped->isSubEntity());
+        editor.click(editor.row(0, 0));
+        KelvaneGraphicsView* canvas = editor.window->canvas;
+        canvas->centerOn(150, 0);
+        QCoreApplication::processEvents();
+        QVERIFY(Count(canvas->viewport()->grab().toImage()).lantern > 0);
+
+        QList<QImage> frames;
+        exportEightFrames(editor, radio, &frames);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(frames.size(), 8);
+        for (int i = 0; i < frames.size(); ++i) {
+            const Count count(frames.at(i));
+            QVERIFY2(count.lantern == (i < 4 ? WholeLantern : 0) && count.body > 0,
+                     qPrintable(QStringLiteral("frame %1: %2 lantern pixels, %3 body pixels")
+                                    .arg(i).arg(count.lantern).arg(count.body)));
+        }
+        // The canvas, back at the first key, draws the lantern again.
+        QCoreApplication::processEvents();
+        QVERIFY(Count(canvas->viewport()->grab().toImage()).lantern > 0);
     }
 
     // After an export from File > Export Animation To PNG/GIF..., the canvas draws the fox as
@@ -333,6 +393,40 @@ private slots:
     }
 
 private:
+    // File > Export Animation To PNG/GIF... with the dialog's defaults but the file type picked
+    // by its radio button and an image every 100 ms, written as fox.png or fox.gif; the frames,
+    // sheet cells or GIF frames read back.
+    static void exportEightFrames(LanternEditor& editor, const QString& radio, QList<QImage>* frames)
+    {
+        ExportToPngDialog* dialog = editor.openExportDialog();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->ui.sourceRectComboBox->currentText(), QStringLiteral("trim rect to animation"));
+        auto* type = dialog->findChild<QRadioButton*>(radio);
+        QTest::mouseClick(type, Qt::LeftButton, Qt::NoModifier, QPoint(8, type->height() / 2));
+        QVERIFY(type->isChecked());
+        QSpinBox* interval = dialog->ui.keyframeIntervalSpinBox;
+        interval->setFocus();
+        QTest::keyClick(interval, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(interval, QStringLiteral("100"));
+        QTest::keyClick(interval, Qt::Key_Return);
+        QCOMPARE(dialog->ui.keyframeImagesSpinBox->value(), 8);
+        QVERIFY(editor.exportAs(dialog, QStringLiteral("fox.png")));
+
+        if (radio == QLatin1String("separateImagesRadio")) {
+            for (const QString& name : QDir(editor.out.path()).entryList({QStringLiteral("fox_*.png")}))
+                *frames << QImage(editor.out.filePath(name));
+        } else if (radio == QLatin1String("spriteStringSheetRadio")) {
+            // One column of eight cells.
+            const QImage sheet(editor.out.filePath(QStringLiteral("fox.png")));
+            for (int cell = 0; cell < 8; ++cell)
+                *frames << sheet.copy(0, cell * sheet.height() / 8, sheet.width(), sheet.height() / 8);
+        } else {
+            QImageReader gif(editor.out.filePath(QStringLiteral("fox.gif")));
+            while (gif.canRead())
+                *frames << gif.read();
+        }
+    }
+
     static void exportHoldsTheLantern(LanternStart& editor, Animation* clone, int type)
     {
         ExportRun run(settingsFor(ExportSettings::FileType(type)), clone, editor.window);
