@@ -19,7 +19,7 @@
 #include "panels/objectsinframeview.h"
 #include "panels/objectsinframewidget.h"
 #include "panels/paneldrop.h"
-#include "support/editorstart.h"
+#include "support/animationdockeditor.h"
 #include "support/gllibraries.h"
 #include "support/testsupport.h"
 
@@ -78,10 +78,10 @@ struct WalkerAndLantern : FolderCopy
 };
 
 // The project opened in the editor's window, the walker's "walk" picked in the Animations dock.
-struct Editor : EditorStart
+struct Editor : AnimationDockEditor
 {
     Editor(const QString& project, bool openGL)
-        : EditorStart({project}, {{QStringLiteral("openGLEnabled"), openGL}})
+        : AnimationDockEditor({project}, {{QStringLiteral("openGLEnabled"), openGL}})
     {
         window->setGeometry(0, 0, 1280, 800);
         window->show();
@@ -94,18 +94,6 @@ struct Editor : EditorStart
     KelvaneGraphicsView* canvas() const { return window->canvas; }
     KelvaneCanvasScene* scene() const { return EditorContext::mainScene; }
     Entity* walker() const { return KelvaneWindow::kelx->entity(0); }
-    AnimationListDockWidget* list() const { return window->findChild<AnimationListDockWidget*>(); }
-    AnimationView* rows() const { return list()->ui.treeView; }
-    QModelIndex row(int entity, int animation) const
-    {
-        return list()->model()->index(animation, 0, list()->model()->index(entity, 0));
-    }
-    void click(const QModelIndex& index)
-    {
-        rows()->expandAll();
-        rows()->scrollTo(index);
-        QTest::mouseClick(rows()->viewport(), Qt::LeftButton, Qt::NoModifier, rows()->visualRect(index).center());
-    }
     // The lantern's "glow" dragged from the Animations dock onto the canvas at (150, 0),
     // entering the canvas at its left edge.
     bool dropGlow(const std::function<void()>& beforeDrop = {})

@@ -26,7 +26,7 @@
 #include "panels/animationview.h"
 #include "panels/objectformwidget.h"
 #include "panels/paneldrop.h"
-#include "support/editorstart.h"
+#include "support/animationdockeditor.h"
 #include "support/scriptedprompts.h"
 #include "support/testsupport.h"
 
@@ -74,25 +74,12 @@ struct LanternFolder
 };
 
 // A saved project open in the editor's window, shown.
-struct LanternEditor : EditorStart
+struct LanternEditor : AnimationDockEditor
 {
-    explicit LanternEditor(const QString& path) : EditorStart({path})
+    explicit LanternEditor(const QString& path) : AnimationDockEditor({path})
     {
         window->setGeometry(0, 0, 1280, 800);
         window->show();
-    }
-    AnimationListDockWidget* list() const { return window->findChild<AnimationListDockWidget*>(); }
-    AnimationView* rows() const { return list()->ui.treeView; }
-    QModelIndex row(int entity, int animation) const
-    {
-        return list()->model()->index(animation, 0, list()->model()->index(entity, 0));
-    }
-    // A click on the row, its entity opened and scrolled to.
-    void click(const QModelIndex& index)
-    {
-        rows()->expandAll();
-        rows()->scrollTo(index);
-        QTest::mouseClick(rows()->viewport(), Qt::LeftButton, Qt::NoModifier, rows()->visualRect(index).center());
     }
     // The stage's animation cloned with the dock's Clone button and the clone picked there;
     // null unless the canvas shows the clone.
