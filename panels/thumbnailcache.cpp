@@ -82,22 +82,24 @@ void ThumbnailCache::request(const QString& path)
     pending.insert(path);
     // The latest asked first: the rows shown now before those scrolled past.
     std::shared_ptr<std::atomic<bool>> cancel = cancelled;
+    const int order = ++requests;
     pool.start(
-        [this, path, cancel]() {
+        [this, path, cancel, order]() {
             const Stamp before = stampOf(path);
+            const bool stale = requests.load() - order >= StaleRequests;
             QImage image;
-            if (before.exists && !cancel->load()) {
+            if (before.exists && !stale && !cancel->load()) {
                 image = maker(path, cancel.get());
                 makeCount.fetchAndAddOrdered(1);
             }
             const Stamp after = stampOf(path);
-            const bool dropped = cancel->load();
+            const bool dropped = stale || cancel->load();
             // The cache waits for its workers before it goes; a call still queued then is dropped with it.
             QMetaObject::invokeMethod(
                 this, [this, path, image, before, after, dropped]() { deliver(path, image, before, after, dropped); },
                 Qt::QueuedConnection);
         },
-        ++requests);
+        order);
 }
 
 void ThumbnailCache::deliver(const QString& path, const QImage& image, const Stamp& before, const Stamp& after,

@@ -29,6 +29,7 @@ public:
     enum State { Missing, Ready, NoThumbnail };
 
     static const qint64 DefaultBudget = qint64(32) * 1024 * 1024;
+    static const int StaleRequests = 128;
 
     explicit ThumbnailCache(Maker maker, QObject* parent = nullptr);
     // Drops the queued work, cancels the thumbnails being made and waits for them.
@@ -37,6 +38,8 @@ public:
     // The thumbnail held for the file as it is now, as an icon that selection does not tint.
     State find(const QString& path, QIcon* icon);
     // Has the thumbnail made unless it is held or being made; ready() tells when it is.
+    // Requests still queued when StaleRequests newer ones came (rows scrolled past long
+    // ago) are dropped unmade, and ready() tells of them too.
     void request(const QString& path);
     // Forgets every thumbnail and cancels those being made.
     void clear();
@@ -105,7 +108,8 @@ private:
     QSet<QString> gone;
     qint64 byteBudget = DefaultBudget;
     qint64 held = 0;
-    int requests = 0;
+    // Requests so far; read by the workers to drop those asked long ago.
+    std::atomic<int> requests{0};
     QAtomicInt makeCount;
 };
 

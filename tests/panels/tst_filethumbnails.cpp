@@ -363,6 +363,35 @@ private slots:
         QCOMPARE(cancelledCalls.load(), 2);
     }
 
+    // Requests still queued long after newer ones came (rows scrolled past long ago) are
+    // dropped unmade; the latest are made, and every request is answered.
+    void longPastRequestsAreDropped()
+    {
+        ProjectFolder folder;
+        const int count = 2 * ThumbnailCache::StaleRequests + 10;
+        for (int i = 0; i < count; ++i)
+            folder.image(pictureName(i), 1, 1);
+        QSemaphore started;
+        QSemaphore go;
+        ThumbnailCache cache([&](const QString&, const std::atomic<bool>*) {
+            started.release();
+            go.tryAcquire(1, 10000);
+            return QImage(1, 1, QImage::Format_ARGB32);
+        });
+        QSignalSpy ready(&cache, &ThumbnailCache::ready);
+        // The first request holds a worker while the rest are queued.
+        cache.request(folder.path + pictureName(0));
+        QVERIFY(started.tryAcquire(1, 10000));
+        for (int i = 1; i < count; ++i)
+            cache.request(folder.path + pictureName(i));
+        go.release(count);
+        QTRY_VERIFY(cache.idle());
+        QCOMPARE(ready.count(), count);
+        QVERIFY2(cache.made() <= ThumbnailCache::StaleRequests + 2, qPrintable(QString::number(cache.made())));
+        QCOMPARE(cache.find(folder.path + pictureName(count - 1), nullptr), ThumbnailCache::Ready);
+        QCOMPARE(cache.find(folder.path + pictureName(2), nullptr), ThumbnailCache::Missing);
+    }
+
     // The window's thread loads sheets: an icon asked on another thread meanwhile reads none
     // of them and is the platform's, where the window's thread shows the sheet.
     void sheetIconsAreReadOnTheWindowsThreadOnly()
