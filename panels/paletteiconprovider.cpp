@@ -1,22 +1,30 @@
 #include "panels/paletteiconprovider.h"
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
+#include <QThread>
 
 #include "document/imagelimits.h"
 #include "model/kelvanesettings.h"
 #include "packing/spritesheetcollection.h"
 
 PaletteIconProvider::PaletteIconProvider()
-    : ThumbnailIconProvider([](const QString& path) { return ImageLimits::readThumbnail(path, ThumbnailSide); })
+    : ThumbnailIconProvider([](const QString& path, const std::atomic<bool>* cancelled) {
+          return ImageLimits::readThumbnail(path, ThumbnailSide, cancelled);
+      })
 {
 }
 
 QIcon PaletteIconProvider::otherIcon(const QFileInfo& info) const
 {
-    // A loaded sheet's picture is in memory already: framed here, at most 128 pixels.
-    SpriteSheetCollection* sheets = KelvaneSettings::spriteSheetCollection();
+    // A loaded sheet's picture is in memory already: framed here, at most 128 pixels. The
+    // window's thread loads and drops sheets, so only it reads them; another thread gets
+    // the platform's icon.
+    const bool windowThread = QCoreApplication::instance()
+                              && QThread::currentThread() == QCoreApplication::instance()->thread();
+    SpriteSheetCollection* sheets = windowThread ? KelvaneSettings::spriteSheetCollection() : nullptr;
     if (info.suffix() == QLatin1String("json") && sheets) {
         QImage image = sheets->spriteSheetImageFromFileName(info.absoluteFilePath());
         if (!image.isNull()) {

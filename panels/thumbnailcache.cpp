@@ -1,12 +1,16 @@
 #include "panels/thumbnailcache.h"
 
-#include <QFileInfo>
+#include <QFile>
 #include <QPixmap>
+
+#include <sys/stat.h>
 
 namespace {
 
 // What an entry takes beside its picture: the path, the stamp, the list node.
 const qint64 EntryOverhead = 256;
+// Vanished files remembered at most.
+const int MaxGone = 4096;
 
 }
 
@@ -17,6 +21,7 @@ ThumbnailCache::ThumbnailCache(Maker maker, QObject* parent) : QObject(parent), 
 
 ThumbnailCache::~ThumbnailCache()
 {
+    cancelled->store(true);
     pool.clear();
     pool.waitForDone();
 }
@@ -30,13 +35,19 @@ QIcon ThumbnailCache::untinted(const QPixmap& pixmap)
 
 ThumbnailCache::Stamp ThumbnailCache::stampOf(const QString& path)
 {
-    const QFileInfo info(path);
+    // The raw times: a file written again within the same second, or put back with its old
+    // modification time, still changes its change time or its inode.
     Stamp stamp;
-    stamp.exists = info.isFile();
-    if (stamp.exists) {
-        stamp.size = info.size();
-        stamp.modified = info.lastModified();
-    }
+    struct stat info;
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode))
+        return stamp;
+    const auto nanoseconds = [](const timespec& time) { return qint64(time.tv_sec) * 1000000000 + time.tv_nsec; };
+    stamp.exists = true;
+    stamp.size = info.st_size;
+    stamp.modified = nanoseconds(info.st_mtim);
+    stamp.changed = nanoseconds(info.st_ctim);
+    stamp.device = info.st_dev;
+    stamp.inode = info.st_ino;
     return stamp;
 }
 
@@ -45,8 +56,14 @@ ThumbnailCache::State ThumbnailCache::find(const QString& path, QIcon* icon)
     auto it = entries.find(path);
     if (it == entries.end())
         return Missing;
-    if (it->stamp != stampOf(path)) {
+    const Stamp now = stampOf(path);
+    if (it->stamp != now) {
         forget(path);
+        // Looked up outside a paint, the row would keep its placeholder: it is painted again.
+        if (now.exists)
+            QMetaObject::invokeMethod(this, [this, path]() { emit ready(path); }, Qt::QueuedConnection);
+        else
+            remember(path);
         return Missing;
     }
     uses.splice(uses.begin(), uses, it->use);
@@ -61,27 +78,39 @@ void ThumbnailCache::request(const QString& path)
 {
     if (entries.contains(path) || pending.contains(path))
         return;
+    gone.remove(path);
     pending.insert(path);
     // The latest asked first: the rows shown now before those scrolled past.
+    std::shared_ptr<std::atomic<bool>> cancel = cancelled;
+    const int order = ++requests;
     pool.start(
-        [this, path]() {
+        [this, path, cancel, order]() {
             const Stamp before = stampOf(path);
-            const QImage image = before.exists ? maker(path) : QImage();
-            makeCount.fetchAndAddOrdered(1);
+            const bool stale = requests.load() - order >= StaleRequests;
+            QImage image;
+            if (before.exists && !stale && !cancel->load()) {
+                image = maker(path, cancel.get());
+                makeCount.fetchAndAddOrdered(1);
+            }
             const Stamp after = stampOf(path);
+            const bool dropped = stale || cancel->load();
             // The cache waits for its workers before it goes; a call still queued then is dropped with it.
             QMetaObject::invokeMethod(
-                this, [this, path, image, before, after]() { deliver(path, image, before, after); },
+                this, [this, path, image, before, after, dropped]() { deliver(path, image, before, after, dropped); },
                 Qt::QueuedConnection);
         },
-        ++requests);
+        order);
 }
 
-void ThumbnailCache::deliver(const QString& path, const QImage& image, const Stamp& before, const Stamp& after)
+void ThumbnailCache::deliver(const QString& path, const QImage& image, const Stamp& before, const Stamp& after,
+                             bool dropped)
 {
     pending.remove(path);
-    // Changed while it was made, or since: nothing is kept, the next look-up asks again.
-    if (before != after || after != stampOf(path) || !after.exists) {
+    // Cancelled, or changed while it was made, or since: nothing is kept, the next look-up asks again.
+    const Stamp now = stampOf(path);
+    if (dropped || before != after || after != now || !after.exists) {
+        if (!now.exists)
+            remember(path);
         emit ready(path);
         return;
     }
@@ -103,6 +132,36 @@ void ThumbnailCache::deliver(const QString& path, const QImage& image, const Sta
     // Over the budget on its own it went at once: the row keeps its placeholder.
     if (entries.contains(path))
         emit ready(path);
+}
+
+void ThumbnailCache::remember(const QString& path)
+{
+    // Only for the next listings: a folder emptied of many pictures starts the set afresh.
+    if (gone.size() >= MaxGone)
+        gone.clear();
+    gone.insert(path);
+}
+
+void ThumbnailCache::recheck(const QString& folder)
+{
+    const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    const auto inFolder = [&prefix](const QString& path) {
+        return path.startsWith(prefix) && path.indexOf(QLatin1Char('/'), prefix.size()) < 0;
+    };
+    QStringList changed;
+    for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
+        if (inFolder(it.key()) && it->stamp != stampOf(it.key()))
+            changed << it.key();
+    }
+    for (const QString& path : qAsConst(gone)) {
+        if (inFolder(path) && stampOf(path).exists)
+            changed << path;
+    }
+    for (const QString& path : qAsConst(changed)) {
+        forget(path);
+        gone.remove(path);
+        emit ready(path);
+    }
 }
 
 void ThumbnailCache::forget(const QString& path)
@@ -131,7 +190,11 @@ void ThumbnailCache::setBudget(qint64 bytes)
 
 void ThumbnailCache::clear()
 {
+    // The work asked for until now stops and is thrown away; what is asked next starts afresh.
+    cancelled->store(true);
+    cancelled = std::make_shared<std::atomic<bool>>(false);
     entries.clear();
     uses.clear();
+    gone.clear();
     held = 0;
 }

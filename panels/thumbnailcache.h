@@ -2,7 +2,6 @@
 #define THUMBNAILCACHE_H
 
 #include <QAtomicInt>
-#include <QDateTime>
 #include <QHash>
 #include <QIcon>
 #include <QImage>
@@ -11,32 +10,43 @@
 #include <QString>
 #include <QThreadPool>
 
+#include <atomic>
 #include <functional>
 #include <list>
+#include <memory>
 
 // Thumbnails of files, made on worker threads when asked for and kept within a byte
 // budget, the least recently used going first. A thumbnail is held with the file's
-// modification time and size: one made while the file changed is thrown away, and one
-// of a file that changed since is forgotten when next looked up.
+// stamp (size, inode, modification and change times): one made while the file changed
+// is thrown away, and one of a file that changed since is forgotten when next looked up.
 class ThumbnailCache : public QObject
 {
     Q_OBJECT
 public:
-    // Runs on a worker thread: reads the file and draws on images only. Null for no thumbnail.
-    using Maker = std::function<QImage(const QString& path)>;
+    // Runs on a worker thread: reads the file and draws on images only. Null for no
+    // thumbnail. Returns soon once cancelled is set; what it returns then is thrown away.
+    using Maker = std::function<QImage(const QString& path, const std::atomic<bool>* cancelled)>;
     enum State { Missing, Ready, NoThumbnail };
 
     static const qint64 DefaultBudget = qint64(32) * 1024 * 1024;
+    static const int StaleRequests = 128;
 
     explicit ThumbnailCache(Maker maker, QObject* parent = nullptr);
-    // Drops the queued work and waits for the thumbnails being made.
+    // Drops the queued work, cancels the thumbnails being made and waits for them.
     ~ThumbnailCache() override;
 
     // The thumbnail held for the file as it is now, as an icon that selection does not tint.
     State find(const QString& path, QIcon* icon);
     // Has the thumbnail made unless it is held or being made; ready() tells when it is.
+    // Requests still queued when StaleRequests newer ones came (rows scrolled past long
+    // ago) are dropped unmade, and ready() tells of them too.
     void request(const QString& path);
+    // Forgets every thumbnail and cancels those being made.
     void clear();
+    // After the folder was listed again: the thumbnails of its files that changed since are
+    // forgotten, and ready() tells of them and of files seen gone that are back, so rows
+    // shown ask again.
+    void recheck(const QString& folder);
 
     // The icon with the same picture for the selected mode, so selection does not tint it.
     static QIcon untinted(const QPixmap& pixmap);
@@ -50,7 +60,8 @@ public:
     bool idle() const { return pending.isEmpty(); }
 
 signals:
-    // A thumbnail was made for the file, or the attempt was thrown away and may be asked again.
+    // A thumbnail was made for the file, or the attempt or the one held was thrown away and
+    // may be asked again.
     void ready(const QString& path);
 
 private:
@@ -58,10 +69,15 @@ private:
     {
         bool exists = false;
         qint64 size = 0;
-        QDateTime modified;
+        // Nanoseconds since the epoch.
+        qint64 modified = 0;
+        qint64 changed = 0;
+        quint64 device = 0;
+        quint64 inode = 0;
         bool operator==(const Stamp& other) const
         {
-            return exists == other.exists && size == other.size && modified == other.modified;
+            return exists == other.exists && size == other.size && modified == other.modified
+                   && changed == other.changed && device == other.device && inode == other.inode;
         }
         bool operator!=(const Stamp& other) const { return !(*this == other); }
     };
@@ -75,19 +91,25 @@ private:
     };
 
     static Stamp stampOf(const QString& path);
-    void deliver(const QString& path, const QImage& image, const Stamp& before, const Stamp& after);
+    void deliver(const QString& path, const QImage& image, const Stamp& before, const Stamp& after, bool cancelled);
     void forget(const QString& path);
+    void remember(const QString& path);
     void trim();
 
     Maker maker;
+    // Raised to cancel the work asked for until then; each batch of requests has its own.
+    std::shared_ptr<std::atomic<bool>> cancelled = std::make_shared<std::atomic<bool>>(false);
     QThreadPool pool;
     QHash<QString, Entry> entries;
     // Most recently used first.
     std::list<QString> uses;
     QSet<QString> pending;
+    // Files that were gone when their thumbnail was made or looked up, until asked again.
+    QSet<QString> gone;
     qint64 byteBudget = DefaultBudget;
     qint64 held = 0;
-    int requests = 0;
+    // Requests so far; read by the workers to drop those asked long ago.
+    std::atomic<int> requests{0};
     QAtomicInt makeCount;
 };
 

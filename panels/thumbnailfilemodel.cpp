@@ -2,7 +2,12 @@
 
 #include "panels/thumbnailiconprovider.h"
 
-ThumbnailFileModel::ThumbnailFileModel(QObject* parent) : QFileSystemModel(parent) {}
+ThumbnailFileModel::ThumbnailFileModel(QObject* parent) : QFileSystemModel(parent)
+{
+    // A file replaced by one of the same size and time is no change to the model: the
+    // cache judges the files of every folder listed again.
+    connect(this, &QFileSystemModel::directoryLoaded, this, &ThumbnailFileModel::folderListed);
+}
 
 void ThumbnailFileModel::setThumbnailProvider(ThumbnailIconProvider* provider)
 {
@@ -39,6 +44,12 @@ void ThumbnailFileModel::rowShown(const QModelIndex& index) const
     const QString path = filePath(first);
     if (thumbnails->wantsThumbnail(info) && thumbnails->cache()->find(path, nullptr) == ThumbnailCache::Missing)
         thumbnails->cache()->request(path);
+}
+
+void ThumbnailFileModel::folderListed(const QString& folder)
+{
+    if (thumbnails)
+        thumbnails->cache()->recheck(folder);
 }
 
 void ThumbnailFileModel::thumbnailReady(const QString& path)

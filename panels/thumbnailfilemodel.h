@@ -24,6 +24,7 @@ public:
 
 private:
     void thumbnailReady(const QString& path);
+    void folderListed(const QString& folder);
 
     ThumbnailIconProvider* thumbnails = nullptr;
 };

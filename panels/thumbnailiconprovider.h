@@ -10,7 +10,8 @@
 // Icons for a file list that never decode a picture on the caller's thread: a file
 // named like a picture gets a plain placeholder, the cache makes its thumbnail on a
 // worker when its row is shown (ThumbnailFileModel asks), anything else gets the
-// platform's small icon. Asked on the model's loading thread as well as on this one.
+// platform's small icon. Qt 5.15 asks for icons on the window's thread only; an icon
+// asked on another thread must still read nothing the window's thread writes.
 class ThumbnailIconProvider : public QFileIconProvider
 {
 public:

@@ -6,7 +6,10 @@
 
 #include "document/imagelimits.h"
 
-PaletteViewIconProvider::PaletteViewIconProvider() : ThumbnailIconProvider(&PaletteViewIconProvider::preview) {}
+PaletteViewIconProvider::PaletteViewIconProvider()
+    : ThumbnailIconProvider([](const QString& path, const std::atomic<bool>*) { return preview(path); })
+{
+}
 
 PaletteViewIconProvider::~PaletteViewIconProvider() = default;
 

@@ -1,10 +1,16 @@
 #include <QtTest>
+#include <QBuffer>
 #include <QElapsedTimer>
 #include <QScopeGuard>
 #include <QSemaphore>
 
+#include <atomic>
+#include <cstdio>
+
+#include "packing/spritesheetcollection.h"
 #include "panels/fileview.h"
 #include "panels/kelvanefilemodel.h"
+#include "panels/paletteiconprovider.h"
 #include "panels/palettedockwidget.h"
 #include "panels/thumbnailiconprovider.h"
 #include "panelfixture.h"
@@ -62,7 +68,7 @@ struct ThumbnailPalette
 struct HeldProvider : ThumbnailIconProvider
 {
     HeldProvider(QSemaphore* read, QSemaphore* go)
-        : ThumbnailIconProvider([read, go](const QString& path) {
+        : ThumbnailIconProvider([read, go](const QString& path, const std::atomic<bool>*) {
               const QImage image = QImage(path).scaled(50, 50);
               read->release();
               go->tryAcquire(1, 10000);
@@ -236,6 +242,181 @@ private slots:
             QTRY_COMPARE(shownColour(palette.row(0)), QColor(0, 0, 255));
             QVERIFY2(!shown.contains(palette.colour(0).name()), qPrintable(shown.join(' ')));
         }
+    }
+
+    // A picture shown, then changed on disk: the row painted again shows the new picture. So
+    // does one replaced by a picture of the same size and modification time (a copy that
+    // keeps times, a save through a new file, a rewrite whose time is put back).
+    void changedPictureShowsItsNewThumbnail_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("written again") << "again";
+        QTest::newRow("replaced, time kept") << "replaced";
+        QTest::newRow("rewritten in place, time kept") << "in place";
+    }
+    void changedPictureShowsItsNewThumbnail()
+    {
+        QFETCH(QString, change);
+        ThumbnailPalette palette(1);
+        palette.load();
+        const QString path = palette.folder.path + pictureName(0);
+        QTRY_COMPARE(shownColour(palette.row(0)), palette.colour(0));
+        const int made = palette.cache()->made();
+        const qint64 size = QFileInfo(path).size();
+        const QDateTime modified = QFileInfo(path).lastModified();
+        QImage picture(256, 256, QImage::Format_ARGB32);
+        picture.fill(Qt::blue);
+        QBuffer bytes;
+        bytes.open(QIODevice::WriteOnly);
+        QVERIFY(picture.save(&bytes, "PNG"));
+        QCOMPARE(bytes.size(), size);
+        const QString written = change == QLatin1String("replaced") ? palette.folder.dir.path() + "/new" : path;
+        QFile file(written);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(file.write(bytes.data()), bytes.size());
+        QVERIFY(file.flush());
+        const QDateTime time = change == QLatin1String("again") ? modified.addSecs(60) : modified;
+        QVERIFY(file.setFileTime(time, QFileDevice::FileModificationTime));
+        file.close();
+        if (change == QLatin1String("replaced"))
+            QCOMPARE(std::rename(QFile::encodeName(written).constData(), QFile::encodeName(path).constData()), 0);
+        QCOMPARE(QFileInfo(path).size(), size);
+        // A new file in the folder has it listed again, which alone has the thumbnail made;
+        // a file written over is seen when its row is painted.
+        if (change == QLatin1String("replaced"))
+            QTRY_VERIFY(palette.cache()->made() > made);
+        else
+            palette.view()->viewport()->update();
+        QTRY_COMPARE(shownColour(palette.row(0)), QColor(0, 0, 255));
+    }
+
+    // A picture shown, removed and put back with its old time (a restore, a copy that keeps
+    // times): the model sees no change, and the row shows the picture again, not the
+    // placeholder, also when it was looked up while the file was gone.
+    void pictureRemovedAndPutBack_data()
+    {
+        QTest::addColumn<bool>("lookedUpWhileGone");
+        QTest::addColumn<QColor>("putBack");
+        QTest::newRow("same picture") << false << QColor();
+        QTest::newRow("another picture, looked up while gone") << true << QColor(Qt::blue);
+    }
+    void pictureRemovedAndPutBack()
+    {
+        QFETCH(bool, lookedUpWhileGone);
+        QFETCH(QColor, putBack);
+        ThumbnailPalette palette(1);
+        palette.load();
+        const QString path = palette.folder.path + pictureName(0);
+        QTRY_COMPARE(shownColour(palette.row(0)), palette.colour(0));
+        const QDateTime time = QFileInfo(path).lastModified();
+        const QColor colour = putBack.isValid() ? putBack : palette.colour(0);
+        QVERIFY(QFile::remove(path));
+        if (lookedUpWhileGone)
+            QCOMPARE(shownColour(palette.row(0)).alpha(), 0);
+        palette.folder.image(pictureName(0), 256, 256, colour);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(time, QFileDevice::FileModificationTime));
+        file.close();
+        QTRY_COMPARE(shownColour(palette.row(0)), QColor(colour.rgb()));
+    }
+
+    // A decode in flight stops when the cache is cleared or goes, and what it returns then
+    // is not kept: cleared, the row asks again and gets its thumbnail.
+    void cancelledThumbnailsStopAndAreNotKept()
+    {
+        ProjectFolder folder;
+        folder.image("a.png", 8, 8);
+        const QString path = folder.path + "a.png";
+        QSemaphore started;
+        std::atomic<int> calls{0};
+        std::atomic<int> cancelledCalls{0};
+        // Every call but the second waits until it is cancelled (ten seconds at most).
+        const auto maker = [&](const QString&, const std::atomic<bool>* cancelled) {
+            const bool waits = ++calls != 2;
+            started.release();
+            QDeadlineTimer limit(10000);
+            while (waits && !cancelled->load() && !limit.hasExpired())
+                QThread::msleep(1);
+            cancelledCalls += cancelled->load() ? 1 : 0;
+            QImage image(8, 8, QImage::Format_ARGB32);
+            image.fill(Qt::green);
+            return image;
+        };
+        {
+            ThumbnailCache cache(maker);
+            QSignalSpy ready(&cache, &ThumbnailCache::ready);
+            cache.request(path);
+            QVERIFY(started.tryAcquire(1, 10000));
+            cache.clear();
+            QTRY_COMPARE(ready.count(), 1);
+            QCOMPARE(cancelledCalls.load(), 1);
+            QCOMPARE(cache.find(path, nullptr), ThumbnailCache::Missing);
+            cache.request(path);
+            QTRY_COMPARE(ready.count(), 2);
+            QCOMPARE(cache.find(path, nullptr), ThumbnailCache::Ready);
+            cache.clear();
+            cache.request(path);
+            QVERIFY(started.tryAcquire(2, 10000));
+        }
+        QCOMPARE(calls.load(), 3);
+        QCOMPARE(cancelledCalls.load(), 2);
+    }
+
+    // Requests still queued long after newer ones came (rows scrolled past long ago) are
+    // dropped unmade; the latest are made, and every request is answered.
+    void longPastRequestsAreDropped()
+    {
+        ProjectFolder folder;
+        const int count = 2 * ThumbnailCache::StaleRequests + 10;
+        for (int i = 0; i < count; ++i)
+            folder.image(pictureName(i), 1, 1);
+        QSemaphore started;
+        QSemaphore go;
+        ThumbnailCache cache([&](const QString&, const std::atomic<bool>*) {
+            started.release();
+            go.tryAcquire(1, 10000);
+            return QImage(1, 1, QImage::Format_ARGB32);
+        });
+        QSignalSpy ready(&cache, &ThumbnailCache::ready);
+        // The first request holds a worker while the rest are queued.
+        cache.request(folder.path + pictureName(0));
+        QVERIFY(started.tryAcquire(1, 10000));
+        for (int i = 1; i < count; ++i)
+            cache.request(folder.path + pictureName(i));
+        go.release(count);
+        QTRY_VERIFY(cache.idle());
+        QCOMPARE(ready.count(), count);
+        QVERIFY2(cache.made() <= ThumbnailCache::StaleRequests + 2, qPrintable(QString::number(cache.made())));
+        QCOMPARE(cache.find(folder.path + pictureName(count - 1), nullptr), ThumbnailCache::Ready);
+        QCOMPARE(cache.find(folder.path + pictureName(2), nullptr), ThumbnailCache::Missing);
+    }
+
+    // The window's thread loads sheets: an icon asked on another thread meanwhile reads none
+    // of them and is the platform's, where the window's thread shows the sheet.
+    void sheetIconsAreReadOnTheWindowsThreadOnly()
+    {
+        ProjectFolder folder;
+        MainDocument document(folder.path);
+        folder.sheet("hero.json", "hero.png", {"a", "b", "c", "d"});
+        SpriteSheetCollection* sheets = document.fixture.document.spriteSheetCollection();
+        const QString name = folder.path + "hero.json";
+        sheets->appendSpriteSheet(name, true);
+        PaletteIconProvider provider;
+        const QFileInfo sheet(name);
+        QCOMPARE(provider.icon(sheet).pixmap(200, 200).width(), 40);
+        std::atomic<bool> done{false};
+        int widest = 0;
+        std::unique_ptr<QThread> other(QThread::create([&]() {
+            for (int i = 0; i < 100; ++i)
+                widest = qMax(widest, provider.icon(sheet).pixmap(200, 200).width());
+            done = true;
+        }));
+        other->start();
+        while (!done)
+            sheets->appendSpriteSheet(name, true);
+        QVERIFY(other->wait(10000));
+        QVERIFY(widest > 0 && widest <= 16);
     }
 };
 
