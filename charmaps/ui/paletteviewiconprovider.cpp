@@ -7,22 +7,22 @@
 #include "document/imagelimits.h"
 
 PaletteViewIconProvider::PaletteViewIconProvider()
-    : ThumbnailIconProvider([](const QString& path, const std::atomic<bool>*) { return preview(path); })
+    : ThumbnailIconProvider([](const QString& path, const std::atomic<bool>* cancelled) { return preview(path, cancelled); })
 {
 }
 
 PaletteViewIconProvider::~PaletteViewIconProvider() = default;
 
-QImage PaletteViewIconProvider::preview(const QString& path)
+QImage PaletteViewIconProvider::preview(const QString& path, const std::atomic<bool>* cancelled)
 {
     // Only the header is read; the refusal is written on stderr.
     if (!ImageLimits::acceptable(path))
         return QImage();
-    const QImage image = ImageLimits::readThumbnail(path, ThumbnailSide);
+    const QImage image = ImageLimits::readThumbnail(path, ThumbnailSide, cancelled);
     if (image.isNull())
         return image;
     QImage background = ImageLimits::readThumbnail(QFileInfo(path).absolutePath() + QStringLiteral("/_bg.png"),
-                                                   ThumbnailSide);
+                                                   ThumbnailSide, cancelled);
     if (background.isNull())
         return image;
     // An indexed background cannot be painted on: it then shows alone.

@@ -17,7 +17,7 @@ public:
 
     // The preview of a palette image: on a worker thread, nothing decoded past thumbnail
     // size. A picture over the image limits is refused with its message.
-    static QImage preview(const QString& path);
+    static QImage preview(const QString& path, const std::atomic<bool>* cancelled = nullptr);
 };
 
 #endif
