@@ -11,6 +11,7 @@
 #include <iterator>
 #include <limits>
 
+#include "document/filereadlimits.h"
 #include "document/filewindow.h"
 #include "document/gifblocks.h"
 #include "document/icodirectory.h"
@@ -406,7 +407,7 @@ PictureHeader PictureHeader::read(QIODevice* device, const QString& name, Reach 
 PictureHeader PictureHeader::read(const QString& path, Reach reach)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!FileReadLimits::open(&file, QString(), std::numeric_limits<qint64>::max()).isEmpty())
         return PictureHeader();
     return read(&file, path, reach);
 }

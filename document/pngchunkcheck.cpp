@@ -167,10 +167,10 @@ bool PngChunkCheck::walk(FileWindow& file, qint64 start, qint64 length, qint64 r
 
 bool PngChunkCheck::lengthsFit(const QString& path, bool report)
 {
-    if (FileReadLimits::check(path, ImageLimits::MaxFileBytes) != FileReadLimits::Allowed)
-        return true;
+    // A file the gate refuses is not this check's to refuse.
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+    if (!FileReadLimits::open(&file, QString(), ImageLimits::MaxFileBytes, QIODevice::ReadOnly | QIODevice::Unbuffered)
+             .isEmpty())
         return true;
     FileWindow window(&file);
     Tally tally;

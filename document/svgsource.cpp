@@ -85,14 +85,10 @@ QByteArray SvgSource::fromBytes(const QByteArray& bytes, QString* why)
 
 QByteArray SvgSource::read(const QString& path, QString* why)
 {
-    const FileReadLimits::Refusal svgRefusal = FileReadLimits::check(path, MaxBytes);
-    if (svgRefusal != FileReadLimits::Allowed) {
-        *why = FileReadLimits::reason(svgRefusal, QStringLiteral("an SVG picture"), MaxBytes);
-        return QByteArray();
-    }
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *why = file.errorString();
+    const QString refused = FileReadLimits::open(&file, QStringLiteral("an SVG picture"), MaxBytes);
+    if (!refused.isEmpty()) {
+        *why = refused;
         return QByteArray();
     }
     const QByteArray bytes = FileReadLimits::readAll(&file, MaxBytes);

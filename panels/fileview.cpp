@@ -156,6 +156,7 @@ void FileView::forgetRows()
 {
     checker->cancel();
     unchecked.clear();
+    refused.clear();
     sheets.clear();
     sheetImages.clear();
 }
@@ -191,7 +192,7 @@ void FileView::hideClutterRow(const QModelIndex& row)
     if (suffix == QLatin1String("wav"))
         return;
     const QString path = info.absoluteFilePath();
-    const FileViewChecker::Stamp stamp = FileViewChecker::stampOf(info);
+    const FileViewChecker::Stamp stamp = FileStamp::of(path);
     if (suffix == QLatin1String("json") && sheetShown(row, path, stamp)) {
         showRow(row, true);
         return;
@@ -202,14 +203,15 @@ void FileView::hideClutterRow(const QModelIndex& row)
     }
     switch (checker->state(path, stamp)) {
     case FileViewChecker::Accepted:
+        refused.remove(path);
         showRow(row, true);
         break;
     case FileViewChecker::Refused:
+        refused.insert(path);
         showRow(row, false);
         break;
     case FileViewChecker::Unknown:
-        if (!unchecked.contains(path))
-            unchecked.insert(path, QPersistentModelIndex(row));
+        unchecked.insert(path);
         break;
     }
 }
@@ -243,14 +245,11 @@ bool FileView::sheetShown(const QModelIndex& row, const QString& path, const Fil
 
 void FileView::applyVerdicts(const QVector<FileViewChecker::Verdict>& verdicts)
 {
+    if (KelvaneSettings::dontHideClutter)
+        return;
     for (const FileViewChecker::Verdict& verdict : verdicts) {
-        const auto found = unchecked.find(verdict.path);
-        if (found == unchecked.end())
-            continue;
-        const QModelIndex row = found.value();
-        unchecked.erase(found);
-        if (row.isValid() && !KelvaneSettings::dontHideClutter)
-            showRow(row, verdict.accepted && !sheetImages.contains(verdict.path));
+        if (unchecked.remove(verdict.path))
+            showRow(verdict.path, verdict.accepted && !sheetImages.contains(verdict.path));
     }
 }
 
@@ -258,6 +257,18 @@ void FileView::showRow(const QModelIndex& row, bool shown)
 {
     if (isRowHidden(row.row(), row.parent()) == shown)
         setRowHidden(row.row(), row.parent(), !shown);
+}
+
+// A row is looked up by its path only to change it: hiding is rare, and a row shows until then.
+void FileView::showRow(const QString& path, bool shown)
+{
+    if (shown && !refused.remove(path))
+        return;
+    if (!shown)
+        refused.insert(path);
+    const QModelIndex row = model()->index(path);
+    if (row.isValid())
+        showRow(row, shown);
 }
 
 // Dragging an image

@@ -77,13 +77,17 @@ private:
     bool sheetShown(const QModelIndex& row, const QString& path, const FileViewChecker::Stamp& stamp);
     void applyVerdicts(const QVector<FileViewChecker::Verdict>& verdicts);
     void showRow(const QModelIndex& row, bool shown);
+    void showRow(const QString& path, bool shown);
     void forgetRows();
     void addSound(const QString& absolutePath, File* file);
     void releaseToIdle();
 
     FileViewChecker* checker;
-    // Rows shown until their verdict comes.
-    QHash<QString, QPersistentModelIndex> unchecked;
+    // Files whose rows show until their verdict comes: paths, not rows, as a persistent
+    // index a row is moved by every sort the model makes while a large folder loads.
+    QSet<QString> unchecked;
+    // Files whose rows a verdict hid.
+    QSet<QString> refused;
     QHash<QString, SheetRow> sheets;
     // The pictures of loaded sheets: their rows stay hidden.
     QSet<QString> sheetImages;

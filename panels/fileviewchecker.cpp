@@ -29,14 +29,6 @@ FileViewChecker::~FileViewChecker()
     pool.waitForDone();
 }
 
-FileViewChecker::Stamp FileViewChecker::stampOf(const QFileInfo& info)
-{
-    Stamp stamp;
-    stamp.size = info.size();
-    stamp.modified = info.fileTime(QFileDevice::FileModificationTime);
-    return stamp;
-}
-
 void FileViewChecker::setCheck(Check check)
 {
     plantedCheck() = std::move(check);

@@ -1,8 +1,6 @@
 #ifndef FILEVIEWCHECKER_H
 #define FILEVIEWCHECKER_H
 
-#include <QDateTime>
-#include <QFileInfo>
 #include <QHash>
 #include <QObject>
 #include <QString>
@@ -13,9 +11,11 @@
 #include <functional>
 #include <memory>
 
+#include "panels/filestamp.h"
+
 // Whether the files of a listing are ones the project would take, judged on worker
-// threads: a file is checked once for each size and time it has, the verdicts come back
-// to the caller's thread in batches. The caller's thread only looks up a table.
+// threads: a file is checked once for each stamp it has, the verdicts come back to the
+// caller's thread in batches. The caller's thread only looks up a table.
 class FileViewChecker : public QObject
 {
     Q_OBJECT
@@ -23,15 +23,7 @@ public:
     // Runs on a worker thread: reads the file, nothing else.
     using Check = std::function<bool(const QString& path)>;
 
-    // What a listing says of a file: a file that changes gets another. Times are compared
-    // as the listing gives them (local time), which asks the time zone nothing.
-    struct Stamp
-    {
-        qint64 size = -1;
-        QDateTime modified;
-        bool operator==(const Stamp& other) const { return size == other.size && modified == other.modified; }
-        bool operator!=(const Stamp& other) const { return !(*this == other); }
-    };
+    using Stamp = FileStamp;
     enum State { Unknown, Accepted, Refused };
     struct Verdict
     {
@@ -47,9 +39,6 @@ public:
     explicit FileViewChecker(QObject* parent = nullptr);
     // Drops the queued checks and waits for the files being checked, one a worker at most.
     ~FileViewChecker() override;
-
-    // From the listing's own information: no file is read.
-    static Stamp stampOf(const QFileInfo& info);
 
     // The verdict held for the file as stamped. Unknown has it checked, once for each
     // stamp; checked() tells the verdict.

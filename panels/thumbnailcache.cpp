@@ -1,9 +1,6 @@
 #include "panels/thumbnailcache.h"
 
-#include <QFile>
 #include <QPixmap>
-
-#include <sys/stat.h>
 
 namespace {
 
@@ -33,30 +30,12 @@ QIcon ThumbnailCache::untinted(const QPixmap& pixmap)
     return icon;
 }
 
-ThumbnailCache::Stamp ThumbnailCache::stampOf(const QString& path)
-{
-    // The raw times: a file written again within the same second, or put back with its old
-    // modification time, still changes its change time or its inode.
-    Stamp stamp;
-    struct stat info;
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode))
-        return stamp;
-    const auto nanoseconds = [](const timespec& time) { return qint64(time.tv_sec) * 1000000000 + time.tv_nsec; };
-    stamp.exists = true;
-    stamp.size = info.st_size;
-    stamp.modified = nanoseconds(info.st_mtim);
-    stamp.changed = nanoseconds(info.st_ctim);
-    stamp.device = info.st_dev;
-    stamp.inode = info.st_ino;
-    return stamp;
-}
-
 ThumbnailCache::State ThumbnailCache::find(const QString& path, QIcon* icon)
 {
     auto it = entries.find(path);
     if (it == entries.end())
         return Missing;
-    const Stamp now = stampOf(path);
+    const Stamp now = FileStamp::of(path);
     if (it->stamp != now) {
         forget(path);
         // Looked up outside a paint, the row would keep its placeholder: it is painted again.
@@ -85,14 +64,14 @@ void ThumbnailCache::request(const QString& path)
     const int order = ++requests;
     pool.start(
         [this, path, cancel, order]() {
-            const Stamp before = stampOf(path);
+            const Stamp before = FileStamp::of(path);
             const bool stale = requests.load() - order >= StaleRequests;
             QImage image;
             if (before.exists && !stale && !cancel->load()) {
                 image = maker(path, cancel.get());
                 makeCount.fetchAndAddOrdered(1);
             }
-            const Stamp after = stampOf(path);
+            const Stamp after = FileStamp::of(path);
             const bool dropped = stale || cancel->load();
             // The cache waits for its workers before it goes; a call still queued then is dropped with it.
             QMetaObject::invokeMethod(
@@ -107,7 +86,7 @@ void ThumbnailCache::deliver(const QString& path, const QImage& image, const Sta
 {
     pending.remove(path);
     // Cancelled, or changed while it was made, or since: nothing is kept, the next look-up asks again.
-    const Stamp now = stampOf(path);
+    const Stamp now = FileStamp::of(path);
     if (dropped || before != after || after != now || !after.exists) {
         if (!now.exists)
             remember(path);
@@ -150,11 +129,11 @@ void ThumbnailCache::recheck(const QString& folder)
     };
     QStringList changed;
     for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
-        if (inFolder(it.key()) && it->stamp != stampOf(it.key()))
+        if (inFolder(it.key()) && it->stamp != FileStamp::of(it.key()))
             changed << it.key();
     }
     for (const QString& path : qAsConst(gone)) {
-        if (inFolder(path) && stampOf(path).exists)
+        if (inFolder(path) && FileStamp::of(path).exists)
             changed << path;
     }
     for (const QString& path : qAsConst(changed)) {

@@ -15,6 +15,8 @@
 #include <list>
 #include <memory>
 
+#include "panels/filestamp.h"
+
 // Thumbnails of files, made on worker threads when asked for and kept within a byte
 // budget, the least recently used going first. A thumbnail is held with the file's
 // stamp (size, inode, modification and change times): one made while the file changed
@@ -65,22 +67,7 @@ signals:
     void ready(const QString& path);
 
 private:
-    struct Stamp
-    {
-        bool exists = false;
-        qint64 size = 0;
-        // Nanoseconds since the epoch.
-        qint64 modified = 0;
-        qint64 changed = 0;
-        quint64 device = 0;
-        quint64 inode = 0;
-        bool operator==(const Stamp& other) const
-        {
-            return exists == other.exists && size == other.size && modified == other.modified
-                   && changed == other.changed && device == other.device && inode == other.inode;
-        }
-        bool operator!=(const Stamp& other) const { return !(*this == other); }
-    };
+    using Stamp = FileStamp;
     struct Entry
     {
         QIcon icon;
@@ -90,7 +77,6 @@ private:
         std::list<QString>::iterator use;
     };
 
-    static Stamp stampOf(const QString& path);
     void deliver(const QString& path, const QImage& image, const Stamp& before, const Stamp& after, bool cancelled);
     void forget(const QString& path);
     void remember(const QString& path);
