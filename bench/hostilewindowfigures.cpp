@@ -9,7 +9,8 @@
 //   open     ms from the start of the window to its first paint
 //   answer   ms a queued event posted at the first paint waited
 //   pause    the longest gap in ms of a 50 ms timer over the 5 s after the first paint
-//   close    ms to close and destroy the window
+//   close    ms to close and destroy the window (in the cases "closed-while-read", as
+//            soon as a thumbnail is being made)
 //   peak     the process's peak resident size (VmHWM) in MB
 //   thumbs   thumbnails made; missing: pictures of the project that were not shown
 #include <QApplication>
@@ -138,6 +139,14 @@ QString ztxt()
     });
 }
 
+// 8192 x 8192 grey with 20 GB of zeros deflated past its rows: 21 MB.
+QString tail()
+{
+    return made(QStringLiteral("tail.png"), [](const QString& path) {
+        return writeWhole(path, HostileFiles::pngWithTail(8192, 8192, qint64(20) << 30));
+    });
+}
+
 QString plainPicture()
 {
     return made(QStringLiteral("plain256.png"), [](const QString& path) { return painted(256, 1).save(path); });
@@ -149,6 +158,8 @@ struct Case
 {
     QString name;
     std::function<void(const QString& folder)> fill;
+    // Closed as soon as a thumbnail is being made, not after the sampling.
+    bool closeWhileRead = false;
 };
 
 bool linkInto(const QString& picture, const QString& to)
@@ -200,11 +211,31 @@ QList<Case> cases()
                     linkUnused(f, made("flood.png", writeChunkFlood), "flood.png");
                 }};
     all << Case{"tail-20GB", [](const QString& f) {
-                    linkUnused(f, made("tail.png", [](const QString& path) {
-                                   return writeWhole(path, HostileFiles::pngWithTail(8192, 8192, qint64(20) << 30));
-                               }),
-                               "tail.png");
+                    linkUnused(f, tail(), "tail.png");
                 }};
+    all << Case{"tail-20GB-closed-while-read", [](const QString& f) {
+                    linkUnused(f, tail(), "tail.png");
+                },
+                true};
+    // Within the limits and slow to decode: 8192 x 8192 of noise, 200 MB.
+    all << Case{"noise-8192-closed-while-read", [](const QString& f) {
+                    linkUnused(f, made("noise.png", [](const QString& path) {
+                                   QImage noise(8192, 8192, QImage::Format_RGB888);
+                                   quint32 state = 1;
+                                   for (int y = 0; y < noise.height(); ++y) {
+                                       uchar* line = noise.scanLine(y);
+                                       for (int i = 0; i < noise.bytesPerLine(); ++i) {
+                                           state = state * 1664525u + 1013904223u;
+                                           line[i] = uchar(state >> 24);
+                                       }
+                                   }
+                                   QImageWriter writer(path, "png");
+                                   writer.setCompression(0);
+                                   return writer.write(noise);
+                               }),
+                               "noise.png");
+                },
+                true};
     const auto screen = []() {
         return made("screen.gif", [](const QString& path) { return writeWhole(path, HostileFiles::gifScreen(16000)); });
     };
@@ -273,7 +304,7 @@ protected:
     }
 };
 
-int runCase(const QString& name)
+int runCase(const QString& name, bool closeWhileRead)
 {
     const QString project = cacheFolder() + QStringLiteral("/projects/") + name + QStringLiteral("/walker.kelx");
     ScriptedPrompts prompts;
@@ -302,7 +333,10 @@ int runCase(const QString& name)
     // Sampled for a while after the first paint; a window that never paints is given a minute.
     QEventLoop loop;
     QTimer poll;
+    ThumbnailCache* thumbnails = palette->fileview()->model()->thumbnailProvider()->cache();
     QObject::connect(&poll, &QTimer::timeout, [&]() {
+        if (closeWhileRead && !thumbnails->idle())
+            loop.quit();
         if ((firstPaint >= 0 && clock.elapsed() - firstPaint >= SAMPLE_MS) || clock.elapsed() > 60000)
             loop.quit();
     });
@@ -310,7 +344,7 @@ int runCase(const QString& name)
     loop.exec();
     ticker.stop();
     longestGap = qMax(longestGap, sinceTick.isValid() ? sinceTick.elapsed() : 0);
-    const int thumbnails = palette->fileview()->model()->thumbnailProvider()->cache()->made();
+    const int made = thumbnails->made();
     qApp->removeEventFilter(&paints);
 
     QElapsedTimer closing;
@@ -322,7 +356,7 @@ int runCase(const QString& name)
         ? 0
         : prompts.missingImageReports.first().split(QLatin1Char(',')).size();
     std::printf("%-32s open %6lld  answer %6lld  pause %6lld  close %6lld  peak %5lld  thumbs %5d  missing %d\n",
-                qPrintable(name), firstPaint, answer, longestGap, closed, PeakMemory::peakKb() / 1024, thumbnails,
+                qPrintable(name), firstPaint, answer, longestGap, closed, PeakMemory::peakKb() / 1024, made,
                 missing);
     std::fflush(stdout);
     return 0;
@@ -332,13 +366,13 @@ int runCase(const QString& name)
 
 int main(int argc, char* argv[])
 {
-    if (argc == 3 && QByteArray(argv[1]) == "--case") {
+    if (argc >= 3 && QByteArray(argv[1]) == "--case") {
         QApplication app(argc, argv);
         QApplication::setApplicationName("Kelvane");
         QApplication::setApplicationVersion("r10");
         QApplication::setOrganizationDomain("ostrovane.com");
         QApplication::setOrganizationName("Ostrovane");
-        return runCase(QString::fromLocal8Bit(argv[2]));
+        return runCase(QString::fromLocal8Bit(argv[2]), argc > 3);
     }
     QCoreApplication app(argc, argv);
     const QStringList asked = app.arguments().mid(1);
@@ -356,7 +390,10 @@ int main(int argc, char* argv[])
         environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(c.name + QStringLiteral("/data")));
         run.setProcessEnvironment(environment);
         run.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        run.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--case"), c.name});
+        QStringList arguments{QStringLiteral("--case"), c.name};
+        if (c.closeWhileRead)
+            arguments << QStringLiteral("--close-while-read");
+        run.start(QCoreApplication::applicationFilePath(), arguments);
         if (!run.waitForFinished(CASE_TIMEOUT_MS)) {
             run.kill();
             run.waitForFinished();
