@@ -1,0 +1,185 @@
+#include <QtTest>
+#include <QElapsedTimer>
+
+#include <memory>
+
+#include "app/kelvanewindow.h"
+#include "panels/fileview.h"
+#include "panels/kelvanefilemodel.h"
+#include "panels/palettedockwidget.h"
+#include "panels/thumbnailiconprovider.h"
+#include "support/editorstart.h"
+#include "support/hostilefiles.h"
+#include "support/peakmemory.h"
+#include "support/picturebytes.h"
+#include "support/scriptedprompts.h"
+#include "support/testsupport.h"
+
+namespace {
+
+// Ceilings that a decode of a GB or a wait on one cannot stay under, with room for the
+// sanitizers and a loaded machine: the peak grows by the start of the window, the pictures
+// within the limits and what the address sanitizer keeps of freed memory (up to 256 MB);
+// the window may pause for a layout or a paint, a close for its own teardown.
+const qint64 GROWTH_CEILING_KB = 600 * 1024;
+const qint64 OPEN_CEILING_MS = 20000;
+const qint64 PAUSE_CEILING_MS = 4000;
+const qint64 CLOSE_CEILING_MS = 8000;
+
+enum Listed { Hidden, NoThumbnail, Thumbnail };
+
+// The example project copied with the picture twice: as the file of the torso's sprite and
+// lying unused beside the project file.
+struct HostileProject : FolderCopy
+{
+    HostileProject(const QString& name, const QByteArray& content)
+        : FolderCopy(QStringLiteral(KELVANE_FIXTURES_DIR "/../../resources/example"))
+    {
+        QVERIFY(HostileFiles::write(used(name), content));
+        QVERIFY(HostileFiles::write(unused(name), content));
+        QFile kelx(project());
+        QVERIFY(kelx.open(QIODevice::ReadOnly));
+        QByteArray text = kelx.readAll();
+        kelx.close();
+        const QByteArray torso = "name=\"images/torso.png\"";
+        QVERIFY(text.contains(torso));
+        text.replace(torso, "name=\"images/" + name.toUtf8() + "\"");
+        QVERIFY(HostileFiles::write(project(), text));
+    }
+    QString project() const { return dir.filePath(QStringLiteral("walker.kelx")); }
+    QString used(const QString& name) const { return dir.filePath(QStringLiteral("images/") + name); }
+    QString unused(const QString& name) const { return dir.filePath(name); }
+};
+
+// The longest time between two turns of the event loop while it lives, sampled every 50 ms.
+class LoopPauses : public QObject
+{
+public:
+    LoopPauses()
+    {
+        ticker.setInterval(50);
+        connect(&ticker, &QTimer::timeout, this, [this]() { longest = qMax(longest, since.restart()); });
+        since.start();
+        ticker.start();
+    }
+    qint64 longestMs() const { return qMax(longest, since.elapsed()); }
+
+private:
+    QTimer ticker;
+    QElapsedTimer since;
+    qint64 longest = 0;
+};
+
+}
+
+Q_DECLARE_METATYPE(Listed)
+
+// Hostile pictures met by the whole window: each is the file of a sprite of the project the
+// window opens, and lies unused in the project's folder while the Files tab lists it and asks
+// for its thumbnail; then the window closes while that thumbnail is being made again. Each
+// is refused or read within the image limits: the window opens and keeps answering, closing
+// does not wait on a decode, and no inflated text or tail reaches memory.
+
+class TestHostilePicturesWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        TestSupport::isolateSettings();
+        PictureBytes::loadImagePlugins();
+    }
+
+    void picture_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("content");
+        // Whether the project shows it; one refused is reported missing.
+        QTest::addColumn<bool>("shown");
+        // What the Files tab makes of it.
+        QTest::addColumn<Listed>("listed");
+
+        // Each text just under the PNG library's own limit for one chunk.
+        const qint64 text = 7900000;
+        QTest::newRow("zTXt bombs") << "bomb.png" << HostileFiles::textBombs("zTXt", 200, text) << true << Thumbnail;
+        QTest::newRow("iTXt bombs") << "bomb.png" << HostileFiles::textBombs("iTXt", 200, text) << true << Thumbnail;
+        QTest::newRow("large tEXt") << "text.png" << HostileFiles::largeText(40 << 20) << false << Hidden;
+        // Its header alone is read to list it.
+        QTest::newRow("chunk flood") << "flood.png" << HostileFiles::chunkFlood(100000) << false << NoThumbnail;
+        QTest::newRow("icon of every entry at one PNG of many chunks")
+            << "many.ico" << PictureBytes::icon(HostileFiles::chunkFlood(10000), 65535, 16) << false << Hidden;
+        QTest::newRow("icon of 256 entries at one PNG of many chunks")
+            << "some.ico" << PictureBytes::icon(HostileFiles::chunkFlood(60000), 256, 16) << true << Thumbnail;
+        // 4 MB that inflate to 4 GB, about the most that 4 MB of rows let pass: tens of seconds.
+        QTest::newRow("compressed tail past the last row")
+            << "tail.png" << HostileFiles::pngWithTail(2048, 2048, qint64(4) << 30) << true << Thumbnail;
+        QTest::newRow("GIF screen of 16000 x 16000")
+            << "screen.gif" << HostileFiles::gifScreen(16000) << false << Hidden;
+        QTest::newRow("GIF of a broken signature")
+            << "broken.gif" << HostileFiles::gifScreen(16000, "GIF\x01\xfe\x7f") << false << Hidden;
+        QTest::newRow("progressive JPEG just over the limit")
+            << "wide.jpg" << PictureBytes::jpegFrame(6000, 5000, true, {0x11, 0x11, 0x11}) << false << Hidden;
+    }
+    void picture()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, content);
+        QFETCH(bool, shown);
+        QFETCH(Listed, listed);
+        const HostileProject files(name, content);
+        ScriptedPrompts prompts;
+        const PeakMemory peak;
+
+        QElapsedTimer clock;
+        clock.start();
+        auto start = std::make_unique<EditorStart>(QStringList{files.project()});
+        const qint64 opened = clock.elapsed();
+        const LoopPauses pauses;
+        KelvaneWindow* window = start->window;
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QVERIFY2(opened < OPEN_CEILING_MS, qPrintable(QStringLiteral("opened in %1 ms").arg(opened)));
+        QCOMPARE(KelvaneWindow::kelx->projectFileName, files.project());
+        QCOMPARE(prompts.missingImageReports, shown ? QStringList() : QStringList{files.used(name)});
+
+        // The Files tab lists what it would take and makes thumbnails of the rows brought into view.
+        PaletteDockWidget* palette = window->filePaletteWidget;
+        palette->ui.tabWidget->setCurrentWidget(palette->ui.tab);
+        window->bringDockIntoView(palette);
+        FileView* view = palette->fileview();
+        KelvaneFileModel* model = view->model();
+        ThumbnailCache* thumbnails = model->thumbnailProvider()->cache();
+        const QString unused = files.unused(name);
+        QTRY_VERIFY_WITH_TIMEOUT(model->index(unused).isValid(), 20000);
+        const QModelIndex row = model->index(unused);
+        QTRY_COMPARE_WITH_TIMEOUT(view->isRowHidden(row.row(), row.parent()), listed == Hidden, 20000);
+        if (listed != Hidden) {
+            view->scrollTo(row);
+            const ThumbnailCache::State made = listed == Thumbnail ? ThumbnailCache::Ready : ThumbnailCache::NoThumbnail;
+            QTRY_COMPARE_WITH_TIMEOUT(thumbnails->find(unused, nullptr), made, 20000);
+        }
+        QTest::qWait(200);
+        QVERIFY2(pauses.longestMs() < PAUSE_CEILING_MS,
+                 qPrintable(QStringLiteral("the window paused %1 ms").arg(pauses.longestMs())));
+
+        // Asked again by a paint of its row, then closed at once, while it is read.
+        if (listed != Hidden) {
+            thumbnails->clear();
+            view->viewport()->repaint();
+            QVERIFY(!thumbnails->idle());
+        }
+        clock.restart();
+        window->close();
+        start.reset();
+        const qint64 closed = clock.elapsed();
+        QVERIFY2(closed < CLOSE_CEILING_MS, qPrintable(QStringLiteral("closed in %1 ms").arg(closed)));
+        if (peak.growthKb() >= 0)
+            QVERIFY2(peak.growthKb() < GROWTH_CEILING_KB,
+                     qPrintable(QStringLiteral("%1 MB more at the peak").arg(peak.growthKb() / 1024)));
+        qInfo("%s: opened in %lld ms, closed in %lld ms, paused at most %lld ms, %lld MB more at the peak",
+              QTest::currentDataTag(), opened, closed, pauses.longestMs(), peak.growthKb() / 1024);
+    }
+};
+
+QTEST_MAIN(TestHostilePicturesWindow)
+#include "tst_hostilepictureswindow.moc"
