@@ -118,6 +118,20 @@ struct LanternEditor : AnimationDockEditor
         return QTest::qWaitFor([&open]() { return open.isNull(); });
     }
 
+    // The stage's first animation picked, and the lantern's "glow" dragged from the Animations
+    // dock onto the canvas's origin; true once dropped.
+    bool dropGlowOnOrigin()
+    {
+        click(row(0, 0));
+        if (instance()->animation() != stage()->animation(0))
+            return false;
+        window->canvas->centerOn(0, 0);
+        QCoreApplication::processEvents();
+        const QModelIndex glow = row(1, 0);
+        rows()->scrollTo(glow);
+        return dropDuringDrag(rows(), rows()->visualRect(glow).center(), window->canvas->mapFromScene(0, 0),
+                              window->canvas->viewport());
+    }
     // The File toolbar's Save Project button.
     void save()
     {
@@ -231,16 +245,8 @@ private slots:
             QSKIP("needs a display (run under xvfb-run)");
         LanternStart editor(QStringLiteral("emptystage.kelx"));
         QVERIFY(QTest::qWaitForWindowExposed(editor.window));
-        editor.click(editor.row(0, 0));
-        QCOMPARE(editor.instance()->animation(), editor.stage()->animation(0));
+        QVERIFY(editor.dropGlowOnOrigin());
         KelvaneGraphicsView* canvas = editor.window->canvas;
-        canvas->centerOn(0, 0);
-        QCoreApplication::processEvents();
-
-        const QModelIndex glow = editor.row(1, 0);
-        editor.rows()->scrollTo(glow);
-        QVERIFY(dropDuringDrag(editor.rows(), editor.rows()->visualRect(glow).center(), canvas->mapFromScene(0, 0),
-                               canvas->viewport()));
         QCOMPARE(editor.stage()->objectCount(), 1);
         QVERIFY(editor.stage()->object(0)->isSubEntity());
         QCOMPARE(editor.instance()->animation(), editor.stage()->animation(0));
@@ -315,14 +321,7 @@ private slots:
         {
             LanternEditor editor(path);
             QVERIFY(QTest::qWaitForWindowExposed(editor.window));
-            editor.click(editor.row(0, 0));
-            KelvaneGraphicsView* canvas = editor.window->canvas;
-            canvas->centerOn(0, 0);
-            QCoreApplication::processEvents();
-            const QModelIndex glow = editor.row(1, 0);
-            editor.rows()->scrollTo(glow);
-            QVERIFY(dropDuringDrag(editor.rows(), editor.rows()->visualRect(glow).center(), canvas->mapFromScene(0, 0),
-                                   canvas->viewport()));
+            QVERIFY(editor.dropGlowOnOrigin());
             QDoubleSpinBox* x = editor.window->objectForm->ui.xSpinBox;
             x->setFocus();
             QTest::keyClick(x, Qt::Key_A, Qt::ControlModifier);
