@@ -13,17 +13,22 @@
 //            soon as a thumbnail is being made)
 //   peak     the process's peak resident size (VmHWM) in MB
 //   thumbs   thumbnails made; missing: pictures of the project that were not shown
+// The cases "-bare" list the same folder in a plain tree view over Qt's file model: the floor
+// Qt itself sets.
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QFileSystemModel>
 #include <QImageWriter>
 #include <QPainter>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeView>
 
+#include <cerrno>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -160,12 +165,17 @@ struct Case
     std::function<void(const QString& folder)> fill;
     // Closed as soon as a thumbnail is being made, not after the sampling.
     bool closeWhileRead = false;
+    // Qt's floor: a bare file list of the project's folder in place of the window.
+    bool bare = false;
 };
 
 bool linkInto(const QString& picture, const QString& to)
 {
     QDir().mkpath(QFileInfo(to).path());
-    return ::link(QFile::encodeName(picture).constData(), QFile::encodeName(to).constData()) == 0;
+    if (::link(QFile::encodeName(picture).constData(), QFile::encodeName(to).constData()) == 0)
+        return true;
+    // A file system's cap on one file's links: a copy then.
+    return errno == EMLINK && QFile::copy(picture, to);
 }
 
 // The example's sprites' files named from by the pictures to.
@@ -256,11 +266,13 @@ QList<Case> cases()
                     useInProject(f, sprites, names);
                 }};
     for (int count : {5000, 50000}) {
-        all << Case{QStringLiteral("pictures-%1").arg(count), [count](const QString& f) {
-                        const QString picture = plainPicture();
-                        for (int i = 0; i < count; ++i)
-                            linkUnused(f, picture, QStringLiteral("p%1.png").arg(i, 5, 10, QLatin1Char('0')));
-                    }};
+        const auto fill = [count](const QString& f) {
+            const QString picture = plainPicture();
+            for (int i = 0; i < count; ++i)
+                linkUnused(f, picture, QStringLiteral("p%1.png").arg(i, 5, 10, QLatin1Char('0')));
+        };
+        all << Case{QStringLiteral("pictures-%1").arg(count), fill};
+        all << Case{QStringLiteral("pictures-%1-bare").arg(count), fill, false, true};
     }
     return all;
 }
@@ -304,10 +316,47 @@ protected:
     }
 };
 
-int runCase(const QString& name, bool closeWhileRead)
+// From its making: the first paint of any widget, how long an event posted then waited,
+// and the longest gap of a 50 ms timer from then on.
+struct Responsiveness
 {
-    const QString project = cacheFolder() + QStringLiteral("/projects/") + name + QStringLiteral("/walker.kelx");
-    ScriptedPrompts prompts;
+    Responsiveness()
+    {
+        paints.onFirst = [this]() {
+            firstPaint = clock.elapsed();
+            QTimer::singleShot(0, [this]() { answer = clock.elapsed() - firstPaint; });
+            sinceTick.start();
+            ticker.start(50);
+        };
+        QObject::connect(&ticker, &QTimer::timeout, [this]() { longestGap = qMax(longestGap, sinceTick.restart()); });
+        qApp->installEventFilter(&paints);
+        clock.start();
+    }
+    // Runs the events for a while after the first paint (a minute when nothing paints), or
+    // until stop() says so.
+    void sample(const std::function<bool()>& stop = {})
+    {
+        QEventLoop loop;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&]() {
+            if ((stop && stop()) || (firstPaint >= 0 && clock.elapsed() - firstPaint >= SAMPLE_MS)
+                || clock.elapsed() > 60000)
+                loop.quit();
+        });
+        poll.start(20);
+        loop.exec();
+        ticker.stop();
+        longestGap = qMax(longestGap, sinceTick.isValid() ? sinceTick.elapsed() : 0);
+        qApp->removeEventFilter(&paints);
+    }
+    void print(const QString& name, qint64 closed, int made, int missing) const
+    {
+        std::printf("%-32s open %6lld  answer %6lld  pause %6lld  close %6lld  peak %5lld  thumbs %5d  missing %d\n",
+                    qPrintable(name), firstPaint, answer, longestGap, closed, PeakMemory::peakKb() / 1024, made,
+                    missing);
+        std::fflush(stdout);
+    }
+
     QElapsedTimer clock;
     qint64 firstPaint = -1;
     qint64 answer = -1;
@@ -315,37 +364,42 @@ int runCase(const QString& name, bool closeWhileRead)
     QTimer ticker;
     QElapsedTimer sinceTick;
     FirstPaint paints;
-    paints.onFirst = [&]() {
-        firstPaint = clock.elapsed();
-        QTimer::singleShot(0, [&]() { answer = clock.elapsed() - firstPaint; });
-        sinceTick.start();
-        ticker.start(50);
-    };
-    QObject::connect(&ticker, &QTimer::timeout, [&]() { longestGap = qMax(longestGap, sinceTick.restart()); });
-    qApp->installEventFilter(&paints);
+};
 
-    clock.start();
+// Qt's floor: the same folder listed by a plain tree view over Qt's file model.
+int runBareCase(const QString& name)
+{
+    const QString folder = cacheFolder() + QStringLiteral("/projects/") + name;
+    Responsiveness sampled;
+    auto model = std::make_unique<QFileSystemModel>();
+    auto view = std::make_unique<QTreeView>();
+    view->setModel(model.get());
+    view->setRootIndex(model->setRootPath(folder));
+    view->resize(400, 600);
+    view->show();
+    sampled.sample();
+
+    QElapsedTimer closing;
+    closing.start();
+    view.reset();
+    model.reset();
+    sampled.print(name, closing.elapsed(), 0, 0);
+    return 0;
+}
+
+int runCase(const QString& name, bool closeWhileRead)
+{
+    const QString project = cacheFolder() + QStringLiteral("/projects/") + name + QStringLiteral("/walker.kelx");
+    ScriptedPrompts prompts;
+    Responsiveness sampled;
     auto start = std::make_unique<EditorStart>(QStringList{project});
     KelvaneWindow* window = start->window;
     PaletteDockWidget* palette = window->filePaletteWidget;
     palette->ui.tabWidget->setCurrentWidget(palette->ui.tab);
     window->bringDockIntoView(palette);
-    // Sampled for a while after the first paint; a window that never paints is given a minute.
-    QEventLoop loop;
-    QTimer poll;
     ThumbnailCache* thumbnails = palette->fileview()->model()->thumbnailProvider()->cache();
-    QObject::connect(&poll, &QTimer::timeout, [&]() {
-        if (closeWhileRead && !thumbnails->idle())
-            loop.quit();
-        if ((firstPaint >= 0 && clock.elapsed() - firstPaint >= SAMPLE_MS) || clock.elapsed() > 60000)
-            loop.quit();
-    });
-    poll.start(20);
-    loop.exec();
-    ticker.stop();
-    longestGap = qMax(longestGap, sinceTick.isValid() ? sinceTick.elapsed() : 0);
+    sampled.sample([&]() { return closeWhileRead && !thumbnails->idle(); });
     const int made = thumbnails->made();
-    qApp->removeEventFilter(&paints);
 
     QElapsedTimer closing;
     closing.start();
@@ -355,10 +409,7 @@ int runCase(const QString& name, bool closeWhileRead)
     const int missing = prompts.missingImageReports.isEmpty()
         ? 0
         : prompts.missingImageReports.first().split(QLatin1Char(',')).size();
-    std::printf("%-32s open %6lld  answer %6lld  pause %6lld  close %6lld  peak %5lld  thumbs %5d  missing %d\n",
-                qPrintable(name), firstPaint, answer, longestGap, closed, PeakMemory::peakKb() / 1024, made,
-                missing);
-    std::fflush(stdout);
+    sampled.print(name, closed, made, missing);
     return 0;
 }
 
@@ -372,7 +423,10 @@ int main(int argc, char* argv[])
         QApplication::setApplicationVersion("r10");
         QApplication::setOrganizationDomain("ostrovane.com");
         QApplication::setOrganizationName("Ostrovane");
-        return runCase(QString::fromLocal8Bit(argv[2]), argc > 3);
+        const QString option = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
+        if (option == QLatin1String("--bare"))
+            return runBareCase(QString::fromLocal8Bit(argv[2]));
+        return runCase(QString::fromLocal8Bit(argv[2]), option == QLatin1String("--close-while-read"));
     }
     QCoreApplication app(argc, argv);
     const QStringList asked = app.arguments().mid(1);
@@ -393,6 +447,8 @@ int main(int argc, char* argv[])
         QStringList arguments{QStringLiteral("--case"), c.name};
         if (c.closeWhileRead)
             arguments << QStringLiteral("--close-while-read");
+        if (c.bare)
+            arguments << QStringLiteral("--bare");
         run.start(QCoreApplication::applicationFilePath(), arguments);
         if (!run.waitForFinished(CASE_TIMEOUT_MS)) {
             run.kill();
