@@ -192,7 +192,7 @@ void FileView::hideClutterRow(const QModelIndex& row)
     if (suffix == QLatin1String("wav"))
         return;
     const QString path = info.absoluteFilePath();
-    const FileViewChecker::Stamp stamp = FileStamp::of(path);
+    const FileStamp stamp = FileStamp::of(path);
     if (suffix == QLatin1String("json") && sheetShown(row, path, stamp)) {
         showRow(row, true);
         return;
@@ -218,7 +218,7 @@ void FileView::hideClutterRow(const QModelIndex& row)
 
 // A sheet is read once for each stamp of its description, and again only when the
 // project dropped it.
-bool FileView::sheetShown(const QModelIndex& row, const QString& path, const FileViewChecker::Stamp& stamp)
+bool FileView::sheetShown(const QModelIndex& row, const QString& path, const FileStamp& stamp)
 {
     bool held = KelvaneSettings::spriteSheetFromFileName(path, false) != nullptr;
     auto found = sheets.find(path);

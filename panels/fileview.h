@@ -67,14 +67,14 @@ private:
     // A sheet description as last read, and the picture it names.
     struct SheetRow
     {
-        FileViewChecker::Stamp stamp;
+        FileStamp stamp;
         QString image;
         bool loaded = false;
     };
 
     void hideClutterRows(const QModelIndex& parent, int first, int last);
     void hideClutterRow(const QModelIndex& row);
-    bool sheetShown(const QModelIndex& row, const QString& path, const FileViewChecker::Stamp& stamp);
+    bool sheetShown(const QModelIndex& row, const QString& path, const FileStamp& stamp);
     void applyVerdicts(const QVector<FileViewChecker::Verdict>& verdicts);
     void showRow(const QModelIndex& row, bool shown);
     void showRow(const QString& path, bool shown);

@@ -34,7 +34,7 @@ void FileViewChecker::setCheck(Check check)
     plantedCheck() = std::move(check);
 }
 
-FileViewChecker::State FileViewChecker::state(const QString& path, const Stamp& stamp)
+FileViewChecker::State FileViewChecker::state(const QString& path, const FileStamp& stamp)
 {
     auto found = known.find(path);
     if (found != known.end() && found->stamp == stamp)

@@ -23,12 +23,11 @@ public:
     // Runs on a worker thread: reads the file, nothing else.
     using Check = std::function<bool(const QString& path)>;
 
-    using Stamp = FileStamp;
     enum State { Unknown, Accepted, Refused };
     struct Verdict
     {
         QString path;
-        Stamp stamp;
+        FileStamp stamp;
         bool accepted = false;
     };
 
@@ -42,7 +41,7 @@ public:
 
     // The verdict held for the file as stamped. Unknown has it checked, once for each
     // stamp; checked() tells the verdict.
-    State state(const QString& path, const Stamp& stamp);
+    State state(const QString& path, const FileStamp& stamp);
     // Forgets the checks not yet told; verdicts held stay.
     void cancel();
     bool idle() const { return waiting == 0; }
@@ -56,7 +55,7 @@ signals:
 private:
     struct Entry
     {
-        Stamp stamp;
+        FileStamp stamp;
         State state = Unknown;
     };
 

@@ -35,7 +35,7 @@ ThumbnailCache::State ThumbnailCache::find(const QString& path, QIcon* icon)
     auto it = entries.find(path);
     if (it == entries.end())
         return Missing;
-    const Stamp now = FileStamp::of(path);
+    const FileStamp now = FileStamp::of(path);
     if (it->stamp != now) {
         forget(path);
         // Looked up outside a paint, the row would keep its placeholder: it is painted again.
@@ -64,14 +64,14 @@ void ThumbnailCache::request(const QString& path)
     const int order = ++requests;
     pool.start(
         [this, path, cancel, order]() {
-            const Stamp before = FileStamp::of(path);
+            const FileStamp before = FileStamp::of(path);
             const bool stale = requests.load() - order >= StaleRequests;
             QImage image;
             if (before.exists && !stale && !cancel->load()) {
                 image = maker(path, cancel.get());
                 makeCount.fetchAndAddOrdered(1);
             }
-            const Stamp after = FileStamp::of(path);
+            const FileStamp after = FileStamp::of(path);
             const bool dropped = stale || cancel->load();
             // The cache waits for its workers before it goes; a call still queued then is dropped with it.
             QMetaObject::invokeMethod(
@@ -81,12 +81,12 @@ void ThumbnailCache::request(const QString& path)
         order);
 }
 
-void ThumbnailCache::deliver(const QString& path, const QImage& image, const Stamp& before, const Stamp& after,
+void ThumbnailCache::deliver(const QString& path, const QImage& image, const FileStamp& before, const FileStamp& after,
                              bool dropped)
 {
     pending.remove(path);
     // Cancelled, or changed while it was made, or since: nothing is kept, the next look-up asks again.
-    const Stamp now = FileStamp::of(path);
+    const FileStamp now = FileStamp::of(path);
     if (dropped || before != after || after != now || !after.exists) {
         if (!now.exists)
             remember(path);

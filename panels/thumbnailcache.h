@@ -67,17 +67,17 @@ signals:
     void ready(const QString& path);
 
 private:
-    using Stamp = FileStamp;
     struct Entry
     {
         QIcon icon;
         bool none = false;
         qint64 bytes = 0;
-        Stamp stamp;
+        FileStamp stamp;
         std::list<QString>::iterator use;
     };
 
-    void deliver(const QString& path, const QImage& image, const Stamp& before, const Stamp& after, bool cancelled);
+    void deliver(const QString& path, const QImage& image, const FileStamp& before, const FileStamp& after,
+                 bool cancelled);
     void forget(const QString& path);
     void remember(const QString& path);
     void trim();
