@@ -26,21 +26,33 @@ bool thumbnailCancelled(const std::atomic<bool>* cancelled)
     return cancelled && cancelled->load();
 }
 
-// A pipe or a device would block or never end; neither is opened.
-bool fileAllowed(const QString& path, bool report)
+void reportImageRefusal(const QString& why, const QString& path)
+{
+    qWarning("Image refused, %s: %s", qUtf8Printable(why), qUtf8Printable(path));
+}
+
+// Writes why a picture is refused where the caller asked for it, and on stderr when report is set.
+void refuse(const QString& why, const QString& path, bool report, QString* refusal)
+{
+    if (refusal)
+        *refusal = why;
+    if (report)
+        reportImageRefusal(why, path);
+}
+
+// A pipe or a device would block or never end; neither is opened. A missing file is no refusal.
+bool fileAllowed(const QString& path, bool report, QString* refusal = nullptr)
 {
     const QFileInfo info(path);
     if (!info.exists() || info.isDir())
         return false;
     switch (FileReadLimits::check(path, ImageLimits::MaxFileBytes)) {
     case FileReadLimits::NotRegular:
-        if (report)
-            qWarning("Image refused, not a regular file: %s", qUtf8Printable(path));
+        refuse(QStringLiteral("not a regular file"), path, report, refusal);
         return false;
     case FileReadLimits::TooLarge:
-        if (report)
-            qWarning("Image refused, the file is larger than %lld MB: %s", ImageLimits::MaxFileBytes / (1024 * 1024),
-                     qUtf8Printable(path));
+        refuse(QStringLiteral("the file is larger than %1 MB").arg(ImageLimits::MaxFileBytes / (1024 * 1024)), path,
+               report, refusal);
         return false;
     case FileReadLimits::Allowed:
         break;
@@ -48,21 +60,19 @@ bool fileAllowed(const QString& path, bool report)
     return true;
 }
 
-void reportImageRefusal(const QString& why, const QString& path)
-{
-    qWarning("Image refused, %s: %s", qUtf8Printable(why), qUtf8Printable(path));
-}
-
 // Whether a picture of this size, whose decode holds bytes, may be decoded.
-bool withinImageLimits(const QSize& size, qint64 bytes, const QString& path, bool report)
+bool withinImageLimits(const QSize& size, qint64 bytes, const QString& path, bool report,
+                       QString* refusal = nullptr)
 {
     if (ImageLimits::sizeAllowed(size) && bytes <= ImageLimits::MaxBytes)
         return true;
-    if (report) {
-        qWarning("Image refused, too large to load (%dx%d, %lld MB decoded, at most %d pixels a side and %lld MB): %s",
-                 size.width(), size.height(), bytes / (1024 * 1024), ImageLimits::MaxSide,
-                 ImageLimits::MaxBytes / (1024 * 1024), qUtf8Printable(path));
-    }
+    refuse(QStringLiteral("too large to load (%1 x %2 pixels, %3 MB decoded; at most %4 pixels a side and %5 MB)")
+               .arg(size.width())
+               .arg(size.height())
+               .arg(bytes / (1024 * 1024))
+               .arg(ImageLimits::MaxSide)
+               .arg(ImageLimits::MaxBytes / (1024 * 1024)),
+           path, report, refusal);
     return false;
 }
 
@@ -70,19 +80,18 @@ bool withinImageLimits(const QSize& size, qint64 bytes, const QString& path, boo
 // file that is no picture this reads, or whose header gives no size: most such files (a
 // project beside its pictures) are no pictures at all. An SVG that takes the size of its
 // drawing is judged again once it is parsed.
-bool allowed(const PictureHeader& header, const QString& path, bool report)
+bool allowed(const PictureHeader& header, const QString& path, bool report, QString* refusal = nullptr)
 {
     switch (header.verdict) {
     case PictureHeader::NotPicture:
         return false;
     case PictureHeader::Refused:
-        if (report)
-            reportImageRefusal(header.refusal, path);
+        refuse(header.refusal, path, report, refusal);
         return false;
     case PictureHeader::Accepted:
         break;
     }
-    return header.sizedByDrawing() || withinImageLimits(header.size, header.decodeBytes(), path, report);
+    return header.sizedByDrawing() || withinImageLimits(header.size, header.decodeBytes(), path, report, refusal);
 }
 
 // A file opened once for its check and its decode, judged by its header.
@@ -165,7 +174,7 @@ qint64 bytesOf(const QSize& size)
 // makes judged again; the reader stays unready where the text is refused.
 struct SvgDecode
 {
-    SvgDecode(JudgedFile& judged, const QString& path, bool report)
+    SvgDecode(JudgedFile& judged, const QString& path, bool report, QString* refusal = nullptr)
     {
         judged.file.seek(0);
         const QByteArray bytes = FileReadLimits::readAll(&judged.file, SvgSource::MaxBytes);
@@ -177,8 +186,7 @@ struct SvgDecode
             if (why.isEmpty())
                 why = FileReadLimits::reason(FileReadLimits::TooLarge, QStringLiteral("an SVG picture"),
                                              SvgSource::MaxBytes);
-            if (report)
-                reportImageRefusal(why, path);
+            refuse(why, path, report, refusal);
             return;
         }
         buffer.setData(text);
@@ -188,7 +196,7 @@ struct SvgDecode
         size = reader.size();
         const qint64 bytes32 = PictureHeader::sum(PictureHeader::imageBytes(size.width(), size.height(), 32),
                                                   judged.header.workBytes);
-        ready = withinImageLimits(size, bytes32, path, report);
+        ready = withinImageLimits(size, bytes32, path, report, refusal);
     }
 
     // Declared before the reader, which may read from it to the end.
@@ -213,9 +221,12 @@ bool ImageLimits::readable(const QString& path)
     return allowed(JudgedFile(path, PictureHeader::HeaderOnly).header, path, false);
 }
 
-bool ImageLimits::acceptable(const QString& path)
+bool ImageLimits::acceptable(const QString& path, QString* refusal)
 {
-    return fileAllowed(path, true) && allowed(JudgedFile(path, PictureHeader::HeaderOnly).header, path, true);
+    if (refusal)
+        refusal->clear();
+    return fileAllowed(path, true, refusal)
+        && allowed(JudgedFile(path, PictureHeader::HeaderOnly).header, path, true, refusal);
 }
 
 QImage ImageLimits::readThumbnail(const QString& path, int side, const std::atomic<bool>* cancelled)
@@ -241,7 +252,8 @@ QImage ImageLimits::readThumbnail(const QString& path, int side, const std::atom
         const qint64 bytes = bytesOf(small) + header.workBytes;
         if (!ImageBudget::reserve(bytes))
             return QImage();
-        const QImage image = PngReader::read(path, small, cancelled);
+        judged.file.seek(0);
+        const QImage image = PngReader::read(&judged.file, header.size, small, cancelled);
         ImageBudget::release(bytes);
         return image;
     }
@@ -266,25 +278,26 @@ QImage ImageLimits::readThumbnail(const QString& path, int side, const std::atom
     return shrunk(image, fitted(image.size(), side));
 }
 
-QImage ImageLimits::readImage(const QString& path, bool formatFromContent)
+QImage ImageLimits::readImage(const QString& path, bool formatFromContent, QString* refusal)
 {
     // The format is always told by the content.
     Q_UNUSED(formatFromContent);
-    if (!fileAllowed(path, true))
+    if (refusal)
+        refusal->clear();
+    if (!fileAllowed(path, true, refusal))
         return QImage();
     JudgedFile judged(path, PictureHeader::Whole);
-    if (!allowed(judged.header, path, true))
+    if (!allowed(judged.header, path, true, refusal))
         return QImage();
     // What it holds goes to the image budget: its holder takes it or lets it go.
     if (isSvg(judged.header.format)) {
-        SvgDecode svg(judged, path, true);
+        SvgDecode svg(judged, path, true, refusal);
         return svg.ready ? decoded(svg.reader, svg.size) : QImage();
     }
     if (judged.header.format == "png") {
         // Our own decoder: it stops at the last row and inflates no text.
-        const QImage image = PngReader::read(path, QSize());
-        return image.width() > judged.header.size.width() || image.height() > judged.header.size.height() ? QImage()
-                                                                                                        : image;
+        judged.file.seek(0);
+        return PngReader::read(&judged.file, judged.header.size, QSize());
     }
     QImageReader reader;
     prepareReader(reader, &judged.file, judged.header.format);

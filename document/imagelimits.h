@@ -35,8 +35,10 @@ public:
     // the file is an image of an allowed size. Decodes nothing.
     static bool readable(const QString& path);
     // As readable(), for lists that show only what a project would take:
-    // every refusal, the size included, is written on stderr.
-    static bool acceptable(const QString& path);
+    // every refusal, the size included, is written on stderr, and why the
+    // picture is refused to refusal when given (empty when it is taken or
+    // is no picture at all).
+    static bool acceptable(const QString& path, QString* refusal = nullptr);
     // The image shrunk to fit within side x side pixels (a smaller one as
     // it is), decoded at that size where the format can (PNG, JPEG, SVG).
     // Null for what readImage refuses and when decoding would not fit the
@@ -46,7 +48,9 @@ public:
     // The decoded image; null when the file is missing, unreadable or too
     // large. A refusal for size is written on stderr. The format is told by
     // the content whatever formatFromContent says (an .svgz's name counts).
-    static QImage readImage(const QString& path, bool formatFromContent = false);
+    // Why a file that is there was refused goes to refusal when given; it is
+    // left empty for a missing file.
+    static QImage readImage(const QString& path, bool formatFromContent = false, QString* refusal = nullptr);
     static QPixmap readPixmap(const QString& path);
 };
 

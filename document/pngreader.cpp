@@ -61,6 +61,8 @@ struct Reading
     png_structp png = nullptr;
     png_infop info = nullptr;
     QSize target;
+    // The size the caller judged the picture to be; any other is refused.
+    QSize judged;
     const std::atomic<bool>* cancelled = nullptr;
 
     int width = 0;
@@ -159,6 +161,8 @@ void Reading::makeTables()
 bool Reading::start()
 {
     if (width <= 0 || height <= 0 || width > ImageLimits::MaxSide || height > ImageLimits::MaxSide)
+        return false;
+    if (judged.isValid() && judged != QSize(width, height))
         return false;
     png_color_16p transparent = nullptr;
     if (colourType != PNG_COLOR_TYPE_PALETTE && png_get_valid(png, info, PNG_INFO_tRNS)
@@ -455,16 +459,14 @@ bool ChunkWalk::feed(Reading& r, char* bytes, int size)
 
 }
 
-QImage PngReader::read(const QString& path, const QSize& target, const std::atomic<bool>* cancelled)
+QImage PngReader::read(QIODevice* device, const QSize& judged, const QSize& target,
+                      const std::atomic<bool>* cancelled)
 {
-    if ((target.isValid() && target.isEmpty())
-        || FileReadLimits::check(path, ImageLimits::MaxFileBytes) != FileReadLimits::Allowed)
-        return QImage();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!device || !device->isReadable() || (target.isValid() && target.isEmpty()))
         return QImage();
     Reading r;
     r.target = target;
+    r.judged = judged;
     r.cancelled = cancelled;
     r.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, failed, warned);
     if (!r.png)
@@ -477,9 +479,18 @@ QImage PngReader::read(const QString& path, const QSize& target, const std::atom
     while (!r.finished) {
         if (isCancelled(r))
             return QImage();
-        const qint64 got = file.read(piece.data(), PIECE_BYTES);
+        const qint64 got = device->read(piece.data(), PIECE_BYTES);
         if (got <= 0 || !walk.feed(r, piece.data(), int(got)))
             return QImage();
     }
     return r.result();
+}
+
+QImage PngReader::read(const QString& path, const QSize& target, const std::atomic<bool>* cancelled)
+{
+    QFile file(path);
+    // Opened without waiting and checked as opened: a pipe is refused.
+    if (!FileReadLimits::open(&file, QString(), ImageLimits::MaxFileBytes).isEmpty())
+        return QImage();
+    return read(&file, QSize(), target, cancelled);
 }

@@ -5,6 +5,8 @@
 #include <QSize>
 #include <QString>
 
+class QIODevice;
+
 #include <atomic>
 
 // A PNG of any kind decoded row by row, from the file in pieces of a fixed
@@ -27,6 +29,12 @@ public:
     // transparent colour, which Qt reads wrongly, comes as RGBA64).
     // Null when the file cannot be read or ends before the last row, and as
     // soon as cancelled is set (it is polled at every row and every piece).
+    // The picture is read from device's current position on; with a valid
+    // judged size, a header of any other size is refused before anything is
+    // set aside for the picture.
+    static QImage read(QIODevice* device, const QSize& judged, const QSize& target,
+                       const std::atomic<bool>* cancelled = nullptr);
+    // The same from a file opened here, for pictures of our own making.
     static QImage read(const QString& path, const QSize& target, const std::atomic<bool>* cancelled = nullptr);
 };
 
