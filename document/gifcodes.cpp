@@ -23,6 +23,7 @@ void GifCodes::clearTable()
     width = minimumBits + 1;
     next = clearCode + 2;
     lastLength = 0;
+    lastPastTable = false;
 }
 
 void GifCodes::run(const char* bytes, int length)
@@ -52,19 +53,23 @@ void GifCodes::code(int value)
     // The first code after a clear draws one pixel and makes no entry, whatever it is.
     if (lastLength == 0) {
         lastLength = 1;
+        lastPastTable = value > clearCode;
         ++pixels;
         return;
     }
     // A code past the table draws the last string and its first pixel again, as the entry it
     // makes does.
-    const int length = value < clearCode ? 1 : value < next ? lengths[value] : lastLength + 1;
+    const int longer = qMin(lastLength + 1, int(UnknownLength));
+    const int length = value < clearCode ? 1 : value < next ? lengths[value] : longer;
+    const bool pastTable = value > next;
     pixels += length;
     // A full table is kept as it is until a clear.
     if (next < TableSize) {
-        lengths[next] = quint16(lastLength + 1);
+        lengths[next] = quint16(lastPastTable ? UnknownLength : longer);
         ++next;
         if (next >= 1 << width && width < GIF_LARGEST_CODE_BITS)
             ++width;
     }
+    lastPastTable = pastTable;
     lastLength = length;
 }

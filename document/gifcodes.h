@@ -7,12 +7,17 @@
 // of each table entry's string is kept, so the pixels the codes draw are
 // counted as a decoder draws them, clear and end codes, code widths growing
 // to twelve bits, a full table kept until the next clear and a code that
-// names the entry it makes included.
+// names the entry it makes included. Lengths are counted high where a
+// malformed stream leaves them open.
 class GifCodes
 {
 public:
-    // The most entries a table holds, and so the longest string a code draws.
+    // The most entries a table holds, and so the longest string of a well-made stream.
     static constexpr int TableSize = 4096;
+    // What a string is taken to draw when its length is not known: a code past the table
+    // leaves the decoder linking the next entry to the entry that code names, whatever that
+    // entry comes to hold later. A walk of the links visits no entry twice without failing.
+    static constexpr int UnknownLength = 2 * TableSize;
 
     // Whether a frame may start its codes at minimumBits: one to eight.
     static bool validCodeSize(int minimumBits);
@@ -36,6 +41,8 @@ private:
     int next = 0;
     // The length of the string the last code drew; 0 when there was none since a clear.
     int lastLength = 0;
+    // Whether the last code named no entry: the next entry's length is then unknown.
+    bool lastPastTable = false;
     quint32 bits = 0;
     int bitCount = 0;
     bool endSeen = false;

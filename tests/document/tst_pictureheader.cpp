@@ -87,6 +87,22 @@ QByteArray gifDrawing(int width, int height, int minimumBits, int count, int col
     return gif(width, height, gifFrame(0, 0, width, height, -1, codes), "GIF89a", minimumBits);
 }
 
+// Codes from two bits in which a code past the table, 511 where the table ends at 300, has
+// the decoder link the next entry, 301, to entry 511, which comes to hold 410 pixels; then uses
+// codes of entry 301. All before them draw 84,553 pixels.
+QVector<int> gifLinkedPastTheTable(int uses)
+{
+    QVector<int> codes{4, 0};
+    for (int code = 6; code < 206; ++code)
+        codes << code;
+    while (codes.size() + 4 < 300)
+        codes << 0;
+    codes << 511 << 0 << 205;
+    for (int code = 303; code < 512; ++code)
+        codes << code;
+    return codes + QVector<int>(uses, 301) + QVector<int>{5};
+}
+
 QByteArray svg(const QByteArray& attributes)
 {
     return "<svg xmlns=\"http://www.w3.org/2000/svg\" " + attributes
@@ -233,6 +249,9 @@ private slots:
             << gif(64, 64, gifFrame(0, 0, 64, 64, -1, gifCodes(2, growing + QVector<int>{5}))) << past.arg("64 x 64");
         QTest::newRow("codes of 4091 pixels after the end")
             << gif(64, 64, gifFrame(0, 0, 64, 64, -1, gifCodes(2, QVector<int>{4, 0, 5} + growing))) << "";
+        // 40 codes of 411 pixels take the decoder past the frame and one code.
+        QTest::newRow("an entry linked past the table")
+            << gif(300, 300, gifFrame(0, 0, 300, 300, -1, gifCodes(2, gifLinkedPastTheTable(40)))) << past.arg("300 x 300");
         QTest::newRow("a second frame past")
             << gif(64, 64, gifFrame(0, 0, 64, 64) + gifFrame(0, 0, 64, 64, -1, gifCodes(2, growing)))
             << past.arg("64 x 64");
