@@ -3,6 +3,7 @@
 #include <QtEndian>
 
 #include "document/filewindow.h"
+#include "document/gifcodes.h"
 
 namespace {
 
@@ -21,11 +22,6 @@ qint64 gifColourTableBytes(int flags)
     return flags & 0x80 ? 3 * (qint64(2) << (flags & 7)) : 0;
 }
 
-qint64 gifClippedPixels(int frame, int screen, int frameOther, int screenOther)
-{
-    return qint64(qMin(frame, screen)) * qMin(frameOther, screenOther);
-}
-
 }
 
 bool GifBlocks::walk(FileWindow& file, bool whole, Screen* screen, QString* why)
@@ -41,6 +37,7 @@ bool GifBlocks::walk(FileWindow& file, bool whole, Screen* screen, QString* why)
     int frames = 0;
     int disposal = 0;
     qint64 kept = 0;
+    qint64 codeBytes = 0;
     // Past the screen's sub-blocks: false at the end of the file or of the steps.
     const auto skipSubBlocks = [&]() {
         for (;;) {
@@ -85,15 +82,50 @@ bool GifBlocks::walk(FileWindow& file, bool whole, Screen* screen, QString* why)
             if (height == 0)
                 height = top + frameHeight;
         }
+        // The decoder clips the frame to the screen.
+        const int drawnWidth = qMin(frameWidth, width);
+        const int drawnHeight = qMin(frameHeight, height);
+        const qint64 framePixels = qint64(drawnWidth) * drawnHeight;
         if (disposal == GIF_RESTORE_PREVIOUS)
-            kept = qMax(kept, gifClippedPixels(frameWidth, width, frameHeight, height));
+            kept = qMax(kept, framePixels);
         disposal = 0;
         if (!whole)
             break;
         // The colour table, the code size, then the image data.
-        at += GIF_DESCRIPTOR_BYTES + gifColourTableBytes(quint8(descriptor[9])) + 1;
-        if (!skipSubBlocks())
+        at += GIF_DESCRIPTOR_BYTES + gifColourTableBytes(quint8(descriptor[9]));
+        const int codeSize = file.byteAt(at++);
+        if (codeSize < 0)
             break;
+        if (!GifCodes::validCodeSize(codeSize)) {
+            *why = QStringLiteral("a frame's codes start at a size of %1 bits").arg(codeSize);
+            return false;
+        }
+        // The decoder leaves what a last code draws past the frame's end: a frame may draw
+        // as many more pixels as one code can, not more.
+        const qint64 drawable = framePixels + GifCodes::TableSize;
+        GifCodes codes(codeSize);
+        int length = 0;
+        while ((length = file.byteAt(at)) > 0 && ++step <= steps) {
+            if (!codes.ended()) {
+                codeBytes += length;
+                if (codeBytes > MaxCodeBytes) {
+                    *why = QStringLiteral("its frames hold more than %1 MB of codes").arg(MaxCodeBytes >> 20);
+                    return false;
+                }
+                const QByteArray block = file.bytes(at + 1, length);
+                codes.run(block.constData(), block.size());
+                if (codes.drawn() > drawable) {
+                    *why = QStringLiteral("a frame's codes draw more pixels than its %1 x %2")
+                               .arg(drawnWidth)
+                               .arg(drawnHeight);
+                    return false;
+                }
+            }
+            at += 1 + length;
+        }
+        if (length != 0)
+            break;
+        ++at;
     }
     if (step > steps) {
         if (whole) {

@@ -11,13 +11,17 @@ class FileWindow;
 // screen of 16000 x 16000 around one frame of 1 x 1 takes a gigabyte. A
 // side the screen leaves at zero reaches to the first frame's far edge; a
 // frame is clipped to the screen; and a frame to be restored when it is done has what lies
-// under it kept beside the screen.
+// under it kept beside the screen. The decoder goes on drawing past a frame's end while its
+// codes last: a whole walk runs every frame's codes and refuses one that draws more than the
+// frame holds.
 class GifBlocks
 {
 public:
     // The most frames and blocks (sub-blocks included) a whole walk visits.
     static constexpr int MaxFrames = 4096;
     static constexpr int MaxSteps = 4 << 20;
+    // The most bytes of LZW codes a whole walk runs.
+    static constexpr qint64 MaxCodeBytes = qint64(128) << 20;
     // The most blocks the per-file check walks looking for the first frame.
     static constexpr int HeaderSteps = 4096;
 

@@ -99,14 +99,19 @@ private slots:
         QTest::newRow("GIF screen larger than its frame")
             << "x.gif" << gif(64, 48, gifFrame(0, 0, 1, 1)) << true << "" << QSize(64, 48) << true;
         QTest::newRow("GIF screen over the limits") << "x.gif" << gif(16000, 16000, gifFrame(0, 0, 1, 1)) << false
-                                                    << "too large to load \\(16000x16000" << QSize() << true;
+                                                    << "too large to load \\(16000 ?x ?16000" << QSize() << true;
         QTest::newRow("GIF of a broken signature")
             << "x.gif" << gif(16000, 16000, gifFrame(0, 0, 1, 1), "GIF8xa") << false << "" << QSize() << true;
+        // 64 kB of codes of 4091 pixels each: the decoder would draw them all past the frame.
+        const QByteArray codes = PictureBytes::gifCodes(2, PictureBytes::gifGrowingCodes(40000));
+        QTest::newRow("GIF whose codes draw past its frame")
+            << "x.gif" << gif(64, 64, gifFrame(0, 0, 64, 64, -1, codes)) << true
+            << "a frame's codes draw more pixels than its 64 x 64" << QSize() << true;
         // Colour at one sample a pixel in each component: six bytes a pixel of coefficients beside
         // four of picture make 300 MB, where a baseline one takes 120 MB.
         QTest::newRow("progressive JPEG at the limit")
             << "x.jpg" << PictureBytes::jpegFrame(6000, 5000, true, {0x11, 0x11, 0x11}) << false
-            << "too large to load \\(6000x5000" << QSize() << true;
+            << "too large to load \\(6000 ?x ?5000" << QSize() << true;
         QTest::newRow("baseline JPEG of its size")
             << "x.jpg" << PictureBytes::jpegFrame(6000, 5000, false, {0x11, 0x11, 0x11}) << true << "" << QSize()
             << false;

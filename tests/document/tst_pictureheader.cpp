@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QImageReader>
 
+#include "document/imagelimits.h"
 #include "document/pictureheader.h"
 #include "document/svgheader.h"
 #include "support/blankpictures.h"
@@ -65,6 +66,43 @@ QByteArray bmp(int width, int height, bool topDown, bool os2)
     return bytes;
 }
 
+// count pixels of colour indices below colours, noise from a fixed seed; one colour makes one run.
+QVector<int> gifPixels(int count, int colours)
+{
+    QVector<int> pixels;
+    quint32 seed = 1;
+    for (int i = 0; i < count; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        pixels << int((seed >> 16) % quint32(colours));
+    }
+    return pixels;
+}
+
+// A GIF of width x height around one frame of the same size whose codes, from an encoder of
+// minimumBits, draw count pixels.
+QByteArray gifDrawing(int width, int height, int minimumBits, int count, int colours, bool deferClear = false)
+{
+    using namespace PictureBytes;
+    const QByteArray codes = gifCodes(minimumBits, gifLzw(minimumBits, gifPixels(count, colours), deferClear));
+    return gif(width, height, gifFrame(0, 0, width, height, -1, codes), "GIF89a", minimumBits);
+}
+
+// Codes from two bits in which a code past the table, 511 where the table ends at 300, has
+// the decoder link the next entry, 301, to entry 511, which comes to hold 410 pixels; then uses
+// codes of entry 301. All before them draw 84,553 pixels.
+QVector<int> gifLinkedPastTheTable(int uses)
+{
+    QVector<int> codes{4, 0};
+    for (int code = 6; code < 206; ++code)
+        codes << code;
+    while (codes.size() + 4 < 300)
+        codes << 0;
+    codes << 511 << 0 << 205;
+    for (int code = 303; code < 512; ++code)
+        codes << code;
+    return codes + QVector<int>(uses, 301) + QVector<int>{5};
+}
+
 QByteArray svg(const QByteArray& attributes)
 {
     return "<svg xmlns=\"http://www.w3.org/2000/svg\" " + attributes
@@ -118,6 +156,14 @@ private slots:
         QTest::newRow("gif screen of no size, a frame off its corner")
             << "x.gif" << gif(0, 0, gifFrame(10, 20, 5, 5, 3));
         QTest::newRow("gif 87a") << "x.gif" << gif(6, 5, gifFrame(0, 0, 6, 5), "GIF87a");
+        // Codes that fill the table many times over, cleared or kept full; one run, where each
+        // code names the entry it makes; a frame of one bit codes.
+        QTest::newRow("gif codes, table cleared") << "x.gif" << gifDrawing(150, 100, 8, 15000, 256);
+        QTest::newRow("gif codes, full table kept") << "x.gif" << gifDrawing(150, 100, 8, 15000, 256, true);
+        QTest::newRow("gif codes of one run") << "x.gif" << gifDrawing(300, 200, 2, 60000, 1);
+        QTest::newRow("gif codes of one bit") << "x.gif" << gifDrawing(33, 17, 1, 33 * 17, 2);
+        QTest::newRow("gif written by ImageMagick")
+            << "x.gif" << TestSupport::fileBytes(TestSupport::fixturePath(QStringLiteral("pictures/plasma_two_frames.gif")));
         QTest::newRow("ico") << "x.ico" << saved(filled(32, 24, QImage::Format_ARGB32), "ico");
         QTest::newRow("ico of a png")
             << "x.ico" << BlankPictures::ico(saved(filled(30, 40, QImage::Format_ARGB32), "png"), 20, 8);
@@ -163,6 +209,107 @@ private slots:
         QCOMPARE(checked.verdict, PictureHeader::Accepted);
         QCOMPARE(checked.format, header.format);
         QCOMPARE(checked.size, header.size);
+    }
+
+    // The decoder goes on drawing while a frame's codes last: a frame is refused when its codes
+    // draw more than the frame, clipped to the screen, holds and one code more; what comes after
+    // the end code draws nothing.
+    void gifCodesDrawWithinTheFrame_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("refusal");
+        using namespace PictureBytes;
+        const QString past = QStringLiteral("a frame's codes draw more pixels than its %1");
+        const int more = 4096;
+        struct Coding
+        {
+            const char* name;
+            int minimumBits;
+            int colours;
+            bool deferClear;
+        };
+        const Coding codings[] = {
+            {"noise, table cleared", 8, 256, false},
+            {"noise, full table kept", 8, 256, true},
+            {"one run", 2, 1, false},
+            {"one bit noise", 1, 2, false},
+        };
+        for (const Coding& coding : codings) {
+            const auto drawing = [&](int count) {
+                return gifDrawing(100, 60, coding.minimumBits, count, coding.colours, coding.deferClear);
+            };
+            QTest::newRow(QByteArray(coding.name) + " to one code past") << drawing(6000 + more) << "";
+            QTest::newRow(QByteArray(coding.name) + " to a pixel more") << drawing(6000 + more + 1) << past.arg("100 x 60");
+        }
+        // The frame is clipped to the screen before it is drawn.
+        const QByteArray run = gifCodes(2, gifLzw(2, gifPixels(100 + more + 1, 1)));
+        QTest::newRow("frame over the screen") << gif(10, 10, gifFrame(0, 0, 500, 500, -1, run)) << past.arg("10 x 10");
+        const QVector<int> growing = gifGrowingCodes(64);
+        QTest::newRow("codes of 4091 pixels")
+            << gif(64, 64, gifFrame(0, 0, 64, 64, -1, gifCodes(2, growing + QVector<int>{5}))) << past.arg("64 x 64");
+        QTest::newRow("codes of 4091 pixels after the end")
+            << gif(64, 64, gifFrame(0, 0, 64, 64, -1, gifCodes(2, QVector<int>{4, 0, 5} + growing))) << "";
+        // 40 codes of 411 pixels take the decoder past the frame and one code.
+        QTest::newRow("an entry linked past the table")
+            << gif(300, 300, gifFrame(0, 0, 300, 300, -1, gifCodes(2, gifLinkedPastTheTable(40)))) << past.arg("300 x 300");
+        QTest::newRow("a second frame past")
+            << gif(64, 64, gifFrame(0, 0, 64, 64) + gifFrame(0, 0, 64, 64, -1, gifCodes(2, growing)))
+            << past.arg("64 x 64");
+        // Cut short: a frame drawn in part is a picture still.
+        QTest::newRow("codes cut short") << gifDrawing(100, 100, 8, 10000, 256).left(3000) << "";
+        for (const int bits : {0, 9, 12, 255}) {
+            QByteArray codes = gifOnePixel();
+            codes[0] = char(bits);
+            QTest::newRow(qPrintable(QStringLiteral("codes from %1 bits").arg(bits)))
+                << gif(4, 4, gifFrame(0, 0, 4, 4, -1, codes))
+                << QStringLiteral("a frame's codes start at a size of %1 bits").arg(bits);
+        }
+    }
+    void gifCodesDrawWithinTheFrame()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, refusal);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("x.gif"));
+        TestSupport::writeFileBytes(path, content);
+        const PictureHeader header = PictureHeader::read(path, PictureHeader::Whole);
+        QCOMPARE(header.refusal, refusal);
+        QCOMPARE(header.verdict, refusal.isEmpty() ? PictureHeader::Accepted : PictureHeader::Refused);
+    }
+
+    // A frame restored once it is shown has what lies under it kept beside the screen: at
+    // 6000 x 6000 that copy alone takes the decode over the limit. The disposal is bits 2 to 4
+    // of the control block's flags; 4 to 7 are undefined and restore nothing.
+    void gifKeepsWhatItRestores_data()
+    {
+        QTest::addColumn<int>("flags");
+        QTest::addColumn<bool>("restores");
+        const QList<QPair<int, bool>> rows = {
+            {0 << 2, false}, {1 << 2, false}, {2 << 2, false}, {3 << 2, true},
+            {4 << 2, false}, {7 << 2, false},
+            // Transparency, user input and the reserved bits beside the disposal.
+            {3 << 2 | 0xe3, true}, {0xe3, false}, {2 << 2 | 0x03, false},
+        };
+        for (const auto& row : rows)
+            QTest::newRow(qPrintable(QStringLiteral("flags 0x%1").arg(row.first, 2, 16, QLatin1Char('0'))))
+                << row.first << row.second;
+    }
+    void gifKeepsWhatItRestores()
+    {
+        QFETCH(int, flags);
+        QFETCH(bool, restores);
+        using namespace PictureBytes;
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("x.gif"));
+        TestSupport::writeFileBytes(path, gif(6000, 6000, gifControl(flags) + gifFrame(0, 0, 6000, 6000)));
+        const qint64 screen = qint64(6000) * 6000 * 4;
+        const qint64 bytes = restores ? 2 * screen : screen;
+        for (const PictureHeader::Reach reach : {PictureHeader::HeaderOnly, PictureHeader::Whole})
+            QCOMPARE(PictureHeader::read(path, reach).decodeBytes(), bytes);
+        QCOMPARE(bytes > ImageLimits::MaxBytes, restores);
+        if (restores)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Image refused, too large to load"));
+        QCOMPARE(ImageLimits::acceptable(path), !restores);
     }
 
     // An SVG's size is that the SVG reader gives from the root element's width, height and

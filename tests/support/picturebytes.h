@@ -3,6 +3,7 @@
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QHash>
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
@@ -53,23 +54,122 @@ inline QByteArray be16(int value)
     return bytes;
 }
 
-// A GIF frame of width x height at left, top: one pixel of data, and a graphic control block
-// giving its disposal where disposal is not negative.
-inline QByteArray gifFrame(int left, int top, int width, int height, int disposal = -1)
+// A GIF frame's image data: the minimum code size, then codes packed at the widths a decoder
+// reads them at, in sub-blocks of at most 255 bytes.
+inline QByteArray gifCodes(int minimumBits, const QVector<int>& codes)
+{
+    const int clear = 1 << minimumBits;
+    int width = minimumBits + 1;
+    int next = clear + 2;
+    bool first = true;
+    quint32 bits = 0;
+    int count = 0;
+    QByteArray packed;
+    for (const int code : codes) {
+        bits |= quint32(code) << count;
+        for (count += width; count >= 8; count -= 8) {
+            packed += char(bits & 0xff);
+            bits >>= 8;
+        }
+        if (code == clear) {
+            width = minimumBits + 1;
+            next = clear + 2;
+            first = true;
+        } else if (code == clear + 1) {
+        } else if (first) {
+            first = false;
+        } else if (next < 4096 && ++next >= 1 << width && width < 12) {
+            ++width;
+        }
+    }
+    if (count > 0)
+        packed += char(bits & 0xff);
+    QByteArray data(1, char(minimumBits));
+    for (int at = 0; at < packed.size(); at += 255) {
+        const QByteArray block = packed.mid(at, 255);
+        data += char(block.size()) + block;
+    }
+    return data + '\0';
+}
+
+// The codes an LZW encoder writes for indices: a clear first, the end last. A full table is
+// cleared, or kept until the end where deferClear is set.
+inline QVector<int> gifLzw(int minimumBits, const QVector<int>& indices, bool deferClear = false)
+{
+    const int clear = 1 << minimumBits;
+    QVector<int> codes{clear};
+    QHash<int, int> table;
+    int next = clear + 2;
+    int prefix = -1;
+    for (const int index : indices) {
+        if (prefix < 0) {
+            prefix = index;
+            continue;
+        }
+        const int key = prefix << 8 | index;
+        const auto found = table.constFind(key);
+        if (found != table.constEnd()) {
+            prefix = found.value();
+            continue;
+        }
+        codes << prefix;
+        if (next < 4096) {
+            table.insert(key, next++);
+        } else if (!deferClear) {
+            codes << clear;
+            table.clear();
+            next = clear + 2;
+        }
+        prefix = index;
+    }
+    if (prefix >= 0)
+        codes << prefix;
+    return codes << clear + 1;
+}
+
+// Codes from two bits that each draw one pixel more than the last until the table is full,
+// then count codes of its longest string, 4091 pixels each; no end code.
+inline QVector<int> gifGrowingCodes(int count)
+{
+    QVector<int> codes{4, 0};
+    for (int code = 6; code < 4096; ++code)
+        codes << code;
+    return codes + QVector<int>(count, 4095);
+}
+
+// Codes of two bits drawing one pixel: clear, the colour, the end.
+inline QByteArray gifOnePixel()
+{
+    return QByteArray("\x02\x02\x44\x01\x00", 5);
+}
+
+// A graphic control block of the given flags; the disposal is in bits 2 to 4.
+inline QByteArray gifControl(int flags)
+{
+    return QByteArray("\x21\xf9\x04", 3) + char(flags) + QByteArray("\0\0\0\0", 4);
+}
+
+// A GIF frame of width x height at left, top: one pixel of data unless given, and a graphic
+// control block giving its disposal where disposal is not negative.
+inline QByteArray gifFrame(int left, int top, int width, int height, int disposal = -1,
+                           const QByteArray& data = gifOnePixel())
 {
     QByteArray bytes;
     if (disposal >= 0)
-        bytes += QByteArray("\x21\xf9\x04", 3) + char(disposal << 2) + QByteArray("\0\0\0\0", 4);
-    bytes += ',' + le16(left) + le16(top) + le16(width) + le16(height) + '\0';
-    // Codes of two bits: clear, the colour, the end.
-    return bytes + QByteArray("\x02\x02\x44\x01\x00", 5);
+        bytes += gifControl(disposal << 2);
+    return bytes + ',' + le16(left) + le16(top) + le16(width) + le16(height) + '\0' + data;
 }
 
-// A GIF whose logical screen is width x height, with a table of two colours, around frames.
-inline QByteArray gif(int width, int height, const QByteArray& frames, const char* signature = "GIF89a")
+// A GIF whose logical screen is width x height, with a table of 2 ^ tableBits colours (grey
+// steps), around frames.
+inline QByteArray gif(int width, int height, const QByteArray& frames, const char* signature = "GIF89a",
+                      int tableBits = 1)
 {
-    return QByteArray(signature, 6) + le16(width) + le16(height) + QByteArray("\x80\0\0", 3)
-        + QByteArray("\0\0\0\xff\xff\xff", 6) + frames + ';';
+    QByteArray table;
+    for (int i = 0; i < 1 << tableBits; ++i)
+        table += QByteArray(3, char(i * 255 / ((1 << tableBits) - 1)));
+    return QByteArray(signature, 6) + le16(width) + le16(height) + char(0x80 | (tableBits - 1))
+        + QByteArray("\0\0", 2) + table + frames + ';';
 }
 
 // A JPEG's headers alone, up to and with its first scan's header: width x height, with
