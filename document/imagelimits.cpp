@@ -21,12 +21,19 @@ namespace {
 
 const char* const CHANGED = "the file changed while it was read";
 const char* const DAMAGED = "its picture data is damaged or cut short";
+// A file held in memory is read this much at a time, its cancel asked between pieces.
+const qint64 READ_PIECE_BYTES = 4 * 1024 * 1024;
 
 std::atomic<void (*)(const QString&)> judgedHook{nullptr};
 
 bool isSvg(const QByteArray& format)
 {
     return format == "svg" || format == "svgz";
+}
+
+bool isIcon(const QByteArray& format)
+{
+    return format == "ico" || format == "cur";
 }
 
 bool thumbnailCancelled(const std::atomic<bool>* cancelled)
@@ -194,13 +201,13 @@ struct HeldFile
             why = QStringLiteral("the open projects' pictures leave no room for it");
             return;
         }
-        judged.file.seek(0);
-        bytes = judged.file.read(qMin(hold.bytes, qint64(ImageLimits::MaxFileBytes)) + 1);
+        if (!readWhole(judged.file, hold.bytes, cancelled))
+            return;
         QBuffer plain(&bytes);
         plain.open(QIODevice::ReadOnly);
         const PictureHeader& before = judged.header;
         const PictureHeader again = PictureHeader::read(&plain, path, PictureHeader::Whole);
-        if (bytes.size() != hold.bytes || again.verdict != before.verdict || again.format != before.format
+        if (again.verdict != before.verdict || again.format != before.format
             || again.size != before.size || again.decodeBytes() != before.decodeBytes()) {
             why = QString::fromLatin1(CHANGED);
             return;
@@ -210,13 +217,39 @@ struct HeldFile
         qint64 offset = 0;
         qint64 length = 0;
         FileWindow window(&plain);
-        if ((before.format == "ico" || before.format == "cur")
-            && IcoDirectory::firstPicture(window, &offset, &length, &pngEntry) && pngEntry) {
+        if (isIcon(before.format) && IcoDirectory::firstPicture(window, &offset, &length, &pngEntry) && pngEntry) {
             length = qBound<qint64>(0, length, bytes.size() - offset);
             entry.setData(QByteArray::fromRawData(bytes.constData() + offset, int(length)));
             entry.open(QIODevice::ReadOnly);
         }
         ready = true;
+    }
+
+    // The file's length bytes, read in pieces so that a cancel stops it; false, with why
+    // given where the file is no longer as long, when they were not all read.
+    bool readWhole(QFile& file, qint64 length, const std::atomic<bool>* cancelled)
+    {
+        if (length > ImageLimits::MaxFileBytes) {
+            why = QString::fromLatin1(CHANGED);
+            return false;
+        }
+        bytes.resize(int(length));
+        file.seek(0);
+        qint64 got = 0;
+        while (got < length && !thumbnailCancelled(cancelled)) {
+            const qint64 part = file.read(bytes.data() + got, qMin(length - got, READ_PIECE_BYTES));
+            if (part <= 0)
+                break;
+            got += part;
+        }
+        if (thumbnailCancelled(cancelled))
+            return false;
+        char more = 0;
+        if (got < length || file.read(&more, 1) != 0) {
+            why = QString::fromLatin1(CHANGED);
+            return false;
+        }
+        return true;
     }
 
     const BudgetHold hold;
@@ -240,7 +273,9 @@ QImage decodedHeld(HeldFile& held, const PictureHeader& header, const QSize& tar
     } else {
         QImageReader reader;
         prepareReader(reader, &held.buffer, header.format);
-        if (reader.size() != header.size) {
+        // The icon reader gives the directory's size, not that of the picture it decodes; the
+        // bytes it reads were judged again all the same.
+        if (!isIcon(header.format) && reader.size() != header.size) {
             if (!thumbnailCancelled(cancelled))
                 *why = QStringLiteral("its decoder reads another size than its header gives");
             return QImage();

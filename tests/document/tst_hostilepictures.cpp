@@ -86,6 +86,36 @@ void cancelDecode(const QString&)
     cancelled = true;
 }
 
+// An icon listing the pictures in their order, each with a directory size of 0 (256).
+QByteArray iconOf(const QVector<QByteArray>& pictures)
+{
+    QByteArray bytes(6, '\0');
+    qToLittleEndian<quint16>(1, bytes.data() + 2);
+    qToLittleEndian<quint16>(quint16(pictures.size()), bytes.data() + 4);
+    quint32 offset = quint32(6 + 16 * pictures.size());
+    for (const QByteArray& picture : pictures) {
+        QByteArray entry(16, '\0');
+        qToLittleEndian<quint16>(1, entry.data() + 4);
+        qToLittleEndian<quint16>(32, entry.data() + 6);
+        qToLittleEndian<quint32>(quint32(picture.size()), entry.data() + 8);
+        qToLittleEndian<quint32>(offset, entry.data() + 12);
+        bytes += entry;
+        offset += quint32(picture.size());
+    }
+    for (const QByteArray& picture : pictures)
+        bytes += picture;
+    return bytes;
+}
+
+// The one picture of an icon Qt writes: a bitmap of its size.
+QByteArray iconBitmap(int side)
+{
+    QImage picture(side, side, QImage::Format_ARGB32);
+    picture.fill(Qt::green);
+    const QByteArray icon = PictureBytes::saved(picture, "ico");
+    return icon.mid(qFromLittleEndian<quint32>(icon.constData() + 18), qFromLittleEndian<quint32>(icon.constData() + 14));
+}
+
 // A PNG of width x height whose image data holds extra more zero bytes past its last row.
 QByteArray pngWithExtraData(int width, int height, qint64 extra)
 {
@@ -314,6 +344,28 @@ private slots:
         if (peak.growthKb() >= 0)
             QVERIFY2(peak.growthKb() < 16 * 1024,
                      qPrintable(QStringLiteral("%1 kB more at the peak").arg(peak.growthKb())));
+    }
+
+    // An icon decodes its first picture, as the icon reader does, whatever kind it is.
+    void iconDecodesItsFirstPicture_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QSize>("decoded");
+        const QByteArray png = BlankPictures::png(32, 24, 6, 8);
+        QTest::newRow("bitmap before a PNG") << iconOf({iconBitmap(16), png}) << QSize(16, 16);
+        QTest::newRow("PNG before a bitmap") << iconOf({png, iconBitmap(16)}) << QSize(32, 24);
+        QTest::newRow("bitmap before a larger bitmap") << iconOf({iconBitmap(16), iconBitmap(48)}) << QSize(16, 16);
+    }
+    void iconDecodesItsFirstPicture()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QSize, decoded);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("x.ico"));
+        TestSupport::writeFileBytes(path, content);
+        QCOMPARE(QImageReader(path, "ico").read().size(), decoded);
+        QCOMPARE(ImageLimits::readImage(path).size(), decoded);
+        QCOMPARE(ImageLimits::readThumbnail(path, 8).size(), decoded.scaled(8, 8, Qt::KeepAspectRatio));
     }
 
     // A decode the caller no longer wants stops, in the decoders of Qt too.
