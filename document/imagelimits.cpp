@@ -273,9 +273,11 @@ QImage decodedHeld(HeldFile& held, const PictureHeader& header, const QSize& tar
     } else {
         QImageReader reader;
         prepareReader(reader, &held.buffer, header.format);
-        // The icon reader gives the directory's size, not that of the picture it decodes; the
-        // bytes it reads were judged again all the same.
-        if (!isIcon(header.format) && reader.size() != header.size) {
+        // The icon reader gives the directory's size, not that of the picture it decodes (the
+        // bytes it reads were judged again all the same); the bitmap reader a negative height
+        // for a picture stored top down.
+        const QSize told = reader.size();
+        if (!isIcon(header.format) && QSize(qAbs(told.width()), qAbs(told.height())) != header.size) {
             if (!thumbnailCancelled(cancelled))
                 *why = QStringLiteral("its decoder reads another size than its header gives");
             return QImage();
