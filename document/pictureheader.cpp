@@ -193,12 +193,8 @@ PictureHeader judgeIcon(FileWindow& file, PictureHeader::Reach reach, const char
         return refusedPicture(format, why);
     if (size.isEmpty())
         return PictureHeader();
-    // The icon reader hands a PNG inside to Qt's PNG reader, which inflates its texts and keeps them twice.
-    if (tally.textBytes > PngChunkCheck::MaxTextBytes) {
-        return refusedPicture(format, QStringLiteral("the texts of its pictures could inflate to more than %1 MB")
-                                          .arg(PngChunkCheck::MaxTextBytes >> 20));
-    }
-    return acceptedPicture(format, size, bytes, PictureHeader::sum(tally.textBytes, tally.textBytes));
+    // A PNG inside goes to our own PNG reader, which passes its texts over unread.
+    return acceptedPicture(format, size, bytes);
 }
 
 // The next whole number of a PNM header from at, past white space and comments; -1 where there is none.

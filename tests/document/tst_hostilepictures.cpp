@@ -156,15 +156,14 @@ private slots:
 
         using PictureBytes::pngWith;
         using PictureBytes::textBomb;
-        // Our own PNG reader passes texts over unread; Qt's, which reads the PNG in an icon, would
-        // inflate them.
+        // Our own PNG reader passes texts over unread, in a PNG file and in an icon alike; Qt's
+        // would inflate them.
         const QByteArray zTXtBombs = pngWith(16, 16, textBomb("zTXt", 8000000).repeated(200));
         QTest::newRow("zTXt bombs") << "x.png" << zTXtBombs << true << "" << QSize(16, 16) << true;
         QTest::newRow("iTXt bombs") << "x.png" << pngWith(16, 16, textBomb("iTXt", 8000000).repeated(200)) << true
                                     << "" << QSize(16, 16) << true;
         QTest::newRow("icon of a PNG of zTXt bombs")
-            << "x.ico" << PictureBytes::icon(zTXtBombs, 1, 16) << true
-            << "the texts of its pictures could inflate to more than 32 MB" << QSize() << true;
+            << "x.ico" << PictureBytes::icon(zTXtBombs, 1, 16) << true << "" << QSize(16, 16) << true;
         const QByteArray text = PngBytes::chunk("tEXt", "k" + QByteArray(1, '\0') + QByteArray(4 << 20, 'a'));
         QTest::newRow("large tEXt") << "x.png" << pngWith(16, 16, text) << true << "" << QSize(16, 16) << true;
         QTest::newRow("chunk flood") << "x.png" << pngWith(16, 16, empties(70000)) << true
