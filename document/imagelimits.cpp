@@ -36,7 +36,7 @@ bool isIcon(const QByteArray& format)
     return format == "ico" || format == "cur";
 }
 
-bool thumbnailCancelled(const std::atomic<bool>* cancelled)
+bool wasCancelled(const std::atomic<bool>* cancelled)
 {
     return cancelled && cancelled->load();
 }
@@ -182,7 +182,7 @@ QImage decodedPng(JudgedFile& judged, const QString& path, const QSize& target,
 {
     judged.file.seek(0);
     const QImage image = PngReader::read(&judged.file, judged.header.size, target, cancelled);
-    if (image.isNull() && !thumbnailCancelled(cancelled))
+    if (image.isNull() && !wasCancelled(cancelled))
         *why = QString::fromLatin1(changedSince(judged, path) ? CHANGED : DAMAGED);
     return image;
 }
@@ -236,13 +236,13 @@ struct HeldFile
         bytes.resize(int(length));
         file.seek(0);
         qint64 got = 0;
-        while (got < length && !thumbnailCancelled(cancelled)) {
+        while (got < length && !wasCancelled(cancelled)) {
             const qint64 part = file.read(bytes.data() + got, qMin(length - got, READ_PIECE_BYTES));
             if (part <= 0)
                 break;
             got += part;
         }
-        if (thumbnailCancelled(cancelled))
+        if (wasCancelled(cancelled))
             return false;
         char more = 0;
         if (got < length || file.read(&more, 1) != 0) {
@@ -278,7 +278,7 @@ QImage decodedHeld(HeldFile& held, const PictureHeader& header, const QSize& tar
         // for a picture stored top down.
         const QSize told = reader.size();
         if (!isIcon(header.format) && QSize(qAbs(told.width()), qAbs(told.height())) != header.size) {
-            if (!thumbnailCancelled(cancelled))
+            if (!wasCancelled(cancelled))
                 *why = QStringLiteral("its decoder reads another size than its header gives");
             return QImage();
         }
@@ -287,7 +287,7 @@ QImage decodedHeld(HeldFile& held, const PictureHeader& header, const QSize& tar
         image = decoded(reader, target.isValid() ? target : header.size);
     }
     // A decoder that meets a failed read may still make a picture of what it had.
-    if (thumbnailCancelled(cancelled))
+    if (wasCancelled(cancelled))
         return QImage();
     if (image.isNull())
         *why = QString::fromLatin1(DAMAGED);
@@ -393,16 +393,16 @@ bool ImageLimits::acceptable(const QString& path, QString* refusal)
 
 QImage ImageLimits::readThumbnail(const QString& path, int side, const std::atomic<bool>* cancelled)
 {
-    if (side <= 0 || thumbnailCancelled(cancelled) || !fileAllowed(path, false))
+    if (side <= 0 || wasCancelled(cancelled) || !fileAllowed(path, false))
         return QImage();
     JudgedFile judged(path, PictureHeader::Whole);
     const PictureHeader& header = judged.header;
-    if (thumbnailCancelled(cancelled) || !allowed(header, path, false))
+    if (wasCancelled(cancelled) || !allowed(header, path, false))
         return QImage();
     judgedNow(path);
     if (isSvg(header.format)) {
         SvgDecode svg(judged, path, false);
-        if (!svg.ready || thumbnailCancelled(cancelled))
+        if (!svg.ready || wasCancelled(cancelled))
             return QImage();
         const QSize small = fitted(svg.size, side);
         svg.reader.setScaledSize(small);
@@ -417,7 +417,7 @@ QImage ImageLimits::readThumbnail(const QString& path, int side, const std::atom
         return hold.held() ? decodedPng(judged, path, small, cancelled, &why) : QImage();
     }
     HeldFile held(judged, path, cancelled);
-    if (!held.ready || thumbnailCancelled(cancelled))
+    if (!held.ready || wasCancelled(cancelled))
         return QImage();
     if (held.pngEntry) {
         const BudgetHold hold(bytesOf(small) + header.workBytes);
@@ -433,11 +433,11 @@ QImage ImageLimits::readThumbnail(const QString& path, int side, const std::atom
     if (header.decodeBytes() > MaxThumbnailDecodeBytes)
         return QImage();
     QMutexLocker one(&wholeDecodes());
-    if (thumbnailCancelled(cancelled))
+    if (wasCancelled(cancelled))
         return QImage();
     const BudgetHold hold(header.decodeBytes() + bytesOf(small));
     const QImage image = hold.held() ? decodedHeld(held, header, QSize(), cancelled, &why) : QImage();
-    if (image.isNull() || thumbnailCancelled(cancelled))
+    if (image.isNull() || wasCancelled(cancelled))
         return QImage();
     return shrunk(image, fitted(image.size(), side));
 }
