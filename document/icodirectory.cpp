@@ -126,3 +126,15 @@ bool IcoDirectory::judge(FileWindow& file, qint64 reach, PngChunkCheck::Tally* t
     *bytes = most;
     return true;
 }
+
+bool IcoDirectory::firstPicture(FileWindow& file, qint64* offset, qint64* length, bool* png)
+{
+    char entry[ICON_ENTRY_BYTES];
+    if (!file.read(ICON_DIRECTORY_BYTES, entry, ICON_ENTRY_BYTES))
+        return false;
+    *length = qFromLittleEndian<quint32>(entry + 8);
+    *offset = qFromLittleEndian<quint32>(entry + 12);
+    PngChunkCheck::Header header;
+    *png = PngChunkCheck::header(file, *offset, &header);
+    return true;
+}

@@ -27,6 +27,9 @@ public:
     // or for a PNG picture its walk refuses.
     static bool judge(FileWindow& file, qint64 reach, PngChunkCheck::Tally* tally, QSize* size, qint64* bytes,
                       QString* why);
+    // Where the first entry's picture lies, the one the icon reader
+    // decodes, and whether it is a PNG; false for a directory cut short.
+    static bool firstPicture(FileWindow& file, qint64* offset, qint64* length, bool* png);
 };
 
 #endif

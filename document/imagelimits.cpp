@@ -7,7 +7,10 @@
 #include <QMutex>
 #include <QMutexLocker>
 
+#include "document/cancellablebuffer.h"
 #include "document/filereadlimits.h"
+#include "document/filewindow.h"
+#include "document/icodirectory.h"
 #include "document/imagebudget.h"
 #include "document/pictureheader.h"
 #include "document/pngreader.h"
@@ -16,12 +19,24 @@
 
 namespace {
 
+const char* const CHANGED = "the file changed while it was read";
+const char* const DAMAGED = "its picture data is damaged or cut short";
+// A file held in memory is read this much at a time, its cancel asked between pieces.
+const qint64 READ_PIECE_BYTES = 4 * 1024 * 1024;
+
+std::atomic<void (*)(const QString&)> judgedHook{nullptr};
+
 bool isSvg(const QByteArray& format)
 {
     return format == "svg" || format == "svgz";
 }
 
-bool thumbnailCancelled(const std::atomic<bool>* cancelled)
+bool isIcon(const QByteArray& format)
+{
+    return format == "ico" || format == "cur";
+}
+
+bool wasCancelled(const std::atomic<bool>* cancelled)
 {
     return cancelled && cancelled->load();
 }
@@ -66,7 +81,7 @@ bool withinImageLimits(const QSize& size, qint64 bytes, const QString& path, boo
 {
     if (ImageLimits::sizeAllowed(size) && bytes <= ImageLimits::MaxBytes)
         return true;
-    refuse(QStringLiteral("too large to load (%1 x %2 pixels, %3 MB decoded; at most %4 pixels a side and %5 MB)")
+    refuse(QStringLiteral("too large to load (%1x%2, %3 MB decoded, at most %4 pixels a side and %5 MB)")
                .arg(size.width())
                .arg(size.height())
                .arg(bytes / (1024 * 1024))
@@ -128,14 +143,161 @@ QImage decoded(QImageReader& reader, const QSize& most)
     return image;
 }
 
+// Bytes set aside in the image budget for as long as it lives, when they fit.
+struct BudgetHold
+{
+    explicit BudgetHold(qint64 bytes) : bytes(ImageBudget::reserve(bytes) ? bytes : -1) {}
+    ~BudgetHold()
+    {
+        if (bytes >= 0)
+            ImageBudget::release(bytes);
+    }
+    BudgetHold(const BudgetHold&) = delete;
+    BudgetHold& operator=(const BudgetHold&) = delete;
+
+    bool held() const { return bytes >= 0; }
+
+    const qint64 bytes;
+};
+
 // The same with its bytes set aside in the image budget while it runs; null when they do not fit.
 QImage decodeWithin(QImageReader& reader, qint64 bytes, const QSize& most)
 {
-    if (!ImageBudget::reserve(bytes))
-        return QImage();
-    const QImage image = decoded(reader, most);
-    ImageBudget::release(bytes);
+    const BudgetHold hold(bytes);
+    return hold.held() ? decoded(reader, most) : QImage();
+}
+
+// Whether the judged file now gives another header than it was judged by.
+bool changedSince(JudgedFile& judged, const QString& path)
+{
+    const PictureHeader now = PictureHeader::read(&judged.file, path, PictureHeader::HeaderOnly);
+    return now.verdict != judged.header.verdict || now.format != judged.header.format
+        || now.size != judged.header.size;
+}
+
+// Our own PNG decode of the judged file at target (whole where invalid), which refuses another
+// size than the judged one before it sets anything aside; why a decode that fails failed.
+QImage decodedPng(JudgedFile& judged, const QString& path, const QSize& target,
+                  const std::atomic<bool>* cancelled, QString* why)
+{
+    judged.file.seek(0);
+    const QImage image = PngReader::read(&judged.file, judged.header.size, target, cancelled);
+    if (image.isNull() && !wasCancelled(cancelled))
+        *why = QString::fromLatin1(changedSince(judged, path) ? CHANGED : DAMAGED);
     return image;
+}
+
+// The judged file's bytes held in memory, for the decoders of Qt, which read these and no
+// others, and judged again there: a file changed since its check is refused, not decoded at
+// what it says now. The bytes are set aside in the image budget while they are held. An
+// icon whose first picture (the one the icon reader decodes) is a PNG hands that picture's
+// bytes to our own PNG reader, which stops at its last row.
+struct HeldFile
+{
+    HeldFile(JudgedFile& judged, const QString& path, const std::atomic<bool>* cancelled)
+        : hold(judged.file.size()), buffer(cancelled)
+    {
+        if (!hold.held()) {
+            why = QStringLiteral("the open projects' pictures leave no room for it");
+            return;
+        }
+        if (!readWhole(judged.file, hold.bytes, cancelled))
+            return;
+        QBuffer plain(&bytes);
+        plain.open(QIODevice::ReadOnly);
+        const PictureHeader& before = judged.header;
+        const PictureHeader again = PictureHeader::read(&plain, path, PictureHeader::Whole);
+        if (again.verdict != before.verdict || again.format != before.format
+            || again.size != before.size || again.decodeBytes() != before.decodeBytes()) {
+            why = QString::fromLatin1(CHANGED);
+            return;
+        }
+        buffer.setData(bytes);
+        buffer.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+        qint64 offset = 0;
+        qint64 length = 0;
+        FileWindow window(&plain);
+        if (isIcon(before.format) && IcoDirectory::firstPicture(window, &offset, &length, &pngEntry) && pngEntry) {
+            length = qBound<qint64>(0, length, bytes.size() - offset);
+            entry.setData(QByteArray::fromRawData(bytes.constData() + offset, int(length)));
+            entry.open(QIODevice::ReadOnly);
+        }
+        ready = true;
+    }
+
+    // The file's length bytes, read in pieces so that a cancel stops it; false, with why
+    // given where the file is no longer as long, when they were not all read.
+    bool readWhole(QFile& file, qint64 length, const std::atomic<bool>* cancelled)
+    {
+        if (length > ImageLimits::MaxFileBytes) {
+            why = QString::fromLatin1(CHANGED);
+            return false;
+        }
+        bytes.resize(int(length));
+        file.seek(0);
+        qint64 got = 0;
+        while (got < length && !wasCancelled(cancelled)) {
+            const qint64 part = file.read(bytes.data() + got, qMin(length - got, READ_PIECE_BYTES));
+            if (part <= 0)
+                break;
+            got += part;
+        }
+        if (wasCancelled(cancelled))
+            return false;
+        char more = 0;
+        if (got < length || file.read(&more, 1) != 0) {
+            why = QString::fromLatin1(CHANGED);
+            return false;
+        }
+        return true;
+    }
+
+    const BudgetHold hold;
+    QByteArray bytes;
+    CancellableBuffer buffer;
+    bool pngEntry = false;
+    QBuffer entry;
+    bool ready = false;
+    QString why;
+};
+
+// The decode of held bytes at target (whole where invalid): an icon's PNG by our own reader,
+// anything else by the judged format's reader once it gives the judged size, so that it sets
+// aside no other.
+QImage decodedHeld(HeldFile& held, const PictureHeader& header, const QSize& target,
+                   const std::atomic<bool>* cancelled, QString* why)
+{
+    QImage image;
+    if (held.pngEntry) {
+        image = PngReader::read(&held.entry, header.size, target, cancelled);
+    } else {
+        QImageReader reader;
+        prepareReader(reader, &held.buffer, header.format);
+        // The icon reader gives the directory's size, not that of the picture it decodes (the
+        // bytes it reads were judged again all the same); the bitmap reader a negative height
+        // for a picture stored top down.
+        const QSize told = reader.size();
+        if (!isIcon(header.format) && QSize(qAbs(told.width()), qAbs(told.height())) != header.size) {
+            if (!wasCancelled(cancelled))
+                *why = QStringLiteral("its decoder reads another size than its header gives");
+            return QImage();
+        }
+        if (target.isValid())
+            reader.setScaledSize(target);
+        image = decoded(reader, target.isValid() ? target : header.size);
+    }
+    // A decoder that meets a failed read may still make a picture of what it had.
+    if (wasCancelled(cancelled))
+        return QImage();
+    if (image.isNull())
+        *why = QString::fromLatin1(DAMAGED);
+    return image;
+}
+
+void judgedNow(const QString& path)
+{
+    if (const auto hook = judgedHook.load())
+        hook(path);
 }
 
 // Formats that cannot decode at a smaller size are decoded whole, one at a time.
@@ -231,15 +393,16 @@ bool ImageLimits::acceptable(const QString& path, QString* refusal)
 
 QImage ImageLimits::readThumbnail(const QString& path, int side, const std::atomic<bool>* cancelled)
 {
-    if (side <= 0 || thumbnailCancelled(cancelled) || !fileAllowed(path, false))
+    if (side <= 0 || wasCancelled(cancelled) || !fileAllowed(path, false))
         return QImage();
     JudgedFile judged(path, PictureHeader::Whole);
     const PictureHeader& header = judged.header;
-    if (thumbnailCancelled(cancelled) || !allowed(header, path, false))
+    if (wasCancelled(cancelled) || !allowed(header, path, false))
         return QImage();
+    judgedNow(path);
     if (isSvg(header.format)) {
         SvgDecode svg(judged, path, false);
-        if (!svg.ready || thumbnailCancelled(cancelled))
+        if (!svg.ready || wasCancelled(cancelled))
             return QImage();
         const QSize small = fitted(svg.size, side);
         svg.reader.setScaledSize(small);
@@ -247,38 +410,40 @@ QImage ImageLimits::readThumbnail(const QString& path, int side, const std::atom
         return image.size() == small ? image : QImage();
     }
     const QSize small = fitted(header.size, side);
+    QString why;
     if (header.format == "png") {
         // The decoder reads the file itself, row by row, and keeps a row besides the thumbnail.
-        const qint64 bytes = bytesOf(small) + header.workBytes;
-        if (!ImageBudget::reserve(bytes))
-            return QImage();
-        judged.file.seek(0);
-        const QImage image = PngReader::read(&judged.file, header.size, small, cancelled);
-        ImageBudget::release(bytes);
-        return image;
+        const BudgetHold hold(bytesOf(small) + header.workBytes);
+        return hold.held() ? decodedPng(judged, path, small, cancelled, &why) : QImage();
     }
-    QImageReader reader;
-    prepareReader(reader, &judged.file, header.format);
+    HeldFile held(judged, path, cancelled);
+    if (!held.ready || wasCancelled(cancelled))
+        return QImage();
+    if (held.pngEntry) {
+        const BudgetHold hold(bytesOf(small) + header.workBytes);
+        return hold.held() ? decodedHeld(held, header, small, cancelled, &why) : QImage();
+    }
     if (header.format == "jpeg") {
         // A JPEG decodes at an eighth of its size at least, and is shrunk from there; what its
         // decoder keeps at any size counts too.
-        const qint64 bytes = bytesOf(small) * 4 + bytesOf((header.size + QSize(7, 7)) / 8) + header.workBytes;
-        reader.setScaledSize(small);
-        const QImage image = decodeWithin(reader, bytes, small);
+        const BudgetHold hold(bytesOf(small) * 4 + bytesOf((header.size + QSize(7, 7)) / 8) + header.workBytes);
+        const QImage image = hold.held() ? decodedHeld(held, header, small, cancelled, &why) : QImage();
         return image.size() == small ? image : QImage();
     }
     if (header.decodeBytes() > MaxThumbnailDecodeBytes)
         return QImage();
     QMutexLocker one(&wholeDecodes());
-    if (thumbnailCancelled(cancelled))
+    if (wasCancelled(cancelled))
         return QImage();
-    const QImage image = decodeWithin(reader, header.decodeBytes() + bytesOf(small), header.size);
-    if (image.isNull() || thumbnailCancelled(cancelled))
+    const BudgetHold hold(header.decodeBytes() + bytesOf(small));
+    const QImage image = hold.held() ? decodedHeld(held, header, QSize(), cancelled, &why) : QImage();
+    if (image.isNull() || wasCancelled(cancelled))
         return QImage();
     return shrunk(image, fitted(image.size(), side));
 }
 
-QImage ImageLimits::readImage(const QString& path, bool formatFromContent, QString* refusal)
+QImage ImageLimits::readImage(const QString& path, bool formatFromContent, QString* refusal,
+                              const std::atomic<bool>* cancelled)
 {
     // The format is always told by the content.
     Q_UNUSED(formatFromContent);
@@ -289,23 +454,35 @@ QImage ImageLimits::readImage(const QString& path, bool formatFromContent, QStri
     JudgedFile judged(path, PictureHeader::Whole);
     if (!allowed(judged.header, path, true, refusal))
         return QImage();
+    judgedNow(path);
     // What it holds goes to the image budget: its holder takes it or lets it go.
     if (isSvg(judged.header.format)) {
         SvgDecode svg(judged, path, true, refusal);
         return svg.ready ? decoded(svg.reader, svg.size) : QImage();
     }
+    QString why;
+    QImage image;
     if (judged.header.format == "png") {
         // Our own decoder: it stops at the last row and inflates no text.
-        judged.file.seek(0);
-        return PngReader::read(&judged.file, judged.header.size, QSize());
+        image = decodedPng(judged, path, QSize(), cancelled, &why);
+    } else {
+        HeldFile held(judged, path, cancelled);
+        why = held.why;
+        if (held.ready)
+            image = decodedHeld(held, judged.header, QSize(), cancelled, &why);
     }
-    QImageReader reader;
-    prepareReader(reader, &judged.file, judged.header.format);
-    return decoded(reader, judged.header.size);
+    if (image.isNull() && !why.isEmpty())
+        refuse(why, path, true, refusal);
+    return image;
 }
 
 QPixmap ImageLimits::readPixmap(const QString& path)
 {
     const QImage image = readImage(path);
     return image.isNull() ? QPixmap() : QPixmap::fromImage(image);
+}
+
+void ImageLimits::setJudgedHook(void (*hook)(const QString& path))
+{
+    judgedHook.store(hook);
 }

@@ -18,7 +18,10 @@
 // coefficients, a GIF's whole screen); an SVG's text is checked whole
 // before a decode, refused when it names a picture. A thumbnail's decode
 // sets its bytes aside in the image budget while it runs. Every call may
-// come from any thread.
+// come from any thread. The decode reads the very bytes that were judged:
+// the file opened for the check, never the name again; the formats Qt
+// decodes are read into memory once, judged again there and decoded from
+// there at the judged size or not at all.
 class ImageLimits
 {
 public:
@@ -40,7 +43,8 @@ public:
     // is no picture at all).
     static bool acceptable(const QString& path, QString* refusal = nullptr);
     // The image shrunk to fit within side x side pixels (a smaller one as
-    // it is), decoded at that size where the format can (PNG, JPEG, SVG).
+    // it is), decoded at that size where the format can (PNG, an icon of a
+    // PNG, JPEG, SVG).
     // Null for what readImage refuses and when decoding would not fit the
     // image budget. Writes nothing: lists ask for it again and again. Null
     // as soon as cancelled is set, which is asked between steps.
@@ -50,8 +54,13 @@ public:
     // the content whatever formatFromContent says (an .svgz's name counts).
     // Why a file that is there was refused goes to refusal when given; it is
     // left empty for a missing file.
-    static QImage readImage(const QString& path, bool formatFromContent = false, QString* refusal = nullptr);
+    // A decode under way stops soon after cancelled is set.
+    static QImage readImage(const QString& path, bool formatFromContent = false, QString* refusal = nullptr,
+                            const std::atomic<bool>* cancelled = nullptr);
     static QPixmap readPixmap(const QString& path);
+
+    // For tests: called with the path of each file once it is judged, before its decode.
+    static void setJudgedHook(void (*hook)(const QString& path));
 };
 
 #endif

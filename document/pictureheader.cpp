@@ -34,6 +34,14 @@ const int XPM_COLOUR_COST = 64;
 // The most colours and characters a pixel an XPM may have.
 const int MAX_XPM_COLOURS = 65536;
 const int MAX_XPM_CHARACTERS = 8;
+// What a text picture may hold beside its pixels: its comments, declarations and extensions.
+const qint64 TEXT_SLACK_BYTES = 64 * 1024;
+// The longest an XPM's colour may be written, past its characters.
+const int XPM_COLOUR_LINE_BYTES = 256;
+// What an XPM's row may hold beside its pixels: quotes, a comma, indenting.
+const int XPM_ROW_SLACK_BYTES = 64;
+// The most text a sample of a plain PNM or a byte of an XBM may take, spaces included.
+const int TEXT_SAMPLE_BYTES = 16;
 // The bitmap header lengths the BMP reader knows: OS/2 1.x, Windows 3, the two Adobe forms,
 // OS/2 2.x, Windows 4 and 5.
 const int BMP_HEADERS[] = {12, 40, 52, 56, 64, 108, 124};
@@ -185,12 +193,8 @@ PictureHeader judgeIcon(FileWindow& file, PictureHeader::Reach reach, const char
         return refusedPicture(format, why);
     if (size.isEmpty())
         return PictureHeader();
-    // The icon reader hands a PNG inside to Qt's PNG reader, which inflates its texts and keeps them twice.
-    if (tally.textBytes > PngChunkCheck::MaxTextBytes) {
-        return refusedPicture(format, QStringLiteral("the texts of its pictures could inflate to more than %1 MB")
-                                          .arg(PngChunkCheck::MaxTextBytes >> 20));
-    }
-    return acceptedPicture(format, size, bytes, PictureHeader::sum(tally.textBytes, tally.textBytes));
+    // A PNG inside goes to our own PNG reader, which passes its texts over unread.
+    return acceptedPicture(format, size, bytes);
 }
 
 // The next whole number of a PNM header from at, past white space and comments; -1 where there is none.
@@ -218,7 +222,28 @@ qint64 pnmHeaderNumber(const QByteArray& text, int* at)
     return value;
 }
 
-PictureHeader judgePnm(const QByteArray& start)
+// a * b for counts that are not negative, saturated far above any limit.
+qint64 times(qint64 a, qint64 b)
+{
+    return b != 0 && a > HEADER_SATURATED / b ? HEADER_SATURATED : a * b;
+}
+
+// A picture whose file must hold at least least bytes for its pixels, and whose text takes no
+// more than most: a shorter file would have its decode set aside the whole picture for bytes
+// that are not there, a longer one spend its time on text that makes no pixel.
+PictureHeader withinLength(const PictureHeader& header, qint64 length, qint64 least, qint64 most)
+{
+    if (header.verdict != PictureHeader::Accepted)
+        return header;
+    const QString pixels = QStringLiteral("%1 x %2 pixels").arg(header.size.width()).arg(header.size.height());
+    if (length < least)
+        return refusedPicture(header.format, QStringLiteral("it is shorter than its %1 need").arg(pixels));
+    if (length > most)
+        return refusedPicture(header.format, QStringLiteral("it holds far more text than its %1 need").arg(pixels));
+    return header;
+}
+
+PictureHeader judgePnm(const QByteArray& start, qint64 length)
 {
     const int kind = start.at(1) - '0';
     int at = 2;
@@ -230,12 +255,21 @@ PictureHeader judgePnm(const QByteArray& start)
     static const char* const formats[] = {"pbm", "pgm", "ppm"};
     static const int bits[] = {1, 8, 32};
     const int family = (kind - 1) % 3;
-    return acceptedPicture(formats[family], QSize(pictureSide(width), pictureSide(height)),
-                           PictureHeader::imageBytes(width, height, bits[family]));
+    const PictureHeader header = acceptedPicture(formats[family], QSize(pictureSide(width), pictureSide(height)),
+                                                 PictureHeader::imageBytes(width, height, bits[family]));
+    // The pixels follow the header: bits packed in rows, samples of one or two bytes, or text.
+    const qint64 samples = times(times(width, height), family == 2 ? 3 : 1);
+    if (kind == 4)
+        return withinLength(header, length, PictureHeader::sum(at + 1, times((width + 7) / 8, height)), length);
+    if (kind >= 5)
+        return withinLength(header, length, PictureHeader::sum(at + 1, times(samples, most > 255 ? 2 : 1)), length);
+    // Plain: a character a bit at least, two a sample.
+    return withinLength(header, length, PictureHeader::sum(at, times(samples, kind == 1 ? 1 : 2) - 1),
+                        PictureHeader::sum(TEXT_SLACK_BYTES, times(samples, TEXT_SAMPLE_BYTES)));
 }
 
 // Its first two lines give the width and the height, whatever they are called.
-PictureHeader judgeXbm(const QByteArray& start)
+PictureHeader judgeXbm(const QByteArray& start, qint64 length)
 {
     static const QRegularExpression line(QStringLiteral("^#define[ \\t]+[a-zA-Z0-9._]+[ \\t]+(\\d{1,9})\\s*$"));
     const QList<QByteArray> lines = start.split('\n');
@@ -249,11 +283,16 @@ PictureHeader judgeXbm(const QByteArray& start)
     const qint64 h = height.captured(1).toLongLong();
     if (w <= 0 || h <= 0)
         return PictureHeader();
-    return acceptedPicture("xbm", QSize(pictureSide(w), pictureSide(h)), PictureHeader::imageBytes(w, h, 1));
+    // A byte of eight pixels is written 0xNN, with what parts it from the next.
+    const qint64 bytes = times((w + 7) / 8, h);
+    const PictureHeader header =
+        acceptedPicture("xbm", QSize(pictureSide(w), pictureSide(h)), PictureHeader::imageBytes(w, h, 1));
+    return withinLength(header, length, times(bytes, 4),
+                        PictureHeader::sum(TEXT_SLACK_BYTES, times(bytes, TEXT_SAMPLE_BYTES)));
 }
 
 // Its values are the first string: width, height, colours and characters a pixel.
-PictureHeader judgeXpm(const QByteArray& start)
+PictureHeader judgeXpm(const QByteArray& start, qint64 length)
 {
     const int open = start.indexOf('"');
     const int close = open < 0 ? -1 : start.indexOf('"', open + 1);
@@ -276,8 +315,16 @@ PictureHeader judgeXpm(const QByteArray& start)
                               QStringLiteral("it has more than %1 characters a pixel").arg(MAX_XPM_CHARACTERS));
     // A palette of up to 256 colours, or 32 bits a pixel.
     const int bits = numbers[2] <= 256 ? 8 : 32;
-    return acceptedPicture("xpm", QSize(pictureSide(numbers[0]), pictureSide(numbers[1])),
-                           PictureHeader::imageBytes(numbers[0], numbers[1], bits), numbers[2] * XPM_COLOUR_COST);
+    const PictureHeader header = acceptedPicture("xpm", QSize(pictureSide(numbers[0]), pictureSide(numbers[1])),
+                                                 PictureHeader::imageBytes(numbers[0], numbers[1], bits),
+                                                 numbers[2] * XPM_COLOUR_COST);
+    // A string for each colour, its characters first, then one for each row of its characters.
+    const qint64 row = times(numbers[0], numbers[3]);
+    const qint64 least = PictureHeader::sum(times(numbers[2], numbers[3] + 2), times(numbers[1], row + 2));
+    const qint64 most = PictureHeader::sum(
+        TEXT_SLACK_BYTES, PictureHeader::sum(times(numbers[2], numbers[3] + XPM_COLOUR_LINE_BYTES),
+                                             times(numbers[1], PictureHeader::sum(row, XPM_ROW_SLACK_BYTES))));
+    return withinLength(header, length, least, most);
 }
 
 PictureHeader judgeSvgText(const QByteArray& text, bool whole, const char* format, qint64 textBytes)
@@ -386,9 +433,9 @@ PictureHeader PictureHeader::read(QIODevice* device, const QString& name, Reach 
         return judgeIcon(file, reach, "cur");
     if (start.size() > 2 && start.at(0) == 'P' && start.at(1) >= '1' && start.at(1) <= '6'
         && std::strchr(" \t\r\n#", start.at(2)) && start.at(2) != '\0')
-        return judgePnm(start);
+        return judgePnm(start, file.size());
     if (startsWithMagic(start, "/* XPM */", 0, 9))
-        return judgeXpm(start);
+        return judgeXpm(start, file.size());
     if (startsWithMagic(start, "\x1f\x8b", 0, 2) && name.endsWith(QLatin1String(".svgz"), Qt::CaseInsensitive))
         return judgeSvgz(file);
     for (const UnreadFormat& format : UNREAD_FORMATS) {
@@ -396,7 +443,7 @@ PictureHeader PictureHeader::read(QIODevice* device, const QString& name, Reach 
             return refusedPicture("", QString::fromLatin1(FORMAT_NOT_READ).arg(QLatin1String(format.name)));
     }
     if (startsWithMagic(start, "#define", 0, 7))
-        return judgeXbm(start);
+        return judgeXbm(start, file.size());
     // Text, perhaps after a byte order mark: an SVG where its root element is one.
     const QByteArray text = start.startsWith("\xef\xbb\xbf") ? start.mid(3) : start;
     if (text.trimmed().startsWith('<'))

@@ -13,7 +13,10 @@ class QIODevice;
 // the size the decoder will make, and the bytes it will hold at its peak
 // in the format it makes (eight a pixel for 16-bit PNG, a progressive
 // JPEG's coefficients, a GIF's screen and the frame it keeps to restore).
-// Nothing is inflated but the start of an .svgz, within a small cap.
+// Nothing is inflated but the start of an .svgz, within a small cap. A
+// picture written as text (XPM, XBM, plain PBM/PGM/PPM) is refused where
+// its file is far longer than its pixels need, and one of those or a
+// binary PBM/PGM/PPM where it is shorter.
 // Formats read: bmp cur gif ico jpeg pbm pgm png ppm svg svgz xbm xpm.
 class PictureHeader
 {

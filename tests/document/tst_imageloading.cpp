@@ -261,9 +261,11 @@ private slots:
         QVERIFY(ImageLimits::readThumbnail(path, 200).isNull());
         ImageBudget::setLimit(ImageBudget::used() + 200 * 100 * 4);
         QCOMPARE(ImageLimits::readThumbnail(path, 200).size(), QSize(200, 100));
-        ImageBudget::setLimit(ImageBudget::used() + (300 * 150 + 200 * 100) * 4 - 1);
+        // The bitmap's decode and thumbnail, and its file's bytes, which the decode reads from memory.
+        const qint64 bitmapBytes = (300 * 150 + 200 * 100) * 4 + QFileInfo(bitmap).size();
+        ImageBudget::setLimit(ImageBudget::used() + bitmapBytes - 1);
         QVERIFY(ImageLimits::readThumbnail(bitmap, 200).isNull());
-        ImageBudget::setLimit(ImageBudget::used() + (300 * 150 + 200 * 100) * 4);
+        ImageBudget::setLimit(ImageBudget::used() + bitmapBytes);
         QCOMPARE(ImageLimits::readThumbnail(bitmap, 200).size(), QSize(200, 100));
     }
 

@@ -154,10 +154,10 @@ private slots:
         TestSupport::writeFileBytes(lying, BlankPictures::ico(BlankPictures::png(1024, 1024, 6, 8), 16, 16));
         const qint64 limit = ImageBudget::limit();
         const auto restore = qScopeGuard([limit]() { ImageBudget::setLimit(limit); });
+        // Its PNG is decoded at the thumbnail's size, as a PNG file is: within little of the budget.
         ImageBudget::setLimit(ImageBudget::used() + (1 << 20));
-        QVERIFY(ImageLimits::readThumbnail(lying, 16).isNull());
-        ImageBudget::setLimit(limit);
         QCOMPARE(ImageLimits::readThumbnail(lying, 16).size(), QSize(16, 16));
+        ImageBudget::setLimit(limit);
         QCOMPARE(ImageLimits::readImage(lying).size(), QSize(1024, 1024));
 
         // A picture over the limits behind a directory of 256 x 256, in a file named as a PNG.
@@ -202,10 +202,11 @@ private slots:
         QImage indexed(2048, 2048, QImage::Format_Indexed8);
         indexed.setColorTable({qRgb(16, 32, 48)});
         indexed.fill(0);
-        QTest::newRow("BMP") << saved(indexed, "BMP") << 4096;
+        // Their decode, and the file's bytes it reads from memory.
+        QTest::newRow("BMP") << saved(indexed, "BMP") << 2 * 4096;
         QImage grey(2048, 2048, QImage::Format_Grayscale8);
         grey.fill(Qt::black);
-        QTest::newRow("PGM") << saved(grey, "PGM") << 4096;
+        QTest::newRow("PGM") << saved(grey, "PGM") << 2 * 4096;
     }
     void thumbnailsAtTheirSize()
     {

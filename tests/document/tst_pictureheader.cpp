@@ -202,6 +202,8 @@ private slots:
         const QImage image = reader.read();
         QVERIFY2(!image.isNull(), qPrintable(reader.errorString()));
         QCOMPARE(header.size, image.size());
+        // The gate decodes the same picture from the bytes it judged.
+        QCOMPARE(ImageLimits::readImage(path).size(), image.size());
         QVERIFY2(header.decodeBytes() >= image.sizeInBytes(),
                  qPrintable(QStringLiteral("%1 counted, %2 held").arg(header.decodeBytes()).arg(image.sizeInBytes())));
 
