@@ -18,7 +18,7 @@ namespace {
 const double POOL_CELLS = 256;
 // Pixels blended in the time of one step of the rasterizer.
 const double PIXELS_PER_STEP = 16;
-// Steps a band spends on one call of the drawing that lies outside it.
+// Steps a band spends on one call of the drawing, beside one for each element of its path.
 const double STEPS_PER_CALL = 50;
 // The rasterizer clips what lies farther out.
 const double FARTHEST = 32768;
@@ -65,7 +65,7 @@ public:
     }
     void drawTiledPixmap(const QRectF& target, const QPixmap&, const QPointF&) override { drawArea(target); }
 
-    // The steps of each row, and the calls made.
+    // The steps of each row.
     QVector<double> rowSteps() const
     {
         QVector<double> steps(m_size.height());
@@ -76,13 +76,14 @@ public:
         }
         return steps;
     }
-    qint64 calls() const { return m_calls; }
+    // The steps of walking every call once, as each band does.
+    double walkSteps() const { return m_walkSteps; }
 
 private:
     // A shape filled with the brush where fills is set, and outlined with the pen.
     void drawShape(const QPainterPath& path, bool fills)
     {
-        ++m_calls;
+        m_walkSteps += STEPS_PER_CALL + path.elementCount();
         const QTransform& transform = state->transform();
         if (fills && state->brush().style() != Qt::NoBrush)
             addShape(transform.map(path), true, 1, 0);
@@ -97,7 +98,7 @@ private:
 
     void drawArea(const QRectF& target)
     {
-        ++m_calls;
+        m_walkSteps += STEPS_PER_CALL;
         int top = 0;
         int bottom = 0;
         double area = 0;
@@ -130,12 +131,12 @@ private:
                 const QPointF from(clamped(polygon[i].x()), clamped(polygon[i].y()));
                 const QPointF& next = polygon[(i + 1) % polygon.size()];
                 const QPointF to(clamped(next.x()), clamped(next.y()));
-                const double dy = std::abs(to.y() - from.y());
-                const double rows = std::min(bottom, std::max(from.y(), to.y())) - std::max(top, std::min(from.y(), to.y()));
-                if (rows < 0 || (dy == 0 && rows == 0 && (from.y() < top || from.y() > bottom)))
+                const double low = std::min(from.y(), to.y());
+                const double high = std::max(from.y(), to.y());
+                if (high < top || low > bottom)
                     continue;
-                const double part = dy > 0 ? rows / dy : 1;
-                edge(std::abs(to.x() - from.x()) * part, rows);
+                const double rows = std::min(bottom, high) - std::max(top, low);
+                edge(std::abs(to.x() - from.x()) * (high > low ? rows / (high - low) : 1), rows);
             }
         }
     }
@@ -184,7 +185,7 @@ private:
     QSize m_size;
     // Differences of steps from row to row.
     QVector<double> m_rowSteps;
-    qint64 m_calls = 0;
+    double m_walkSteps = 0;
 };
 
 // A device of the drawing's size that only measures.
@@ -265,8 +266,8 @@ SvgDrawing::Plan SvgDrawing::plan(const QSize& size) const
     m_renderer->render(&painter, QRectF(QPointF(0, 0), size));
     painter.end();
     const QVector<double> rows = device.engine().rowSteps();
-    // Each band walks all the drawing's calls again: bands are no smaller than that walk.
-    const double walk = double(device.engine().calls()) * STEPS_PER_CALL;
+    // Each band walks all the drawing's calls and their paths again: a band costs no less.
+    const double walk = device.engine().walkSteps();
     const double most = std::max(double(BandCost), walk);
     double total = 0;
     double band = 0;
