@@ -15,6 +15,7 @@
 #include "document/pictureheader.h"
 #include "document/pngreader.h"
 #include "document/rowshrinker.h"
+#include "document/svgdrawing.h"
 #include "document/svgsource.h"
 
 namespace {
@@ -332,11 +333,34 @@ qint64 bytesOf(const QSize& size)
     return qint64(size.width()) * size.height() * 4;
 }
 
-// An SVG's text checked whole and handed to the SVG reader from memory, with the size it
-// makes judged again; the reader stays unready where the text is refused.
+// An SVG's text checked whole and parsed from memory, with the size it makes judged again;
+// the drawing stays unready where the text is refused.
 struct SvgDecode
 {
     SvgDecode(JudgedFile& judged, const QString& path, bool report, QString* refusal = nullptr)
+        : drawing(text(judged, path, report, refusal))
+    {
+        if (!drawing.isValid())
+            return;
+        size = drawing.size();
+        const qint64 bytes32 = PictureHeader::sum(PictureHeader::imageBytes(size.width(), size.height(), 32),
+                                                  judged.header.workBytes);
+        ready = withinImageLimits(size, bytes32, path, report, refusal);
+    }
+
+    // The drawing at a size; null, with the reason where the drawing is refused.
+    QImage draw(const QSize& at, const QString& path, bool report, QString* refusal,
+                const std::atomic<bool>* cancelled = nullptr) const
+    {
+        QString why;
+        const QImage image = drawing.draw(at, &why, cancelled);
+        if (!why.isEmpty())
+            refuse(why, path, report, refusal);
+        return image;
+    }
+
+    // The checked text; null where it is refused.
+    static QByteArray text(JudgedFile& judged, const QString& path, bool report, QString* refusal)
     {
         judged.file.seek(0);
         const QByteArray bytes = FileReadLimits::readAll(&judged.file, SvgSource::MaxBytes);
@@ -349,21 +373,11 @@ struct SvgDecode
                 why = FileReadLimits::reason(FileReadLimits::TooLarge, QStringLiteral("an SVG picture"),
                                              SvgSource::MaxBytes);
             refuse(why, path, report, refusal);
-            return;
         }
-        buffer.setData(text);
-        buffer.open(QIODevice::ReadOnly);
-        prepareReader(reader, &buffer, "svg");
-        // Parsed now that the text is judged: the size the drawing gives.
-        size = reader.size();
-        const qint64 bytes32 = PictureHeader::sum(PictureHeader::imageBytes(size.width(), size.height(), 32),
-                                                  judged.header.workBytes);
-        ready = withinImageLimits(size, bytes32, path, report, refusal);
+        return text;
     }
 
-    // Declared before the reader, which may read from it to the end.
-    QBuffer buffer;
-    QImageReader reader;
+    SvgDrawing drawing;
     QSize size;
     bool ready = false;
 };
@@ -405,9 +419,12 @@ QImage ImageLimits::readThumbnail(const QString& path, int side, const std::atom
         if (!svg.ready || wasCancelled(cancelled))
             return QImage();
         const QSize small = fitted(svg.size, side);
-        svg.reader.setScaledSize(small);
-        const QImage image = decodeWithin(svg.reader, bytesOf(small) * 4 + header.workBytes, small);
-        return image.size() == small ? image : QImage();
+        const qint64 bytes = bytesOf(small) * 4 + header.workBytes;
+        if (!ImageBudget::reserve(bytes))
+            return QImage();
+        const QImage image = svg.draw(small, path, false, nullptr, cancelled);
+        ImageBudget::release(bytes);
+        return image;
     }
     const QSize small = fitted(header.size, side);
     QString why;
@@ -458,7 +475,7 @@ QImage ImageLimits::readImage(const QString& path, bool formatFromContent, QStri
     // What it holds goes to the image budget: its holder takes it or lets it go.
     if (isSvg(judged.header.format)) {
         SvgDecode svg(judged, path, true, refusal);
-        return svg.ready ? decoded(svg.reader, svg.size) : QImage();
+        return svg.ready ? svg.draw(svg.size, path, true, refusal) : QImage();
     }
     QString why;
     QImage image;

@@ -16,7 +16,8 @@
 // made for the judged format alone. The bytes counted are those the
 // decoder holds (eight a pixel for 16-bit RGBA, a progressive JPEG's
 // coefficients, a GIF's whole screen); an SVG's text is checked whole
-// before a decode, refused when it names a picture. A thumbnail's decode
+// before a decode, refused when it names a picture, and its drawing refused
+// when it would cost too much at the size asked (SvgDrawing). A thumbnail's decode
 // sets its bytes aside in the image budget while it runs. Every call may
 // come from any thread. The decode reads the very bytes that were judged:
 // the file opened for the check, never the name again; the formats Qt

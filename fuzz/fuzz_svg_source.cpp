@@ -1,9 +1,11 @@
 // Feeds bytes to the SVG gate as the bytes of an .svg or .svgz file: what
 // it lets through is within the size, inflated, and names no picture; what
-// it refuses comes with a reason.
+// it refuses comes with a reason. What it lets through is drawn as a small
+// thumbnail is, refused only for its cost, and with the reason.
 
 #include <QXmlStreamReader>
 
+#include "document/svgdrawing.h"
 #include "document/svgsource.h"
 #include "fuzz/fuzzrun.h"
 
@@ -43,5 +45,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FuzzRun::check(QStringLiteral("let through %1 bytes").arg(text.size()));
     if (namesPicture(text))
         FuzzRun::check(QStringLiteral("let through a picture"));
+    const SvgDrawing drawing(text);
+    const QSize small = drawing.size().scaled(32, 32, Qt::KeepAspectRatio);
+    if (!drawing.isValid() || small.isEmpty())
+        return 0;
+    const QImage image = drawing.draw(small, &why);
+    if (image.isNull() != (drawing.plan(small).cost > SvgSource::MaxDrawCost))
+        FuzzRun::check(QStringLiteral("drawn or refused against its cost"));
+    if (image.isNull() && why.isEmpty())
+        FuzzRun::check(QStringLiteral("not drawn, with no reason"));
     return 0;
 }

@@ -1,6 +1,8 @@
 #include <QtTest>
 
 #include <QBuffer>
+#include <QImageReader>
+#include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QtEndian>
 
@@ -9,6 +11,8 @@
 #include "document/imagebudget.h"
 #include "document/imagelimits.h"
 #include "document/kelxdata.h"
+#include "document/svgdrawing.h"
+#include "document/svgsource.h"
 #include "support/blankpictures.h"
 #include "support/bytesread.h"
 #include "support/fifoguard.h"
@@ -54,6 +58,45 @@ QByteArray svg(const QString& body)
                           "width=\"40\" height=\"20\">%1</svg>")
         .arg(body)
         .toUtf8();
+}
+
+// One path of straight edges between random points of a side x side drawing, filled even-odd
+// with fill, after more.
+QByteArray randomEdges(int edges, int side, const QString& fill = QStringLiteral("black"),
+                       const QString& more = QString())
+{
+    QRandomGenerator random(7);
+    QString path = QStringLiteral("M0 0");
+    for (int i = 0; i < edges; ++i)
+        path += QStringLiteral(" L%1 %2").arg(random.bounded(side + 1)).arg(random.bounded(side + 1));
+    return QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%1\" height=\"%1\">"
+                          "%2<path fill-rule=\"evenodd\" fill=\"%3\" d=\"%4 z\"/></svg>")
+        .arg(side)
+        .arg(more, fill, path)
+        .toUtf8();
+}
+
+// The SVG reader's own decode of text at a size.
+QImage readerDecode(QByteArray text, const QSize& size)
+{
+    QBuffer buffer(&text);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "svg");
+    reader.setScaledSize(size);
+    return reader.read();
+}
+
+// The most two images of one size and format differ by in any channel of any pixel.
+int levelsApart(const QImage& one, const QImage& other)
+{
+    int most = 0;
+    for (int y = 0; y < one.height(); ++y) {
+        const uchar* a = one.constScanLine(y);
+        const uchar* b = other.constScanLine(y);
+        for (int x = 0; x < one.bytesPerLine(); ++x)
+            most = qMax(most, qAbs(int(a[x]) - int(b[x])));
+    }
+    return most;
 }
 
 QString growth(const PeakMemory& peak)
@@ -143,6 +186,109 @@ private slots:
             QCOMPARE(thumbnail.size(), QSize(10, 5));
         }
         QVERIFY2(!pipe.readerOpened(), "the pipe was opened");
+    }
+
+    // An SVG is drawn by us, in bands where it costs enough, to the very pixels the SVG reader
+    // draws, whole and as a thumbnail; but for a gradient's colour, which a band's own rows may
+    // round to the next level.
+    void svgDrawnAsTheReaderDraws_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("banded");
+        QTest::addColumn<int>("levels");
+        QTest::newRow("shapes and pens")
+            << svg(QStringLiteral("<rect x=\"2\" y=\"1\" width=\"30\" height=\"15\" fill=\"teal\" opacity=\"0.6\"/>"
+                                  "<circle cx=\"20\" cy=\"10\" r=\"8\" fill=\"none\" stroke=\"navy\" "
+                                  "stroke-width=\"2.5\"/>"
+                                  "<polyline points=\"0,0 13,19 27,3 39,17\" fill=\"none\" stroke=\"red\" "
+                                  "stroke-dasharray=\"3 1.5\"/><ellipse cx=\"30\" cy=\"5\" rx=\"9\" ry=\"3\"/>"))
+            << false << 0;
+        QTest::newRow("gradients")
+            << svg(QStringLiteral("<defs><linearGradient id=\"l\"><stop offset=\"0\" stop-color=\"red\"/>"
+                                  "<stop offset=\"1\" stop-color=\"blue\"/></linearGradient><radialGradient id=\"r\">"
+                                  "<stop offset=\"0\" stop-color=\"yellow\"/><stop offset=\"1\" stop-color=\"green\" "
+                                  "stop-opacity=\"0.2\"/></radialGradient></defs><rect width=\"40\" height=\"20\" "
+                                  "fill=\"url(#l)\"/><circle cx=\"25\" cy=\"10\" r=\"9\" fill=\"url(#r)\"/>"))
+            << false << 0;
+        QTest::newRow("text")
+            << svg(QStringLiteral("<text x=\"1\" y=\"15\" font-size=\"14\" fill=\"purple\">Kel</text>")) << false
+            << 0;
+        QTest::newRow("curves in a viewBox")
+            << QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"300\" height=\"200\" "
+                          "viewBox=\"0 0 30 20\">"
+                          "<path d=\"M2 18 C 5 -4 20 30 28 2 Q 29 19 2 18 z\" fill=\"orange\" stroke=\"black\" "
+                          "stroke-width=\"0.7\" stroke-linejoin=\"round\"/></svg>")
+            << false << 0;
+        QTest::newRow("long edges, drawn in bands") << randomEdges(200, 1000) << true << 0;
+        QTest::newRow("gradient and text across bands")
+            << randomEdges(200, 1000, QStringLiteral("url(#g)"),
+                           QStringLiteral("<defs><linearGradient id=\"g\" x1=\"0\" y1=\"0\" x2=\"0.3\" y2=\"1\">"
+                                          "<stop offset=\"0\" stop-color=\"red\"/><stop offset=\"1\" "
+                                          "stop-color=\"blue\" stop-opacity=\"0.5\"/></linearGradient></defs>"
+                                          "<text x=\"10\" y=\"520\" font-size=\"90\" fill=\"green\">Kelvane</text>"))
+            << true << 1;
+    }
+    void svgDrawnAsTheReaderDraws()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, banded);
+        QFETCH(int, levels);
+        const SvgDrawing drawing(content);
+        QCOMPARE(drawing.plan(drawing.size()).bandEnds.size() > 1, banded);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("s.svg"));
+        TestSupport::writeFileBytes(path, content);
+        const QImage image = ImageLimits::readImage(path);
+        const QImage before = readerDecode(content, image.size());
+        QCOMPARE(image.size(), before.size());
+        QCOMPARE(image.format(), before.format());
+        const int apart = levelsApart(image, before);
+        QVERIFY2(apart <= levels, qPrintable(QStringLiteral("%1 levels apart").arg(apart)));
+        const QImage thumbnail = ImageLimits::readThumbnail(path, 64);
+        QVERIFY(!thumbnail.isNull());
+        QCOMPARE(thumbnail, readerDecode(content, thumbnail.size()));
+    }
+
+    // A path of a thousand long edges across a large drawing passes every check of its text, then
+    // would take many seconds to rasterize: it is refused at its size, and drawn as a thumbnail.
+    void svgTooCostlyRefused()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("s.svg"));
+        const QByteArray content = randomEdges(1000, 2000);
+        TestSupport::writeFileBytes(path, content);
+        QVERIFY(ImageLimits::acceptable(path));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("Image refused, it would take too long to draw.*s\\.svg"));
+        QString refusal;
+        QVERIFY(ImageLimits::readImage(path, false, &refusal).isNull());
+        QVERIFY2(refusal.contains(QStringLiteral("million steps at 2000 x 2000 pixels")), qPrintable(refusal));
+        const QImage thumbnail = ImageLimits::readThumbnail(path, 64);
+        QCOMPARE(thumbnail.size(), QSize(64, 64));
+        QCOMPARE(thumbnail, readerDecode(content, thumbnail.size()));
+    }
+
+    // A cancel is asked between bands: raised while the first band is drawn, nothing more is.
+    void svgCancelledBetweenBands()
+    {
+        const SvgDrawing drawing(randomEdges(200, 1000));
+        const QVector<int> bandEnds = drawing.plan(drawing.size()).bandEnds;
+        QVERIFY(bandEnds.size() > 1);
+        std::atomic<bool> cancelled(false);
+        QVector<int> drawn;
+        QString why;
+        QVERIFY(drawing.draw(drawing.size(), &why, &cancelled, [&](int row) {
+                           drawn.append(row);
+                           cancelled = true;
+                       }).isNull());
+        QCOMPARE(drawn, bandEnds.mid(0, 1));
+        QVERIFY(why.isEmpty());
+
+        cancelled = false;
+        drawn.clear();
+        QVERIFY(!drawing.draw(drawing.size(), &why, &cancelled, [&](int row) { drawn.append(row); }).isNull());
+        QCOMPARE(drawn, bandEnds);
+        QCOMPARE(drawn.last(), 1000);
     }
 
     // An icon's directory gives sizes that its pictures need not have: each picture is judged by

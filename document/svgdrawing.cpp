@@ -1,0 +1,321 @@
+#include "document/svgdrawing.h"
+
+#include <QPaintDevice>
+#include <QPaintEngine>
+#include <QPainter>
+#include <QPainterPath>
+#include <QSvgRenderer>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "document/svgsource.h"
+
+namespace {
+
+// The cells the rasterizer's pool holds, and so the most one of its bands takes.
+const double POOL_CELLS = 256;
+// Pixels blended in the time of one step of the rasterizer.
+const double PIXELS_PER_STEP = 16;
+// Steps a band spends on one call of the drawing, beside one for each element of its path.
+const double STEPS_PER_CALL = 50;
+// The rasterizer clips what lies farther out.
+const double FARTHEST = 32768;
+
+double clamped(double value)
+{
+    return std::isfinite(value) ? qBound(-FARTHEST, value, FARTHEST) : 0;
+}
+
+// Takes the drawing's calls without rasterizing them, and spreads what each would cost over the
+// rows it covers.
+class CostEngine : public QPaintEngine
+{
+public:
+    explicit CostEngine(const QSize& size)
+        : QPaintEngine(AllFeatures), m_size(size), m_rowSteps(size.height() + 1, 0.0)
+    {
+    }
+
+    bool begin(QPaintDevice*) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState&) override {}
+    Type type() const override { return User; }
+
+    void drawPath(const QPainterPath& path) override { drawShape(path, true); }
+    void drawPolygon(const QPointF* points, int count, PolygonDrawMode mode) override
+    {
+        QPainterPath path;
+        path.addPolygon(QPolygonF(QVector<QPointF>(points, points + count)));
+        drawShape(path, mode != PolylineMode);
+    }
+    void drawRects(const QRectF* rects, int count) override
+    {
+        for (int i = 0; i < count; ++i) {
+            QPainterPath path;
+            path.addRect(rects[i]);
+            drawShape(path, true);
+        }
+    }
+    void drawPixmap(const QRectF& target, const QPixmap&, const QRectF&) override { drawArea(target); }
+    void drawImage(const QRectF& target, const QImage&, const QRectF&, Qt::ImageConversionFlags) override
+    {
+        drawArea(target);
+    }
+    void drawTiledPixmap(const QRectF& target, const QPixmap&, const QPointF&) override { drawArea(target); }
+
+    // The steps of each row.
+    QVector<double> rowSteps() const
+    {
+        QVector<double> steps(m_size.height());
+        double density = 0;
+        for (int y = 0; y < m_size.height(); ++y) {
+            density += m_rowSteps[y];
+            steps[y] = std::max(0.0, density);
+        }
+        return steps;
+    }
+    // The steps of walking every call once, as each band does.
+    double walkSteps() const { return m_walkSteps; }
+
+private:
+    // A shape filled with the brush where fills is set, and outlined with the pen.
+    void drawShape(const QPainterPath& path, bool fills)
+    {
+        m_walkSteps += STEPS_PER_CALL + path.elementCount();
+        const QTransform& transform = state->transform();
+        if (fills && state->brush().style() != Qt::NoBrush)
+            addShape(transform.map(path), true, 1, 0);
+        const QPen pen = state->pen();
+        if (pen.style() == Qt::NoPen)
+            return;
+        const double scale = std::sqrt(std::abs(transform.determinant()));
+        const double width = clamped(pen.isCosmetic() ? std::max(1.0, pen.widthF()) : pen.widthF() * scale);
+        // A pen over a pixel wide is drawn as the outline of its stroke, along both sides of each edge.
+        addShape(transform.map(path), false, width > 1 ? 2 : 1, std::abs(width));
+    }
+
+    void drawArea(const QRectF& target)
+    {
+        m_walkSteps += STEPS_PER_CALL;
+        int top = 0;
+        int bottom = 0;
+        double area = 0;
+        if (within(state->transform().mapRect(target), &top, &bottom, &area))
+            addSteps(top, bottom, area / PIXELS_PER_STEP);
+    }
+
+    // The rows and columns of rect within the drawing; false when it lies outside.
+    bool within(const QRectF& rect, int* top, int* bottom, double* area) const
+    {
+        const double left = std::max(0.0, std::floor(clamped(rect.left())));
+        const double right = std::min(double(m_size.width()), std::ceil(clamped(rect.right())));
+        const double above = std::max(0.0, std::floor(clamped(rect.top())));
+        const double below = std::min(double(m_size.height()), std::ceil(clamped(rect.bottom())));
+        if (left >= right || above >= below)
+            return false;
+        *top = int(above);
+        *bottom = int(below);
+        *area = (right - left) * (below - above);
+        return true;
+    }
+
+    // Each edge of every subpath of polygons, closed, as its width and height in pixels within
+    // the rows from top to bottom: the rasterizer clips what lies above and below.
+    template <typename Edge>
+    static void forEachEdge(const QList<QPolygonF>& polygons, double top, double bottom, Edge edge)
+    {
+        for (const QPolygonF& polygon : polygons) {
+            for (int i = 0; i < polygon.size(); ++i) {
+                const QPointF from(clamped(polygon[i].x()), clamped(polygon[i].y()));
+                const QPointF& next = polygon[(i + 1) % polygon.size()];
+                const QPointF to(clamped(next.x()), clamped(next.y()));
+                const double low = std::min(from.y(), to.y());
+                const double high = std::max(from.y(), to.y());
+                if (high < top || low > bottom)
+                    continue;
+                const double rows = std::min(bottom, high) - std::max(top, low);
+                edge(std::abs(to.x() - from.x()) * (high > low ? rows / (high - low) : 1), rows);
+            }
+        }
+    }
+
+    // A shape in pixels, filled or outlined by a pen of width, whose edges are each rasterized
+    // times times.
+    void addShape(const QPainterPath& path, bool fills, double times, double width)
+    {
+        const QRectF bounds = path.controlPointRect().adjusted(-width / 2, -width / 2, width / 2, width / 2);
+        int top = 0;
+        int bottom = 0;
+        double area = 0;
+        if (!within(bounds, &top, &bottom, &area))
+            return;
+        // Curves as the rasterizer flattens them.
+        const QList<QPolygonF> polygons = path.toSubpathPolygons();
+        double edges = 0;
+        double cells = 0;
+        forEachEdge(polygons, top, bottom, [&](double dx, double dy) {
+            edges += times;
+            cells += times * (dx + dy + width + 1);
+        });
+        // A pen blends the pixels along its edges, a brush those within.
+        if (!fills)
+            area = std::min(area, cells * std::max(1.0, width));
+        // The rasterizer halves its bands until the cells of each fit its pool, down to a row;
+        // each band walks every edge, and each edge that crosses it over its whole height.
+        const double rows = bottom - top;
+        const double bands = qBound(1.0, cells / POOL_CELLS, rows);
+        double steps = edges * bands + area / PIXELS_PER_STEP;
+        forEachEdge(polygons, top, bottom, [&](double, double dy) {
+            const double height = std::min(dy + width + 1, rows);
+            steps += times * height * std::min(bands, height * bands / rows + 1);
+        });
+        addSteps(top, bottom, steps);
+    }
+
+    // Steps spread evenly over the rows from top to bottom.
+    void addSteps(int top, int bottom, double steps)
+    {
+        const double perRow = steps / (bottom - top);
+        m_rowSteps[top] += perRow;
+        m_rowSteps[bottom] -= perRow;
+    }
+
+    QSize m_size;
+    // Differences of steps from row to row.
+    QVector<double> m_rowSteps;
+    double m_walkSteps = 0;
+};
+
+// A device of the drawing's size that only measures.
+class CostDevice : public QPaintDevice
+{
+public:
+    explicit CostDevice(const QSize& size) : m_engine(size), m_size(size) {}
+
+    QPaintEngine* paintEngine() const override { return &m_engine; }
+    CostEngine& engine() { return m_engine; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmWidth:
+            return m_size.width();
+        case PdmHeight:
+            return m_size.height();
+        case PdmDepth:
+            return 32;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return int(devicePixelRatioFScale());
+        case PdmNumColors:
+            return 0;
+        // Resolutions as an image's, which fonts are sized by.
+        case PdmDpiX:
+            return m_sample.logicalDpiX();
+        case PdmDpiY:
+            return m_sample.logicalDpiY();
+        case PdmPhysicalDpiX:
+            return m_sample.physicalDpiX();
+        case PdmPhysicalDpiY:
+            return m_sample.physicalDpiY();
+        case PdmWidthMM:
+            return qRound(m_size.width() * 25.4 / m_sample.logicalDpiX());
+        case PdmHeightMM:
+            return qRound(m_size.height() * 25.4 / m_sample.logicalDpiY());
+        }
+        return 0;
+    }
+
+private:
+    mutable CostEngine m_engine;
+    QSize m_size;
+    QImage m_sample{1, 1, QImage::Format_ARGB32_Premultiplied};
+};
+
+}
+
+SvgDrawing::SvgDrawing(const QByteArray& text) : m_renderer(new QSvgRenderer)
+{
+    if (!text.isEmpty())
+        m_renderer->load(text);
+}
+
+SvgDrawing::~SvgDrawing() = default;
+
+bool SvgDrawing::isValid() const
+{
+    return m_renderer->isValid();
+}
+
+QSize SvgDrawing::size() const
+{
+    return m_renderer->defaultSize();
+}
+
+SvgDrawing::Plan SvgDrawing::plan(const QSize& size) const
+{
+    Plan plan;
+    if (size.isEmpty())
+        return plan;
+    CostDevice device(size);
+    QPainter painter(&device);
+    m_renderer->render(&painter, QRectF(QPointF(0, 0), size));
+    painter.end();
+    const QVector<double> rows = device.engine().rowSteps();
+    // Each band walks all the drawing's calls and their paths again: a band costs no less.
+    const double walk = device.engine().walkSteps();
+    const double most = std::max(double(BandCost), walk);
+    double total = 0;
+    double band = 0;
+    for (int y = 0; y < rows.size(); ++y) {
+        band += rows[y];
+        if (band >= most || y + 1 == rows.size()) {
+            plan.bandEnds.append(y + 1);
+            total += band + walk;
+            band = 0;
+        }
+    }
+    plan.cost = total >= double(std::numeric_limits<qint64>::max() / 2) ? std::numeric_limits<qint64>::max() / 2
+                                                                          : qint64(total);
+    return plan;
+}
+
+QImage SvgDrawing::draw(const QSize& size, QString* why, const std::atomic<bool>* cancelled,
+                        const std::function<void(int)>& bandDrawn) const
+{
+    if (!isValid() || size.isEmpty())
+        return QImage();
+    const Plan planned = plan(size);
+    if (planned.cost > SvgSource::MaxDrawCost) {
+        *why = QStringLiteral("it would take too long to draw (%1 million steps at %2 x %3 pixels; at most %4 million)")
+                   .arg(planned.cost / 1000000)
+                   .arg(size.width())
+                   .arg(size.height())
+                   .arg(SvgSource::MaxDrawCost / 1000000);
+        return QImage();
+    }
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull())
+        return QImage();
+    image.fill(Qt::transparent);
+    int top = 0;
+    for (const int bottom : planned.bandEnds) {
+        if (cancelled && cancelled->load())
+            return QImage();
+        // The band's rows of the image, drawn in place: the rasterizer works within them alone.
+        QImage band(image.bits() + qsizetype(top) * image.bytesPerLine(), size.width(), bottom - top,
+                    image.bytesPerLine(), image.format());
+        QPainter painter(&band);
+        painter.translate(0, -top);
+        m_renderer->render(&painter, QRectF(QPointF(0, 0), size));
+        painter.end();
+        if (bandDrawn)
+            bandDrawn(bottom);
+        top = bottom;
+    }
+    return image;
+}

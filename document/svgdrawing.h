@@ -1,0 +1,55 @@
+#ifndef SVGDRAWING_H
+#define SVGDRAWING_H
+
+#include <QByteArray>
+#include <QImage>
+#include <QSize>
+#include <QString>
+#include <QVector>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+class QSvgRenderer;
+
+// An SVG's text, already judged by SvgSource, parsed once by the SVG
+// renderer and drawn by us into the image in bands of rows. The drawing is
+// first walked without being rasterized, to judge its cost at the size
+// asked: the rasterizer splits a shape into bands that fit its small cell
+// pool and walks every edge that crosses a band over the edge's whole
+// height, so a path of long edges costs about the square of its length.
+// A drawing over SvgSource::MaxDrawCost is refused; others are drawn in
+// bands of about BandCost each, and a cancel is asked between bands.
+class SvgDrawing
+{
+public:
+    // About a tenth of a second of rasterizing a band.
+    static constexpr qint64 BandCost = 10'000'000;
+
+    // The cost of drawing at a size, in steps of the rasterizer, and the
+    // row after each band it is drawn in.
+    struct Plan
+    {
+        qint64 cost = 0;
+        QVector<int> bandEnds;
+    };
+
+    explicit SvgDrawing(const QByteArray& text);
+    ~SvgDrawing();
+
+    bool isValid() const;
+    // The size the SVG gives itself.
+    QSize size() const;
+    Plan plan(const QSize& size) const;
+    // The drawing at size; null, with the reason in why, when it would cost
+    // too much; null, why left empty, when it cannot be drawn or cancelled
+    // is set before a band. bandDrawn is told the row after each band drawn.
+    QImage draw(const QSize& size, QString* why, const std::atomic<bool>* cancelled = nullptr,
+                const std::function<void(int)>& bandDrawn = {}) const;
+
+private:
+    std::unique_ptr<QSvgRenderer> m_renderer;
+};
+
+#endif
