@@ -85,8 +85,9 @@ QVector<bool> instantMainlineKeys(Animation* animation)
 // the mainline keys that leave that timeline out.
 void savedTimeline(const QByteArray& saved, const QString& name, QStringList* keys, QVector<int>* leftOut)
 {
-    const QJsonObject entity = QJsonDocument::fromJson(saved).object().value("entity").toArray().at(0).toObject();
-    const QJsonArray folders = QJsonDocument::fromJson(saved).object().value("folder").toArray();
+    const QJsonObject project = QJsonDocument::fromJson(saved).object();
+    const QJsonObject entity = project.value("entity").toArray().at(0).toObject();
+    const QJsonArray folders = project.value("folder").toArray();
     const QJsonObject animation = entity.value("animation").toArray().at(0).toObject();
     int id = -1;
     for (const QJsonValue& line : animation.value("timeline").toArray()) {
@@ -115,7 +116,6 @@ void savedTimeline(const QByteArray& saved, const QString& name, QStringList* ke
             *leftOut << key.toObject().value("time").toInt();
     }
 }
-
 
 // The timeline dock with a bare main window whose project is the fixture's.
 struct WindowedEditor : TimelineEditor
