@@ -8,14 +8,19 @@
 #include "canvas/editorcontext.h"
 #include "canvas/kelvanecanvasscene.h"
 #include "document/commands/payloads/timekeyfileinfochangecommand.h"
+#include "document/commands/refs/appendrefcommand.h"
+#include "document/commands/refs/changeparentingcommand.h"
+#include "document/commands/structure/appendfilecommand.h"
 #include "document/folder.h"
 #include "document/kelxdata.h"
 #include "document/lipsyncfile.h"
 #include "model/animation.h"
 #include "model/entity.h"
 #include "model/kelvanesettings.h"
+#include "model/mainlinekey.h"
 #include "model/timeline.h"
 #include "model/timelinekey.h"
+#include "model/zorderref.h"
 
 QString PapagayoFileInfo::setFile(const QString& fileName, int fps)
 {
@@ -83,6 +88,32 @@ int indexOfKey(Timeline* timeline, TimelineKey* key)
     return -1;
 }
 
+// A mainline key that leaves the mouth out hides it from its time on: every
+// such key after `after` up to `upTo` takes the mouth's reference of the last
+// key before it that has one, under the same bone where that key has it.
+void referenceMouth(Animation* animation, Timeline* mouth, int after, int upTo, const QObject* canvas)
+{
+    for (int m = 0; m < animation->mainlineKeyCount(); ++m) {
+        MainlineKey* key = animation->mainlineKey(m);
+        const int time = key ? key->currentTime() : -1;
+        if (!key || time <= after || time > upTo || key->refFromTimeline(mouth, -1))
+            continue;
+        ObjectRef* earlierRef = nullptr;
+        for (int e = m - 1; e >= 0 && !earlierRef; --e) {
+            if (MainlineKey* earlier = animation->mainlineKey(e))
+                earlierRef = earlier->refFromTimeline(mouth, -1);
+        }
+        const int parentId = earlierRef ? earlierRef->parentId() : -1;
+        KelvaneSettings::pushUndo(new AppendRefCommand(*key, canvas, new ZRef(mouth, -1), 1));
+        key = animation->mainlineKey(m);
+        ObjectRef* added = key ? key->refFromTimeline(mouth, -1) : nullptr;
+        ObjectRef* parent = added && parentId >= 0 ? key->refFromId(parentId, -1) : nullptr;
+        if (parent && parent->isBone())
+            KelvaneSettings::pushUndo(new ChangeParentingCommand(*key, canvas, added, parent, DisplayInfo(),
+                                                                 DisplayInfo(), false));
+    }
+}
+
 }
 
 void PapagayoFileInfo::applyToTimeline(TimelineKey* soundKey, Timeline* mouthTimeline)
@@ -132,9 +163,13 @@ void PapagayoFileInfo::applyToTimeline(TimelineKey* soundKey, Timeline* mouthTim
         if (sprite) {
             Folder* folder = key.fileInfo().folder();
             if (folder) {
-                File* file = document->file(folder->name(false) + QLatin1Char('/') + phonemeName
-                                                + QStringLiteral(".png"),
-                                            true);
+                const QString name = folder->name(false) + QLatin1Char('/') + phonemeName + QStringLiteral(".png");
+                File* file = document->file(name, false);
+                if (!file) {
+                    // A picture the project does not list yet is listed within the step, so undo unlists it.
+                    KelvaneSettings::pushUndo(new AppendFileCommand(document, name));
+                    file = document->file(name, false);
+                }
                 if (file)
                     key.fileInfo().setFile(file);
             }
@@ -146,6 +181,7 @@ void PapagayoFileInfo::applyToTimeline(TimelineKey* soundKey, Timeline* mouthTim
                 key.entityInfo().animationAddress() = target->address();
         }
         mouthTimeline->createUndoFromKey(key, scene, false, false, false);
+        referenceMouth(animation, mouthTimeline, i == 0 ? t - 1 : int(start + pairs.at(i - 1).time), t, scene);
 
         if (TimelineKey* made = mouthTimeline->actualKeyFromTime(t, false, false))
             KelvaneSettings::pushUndo(new TimeKeyFileInfoChangeCommand(*made, key.fileInfo()));

@@ -126,10 +126,11 @@ inline QPoint onItem(TimelineView* view, TimelineKeyGraphicsProxy* item)
     return view->mapFromScene(item->sceneBoundingRect().center());
 }
 
-// Right-press on the key item and trigger the entry of the menu it pops up.
-inline bool triggerKeyMenu(TimelineView* view, TimelineKeyGraphicsProxy* item, const QString& entry)
+// Right-press on the key item (nudged off its middle) and trigger the entry of the menu it pops up.
+inline bool triggerKeyMenu(TimelineView* view, TimelineKeyGraphicsProxy* item, const QString& entry,
+                           QPoint nudge = QPoint())
 {
-    QTest::mousePress(view->viewport(), Qt::RightButton, Qt::NoModifier, onItem(view, item));
+    QTest::mousePress(view->viewport(), Qt::RightButton, Qt::NoModifier, onItem(view, item) + nudge);
     QMenu* menu = view->findChild<QMenu*>();
     if (!menu)
         return false;

@@ -7,11 +7,15 @@
 #include "app/kelvanewindow.h"
 #include "app/qtprompts.h"
 #include "canvas/editorcontext.h"
+#include "canvas/objectgraphicsproxy.h"
+#include "document/file.h"
+#include "document/folder.h"
 #include "lipsyncmouth.h"
 #include "model/animation.h"
 #include "model/entity.h"
 #include "model/mainlinekey.h"
 #include "model/object.h"
+#include "model/objectref.h"
 #include "model/timeline.h"
 #include "model/timelinekey.h"
 #include "support/fakeclock.h"
@@ -21,6 +25,7 @@
 #include "timeline/applylipsyncdialog.h"
 #include "timeline/curveeditordialog.h"
 #include "timeline/curvefloater.h"
+#include "timeline/mainlineview.h"
 #include "timeline/neweventdialog.h"
 #include "timeline/timelinekeygraphicsproxy.h"
 #include "timeline/timelinelabelview.h"
@@ -73,6 +78,43 @@ QVector<bool> instantMainlineKeys(Animation* animation)
     for (int i = 0; i < animation->mainlineKeyCount(); ++i)
         instant << animation->mainlineKey(i)->tweenInfo().isInstant();
     return instant;
+}
+
+// From a saved project: "time phoneme" for each key of the named timeline (the
+// image's base name, or the animation of a sub-entity key), and the times of
+// the mainline keys that leave that timeline out.
+void savedTimeline(const QByteArray& saved, const QString& name, QStringList* keys, QVector<int>* leftOut)
+{
+    const QJsonObject project = QJsonDocument::fromJson(saved).object();
+    const QJsonObject entity = project.value("entity").toArray().at(0).toObject();
+    const QJsonArray folders = project.value("folder").toArray();
+    const QJsonObject animation = entity.value("animation").toArray().at(0).toObject();
+    int id = -1;
+    for (const QJsonValue& line : animation.value("timeline").toArray()) {
+        if (line.toObject().value("name").toString() != name)
+            continue;
+        id = line.toObject().value("id").toInt();
+        for (const QJsonValue& key : line.toObject().value("key").toArray()) {
+            const QJsonObject record = key.toObject().value("object").toObject();
+            QString shown;
+            if (record.contains("animation")) {
+                const int played = record.value("animation").toInt();
+                shown = entity.value("animation").toArray().at(played).toObject().value("name").toString();
+            } else {
+                const QJsonArray files = folders.at(record.value("folder").toInt()).toObject().value("file").toArray();
+                shown = QFileInfo(files.at(record.value("file").toInt()).toObject().value("name").toString())
+                            .completeBaseName();
+            }
+            *keys << QString::number(key.toObject().value("time").toInt()) + " " + shown;
+        }
+    }
+    for (const QJsonValue& key : animation.value("mainline").toObject().value("key").toArray()) {
+        bool held = false;
+        for (const QJsonValue& ref : key.toObject().value("object_ref").toArray())
+            held = held || ref.toObject().value("timeline").toString().toInt() == id;
+        if (!held)
+            *leftOut << key.toObject().value("time").toInt();
+    }
 }
 
 // The timeline dock with a bare main window whose project is the fixture's.
@@ -205,6 +247,118 @@ private slots:
         QCOMPARE(doc.stack.count(), 1);
         doc.stack.undo();
         QCOMPARE(mouthLine->keyCount(), 1);
+    }
+
+    // The walk's mainline key at 500 holds its head bone but leaves out the
+    // mouth keyed at 0. A lip sync over it shows every phoneme at its time,
+    // under the head where the mouth hangs from it, keeps one mouth key per
+    // time with every mainline key holding the mouth, and one undo gives the
+    // whole project back.
+    void importLipSyncShowsEveryPhoneme_data()
+    {
+        QTest::addColumn<bool>("subEntity");
+        QTest::addColumn<bool>("underHead");
+        QTest::newRow("sprite mouth") << false << false;
+        QTest::newRow("sprite mouth under the head") << false << true;
+        QTest::newRow("sub-entity mouth") << true << false;
+    }
+    void importLipSyncShowsEveryPhoneme()
+    {
+        QFETCH(bool, subEntity);
+        QFETCH(bool, underHead);
+        WindowedEditor doc;
+        ModelFixture& f = doc.fixture;
+        QTemporaryDir dir;
+        f.document.setFilePath(dir.path() + "/");
+        QDir(dir.path()).mkpath("mouth");
+        const QStringList phonemes{"rest", "AI", "O", "E", "MBP"};
+        for (int i = 0; i < phonemes.size(); ++i) {
+            QImage picture(8, 8, QImage::Format_ARGB32);
+            picture.fill(QColor::fromHsv(60 * i, 255, 255));
+            QVERIFY(picture.save(dir.filePath("mouth/" + phonemes.at(i) + ".png")));
+        }
+        const LipSyncMouth talking(f, 0, 0);
+        // Loaded as opening the project loads them; AI and O are not listed yet.
+        Folder* pictures = f.document.folder(QString("mouth"));
+        for (int i = 0; i < pictures->fileCount(); ++i)
+            pictures->file(i)->refreshPixmapToFile(QString());
+        Object* mouth = talking.mouth;
+        if (subEntity) {
+            for (const QString& phoneme : phonemes) {
+                auto* played = new Animation(phoneme);
+                played->setLength(1000);
+                f.entity->appendAnimation(played);
+            }
+            mouth = f.addObject("face", SubEntityObjectType);
+            f.addRef(f.animation->mainlineKey(0), mouth);
+            f.addKey(mouth, 0)->entityInfo().animationAddress() = f.entity->animation(QString("rest"))->address();
+        }
+        Object* head = f.addObject("head", BoneObjectType);
+        MainlineKey* first = f.animation->mainlineKey(0);
+        f.addRef(first, head);
+        f.addKey(head, 0, transform(100, 0));
+        f.addRef(f.addMainlineKey(500), head);
+        f.addKey(head, 500, transform(100, 0));
+        if (underHead)
+            first->refFromId(mouth->id(), -1)->setParentId(head->id(), DisplayInfo(), DisplayInfo(), false, false,
+                                                           nullptr);
+        doc.show(0);
+        const QByteArray before = f.saved();
+        QFile dat(dir.filePath("lips.dat"));
+        QVERIFY(dat.open(QIODevice::WriteOnly));
+        dat.write("MohoSwitch1\n1 rest\n3 AI\n6 O\n9 E\n12 MBP\n15 AI\n18 rest\n");
+        dat.close();
+
+        TimelineView* view = doc.view();
+        bool seen = false;
+        const auto watch = whenModal<ApplyLipSyncDialog>(&seen, [&](ApplyLipSyncDialog* dialog) {
+            dialog->fileLineEdit->setText(dat.fileName());
+            dialog->mouthTimelineComboBox->setCurrentText(mouth->name());
+            QTest::mouseClick(dialog->buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        });
+        // The time cursor at 0 covers the key's middle: the press goes on its right half.
+        QVERIFY(triggerKeyMenu(view, rowItems(view, f.timelineOf(talking.voice)).at(0), "import lip sync",
+                               QPoint(3, 0)));
+        QVERIFY(seen);
+        QCOMPARE(doc.undoTexts(), QStringList{"Added lipsync frames for " + mouth->name()});
+
+        const QStringList keys{"0 rest", "41 rest", "125 AI", "250 O", "375 E", "500 MBP", "625 AI", "750 rest"};
+        QStringList savedKeys;
+        QVector<int> leftOut;
+        savedTimeline(f.saved(), mouth->name(), &savedKeys, &leftOut);
+        QCOMPARE(savedKeys, keys);
+        QCOMPARE(leftOut, QVector<int>());
+
+        // Scrubbed from a free place on the ruler: a press on a mainline key would take that key.
+        MainlineView* ruler = doc.dock->mainlineView;
+        for (const QString& key : keys) {
+            const int time = key.section(' ', 0, 0).toInt();
+            const QString phoneme = key.section(' ', 1);
+            const QPoint free = ruler->mapFromScene(doc.at(950, -20));
+            const QPoint onRuler = ruler->mapFromScene(doc.at(time, -20));
+            QTest::mousePress(ruler->viewport(), Qt::LeftButton, Qt::NoModifier, free);
+            QMouseEvent move(QEvent::MouseMove, onRuler, ruler->viewport()->mapToGlobal(onRuler), Qt::NoButton,
+                             Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(ruler->viewport(), &move);
+            QTest::mouseRelease(ruler->viewport(), Qt::LeftButton, Qt::NoModifier, onRuler);
+            QCOMPARE(doc.instance->currentTime(false), time);
+            ObjectGraphicsProxy* item = doc.instance->timelineProxy(mouth);
+            QVERIFY2(item && item->isVisible(), qPrintable(key));
+            QCOMPARE(item->currentInfo.x(), underHead ? 100.0 : 0.0);
+            if (subEntity) {
+                Animation* played = item->currentEntityInfo.animation();
+                QCOMPARE(played ? played->name() : QString(), phoneme);
+            } else {
+                const QRgb colour = QColor::fromHsv(60 * phonemes.indexOf(phoneme), 255, 255).rgb();
+                QCOMPARE(item->pixmap().toImage().pixel(4, 4), colour);
+            }
+        }
+
+        const QByteArray imported = f.saved();
+        doc.stack.undo();
+        QCOMPARE(f.saved(), before);
+        doc.stack.redo();
+        QCOMPARE(f.saved(), imported);
     }
 
     // A lip-sync file that is no regular file, or is too large in bytes, in
