@@ -93,13 +93,43 @@ QSize ExportTiming::cellSize(const QRectF& box, double widthPercent, double heig
 
 bool ExportTiming::imageSizeFits(qint64 width, qint64 height, QString* why)
 {
-    // The painter works in 16-bit device coordinates, and an image's bytes must fit an int.
-    const qint64 side = 32767;
-    const bool fits = width > 0 && height > 0 && width <= side && height <= side
-        && width * height * 4 <= std::numeric_limits<int>::max();
+    const bool fits = width > 0 && height > 0 && width <= MaxImageSide && height <= MaxImageSide
+        && width * height * 4 <= MaxImageBytes;
     if (!fits && why)
-        *why = QStringLiteral("An image of %1 x %2 pixels is too large to make.").arg(width).arg(height);
+        *why = QStringLiteral("An image of %1 x %2 pixels is too large to make: the limit is %3.")
+                   .arg(width)
+                   .arg(height)
+                   .arg(imageLimitText());
     return fits;
+}
+
+QString ExportTiming::imageLimitText()
+{
+    return QStringLiteral("%1 x %1 pixels / %2 MB").arg(int(MaxImageSide)).arg(MaxImageBytes / (1024 * 1024));
+}
+
+QSize ExportTiming::fittingSheet(int images, const QSize& cell)
+{
+    if (images <= 0 || cell.isEmpty())
+        return QSize();
+    const qint64 width = cell.width(), height = cell.height();
+    // Each column adds a cell's width: past the widest side no more columns fit.
+    const int most = int(std::min<qint64>(images, MaxImageSide / width));
+    QSize best;
+    qint64 bestSide = 0, bestBlank = 0;
+    for (int columns = 1; columns <= most; ++columns) {
+        const int rows = otherTiles(columns, images);
+        if (!imageSizeFits(columns * width, rows * height, nullptr))
+            continue;
+        const qint64 side = std::max(columns * width, rows * height);
+        const qint64 blank = qint64(columns) * rows - images;
+        if (best.isEmpty() || side < bestSide || (side == bestSide && blank < bestBlank)) {
+            best = QSize(columns, rows);
+            bestSide = side;
+            bestBlank = blank;
+        }
+    }
+    return best;
 }
 
 QString ExportTiming::safeNamePart(const QString& name)

@@ -44,8 +44,17 @@ public:
     // percentages: a sheet's cell.
     static QSize cellSize(const QRectF& box, double widthPercent, double heightPercent, bool pixelArt);
 
+    // The largest image the export makes: the painter works in 16-bit device coordinates,
+    // and an image's bytes must fit an int.
+    enum { MaxImageSide = 32767 };
+    static constexpr qint64 MaxImageBytes = 2147483647;
     // Whether an image of the size can be made; tells why not.
     static bool imageSizeFits(qint64 width, qint64 height, QString* why);
+    // The limit as the dialog and the refusals tell it: "32767 x 32767 pixels / 2047 MB".
+    static QString imageLimitText();
+    // Columns and rows of a sheet of images cells within the image limit, as near a square
+    // as may be (then the fewest blank tiles); an empty size when none fits.
+    static QSize fittingSheet(int images, const QSize& cell);
 
     // A name from the project made safe to join into a file name: no separators, control
     // characters or "..".

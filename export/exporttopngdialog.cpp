@@ -94,7 +94,13 @@ ExportToPngDialog::ExportToPngDialog(QWidget* parent, Animation* exported) : QDi
     adjustSize();
 }
 
-ExportToPngDialog::~ExportToPngDialog() = default;
+ExportToPngDialog::~ExportToPngDialog()
+{
+    // QDialog hides, and so ends a field's edit, after this object is gone: nothing of the
+    // form reaches its slots from here on.
+    for (QObject* child : findChildren<QObject*>())
+        disconnect(child, nullptr, this, nullptr);
+}
 
 void ExportToPngDialog::setUpForm()
 {
@@ -201,6 +207,9 @@ void ExportToPngDialog::restoreSettings()
     batchToggled(ui.batchExportCheckBox->isChecked());
     connect(orientationGroup, QOverload<QAbstractButton*>::of(&QButtonGroup::buttonPressed), this,
             &ExportToPngDialog::orientationPressed);
+    connect(ui.batchView->model(), &QStandardItemModel::dataChanged, this, &ExportToPngDialog::batchRowsEdited);
+    // The fixed count changes with the radio checked, after the press.
+    connect(ui.verticalRadioButton, &QRadioButton::toggled, this, &ExportToPngDialog::batchRowsEdited);
     ui.sourceRectComboBox->setCurrentText(settings.value(QSETTINGS_PNG_EXPORT_TRIM_TYPE, TRIM_TO_ANIMATION_STRING).toString());
     orientationPressed(ui.verticalRadioButton->isChecked() ? ui.verticalRadioButton : ui.horizRadioButton);
     // A restored "keyframes only" shows its key count and locks the timing fields, as a click does.
@@ -387,10 +396,13 @@ void ExportToPngDialog::sheetToggled(bool sheet)
     ui.horizRadioButton->setVisible(ui.batchExportCheckBox->isChecked() && sheet);
     ui.verticalRadioButton->setVisible(ui.batchExportCheckBox->isChecked() && sheet);
     if (sheet) {
+        proposeFittingSheet();
         setSpriteSheetLabels();
     } else {
         ui.extraFrameLabel->clear();
         ui.spriteSheetPixelSizeLabel->clear();
+        ui.buttonBox->button(QDialogButtonBox::Ok)->setEnabled(true);
+        ui.buttonBox->button(QDialogButtonBox::Ok)->setToolTip(QString());
     }
 }
 
@@ -594,6 +606,28 @@ void ExportToPngDialog::framesEdited()
     ui.horizSizeSpinBox->setMaximum(maximum);
     ui.verticalSizeSpinBox->setMaximum(maximum);
     columnsChanged(ui.horizSizeSpinBox->value());
+    proposeFittingSheet();
+}
+
+void ExportToPngDialog::proposeFittingSheet()
+{
+    if (!ui.spriteStringSheetRadio->isChecked() || ui.batchExportCheckBox->isChecked())
+        return;
+    QSize cell;
+    if (!sheetCell(&cell) || cell.isEmpty())
+        return;
+    const int columns = ui.horizSizeSpinBox->value(), rows = ui.verticalSizeSpinBox->value();
+    if (ExportTiming::imageSizeFits(qint64(cell.width()) * columns, qint64(cell.height()) * rows, nullptr))
+        return;
+    const QSize fitting = ExportTiming::fittingSheet(ui.keyframeImagesSpinBox->value(), cell);
+    if (fitting.isEmpty())
+        return;
+    {
+        const QSignalBlocker blockColumns(ui.horizSizeSpinBox), blockRows(ui.verticalSizeSpinBox);
+        ui.horizSizeSpinBox->setValue(fitting.width());
+        ui.verticalSizeSpinBox->setValue(fitting.height());
+    }
+    setSpriteSheetLabels();
 }
 
 void ExportToPngDialog::columnsChanged(int columns)
@@ -646,16 +680,79 @@ void ExportToPngDialog::setSpriteSheetLabels()
     const int columns = ui.horizSizeSpinBox->value(), rows = ui.verticalSizeSpinBox->value();
     ui.extraFrameLabel->setText(QString::number(columns * rows - ui.keyframeImagesSpinBox->value())
                              + tr(" extra(blank) frames on sprite sheet"));
+    QPushButton* exportButton = ui.buttonBox->button(QDialogButtonBox::Ok);
+    exportButton->setEnabled(true);
+    exportButton->setToolTip(QString());
+    if (ui.batchExportCheckBox->isChecked()) {
+        // The size label is shown in a batch only to tell a sheet past the limit.
+        const QString past = batchSheetPastTheLimit();
+        ui.spriteSheetPixelSizeLabel->setText(past);
+        ui.spriteSheetPixelSizeLabel->setVisible(!past.isEmpty());
+        exportButton->setEnabled(past.isEmpty());
+        exportButton->setToolTip(past);
+        return;
+    }
     // The size the sheet will be written at: each cell as the export renders it.
-    QRectF box;
-    if (!exportBox(&box)) {
+    QSize cell;
+    if (!sheetCell(&cell)) {
         ui.spriteSheetPixelSizeLabel->setText(tr("sheet size not measured"));
         return;
     }
-    const QSize cell = ExportTiming::cellSize(box, ui.outputPngWidthSpinBox->value(), ui.outputPngHeightSpinBox->value(),
-                                              KelvaneSettings::pixelArtMode);
-    ui.spriteSheetPixelSizeLabel->setText(QString::number(qint64(cell.width()) * std::max(1, columns))
-                                       + QStringLiteral(" x ") + QString::number(qint64(cell.height()) * std::max(1, rows)));
+    const qint64 width = qint64(cell.width()) * std::max(1, columns), height = qint64(cell.height()) * std::max(1, rows);
+    const QString size = QString::number(width) + QStringLiteral(" x ") + QString::number(height);
+    // An empty cell writes nothing.
+    if (!cell.isEmpty() && !ExportTiming::imageSizeFits(width, height, nullptr)) {
+        ui.spriteSheetPixelSizeLabel->setText(size + tr(", over the limit of %1").arg(ExportTiming::imageLimitText()));
+        exportButton->setEnabled(false);
+        exportButton->setToolTip(tr("A sprite sheet of %1 pixels is over the limit of %2: choose other columns or "
+                                    "rows, fewer images or a smaller scale.")
+                                     .arg(size, ExportTiming::imageLimitText()));
+        return;
+    }
+    ui.spriteSheetPixelSizeLabel->setText(size);
+}
+
+void ExportToPngDialog::batchRowsEdited()
+{
+    if (ui.batchExportCheckBox->isChecked())
+        setSpriteSheetLabels();
+}
+
+QString ExportToPngDialog::batchSheetPastTheLimit() const
+{
+    if (exportSettings().sourceMode != ExportSettings::CustomRect)
+        return QString();
+    const QSize cell = ExportTiming::cellSize(sourceRect, ui.outputPngWidthSpinBox->value(),
+                                              ui.outputPngHeightSpinBox->value(), KelvaneSettings::pixelArtMode);
+    if (cell.isEmpty())
+        return QString();
+    // As the run lays out each animation's sheet: the checked count is fixed.
+    const bool fixedRows = ui.verticalRadioButton->isChecked();
+    const int fixed = std::max(1, fixedRows ? ui.verticalSizeSpinBox->value() : ui.horizSizeSpinBox->value());
+    const QVector<Animation*> animations = ui.batchView->selectedAnimations();
+    const QVector<int> counts = ui.batchView->selectedAnimationFrameCounts(ui.keyframesOnlyCheckbox->isChecked());
+    for (int i = 0; i < animations.size() && i < counts.size(); ++i) {
+        const int other = std::max(1, ExportTiming::otherTiles(fixed, counts.at(i)));
+        const qint64 width = qint64(cell.width()) * (fixedRows ? other : fixed);
+        const qint64 height = qint64(cell.height()) * (fixedRows ? fixed : other);
+        if (!ExportTiming::imageSizeFits(width, height, nullptr))
+            return tr("%1: %2 x %3, over the limit of %4")
+                .arg(animations.at(i)->name())
+                .arg(width)
+                .arg(height)
+                .arg(ExportTiming::imageLimitText());
+    }
+    return QString();
+}
+
+bool ExportToPngDialog::sheetCell(QSize* cell)
+{
+    QRectF box;
+    if (!exportBox(&box))
+        return false;
+    *cell = ExportTiming::cellSize(box, ui.outputPngWidthSpinBox->value(), ui.outputPngHeightSpinBox->value(),
+                                   KelvaneSettings::pixelArtMode);
+    return true;
 }
 
 bool ExportToPngDialog::exportBox(QRectF* box)

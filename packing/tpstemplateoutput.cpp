@@ -1,7 +1,9 @@
 #include "packing/tpstemplateoutput.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QObject>
 #include <QStringList>
 
 #include "document/filereadlimits.h"
@@ -91,11 +93,44 @@ QString TpsTemplateOutput::translateKelxToTemplate(KelxData* document, QString t
     }
 
     // Written only into the folder it names: never through a link at its name.
-    SafeFileWriter out;
-    const QString folder = QFileInfo(outputPath).absolutePath();
-    if (!out.openInside(outputPath, folder, QIODevice::WriteOnly | QIODevice::Text) || !out.write(text.toUtf8())
-        || !out.commit())
-        return QStringLiteral("*.tps file generation failed. Invalid output file name, or Kelvane is not allowed to "
-                              "create or modify this file.");
+    QString refused = outputProblem(outputPath);
+    if (refused.isEmpty()) {
+        SafeFileWriter out;
+        const QString folder = QFileInfo(outputPath).absolutePath();
+        if (!out.openInside(outputPath, folder, QIODevice::WriteOnly | QIODevice::Text)
+            || !out.write(text.toUtf8()) || !out.commit())
+            refused = out.errorString();
+    }
+    if (!refused.isEmpty())
+        return QStringLiteral("*.tps file generation failed. The output file %1 cannot be written: %2")
+            .arg(QDir::toNativeSeparators(outputPath), refused);
+    return QString();
+}
+
+QString TpsTemplateOutput::outputProblem(const QString& outputPath)
+{
+    if (outputPath.isEmpty())
+        return QObject::tr("no file name was given");
+    const QFileInfo info(outputPath);
+    const QString folder = info.absolutePath();
+    const QString linked = SafeFileWriter::destinationProblem(outputPath, folder);
+    if (!linked.isEmpty())
+        return linked;
+    // A whole new file takes the old one's place: the folder must take one.
+    const QFileInfo place(folder);
+    if (!place.isDir())
+        return QObject::tr("the folder %1 does not exist").arg(QDir::toNativeSeparators(folder));
+    if (!place.isWritable())
+        return QObject::tr("the folder %1 is read-only").arg(QDir::toNativeSeparators(folder));
+    if (!info.exists())
+        return QString();
+    if (info.isDir())
+        return QObject::tr("it is a folder");
+    if (!info.isFile())
+        return QObject::tr("it is not a regular file (a pipe or a device)");
+    // Marked read-only for everyone: kept even where the user could replace it.
+    const QFileDevice::Permissions anyWrite = QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+    if (!info.isWritable() || !(info.permissions() & anyWrite))
+        return QObject::tr("the file is read-only");
     return QString();
 }

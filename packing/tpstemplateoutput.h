@@ -17,6 +17,10 @@ public:
 
     // Empty on success, else the message to show; nothing is written then.
     static QString translateKelxToTemplate(KelxData* document, QString templatePath, QString outputPath);
+    // Why the output may not be written, judged by its name alone (nothing is
+    // opened): a link, not a regular file, read-only, or a folder that is
+    // missing or takes no file. Empty when it may.
+    static QString outputProblem(const QString& outputPath);
 };
 
 #endif

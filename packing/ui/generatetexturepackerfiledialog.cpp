@@ -23,7 +23,6 @@
 
 #include "document/kelxdata.h"
 #include "document/prompts.h"
-#include "document/safefilewriter.h"
 #include "model/kelvanesettings.h"
 #include "packing/tpstemplateoutput.h"
 #include "packing/ui/texturepackerbusyform.h"
@@ -122,19 +121,9 @@ GenerateTexturePackerFileDialog::GenerateTexturePackerFileDialog(QWidget* parent
 
 bool GenerateTexturePackerFileDialog::fileValid(const QString& fileName)
 {
-    if (fileName.isEmpty())
-        return false;
     // Judged by its name alone, as the writer will see it: opening a pipe would
     // block, and opening through a link would make its target.
-    const QFileInfo info(fileName);
-    const QString folder = info.absolutePath();
-    if (!SafeFileWriter::destinationProblem(fileName, folder).isEmpty())
-        return false;
-    // The writer puts a whole new file in place: the folder must take one.
-    const QFileInfo place(folder);
-    if (!place.isDir() || !place.isWritable())
-        return false;
-    return !info.exists() || (info.isFile() && info.isWritable());
+    return TpsTemplateOutput::outputProblem(fileName).isEmpty();
 }
 
 QString GenerateTexturePackerFileDialog::chooseOutput() const
@@ -161,14 +150,22 @@ void GenerateTexturePackerFileDialog::openTexturePackerPage()
 
 void GenerateTexturePackerFileDialog::okPressed()
 {
-    if (!fileValid(ui.fileNameLabel->text()))
-        ui.fileNameLabel->setText(chooseOutput());
-    if (!fileValid(ui.fileNameLabel->text())) {
+    QString problem = TpsTemplateOutput::outputProblem(ui.fileNameLabel->text());
+    if (!problem.isEmpty()) {
+        // A cancelled chooser leaves the refused name, and why, in sight.
+        const QString chosen = chooseOutput();
+        if (!chosen.isEmpty()) {
+            ui.fileNameLabel->setText(chosen);
+            problem = TpsTemplateOutput::outputProblem(chosen);
+        }
+    }
+    if (!problem.isEmpty()) {
         // The dialog stays open and says why.
-        ui.fileErrorLabel->setText(ui.fileNameLabel->text().isEmpty()
-                                    ? QStringLiteral("Choose an output file name.")
-                                    : QStringLiteral("%1 cannot be written: choose another output file name.")
-                                          .arg(ui.fileNameLabel->text()));
+        const QString name = ui.fileNameLabel->text();
+        ui.fileErrorLabel->setText(name.isEmpty() ? QStringLiteral("Choose an output file name.")
+                                                  : QStringLiteral("%1 cannot be written: %2. Choose another output "
+                                                                   "file name.")
+                                                        .arg(QDir::toNativeSeparators(name), problem));
         ui.fileErrorLabel->show();
         return;
     }

@@ -171,6 +171,53 @@ private slots:
         QVERIFY(!example.scene()->spawnPreview);
     }
 
+    // A Ctrl press that another window's focus ends is a Ctrl-click: it toggles the pressed
+    // object and keeps the rest of the selection, also when the button comes up at last.
+    void ctrlClickEndedByAnotherWindowKeepsTheSelection_data()
+    {
+        QTest::addColumn<QStringList>("before");
+        QTest::addColumn<QString>("pressed");
+        QTest::addColumn<QStringList>("after");
+        QTest::newRow("adds") << QStringList{"body"} << "face" << QStringList({"body", "face"});
+        QTest::newRow("takes away") << QStringList({"body", "face"}) << "body" << QStringList{"face"};
+    }
+    void ctrlClickEndedByAnotherWindowKeepsTheSelection()
+    {
+        QFETCH(QStringList, before);
+        QFETCH(QString, pressed);
+        QFETCH(QStringList, after);
+        ExampleCanvas example;
+        QVERIFY(example.exposed);
+        QVERIFY(example.click(before.first()));
+        for (int i = 1; i < before.size(); ++i) {
+            ObjectGraphicsProxy* more = example.item(before.at(i));
+            QVERIFY(more);
+            const QPointF on = example.pointOnTop(more);
+            QVERIFY(!std::isnan(on.x()));
+            QTest::mouseClick(example.view()->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                              example.view()->mapFromScene(on));
+        }
+        QCOMPARE(example.selectedNames(), before);
+
+        ObjectGraphicsProxy* target = example.item(pressed);
+        QVERIFY(target);
+        const QPointF on = example.pointOnTop(target);
+        QVERIFY(!std::isnan(on.x()));
+        const QPoint inWindow =
+            example.view()->viewport()->mapTo(example.window, example.view()->mapFromScene(on));
+        QTest::mousePress(example.window->windowHandle(), Qt::LeftButton, Qt::ControlModifier, inWindow);
+
+        QWidget other;
+        other.resize(200, 100);
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        QTRY_COMPARE(example.selectedNames(), after);
+
+        QTest::mouseRelease(example.window->windowHandle(), Qt::LeftButton, Qt::ControlModifier, inWindow);
+        QCOMPARE(example.selectedNames(), after);
+    }
+
     // A panel waits in a dialog while the canvas handles a mouse event: the press of a click
     // that selects "body", or the release of a drag of "body" that keys its move. The window
     // loses the focus meanwhile; the click's button comes up over the dialog, unseen by the

@@ -64,6 +64,19 @@ void typeInto(QAbstractSpinBox* field, const QString& text)
     QTest::keyClick(field, Qt::Key_Return);
 }
 
+// Types a value into a field and leaves it with Tab: Return would also press the
+// dialog's default button.
+void typeAndLeave(QAbstractSpinBox* field, const QString& text)
+{
+    // Focus moves, and so ends the edit, only in the active window.
+    field->window()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(field->window()));
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(field, text);
+    QTest::keyClick(field, Qt::Key_Tab);
+}
+
 // Chooses an entry of a combo box with the keyboard.
 void choose(QComboBox* combo, const QString& text)
 {
@@ -71,6 +84,17 @@ void choose(QComboBox* combo, const QString& text)
     QTest::keyClick(combo, Qt::Key_Home);
     for (int i = 0; i < combo->count() && combo->currentText() != text; ++i)
         QTest::keyClick(combo, Qt::Key_Down);
+}
+
+// Chooses "custom rect..." and types a box of the size from the origin, leaving each field
+// with Tab.
+void typeCustomBox(ExportToPngDialog* dialog, int width, int height)
+{
+    choose(dialog->ui.sourceRectComboBox, QStringLiteral("custom rect..."));
+    typeAndLeave(dialog->ui.sourceRectLeftSpinBox, QStringLiteral("0"));
+    typeAndLeave(dialog->ui.sourceRectTopSpinBox, QStringLiteral("0"));
+    typeAndLeave(dialog->ui.sourceRectRightSpinBox, QString::number(width - 1));
+    typeAndLeave(dialog->ui.sourceRectBottomSpinBox, QString::number(height - 1));
 }
 
 // Clicks a check box or radio button on its indicator.
@@ -205,6 +229,110 @@ private slots:
         const QSize written = QImage(example.path(QStringLiteral("sheet.png"))).size();
         QVERIFY(!written.isEmpty());
         QCOMPARE(label, QStringLiteral("%1 x %2").arg(written.width()).arg(written.height()));
+    }
+
+    // The sheet the tile update proposes stays within the image limit where a layout fits:
+    // the squarest one then; the rules' own layout otherwise, told over the limit and not
+    // exported.
+    void proposedSheetWithinTheLimit_data()
+    {
+        QTest::addColumn<int>("side");
+        QTest::addColumn<int>("tall");
+        QTest::addColumn<QString>("images");
+        QTest::addColumn<int>("columns");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("one column past the side") << 546 << 577 << "187" << 14 << 14 << "7644 x 8078";
+        QTest::newRow("the rules' column fits") << 100 << 100 << "187" << 1 << 187 << "100 x 18700";
+        QTest::newRow("exactly at the side") << 100 << 151 << "217" << 1 << 217 << "100 x 32767";
+        QTest::newRow("a row past the side") << 100 << 151 << "218" << 19 << 12 << "1900 x 1812";
+        QTest::newRow("no layout within the bytes")
+            << 5000 << 5000 << "25" << 1 << 25
+            << "5000 x 125000, over the limit of 32767 x 32767 pixels / 2047 MB";
+    }
+    void proposedSheetWithinTheLimit()
+    {
+        QFETCH(int, side);
+        QFETCH(int, tall);
+        QFETCH(QString, images);
+        QFETCH(QString, label);
+        DialogExample example;
+        ExportToPngDialog* dialog = example.dialog;
+        toggle(dialog->ui.spriteStringSheetRadio);
+        typeCustomBox(dialog, side, tall);
+        typeAndLeave(dialog->ui.keyframeImagesSpinBox, images);
+        QTEST(dialog->ui.horizSizeSpinBox->value(), "columns");
+        QTEST(dialog->ui.verticalSizeSpinBox->value(), "rows");
+        QCOMPARE(dialog->ui.spriteSheetPixelSizeLabel->text(), label);
+        QCOMPARE(example.ok()->isEnabled(), !label.contains(QStringLiteral("over the limit")));
+    }
+
+    // A layout the user sets past the limit is kept, told and not exported; back within it,
+    // Export is offered again.
+    void typedSheetPastTheLimit()
+    {
+        DialogExample example;
+        ExportToPngDialog* dialog = example.dialog;
+        toggle(dialog->ui.spriteStringSheetRadio);
+        typeCustomBox(dialog, 546, 577);
+        // The box alone changes no layout: 62 rows of 577 pixels are past the side.
+        QCOMPARE(dialog->ui.verticalSizeSpinBox->value(), 62);
+        QCOMPARE(dialog->ui.spriteSheetPixelSizeLabel->text(),
+                 QStringLiteral("546 x 35774, over the limit of 32767 x 32767 pixels / 2047 MB"));
+        QVERIFY(!example.ok()->isEnabled());
+        QVERIFY(example.ok()->toolTip().contains(QStringLiteral("546 x 35774")));
+        QTest::mouseClick(example.ok(), Qt::LeftButton);
+        QTest::keyClick(dialog, Qt::Key_Return);
+        QVERIFY(example.prompts.saveDialogs.isEmpty());
+        QVERIFY(dialog->isVisible());
+
+        typeAndLeave(dialog->ui.horizSizeSpinBox, QStringLiteral("2"));
+        QCOMPARE(dialog->ui.spriteSheetPixelSizeLabel->text(), QStringLiteral("1092 x 17887"));
+        QVERIFY(example.ok()->isEnabled());
+        typeAndLeave(dialog->ui.horizSizeSpinBox, QStringLiteral("61"));
+        QCOMPARE(dialog->ui.verticalSizeSpinBox->value(), 2);
+        QCOMPARE(dialog->ui.spriteSheetPixelSizeLabel->text(),
+                 QStringLiteral("33306 x 1154, over the limit of 32767 x 32767 pixels / 2047 MB"));
+        QVERIFY(!example.ok()->isEnabled());
+        // Numbered images are each one cell: nothing is past the limit.
+        toggle(dialog->ui.separateImagesRadio);
+        QVERIFY(example.ok()->isEnabled());
+    }
+
+    // A batch with a fixed count lays out each animation's sheet: one past the limit is named
+    // and the batch is not offered; the other fixed side is judged once checked.
+    void batchSheetPastTheLimit()
+    {
+        DialogExample example;
+        ExportToPngDialog* dialog = example.dialog;
+        toggle(dialog->ui.batchExportCheckBox);
+        toggle(dialog->ui.spriteStringSheetRadio);
+        typeCustomBox(dialog, 546, 577);
+        QVERIFY(!dialog->ui.batchView->selectedAnimations().isEmpty());
+        toggle(dialog->ui.horizRadioButton);
+        QVERIFY(dialog->ui.horizRadioButton->isChecked());
+        typeAndLeave(dialog->ui.horizSizeSpinBox, QStringLiteral("10"));
+        QVERIFY(example.ok()->isEnabled());
+        QVERIFY(dialog->ui.spriteSheetPixelSizeLabel->isHidden());
+
+        typeAndLeave(dialog->ui.horizSizeSpinBox, QStringLiteral("61"));
+        const QString first = dialog->ui.batchView->selectedAnimations().first()->name();
+        QVERIFY2(dialog->ui.spriteSheetPixelSizeLabel->text().startsWith(first + QStringLiteral(": 33306 x ")),
+                 qPrintable(dialog->ui.spriteSheetPixelSizeLabel->text()));
+        QVERIFY(dialog->ui.spriteSheetPixelSizeLabel->text().endsWith(
+            QStringLiteral("over the limit of 32767 x 32767 pixels / 2047 MB")));
+        QVERIFY(dialog->ui.spriteSheetPixelSizeLabel->isVisible());
+        QVERIFY(!example.ok()->isEnabled());
+
+        // Rows fixed: the rows field's own value decides.
+        toggle(dialog->ui.verticalRadioButton);
+        QVERIFY(dialog->ui.verticalRadioButton->isChecked());
+        QCOMPARE(example.ok()->isEnabled(), dialog->ui.verticalSizeSpinBox->value() * 577 <= 32767);
+        typeAndLeave(dialog->ui.verticalSizeSpinBox, QStringLiteral("57"));
+        QVERIFY(!example.ok()->isEnabled());
+        typeAndLeave(dialog->ui.verticalSizeSpinBox, QStringLiteral("56"));
+        QVERIFY(example.ok()->isEnabled());
+        QVERIFY(dialog->ui.spriteSheetPixelSizeLabel->isHidden());
     }
 
     // Typed edges count both edge pixels, and come back after another mode.

@@ -296,6 +296,54 @@ private slots:
         QTRY_VERIFY(!dialog);
     }
 
+    // A typed name the writer refuses: with the chooser cancelled, the dialog names the
+    // file and why, and nothing is written.
+    void refusedOutputSaysWhy_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("link out of the folder") << "link" << "%1 is a link; nothing is written through it";
+        QTest::newRow("pipe") << "pipe" << "it is not a regular file (a pipe or a device)";
+        QTest::newRow("read-only file") << "read-only" << "the file is read-only";
+    }
+    void refusedOutputSaysWhy()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        Started started;
+        ScriptedPrompts prompts;
+        QTemporaryDir outside;
+        const QString name = started.project.path() + "/out.tps";
+        const QString target = outside.filePath("made.tps");
+        std::unique_ptr<DrainedPipe> pipe;
+        if (kind == "link") {
+            writeFile(target, "kept");
+            QVERIFY(QFile::link(target, name));
+        } else if (kind == "pipe") {
+            pipe.reset(new DrainedPipe(name));
+            QVERIFY(pipe->isMade());
+        } else {
+            writeFile(name, "kept");
+            QVERIFY(QFile::setPermissions(name, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+        }
+        QPointer<GenerateTexturePackerFileDialog> dialog = started.open();
+        QLineEdit* field = dialog->ui.fileNameLabel;
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(field, name);
+        QTest::mouseClick(okButton(dialog), Qt::LeftButton);
+        QCOMPARE(prompts.saveDialogs.size(), 1);
+        QVERIFY(dialog && dialog->isVisible());
+        QVERIFY(!dialog->ui.fileErrorLabel->isHidden());
+        QCOMPARE(dialog->ui.fileErrorLabel->text(),
+                 name + " cannot be written: " + reason.arg(name) + ". Choose another output file name.");
+        QVERIFY(prompts.warnings.isEmpty());
+        if (kind != "pipe")
+            QCOMPARE(QFileInfo(kind == "link" ? target : name).size(), 4);
+        dialog->close();
+        QTRY_VERIFY(!dialog);
+    }
+
     void missingTemplateIsReported()
     {
         Started started;

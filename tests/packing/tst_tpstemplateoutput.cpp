@@ -121,8 +121,8 @@ private slots:
                                       << "*.tps file generation failed. Generating spritesheets from projects already "
                                          "using spritesheets is not yet supported";
         QTest::newRow("output folder missing") << "output"
-                                               << "*.tps file generation failed. Invalid output file name, or Kelvane "
-                                                  "is not allowed to create or modify this file.";
+                                               << "*.tps file generation failed. The output file %2 cannot be "
+                                                  "written: the folder %3 does not exist";
         QTest::newRow("template is a pipe") << "pipe"
                                             << "*.tps file generation failed. The template %1 cannot be read: "
                                                "not a regular file";
@@ -134,8 +134,11 @@ private slots:
                                                "file is larger than 4 MB, the most a *.tps template may be";
         // A link at the output's name is never written through: its target keeps its bytes.
         QTest::newRow("output is a link") << "link"
-                                          << "*.tps file generation failed. Invalid output file name, or Kelvane "
-                                             "is not allowed to create or modify this file.";
+                                          << "*.tps file generation failed. The output file %2 cannot be written: "
+                                             "%2 is a link; nothing is written through it";
+        QTest::newRow("output is read-only") << "read-only"
+                                             << "*.tps file generation failed. The output file %2 cannot be "
+                                                "written: the file is read-only";
     }
     void failures()
     {
@@ -155,6 +158,10 @@ private slots:
             Fixture::writeText(elsewhere, "kept");
             QVERIFY(QFile::link(elsewhere, output));
         }
+        if (kind == "read-only") {
+            Fixture::writeText(output, "kept");
+            QVERIFY(QFile::setPermissions(output, QFileDevice::ReadOwner));
+        }
         // Behind a link, as the template folder's listing lets through.
         std::unique_ptr<FifoGuard> pipe;
         if (kind == "pipe" || kind == "zero") {
@@ -167,10 +174,14 @@ private slots:
         }
         if (kind == "large")
             QVERIFY(QFile::resize(templatePath, TpsTemplateOutput::MaxTemplateBytes + 1));
-        QCOMPARE(TpsTemplateOutput::translateKelxToTemplate(&f.document, templatePath, output),
-                 message.contains("%1") ? message.arg(templatePath) : message);
+        message.replace("%1", templatePath);
+        message.replace("%2", output);
+        message.replace("%3", QFileInfo(output).absolutePath());
+        QCOMPARE(TpsTemplateOutput::translateKelxToTemplate(&f.document, templatePath, output), message);
         if (kind == "link")
             QCOMPARE(Fixture::readText(elsewhere), QStringLiteral("kept"));
+        else if (kind == "read-only")
+            QCOMPARE(Fixture::readText(output), QStringLiteral("kept"));
         else
             QVERIFY(!QFile::exists(output));
     }
