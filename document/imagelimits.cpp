@@ -475,7 +475,7 @@ QImage ImageLimits::readImage(const QString& path, bool formatFromContent, QStri
     // What it holds goes to the image budget: its holder takes it or lets it go.
     if (isSvg(judged.header.format)) {
         SvgDecode svg(judged, path, true, refusal);
-        return svg.ready ? svg.draw(svg.size, path, true, refusal) : QImage();
+        return svg.ready ? svg.draw(svg.size, path, true, refusal, cancelled) : QImage();
     }
     QString why;
     QImage image;
