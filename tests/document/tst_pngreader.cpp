@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include <QBuffer>
 #include <QImageReader>
 
 #include <atomic>
@@ -143,6 +144,23 @@ QByteArray largeGrey()
     p.height = 16384;
     return PngEncoder::withData(p, BlankPictures::zlibZeros(BlankPictures::rowsBytes(p.width, p.height, 8)));
 }
+
+// A file that sets a cancel flag the first time it is read from.
+class CancellingFile : public QBuffer
+{
+public:
+    CancellingFile(const QByteArray& bytes, std::atomic<bool>* cancel) : cancel(cancel) { setData(bytes); }
+
+protected:
+    qint64 readData(char* data, qint64 most) override
+    {
+        *cancel = true;
+        return QBuffer::readData(data, most);
+    }
+
+private:
+    std::atomic<bool>* cancel;
+};
 
 }
 
@@ -373,6 +391,37 @@ private slots:
         QVERIFY(image.isNull());
         QCOMPARE(sawReading.load(), whileRunning);
         QVERIFY2(read < bytes.size(), qPrintable(QStringLiteral("%1 bytes of %2 read").arg(read).arg(bytes.size())));
+    }
+
+    // A picture whose image data all comes in the first piece read stops at the flag all the same:
+    // its rows are not all decoded, and nothing is made of them. The whole picture's rows are
+    // seen in the memory they would fill.
+    void cancelledWithinOnePiece_data()
+    {
+        QTest::addColumn<QSize>("target");
+        QTest::newRow("whole") << QSize();
+        QTest::newRow("thumbnail") << QSize(64, 64);
+    }
+    void cancelledWithinOnePiece()
+    {
+        QFETCH(QSize, target);
+        PngEncoder::Picture p;
+        p.width = 6144;
+        p.height = 6144;
+        const QByteArray bytes
+            = PngEncoder::withData(p, BlankPictures::zlibZeros(BlankPictures::rowsBytes(p.width, p.height, 8)));
+        QVERIFY(bytes.size() < 48 * 1024);
+        std::atomic<bool> cancel(false);
+        CancellingFile file(bytes, &cancel);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const PeakMemory peak;
+        const QImage image = PngReader::read(&file, QSize(p.width, p.height), target, &cancel);
+        const qint64 growth = peak.growthKb();
+        QVERIFY(cancel.load());
+        QVERIFY(image.isNull());
+        const qint64 pixelsKb = qint64(p.width) * p.height / 1024;
+        if (growth >= 0 && !target.isValid())
+            QVERIFY2(growth < pixelsKb / 4, qPrintable(QStringLiteral("%1 kB more at the peak").arg(growth)));
     }
 };
 
