@@ -21,14 +21,26 @@ void RowShrinker::addRow(const QRgb* row)
     if (rowBand != band)
         flush();
     band = rowBand;
+    // The columns of a cell are side by side: each is summed in 32 bits, which hold a row of the
+    // widest picture, and added to the band's sums once.
     quint64* sum = sums.data();
-    for (int x = 0; x < source.width(); ++x) {
-        quint64* at = sum + column[x] * 4;
-        const QRgb pixel = row[x];
-        at[0] += qAlpha(pixel);
-        at[1] += qRed(pixel);
-        at[2] += qGreen(pixel);
-        at[3] += qBlue(pixel);
+    const int* widths = columnWidth.constData();
+    const QRgb* pixel = row;
+    for (int x = 0; x < target.width(); ++x, sum += 4) {
+        quint32 alpha = 0;
+        quint32 red = 0;
+        quint32 green = 0;
+        quint32 blue = 0;
+        for (const QRgb* end = pixel + widths[x]; pixel < end; ++pixel) {
+            alpha += *pixel >> 24;
+            red += *pixel >> 16 & 0xff;
+            green += *pixel >> 8 & 0xff;
+            blue += *pixel & 0xff;
+        }
+        sum[0] += alpha;
+        sum[1] += red;
+        sum[2] += green;
+        sum[3] += blue;
     }
     ++bandRows;
     if (++sourceRow == source.height())
