@@ -259,7 +259,7 @@ void BM_Ratio(benchmark::State& state)
 
 }
 
-BENCHMARK(BM_Ratio)->DenseRange(0, KIND_COUNT - 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Ratio)->DenseRange(0, KIND_COUNT - 1)->MinTime(2)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

@@ -7,6 +7,7 @@
 
 #include <climits>
 #include <cstring>
+#include <algorithm>
 #include <memory>
 #include <type_traits>
 
@@ -105,6 +106,8 @@ struct Reading
     bool take(const png_byte* row, png_uint_32 number, int pass);
     void write(const png_byte* row, int y, int x0, int step, int count);
     void premultiply(const png_byte* row, int count);
+    void makeByteTables();
+    void sumCells(const png_byte* row);
     QImage result() const;
 
     png_structp png = nullptr;
@@ -132,6 +135,13 @@ struct Reading
     QVector<QRgb> lookup;
     int indexes = 256;
     QVector<QRgb> line;
+    // A byte of packed indexes as the bytes of the whole picture, first pixel first.
+    quint32 unpacked[256] = {};
+    // The premultiplied alpha, red, green and blue of a sample value, and the sums of those of the
+    // pixels of a byte, in sixteen bits each, alpha highest; and the sums of a row's cells.
+    quint64 packedSample[256] = {};
+    quint64 packedByte[256] = {};
+    QVector<quint32> cellSums;
     std::unique_ptr<RowShrinker> rows;
     std::unique_ptr<PassShrinker> passes;
 };
@@ -242,6 +252,7 @@ bool Reading::start()
             whole.fill(0);
         if (whole.format() == QImage::Format_Mono || whole.format() == QImage::Format_Indexed8)
             whole.setColorTable(colours);
+        makeByteTables();
         return true;
     }
     if (target.width() > width || target.height() > height)
@@ -249,6 +260,8 @@ bool Reading::start()
     line.resize(width);
     if (!interlaced) {
         rows.reset(new RowShrinker(QSize(width, height), target));
+        cellSums.resize(target.width() * 4);
+        makeByteTables();
         return true;
     }
     if (qint64(target.width()) * target.height() * 4 * qint64(sizeof(quint64)) > CELL_SUMS_MAX)
@@ -395,6 +408,18 @@ void Reading::write(const png_byte* row, int y, int x0, int step, int count)
     case QImage::Format_Indexed8:
         byDepth(depth, [&](auto bits) {
             constexpr int Depth = decltype(bits)::value;
+            if (Depth < 8 && step == 1) {
+                // A byte at a time, the pixels past the last whole byte one by one.
+                constexpr int PerByte = 8 / Depth;
+                const int bytes = count / PerByte;
+                for (int i = 0; i < bytes; ++i)
+                    std::memcpy(out + i * PerByte, &unpacked[row[i]], PerByte);
+                for (int i = bytes * PerByte; i < count; ++i) {
+                    const int index = sampleAt<Depth>(row, i);
+                    out[i] = uchar(index < indexes ? index : 0);
+                }
+                return;
+            }
             if (indexes >= 1 << Depth) {
                 if (Depth == 8 && step == 1)
                     std::memcpy(out + x0, row, size_t(count));
@@ -454,6 +479,71 @@ void Reading::premultiply(const png_byte* row, int count)
     }
 }
 
+// The tables of a picture of one sample of fewer than eight bits a pixel, read a byte at a time: as a
+// whole picture's indexes, or as a thumbnail's sums.
+void Reading::makeByteTables()
+{
+    if (lookup.isEmpty())
+        return;
+    const int perByte = 8 / qMin(depth, 8);
+    const int most = (1 << qMin(depth, 8)) - 1;
+    for (int v = 0; v < 256; ++v) {
+        const QRgb colour = lookup[v];
+        packedSample[v] = quint64(qAlpha(colour)) << 48 | quint64(qRed(colour)) << 32
+            | quint64(qGreen(colour)) << 16 | quint64(qBlue(colour));
+    }
+    for (int b = 0; b < 256; ++b) {
+        uchar indexesOf[4] = {};
+        packedByte[b] = 0;
+        for (int k = 0; k < perByte; ++k) {
+            const int sample = b >> (8 - depth * (k + 1)) & most;
+            packedByte[b] += packedSample[sample];
+            if (k < 4)
+                indexesOf[k] = uchar(sample < indexes ? sample : 0);
+        }
+        std::memcpy(&unpacked[b], indexesOf, sizeof indexesOf);
+    }
+}
+
+// The sums of each cell of a thumbnail's row, whole bytes of samples through their table; sixteen
+// bits hold the sums of 257 pixels, and are spilled before.
+void Reading::sumCells(const png_byte* row)
+{
+    const int* widths = rows->columnWidths().constData();
+    const int cells = rows->columnWidths().size();
+    quint32* out = cellSums.data();
+    byDepth(depth, [&](auto bits) {
+        constexpr int Depth = decltype(bits)::value;
+        constexpr int PerByte = 8 / Depth;
+        int x = 0;
+        for (int cell = 0; cell < cells; ++cell, out += 4) {
+            const int end = x + widths[cell];
+            quint32 sums[4] = {};
+            quint64 packed = 0;
+            const auto spill = [&]() {
+                sums[0] += quint32(packed >> 48);
+                sums[1] += quint32(packed >> 32 & 0xffff);
+                sums[2] += quint32(packed >> 16 & 0xffff);
+                sums[3] += quint32(packed & 0xffff);
+                packed = 0;
+            };
+            for (; x < end && x % PerByte; ++x)
+                packed += packedSample[sampleAt<Depth>(row, x)];
+            for (int added = 0; x + PerByte <= end; x += PerByte, added += PerByte) {
+                if (added > 232) {
+                    spill();
+                    added = 0;
+                }
+                packed += packedByte[row[x / PerByte]];
+            }
+            for (; x < end; ++x)
+                packed += packedSample[sampleAt<Depth>(row, x)];
+            spill();
+            std::copy_n(sums, 4, out);
+        }
+    });
+}
+
 bool Reading::take(const png_byte* row, png_uint_32 number, int pass)
 {
     int x0 = 0;
@@ -471,6 +561,11 @@ bool Reading::take(const png_byte* row, png_uint_32 number, int pass)
         return false;
     if (!whole.isNull()) {
         write(row, int(y), x0, step, count);
+        return true;
+    }
+    if (rows && !lookup.isEmpty()) {
+        sumCells(row);
+        rows->addRowSums(cellSums.constData());
         return true;
     }
     premultiply(row, count);

@@ -3,27 +3,19 @@
 #include <algorithm>
 
 RowShrinker::RowShrinker(const QSize& source, const QSize& target)
-    : source(source), target(target), column(source.width()), columnWidth(target.width()),
+    : source(source), target(target), columnWidth(target.width()), rowSums(target.width() * 4),
       sums(qint64(target.width()) * 4), shrunk(target, QImage::Format_ARGB32_Premultiplied)
 {
     shrunk.fill(Qt::transparent);
-    for (int x = 0; x < source.width(); ++x) {
-        column[x] = int(qint64(x) * target.width() / source.width());
-        ++columnWidth[column[x]];
-    }
+    for (int x = 0; x < source.width(); ++x)
+        ++columnWidth[int(qint64(x) * target.width() / source.width())];
 }
 
 void RowShrinker::addRow(const QRgb* row)
 {
-    if (sourceRow >= source.height())
-        return;
-    const int rowBand = int(qint64(sourceRow) * target.height() / source.height());
-    if (rowBand != band)
-        flush();
-    band = rowBand;
     // The columns of a cell are side by side: each is summed in 32 bits, which hold a row of the
-    // widest picture, and added to the band's sums once.
-    quint64* sum = sums.data();
+    // widest picture.
+    quint32* sum = rowSums.data();
     const int* widths = columnWidth.constData();
     const QRgb* pixel = row;
     for (int x = 0; x < target.width(); ++x, sum += 4) {
@@ -37,11 +29,25 @@ void RowShrinker::addRow(const QRgb* row)
             green += *pixel >> 8 & 0xff;
             blue += *pixel & 0xff;
         }
-        sum[0] += alpha;
-        sum[1] += red;
-        sum[2] += green;
-        sum[3] += blue;
+        sum[0] = alpha;
+        sum[1] = red;
+        sum[2] = green;
+        sum[3] = blue;
     }
+    addRowSums(rowSums.constData());
+}
+
+void RowShrinker::addRowSums(const quint32* cellSums)
+{
+    if (sourceRow >= source.height())
+        return;
+    const int rowBand = int(qint64(sourceRow) * target.height() / source.height());
+    if (rowBand != band)
+        flush();
+    band = rowBand;
+    quint64* sum = sums.data();
+    for (int i = 0; i < target.width() * 4; ++i)
+        sum[i] += cellSums[i];
     ++bandRows;
     if (++sourceRow == source.height())
         flush();

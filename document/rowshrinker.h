@@ -18,6 +18,11 @@ public:
     void addRow(const QRgb* row);
     // Row y of a picture of any format, of source.width() pixels.
     void addRow(const QImage& picture, int y);
+    // The next row as the sums of its premultiplied alpha, red, green and blue over each column of
+    // the result, four a column.
+    void addRowSums(const quint32* cellSums);
+    // How many pixels of a source row each column of the result covers, side by side from the left.
+    const QVector<int>& columnWidths() const { return columnWidth; }
     // Premultiplied ARGB, at the target size; rows never given stay clear.
     QImage result() const { return shrunk; }
 
@@ -26,8 +31,8 @@ private:
 
     QSize source;
     QSize target;
-    QVector<int> column;
     QVector<int> columnWidth;
+    QVector<quint32> rowSums;
     QVector<quint64> sums;
     QVector<QRgb> line;
     // The premultiplied colour table of the picture of that key, 256 entries.

@@ -248,6 +248,36 @@ private slots:
         }
     }
 
+    // Thumbnails whose cells are hundreds of pixels wide and start inside a byte of packed samples,
+    // of the brightest colours, are the mean of Qt's pixels.
+    void wideCellsAgreeWithQt_data()
+    {
+        QTest::addColumn<int>("colourType");
+        QTest::addColumn<int>("depth");
+        QTest::addColumn<QSize>("target");
+        for (const int depth : {1, 2, 4, 8}) {
+            for (const QSize target : {QSize(1, 1), QSize(3, 2)})
+                QTest::addRow("palette %d-bit to %dx%d", depth, target.width(), target.height())
+                    << 3 << depth << target;
+        }
+        QTest::newRow("grey 8-bit to 1x1") << 0 << 8 << QSize(1, 1);
+    }
+    void wideCellsAgreeWithQt()
+    {
+        QFETCH(int, colourType);
+        QFETCH(int, depth);
+        QFETCH(QSize, target);
+        PngEncoder::Picture p = sampled(QSize(1101, 3), colourType, depth, false, colourType == 3 ? 1 << depth : 0,
+                                        QByteArray());
+        if (colourType == 3)
+            p.palette = QByteArray(3 << depth, '\xff');
+        p.sample = [depth](int x, int y, int) { return quint16((1 << depth) - 1 - (x + y) % 2); };
+        QTemporaryDir folder;
+        const QString path = written(folder, QStringLiteral("wide.png"), PngEncoder::encode(p));
+        const QString thumbnail = difference(PngReader::read(path, target), shrunk(qtRead(path), target));
+        QVERIFY2(thumbnail.isEmpty(), qPrintable(thumbnail));
+    }
+
     // A thumbnail is the mean of all the pixels it covers: a checker of two-pixel squares comes
     // out as the mean of its colours, from all seven passes of an interlaced picture.
     void fineCheckerIsItsMean_data()
