@@ -142,6 +142,10 @@ struct Reading
     quint64 packedSample[256] = {};
     quint64 packedByte[256] = {};
     QVector<quint32> cellSums;
+    QVector<quint64> packedCells;
+    // Every cell of a thumbnail's row at most RowShrinker::PackedWidthMax pixels, and whole bytes.
+    bool narrowCells = false;
+    bool byteCells = false;
     std::unique_ptr<RowShrinker> rows;
     std::unique_ptr<PassShrinker> passes;
 };
@@ -248,7 +252,8 @@ bool Reading::start()
         whole = freshPicture(width, height, wholeFormat());
         if (whole.isNull())
             return false;
-        if (whole.format() == QImage::Format_Mono)
+        // The passes of a one-bit picture set its bits a few at a time.
+        if (whole.format() == QImage::Format_Mono && interlaced)
             whole.fill(0);
         if (whole.format() == QImage::Format_Mono || whole.format() == QImage::Format_Indexed8)
             whole.setColorTable(colours);
@@ -261,6 +266,11 @@ bool Reading::start()
     if (!interlaced) {
         rows.reset(new RowShrinker(QSize(width, height), target));
         cellSums.resize(target.width() * 4);
+        packedCells.resize(target.width());
+        const QVector<int>& widths = rows->columnWidths();
+        narrowCells = *std::max_element(widths.begin(), widths.end()) <= RowShrinker::PackedWidthMax;
+        byteCells = narrowCells
+            && std::all_of(widths.begin(), widths.end(), [this](int cell) { return cell * depth % 8 == 0; });
         makeByteTables();
         return true;
     }
@@ -505,13 +515,27 @@ void Reading::makeByteTables()
     }
 }
 
-// The sums of each cell of a thumbnail's row, whole bytes of samples through their table; sixteen
-// bits hold the sums of 257 pixels, and are spilled before.
+// The sums of each cell of a thumbnail's row, whole bytes of samples through their table, packed as
+// the shrinker takes them where the cells are narrow; sixteen bits hold the sums of 257
+// pixels, and are spilled before.
 void Reading::sumCells(const png_byte* row)
 {
-    const int* widths = rows->columnWidths().constData();
-    const int cells = rows->columnWidths().size();
+    const QVector<int>& columnWidths = rows->columnWidths();
+    const int* widths = columnWidths.constData();
+    const int cells = columnWidths.size();
     quint32* out = cellSums.data();
+    quint64* packedOut = packedCells.data();
+    if (byteCells) {
+        const png_byte* at = row;
+        for (int cell = 0; cell < cells; ++cell) {
+            quint64 packed = 0;
+            for (const png_byte* end = at + widths[cell] * depth / 8; at < end; ++at)
+                packed += packedByte[*at];
+            packedOut[cell] = packed;
+        }
+        rows->addPackedRow(packedOut);
+        return;
+    }
     byDepth(depth, [&](auto bits) {
         constexpr int Depth = decltype(bits)::value;
         constexpr int PerByte = 8 / Depth;
@@ -538,10 +562,18 @@ void Reading::sumCells(const png_byte* row)
             }
             for (; x < end; ++x)
                 packed += packedSample[sampleAt<Depth>(row, x)];
+            if (narrowCells) {
+                packedOut[cell] = packed;
+                continue;
+            }
             spill();
             std::copy_n(sums, 4, out);
         }
     });
+    if (narrowCells)
+        rows->addPackedRow(packedOut);
+    else
+        rows->addRowSums(cellSums.constData());
 }
 
 bool Reading::take(const png_byte* row, png_uint_32 number, int pass)
@@ -565,7 +597,6 @@ bool Reading::take(const png_byte* row, png_uint_32 number, int pass)
     }
     if (rows && !lookup.isEmpty()) {
         sumCells(row);
-        rows->addRowSums(cellSums.constData());
         return true;
     }
     premultiply(row, count);

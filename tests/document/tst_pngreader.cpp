@@ -249,31 +249,38 @@ private slots:
     }
 
     // Thumbnails whose cells are hundreds of pixels wide and start inside a byte of packed samples,
-    // of the brightest colours, are the mean of Qt's pixels.
-    void wideCellsAgreeWithQt_data()
+    // of the brightest colours, and whose cells are whole bytes of packed samples, of any colours,
+    // are the mean of Qt's pixels.
+    void cellsAgreeWithQt_data()
     {
         QTest::addColumn<int>("colourType");
         QTest::addColumn<int>("depth");
+        QTest::addColumn<QSize>("size");
         QTest::addColumn<QSize>("target");
+        QTest::addColumn<bool>("brightest");
         for (const int depth : {1, 2, 4, 8}) {
             for (const QSize target : {QSize(1, 1), QSize(3, 2)})
-                QTest::addRow("palette %d-bit to %dx%d", depth, target.width(), target.height())
-                    << 3 << depth << target;
+                QTest::addRow("palette %d-bit, 1101x3 to %dx%d", depth, target.width(), target.height())
+                    << 3 << depth << QSize(1101, 3) << target << true;
+            QTest::addRow("palette %d-bit, 96x4 to 6x2", depth) << 3 << depth << QSize(96, 4) << QSize(6, 2) << false;
         }
-        QTest::newRow("grey 8-bit to 1x1") << 0 << 8 << QSize(1, 1);
+        QTest::newRow("grey 8-bit, 1101x3 to 1x1") << 0 << 8 << QSize(1101, 3) << QSize(1, 1) << true;
+        QTest::newRow("grey 2-bit, 96x4 to 12x2") << 0 << 2 << QSize(96, 4) << QSize(12, 2) << false;
     }
-    void wideCellsAgreeWithQt()
+    void cellsAgreeWithQt()
     {
         QFETCH(int, colourType);
         QFETCH(int, depth);
+        QFETCH(QSize, size);
         QFETCH(QSize, target);
-        PngEncoder::Picture p = sampled(QSize(1101, 3), colourType, depth, false, colourType == 3 ? 1 << depth : 0,
-                                        QByteArray());
-        if (colourType == 3)
-            p.palette = QByteArray(3 << depth, '\xff');
-        p.sample = [depth](int x, int y, int) { return quint16((1 << depth) - 1 - (x + y) % 2); };
+        QFETCH(bool, brightest);
+        PngEncoder::Picture p = sampled(size, colourType, depth, false, colourType == 3 ? 1 << depth : 0, QByteArray());
+        if (brightest) {
+            p.palette.fill('\xff');
+            p.sample = [depth](int x, int y, int) { return quint16((1 << depth) - 1 - (x + y) % 2); };
+        }
         QTemporaryDir folder;
-        const QString path = written(folder, QStringLiteral("wide.png"), PngEncoder::encode(p));
+        const QString path = written(folder, QStringLiteral("cells.png"), PngEncoder::encode(p));
         const QString thumbnail = difference(PngReader::read(path, target), shrunk(qtRead(path), target));
         QVERIFY2(thumbnail.isEmpty(), qPrintable(thumbnail));
     }
