@@ -143,9 +143,10 @@ struct Reading
     quint64 packedByte[256] = {};
     QVector<quint32> cellSums;
     QVector<quint64> packedCells;
-    // Every cell of a thumbnail's row at most RowShrinker::PackedWidthMax pixels, and whole bytes.
+    // Every cell of a thumbnail's row at most RowShrinker::PackedWidthMax pixels; the bytes of each
+    // when all are whole bytes.
     bool narrowCells = false;
-    bool byteCells = false;
+    QVector<int> cellBytes;
     std::unique_ptr<RowShrinker> rows;
     std::unique_ptr<PassShrinker> passes;
 };
@@ -252,8 +253,7 @@ bool Reading::start()
         whole = freshPicture(width, height, wholeFormat());
         if (whole.isNull())
             return false;
-        // The passes of a one-bit picture set its bits a few at a time.
-        if (whole.format() == QImage::Format_Mono && interlaced)
+        if (whole.format() == QImage::Format_Mono)
             whole.fill(0);
         if (whole.format() == QImage::Format_Mono || whole.format() == QImage::Format_Indexed8)
             whole.setColorTable(colours);
@@ -269,8 +269,10 @@ bool Reading::start()
         packedCells.resize(target.width());
         const QVector<int>& widths = rows->columnWidths();
         narrowCells = *std::max_element(widths.begin(), widths.end()) <= RowShrinker::PackedWidthMax;
-        byteCells = narrowCells
-            && std::all_of(widths.begin(), widths.end(), [this](int cell) { return cell * depth % 8 == 0; });
+        if (narrowCells && std::all_of(widths.begin(), widths.end(), [this](int cell) { return cell * depth % 8 == 0; })) {
+            for (const int cell : widths)
+                cellBytes << cell * depth / 8;
+        }
         makeByteTables();
         return true;
     }
@@ -525,11 +527,12 @@ void Reading::sumCells(const png_byte* row)
     const int cells = columnWidths.size();
     quint32* out = cellSums.data();
     quint64* packedOut = packedCells.data();
-    if (byteCells) {
+    if (!cellBytes.isEmpty()) {
         const png_byte* at = row;
+        const int* bytes = cellBytes.constData();
         for (int cell = 0; cell < cells; ++cell) {
             quint64 packed = 0;
-            for (const png_byte* end = at + widths[cell] * depth / 8; at < end; ++at)
+            for (const png_byte* end = at + bytes[cell]; at < end; ++at)
                 packed += packedByte[*at];
             packedOut[cell] = packed;
         }
