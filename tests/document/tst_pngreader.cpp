@@ -248,6 +248,33 @@ private slots:
         }
     }
 
+    // Pictures of a few megabytes, which are laid in memory of their own, come as Qt gives them too,
+    // and stay whole after their decode is gone.
+    void largeAgreesWithQt_data()
+    {
+        QTest::addColumn<int>("colourType");
+        QTest::addColumn<int>("depth");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("RGBA 8-bit, 4 MB") << 6 << 8 << QSize(1024, 1024);
+        QTest::newRow("grey 16-bit, just 2 MB") << 0 << 16 << QSize(1024, 1024);
+    }
+    void largeAgreesWithQt()
+    {
+        QFETCH(int, colourType);
+        QFETCH(int, depth);
+        QFETCH(QSize, size);
+        QTemporaryDir folder;
+        const QString path = written(folder, QStringLiteral("large.png"),
+                                     PngEncoder::encode(sampled(size, colourType, depth, false, 0, QByteArray())));
+        QImage image = PngReader::read(path, QSize());
+        const QString whole = difference(image, qtRead(path));
+        QVERIFY2(whole.isEmpty(), qPrintable(whole));
+        // A copy changed is a picture of its own.
+        QImage copy = image;
+        copy.fill(0);
+        QVERIFY(image != copy);
+    }
+
     // Thumbnails whose cells are hundreds of pixels wide and start inside a byte of packed samples,
     // of the brightest colours, and whose cells are whole bytes of packed samples, of any colours,
     // are the mean of Qt's pixels.
