@@ -7,9 +7,15 @@
 
 #include <climits>
 #include <cstring>
+#include <algorithm>
 #include <memory>
+#include <type_traits>
 
 #include <png.h>
+
+#ifdef Q_OS_LINUX
+#include <sys/mman.h>
+#endif
 
 #include "document/filereadlimits.h"
 #include "document/imagelimits.h"
@@ -29,6 +35,9 @@ const png_uint_32 CHUNK_CACHE_MAX = 8;
 // The sums of an interlaced thumbnail's cells.
 const qint64 CELL_SUMS_MAX = qint64(64) << 20;
 
+// A whole picture this large is laid in memory of large pages.
+const qint64 LARGE_PAGE = qint64(2) << 20;
+
 // The seven passes of an interlaced picture: first column, first row, and the steps between them.
 const int PASSES[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
                           {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
@@ -36,6 +45,48 @@ const int PASSES[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4}
 int along(int size, int first, int step)
 {
     return size > first ? (size - first + step - 1) / step : 0;
+}
+
+#ifdef Q_OS_LINUX
+struct Mapping
+{
+    void* start;
+    size_t length;
+};
+
+void unmap(void* info)
+{
+    const Mapping* mapping = static_cast<const Mapping*>(info);
+    munmap(mapping->start, mapping->length);
+    delete mapping;
+}
+#endif
+
+// A picture to be filled. Filling fresh memory a small page at a time can cost more than the
+// decode: a large picture asks for large pages where the system gives them.
+QImage freshPicture(int width, int height, QImage::Format format)
+{
+#ifdef Q_OS_LINUX
+    const qint64 bytesPerLine = (qint64(width) * QImage::toPixelFormat(format).bitsPerPixel() + 31) / 32 * 4;
+    const qint64 bytes = bytesPerLine * height;
+    if (bytes >= LARGE_PAGE && bytesPerLine <= INT_MAX) {
+        const qint64 pages = (bytes + LARGE_PAGE - 1) / LARGE_PAGE * LARGE_PAGE;
+        // Room to start on a page.
+        const size_t length = size_t(pages + LARGE_PAGE);
+        void* start = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (start != MAP_FAILED) {
+            const quintptr at = (quintptr(start) + quintptr(LARGE_PAGE) - 1) & ~quintptr(LARGE_PAGE - 1);
+            uchar* bits = reinterpret_cast<uchar*>(at);
+            madvise(bits, size_t(pages), MADV_HUGEPAGE);
+            Mapping* mapping = new Mapping{start, length};
+            QImage picture(bits, width, height, int(bytesPerLine), format, unmap, mapping);
+            if (!picture.isNull())
+                return picture;
+            unmap(mapping);
+        }
+    }
+#endif
+    return QImage(width, height, format);
 }
 
 quint16 wideSample(const png_byte* at)
@@ -54,8 +105,9 @@ struct Reading
     void makeTables();
     bool take(const png_byte* row, png_uint_32 number, int pass);
     void write(const png_byte* row, int y, int x0, int step, int count);
-    QRgb narrow(const png_byte* at) const;
-    QRgba64 wide(const png_byte* at) const;
+    void premultiply(const png_byte* row, int count);
+    void makeByteTables();
+    void sumCells(const png_byte* row);
     QImage result() const;
 
     png_structp png = nullptr;
@@ -73,7 +125,6 @@ struct Reading
     // A grey or RGB picture's transparent colour.
     bool keyed = false;
     png_color_16 key = {};
-    int pixelBytes = 0;
     qint64 rowsLeft = 0;
     bool finished = false;
 
@@ -84,6 +135,18 @@ struct Reading
     QVector<QRgb> lookup;
     int indexes = 256;
     QVector<QRgb> line;
+    // A byte of packed indexes as the bytes of the whole picture, first pixel first.
+    quint32 unpacked[256] = {};
+    // The premultiplied alpha, red, green and blue of a sample value, and the sums of those of the
+    // pixels of a byte, in sixteen bits each, alpha highest; and the sums of a row's cells.
+    quint64 packedSample[256] = {};
+    quint64 packedByte[256] = {};
+    QVector<quint32> cellSums;
+    QVector<quint64> packedCells;
+    // Every cell of a thumbnail's row at most RowShrinker::PackedWidthMax pixels; the bytes of each
+    // when all are whole bytes.
+    bool narrowCells = false;
+    QVector<int> cellBytes;
     std::unique_ptr<RowShrinker> rows;
     std::unique_ptr<PassShrinker> passes;
 };
@@ -170,9 +233,9 @@ bool Reading::start()
         keyed = true;
         key = *transparent;
     }
-    const int channels = png_get_channels(png, info);
-    pixelBytes = channels * (depth == 16 ? 2 : 1);
-    if (png_get_rowbytes(png, info) != size_t(width) * pixelBytes)
+    // Samples of fewer than eight bits stay packed.
+    const size_t bits = size_t(width) * png_get_channels(png, info) * size_t(depth);
+    if (png_get_rowbytes(png, info) != (bits + 7) / 8)
         return false;
     makeTables();
     if (colourType == PNG_COLOR_TYPE_PALETTE && colours.isEmpty())
@@ -187,13 +250,14 @@ bool Reading::start()
     }
 
     if (!target.isValid()) {
-        whole = QImage(width, height, wholeFormat());
+        whole = freshPicture(width, height, wholeFormat());
         if (whole.isNull())
             return false;
         if (whole.format() == QImage::Format_Mono)
             whole.fill(0);
         if (whole.format() == QImage::Format_Mono || whole.format() == QImage::Format_Indexed8)
             whole.setColorTable(colours);
+        makeByteTables();
         return true;
     }
     if (target.width() > width || target.height() > height)
@@ -201,6 +265,15 @@ bool Reading::start()
     line.resize(width);
     if (!interlaced) {
         rows.reset(new RowShrinker(QSize(width, height), target));
+        cellSums.resize(target.width() * 4);
+        packedCells.resize(target.width());
+        const QVector<int>& widths = rows->columnWidths();
+        narrowCells = *std::max_element(widths.begin(), widths.end()) <= RowShrinker::PackedWidthMax;
+        if (narrowCells && std::all_of(widths.begin(), widths.end(), [this](int cell) { return cell * depth % 8 == 0; })) {
+            for (const int cell : widths)
+                cellBytes << cell * depth / 8;
+        }
+        makeByteTables();
         return true;
     }
     if (qint64(target.width()) * target.height() * 4 * qint64(sizeof(quint64)) > CELL_SUMS_MAX)
@@ -209,80 +282,301 @@ bool Reading::start()
     return true;
 }
 
-QRgb Reading::narrow(const png_byte* at) const
+// Sample i of a row of samples of Depth bits, packed from the high bits of each byte.
+template <int Depth>
+inline int sampleAt(const png_byte* row, int i)
 {
-    switch (colourType) {
-    case PNG_COLOR_TYPE_RGB: {
-        const QRgb colour = qRgb(at[0], at[1], at[2]);
-        const bool clear = keyed && at[0] == key.red && at[1] == key.green && at[2] == key.blue;
-        return clear ? colour & RGB_MASK : colour;
+    if (Depth == 8)
+        return row[i];
+    const int bit = i * Depth;
+    return (row[bit >> 3] >> (8 - Depth - (bit & 7))) & ((1 << Depth) - 1);
+}
+
+// Calls body with the depth, 1, 2, 4 or 8, as a constant.
+template <typename Body>
+void byDepth(int depth, Body body)
+{
+    switch (depth) {
+    case 1:
+        body(std::integral_constant<int, 1>());
+        break;
+    case 2:
+        body(std::integral_constant<int, 2>());
+        break;
+    case 4:
+        body(std::integral_constant<int, 4>());
+        break;
+    default:
+        body(std::integral_constant<int, 8>());
+        break;
     }
+}
+
+// Pixel i of a row, as pixel(i) makes it, to out[x0], out[x0 + step], ...
+template <typename Out, typename Pixel>
+inline void place(Out* out, int x0, int step, int count, Pixel pixel)
+{
+    if (step == 1) {
+        out += x0;
+        for (int i = 0; i < count; ++i)
+            out[i] = pixel(i);
+        return;
+    }
+    for (int i = 0; i < count; ++i)
+        out[x0 + i * step] = pixel(i);
+}
+
+// Eight-bit RGBA from memory as ARGB32.
+inline QRgb fromRgba(const png_byte* at)
+{
+    const quint32 bytes = qFromLittleEndian<quint32>(at);
+    return (bytes & 0xff00ff00u) | (bytes >> 16 & 0xffu) | (bytes & 0xffu) << 16;
+}
+
+// The pixels of an eight-bit RGB, grey and alpha or RGBA row as ARGB32, the transparent colour clear.
+template <typename Pixel>
+void narrowRow(const Reading& r, const png_byte* row, Pixel pixel)
+{
+    switch (r.colourType) {
+    case PNG_COLOR_TYPE_RGB:
+        if (!r.keyed) {
+            pixel([row](int i) {
+                const png_byte* at = row + 3 * i;
+                return qRgb(at[0], at[1], at[2]);
+            });
+            break;
+        }
+        pixel([row, &r](int i) {
+            const png_byte* at = row + 3 * i;
+            const bool clear = at[0] == r.key.red && at[1] == r.key.green && at[2] == r.key.blue;
+            return qRgb(at[0], at[1], at[2]) & (clear ? RGB_MASK : 0xffffffffu);
+        });
+        break;
     case PNG_COLOR_TYPE_GRAY_ALPHA:
-        return qRgba(at[0], at[0], at[0], at[1]);
+        pixel([row](int i) { return qRgba(row[2 * i], row[2 * i], row[2 * i], row[2 * i + 1]); });
+        break;
     default:
-        return qRgba(at[0], at[1], at[2], at[3]);
+        pixel([row](int i) { return fromRgba(row + 4 * i); });
+        break;
     }
 }
 
-QRgba64 Reading::wide(const png_byte* at) const
+// The pixels of a sixteen-bit row as RGBA64, the transparent colour clear.
+template <typename Pixel>
+void wideRow(const Reading& r, const png_byte* row, Pixel pixel)
 {
-    switch (colourType) {
-    case PNG_COLOR_TYPE_GRAY: {
-        const quint16 grey = wideSample(at);
-        return QRgba64::fromRgba64(grey, grey, grey, keyed && grey == key.gray ? 0 : 0xffff);
-    }
-    case PNG_COLOR_TYPE_RGB: {
-        const quint16 red = wideSample(at);
-        const quint16 green = wideSample(at + 2);
-        const quint16 blue = wideSample(at + 4);
-        const bool clear = keyed && red == key.red && green == key.green && blue == key.blue;
-        return QRgba64::fromRgba64(red, green, blue, clear ? 0 : 0xffff);
-    }
-    case PNG_COLOR_TYPE_GRAY_ALPHA: {
-        const quint16 grey = wideSample(at);
-        return QRgba64::fromRgba64(grey, grey, grey, wideSample(at + 2));
-    }
+    switch (r.colourType) {
+    case PNG_COLOR_TYPE_GRAY:
+        pixel([row, &r](int i) {
+            const quint16 grey = wideSample(row + 2 * i);
+            return QRgba64::fromRgba64(grey, grey, grey, r.keyed && grey == r.key.gray ? 0 : 0xffff);
+        });
+        break;
+    case PNG_COLOR_TYPE_RGB:
+        pixel([row, &r](int i) {
+            const png_byte* at = row + 6 * i;
+            const quint16 red = wideSample(at);
+            const quint16 green = wideSample(at + 2);
+            const quint16 blue = wideSample(at + 4);
+            const bool clear = r.keyed && red == r.key.red && green == r.key.green && blue == r.key.blue;
+            return QRgba64::fromRgba64(red, green, blue, clear ? 0 : 0xffff);
+        });
+        break;
+    case PNG_COLOR_TYPE_GRAY_ALPHA:
+        pixel([row](int i) {
+            const quint16 grey = wideSample(row + 4 * i);
+            return QRgba64::fromRgba64(grey, grey, grey, wideSample(row + 4 * i + 2));
+        });
+        break;
     default:
-        return QRgba64::fromRgba64(wideSample(at), wideSample(at + 2), wideSample(at + 4), wideSample(at + 6));
+        pixel([row](int i) {
+            const png_byte* at = row + 8 * i;
+            return QRgba64::fromRgba64(wideSample(at), wideSample(at + 2), wideSample(at + 4), wideSample(at + 6));
+        });
+        break;
     }
 }
 
-// The pixels of a row of the whole picture, or of a pass, at columns x0, x0 + step, ...
+// The pixels of a row of the whole picture, or of a pass, at columns x0, x0 + step, ...; each kind
+// of row in a loop of its own.
 void Reading::write(const png_byte* row, int y, int x0, int step, int count)
 {
     uchar* out = whole.scanLine(y);
-    int x = x0;
     switch (whole.format()) {
-    case QImage::Format_Mono:
-        for (int i = 0; i < count; ++i, x += step) {
-            // A grey picture's table runs from white.
-            const bool set = colourType == PNG_COLOR_TYPE_GRAY ? row[i] == 0 : row[i] != 0;
+    case QImage::Format_Mono: {
+        // The picture packs its bits as PNG does; a grey picture's table runs from white.
+        const int flip = colourType == PNG_COLOR_TYPE_GRAY ? 1 : 0;
+        if (step == 1) {
+            for (int i = 0; i < (count + 7) / 8; ++i)
+                out[i] = uchar(row[i] ^ (flip ? 0xff : 0));
+            break;
+        }
+        for (int i = 0, x = x0; i < count; ++i, x += step) {
             const uchar bit = uchar(0x80 >> (x & 7));
-            out[x >> 3] = set ? out[x >> 3] | bit : out[x >> 3] & ~bit;
+            out[x >> 3] = (sampleAt<1>(row, i) ^ flip) ? out[x >> 3] | bit : out[x >> 3] & ~bit;
         }
         break;
+    }
     case QImage::Format_Indexed8:
-        for (int i = 0; i < count; ++i, x += step)
-            out[x] = row[i] < indexes ? row[i] : 0;
+        byDepth(depth, [&](auto bits) {
+            constexpr int Depth = decltype(bits)::value;
+            if (Depth < 8 && step == 1) {
+                // A byte at a time, the pixels past the last whole byte one by one.
+                constexpr int PerByte = 8 / Depth;
+                const int bytes = count / PerByte;
+                for (int i = 0; i < bytes; ++i)
+                    std::memcpy(out + i * PerByte, &unpacked[row[i]], PerByte);
+                for (int i = bytes * PerByte; i < count; ++i) {
+                    const int index = sampleAt<Depth>(row, i);
+                    out[i] = uchar(index < indexes ? index : 0);
+                }
+                return;
+            }
+            if (indexes >= 1 << Depth) {
+                if (Depth == 8 && step == 1)
+                    std::memcpy(out + x0, row, size_t(count));
+                else
+                    place(out, x0, step, count, [row](int i) { return uchar(sampleAt<Depth>(row, i)); });
+                return;
+            }
+            const int known = indexes;
+            place(out, x0, step, count, [row, known](int i) {
+                const int index = sampleAt<Depth>(row, i);
+                return uchar(index < known ? index : 0);
+            });
+        });
         break;
     case QImage::Format_Grayscale8:
-        for (int i = 0; i < count; ++i, x += step)
-            out[x] = row[i];
+        place(out, x0, step, count, [row](int i) { return row[i]; });
         break;
     case QImage::Format_Grayscale16:
-        for (int i = 0; i < count; ++i, x += step)
-            reinterpret_cast<quint16*>(out)[x] = wideSample(row + 2 * i);
+        place(reinterpret_cast<quint16*>(out), x0, step, count, [row](int i) { return wideSample(row + 2 * i); });
         break;
     case QImage::Format_RGB32:
     case QImage::Format_ARGB32:
-        for (int i = 0; i < count; ++i, x += step)
-            reinterpret_cast<QRgb*>(out)[x] = narrow(row + i * pixelBytes);
+        narrowRow(*this, row, [&](auto pixel) { place(reinterpret_cast<QRgb*>(out), x0, step, count, pixel); });
         break;
     default:
-        for (int i = 0; i < count; ++i, x += step)
-            reinterpret_cast<QRgba64*>(out)[x] = wide(row + i * pixelBytes);
+        wideRow(*this, row, [&](auto pixel) { place(reinterpret_cast<QRgba64*>(out), x0, step, count, pixel); });
         break;
     }
+}
+
+// The premultiplied pixels of a row of a thumbnail's source into line.
+void Reading::premultiply(const png_byte* row, int count)
+{
+    QRgb* out = line.data();
+    if (!lookup.isEmpty()) {
+        const QRgb* table = lookup.constData();
+        byDepth(depth, [&](auto bits) {
+            constexpr int Depth = decltype(bits)::value;
+            place(out, 0, 1, count, [row, table](int i) { return table[sampleAt<Depth>(row, i)]; });
+        });
+    } else if (depth == 16) {
+        wideRow(*this, row, [&](auto pixel) {
+            place(out, 0, 1, count, [&pixel](int i) { return pixel(i).premultiplied().toArgb32(); });
+        });
+    } else if (colourType == PNG_COLOR_TYPE_RGB) {
+        // Opaque, or clear and so nothing.
+        narrowRow(*this, row, [&](auto pixel) {
+            place(out, 0, 1, count, [&pixel](int i) {
+                const QRgb colour = pixel(i);
+                return qAlpha(colour) ? colour : 0;
+            });
+        });
+    } else {
+        narrowRow(*this, row, [&](auto pixel) {
+            place(out, 0, 1, count, [&pixel](int i) { return qPremultiply(pixel(i)); });
+        });
+    }
+}
+
+// The tables of a picture of one sample of fewer than eight bits a pixel, read a byte at a time: as a
+// whole picture's indexes, or as a thumbnail's sums.
+void Reading::makeByteTables()
+{
+    if (lookup.isEmpty())
+        return;
+    const int perByte = 8 / qMin(depth, 8);
+    const int most = (1 << qMin(depth, 8)) - 1;
+    for (int v = 0; v < 256; ++v) {
+        const QRgb colour = lookup[v];
+        packedSample[v] = quint64(qAlpha(colour)) << 48 | quint64(qRed(colour)) << 32
+            | quint64(qGreen(colour)) << 16 | quint64(qBlue(colour));
+    }
+    for (int b = 0; b < 256; ++b) {
+        uchar indexesOf[4] = {};
+        packedByte[b] = 0;
+        for (int k = 0; k < perByte; ++k) {
+            const int sample = b >> (8 - depth * (k + 1)) & most;
+            packedByte[b] += packedSample[sample];
+            if (k < 4)
+                indexesOf[k] = uchar(sample < indexes ? sample : 0);
+        }
+        std::memcpy(&unpacked[b], indexesOf, sizeof indexesOf);
+    }
+}
+
+// The sums of each cell of a thumbnail's row, whole bytes of samples through their table, packed as
+// the shrinker takes them where the cells are narrow; sixteen bits hold the sums of 257
+// pixels, and are spilled before.
+void Reading::sumCells(const png_byte* row)
+{
+    const QVector<int>& columnWidths = rows->columnWidths();
+    const int* widths = columnWidths.constData();
+    const int cells = columnWidths.size();
+    quint32* out = cellSums.data();
+    quint64* packedOut = packedCells.data();
+    if (!cellBytes.isEmpty()) {
+        const png_byte* at = row;
+        const int* bytes = cellBytes.constData();
+        for (int cell = 0; cell < cells; ++cell) {
+            quint64 packed = 0;
+            for (const png_byte* end = at + bytes[cell]; at < end; ++at)
+                packed += packedByte[*at];
+            packedOut[cell] = packed;
+        }
+        rows->addPackedRow(packedOut);
+        return;
+    }
+    byDepth(depth, [&](auto bits) {
+        constexpr int Depth = decltype(bits)::value;
+        constexpr int PerByte = 8 / Depth;
+        int x = 0;
+        for (int cell = 0; cell < cells; ++cell, out += 4) {
+            const int end = x + widths[cell];
+            quint32 sums[4] = {};
+            quint64 packed = 0;
+            const auto spill = [&]() {
+                sums[0] += quint32(packed >> 48);
+                sums[1] += quint32(packed >> 32 & 0xffff);
+                sums[2] += quint32(packed >> 16 & 0xffff);
+                sums[3] += quint32(packed & 0xffff);
+                packed = 0;
+            };
+            for (; x < end && x % PerByte; ++x)
+                packed += packedSample[sampleAt<Depth>(row, x)];
+            for (int added = 0; x + PerByte <= end; x += PerByte, added += PerByte) {
+                if (added > 232) {
+                    spill();
+                    added = 0;
+                }
+                packed += packedByte[row[x / PerByte]];
+            }
+            for (; x < end; ++x)
+                packed += packedSample[sampleAt<Depth>(row, x)];
+            if (narrowCells) {
+                packedOut[cell] = packed;
+                continue;
+            }
+            spill();
+            std::copy_n(sums, 4, out);
+        }
+    });
+    if (narrowCells)
+        rows->addPackedRow(packedOut);
+    else
+        rows->addRowSums(cellSums.constData());
 }
 
 bool Reading::take(const png_byte* row, png_uint_32 number, int pass)
@@ -304,21 +598,15 @@ bool Reading::take(const png_byte* row, png_uint_32 number, int pass)
         write(row, int(y), x0, step, count);
         return true;
     }
-    QRgb* out = line.data();
-    if (!lookup.isEmpty()) {
-        for (int i = 0; i < count; ++i)
-            out[i] = lookup[row[i]];
-    } else if (depth == 16) {
-        for (int i = 0; i < count; ++i)
-            out[i] = wide(row + i * pixelBytes).premultiplied().toArgb32();
-    } else {
-        for (int i = 0; i < count; ++i)
-            out[i] = qPremultiply(narrow(row + i * pixelBytes));
+    if (rows && !lookup.isEmpty()) {
+        sumCells(row);
+        return true;
     }
+    premultiply(row, count);
     if (rows)
-        rows->addRow(out);
+        rows->addRow(line.constData());
     else
-        passes->addPixels(out, count, int(y), x0, step);
+        passes->addPixels(line.constData(), count, int(y), x0, step);
     return true;
 }
 
@@ -355,9 +643,6 @@ void onInfo(png_structp png, png_infop info)
     r->width = int(qMin(width, png_uint_32(INT_MAX)));
     r->height = int(qMin(height, png_uint_32(INT_MAX)));
     r->interlaced = interlace != PNG_INTERLACE_NONE;
-    // A sample a byte; the header still gives the depth of the file.
-    if (r->depth < 8)
-        png_set_packing(png);
     png_read_update_info(png, info);
     if (!r->start())
         png_error(png, "refused");

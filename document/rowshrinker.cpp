@@ -3,36 +3,101 @@
 #include <algorithm>
 
 RowShrinker::RowShrinker(const QSize& source, const QSize& target)
-    : source(source), target(target), column(source.width()), columnWidth(target.width()),
+    : source(source), target(target), columnWidth(target.width()), rowSums(target.width() * 4),
       sums(qint64(target.width()) * 4), shrunk(target, QImage::Format_ARGB32_Premultiplied)
 {
     shrunk.fill(Qt::transparent);
-    for (int x = 0; x < source.width(); ++x) {
-        column[x] = int(qint64(x) * target.width() / source.width());
-        ++columnWidth[column[x]];
-    }
+    for (int x = 0; x < source.width(); ++x)
+        ++columnWidth[int(qint64(x) * target.width() / source.width())];
+    for (const int width : qAsConst(columnWidth))
+        widest = qMax(widest, width);
 }
 
 void RowShrinker::addRow(const QRgb* row)
 {
-    if (sourceRow >= source.height())
+    // The columns of a cell are side by side: each is summed in 32 bits, which hold a row of the
+    // widest picture.
+    quint32* sum = rowSums.data();
+    const int* widths = columnWidth.constData();
+    const QRgb* pixel = row;
+    for (int x = 0; x < target.width(); ++x, sum += 4) {
+        quint32 alpha = 0;
+        quint32 red = 0;
+        quint32 green = 0;
+        quint32 blue = 0;
+        for (const QRgb* end = pixel + widths[x]; pixel < end; ++pixel) {
+            alpha += *pixel >> 24;
+            red += *pixel >> 16 & 0xff;
+            green += *pixel >> 8 & 0xff;
+            blue += *pixel & 0xff;
+        }
+        sum[0] = alpha;
+        sum[1] = red;
+        sum[2] = green;
+        sum[3] = blue;
+    }
+    addRowSums(rowSums.constData());
+}
+
+void RowShrinker::addRowSums(const quint32* cellSums)
+{
+    if (!startRow())
         return;
+    quint64* sum = sums.data();
+    for (int i = 0; i < target.width() * 4; ++i)
+        sum[i] += cellSums[i];
+    endRow();
+}
+
+void RowShrinker::addPackedRow(const quint64* cellSums)
+{
+    if (widest > PackedWidthMax || !startRow())
+        return;
+    // Sixteen bits hold the sums of 257 pixels.
+    if ((packedRows + 1) * widest > 257)
+        unpack();
+    if (packed.isEmpty())
+        packed.fill(0, target.width());
+    quint64* sum = packed.data();
+    for (int x = 0; x < target.width(); ++x)
+        sum[x] += cellSums[x];
+    ++packedRows;
+    endRow();
+}
+
+// False past the last row; a row of another band ends the one before.
+bool RowShrinker::startRow()
+{
+    if (sourceRow >= source.height())
+        return false;
     const int rowBand = int(qint64(sourceRow) * target.height() / source.height());
     if (rowBand != band)
         flush();
     band = rowBand;
-    quint64* sum = sums.data();
-    for (int x = 0; x < source.width(); ++x) {
-        quint64* at = sum + column[x] * 4;
-        const QRgb pixel = row[x];
-        at[0] += qAlpha(pixel);
-        at[1] += qRed(pixel);
-        at[2] += qGreen(pixel);
-        at[3] += qBlue(pixel);
-    }
+    return true;
+}
+
+void RowShrinker::endRow()
+{
     ++bandRows;
     if (++sourceRow == source.height())
         flush();
+}
+
+void RowShrinker::unpack()
+{
+    if (packedRows == 0)
+        return;
+    quint64* sum = sums.data();
+    quint64* from = packed.data();
+    for (int x = 0; x < target.width(); ++x, sum += 4) {
+        sum[0] += from[x] >> 48;
+        sum[1] += from[x] >> 32 & 0xffff;
+        sum[2] += from[x] >> 16 & 0xffff;
+        sum[3] += from[x] & 0xffff;
+        from[x] = 0;
+    }
+    packedRows = 0;
 }
 
 void RowShrinker::addRow(const QImage& picture, int y)
@@ -97,15 +162,31 @@ void RowShrinker::addRow(const QImage& picture, int y)
     addRow(out);
 }
 
+namespace {
+
+template <typename Count>
+QRgb meanOf(const quint64* sums, Count count)
+{
+    return qRgba(int(Count(sums[1]) / count), int(Count(sums[2]) / count), int(Count(sums[3]) / count),
+                 int(Count(sums[0]) / count));
+}
+
+}
+
 void RowShrinker::flush()
 {
+    unpack();
     if (bandRows == 0 || band >= target.height())
         return;
     QRgb* out = reinterpret_cast<QRgb*>(shrunk.scanLine(band));
     for (int x = 0; x < target.width(); ++x) {
         const quint64 count = quint64(columnWidth[x]) * bandRows;
         const quint64* at = sums.constData() + x * 4;
-        out[x] = count ? qRgba(int(at[1] / count), int(at[2] / count), int(at[3] / count), int(at[0] / count)) : 0;
+        // Sums of cells of fewer than 2^24 pixels divide in 32 bits, much the faster.
+        if (count > 0 && count <= 0xffffffu)
+            out[x] = meanOf(at, quint32(count));
+        else
+            out[x] = count ? meanOf(at, count) : 0;
     }
     sums.fill(0);
     bandRows = 0;

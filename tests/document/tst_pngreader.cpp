@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include <QBuffer>
 #include <QImageReader>
 
 #include <atomic>
@@ -144,6 +145,23 @@ QByteArray largeGrey()
     return PngEncoder::withData(p, BlankPictures::zlibZeros(BlankPictures::rowsBytes(p.width, p.height, 8)));
 }
 
+// A file that sets a cancel flag the first time it is read from.
+class CancellingFile : public QBuffer
+{
+public:
+    CancellingFile(const QByteArray& bytes, std::atomic<bool>* cancel) : cancel(cancel) { setData(bytes); }
+
+protected:
+    qint64 readData(char* data, qint64 most) override
+    {
+        *cancel = true;
+        return QBuffer::readData(data, most);
+    }
+
+private:
+    std::atomic<bool>* cancel;
+};
+
 }
 
 class TestPngReader : public QObject
@@ -228,6 +246,70 @@ private slots:
                                                              .arg(thumbnail)));
             }
         }
+    }
+
+    // Pictures of a few megabytes, which are laid in memory of their own, come as Qt gives them too,
+    // and stay whole after their decode is gone.
+    void largeAgreesWithQt_data()
+    {
+        QTest::addColumn<int>("colourType");
+        QTest::addColumn<int>("depth");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("RGBA 8-bit, 4 MB") << 6 << 8 << QSize(1024, 1024);
+        QTest::newRow("grey 16-bit, just 2 MB") << 0 << 16 << QSize(1024, 1024);
+    }
+    void largeAgreesWithQt()
+    {
+        QFETCH(int, colourType);
+        QFETCH(int, depth);
+        QFETCH(QSize, size);
+        QTemporaryDir folder;
+        const QString path = written(folder, QStringLiteral("large.png"),
+                                     PngEncoder::encode(sampled(size, colourType, depth, false, 0, QByteArray())));
+        QImage image = PngReader::read(path, QSize());
+        const QString whole = difference(image, qtRead(path));
+        QVERIFY2(whole.isEmpty(), qPrintable(whole));
+        // A copy changed is a picture of its own.
+        QImage copy = image;
+        copy.fill(0);
+        QVERIFY(image != copy);
+    }
+
+    // Thumbnails whose cells are hundreds of pixels wide and start inside a byte of packed samples,
+    // of the brightest colours, and whose cells are whole bytes of packed samples, of any colours,
+    // are the mean of Qt's pixels.
+    void cellsAgreeWithQt_data()
+    {
+        QTest::addColumn<int>("colourType");
+        QTest::addColumn<int>("depth");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QSize>("target");
+        QTest::addColumn<bool>("brightest");
+        for (const int depth : {1, 2, 4, 8}) {
+            for (const QSize target : {QSize(1, 1), QSize(3, 2)})
+                QTest::addRow("palette %d-bit, 1101x3 to %dx%d", depth, target.width(), target.height())
+                    << 3 << depth << QSize(1101, 3) << target << true;
+            QTest::addRow("palette %d-bit, 96x4 to 6x2", depth) << 3 << depth << QSize(96, 4) << QSize(6, 2) << false;
+        }
+        QTest::newRow("grey 8-bit, 1101x3 to 1x1") << 0 << 8 << QSize(1101, 3) << QSize(1, 1) << true;
+        QTest::newRow("grey 2-bit, 96x4 to 12x2") << 0 << 2 << QSize(96, 4) << QSize(12, 2) << false;
+    }
+    void cellsAgreeWithQt()
+    {
+        QFETCH(int, colourType);
+        QFETCH(int, depth);
+        QFETCH(QSize, size);
+        QFETCH(QSize, target);
+        QFETCH(bool, brightest);
+        PngEncoder::Picture p = sampled(size, colourType, depth, false, colourType == 3 ? 1 << depth : 0, QByteArray());
+        if (brightest) {
+            p.palette.fill('\xff');
+            p.sample = [depth](int x, int y, int) { return quint16((1 << depth) - 1 - (x + y) % 2); };
+        }
+        QTemporaryDir folder;
+        const QString path = written(folder, QStringLiteral("cells.png"), PngEncoder::encode(p));
+        const QString thumbnail = difference(PngReader::read(path, target), shrunk(qtRead(path), target));
+        QVERIFY2(thumbnail.isEmpty(), qPrintable(thumbnail));
     }
 
     // A thumbnail is the mean of all the pixels it covers: a checker of two-pixel squares comes
@@ -373,6 +455,37 @@ private slots:
         QVERIFY(image.isNull());
         QCOMPARE(sawReading.load(), whileRunning);
         QVERIFY2(read < bytes.size(), qPrintable(QStringLiteral("%1 bytes of %2 read").arg(read).arg(bytes.size())));
+    }
+
+    // A picture whose image data all comes in the first piece read stops at the flag all the same:
+    // its rows are not all decoded, and nothing is made of them. The whole picture's rows are
+    // seen in the memory they would fill.
+    void cancelledWithinOnePiece_data()
+    {
+        QTest::addColumn<QSize>("target");
+        QTest::newRow("whole") << QSize();
+        QTest::newRow("thumbnail") << QSize(64, 64);
+    }
+    void cancelledWithinOnePiece()
+    {
+        QFETCH(QSize, target);
+        PngEncoder::Picture p;
+        p.width = 6144;
+        p.height = 6144;
+        const QByteArray bytes
+            = PngEncoder::withData(p, BlankPictures::zlibZeros(BlankPictures::rowsBytes(p.width, p.height, 8)));
+        QVERIFY(bytes.size() < 48 * 1024);
+        std::atomic<bool> cancel(false);
+        CancellingFile file(bytes, &cancel);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const PeakMemory peak;
+        const QImage image = PngReader::read(&file, QSize(p.width, p.height), target, &cancel);
+        const qint64 growth = peak.growthKb();
+        QVERIFY(cancel.load());
+        QVERIFY(image.isNull());
+        const qint64 pixelsKb = qint64(p.width) * p.height / 1024;
+        if (growth >= 0 && !target.isValid())
+            QVERIFY2(growth < pixelsKb / 4, qPrintable(QStringLiteral("%1 kB more at the peak").arg(growth)));
     }
 };
 
