@@ -339,7 +339,9 @@ void File::refreshPixmapToFile(QString sheetName)
 void File::takeDecoded(QImage image, const QString& refusal, const QString& path, const FileStamp& stamp)
 {
     awaitedTicket = 0;
-    if (!image.isNull()) {
+    // A picture over the image budget is refused like a missing one.
+    const bool decoded = !image.isNull();
+    if (decoded) {
         // Held as decoded: no converted copy is made.
         setPixmap(QPixmap::fromImage(std::move(image), Qt::NoFormatConversion));
         if (!loadedPixmap.isNull()) {
@@ -349,11 +351,13 @@ void File::takeDecoded(QImage image, const QString& refusal, const QString& path
     } else {
         setPixmap(QPixmap());
     }
-    if (refusal.isEmpty()) {
+    // A file that is there but gives no picture is refused, not missing.
+    if (decoded || (refusal.isEmpty() && !QFileInfo::exists(path))) {
         KelvaneSettings::hasMissingImages = true;
         KelvaneSettings::missingImageFullPaths.append(path);
     } else if (KelxData* document = model()) {
-        document->noteRefusedPicture(path, refusal);
+        document->noteRefusedPicture(
+            path, refusal.isEmpty() ? QCoreApplication::translate("File", "not a picture that can be read") : refusal);
     }
     // The placeholder stands in at the recorded size; its picture is made when first asked for.
     if (!fileSize.isEmpty())

@@ -134,8 +134,8 @@ private slots:
         if (refused)
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QString(REFUSAL) + ".*images/x\\.png"));
         file->refreshPixmapToFile(QString());
-        // A refused picture is told apart from the missing ones.
-        QCOMPARE(KelvaneSettings::missingImageFullPaths.contains(project.path("images/x.png")), !loads && !refused);
+        // A file that is there is refused, not missing, when it gives no picture.
+        QVERIFY(!KelvaneSettings::missingImageFullPaths.contains(project.path("images/x.png")));
         QCOMPARE(file->pixmap().size(), loads ? QSize(16384, 1) : QSize(10, 20));
 
         if (refused)
