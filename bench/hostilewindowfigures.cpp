@@ -13,6 +13,7 @@
 //            soon as a thumbnail is being made)
 //   peak     the process's peak resident size (VmHWM) in MB
 //   thumbs   thumbnails made; missing: pictures of the project that were not shown
+//   drawn    ms from the start of the window until every picture of the project arrived
 // The cases "-bare" list the same folder in a plain tree view over Qt's file model: the floor
 // Qt itself sets.
 #include <QApplication>
@@ -35,6 +36,7 @@
 #include <unistd.h>
 
 #include "app/kelvanewindow.h"
+#include "document/pictureloader.h"
 #include "panels/fileview.h"
 #include "panels/kelvanefilemodel.h"
 #include "panels/palettedockwidget.h"
@@ -204,6 +206,47 @@ void linkUnused(const QString& folder, const QString& picture, const QString& as
         qFatal("could not link %s", qPrintable(picture));
 }
 
+// Large pictures of the project's own, replacing each of the example's and added
+// beside them, count in all: the same picture under each name.
+void useLarge(const QString& folder, const QString& picture, int count)
+{
+    const QStringList sprites{"torso.png", "head.png", "arm.png", "leg.png", "tail.png"};
+    QStringList names;
+    for (int i = 0; i < count; ++i) {
+        const QString name = QStringLiteral("large%1.png").arg(i);
+        if (!linkInto(picture, folder + QStringLiteral("/images/") + name))
+            qFatal("could not link %s", qPrintable(picture));
+        names << name;
+    }
+    QFile kelx(folder + QStringLiteral("/walker.kelx"));
+    if (!kelx.open(QIODevice::ReadOnly))
+        qFatal("no project in %s", qPrintable(folder));
+    QByteArray text = kelx.readAll();
+    kelx.close();
+    QByteArray extra;
+    for (int i = 0; i < count; ++i) {
+        if (i < sprites.size())
+            text.replace("name=\"images/" + sprites.at(i).toUtf8() + "\"", "name=\"images/" + names.at(i).toUtf8() + "\"");
+        else
+            extra += QStringLiteral("<file id=\"%1\" name=\"images/%2\"/>\n").arg(i).arg(names.at(i)).toUtf8();
+    }
+    const QByteArray last = "name=\"images/" + (count >= sprites.size() ? names.at(4) : names.last()).toUtf8() + "\"";
+    const int after = text.indexOf("/>", text.indexOf(last)) + 2;
+    text.insert(after, "\n" + extra);
+    writeWhole(kelx.fileName(), text);
+}
+
+QImage paintedTranslucent(int side, int seed)
+{
+    QImage image = painted(side, seed).convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < side; ++y) {
+        QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < side; ++x)
+            line[x] = (line[x] & 0xffffff) | (uint((x + y) & 255) << 24);
+    }
+    return image;
+}
+
 QList<Case> cases()
 {
     QList<Case> all;
@@ -264,6 +307,20 @@ QList<Case> cases()
                         names << name;
                     }
                     useInProject(f, sprites, names);
+                }};
+    // Ten 4096 x 4096 RGBA pictures of 44 MB each, 640 MB decoded.
+    all << Case{"rgba-4096-x10-used", [](const QString& f) {
+                    useLarge(f, made("rgba4096.png", [](const QString& path) {
+                             return paintedTranslucent(4096, 2).save(path);
+                         }),
+                             10);
+                }};
+    // One 8192 x 8192 8-bit grey picture, 64 MB decoded.
+    all << Case{"grey-8192-used", [](const QString& f) {
+                    linkUsed(f, made("grey8192.png", [](const QString& path) {
+                                 return painted(8192, 4).convertToFormat(QImage::Format_Grayscale8).save(path);
+                             }),
+                             "grey8192.png", "torso.png");
                 }};
     for (int count : {5000, 50000}) {
         const auto fill = [count](const QString& f) {
@@ -349,11 +406,12 @@ struct Responsiveness
         longestGap = qMax(longestGap, sinceTick.isValid() ? sinceTick.elapsed() : 0);
         qApp->removeEventFilter(&paints);
     }
-    void print(const QString& name, qint64 closed, int made, int missing) const
+    void print(const QString& name, qint64 closed, int made, int missing, qint64 drawn = -1) const
     {
-        std::printf("%-32s open %6lld  answer %6lld  pause %6lld  close %6lld  peak %5lld  thumbs %5d  missing %d\n",
-                    qPrintable(name), firstPaint, answer, longestGap, closed, PeakMemory::peakKb() / 1024, made,
-                    missing);
+        std::printf(
+            "%-32s open %6lld  answer %6lld  pause %6lld  close %6lld  peak %5lld  thumbs %5d  missing %d  drawn %lld\n",
+            qPrintable(name), firstPaint, answer, longestGap, closed, PeakMemory::peakKb() / 1024, made, missing,
+            drawn);
         std::fflush(stdout);
     }
 
@@ -398,7 +456,16 @@ int runCase(const QString& name, bool closeWhileRead)
     palette->ui.tabWidget->setCurrentWidget(palette->ui.tab);
     window->bringDockIntoView(palette);
     ThumbnailCache* thumbnails = palette->fileview()->model()->thumbnailProvider()->cache();
+    // When the last of the project's pictures arrived.
+    qint64 drawn = -1;
+    QTimer arrivals;
+    QObject::connect(&arrivals, &QTimer::timeout, [&]() {
+        if (drawn < 0 && !KelvaneWindow::kelx->pictureLoader()->busy())
+            drawn = sampled.clock.elapsed();
+    });
+    arrivals.start(5);
     sampled.sample([&]() { return closeWhileRead && !thumbnails->idle(); });
+    arrivals.stop();
     const int made = thumbnails->made();
 
     QElapsedTimer closing;
@@ -409,7 +476,7 @@ int runCase(const QString& name, bool closeWhileRead)
     const int missing = prompts.missingImageReports.isEmpty()
         ? 0
         : prompts.missingImageReports.first().split(QLatin1Char(',')).size();
-    sampled.print(name, closed, made, missing);
+    sampled.print(name, closed, made, missing, drawn);
     return 0;
 }
 

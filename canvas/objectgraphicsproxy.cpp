@@ -793,9 +793,15 @@ void ObjectGraphicsProxy::refreshToDisplayInfo(const DisplayInfo& info, bool ref
             QSize standIn = pictured && sprite ? pictured->placeholderExtent() : QSize();
             if (qint64(standIn.width()) * standIn.height() <= LargePlaceholderPixels)
                 standIn = QSize();
+            // A picture on its way takes its place at the file's size and draws nothing yet.
+            const bool arriving = pictured && standIn.isEmpty() && pictured->picturePending();
+            if (arriving)
+                standIn = pictured->size();
             // The file the character map shows: its picture, unless it is hidden or there is none.
             QPixmap image;
-            if (!standIn.isEmpty())
+            if (arriving)
+                image = File::pendingPixmap();
+            else if (!standIn.isEmpty())
                 image = File::missingImagePixmap();
             else if (mappedThrough && pictured)
                 image = pictured->pixmap();
@@ -874,7 +880,8 @@ void ObjectGraphicsProxy::refreshToFileInfo(FileInfo fileInfo)
     if (pictured && !pictured->charMapTarget()->isEmpty())
         pictured = (*pictured->charMapTarget())->file(false);
     const QSize standIn = pictured ? pictured->placeholderExtent() : QSize();
-    if (isSprite() && qint64(standIn.width()) * standIn.height() > LargePlaceholderPixels) {
+    const bool arriving = pictured && pictured->picturePending();
+    if (arriving || (isSprite() && qint64(standIn.width()) * standIn.height() > LargePlaceholderPixels)) {
         // Drawn as the placeholder by the next pose.
         currentFileInfo = fileInfo;
         return;

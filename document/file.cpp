@@ -15,6 +15,7 @@
 #include "document/imagebudget.h"
 #include "document/imagelimits.h"
 #include "document/kelxdata.h"
+#include "document/pictureloader.h"
 #include "document/sharedfunctions.h"
 #include "model/kelvanesettings.h"
 
@@ -34,6 +35,7 @@ struct Placeholders
 {
     QPixmap picture;
     QPixmap outline;
+    QPixmap pending;
     QHash<QPair<int, int>, QPixmap> scaled;
 };
 
@@ -146,7 +148,7 @@ File::File(QString name, double pivotX, double pivotY, int type, QString project
     this->pivotX = pivotX;
     this->pivotY = pivotY;
     fileType = type;
-    if (fileType == ImageType && !projectDirectory.isEmpty()) {
+    if (fileType == ImageType && !projectDirectory.isEmpty() && !this->name.isEmpty()) {
         setPixmap(KelvaneSettings::pixmapFromFileName(projectDirectory + fileName(false), model()));
         *charMapRedirect = address();
     }
@@ -249,6 +251,13 @@ QPointF File::pivot(bool viaRedirect)
 
 QPixmap File::pixmap() const
 {
+    if (picturePending()) {
+        File* self = const_cast<File*>(this);
+        if (KelxData* document = self->model())
+            document->pictureLoader()->takeNow(self);
+        else
+            self->awaitedTicket = 0;
+    }
     if (placeholderSize.isEmpty())
         return loadedPixmap;
     if (!shownPlaceholder.isNull())
@@ -280,6 +289,9 @@ QPixmap File::pixmap() const
 
 void File::setPixmap(const QPixmap& pixmap)
 {
+    // A picture on its way is not wanted any more.
+    awaitedTicket = 0;
+    loadedStamp = FileStamp();
     placeholderSize = QSize();
     ImageBudget::dropAll(this);
     if (!shownPlaceholder.isNull()) {
@@ -317,15 +329,40 @@ void File::refreshPixmapToFile(QString sheetName)
         setPixmap(KelvaneSettings::pixmapFromFileName(frame, model()));
         return;
     }
-    const QString path = fileName(true);
-    setPixmap(ImageLimits::readPixmap(path));
-    if (!loadedPixmap.isNull())
-        return;
-    KelvaneSettings::hasMissingImages = true;
-    KelvaneSettings::missingImageFullPaths.append(path);
+    KelxData* document = model();
+    document->pictureLoader()->request(this);
+    // A document read apart waits for its picture, or for all of a batch at its end.
+    if (!document->picturesArriveLater() && !document->gatheringPictures)
+        document->pictureLoader()->takeNow(this);
+}
+
+void File::takeDecoded(QImage image, const QString& refusal, const QString& path, const FileStamp& stamp)
+{
+    awaitedTicket = 0;
+    // A picture over the image budget is refused like a missing one.
+    const bool decoded = !image.isNull();
+    if (decoded) {
+        // Held as decoded: no converted copy is made.
+        setPixmap(QPixmap::fromImage(std::move(image), Qt::NoFormatConversion));
+        if (!loadedPixmap.isNull()) {
+            loadedStamp = stamp;
+            return;
+        }
+    } else {
+        setPixmap(QPixmap());
+    }
+    // A file that is there but gives no picture is refused, not missing.
+    if (decoded || (refusal.isEmpty() && !QFileInfo::exists(path))) {
+        KelvaneSettings::hasMissingImages = true;
+        KelvaneSettings::missingImageFullPaths.append(path);
+    } else if (KelxData* document = model()) {
+        document->noteRefusedPicture(
+            path, refusal.isEmpty() ? QCoreApplication::translate("File", "not a picture that can be read") : refusal);
+    }
     // The placeholder stands in at the recorded size; its picture is made when first asked for.
     if (!fileSize.isEmpty())
         placeholderSize = fileSize;
+    loadedStamp = stamp;
 }
 
 bool File::fileStillValid() const
@@ -336,7 +373,7 @@ bool File::fileStillValid() const
 QIcon File::icon() const
 {
     if (isImage())
-        return QIcon(pixmap());
+        return QIcon(picturePending() ? pendingPixmap() : pixmap());
     return QFileIconProvider().icon(QFileInfo(fileName(true)));
 }
 
@@ -352,6 +389,17 @@ bool File::checkFileIndexed(QString path)
     if (file.read(&colourType, 1) != 1)
         return false;
     return colourType == 3;
+}
+
+QPixmap File::pendingPixmap()
+{
+    Placeholders* shared = placeholders();
+    if (shared->pending.isNull()) {
+        QImage pixel(1, 1, QImage::Format_ARGB32_Premultiplied);
+        pixel.fill(Qt::transparent);
+        shared->pending = QPixmap::fromImage(pixel);
+    }
+    return shared->pending;
 }
 
 QPixmap File::missingImagePixmap()

@@ -2,6 +2,7 @@
 #define FILE_H
 
 #include <QIcon>
+#include <QImage>
 #include <QMap>
 #include <QPixmap>
 #include <QPointF>
@@ -9,6 +10,7 @@
 #include <QString>
 #include <QVariant>
 
+#include "document/filestamp.h"
 #include "model/address.h"
 #include "model/kelvanemodelitem.h"
 
@@ -74,13 +76,29 @@ public:
     // A missing image's placeholder comes at the size recorded when it was
     // found missing, made from the one shared picture when first asked for
     // and taken from the image budget; a large one is the shared picture
-    // itself, and one that does not fit is a plain outline.
+    // itself, and one that does not fit is a plain outline. A picture on its
+    // way is waited for.
     QPixmap pixmap() const;
+    // Whether the picture is on its way from the document's loader; the file
+    // keeps its size meanwhile.
+    bool picturePending() const { return awaitedTicket != 0; }
+    bool pictureLoaded() const { return placeholderSize.isEmpty() && !loadedPixmap.isNull(); }
+    // The loader's ticket of the picture on its way, 0 for none.
+    quint64 awaitedPicture() const { return awaitedTicket; }
+    void awaitPicture(quint64 ticket) { awaitedTicket = ticket; }
+    // The loader's result for path, as the file was when its decode was asked
+    // for: a null image leaves the placeholder, with why the file was refused
+    // when it is there.
+    void takeDecoded(QImage image, const QString& refusal, const QString& path, const FileStamp& stamp);
+    // The file as it was when its picture was decoded from it (or failed to
+    // be); not there for a picture that came another way.
+    const FileStamp& pictureStamp() const { return loadedStamp; }
     // A null pixmap keeps the recorded size.
     void setPixmap(const QPixmap& pixmap);
-    // Reloads the image: a sheet frame from its sheet, else from disk, with
-    // the missing-image picture (recorded as missing) when it does not load
-    // or is too large to load.
+    // Reloads the image: a sheet frame from its sheet, else from disk through
+    // the document's loader (only when the file changed since its picture was
+    // taken), with the missing-image picture (recorded as missing) when it
+    // does not load or is too large to load.
     void refreshPixmapToFile(QString sheetName);
     // Whether the image would load; reads its header only.
     bool fileStillValid() const;
@@ -90,10 +108,17 @@ public:
     static bool checkFileIndexed(QString path);
     // The picture drawn for an image that does not load: 123 x 128, shared.
     static QPixmap missingImagePixmap();
+    // Drawn at a file's size while its picture is on its way: one clear pixel, shared.
+    static QPixmap pendingPixmap();
     // The size a missing image's placeholder stands in at; empty while an image is loaded.
     QSize placeholderExtent() const { return placeholderSize; }
     // The size a project records for the image: a missing one keeps the size recorded for it.
-    QSize recordedSize() const { return placeholderSize.isEmpty() ? pixmap().size() : placeholderSize; }
+    QSize recordedSize() const
+    {
+        if (!placeholderSize.isEmpty())
+            return placeholderSize;
+        return picturePending() ? fileSize : pixmap().size();
+    }
 
     // Attributes of an XML "file" element; the reader moves one token on.
     void loadFromStream(QXmlStreamReader* reader);
@@ -113,6 +138,8 @@ private:
     int fileId;
     int flattenedIndex = -1;
     QPixmap loadedPixmap;
+    FileStamp loadedStamp;
+    quint64 awaitedTicket = 0;
     // Not empty while the picture is the placeholder at this size.
     QSize placeholderSize;
     // The placeholder picture shown, once asked for.

@@ -32,7 +32,11 @@ public:
     // Keys of pictures: images and pixmaps never share one.
     static qint64 keyOf(const QPixmap& picture) { return picture.cacheKey(); }
     static qint64 keyOf(const QImage& picture) { return -1 - picture.cacheKey(); }
-    static qint64 bytesOf(const QPixmap& picture) { return qint64(picture.width()) * picture.height() * 4; }
+    // At the depth the picture is held in: a grey or palette picture takes a byte a pixel.
+    static qint64 bytesOf(const QPixmap& picture)
+    {
+        return (qint64(picture.width()) * qMax(1, picture.depth()) + 7) / 8 * picture.height();
+    }
 
     static qint64 used();
     static qint64 limit();

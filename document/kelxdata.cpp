@@ -1,6 +1,8 @@
 // KelxData itself: its tree of folders and entities, look-ups, project paths and change signals.
 #include "document/kelxdata.h"
 
+#include "document/pictureloader.h"
+
 #include <QDir>
 #include <QUndoStack>
 
@@ -9,6 +11,7 @@
 #include "document/file.h"
 #include "document/folder.h"
 #include "document/imagelimits.h"
+#include "document/pictureloader.h"
 #include "document/sharedfunctions.h"
 #include "model/animation.h"
 #include "model/entity.h"
@@ -49,6 +52,9 @@ KelxData::KelxData(QUndoStack* undoStack, const QString& name, QObject* window)
 
 KelxData::~KelxData()
 {
+    // Before the files go: no picture arrives for them.
+    delete pictures;
+    pictures = nullptr;
     DocumentRegistry::instance().remove(this);
     delete clipboard;
     clipboard = nullptr;
@@ -148,6 +154,10 @@ void KelxData::clear()
 {
     // The canvas lets go of its instances before the entities they show go.
     emit aboutToClear();
+    if (pictures)
+        pictures->cancelAll();
+    reportOnArrival = false;
+    refusedPictures.clear();
     clearEntities();
     clearFiles();
     if (undo) {

@@ -43,6 +43,7 @@ class Folder;
 class File;
 class CharacterMap;
 class TwoLevelProgress;
+class PictureLoader;
 
 // The project document and root of the item tree: folders of files, entities,
 // tags, palette swaps and sprite sheets.
@@ -138,9 +139,26 @@ public:
     // left empty); reloads used files that are gone.
     void removeUnusedFiles();
     void attemptMissingImageResolution();
-    // Reloads every image and the sound objects' sounds; safe against
-    // re-entry and against the document changing while the event loop runs.
+    // Reloads every image whose file changed since its picture was taken (on
+    // the workers, as refreshPixmapToFile does) and the sound objects' sounds;
+    // safe against re-entry and against the document changing while the event
+    // loop runs.
     void refreshAllPixmaps();
+    // Decodes the project's pictures on worker threads; made when first asked for.
+    PictureLoader* pictureLoader();
+    // Whether a canvas shows this document and draws its pictures as they
+    // arrive; otherwise each is waited for (a batch at its end).
+    bool picturesArriveLater();
+    // Every picture on its way delivered: for work that reads them all.
+    void waitForPictures();
+    // A picture of the project that its file's header reader refused, and why.
+    void noteRefusedPicture(const QString& path, const QString& reason);
+    // Tells once which of the project's pictures are missing and which were
+    // refused, each list apart, once the pictures asked for have arrived.
+    void reportPictureProblems();
+    // True while a project is read or its pictures reloaded: a document read apart
+    // waits for them together at the end.
+    bool gatheringPictures = false;
     void replaceFileReferences(Address oldFile, Address newFile, bool undoable);
     void setFileFlattenedSorts();
 
@@ -332,6 +350,11 @@ private:
     // that yields to the event loop can tell the project has changed.
     int clearGeneration = 0;
     bool refreshingPixmaps = false;
+    PictureLoader* pictures = nullptr;
+    // Refused pictures of the project just opened, by path, with why.
+    QMap<QString, QString> refusedPictures;
+    // The open's report waits for its pictures.
+    bool reportOnArrival = false;
 };
 
 #endif

@@ -2,6 +2,7 @@
 #include "document/kelxdata.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QPointer>
 #include <QProgressDialog>
@@ -10,6 +11,7 @@
 #include "charmaps/charactermap.h"
 #include "document/file.h"
 #include "document/folder.h"
+#include "document/pictureloader.h"
 #include "document/prompts.h"
 #include "model/animation.h"
 #include "model/editorqueries.h"
@@ -147,11 +149,67 @@ void KelxData::attemptMissingImageResolution()
     settings.setValue(QStringLiteral("showMessageAboutMissingImages"), showAgain);
 }
 
+PictureLoader* KelxData::pictureLoader()
+{
+    if (!pictures) {
+        pictures = new PictureLoader(this);
+        // Each burst of arrivals poses the canvas again with the pictures it brought.
+        connect(pictures, &PictureLoader::picturesArrived, this,
+                [this]() { emit sceneChanged(false, false, true, true); });
+        connect(pictures, &PictureLoader::allArrived, this, [this]() {
+            if (reportOnArrival)
+                reportPictureProblems();
+        });
+    }
+    return pictures;
+}
+
+bool KelxData::picturesArriveLater()
+{
+    return window && EditorQueries::current().canvas();
+}
+
+void KelxData::waitForPictures()
+{
+    if (pictures)
+        pictures->waitForAll();
+}
+
+void KelxData::noteRefusedPicture(const QString& path, const QString& reason)
+{
+    refusedPictures.insert(path, reason);
+}
+
+void KelxData::reportPictureProblems()
+{
+    reportOnArrival = false;
+    attemptMissingImageResolution();
+    // Only the refused pictures the project still holds are named.
+    QStringList lines;
+    for (Folder* folder : qAsConst(folders)) {
+        for (int i = 0; folder && i < folder->fileCount(); ++i) {
+            File* file = folder->file(i);
+            const auto refused = file ? refusedPictures.constFind(file->fullPath()) : refusedPictures.constEnd();
+            if (refused != refusedPictures.constEnd())
+                lines.append(tr("%1: %2").arg(QDir::toNativeSeparators(refused.key()), refused.value()));
+        }
+    }
+    refusedPictures.clear();
+    if (lines.isEmpty())
+        return;
+    lines.removeDuplicates();
+    Prompts::instance()->warning(tr("Pictures Not Loaded"),
+                                 tr("These pictures are in the project folder but could not be loaded:\n\n%1")
+                                     .arg(lines.join(QLatin1Char('\n'))));
+}
+
 void KelxData::refreshAllPixmaps()
 {
     if (refreshingPixmaps)
         return;
     refreshingPixmaps = true;
+    const bool gathering = gatheringPictures;
+    gatheringPictures = true;
     const QPointer<KelxData> self(this);
     const int generation = clearGeneration;
     // Folders are fetched by position after every pass: the event loop runs
@@ -175,6 +233,9 @@ void KelxData::refreshAllPixmaps()
         }
     }
     refreshingPixmaps = false;
+    gatheringPictures = gathering;
+    if (!picturesArriveLater() && !gatheringPictures)
+        waitForPictures();
     emit sceneChanged(true, false, true, false);
 }
 

@@ -17,6 +17,7 @@
 #include "document/filereadlimits.h"
 #include "document/folder.h"
 #include "document/json.h"
+#include "document/pictureloader.h"
 #include "document/projectwriter.h"
 #include "document/xmlchildren.h"
 #include "model/animation.h"
@@ -261,7 +262,11 @@ bool KelxData::openFile(QString fileName)
 {
     KelvaneSettings::hasMissingImages = false;
     KelvaneSettings::missingImageFullPaths.clear();
+    refusedPictures.clear();
     KelvaneSettings::AutoSaveSuppressor suppression;
+    // The pictures go to the workers as they are read; a document read apart
+    // waits for them all at the end.
+    gatheringPictures = true;
     // The project's folder prefixes every file it names, sounds too: it must not
     // depend on the working folder staying as it was.
     if (QFileInfo(fileName).isRelative())
@@ -269,6 +274,7 @@ bool KelxData::openFile(QString fileName)
     projectFileName = fileName;
 
     auto fail = [this]() {
+        gatheringPictures = false;
         clear();
         projectFileName.clear();
         setFilePath(QString());
@@ -386,9 +392,16 @@ bool KelxData::openFile(QString fileName)
     resolveSubEntityAddresses();
     sortReadKeys();
     removeUnusedFiles();
+    gatheringPictures = false;
+    if (!picturesArriveLater())
+        waitForPictures();
     updateRefCurrentInfo(true);
     KelvaneSettings::shownMissingImagesOnceForThisFile = false;
-    attemptMissingImageResolution();
+    // Told once the pictures are in: which are missing and which were refused.
+    if (pictures && pictures->busy())
+        reportOnArrival = true;
+    else
+        reportPictureProblems();
     if (undo)
         undo->clear();
     return true;

@@ -1,4 +1,5 @@
 // ObjectRef: the items that show a reference in the hierarchy tree and the objects-in-frame list.
+#include "document/pictureloader.h"
 #include "model/objectref.h"
 
 #include <QIcon>
@@ -73,7 +74,8 @@ void fillBoneViewItem(ObjectRef* ref, QStandardItem* item)
         item->setDropEnabled(true);
     } else if (drawable) {
         if (ref->isSprite()) {
-            const QPixmap picture = ref->pixmap(false);
+            TimelineKey* key = ref->timelineKey(false, false, false);
+            const QPixmap picture = key ? PictureLoader::shownPicture(key->fileInfo().file(false)) : QPixmap();
             setIconFrom(item, picture.cacheKey(), [&picture] { return viewIcon(picture); });
         } else {
             const bool box = ref->isBox();
@@ -176,7 +178,7 @@ QStandardItem* ObjectRef::getZListProxy()
         QPixmap picture;
         TimelineKey* key = isSprite() ? timelineKey(false, false, false) : nullptr;
         if (key)
-            picture = key->fileInfo().pixmap(false);
+            picture = PictureLoader::shownPicture(key->fileInfo().file(false));
         else if (isBox())
             picture = resourceIcon(BOX_ICON);
         else if (isPoint())

@@ -12,6 +12,7 @@
 #include "canvas/transformcontrolitemgroup.h"
 #include "document/commands/structure/renameobjectcommand.h"
 #include "document/kelxdata.h"
+#include "document/pictureloader.h"
 #include "model/animation.h"
 #include "model/entity.h"
 #include "model/kelvanesettings.h"
@@ -78,7 +79,7 @@ QVector<ObjectsInFrameView::ShownRow> ObjectsInFrameView::rowsOf(MainlineKey* ke
         if (!reference->parentMainlineKey())
             row.picture = -1;
         else if (TimelineKey* shown = reference->isSprite() ? reference->timelineKey(false, false, false) : nullptr)
-            row.picture = shown->fileInfo().pixmap(false).cacheKey();
+            row.picture = PictureLoader::shownPicture(shown->fileInfo().file(false)).cacheKey();
         else if (reference->isBox())
             row.picture = -2;
         else if (reference->isPoint())

@@ -22,6 +22,7 @@
 #include "document/file.h"
 #include "document/folder.h"
 #include "document/kelxdata.h"
+#include "document/pictureloader.h"
 #include "document/sharedfunctions.h"
 #include "model/animation.h"
 #include "model/entity.h"
@@ -163,7 +164,7 @@ QStandardItem* PersistentTableView::labelCell(Object* object, bool used) const
 QStandardItem* PersistentTableView::imageCell(TimelineKey* key, bool used) const
 {
     auto* cell = emptyCell();
-    const QPixmap picture = key->pixmap(false);
+    const QPixmap picture = PictureLoader::shownPicture(key->fileInfo().file(false));
     QIcon icon(picture);
     icon.addPixmap(picture, QIcon::Selected);
     cell->setData(icon, Qt::DecorationRole);

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "app/kelvanewindow.h"
+#include "document/pictureloader.h"
 #include "panels/fileview.h"
 #include "panels/kelvanefilemodel.h"
 #include "panels/palettedockwidget.h"
@@ -95,7 +96,7 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("content");
-        // Whether the project shows it; one refused is reported missing.
+        // Whether the project shows it; one refused is named with why, once the pictures are in.
         QTest::addColumn<bool>("shown");
         // What the Files tab makes of it.
         QTest::addColumn<Listed>("listed");
@@ -140,7 +141,14 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(window));
         QVERIFY2(opened < OPEN_CEILING_MS, qPrintable(QStringLiteral("opened in %1 ms").arg(opened)));
         QCOMPARE(KelvaneWindow::kelx->projectFileName, files.project());
-        QCOMPARE(prompts.missingImageReports, shown ? QStringList() : QStringList{files.used(name)});
+        QTRY_VERIFY_WITH_TIMEOUT(!KelvaneWindow::kelx->pictureLoader()->busy(), 60000);
+        QCOMPARE(prompts.missingImageReports, QStringList());
+        if (shown) {
+            QCOMPARE(prompts.warnings, QStringList());
+        } else {
+            QTRY_COMPARE(prompts.warnings.size(), 1);
+            QVERIFY2(prompts.warnings.first().contains(files.used(name) + ": "), qPrintable(prompts.warnings.first()));
+        }
 
         // The Files tab lists what it would take and makes thumbnails of the rows brought into view.
         PaletteDockWidget* palette = window->filePaletteWidget;

@@ -20,6 +20,7 @@
 #include "support/pngbytes.h"
 #include "support/projectfolderfixture.h"
 #include "support/scriptedprompts.h"
+#include "support/spritesproject.h"
 #include "support/testsupport.h"
 
 #include <sys/stat.h>
@@ -65,24 +66,10 @@ const char* const REFUSAL = "Image refused, too large to load";
 // own, recorded at the given sizes: gone/0.png, gone/1.png...
 QByteArray missingImagesProject(const QVector<QSize>& recorded)
 {
-    QString files, objects, refs, timelines;
-    for (int i = 0; i < recorded.size(); ++i) {
-        files += QStringLiteral("<file id=\"%1\" name=\"gone/%1.png\" width=\"%2\" height=\"%3\"/>\n")
-                     .arg(i)
-                     .arg(recorded.at(i).width())
-                     .arg(recorded.at(i).height());
-        objects += QStringLiteral("<obj_info name=\"s%1\" type=\"sprite\"/>\n").arg(i);
-        refs += QStringLiteral("<object_ref id=\"%1\" timeline=\"%1\" key=\"0\" z_index=\"%1\"/>\n").arg(i);
-        timelines += QStringLiteral("<timeline id=\"%1\" obj=\"%1\" name=\"s%1\"><key id=\"0\">"
-                                    "<object folder=\"0\" file=\"%1\"/></key></timeline>\n")
-                         .arg(i);
-    }
-    return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<kelvane_data kelx_version=\"1.0\">\n"
-                          "<folder id=\"0\" name=\"gone\">\n%1</folder>\n<entity id=\"0\" name=\"e\">\n%2"
-                          "<animation id=\"0\" name=\"a\" length=\"1000\"><mainline><key id=\"0\">\n%3</key>"
-                          "</mainline>\n%4</animation>\n</entity>\n</kelvane_data>\n")
-        .arg(files, objects, refs, timelines)
-        .toUtf8();
+    QVector<QPair<QString, QSize>> files;
+    for (int i = 0; i < recorded.size(); ++i)
+        files << qMakePair(QStringLiteral("gone/%1.png").arg(i), recorded.at(i));
+    return spritesProject(QStringLiteral("gone"), files);
 }
 
 }
@@ -147,7 +134,8 @@ private slots:
         if (refused)
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QString(REFUSAL) + ".*images/x\\.png"));
         file->refreshPixmapToFile(QString());
-        QCOMPARE(KelvaneSettings::missingImageFullPaths.contains(project.path("images/x.png")), !loads);
+        // A file that is there is refused, not missing, when it gives no picture.
+        QVERIFY(!KelvaneSettings::missingImageFullPaths.contains(project.path("images/x.png")));
         QCOMPARE(file->pixmap().size(), loads ? QSize(16384, 1) : QSize(10, 20));
 
         if (refused)
@@ -191,7 +179,12 @@ private slots:
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(message + ".*x\\.png"));
         file->refreshPixmapToFile(QString());
         QVERIFY(file->pixmap().isNull() || file->pixmap().size() != QSize(4, 4));
-        QCOMPARE(KelvaneSettings::missingImageFullPaths, QVector<QString>{path});
+        // Named as refused, not as missing.
+        QCOMPARE(KelvaneSettings::missingImageFullPaths, QVector<QString>());
+        ScriptedPrompts prompts;
+        project.document.reportPictureProblems();
+        QCOMPARE(prompts.warnings.size(), 1);
+        QVERIFY2(prompts.warnings.first().contains(path + ": "), qPrintable(prompts.warnings.first()));
     }
 
     // What a list of the project folder reads: the header check and the thumbnail. A picture
@@ -289,8 +282,8 @@ private slots:
         QCOMPARE(ImageLimits::readThumbnail(bitmap, 200).size(), QSize(200, 100));
     }
 
-    // An image refused at the open is listed once among the missing ones.
-    void refusedImageIsListedOnce()
+    // An image refused at the open is named once, with why, and not among the missing ones.
+    void refusedImageIsNamedOnce()
     {
         ProjectFolderFixture project;
         KelxData& document = project.document;
@@ -314,7 +307,10 @@ private slots:
         const bool opened = document.openFile(saved);
         KelvaneSettings::showMessageAboutMissingImages = false;
         QVERIFY(opened);
-        QCOMPARE(prompts.missingImageReports, QStringList{project.path(QStringLiteral("big.png"))});
+        QCOMPARE(prompts.missingImageReports, QStringList());
+        QCOMPARE(prompts.warnings.size(), 1);
+        QVERIFY2(prompts.warnings.first().contains(project.path(QStringLiteral("big.png")) + ": "),
+                 qPrintable(prompts.warnings.first()));
     }
 
     // Missing images hold no picture of their own: all of one recorded size

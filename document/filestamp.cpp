@@ -1,4 +1,4 @@
-#include "panels/filestamp.h"
+#include "document/filestamp.h"
 
 #include <QFile>
 

@@ -1,0 +1,217 @@
+#include "document/pictureloader.h"
+
+#include <QFileInfo>
+#include <QMutexLocker>
+#include <QTimer>
+
+#include "document/file.h"
+#include "document/imagelimits.h"
+
+namespace {
+
+std::atomic<int> begun{0};
+
+// The smallest format that draws the same: grey and palette pictures stay a
+// byte a pixel (a 1-bit one becomes a palette one: a depth-1 pixmap would be
+// drawn in the pen's colour), colour ones take the format the painter draws
+// from without converting. Converted in place where the depth allows.
+void makeCompact(QImage* image)
+{
+    switch (image->format()) {
+    case QImage::Format_Grayscale8:
+    case QImage::Format_Indexed8:
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32_Premultiplied:
+        return;
+    case QImage::Format_Mono:
+    case QImage::Format_MonoLSB:
+        image->convertTo(QImage::Format_Indexed8);
+        return;
+    case QImage::Format_Grayscale16:
+        image->convertTo(QImage::Format_Grayscale8);
+        return;
+    default:
+        image->convertTo(image->hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    }
+}
+
+PictureLoader::Decoder& plantedDecoder()
+{
+    static PictureLoader::Decoder decoder;
+    return decoder;
+}
+
+// The one decode of a project's picture. The image readers cannot stop a
+// whole decode yet: a cancelled one runs to its end and is dropped.
+QImage decodePicture(const QString& path, QString* refusal, const std::atomic<bool>* cancelled)
+{
+    if (plantedDecoder())
+        return plantedDecoder()(path, refusal, cancelled);
+    return ImageLimits::readImage(path, false, refusal);
+}
+
+}
+
+PictureLoader::PictureLoader(QObject* parent) : QObject(parent)
+{
+    pool.setMaxThreadCount(qMax(1, QThread::idealThreadCount()));
+}
+
+PictureLoader::~PictureLoader()
+{
+    cancelAll();
+    pool.waitForDone();
+}
+
+QPixmap PictureLoader::shownPicture(File* file)
+{
+    if (!file)
+        return QPixmap();
+    return file->picturePending() ? File::pendingPixmap() : file->pixmap();
+}
+
+int PictureLoader::decodesBegun()
+{
+    return begun.load();
+}
+
+void PictureLoader::setDecoder(const Decoder& decoder)
+{
+    plantedDecoder() = decoder;
+}
+
+void PictureLoader::run(const std::shared_ptr<Job>& job)
+{
+    if (job->claimed.exchange(true))
+        return;
+    QImage image;
+    QString refusal;
+    if (!job->cancelled.load()) {
+        ++begun;
+        image = decodePicture(job->path, &refusal, &job->cancelled);
+        if (job->cancelled.load())
+            image = QImage();
+        else if (!image.isNull())
+            makeCompact(&image);
+    }
+    QMutexLocker lock(&job->mutex);
+    job->image = std::move(image);
+    job->refusal = refusal;
+    job->finished = true;
+    job->finishedCondition.wakeAll();
+}
+
+void PictureLoader::waitFinished(Job* job)
+{
+    QMutexLocker lock(&job->mutex);
+    while (!job->finished)
+        job->finishedCondition.wait(&job->mutex);
+}
+
+void PictureLoader::request(File* file)
+{
+    if (!file)
+        return;
+    const QString path = file->fullPath();
+    const FileStamp stamp = FileStamp::of(path);
+    if (file->picturePending()) {
+        const auto current = pending.constFind(file->awaitedPicture());
+        if (current != pending.constEnd() && current->stamp == stamp)
+            return;
+    } else if (stamp.exists && file->pictureStamp() == stamp) {
+        // Decoded from the file as it is now, whether it loaded or not.
+        return;
+    }
+    if (!stamp.exists && !QFileInfo::exists(path)) {
+        // Nothing to decode: missing now, as a failed decode would leave it.
+        file->takeDecoded(QImage(), QString(), path, stamp);
+        return;
+    }
+    auto job = std::make_shared<Job>();
+    job->path = path;
+    const quint64 ticket = ++lastTicket;
+    pending.insert(ticket, Pending{file->address(), stamp, job});
+    file->awaitPicture(ticket);
+    pool.start([this, job, ticket]() {
+        run(job);
+        if (job->cancelled.load())
+            return;
+        // Posted while the loader lives: its destructor waits for this worker.
+        QMetaObject::invokeMethod(
+            this, [this, ticket]() { deliver(ticket); }, Qt::QueuedConnection);
+    });
+}
+
+void PictureLoader::takeNow(File* file)
+{
+    if (!file || !file->picturePending())
+        return;
+    const quint64 ticket = file->awaitedPicture();
+    const auto found = pending.constFind(ticket);
+    if (found == pending.constEnd()) {
+        file->awaitPicture(0);
+        return;
+    }
+    const std::shared_ptr<Job> job = found->job;
+    run(job);
+    waitFinished(job.get());
+    deliver(ticket);
+}
+
+void PictureLoader::waitForAll()
+{
+    // In the order they were asked for: the workers take the first ones.
+    QList<quint64> tickets = pending.keys();
+    std::sort(tickets.begin(), tickets.end());
+    for (const quint64 ticket : qAsConst(tickets)) {
+        const auto found = pending.constFind(ticket);
+        if (found == pending.constEnd())
+            continue;
+        const std::shared_ptr<Job> job = found->job;
+        waitFinished(job.get());
+        deliver(ticket);
+    }
+}
+
+void PictureLoader::cancelAll()
+{
+    for (const Pending& waiting : qAsConst(pending))
+        waiting.job->cancelled.store(true);
+    // The files are not touched: they may be going. One that stays finds its
+    // ticket unknown when it next asks.
+    pending.clear();
+}
+
+void PictureLoader::deliver(quint64 ticket)
+{
+    const auto found = pending.find(ticket);
+    if (found == pending.end())
+        return;
+    Pending arrived = *found;
+    pending.erase(found);
+    QImage image;
+    QString refusal;
+    {
+        QMutexLocker lock(&arrived.job->mutex);
+        image = std::move(arrived.job->image);
+        arrived.job->image = QImage();
+        refusal = arrived.job->refusal;
+    }
+    File* file = arrived.file.file(false);
+    if (file && file->awaitedPicture() == ticket)
+        file->takeDecoded(std::move(image), refusal, arrived.job->path, arrived.stamp);
+    scheduleArrivalSignal();
+}
+
+void PictureLoader::scheduleArrivalSignal()
+{
+    if (arrivalScheduled)
+        return;
+    arrivalScheduled = true;
+    QTimer::singleShot(0, this, [this]() {
+        arrivalScheduled = false;
+        emit picturesArrived();
+        if (pending.isEmpty())
+            emit allArrived();
+    });
+}
