@@ -30,6 +30,15 @@ void makeCompact(QImage* image)
     case QImage::Format_Grayscale16:
         image->convertTo(QImage::Format_Grayscale8);
         return;
+    case QImage::Format_ARGB32:
+        // Premultiplied where it lies: a decoder's picture in memory of its own is not copied.
+        for (int y = 0; y < image->height(); ++y) {
+            QRgb* row = reinterpret_cast<QRgb*>(image->scanLine(y));
+            for (int x = 0; x < image->width(); ++x)
+                row[x] = qPremultiply(row[x]);
+        }
+        image->reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied);
+        return;
     default:
         image->convertTo(image->hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
     }
@@ -41,13 +50,12 @@ PictureLoader::Decoder& plantedDecoder()
     return decoder;
 }
 
-// The one decode of a project's picture. The image readers cannot stop a
-// whole decode yet: a cancelled one runs to its end and is dropped.
+// The one decode of a project's picture; a cancel stops it at its next piece or row.
 QImage decodePicture(const QString& path, QString* refusal, const std::atomic<bool>* cancelled)
 {
     if (plantedDecoder())
         return plantedDecoder()(path, refusal, cancelled);
-    return ImageLimits::readImage(path, false, refusal);
+    return ImageLimits::readImage(path, false, refusal, cancelled);
 }
 
 }
