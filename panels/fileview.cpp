@@ -156,7 +156,7 @@ void FileView::forgetRows()
 {
     checker->cancel();
     unchecked.clear();
-    refused.clear();
+    hidden.clear();
     sheets.clear();
     sheetImages.clear();
 }
@@ -201,19 +201,25 @@ void FileView::hideClutterRow(const QModelIndex& row)
         showRow(row, false);
         return;
     }
-    switch (checker->state(path, stamp)) {
-    case FileViewChecker::Accepted:
-        refused.remove(path);
-        showRow(row, true);
-        break;
-    case FileViewChecker::Refused:
-        refused.insert(path);
-        showRow(row, false);
-        break;
-    case FileViewChecker::Unknown:
+    QString why;
+    const FileViewChecker::State state = checker->state(path, stamp, &why);
+    if (state == FileViewChecker::Unknown)
         unchecked.insert(path);
-        break;
-    }
+    else
+        showChecked(row, path, state, why);
+}
+
+void FileView::showChecked(const QModelIndex& row, const QString& path, FileViewChecker::State state,
+                           const QString& why)
+{
+    const bool shown = state != FileViewChecker::NotPicture;
+    if (shown)
+        hidden.remove(path);
+    else
+        hidden.insert(path);
+    if (row.isValid())
+        showRow(row, shown);
+    model()->setRefusal(path, state == FileViewChecker::Refused ? why : QString());
 }
 
 // A sheet is read once for each stamp of its description, and again only when the
@@ -248,8 +254,15 @@ void FileView::applyVerdicts(const QVector<FileViewChecker::Verdict>& verdicts)
     if (KelvaneSettings::dontHideClutter)
         return;
     for (const FileViewChecker::Verdict& verdict : verdicts) {
-        if (unchecked.remove(verdict.path))
-            showRow(verdict.path, verdict.accepted && !sheetImages.contains(verdict.path));
+        if (!unchecked.remove(verdict.path))
+            continue;
+        const FileViewChecker::State state = verdict.state();
+        if (sheetImages.contains(verdict.path))
+            showRow(verdict.path, false);
+        else if (state == FileViewChecker::Accepted)
+            showRow(verdict.path, true);
+        else
+            showChecked(model()->index(verdict.path), verdict.path, state, verdict.refusal);
     }
 }
 
@@ -262,10 +275,13 @@ void FileView::showRow(const QModelIndex& row, bool shown)
 // A row is looked up by its path only to change it: hiding is rare, and a row shows until then.
 void FileView::showRow(const QString& path, bool shown)
 {
-    if (shown && !refused.remove(path))
-        return;
-    if (!shown)
-        refused.insert(path);
+    if (shown) {
+        model()->setRefusal(path, QString());
+        if (!hidden.remove(path))
+            return;
+    } else {
+        hidden.insert(path);
+    }
     const QModelIndex row = model()->index(path);
     if (row.isValid())
         showRow(row, shown);
@@ -280,7 +296,7 @@ QPixmap FileView::dragSource(const QModelIndex& index, File** file) const
         return QPixmap();
     const QString absolute = fileModel->filePath(index);
     // The picture the project holds for the file: nothing is decoded that it would refuse.
-    if (!ImageLimits::readable(absolute))
+    if (!fileModel->refusal(absolute).isEmpty() || !ImageLimits::readable(absolute))
         return QPixmap();
     *file = kelxData->file(relativePath(absolute), true);
     return *file ? (*file)->pixmap() : QPixmap();
@@ -300,7 +316,9 @@ void FileView::releaseToIdle()
 
 void FileView::drawRow(QPainter* painter, const QStyleOptionViewItem& options, const QModelIndex& index) const
 {
-    if (KelvaneFileModel* fileModel = model())
+    // A refused picture shows its sign: no thumbnail is made for it.
+    KelvaneFileModel* fileModel = model();
+    if (fileModel && (!fileModel->hasRefusals() || fileModel->refusal(fileModel->filePath(index)).isEmpty()))
         fileModel->rowShown(index);
     ImageListView::drawRow(painter, options, index);
 }

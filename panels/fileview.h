@@ -45,8 +45,9 @@ signals:
     void spriteSheetDoubleClicked(QString fileName);
 
 public slots:
-    // Hides the folder's rows that the project would not take: at once for files judged
-    // before, when their verdict comes for the others.
+    // Hides the folder's rows that are no pictures, sounds or sheets, and marks the pictures
+    // the project refuses: at once for files judged before, when their verdict comes for
+    // the others.
     void hideClutter(QString dir);
     void stopDrag() override;
     void handle_busy(QModelIndex parent = QModelIndex(), int first = 0, int last = 0);
@@ -78,6 +79,8 @@ private:
     void applyVerdicts(const QVector<FileViewChecker::Verdict>& verdicts);
     void showRow(const QModelIndex& row, bool shown);
     void showRow(const QString& path, bool shown);
+    // Shows a checked file's row as its verdict says: hidden, refused or plain.
+    void showChecked(const QModelIndex& row, const QString& path, FileViewChecker::State state, const QString& why);
     void forgetRows();
     void addSound(const QString& absolutePath, File* file);
     void releaseToIdle();
@@ -87,7 +90,7 @@ private:
     // index a row is moved by every sort the model makes while a large folder loads.
     QSet<QString> unchecked;
     // Files whose rows a verdict hid.
-    QSet<QString> refused;
+    QSet<QString> hidden;
     QHash<QString, SheetRow> sheets;
     // The pictures of loaded sheets: their rows stay hidden.
     QSet<QString> sheetImages;
