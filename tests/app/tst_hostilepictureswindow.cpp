@@ -118,7 +118,7 @@ private slots:
         QTest::newRow("GIF screen of 16000 x 16000")
             << "screen.gif" << HostileFiles::gifScreen(16000) << false << Refused;
         QTest::newRow("GIF of a broken signature")
-            << "broken.gif" << HostileFiles::gifScreen(16000, "GIF\x01\xfe\x7f") << false << Refused;
+            << "broken.gif" << HostileFiles::gifScreen(16000, "GIF\x01\xfe\x7f") << false << Hidden;
         QTest::newRow("progressive JPEG just over the limit")
             << "wide.jpg" << PictureBytes::jpegFrame(6000, 5000, true, {0x11, 0x11, 0x11}) << false << Refused;
     }
