@@ -2,11 +2,14 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QUndoStack>
 #include <QUrl>
+
+#include <algorithm>
 
 #include "canvas/editorcontext.h"
 #include "canvas/entityinstance.h"
@@ -34,9 +37,19 @@
 #include "panels/kelvanefilemodel.h"
 #include "panels/paletteiconprovider.h"
 
+namespace {
+
+// How long the window goes over rows before it answers other events.
+const int SliceMs = 4;
+
+}
+
 FileView::FileView(QWidget* parent) : ImageListView(parent), checker(new FileViewChecker(this))
 {
     connect(checker, &FileViewChecker::checked, this, &FileView::applyVerdicts);
+    passTimer.setSingleShot(true);
+    passTimer.setInterval(0);
+    connect(&passTimer, &QTimer::timeout, this, &FileView::hideClutterSlice);
 }
 
 FileView::~FileView()
@@ -69,7 +82,11 @@ void FileView::setKelxData(KelxData* document)
     auto* fileModel = new KelvaneFileModel(this);
     connect(fileModel, &QFileSystemModel::directoryLoaded, this, &FileView::hideClutter);
     connect(fileModel, &QFileSystemModel::rootPathChanged, this, &FileView::hideClutter);
-    connect(fileModel, &QAbstractItemModel::rowsInserted, this, &FileView::hideClutterRows);
+    const auto changed = [this]() { ++rowsChanged; };
+    connect(fileModel, &QAbstractItemModel::rowsInserted, this, changed);
+    connect(fileModel, &QAbstractItemModel::rowsRemoved, this, changed);
+    connect(fileModel, &QAbstractItemModel::layoutChanged, this, changed);
+    connect(fileModel, &QAbstractItemModel::modelReset, this, changed);
     fileModel->setThumbnailProvider(new PaletteIconProvider);
     ready = false;
     handle_busy();
@@ -155,6 +172,8 @@ void FileView::handle_ready(QString)
 void FileView::forgetRows()
 {
     checker->cancel();
+    passes.clear();
+    passTimer.stop();
     unchecked.clear();
     hidden.clear();
     sheets.clear();
@@ -163,36 +182,54 @@ void FileView::forgetRows()
 
 void FileView::hideClutter(QString dir)
 {
-    KelvaneFileModel* fileModel = model();
-    if (KelvaneSettings::dontHideClutter || !fileModel)
+    if (KelvaneSettings::dontHideClutter || !model())
         return;
-    const QModelIndex parent = fileModel->index(dir);
-    if (parent.isValid())
-        hideClutterRows(parent, 0, fileModel->rowCount(parent) - 1);
+    passes.erase(std::remove_if(passes.begin(), passes.end(), [&dir](const Pass& pass) { return pass.folder == dir; }),
+                 passes.end());
+    passes.append(Pass{dir, 0, rowsChanged});
+    passTimer.start();
 }
 
-void FileView::hideClutterRows(const QModelIndex& parent, int first, int last)
+// Rows for a few milliseconds, then the other events: a pass over rows that moved or went
+// starts again.
+void FileView::hideClutterSlice()
 {
     KelvaneFileModel* fileModel = model();
-    if (KelvaneSettings::dontHideClutter || !fileModel || !checker)
+    if (KelvaneSettings::dontHideClutter || !fileModel || passes.isEmpty())
         return;
-    for (int row = first; row <= last; ++row)
-        hideClutterRow(fileModel->index(row, 0, parent));
+    QElapsedTimer slice;
+    slice.start();
+    while (!passes.isEmpty() && !slice.hasExpired(SliceMs)) {
+        Pass& pass = passes.first();
+        const QModelIndex parent = fileModel->index(pass.folder);
+        if (pass.rowsChanged != rowsChanged) {
+            pass.rowsChanged = rowsChanged;
+            pass.next = 0;
+        }
+        const int rows = parent.isValid() ? fileModel->rowCount(parent) : 0;
+        for (int counted = 0; pass.next < rows && (counted % 64 != 63 || !slice.hasExpired(SliceMs)); ++counted)
+            hideClutterRow(fileModel->index(pass.next++, 0, parent));
+        if (pass.next >= rows)
+            passes.removeFirst();
+    }
+    if (!passes.isEmpty())
+        passTimer.start();
 }
 
-// No file is opened here: the listing's own information and tables held.
+// No file is opened here, and one stat is made: the stamp tells a regular file.
 void FileView::hideClutterRow(const QModelIndex& row)
 {
     if (!row.isValid())
         return;
-    const QFileInfo info = model()->fileInfo(row);
-    if (info.isDir())
-        return;
-    const QString suffix = info.suffix().toLower();
+    const QString path = model()->filePath(row);
+    const QString name = row.data(QFileSystemModel::FileNameRole).toString();
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString suffix = dot < 0 ? QString() : name.mid(dot + 1).toLower();
     if (suffix == QLatin1String("wav"))
         return;
-    const QString path = info.absoluteFilePath();
     const FileStamp stamp = FileStamp::of(path);
+    if (!stamp.exists && QFileInfo(path).isDir())
+        return;
     if (suffix == QLatin1String("json") && sheetShown(row, path, stamp)) {
         showRow(row, true);
         return;
