@@ -8,7 +8,8 @@
 // project as the program does, raises the Files tab, and prints one line:
 //   open     ms from the start of the window to its first paint
 //   answer   ms a queued event posted at the first paint waited
-//   pause    the longest gap in ms of a 50 ms timer over the 5 s after the first paint
+//   pause    the longest gap in ms of a 50 ms timer over the 5 s after the first paint (in
+//            the cases "-minute", over the first 60 s)
 //   close    ms to close and destroy the window (in the cases "closed-while-read", as
 //            soon as a thumbnail is being made)
 //   peak     the process's peak resident size (VmHWM) in MB
@@ -169,7 +170,12 @@ struct Case
     bool closeWhileRead = false;
     // Qt's floor: a bare file list of the project's folder in place of the window.
     bool bare = false;
+    // How long the events run after the first paint, within the first minute.
+    int sampleMs = SAMPLE_MS;
 };
+
+// Set in a case's process from its environment.
+int sampleMs = SAMPLE_MS;
 
 bool linkInto(const QString& picture, const QString& to)
 {
@@ -330,6 +336,11 @@ QList<Case> cases()
         };
         all << Case{QStringLiteral("pictures-%1").arg(count), fill};
         all << Case{QStringLiteral("pictures-%1-bare").arg(count), fill, false, true};
+        // The largest folder over the whole first minute, while it is listed, checked and sorted.
+        if (count == 50000) {
+            all << Case{QStringLiteral("pictures-%1-minute").arg(count), fill, false, false, 60000};
+            all << Case{QStringLiteral("pictures-%1-bare-minute").arg(count), fill, false, true, 60000};
+        }
     }
     return all;
 }
@@ -396,7 +407,7 @@ struct Responsiveness
         QEventLoop loop;
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, [&]() {
-            if ((stop && stop()) || (firstPaint >= 0 && clock.elapsed() - firstPaint >= SAMPLE_MS)
+            if ((stop && stop()) || (firstPaint >= 0 && clock.elapsed() - firstPaint >= sampleMs)
                 || clock.elapsed() > 60000)
                 loop.quit();
         });
@@ -490,6 +501,7 @@ int main(int argc, char* argv[])
         QApplication::setApplicationVersion("r10");
         QApplication::setOrganizationDomain("ostrovane.com");
         QApplication::setOrganizationName("Ostrovane");
+        sampleMs = qEnvironmentVariableIntValue("KELVANE_FIGURES_SAMPLE_MS");
         const QString option = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
         if (option == QLatin1String("--bare"))
             return runBareCase(QString::fromLocal8Bit(argv[2]));
@@ -509,6 +521,7 @@ int main(int argc, char* argv[])
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(c.name + QStringLiteral("/config")));
         environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(c.name + QStringLiteral("/data")));
+        environment.insert(QStringLiteral("KELVANE_FIGURES_SAMPLE_MS"), QString::number(c.sampleMs));
         run.setProcessEnvironment(environment);
         run.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         QStringList arguments{QStringLiteral("--case"), c.name};

@@ -2,11 +2,14 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QUndoStack>
 #include <QUrl>
+
+#include <algorithm>
 
 #include "canvas/editorcontext.h"
 #include "canvas/entityinstance.h"
@@ -34,9 +37,19 @@
 #include "panels/kelvanefilemodel.h"
 #include "panels/paletteiconprovider.h"
 
+namespace {
+
+// How long the window goes over rows before it answers other events.
+const int SliceMs = 4;
+
+}
+
 FileView::FileView(QWidget* parent) : ImageListView(parent), checker(new FileViewChecker(this))
 {
     connect(checker, &FileViewChecker::checked, this, &FileView::applyVerdicts);
+    passTimer.setSingleShot(true);
+    passTimer.setInterval(0);
+    connect(&passTimer, &QTimer::timeout, this, &FileView::hideClutterSlice);
 }
 
 FileView::~FileView()
@@ -69,7 +82,11 @@ void FileView::setKelxData(KelxData* document)
     auto* fileModel = new KelvaneFileModel(this);
     connect(fileModel, &QFileSystemModel::directoryLoaded, this, &FileView::hideClutter);
     connect(fileModel, &QFileSystemModel::rootPathChanged, this, &FileView::hideClutter);
-    connect(fileModel, &QAbstractItemModel::rowsInserted, this, &FileView::hideClutterRows);
+    const auto changed = [this]() { ++rowsChanged; };
+    connect(fileModel, &QAbstractItemModel::rowsInserted, this, changed);
+    connect(fileModel, &QAbstractItemModel::rowsRemoved, this, changed);
+    connect(fileModel, &QAbstractItemModel::layoutChanged, this, changed);
+    connect(fileModel, &QAbstractItemModel::modelReset, this, changed);
     fileModel->setThumbnailProvider(new PaletteIconProvider);
     ready = false;
     handle_busy();
@@ -155,44 +172,64 @@ void FileView::handle_ready(QString)
 void FileView::forgetRows()
 {
     checker->cancel();
+    passes.clear();
+    passTimer.stop();
     unchecked.clear();
-    refused.clear();
+    hidden.clear();
     sheets.clear();
     sheetImages.clear();
 }
 
 void FileView::hideClutter(QString dir)
 {
-    KelvaneFileModel* fileModel = model();
-    if (KelvaneSettings::dontHideClutter || !fileModel)
+    if (KelvaneSettings::dontHideClutter || !model())
         return;
-    const QModelIndex parent = fileModel->index(dir);
-    if (parent.isValid())
-        hideClutterRows(parent, 0, fileModel->rowCount(parent) - 1);
+    passes.erase(std::remove_if(passes.begin(), passes.end(), [&dir](const Pass& pass) { return pass.folder == dir; }),
+                 passes.end());
+    passes.append(Pass{dir, 0, rowsChanged});
+    passTimer.start();
 }
 
-void FileView::hideClutterRows(const QModelIndex& parent, int first, int last)
+// Rows for a few milliseconds, then the other events: a pass over rows that moved or went
+// starts again.
+void FileView::hideClutterSlice()
 {
     KelvaneFileModel* fileModel = model();
-    if (KelvaneSettings::dontHideClutter || !fileModel || !checker)
+    if (KelvaneSettings::dontHideClutter || !fileModel || passes.isEmpty())
         return;
-    for (int row = first; row <= last; ++row)
-        hideClutterRow(fileModel->index(row, 0, parent));
+    QElapsedTimer slice;
+    slice.start();
+    while (!passes.isEmpty() && !slice.hasExpired(SliceMs)) {
+        Pass& pass = passes.first();
+        const QModelIndex parent = fileModel->index(pass.folder);
+        if (pass.rowsChanged != rowsChanged) {
+            pass.rowsChanged = rowsChanged;
+            pass.next = 0;
+        }
+        const int rows = parent.isValid() ? fileModel->rowCount(parent) : 0;
+        for (int counted = 0; pass.next < rows && (counted % 64 != 63 || !slice.hasExpired(SliceMs)); ++counted)
+            hideClutterRow(fileModel->index(pass.next++, 0, parent));
+        if (pass.next >= rows)
+            passes.removeFirst();
+    }
+    if (!passes.isEmpty())
+        passTimer.start();
 }
 
-// No file is opened here: the listing's own information and tables held.
+// No file is opened here, and one stat is made: the stamp tells a regular file.
 void FileView::hideClutterRow(const QModelIndex& row)
 {
     if (!row.isValid())
         return;
-    const QFileInfo info = model()->fileInfo(row);
-    if (info.isDir())
-        return;
-    const QString suffix = info.suffix().toLower();
+    const QString path = model()->filePath(row);
+    const QString name = row.data(QFileSystemModel::FileNameRole).toString();
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString suffix = dot < 0 ? QString() : name.mid(dot + 1).toLower();
     if (suffix == QLatin1String("wav"))
         return;
-    const QString path = info.absoluteFilePath();
     const FileStamp stamp = FileStamp::of(path);
+    if (!stamp.exists && QFileInfo(path).isDir())
+        return;
     if (suffix == QLatin1String("json") && sheetShown(row, path, stamp)) {
         showRow(row, true);
         return;
@@ -201,19 +238,25 @@ void FileView::hideClutterRow(const QModelIndex& row)
         showRow(row, false);
         return;
     }
-    switch (checker->state(path, stamp)) {
-    case FileViewChecker::Accepted:
-        refused.remove(path);
-        showRow(row, true);
-        break;
-    case FileViewChecker::Refused:
-        refused.insert(path);
-        showRow(row, false);
-        break;
-    case FileViewChecker::Unknown:
+    QString why;
+    const FileViewChecker::State state = checker->state(path, stamp, &why);
+    if (state == FileViewChecker::Unknown)
         unchecked.insert(path);
-        break;
-    }
+    else
+        showChecked(row, path, state, why);
+}
+
+void FileView::showChecked(const QModelIndex& row, const QString& path, FileViewChecker::State state,
+                           const QString& why)
+{
+    const bool shown = state != FileViewChecker::NotPicture;
+    if (shown)
+        hidden.remove(path);
+    else
+        hidden.insert(path);
+    if (row.isValid())
+        showRow(row, shown);
+    model()->setRefusal(path, state == FileViewChecker::Refused ? why : QString());
 }
 
 // A sheet is read once for each stamp of its description, and again only when the
@@ -248,8 +291,15 @@ void FileView::applyVerdicts(const QVector<FileViewChecker::Verdict>& verdicts)
     if (KelvaneSettings::dontHideClutter)
         return;
     for (const FileViewChecker::Verdict& verdict : verdicts) {
-        if (unchecked.remove(verdict.path))
-            showRow(verdict.path, verdict.accepted && !sheetImages.contains(verdict.path));
+        if (!unchecked.remove(verdict.path))
+            continue;
+        const FileViewChecker::State state = verdict.state();
+        if (sheetImages.contains(verdict.path))
+            showRow(verdict.path, false);
+        else if (state == FileViewChecker::Accepted)
+            showRow(verdict.path, true);
+        else
+            showChecked(model()->index(verdict.path), verdict.path, state, verdict.refusal);
     }
 }
 
@@ -262,10 +312,13 @@ void FileView::showRow(const QModelIndex& row, bool shown)
 // A row is looked up by its path only to change it: hiding is rare, and a row shows until then.
 void FileView::showRow(const QString& path, bool shown)
 {
-    if (shown && !refused.remove(path))
-        return;
-    if (!shown)
-        refused.insert(path);
+    if (shown) {
+        model()->setRefusal(path, QString());
+        if (!hidden.remove(path))
+            return;
+    } else {
+        hidden.insert(path);
+    }
     const QModelIndex row = model()->index(path);
     if (row.isValid())
         showRow(row, shown);
@@ -280,7 +333,7 @@ QPixmap FileView::dragSource(const QModelIndex& index, File** file) const
         return QPixmap();
     const QString absolute = fileModel->filePath(index);
     // The picture the project holds for the file: nothing is decoded that it would refuse.
-    if (!ImageLimits::readable(absolute))
+    if (!fileModel->refusal(absolute).isEmpty() || !ImageLimits::readable(absolute))
         return QPixmap();
     *file = kelxData->file(relativePath(absolute), true);
     return *file ? (*file)->pixmap() : QPixmap();
@@ -300,7 +353,9 @@ void FileView::releaseToIdle()
 
 void FileView::drawRow(QPainter* painter, const QStyleOptionViewItem& options, const QModelIndex& index) const
 {
-    if (KelvaneFileModel* fileModel = model())
+    // A refused picture shows its sign: no thumbnail is made for it.
+    KelvaneFileModel* fileModel = model();
+    if (fileModel && (!fileModel->hasRefusals() || fileModel->refusal(fileModel->filePath(index)).isEmpty()))
         fileModel->rowShown(index);
     ImageListView::drawRow(painter, options, index);
 }

@@ -3,6 +3,7 @@
 
 #include <QHash>
 #include <QPersistentModelIndex>
+#include <QTimer>
 #include <QPointer>
 #include <QPointF>
 #include <QSet>
@@ -45,8 +46,9 @@ signals:
     void spriteSheetDoubleClicked(QString fileName);
 
 public slots:
-    // Hides the folder's rows that the project would not take: at once for files judged
-    // before, when their verdict comes for the others.
+    // Hides the folder's rows that are no pictures, sounds or sheets, and marks the pictures
+    // the project refuses: for files judged before a slice of rows at a time between other
+    // events, when their verdict comes for the others.
     void hideClutter(QString dir);
     void stopDrag() override;
     void handle_busy(QModelIndex parent = QModelIndex(), int first = 0, int last = 0);
@@ -72,22 +74,36 @@ private:
         bool loaded = false;
     };
 
-    void hideClutterRows(const QModelIndex& parent, int first, int last);
+    void hideClutterSlice();
     void hideClutterRow(const QModelIndex& row);
     bool sheetShown(const QModelIndex& row, const QString& path, const FileStamp& stamp);
     void applyVerdicts(const QVector<FileViewChecker::Verdict>& verdicts);
     void showRow(const QModelIndex& row, bool shown);
     void showRow(const QString& path, bool shown);
+    // Shows a checked file's row as its verdict says: hidden, refused or plain.
+    void showChecked(const QModelIndex& row, const QString& path, FileViewChecker::State state, const QString& why);
     void forgetRows();
     void addSound(const QString& absolutePath, File* file);
     void releaseToIdle();
 
     FileViewChecker* checker;
+    // The rows of listed folders still to go over, from the next one: a folder of many
+    // files is gone over in slices, so the window answers meanwhile.
+    struct Pass
+    {
+        QString folder;
+        int next = 0;
+        int rowsChanged = 0;
+    };
+    QVector<Pass> passes;
+    QTimer passTimer;
+    // Counts the model's insertions, removals and sorts: a pass met by one starts again.
+    int rowsChanged = 0;
     // Files whose rows show until their verdict comes: paths, not rows, as a persistent
     // index a row is moved by every sort the model makes while a large folder loads.
     QSet<QString> unchecked;
     // Files whose rows a verdict hid.
-    QSet<QString> refused;
+    QSet<QString> hidden;
     QHash<QString, SheetRow> sheets;
     // The pictures of loaded sheets: their rows stay hidden.
     QSet<QString> sheetImages;

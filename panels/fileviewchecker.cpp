@@ -34,18 +34,22 @@ void FileViewChecker::setCheck(Check check)
     plantedCheck() = std::move(check);
 }
 
-FileViewChecker::State FileViewChecker::state(const QString& path, const FileStamp& stamp)
+FileViewChecker::State FileViewChecker::state(const QString& path, const FileStamp& stamp, QString* refusal)
 {
     auto found = known.find(path);
-    if (found != known.end() && found->stamp == stamp)
+    if (found != known.end() && found->stamp == stamp) {
+        if (refusal)
+            *refusal = found->refusal;
         return found->state;
+    }
     if (found == known.end())
         found = known.insert(path, Entry());
     else if (found->state == Unknown)
         --waiting;
     found->stamp = stamp;
     found->state = Unknown;
-    queued.append(Verdict{path, stamp, false});
+    found->refusal.clear();
+    queued.append(Verdict{path, stamp, false, QString()});
     ++waiting;
     if (!startScheduled) {
         // The rest of the listing joins the batches first.
@@ -82,7 +86,9 @@ void FileViewChecker::startQueued()
             for (Verdict& verdict : batch) {
                 if (stop->load())
                     return;
-                verdict.accepted = check(verdict.path);
+                verdict.accepted = check(verdict.path, &verdict.refusal);
+                if (verdict.accepted)
+                    verdict.refusal.clear();
             }
             // The checker waits for this task before it goes, so it is still here.
             QMetaObject::invokeMethod(
@@ -103,7 +109,8 @@ void FileViewChecker::deliver(int from, const QVector<Verdict>& verdicts)
         // A file that changed since waits for its later check.
         if (found == known.end() || found->state != Unknown || found->stamp != verdict.stamp)
             continue;
-        found->state = verdict.accepted ? Accepted : Refused;
+        found->state = verdict.state();
+        found->refusal = verdict.refusal;
         --waiting;
         told.append(verdict);
     }

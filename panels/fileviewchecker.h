@@ -20,15 +20,21 @@ class FileViewChecker : public QObject
 {
     Q_OBJECT
 public:
-    // Runs on a worker thread: reads the file, nothing else.
-    using Check = std::function<bool(const QString& path)>;
+    // Runs on a worker thread: reads the file, nothing else. A picture it does not take
+    // gets the reason in refusal; a file that is no picture at all leaves it empty.
+    using Check = std::function<bool(const QString& path, QString* refusal)>;
 
-    enum State { Unknown, Accepted, Refused };
+    // Refused: a picture the project would not take; NotPicture: anything else it would not.
+    enum State { Unknown, Accepted, Refused, NotPicture };
     struct Verdict
     {
         QString path;
         FileStamp stamp;
         bool accepted = false;
+        // Why a picture was refused; empty when it was taken or is no picture.
+        QString refusal;
+
+        State state() const { return accepted ? Accepted : refusal.isEmpty() ? NotPicture : Refused; }
     };
 
     // Files checked together by one worker, and told back together.
@@ -39,9 +45,9 @@ public:
     // Drops the queued checks and waits for the files being checked, one a worker at most.
     ~FileViewChecker() override;
 
-    // The verdict held for the file as stamped. Unknown has it checked, once for each
-    // stamp; checked() tells the verdict.
-    State state(const QString& path, const FileStamp& stamp);
+    // The verdict held for the file as stamped, and why a refused picture was refused.
+    // Unknown has it checked, once for each stamp; checked() tells the verdict.
+    State state(const QString& path, const FileStamp& stamp, QString* refusal = nullptr);
     // Forgets the checks not yet told; verdicts held stay.
     void cancel();
     bool idle() const { return waiting == 0; }
@@ -57,6 +63,7 @@ private:
     {
         FileStamp stamp;
         State state = Unknown;
+        QString refusal;
     };
 
     void startQueued();

@@ -6,7 +6,8 @@
 
 #include "panels/thumbnailfilemodel.h"
 
-// The project folder on disk, with a header text of its own for the name column.
+// The project folder on disk, with a header text of its own for the name column. Pictures
+// the project refuses are listed greyed, with a refusal sign and the reason as their tips.
 class KelvaneFileModel : public ThumbnailFileModel
 {
     Q_OBJECT
@@ -21,9 +22,17 @@ public:
     // (a sheet the project has loaded since the listing).
     void refreshIcon(const QModelIndex& index);
 
+    // Marks the file as a refused picture, for the reason given; an empty one clears the mark.
+    void setRefusal(const QString& path, const QString& why);
+    // Why the file was refused; empty for a file that is not marked.
+    QString refusal(const QString& path) const { return refusals.value(path); }
+    bool hasRefusals() const { return !refusals.isEmpty(); }
+
 private:
     QString headerText;
     QHash<QString, QIcon> refreshedIcons;
+    QHash<QString, QString> refusals;
+    QIcon refusedIcon;
 };
 
 #endif

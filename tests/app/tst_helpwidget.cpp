@@ -124,6 +124,7 @@ private slots:
         QTest::newRow("rotation snapping") << "degrees" << "The Canvas";
         QTest::newRow("adding a sound") << "WAV" << "Getting Started";
         QTest::newRow("lip sync") << "Papagayo" << "Sounds and Lip Sync";
+        QTest::newRow("refused pictures") << "TIFF" << "Getting Started";
     }
     void searchFindsAPage()
     {

@@ -27,7 +27,8 @@ const qint64 OPEN_CEILING_MS = 20000;
 const qint64 PAUSE_CEILING_MS = 4000;
 const qint64 CLOSE_CEILING_MS = 8000;
 
-enum Listed { Hidden, NoThumbnail, Thumbnail };
+// Refused: listed greyed with the reason, and no thumbnail is made for it.
+enum Listed { Hidden, Refused, NoThumbnail, Thumbnail };
 
 // The example project copied with the picture twice: as the file of the torso's sprite and
 // lying unused beside the project file.
@@ -105,22 +106,22 @@ private slots:
         const qint64 text = 7900000;
         QTest::newRow("zTXt bombs") << "bomb.png" << HostileFiles::textBombs("zTXt", 200, text) << true << Thumbnail;
         QTest::newRow("iTXt bombs") << "bomb.png" << HostileFiles::textBombs("iTXt", 200, text) << true << Thumbnail;
-        QTest::newRow("large tEXt") << "text.png" << HostileFiles::largeText(40 << 20) << false << Hidden;
+        QTest::newRow("large tEXt") << "text.png" << HostileFiles::largeText(40 << 20) << false << Refused;
         // Its header alone is read to list it.
         QTest::newRow("chunk flood") << "flood.png" << HostileFiles::chunkFlood(100000) << false << NoThumbnail;
         QTest::newRow("icon of every entry at one PNG of many chunks")
-            << "many.ico" << PictureBytes::icon(HostileFiles::chunkFlood(10000), 65535, 16) << false << Hidden;
+            << "many.ico" << PictureBytes::icon(HostileFiles::chunkFlood(10000), 65535, 16) << false << Refused;
         QTest::newRow("icon of 256 entries at one PNG of many chunks")
             << "some.ico" << PictureBytes::icon(HostileFiles::chunkFlood(60000), 256, 16) << true << Thumbnail;
         // 4 MB that inflate to 4 GB, about the most that 4 MB of rows let pass: tens of seconds.
         QTest::newRow("compressed tail past the last row")
             << "tail.png" << HostileFiles::pngWithTail(2048, 2048, qint64(4) << 30) << true << Thumbnail;
         QTest::newRow("GIF screen of 16000 x 16000")
-            << "screen.gif" << HostileFiles::gifScreen(16000) << false << Hidden;
+            << "screen.gif" << HostileFiles::gifScreen(16000) << false << Refused;
         QTest::newRow("GIF of a broken signature")
             << "broken.gif" << HostileFiles::gifScreen(16000, "GIF\x01\xfe\x7f") << false << Hidden;
         QTest::newRow("progressive JPEG just over the limit")
-            << "wide.jpg" << PictureBytes::jpegFrame(6000, 5000, true, {0x11, 0x11, 0x11}) << false << Hidden;
+            << "wide.jpg" << PictureBytes::jpegFrame(6000, 5000, true, {0x11, 0x11, 0x11}) << false << Refused;
     }
     void picture()
     {
@@ -160,8 +161,10 @@ private slots:
         const QString unused = files.unused(name);
         QTRY_VERIFY_WITH_TIMEOUT(model->index(unused).isValid(), 20000);
         const QModelIndex row = model->index(unused);
+        QTRY_VERIFY_WITH_TIMEOUT(view->fileChecker()->idle(), 20000);
         QTRY_COMPARE_WITH_TIMEOUT(view->isRowHidden(row.row(), row.parent()), listed == Hidden, 20000);
-        if (listed != Hidden) {
+        QCOMPARE(!model->refusal(unused).isEmpty(), listed == Refused);
+        if (listed == NoThumbnail || listed == Thumbnail) {
             view->scrollTo(row);
             const ThumbnailCache::State made = listed == Thumbnail ? ThumbnailCache::Ready : ThumbnailCache::NoThumbnail;
             QTRY_COMPARE_WITH_TIMEOUT(thumbnails->find(unused, nullptr), made, 20000);
@@ -171,7 +174,7 @@ private slots:
                  qPrintable(QStringLiteral("the window paused %1 ms").arg(pauses.longestMs())));
 
         // Asked again by a paint of its row, then closed at once, while it is read.
-        if (listed != Hidden) {
+        if (listed == NoThumbnail || listed == Thumbnail) {
             thumbnails->clear();
             view->viewport()->repaint();
             QVERIFY(!thumbnails->idle());

@@ -7,6 +7,8 @@
 #include <atomic>
 #include <cstdio>
 
+#include <sys/stat.h>
+
 #include "packing/spritesheetcollection.h"
 #include "panels/fileview.h"
 #include "panels/kelvanefilemodel.h"
@@ -246,13 +248,15 @@ private slots:
 
     // A picture shown, then changed on disk: the row painted again shows the new picture. So
     // does one replaced by a picture of the same size and modification time (a copy that
-    // keeps times, a save through a new file, a rewrite whose time is put back).
+    // keeps times, a save through a new file, a rewrite whose time is put back), also when
+    // only its change time tells: rewritten in place, its time put back to the nanosecond.
     void changedPictureShowsItsNewThumbnail_data()
     {
         QTest::addColumn<QString>("change");
         QTest::newRow("written again") << "again";
         QTest::newRow("replaced, time kept") << "replaced";
         QTest::newRow("rewritten in place, time kept") << "in place";
+        QTest::newRow("rewritten in place, exact time kept") << "exact";
     }
     void changedPictureShowsItsNewThumbnail()
     {
@@ -264,6 +268,8 @@ private slots:
         const int made = palette.cache()->made();
         const qint64 size = QFileInfo(path).size();
         const QDateTime modified = QFileInfo(path).lastModified();
+        struct stat before;
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &before), 0);
         QImage picture(256, 256, QImage::Format_ARGB32);
         picture.fill(Qt::blue);
         QBuffer bytes;
@@ -275,9 +281,22 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         QCOMPARE(file.write(bytes.data()), bytes.size());
         QVERIFY(file.flush());
-        const QDateTime time = change == QLatin1String("again") ? modified.addSecs(60) : modified;
-        QVERIFY(file.setFileTime(time, QFileDevice::FileModificationTime));
+        if (change == QLatin1String("exact")) {
+            const timespec times[2] = {{0, UTIME_OMIT}, before.st_mtim};
+            QCOMPARE(::futimens(file.handle(), times), 0);
+        } else {
+            const QDateTime time = change == QLatin1String("again") ? modified.addSecs(60) : modified;
+            QVERIFY(file.setFileTime(time, QFileDevice::FileModificationTime));
+        }
         file.close();
+        if (change == QLatin1String("exact")) {
+            struct stat after;
+            QCOMPARE(::stat(QFile::encodeName(path).constData(), &after), 0);
+            QCOMPARE(after.st_ino, before.st_ino);
+            QCOMPARE(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+            QCOMPARE(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+            QVERIFY(after.st_ctim.tv_sec != before.st_ctim.tv_sec || after.st_ctim.tv_nsec != before.st_ctim.tv_nsec);
+        }
         if (change == QLatin1String("replaced"))
             QCOMPARE(std::rename(QFile::encodeName(written).constData(), QFile::encodeName(path).constData()), 0);
         QCOMPARE(QFileInfo(path).size(), size);

@@ -7,9 +7,11 @@
 #include <QScopeGuard>
 #include <QSemaphore>
 #include <QSignalSpy>
+#include <QToolTip>
 #include <QUndoStack>
 
 #include <atomic>
+#include <cstdio>
 
 #include "canvas/entityinstance.h"
 #include "document/file.h"
@@ -31,6 +33,7 @@
 #include "support/editorstart.h"
 #include "support/fakesoundplayer.h"
 #include "support/fifoguard.h"
+#include "support/hostilefiles.h"
 #include "support/peakmemory.h"
 #include "support/pngbytes.h"
 #include "support/testsupport.h"
@@ -53,14 +56,14 @@ struct CountedChecks
 {
     CountedChecks()
     {
-        FileViewChecker::setCheck([this](const QString& path) {
+        FileViewChecker::setCheck([this](const QString& path, QString* refusal) {
             {
                 QMutexLocker locked(&mutex);
                 ++counts[path];
             }
             if (before)
                 before(path);
-            return ImageLimits::acceptable(path);
+            return ImageLimits::acceptable(path, refusal);
         });
     }
     ~CountedChecks() { FileViewChecker::setCheck(nullptr); }
@@ -74,6 +77,37 @@ struct CountedChecks
     std::function<void(const QString&)> before;
     QMutex mutex;
     QHash<QString, int> counts;
+};
+
+// The start of a TIFF file: a picture this program does not read.
+QByteArray tiffBytes()
+{
+    return QByteArray("II*\0\x08\0\0\0", 8) + QByteArray(56, '\0');
+}
+
+// Writes the file beside and moves it over the one at path, as a save does: the folder is
+// listed again.
+void replaceWhole(const QString& path, const QByteArray& bytes)
+{
+    const QString aside = path + QStringLiteral(".new");
+    QFile file(aside);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+    file.close();
+    QCOMPARE(std::rename(QFile::encodeName(aside).constData(), QFile::encodeName(path).constData()), 0);
+}
+
+// Catches the status tips sent to an object.
+struct StatusTips : QObject
+{
+    explicit StatusTips(QObject* target) { target->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::StatusTip)
+            tips << static_cast<QStatusTipEvent*>(event)->tip();
+        return false;
+    }
+    QStringList tips;
 };
 
 QByteArray tinyPng()
@@ -208,8 +242,8 @@ private slots:
     }
 
     // Pictures show as thumbnails of at most the largest zoom. A picture over the image
-    // limits, one whose chunk claims a gigabyte and a pipe named like a picture are hidden:
-    // the view decodes neither picture and never opens the pipe.
+    // limits and one whose chunk claims a gigabyte are listed refused, a pipe named like a
+    // picture is not listed: the view decodes neither picture and never opens the pipe.
     void refusedFilesAreNeitherDecodedNorOpened()
     {
         ProjectFolder folder;
@@ -229,13 +263,16 @@ private slots:
         QVERIFY2(!pipe.readerOpened(), "the pipe was opened");
         if (peak.growthKb() >= 0)
             QVERIFY2(peak.growthKb() < 256 * 1024, qPrintable(QStringLiteral("%1 MB").arg(peak.growthKb() / 1024)));
-        QTRY_COMPARE(palette.shownNames(folder.path), QStringList({"arm.png", "leg.png"}));
+        QTRY_COMPARE(palette.shownNames(folder.path), QStringList({"arm.png", "huge.png", "leg.png", "lying.png"}));
+        QTRY_VERIFY(palette.view()->fileChecker()->idle());
+        for (const char* refused : {"huge.png", "lying.png"})
+            QVERIFY2(!palette.row(folder.path + refused).data(Qt::ToolTipRole).toString().isEmpty(), refused);
     }
 
     // Two thousand pictures and a few refused files: the files are checked while the window
-    // goes on (one check is held until the window's thread lets it go); in the end the
-    // refused rows and the sheet's picture are hidden, the pictures, the sheet and the sound
-    // shown, and the pipe was never opened.
+    // goes on (one check is held until the window's thread lets it go); in the end the rows
+    // of files that are no pictures and the sheet's picture are hidden, the pictures (the
+    // refused one too), the sheet and the sound shown, and the pipe was never opened.
     void largeFolderIsCheckedOffTheWindowThread()
     {
         ProjectFolder folder;
@@ -253,7 +290,7 @@ private slots:
         folder.sheet("hero.json", "hero.png", {"a.png"});
         FifoGuard pipe(folder.path + "pipe.png");
         QVERIFY(pipe.isMade());
-        expected << "hero.json" << "step.wav";
+        expected << "hero.json" << "huge.png" << "step.wav";
         expected.sort();
 
         CountedChecks checks;
@@ -329,6 +366,114 @@ private slots:
         for (auto count = counts.constBegin(); count != counts.constEnd(); ++count)
             QVERIFY2(count.value() == 1, qPrintable(count.key()));
         QCOMPARE(sheets->spriteSheetImageFromFileName(folder.path + "hero.json").cacheKey(), sheetPicture);
+    }
+
+    // Pictures the project refuses are listed greyed, with a refusal sign, the reason as
+    // their tool and status tips, and start no drag; files that are no pictures stay hidden.
+    void refusedPicturesAreListedWithTheirReason()
+    {
+        ProjectFolder folder;
+        folder.image("arm.png", 8, 8, Qt::blue);
+        folder.text("scan.tif", tiffBytes());
+        folder.text("photo.webp", QByteArray("RIFF\x38\0\0\0WEBPVP8 ", 16) + QByteArray(48, '\0'));
+        folder.text("screen.gif", HostileFiles::gifScreen(16000));
+        folder.text("notes.txt", "notes");
+        folder.text("walker.kelx", "<kelvane_data/>");
+        Palette palette(folder);
+        FileView* view = palette.view();
+        QTRY_COMPARE_WITH_TIMEOUT(palette.shownNames(folder.path),
+                                  QStringList({"arm.png", "photo.webp", "scan.tif", "screen.gif"}), 10000);
+        QTRY_VERIFY(view->fileChecker()->idle());
+        const auto reddish = [&](const QString& name) {
+            const QModelIndex row = palette.row(folder.path + name);
+            view->scrollTo(row);
+            const QImage shown = view->viewport()->grab(view->visualRect(row)).toImage();
+            for (int y = 0; y < shown.height(); ++y) {
+                for (int x = 0; x < shown.width(); ++x) {
+                    const QColor pixel = shown.pixelColor(x, y);
+                    if (pixel.red() > 150 && pixel.green() < 90 && pixel.blue() < 90)
+                        return true;
+                }
+            }
+            return false;
+        };
+        QTRY_VERIFY(!reddish("arm.png"));
+        StatusTips statusTips(view->parent());
+        const QList<std::pair<QString, QString>> refused{
+            {"scan.tif", "it is a TIFF picture, a format this program does not read"},
+            {"photo.webp", "it is a WebP picture, a format this program does not read"},
+            {"screen.gif", "too large to load (16000 x 16000 pixels"}};
+        for (const auto& [name, why] : refused) {
+            const QModelIndex row = palette.row(folder.path + name);
+            QVERIFY2(reddish(name), qPrintable(name));
+            const QPoint at = palette.centre(row);
+            QHelpEvent help(QEvent::ToolTip, at, view->viewport()->mapToGlobal(at));
+            QApplication::sendEvent(view->viewport(), &help);
+            QTRY_VERIFY2(QToolTip::text().startsWith("Not read: " + why), qPrintable(QToolTip::text()));
+            QTest::mouseMove(view->viewport(), at);
+            QTRY_VERIFY(!statusTips.tips.isEmpty() && statusTips.tips.last() == QToolTip::text());
+            QCOMPARE(row.data(Qt::ForegroundRole).value<QBrush>().color(),
+                     view->palette().color(QPalette::Disabled, QPalette::Text));
+        }
+        const QPoint at = palette.centre(palette.row(folder.path + "scan.tif"));
+        const CapturedDrag drag = captureDrag(view, [&]() {
+            QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+            ViewMouse::send(view->viewport(), QEvent::MouseMove, at + QPoint(1, 0), Qt::NoButton, Qt::LeftButton,
+                            Qt::NoModifier);
+        });
+        QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, at + QPoint(1, 0));
+        QVERIFY(!drag.started);
+        QVERIFY(!palette.document.fixture.document.file(QStringLiteral("scan.tif"), false));
+    }
+
+    // A refused picture replaced while it is checked again, then replaced by a good picture:
+    // the verdict on the file as it was is dropped, the row shows the good picture plainly.
+    void replacedWhileCheckedShowsTheLatestVerdict()
+    {
+        ProjectFolder folder;
+        const QString path = folder.path + "pic.png";
+        folder.text("pic.png", tiffBytes());
+        std::atomic<int> checks{0};
+        std::atomic<bool> held{false};
+        QSemaphore letGo;
+        QSemaphore secondDone;
+        // The second check is held once it judged the file; the third waits until the
+        // second's verdict is on its way.
+        FileViewChecker::setCheck([&](const QString& checked, QString* refusal) {
+            const int number = checked == path ? ++checks : 0;
+            if (number == 3)
+                secondDone.tryAcquire(1, 10000);
+            const bool accepted = ImageLimits::acceptable(checked, refusal);
+            if (number == 2) {
+                held = true;
+                letGo.tryAcquire(1, 10000);
+                secondDone.release();
+            }
+            return accepted;
+        });
+        const auto restore = qScopeGuard([]() { FileViewChecker::setCheck(nullptr); });
+        Palette palette(folder);
+        KelvaneFileModel* files = palette.view()->model();
+        const auto tip = [&]() { return palette.row(path).data(Qt::ToolTipRole).toString(); };
+        QTRY_VERIFY_WITH_TIMEOUT(tip().contains("TIFF"), 10000);
+
+        QSignalSpy listed(files, &QFileSystemModel::directoryLoaded);
+        replaceWhole(path, tiffBytes());
+        QTRY_VERIFY_WITH_TIMEOUT(held, 10000);
+        const int listings = listed.size();
+        replaceWhole(path, tinyPng());
+        QTRY_VERIFY_WITH_TIMEOUT(listed.size() > listings, 10000);
+        QTRY_VERIFY(checks == 3);
+        letGo.release();
+        QTRY_VERIFY(palette.view()->fileChecker()->idle());
+        QTRY_COMPARE(palette.shownNames(folder.path), QStringList{"pic.png"});
+        const auto iconColour = [&]() {
+            const QImage icon = palette.row(path).data(Qt::DecorationRole).value<QIcon>().pixmap(50, 50).toImage();
+            return icon.isNull() ? QColor() : QColor(icon.pixel(icon.width() / 2, icon.height() / 2));
+        };
+        QTRY_COMPARE(iconColour(), QColor(Qt::green));
+        QCOMPARE(tip(), QString());
+        QVERIFY(!palette.row(path).data(Qt::ForegroundRole).isValid());
     }
 
     void dragWritesTheImageFilePayload_data()
