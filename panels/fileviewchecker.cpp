@@ -78,8 +78,7 @@ void FileViewChecker::cancel()
 void FileViewChecker::startQueued()
 {
     startScheduled = false;
-    const Check check = plantedCheck() ? plantedCheck()
-                                       : Check([](const QString& path) { return ImageLimits::acceptable(path); });
+    const Check check = plantedCheck() ? plantedCheck() : Check(&ImageLimits::acceptable);
     for (int first = 0; first < queued.size(); first += BatchSize) {
         QVector<Verdict> batch = queued.mid(first, BatchSize);
         pool.start([this, batch, check, stop = cancelled, now = round]() mutable {
