@@ -304,10 +304,11 @@ private slots:
             << "project/hero" << "outside/drop" << 1 << QStringList{"hero"} << "hero" << "";
         QTest::newRow("open project's prefixed folder leads out")
             << "project/hero_arms" << "outside/drop" << 2 << QStringList{"hero_arms", "hero_b.png"} << "arms" << "";
+        // The imported project's picture that leads out is no picture: it is named as unread.
         QTest::newRow("imported file leads out")
-            << "other/arms/a.png" << "outside/a.png" << 0 << QStringList{"arms", "b.png"} << "" << "arms/a.png";
+            << "other/arms/a.png" << "outside/a.png" << 0 << QStringList{"arms", "b.png"} << "a.png" << "arms/a.png";
         QTest::newRow("imported folder leads out")
-            << "other/arms" << "outside" << 1 << QStringList{"hero", "hero/arms", "hero/b.png"} << "" << "arms/a.png";
+            << "other/arms" << "outside" << 1 << QStringList{"hero", "hero/arms", "hero/b.png"} << "a.png" << "arms/a.png";
         QTest::newRow("imported file stays inside")
             << "other/arms/a.png" << "other/b.png" << 0 << QStringList{"arms", "arms/a.png", "b.png"} << "" << "";
     }

@@ -402,7 +402,7 @@ private slots:
         const QList<std::pair<QString, QString>> refused{
             {"scan.tif", "it is a TIFF picture, a format this program does not read"},
             {"photo.webp", "it is a WebP picture, a format this program does not read"},
-            {"screen.gif", "too large to load (16000 x 16000 pixels"}};
+            {"screen.gif", "too large to load (16000x16000, 976 MB decoded"}};
         for (const auto& [name, why] : refused) {
             const QModelIndex row = palette.row(folder.path + name);
             QVERIFY2(reddish(name), qPrintable(name));
