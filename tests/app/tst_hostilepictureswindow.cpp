@@ -120,6 +120,25 @@ private slots:
             << "screen.gif" << HostileFiles::gifScreen(16000) << false << Refused;
         QTest::newRow("GIF of a broken signature")
             << "broken.gif" << HostileFiles::gifScreen(16000, "GIF\x01\xfe\x7f") << false << Hidden;
+        // The icon's PNG goes to our own reader, which stops at its last row.
+        QTest::newRow("icon of one PNG with a compressed tail")
+            << "tail.ico" << BlankPictures::ico(HostileFiles::pngWithTail(2048, 2048, qint64(4) << 30), 0, 0) << true
+            << Thumbnail;
+        // Each code draws 4091 pixels: a decoder would go on drawing far past the frame. The list's
+        // quick check reads no codes, so the row is listed and its thumbnail refused.
+        QTest::newRow("GIF whose codes draw past its frame")
+            << "codes.gif"
+            << PictureBytes::gif(64, 64,
+                                 PictureBytes::gifFrame(0, 0, 64, 64, -1,
+                                                        PictureBytes::gifCodes(2, PictureBytes::gifGrowingCodes(40000))))
+            << false << NoThumbnail;
+        QTest::newRow("XPM of one pixel and a colour line of 64 MB")
+            << "line.xpm"
+            << "/* XPM */\nstatic char *x[] = {\n\"1 1 1 1\",\n\"a c #" + QByteArray(64 << 20, 'f') + "\",\n\"a\"};\n"
+            << false << Refused;
+        // Too costly to draw whole; its thumbnail is drawn at its small size.
+        QTest::newRow("SVG of a thousand long crossing edges")
+            << "edges.svg" << PictureBytes::randomEdges(1000, 2000) << false << Thumbnail;
         QTest::newRow("progressive JPEG just over the limit")
             << "wide.jpg" << PictureBytes::jpegFrame(6000, 5000, true, {0x11, 0x11, 0x11}) << false << Refused;
     }

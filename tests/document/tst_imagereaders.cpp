@@ -2,7 +2,6 @@
 
 #include <QBuffer>
 #include <QImageReader>
-#include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QtEndian>
 
@@ -17,6 +16,7 @@
 #include "support/bytesread.h"
 #include "support/fifoguard.h"
 #include "support/peakmemory.h"
+#include "support/picturebytes.h"
 #include "support/testsupport.h"
 
 namespace {
@@ -57,22 +57,6 @@ QByteArray svg(const QString& body)
     return QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
                           "width=\"40\" height=\"20\">%1</svg>")
         .arg(body)
-        .toUtf8();
-}
-
-// One path of straight edges between random points of a side x side drawing, filled even-odd
-// with fill, after more.
-QByteArray randomEdges(int edges, int side, const QString& fill = QStringLiteral("black"),
-                       const QString& more = QString())
-{
-    QRandomGenerator random(7);
-    QString path = QStringLiteral("M0 0");
-    for (int i = 0; i < edges; ++i)
-        path += QStringLiteral(" L%1 %2").arg(random.bounded(side + 1)).arg(random.bounded(side + 1));
-    return QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%1\" height=\"%1\">"
-                          "%2<path fill-rule=\"evenodd\" fill=\"%3\" d=\"%4 z\"/></svg>")
-        .arg(side)
-        .arg(more, fill, path)
         .toUtf8();
 }
 
@@ -219,9 +203,9 @@ private slots:
                           "<path d=\"M2 18 C 5 -4 20 30 28 2 Q 29 19 2 18 z\" fill=\"orange\" stroke=\"black\" "
                           "stroke-width=\"0.7\" stroke-linejoin=\"round\"/></svg>")
             << false << 0;
-        QTest::newRow("long edges, drawn in bands") << randomEdges(200, 1000) << true << 0;
+        QTest::newRow("long edges, drawn in bands") << PictureBytes::randomEdges(200, 1000) << true << 0;
         QTest::newRow("gradient and text across bands")
-            << randomEdges(200, 1000, QStringLiteral("url(#g)"),
+            << PictureBytes::randomEdges(200, 1000, QStringLiteral("url(#g)"),
                            QStringLiteral("<defs><linearGradient id=\"g\" x1=\"0\" y1=\"0\" x2=\"0.3\" y2=\"1\">"
                                           "<stop offset=\"0\" stop-color=\"red\"/><stop offset=\"1\" "
                                           "stop-color=\"blue\" stop-opacity=\"0.5\"/></linearGradient></defs>"
@@ -255,7 +239,7 @@ private slots:
     {
         QTemporaryDir folder;
         const QString path = folder.filePath(QStringLiteral("s.svg"));
-        const QByteArray content = randomEdges(1000, 2000);
+        const QByteArray content = PictureBytes::randomEdges(1000, 2000);
         TestSupport::writeFileBytes(path, content);
         QVERIFY(ImageLimits::acceptable(path));
         QTest::ignoreMessage(QtWarningMsg,
@@ -271,7 +255,7 @@ private slots:
     // A cancel is asked between bands: raised while the first band is drawn, nothing more is.
     void svgCancelledBetweenBands()
     {
-        const SvgDrawing drawing(randomEdges(200, 1000));
+        const SvgDrawing drawing(PictureBytes::randomEdges(200, 1000));
         const QVector<int> bandEnds = drawing.plan(drawing.size()).bandEnds;
         QVERIFY(bandEnds.size() > 1);
         std::atomic<bool> cancelled(false);

@@ -7,6 +7,8 @@
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QRandomGenerator>
+#include <QString>
 #include <QVector>
 #include <QtEndian>
 
@@ -247,6 +249,23 @@ inline QByteArray gzip(const QByteArray& text)
     qToLittleEndian<quint32>(crc32(text), tail.data());
     qToLittleEndian<quint32>(quint32(text.size()), tail.data() + 4);
     return QByteArray("\x1f\x8b\x08\0\0\0\0\0\0\x03", 10) + qCompress(text).mid(6).chopped(4) + tail;
+}
+
+
+// One path of straight edges between random points of a side x side drawing, filled even-odd
+// with fill, after more.
+inline QByteArray randomEdges(int edges, int side, const QString& fill = QStringLiteral("black"),
+                              const QString& more = QString())
+{
+    QRandomGenerator random(7);
+    QString path = QStringLiteral("M0 0");
+    for (int i = 0; i < edges; ++i)
+        path += QStringLiteral(" L%1 %2").arg(random.bounded(side + 1)).arg(random.bounded(side + 1));
+    return QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%1\" height=\"%1\">"
+                          "%2<path fill-rule=\"evenodd\" fill=\"%3\" d=\"%4 z\"/></svg>")
+        .arg(side)
+        .arg(more, fill, path)
+        .toUtf8();
 }
 
 }
