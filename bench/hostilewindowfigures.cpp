@@ -26,6 +26,7 @@
 #include <QImageWriter>
 #include <QPainter>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeView>
@@ -242,13 +243,15 @@ void useLarge(const QString& folder, const QString& picture, int count)
     writeWhole(kelx.fileName(), text);
 }
 
+// Painted, with noise in the low bits of each colour: it compresses about as a photograph does.
 QImage paintedTranslucent(int side, int seed)
 {
     QImage image = painted(side, seed).convertToFormat(QImage::Format_ARGB32);
+    QRandomGenerator noise{quint32(seed)};
     for (int y = 0; y < side; ++y) {
         QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int x = 0; x < side; ++x)
-            line[x] = (line[x] & 0xffffff) | (uint((x + y) & 255) << 24);
+            line[x] = ((line[x] ^ (noise.generate() & 0x1f1f1f)) & 0xffffff) | (uint((x + y) & 255) << 24);
     }
     return image;
 }
@@ -316,7 +319,7 @@ QList<Case> cases()
                 }};
     // Ten 4096 x 4096 RGBA pictures of 44 MB each, 640 MB decoded.
     all << Case{"rgba-4096-x10-used", [](const QString& f) {
-                    useLarge(f, made("rgba4096.png", [](const QString& path) {
+                    useLarge(f, made("rgba4096-noisy.png", [](const QString& path) {
                              return paintedTranslucent(4096, 2).save(path);
                          }),
                              10);
