@@ -2,7 +2,9 @@
 // iteration decodes the same file, written here by libpng (gradients and
 // noise, libpng's own filters), four ways, each timed on the thread's CPU
 // clock:
-//  - floor: bare libpng, png_read_row into one buffer, no transformation;
+//  - floor: bare libpng, png_read_row, no transformation: for a thumbnail every
+//    row into one row's buffer, for a whole picture every row into its place in
+//    one new buffer of the whole picture (the memory a decode must fill);
 //  - qt: Qt's own reader (QImageReader) decoding the whole picture;
 //  - whole: PngReader decoding the whole picture;
 //  - thumbnail: PngReader shrinking it to 256 pixels a side as rows come.
@@ -169,8 +171,9 @@ QString picture(int kind)
     return path;
 }
 
-// The floor: every row of every pass into one buffer, as libpng gives them.
-bool floorDecode(const QString& path)
+// The floor: every row of every pass as libpng gives them, into one row's buffer or, with
+// intoPicture, into its place in a new buffer of the whole picture.
+bool floorDecode(const QString& path, bool intoPicture)
 {
     File file(std::fopen(QFile::encodeName(path).constData(), "rb"));
     if (!file)
@@ -186,13 +189,16 @@ bool floorDecode(const QString& path)
     png_read_info(png, info);
     const int passes = png_set_interlace_handling(png);
     png_read_update_info(png, info);
-    row.resize(png_get_rowbytes(png, info));
+    const size_t rowBytes = png_get_rowbytes(png, info);
     const png_uint_32 height = png_get_image_height(png, info);
+    std::unique_ptr<png_byte[]> picture(intoPicture ? new png_byte[rowBytes * height] : nullptr);
+    row.resize(rowBytes);
     for (int pass = 0; pass < passes; ++pass) {
         for (png_uint_32 y = 0; y < height; ++y)
-            png_read_row(png, row.data(), nullptr);
+            png_read_row(png, intoPicture ? picture.get() + rowBytes * y : row.data(), nullptr);
     }
     benchmark::DoNotOptimize(row.data());
+    benchmark::DoNotOptimize(picture.get());
     png_destroy_read_struct(&png, &info, nullptr);
     return true;
 }
@@ -221,12 +227,15 @@ void BM_Ratio(benchmark::State& state)
     }
     const QSize small = thumbnailSize(KINDS[kind].side);
     double floor = 0;
+    double pictureFloor = 0;
     double qt = 0;
     double whole = 0;
     double thumbnail = 0;
     for (auto _ : state) {
+        const double before = ThreadCpuClock::now();
+        const bool pictured = floorDecode(path, true);
         const double start = ThreadCpuClock::now();
-        const bool floored = floorDecode(path);
+        const bool floored = pictured && floorDecode(path, false);
         const double afterFloor = ThreadCpuClock::now();
         QImageReader reader(path, "png");
         const QImage theirs = reader.read();
@@ -239,13 +248,14 @@ void BM_Ratio(benchmark::State& state)
             state.SkipWithError("a decode failed");
             return;
         }
+        pictureFloor += start - before;
         floor += afterFloor - start;
         qt += afterQt - afterFloor;
         whole += afterWhole - afterQt;
         thumbnail += end - afterWhole;
     }
     Figures& f = figures[kind];
-    f.wholeFloor = floor > 0 ? whole / floor : 0;
+    f.wholeFloor = pictureFloor > 0 ? whole / pictureFloor : 0;
     f.wholeQt = qt > 0 ? whole / qt : 0;
     f.thumbFloor = floor > 0 ? thumbnail / floor : 0;
     f.thumbQt = qt > 0 ? thumbnail / qt : 0;
