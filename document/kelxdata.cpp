@@ -1,8 +1,6 @@
 // KelxData itself: its tree of folders and entities, look-ups, project paths and change signals.
 #include "document/kelxdata.h"
 
-#include "document/pictureloader.h"
-
 #include <QDir>
 #include <QUndoStack>
 

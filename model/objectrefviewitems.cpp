@@ -1,5 +1,4 @@
 // ObjectRef: the items that show a reference in the hierarchy tree and the objects-in-frame list.
-#include "document/pictureloader.h"
 #include "model/objectref.h"
 
 #include <QIcon>
@@ -7,6 +6,7 @@
 
 #include <vector>
 
+#include "document/pictureloader.h"
 #include "model/animation.h"
 #include "model/deepitems.h"
 #include "model/entity.h"

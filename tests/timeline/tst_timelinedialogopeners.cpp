@@ -134,6 +134,17 @@ struct WindowedEditor : TimelineEditor
     KelvaneWindow window;
 };
 
+// Fills the lip-sync dialog as a user does: the file's name typed over the field, the mouth
+// chosen by typing its name into the list of timelines; then Apply.
+void applyLipSync(ApplyLipSyncDialog* dialog, const QString& file, const QString& mouth)
+{
+    QTest::keyClick(dialog->fileLineEdit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(dialog->fileLineEdit, file);
+    QTest::keyClicks(dialog->mouthTimelineComboBox, mouth);
+    QCOMPARE(dialog->mouthTimelineComboBox->currentText(), mouth);
+    QTest::mouseClick(dialog->buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+}
+
 }
 
 // The dialogs the timeline's menus and curve preview open, and where their result lands.
@@ -236,9 +247,7 @@ private slots:
         QVERIFY(!soundItems.isEmpty());
         bool seen = false;
         const auto watch = whenModal<ApplyLipSyncDialog>(&seen, [&](ApplyLipSyncDialog* dialog) {
-            dialog->fileLineEdit->setText(dat.fileName());
-            dialog->mouthTimelineComboBox->setCurrentText(QStringLiteral("mouth"));
-            QTest::mouseClick(dialog->buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+            applyLipSync(dialog, dat.fileName(), QStringLiteral("mouth"));
         });
         QVERIFY(triggerKeyMenu(view, soundItems.at(0), QStringLiteral("import lip sync")));
         QVERIFY(seen);
@@ -312,9 +321,7 @@ private slots:
         TimelineView* view = doc.view();
         bool seen = false;
         const auto watch = whenModal<ApplyLipSyncDialog>(&seen, [&](ApplyLipSyncDialog* dialog) {
-            dialog->fileLineEdit->setText(dat.fileName());
-            dialog->mouthTimelineComboBox->setCurrentText(mouth->name());
-            QTest::mouseClick(dialog->buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+            applyLipSync(dialog, dat.fileName(), mouth->name());
         });
         // The time cursor at 0 covers the key's middle: the press goes on its right half.
         QVERIFY(triggerKeyMenu(view, rowItems(view, f.timelineOf(talking.voice)).at(0), "import lip sync",
