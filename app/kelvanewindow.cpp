@@ -48,6 +48,7 @@
 #include "canvas/rulerwidget.h"
 #include "canvas/secondcanvasdockwidget.h"
 #include "document/kelxdata.h"
+#include "document/pictureloader.h"
 #include "model/animation.h"
 #include "model/entity.h"
 #include "model/mainlinekey.h"
@@ -178,6 +179,9 @@ KelvaneWindow::KelvaneWindow(const QString& versionText, const QStringList& argu
     // Without a window manager nothing maximizes the window: it covers the screen itself.
     if (QScreen* screen = QGuiApplication::primaryScreen())
         setGeometry(screen->availableGeometry());
+    // The start, the project's open included, runs the event loop while the window shows: a
+    // close asked meanwhile waits for it to end, as for any long job, and is then carried out.
+    beginLongJob();
     showMaximized();
     enableProjectActions(false);
 
@@ -312,14 +316,20 @@ KelvaneWindow::KelvaneWindow(const QString& versionText, const QStringList& argu
         }
     }
 
-    showMaximized();
-    if (settings.value(QStringLiteral("showVideoHelpOnStartup"), true).toBool()) {
+    if (!closeWaiting)
+        showMaximized();
+    if (!closeWaiting && settings.value(QStringLiteral("showVideoHelpOnStartup"), true).toBool()) {
         logLine(QStringLiteral("Showing Tutorial Dialog..."));
         showTutorialDialog();
         logDone();
     }
     logLine(QStringLiteral("Kelvane launched successfully."));
     DebugToTextFileMessageHandler::remove();
+    starting = false;
+    // A close asked during the start: what the open still sent for decoding is not wanted.
+    if (closeWaiting)
+        kelx->pictureLoader()->cancelAll();
+    endLongJob();
 }
 
 KelvaneWindow::~KelvaneWindow()
@@ -591,6 +601,9 @@ void KelvaneWindow::closeEvent(QCloseEvent* event)
     if (longJobRunning()) {
         closeWaiting = true;
         showStatusBarMessage(tr("Kelvane will close when the running job ends."), 0);
+        // Closing while the program starts: the pictures on their way are not wanted any more.
+        if (starting && kelx)
+            kelx->pictureLoader()->cancelAll();
         event->ignore();
         return;
     }

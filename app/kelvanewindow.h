@@ -298,6 +298,8 @@ private:
     int longJobs = 0;
     // A close came while a long job ran.
     bool closeWaiting = false;
+    // Until the constructor has opened the project and shown the window.
+    bool starting = true;
     QList<QPointer<QObject>> longJobDialogs;
 };
 

@@ -12,6 +12,7 @@
 #include "app/helpwidget.h"
 #include "app/kelvanewindow.h"
 #include "app/qtprompts.h"
+#include "document/kelxdata.h"
 #include "document/safefilewriter.h"
 #include "panels/animationlistdockwidget.h"
 #include "panels/animationview.h"
@@ -139,6 +140,10 @@ int main(int argc, char* argv[])
         scheduleScreenshot(&window);
         result = app.exec();
     }
+    // The window's document goes before the application: its loader cancels and joins the
+    // decodes under way, which would otherwise run on into the application's end.
+    delete KelvaneWindow::kelx;
+    KelvaneWindow::kelx = nullptr;
     Prompts::setInstance(nullptr);
     return result;
 }

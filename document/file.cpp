@@ -289,6 +289,11 @@ QPixmap File::pixmap() const
 
 void File::setPixmap(const QPixmap& pixmap)
 {
+    holdPicture(pixmap, 0);
+}
+
+void File::holdPicture(const QPixmap& pixmap, qint64 fromReserved)
+{
     // A picture on its way is not wanted any more.
     awaitedTicket = 0;
     loadedStamp = FileStamp();
@@ -299,9 +304,12 @@ void File::setPixmap(const QPixmap& pixmap)
         dropUnshownPlaceholders();
     }
     loadedPixmap = pixmap;
-    if (pixmap.isNull())
+    if (pixmap.isNull()) {
+        if (fromReserved > 0)
+            ImageBudget::release(fromReserved);
         return;
-    if (!ImageBudget::take(this, ImageBudget::keyOf(pixmap), ImageBudget::bytesOf(pixmap))) {
+    }
+    if (!ImageBudget::take(this, ImageBudget::keyOf(pixmap), ImageBudget::bytesOf(pixmap), fromReserved)) {
         // Refused like a missing image: the recorded size stays for its placeholder.
         reportOverBudget(name);
         loadedPixmap = QPixmap();
@@ -336,28 +344,31 @@ void File::refreshPixmapToFile(QString sheetName)
         document->pictureLoader()->takeNow(this);
 }
 
-void File::takeDecoded(QImage image, const QString& refusal, const QString& path, const FileStamp& stamp)
+void File::takeDecoded(QImage image, const QString& refusal, const QString& path, const FileStamp& stamp,
+                       qint64 reserved)
 {
     awaitedTicket = 0;
-    // A picture over the image budget is refused like a missing one.
-    const bool decoded = !image.isNull();
-    if (decoded) {
+    QString why = refusal;
+    if (!image.isNull()) {
+        const qint64 bytes = qint64(image.bytesPerLine()) * image.height();
         // Held as decoded: no converted copy is made.
-        setPixmap(QPixmap::fromImage(std::move(image), Qt::NoFormatConversion));
+        holdPicture(QPixmap::fromImage(std::move(image), Qt::NoFormatConversion), reserved);
         if (!loadedPixmap.isNull()) {
             loadedStamp = stamp;
             return;
         }
+        // Over the image budget: refused for memory, not missing.
+        why = ImageLimits::memoryRefusal(bytes);
     } else {
-        setPixmap(QPixmap());
+        holdPicture(QPixmap(), reserved);
     }
     // A file that is there but gives no picture is refused, not missing.
-    if (decoded || (refusal.isEmpty() && !QFileInfo::exists(path))) {
+    if (why.isEmpty() && !QFileInfo::exists(path)) {
         KelvaneSettings::hasMissingImages = true;
         KelvaneSettings::missingImageFullPaths.append(path);
     } else if (KelxData* document = model()) {
         document->noteRefusedPicture(
-            path, refusal.isEmpty() ? QCoreApplication::translate("File", "not a picture that can be read") : refusal);
+            path, why.isEmpty() ? QCoreApplication::translate("File", "not a picture that can be read") : why);
     }
     // The placeholder stands in at the recorded size; its picture is made when first asked for.
     if (!fileSize.isEmpty())

@@ -89,7 +89,9 @@ public:
     // The loader's result for path, as the file was when its decode was asked
     // for: a null image leaves the placeholder, with why the file was refused
     // when it is there.
-    void takeDecoded(QImage image, const QString& refusal, const QString& path, const FileStamp& stamp);
+    // What its decode set aside in the image budget (reserved) is given back as the picture is taken.
+    void takeDecoded(QImage image, const QString& refusal, const QString& path, const FileStamp& stamp,
+                     qint64 reserved = 0);
     // The file as it was when its picture was decoded from it (or failed to
     // be); not there for a picture that came another way.
     const FileStamp& pictureStamp() const { return loadedStamp; }
@@ -129,6 +131,8 @@ public:
 
 private:
     QString sheetPrefix() const;
+    // setPixmap(), giving back fromReserved bytes of the image budget as the picture is taken.
+    void holdPicture(const QPixmap& pixmap, qint64 fromReserved);
 
     double pivotX = 0.0;
     double pivotY = 1.0;

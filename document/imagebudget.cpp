@@ -4,6 +4,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QVector>
+#include <QWaitCondition>
 
 namespace {
 
@@ -16,12 +17,17 @@ struct Picture
 struct Ledger
 {
     QMutex mutex;
+    // Told whenever room is given back.
+    QWaitCondition freed;
     QHash<qint64, Picture> pictures;
     QHash<const void*, QVector<qint64> > held;
     qint64 used = 0;
     // Decodes under way.
     qint64 reserved = 0;
     qint64 limit = ImageBudget::DefaultLimit;
+    qint64 peak = 0;
+
+    void notePeak() { peak = qMax(peak, used + reserved); }
 };
 
 Ledger& ledger()
@@ -32,10 +38,14 @@ Ledger& ledger()
 
 }
 
-bool ImageBudget::take(const void* holder, qint64 pictureKey, qint64 bytes)
+bool ImageBudget::take(const void* holder, qint64 pictureKey, qint64 bytes, qint64 fromReserved)
 {
     Ledger& book = ledger();
     QMutexLocker lock(&book.mutex);
+    if (fromReserved > 0) {
+        book.reserved -= fromReserved;
+        book.freed.wakeAll();
+    }
     QVector<qint64>& keys = book.held[holder];
     if (keys.contains(pictureKey))
         return true;
@@ -49,6 +59,7 @@ bool ImageBudget::take(const void* holder, qint64 pictureKey, qint64 bytes)
         }
         picture = book.pictures.insert(pictureKey, Picture{bytes, 0});
         book.used += bytes;
+        book.notePeak();
     }
     ++picture->holders;
     keys.append(pictureKey);
@@ -67,6 +78,7 @@ void ImageBudget::dropAll(const void* holder)
         book.used -= picture->bytes;
         book.pictures.erase(picture);
     }
+    book.freed.wakeAll();
 }
 
 bool ImageBudget::fits(qint64 bytes)
@@ -83,6 +95,7 @@ bool ImageBudget::reserve(qint64 bytes)
     if (bytes > book.limit - book.used - book.reserved)
         return false;
     book.reserved += bytes;
+    book.notePeak();
     return true;
 }
 
@@ -91,6 +104,27 @@ void ImageBudget::release(qint64 bytes)
     Ledger& book = ledger();
     QMutexLocker lock(&book.mutex);
     book.reserved -= bytes;
+    book.freed.wakeAll();
+}
+
+ImageBudget::Wait ImageBudget::reserveWhenFree(qint64 bytes, const std::atomic<bool>* cancelled)
+{
+    // How often a waiting decode looks at its cancel.
+    const unsigned long lookEveryMs = 50;
+    Ledger& book = ledger();
+    QMutexLocker lock(&book.mutex);
+    for (;;) {
+        if (cancelled && cancelled->load())
+            return Cancelled;
+        if (bytes > book.limit - book.used)
+            return NoRoom;
+        if (bytes <= book.limit - book.used - book.reserved) {
+            book.reserved += bytes;
+            book.notePeak();
+            return Reserved;
+        }
+        book.freed.wait(&book.mutex, lookEveryMs);
+    }
 }
 
 qint64 ImageBudget::used()
@@ -98,6 +132,20 @@ qint64 ImageBudget::used()
     Ledger& book = ledger();
     QMutexLocker lock(&book.mutex);
     return book.used;
+}
+
+qint64 ImageBudget::peak()
+{
+    Ledger& book = ledger();
+    QMutexLocker lock(&book.mutex);
+    return book.peak;
+}
+
+void ImageBudget::resetPeak()
+{
+    Ledger& book = ledger();
+    QMutexLocker lock(&book.mutex);
+    book.peak = book.used + book.reserved;
 }
 
 qint64 ImageBudget::limit()
@@ -112,4 +160,5 @@ void ImageBudget::setLimit(qint64 bytes)
     Ledger& book = ledger();
     QMutexLocker lock(&book.mutex);
     book.limit = bytes;
+    book.freed.wakeAll();
 }

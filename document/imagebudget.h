@@ -5,6 +5,8 @@
 #include <QPixmap>
 #include <QtGlobal>
 
+#include <atomic>
+
 // What the decoded pictures of the open projects may take together. Each
 // holder (a file, a loaded sprite sheet) takes the pictures it keeps and
 // drops them when it lets them go; a picture shared by several holders (a
@@ -18,7 +20,9 @@ public:
 
     // False, and nothing taken, when the picture would bring the total over
     // the limit. A picture the holder or another holder already has is free.
-    static bool take(const void* holder, qint64 pictureKey, qint64 bytes);
+    // fromReserved bytes a decode set aside for the picture are given back in the same
+    // step, whether it is taken or not.
+    static bool take(const void* holder, qint64 pictureKey, qint64 bytes, qint64 fromReserved = 0);
     static void dropAll(const void* holder);
     // Whether a new picture of this many bytes would stay within the limit,
     // asked before it is made.
@@ -28,6 +32,11 @@ public:
     // False, and nothing set aside, when they would not fit.
     static bool reserve(qint64 bytes);
     static void release(qint64 bytes);
+    enum Wait { Reserved, Cancelled, NoRoom };
+    // As reserve(), but waits while other decodes hold the room it needs,
+    // asking cancelled as it waits. NoRoom, at once, when the pictures held
+    // (which no decode gives back) leave too little however long it waits.
+    static Wait reserveWhenFree(qint64 bytes, const std::atomic<bool>* cancelled);
 
     // Keys of pictures: images and pixmaps never share one.
     static qint64 keyOf(const QPixmap& picture) { return picture.cacheKey(); }
@@ -39,6 +48,10 @@ public:
     }
 
     static qint64 used();
+    // For tests: the most that pictures held and decodes under way took together since the
+    // last reset.
+    static qint64 peak();
+    static void resetPeak();
     static qint64 limit();
     // For tests: a smaller limit. Pictures already taken stay.
     static void setLimit(qint64 bytes);

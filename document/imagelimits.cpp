@@ -161,12 +161,44 @@ struct BudgetHold
     const qint64 bytes;
 };
 
-// The same with its bytes set aside in the image budget while it runs; null when they do not fit.
-QImage decodeWithin(QImageReader& reader, qint64 bytes, const QSize& most)
+// A whole decode's bytes, set aside before it begins, waiting while other decodes hold the
+// room; released when it goes unless kept for the picture's holder.
+struct Reservation
 {
-    const BudgetHold hold(bytes);
-    return hold.held() ? decoded(reader, most) : QImage();
-}
+    Reservation() = default;
+    ~Reservation()
+    {
+        if (bytes > 0)
+            ImageBudget::release(bytes);
+    }
+    Reservation(const Reservation&) = delete;
+    Reservation& operator=(const Reservation&) = delete;
+
+    // False, with why, when the pictures held leave no room; false, why left empty, when cancelled.
+    bool take(qint64 wanted, const std::atomic<bool>* cancelled, QString* why)
+    {
+        switch (ImageBudget::reserveWhenFree(wanted, cancelled)) {
+        case ImageBudget::Reserved:
+            bytes = wanted;
+            return true;
+        case ImageBudget::NoRoom:
+            *why = ImageLimits::memoryRefusal(wanted);
+            return false;
+        case ImageBudget::Cancelled:
+            break;
+        }
+        return false;
+    }
+    // The bytes, now the caller's to release.
+    qint64 keep()
+    {
+        const qint64 kept = bytes;
+        bytes = 0;
+        return kept;
+    }
+
+    qint64 bytes = 0;
+};
 
 // Whether the judged file now gives another header than it was judged by.
 bool changedSince(JudgedFile& judged, const QString& path)
@@ -346,6 +378,7 @@ struct SvgDecode
         const qint64 bytes32 = PictureHeader::sum(PictureHeader::imageBytes(size.width(), size.height(), 32),
                                                   judged.header.workBytes);
         ready = withinImageLimits(size, bytes32, path, report, refusal);
+        bytes = bytes32;
     }
 
     // The drawing at a size; null, with the reason where the drawing is refused.
@@ -379,6 +412,8 @@ struct SvgDecode
 
     SvgDrawing drawing;
     QSize size;
+    // What its drawing holds at that size.
+    qint64 bytes = 0;
     bool ready = false;
 };
 
@@ -395,6 +430,16 @@ bool ImageLimits::readable(const QString& path)
     if (!fileAllowed(path, true))
         return false;
     return allowed(JudgedFile(path, PictureHeader::HeaderOnly).header, path, false);
+}
+
+QSize ImageLimits::judgedSize(const QString& path)
+{
+    if (!fileAllowed(path, false))
+        return QSize();
+    const PictureHeader header = JudgedFile(path, PictureHeader::HeaderOnly).header;
+    if (header.sizedByDrawing() || !allowed(header, path, false))
+        return QSize();
+    return header.size;
 }
 
 bool ImageLimits::acceptable(const QString& path, QString* refusal)
@@ -460,26 +505,42 @@ QImage ImageLimits::readThumbnail(const QString& path, int side, const std::atom
 }
 
 QImage ImageLimits::readImage(const QString& path, bool formatFromContent, QString* refusal,
-                              const std::atomic<bool>* cancelled)
+                              const std::atomic<bool>* cancelled, qint64* reservedBytes)
 {
     // The format is always told by the content.
     Q_UNUSED(formatFromContent);
     if (refusal)
         refusal->clear();
+    if (reservedBytes)
+        *reservedBytes = 0;
     if (!fileAllowed(path, true, refusal))
         return QImage();
     JudgedFile judged(path, PictureHeader::Whole);
     if (!allowed(judged.header, path, true, refusal))
         return QImage();
     judgedNow(path);
-    // What it holds goes to the image budget: its holder takes it or lets it go.
+    // What the decode will hold, set aside before it begins when the caller asks.
+    Reservation reservation;
+    const auto reserve = [&](qint64 bytes) {
+        if (!reservedBytes)
+            return true;
+        QString why;
+        if (reservation.take(bytes, cancelled, &why))
+            return true;
+        if (!why.isEmpty())
+            refuse(why, path, true, refusal);
+        return false;
+    };
+    QImage image;
+    QString why;
     if (isSvg(judged.header.format)) {
         SvgDecode svg(judged, path, true, refusal);
-        return svg.ready ? svg.draw(svg.size, path, true, refusal, cancelled) : QImage();
-    }
-    QString why;
-    QImage image;
-    if (judged.header.format == "png") {
+        if (!svg.ready || !reserve(svg.bytes))
+            return QImage();
+        image = svg.draw(svg.size, path, true, refusal, cancelled);
+    } else if (!reserve(judged.header.decodeBytes())) {
+        return QImage();
+    } else if (judged.header.format == "png") {
         // Our own decoder: it stops at the last row and inflates no text.
         image = decodedPng(judged, path, QSize(), cancelled, &why);
     } else {
@@ -488,9 +549,24 @@ QImage ImageLimits::readImage(const QString& path, bool formatFromContent, QStri
         if (held.ready)
             image = decodedHeld(held, judged.header, QSize(), cancelled, &why);
     }
+    if (image.isNull() && why == QLatin1String(DAMAGED) && !wasCancelled(cancelled)
+        && !QImage(judged.header.size, QImage::Format_ARGB32).bits()) {
+        // The decoder could not have its memory: that is no fault of the file.
+        why = ImageLimits::memoryRefusal(judged.header.decodeBytes());
+    }
     if (image.isNull() && !why.isEmpty())
         refuse(why, path, true, refusal);
+    if (!image.isNull() && reservedBytes)
+        *reservedBytes = reservation.keep();
     return image;
+}
+
+QString ImageLimits::memoryRefusal(qint64 bytes)
+{
+    return QStringLiteral("there is no room for it in memory (%1 MB; the pictures held take %2 of the %3 MB allowed)")
+        .arg((bytes + (1 << 20) - 1) >> 20)
+        .arg(ImageBudget::used() >> 20)
+        .arg(ImageBudget::limit() >> 20);
 }
 
 QPixmap ImageLimits::readPixmap(const QString& path)

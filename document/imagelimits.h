@@ -38,6 +38,9 @@ public:
     // Reads the header only, with one open and a few small reads: whether
     // the file is an image of an allowed size. Decodes nothing.
     static bool readable(const QString& path);
+    // The size the header gives a picture it accepts, read as readable() reads it; invalid
+    // for a refused file, one that is no picture, and a drawing sized only once it is parsed.
+    static QSize judgedSize(const QString& path);
     // As readable(), for lists that show only what a project would take:
     // every refusal, the size included, is written on stderr, and why the
     // picture is refused to refusal when given (empty when it is taken or
@@ -56,8 +59,15 @@ public:
     // Why a file that is there was refused goes to refusal when given; it is
     // left empty for a missing file.
     // A decode under way stops soon after cancelled is set.
+    // With reservedBytes, the judged bytes are set aside in the image budget
+    // before the decode begins, waiting while other decodes hold the room
+    // (refused for memory when the pictures held leave too little); they
+    // stay set aside for a picture returned, given here for the caller to
+    // release once the picture has its holder, and are released otherwise.
     static QImage readImage(const QString& path, bool formatFromContent = false, QString* refusal = nullptr,
-                            const std::atomic<bool>* cancelled = nullptr);
+                            const std::atomic<bool>* cancelled = nullptr, qint64* reservedBytes = nullptr);
+    // Why a picture of this many bytes was refused for want of memory.
+    static QString memoryRefusal(qint64 bytes);
     static QPixmap readPixmap(const QString& path);
 
     // For tests: called with the path of each file once it is judged, before its decode.

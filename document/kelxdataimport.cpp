@@ -7,6 +7,7 @@
 #include <QUndoStack>
 
 #include <iostream>
+#include <memory>
 
 #include "document/file.h"
 #include "document/filereadlimits.h"
@@ -119,7 +120,9 @@ void KelxData::importFileIntoCurrentProject(QString fileName, int mode)
     // so its open neither reaches this project's history nor its pixel mode.
     const bool pixels = KelvaneSettings::pixelArtMode;
     QUndoStack* otherUndo = new QUndoStack;
-    KelxData* other = new KelxData(otherUndo, documentName, nullptr);
+    // Ends with this call, its loader with it: nothing of it outlives the merge.
+    const std::unique_ptr<KelxData> guard(new KelxData(otherUndo, documentName, nullptr));
+    KelxData* other = guard.get();
     otherUndo->setParent(other);
     other->openFile(fileName);
     otherUndo->clear();
@@ -131,10 +134,8 @@ void KelxData::importFileIntoCurrentProject(QString fileName, int mode)
     const QString question = tr("Are you sure you want to merge ") + shownName
         + tr(" and all of it's images into this project?\n") + QString(shownName.size() / 2, QLatin1Char(' '))
         + QStringLiteral("                     ") + tr("This action cannot be undone.");
-    if (!prompts->okCancelWarning(tr("Merge Projects?"), question)) {
-        other->deleteLater();
+    if (!prompts->okCancelWarning(tr("Merge Projects?"), question))
         return;
-    }
 
     const QString otherFolder =
         other->filePath().isEmpty() ? chosen.absolutePath() + QLatin1Char('/') : other->filePath();
@@ -218,7 +219,6 @@ void KelxData::importFileIntoCurrentProject(QString fileName, int mode)
 
     if (undo)
         undo->clear();
-    other->deleteLater();
 
     if (!refused.isEmpty()) {
         prompts->warning(tr("Import Project"),

@@ -5,7 +5,10 @@
 #include <QTimer>
 
 #include "document/file.h"
+#include "document/imagebudget.h"
 #include "document/imagelimits.h"
+
+#include <sched.h>
 
 namespace {
 
@@ -50,19 +53,31 @@ PictureLoader::Decoder& plantedDecoder()
     return decoder;
 }
 
-// The one decode of a project's picture; a cancel stops it at its next piece or row.
-QImage decodePicture(const QString& path, QString* refusal, const std::atomic<bool>* cancelled)
+// The one decode of a project's picture; a cancel stops it at its next piece or row. What it
+// set aside in the image budget for the picture is added to reserved.
+QImage decodePicture(const QString& path, QString* refusal, const std::atomic<bool>* cancelled, qint64* reserved)
 {
     if (plantedDecoder())
         return plantedDecoder()(path, refusal, cancelled);
-    return ImageLimits::readImage(path, false, refusal, cancelled);
+    return ImageLimits::readImage(path, false, refusal, cancelled, reserved);
 }
 
+qint64 heldBytes(const QImage& image)
+{
+    return qint64(image.bytesPerLine()) * image.height();
+}
+
+}
+
+PictureLoader::Job::~Job()
+{
+    if (reserved > 0)
+        ImageBudget::release(reserved);
 }
 
 PictureLoader::PictureLoader(QObject* parent) : QObject(parent)
 {
-    pool.setMaxThreadCount(qMax(1, QThread::idealThreadCount()));
+    pool.setMaxThreadCount(usableCores());
 }
 
 PictureLoader::~PictureLoader()
@@ -83,6 +98,15 @@ int PictureLoader::decodesBegun()
     return begun.load();
 }
 
+int PictureLoader::usableCores()
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof(allowed), &allowed) == 0)
+        return qMax(1, CPU_COUNT(&allowed));
+    return qMax(1, QThread::idealThreadCount());
+}
+
 void PictureLoader::setDecoder(const Decoder& decoder)
 {
     plantedDecoder() = decoder;
@@ -94,26 +118,63 @@ void PictureLoader::run(const std::shared_ptr<Job>& job)
         return;
     QImage image;
     QString refusal;
+    qint64 reserved = 0;
     if (!job->cancelled.load()) {
         ++begun;
-        image = decodePicture(job->path, &refusal, &job->cancelled);
-        if (job->cancelled.load())
+        image = decodePicture(job->path, &refusal, &job->cancelled, &reserved);
+        if (job->cancelled.load()) {
             image = QImage();
-        else if (!image.isNull())
+        } else if (!image.isNull()) {
+            const qint64 before = heldBytes(image);
             makeCompact(&image);
+            // A conversion that grows the picture (a 1-bit one to a byte a pixel) takes its share.
+            const qint64 grown = heldBytes(image) - before;
+            if (grown > 0 && reserved > 0) {
+                if (ImageBudget::reserve(grown)) {
+                    reserved += grown;
+                } else {
+                    refusal = ImageLimits::memoryRefusal(heldBytes(image));
+                    image = QImage();
+                }
+            }
+            // The decoder's work is over: only the picture stays set aside until it is taken.
+            const qint64 kept = image.isNull() ? 0 : qMin(reserved, heldBytes(image));
+            if (reserved > kept) {
+                ImageBudget::release(reserved - kept);
+                reserved = kept;
+            }
+        }
     }
     QMutexLocker lock(&job->mutex);
     job->image = std::move(image);
     job->refusal = refusal;
+    job->reserved = reserved;
     job->finished = true;
     job->finishedCondition.wakeAll();
 }
 
 void PictureLoader::waitFinished(Job* job)
 {
-    QMutexLocker lock(&job->mutex);
-    while (!job->finished)
-        job->finishedCondition.wait(&job->mutex);
+    for (;;) {
+        {
+            QMutexLocker lock(&job->mutex);
+            if (job->finished)
+                return;
+            job->finishedCondition.wait(&job->mutex, 20);
+            if (job->finished)
+                return;
+        }
+        QList<quint64> done;
+        for (auto it = pending.constBegin(); it != pending.constEnd(); ++it) {
+            if (it->job.get() == job)
+                continue;
+            QMutexLocker lock(&it->job->mutex);
+            if (it->job->finished)
+                done.append(it.key());
+        }
+        for (const quint64 ticket : qAsConst(done))
+            deliver(ticket);
+    }
 }
 
 void PictureLoader::request(File* file)
@@ -135,6 +196,10 @@ void PictureLoader::request(File* file)
         file->takeDecoded(QImage(), QString(), path, stamp);
         return;
     }
+    // Until it arrives the file stands at the size its header gives, which a save records.
+    const QSize judged = ImageLimits::judgedSize(path);
+    if (judged.isValid())
+        file->setSize(judged);
     auto job = std::make_shared<Job>();
     job->path = path;
     const quint64 ticket = ++lastTicket;
@@ -199,15 +264,22 @@ void PictureLoader::deliver(quint64 ticket)
     pending.erase(found);
     QImage image;
     QString refusal;
+    qint64 reserved = 0;
     {
         QMutexLocker lock(&arrived.job->mutex);
         image = std::move(arrived.job->image);
         arrived.job->image = QImage();
         refusal = arrived.job->refusal;
+        reserved = arrived.job->reserved;
+        arrived.job->reserved = 0;
     }
     File* file = arrived.file.file(false);
+    // The file gives the bytes set aside back as it takes the picture, in one step: no other
+    // decode takes them meanwhile.
     if (file && file->awaitedPicture() == ticket)
-        file->takeDecoded(std::move(image), refusal, arrived.job->path, arrived.stamp);
+        file->takeDecoded(std::move(image), refusal, arrived.job->path, arrived.stamp, reserved);
+    else if (reserved > 0)
+        ImageBudget::release(reserved);
     scheduleArrivalSignal();
 }
 
@@ -216,8 +288,12 @@ void PictureLoader::scheduleArrivalSignal()
     if (arrivalScheduled)
         return;
     arrivalScheduled = true;
-    QTimer::singleShot(0, this, [this]() {
+    // Arrivals are told together: at most a few times a second, however they trickle in.
+    const qint64 since = sinceArrivalSignal.isValid() ? sinceArrivalSignal.elapsed() : ArrivalIntervalMs;
+    const int wait = int(qBound<qint64>(0, ArrivalIntervalMs - since, ArrivalIntervalMs));
+    QTimer::singleShot(wait, this, [this]() {
         arrivalScheduled = false;
+        sinceArrivalSignal.start();
         emit picturesArrived();
         if (pending.isEmpty())
             emit allArrived();

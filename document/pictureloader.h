@@ -1,6 +1,7 @@
 #ifndef PICTURELOADER_H
 #define PICTURELOADER_H
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QImage>
 #include <QMutex>
@@ -50,6 +51,10 @@ public:
     static QPixmap shownPicture(File* file);
     // How many decodes have begun in this process; for tests.
     static int decodesBegun();
+    // The processors this process may run on, which bounds the decodes at once.
+    static int usableCores();
+    // The shortest time between two picturesArrived signals, however the pictures trickle in.
+    static constexpr int ArrivalIntervalMs = 250;
     // A decode may end early, with a null image, once cancelled is set.
     using Decoder =
         std::function<QImage(const QString& path, QString* refusal, const std::atomic<bool>* cancelled)>;
@@ -76,6 +81,10 @@ private:
         bool finished = false;
         QImage image;
         QString refusal;
+        // Set aside in the image budget for the decode and its picture until the picture
+        // has its holder; given back with the job otherwise.
+        qint64 reserved = 0;
+        ~Job();
     };
     // The window's thread's record of a job.
     struct Pending
@@ -87,8 +96,9 @@ private:
 
     // Decodes on the calling thread when no other has begun it.
     static void run(const std::shared_ptr<Job>& job);
-    // Blocks until the job is decoded.
-    static void waitFinished(Job* job);
+    // Blocks until the job is decoded, meanwhile handing on the pictures of other jobs that
+    // are done: a decode waiting for room in the image budget may need theirs.
+    void waitFinished(Job* job);
     void deliver(quint64 ticket);
     void scheduleArrivalSignal();
 
@@ -96,6 +106,7 @@ private:
     QHash<quint64, Pending> pending;
     quint64 lastTicket = 0;
     bool arrivalScheduled = false;
+    QElapsedTimer sinceArrivalSignal;
 };
 
 #endif

@@ -2,6 +2,8 @@
 
 #include <QPixmap>
 
+#include "document/pictureloader.h"
+
 namespace {
 
 // What an entry takes beside its picture: the path, the stamp, the list node.
@@ -13,7 +15,7 @@ const int MaxGone = 4096;
 
 ThumbnailCache::ThumbnailCache(Maker maker, QObject* parent) : QObject(parent), maker(std::move(maker))
 {
-    pool.setMaxThreadCount(qBound(1, QThread::idealThreadCount() / 2, 2));
+    pool.setMaxThreadCount(qBound(1, PictureLoader::usableCores() / 2, 2));
 }
 
 ThumbnailCache::~ThumbnailCache()

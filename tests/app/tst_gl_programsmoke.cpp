@@ -151,6 +151,29 @@ QByteArray nestedProject(int entities)
     return xml + "</kelvane_data>\n";
 }
 
+// A project of one sprite showing slow.svg: rectangles the size of the drawing, each filled
+// with a radial gradient, which take the rasterizer some seconds.
+void writeSlowDrawingProject(const QDir& folder, int rectangles)
+{
+    QByteArray svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"2000\" height=\"2000\"><defs>"
+                     "<radialGradient id=\"g\"><stop offset=\"0\" stop-color=\"#f00\"/>"
+                     "<stop offset=\"1\" stop-color=\"#00f\" stop-opacity=\"0.5\"/></radialGradient></defs>";
+    for (int i = 0; i < rectangles; ++i)
+        svg += "<rect width=\"2000\" height=\"2000\" fill=\"url(#g)\"/>";
+    svg += "</svg>";
+    QFile picture(folder.filePath(QStringLiteral("slow.svg")));
+    if (picture.open(QIODevice::WriteOnly))
+        picture.write(svg);
+    QFile project(folder.filePath(QStringLiteral("slow.kelx")));
+    if (project.open(QIODevice::WriteOnly))
+        project.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<kelvane_data kelx_version=\"1.0\">\n"
+                      "<folder id=\"0\" name=\"\"><file id=\"0\" name=\"slow.svg\" width=\"2000\" height=\"2000\"/>"
+                      "</folder>\n<entity id=\"0\" name=\"e\"><animation id=\"0\" name=\"a\" length=\"1000\">"
+                      "<mainline><key id=\"0\"><object_ref id=\"0\" timeline=\"0\" key=\"0\" z_index=\"0\"/>"
+                      "</key></mainline><timeline id=\"0\" name=\"s\"><key id=\"0\"><object folder=\"0\" file=\"0\"/>"
+                      "</key></timeline></animation></entity>\n</kelvane_data>\n");
+}
+
 }
 
 // Starts the real program on a display with a fresh settings store, lets the
@@ -270,6 +293,34 @@ private slots:
 
     // A project whose entities play each other as sub-entities settles (the file
     // list's loading box goes) and the program quits after its picture.
+    // The program quits while its project's picture is still being drawn on a worker: the
+    // document and its loader go before the application, the drawing is cancelled and
+    // joined, and the program ends cleanly (it used to crash in the rasterizer at exit).
+    void quitWhileAPictureIsDrawn()
+    {
+        const QString program = QDir(QStringLiteral(KELVANE_BUILD_DIR)).filePath(QStringLiteral("kelvane"));
+        if (!QFile::exists(program))
+            QSKIP("the program is not built");
+        if (qEnvironmentVariable("QT_QPA_PLATFORM") != QLatin1String("xcb"))
+            QSKIP("needs a display");
+        QTemporaryDir home;
+        QTemporaryDir projectFolder;
+        writeSlowDrawingProject(QDir(projectFolder.path()), 150);
+        QProcessEnvironment env = smokeEnvironment(home, home.filePath(QStringLiteral("shot.png")));
+        env.insert(QStringLiteral("KELVANE_RUN_MS"), QStringLiteral("300"));
+        QProcess process;
+        process.setProcessEnvironment(env);
+        process.setWorkingDirectory(home.path());
+        process.start(program, {projectFolder.filePath(QStringLiteral("slow.kelx"))});
+        QVERIFY(process.waitForStarted());
+        QVERIFY2(process.waitForFinished(120000), "the program did not quit");
+        const QString errors = QString::fromLocal8Bit(process.readAllStandardError());
+        QVERIFY2(!errors.contains(QStringLiteral("Sanitizer")) && !errors.contains(QStringLiteral("runtime error")),
+                 qPrintable(errors.right(4000)));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 0);
+    }
+
     void nestedSubEntitiesSettleAndQuit()
     {
         const QString program = QDir(QStringLiteral(KELVANE_BUILD_DIR)).filePath(QStringLiteral("kelvane"));

@@ -5,9 +5,11 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include "app/kelvanewindow.h"
 #include "document/kelxdata.h"
+#include "document/pictureloader.h"
 #include "export/exporttopngdialog.h"
 #include "export/exporttobakedframesdialog.h"
 #include "support/editorstart.h"
@@ -79,6 +81,32 @@ private slots:
         QVERIFY(!filesIn(out).isEmpty());
         // The close comes once the job's dialog is gone.
         QTRY_VERIFY(!window->isVisible());
+    }
+
+    // A close asked while the program starts and opens its project is kept: the pictures on
+    // their way are dropped and the window closes once the start is over, not shown again.
+    void closeWhileTheProjectOpens()
+    {
+        QPointer<KelvaneWindow> closed;
+        bool openAfterClose = false;
+        QTimer::singleShot(0, [&]() {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                if (auto* window = qobject_cast<KelvaneWindow*>(widget)) {
+                    closed = window;
+                    window->close();
+                    openAfterClose = window->isVisible();
+                }
+            }
+        });
+        ExampleStart example;
+        KelvaneWindow* window = example.window;
+        QCOMPARE(closed.data(), window);
+        QVERIFY(openAfterClose);
+        QVERIFY(!KelvaneWindow::kelx->pictureLoader()->busy());
+        QTRY_VERIFY(!window->isVisible());
+        // Closed for good: nothing shows it again.
+        QTest::qWait(50);
+        QVERIFY(!window->isVisible());
     }
 
     // The bake runs inside its dialog's modal run.

@@ -25,6 +25,8 @@
 
 #include <sys/stat.h>
 
+#include <thread>
+
 namespace {
 
 // A BMP header of the given size and no pixels: its size reads, its pixels do not.
@@ -109,11 +111,14 @@ private slots:
         QTest::addColumn<bool>("loads");
         QTest::addColumn<bool>("valid");
         QTest::addColumn<bool>("refused");
-        QTest::newRow("longest side") << png(16384, 1) << true << true << false;
-        QTest::newRow("side too long") << png(16385, 1) << false << false << true;
-        QTest::newRow("too many bytes") << bmpHeader(16384, 4097) << false << false << true;
-        QTest::newRow("pixels cut off") << pixelsCutOff(png(6, 4)) << false << true << false;
-        QTest::newRow("no image") << QByteArray("not an image") << false << false << false;
+        // What the file shows: its picture, or the placeholder at the size recorded for it,
+        // or at its header's size once the header was taken.
+        QTest::addColumn<QSize>("shown");
+        QTest::newRow("longest side") << png(16384, 1) << true << true << false << QSize(16384, 1);
+        QTest::newRow("side too long") << png(16385, 1) << false << false << true << QSize(10, 20);
+        QTest::newRow("too many bytes") << bmpHeader(16384, 4097) << false << false << true << QSize(10, 20);
+        QTest::newRow("pixels cut off") << pixelsCutOff(png(6, 4)) << false << true << false << QSize(6, 4);
+        QTest::newRow("no image") << QByteArray("not an image") << false << false << false << QSize(10, 20);
     }
     void limitsOnEveryLoad()
     {
@@ -121,6 +126,7 @@ private slots:
         QFETCH(bool, loads);
         QFETCH(bool, valid);
         QFETCH(bool, refused);
+        QFETCH(QSize, shown);
         ProjectFolderFixture project;
         project.writeBytes(QStringLiteral("images/x.png"), content);
 
@@ -136,7 +142,7 @@ private slots:
         file->refreshPixmapToFile(QString());
         // A file that is there is refused, not missing, when it gives no picture.
         QVERIFY(!KelvaneSettings::missingImageFullPaths.contains(project.path("images/x.png")));
-        QCOMPARE(file->pixmap().size(), loads ? QSize(16384, 1) : QSize(10, 20));
+        QCOMPARE(file->pixmap().size(), shown);
 
         if (refused)
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression(REFUSAL));
@@ -456,6 +462,34 @@ private slots:
         QCOMPARE(ImageBudget::used(), before);
     }
 
+    // A decode waits while others hold the room it needs, is refused at once when the pictures
+    // held leave too little, and stops waiting when cancelled.
+    void decodeWaitsForRoom()
+    {
+        const qint64 limit = ImageBudget::limit();
+        const auto restore = qScopeGuard([limit]() { ImageBudget::setLimit(limit); });
+        const qint64 room = 1000;
+        ImageBudget::setLimit(ImageBudget::used() + room);
+        QVERIFY(ImageBudget::reserve(600));
+
+        std::atomic<bool> cancelled{false};
+        QCOMPARE(ImageBudget::reserveWhenFree(room + 1, &cancelled), ImageBudget::NoRoom);
+        std::atomic<ImageBudget::Wait> waited{ImageBudget::NoRoom};
+        std::thread waiting([&]() { waited = ImageBudget::reserveWhenFree(500, &cancelled); });
+        QThread::msleep(100);
+        QCOMPARE(waited.load(), ImageBudget::NoRoom);
+        ImageBudget::release(600);
+        waiting.join();
+        QCOMPARE(waited.load(), ImageBudget::Reserved);
+
+        std::thread cancelledWait([&]() { waited = ImageBudget::reserveWhenFree(600, &cancelled); });
+        QThread::msleep(100);
+        cancelled.store(true);
+        cancelledWait.join();
+        QCOMPARE(waited.load(), ImageBudget::Cancelled);
+        ImageBudget::release(500);
+    }
+
     // The decoded pictures of the open projects stay within one total: an
     // image over it loads as missing, with a message; pictures shared by
     // files and sheets count once, and what a file or sheet lets go is free
@@ -480,11 +514,12 @@ private slots:
         QCOMPARE(a->pixmap().size(), QSize(8, 8));
         QCOMPARE(ImageBudget::used(), before + picture);
 
+        // Refused for memory before its decode begins: named so, not told as missing.
         b->setSize(QSize(8, 8));
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Image b\\.png not loaded: the open projects' images"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("refused, there is no room for it in memory.*b\\.png"));
         b->refreshPixmapToFile(QString());
         QVERIFY(b->pixmap().isNull() || b->pixmap().cacheKey() != a->pixmap().cacheKey());
-        QVERIFY(KelvaneSettings::missingImageFullPaths.contains(project.path(QStringLiteral("b.png"))));
+        QVERIFY(!KelvaneSettings::missingImageFullPaths.contains(project.path(QStringLiteral("b.png"))));
         QCOMPARE(ImageBudget::used(), before + picture);
 
         // One picture shown by two files counts once.
