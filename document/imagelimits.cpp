@@ -227,8 +227,9 @@ QImage decodedPng(JudgedFile& judged, const QString& path, const QSize& target,
 // bytes to our own PNG reader, which stops at its last row.
 struct HeldFile
 {
-    HeldFile(JudgedFile& judged, const QString& path, const std::atomic<bool>* cancelled)
-        : hold(judged.file.size()), buffer(cancelled)
+    // With budgeted, the caller has set the file's bytes aside already, with the decode's.
+    HeldFile(JudgedFile& judged, const QString& path, const std::atomic<bool>* cancelled, bool budgeted = false)
+        : hold(budgeted ? 0 : judged.file.size()), buffer(cancelled)
     {
         if (!hold.held()) {
             why = QStringLiteral("the open projects' pictures leave no room for it");
@@ -544,7 +545,7 @@ QImage ImageLimits::readImage(const QString& path, bool formatFromContent, QStri
         // Our own decoder: it stops at the last row and inflates no text.
         image = decodedPng(judged, path, QSize(), cancelled, &why);
     } else {
-        HeldFile held(judged, path, cancelled);
+        HeldFile held(judged, path, cancelled, reservedBytes != nullptr);
         why = held.why;
         if (held.ready)
             image = decodedHeld(held, judged.header, QSize(), cancelled, &why);
