@@ -225,8 +225,9 @@ private slots:
         QTest::addColumn<int>("kept");
         const qint64 picture = 64 * 64 * 4;
         const qint64 roomy = GlTextureStore::DefaultByteBudget;
-        QTest::newRow("a paint short of the limit") << roomy << int(GlTextureStore::KeptPaints) - 1 << 3;
-        QTest::newRow("at the limit") << roomy << int(GlTextureStore::KeptPaints) << 0;
+        const int limit = GlTextureStore::KeptPaints;
+        QTest::newRow("a paint short of the limit") << roomy << limit - 1 << 3;
+        QTest::newRow("at the limit") << roomy << limit << 0;
         QTest::newRow("beyond the budget") << picture + picture / 2 << 1 << 1;
         QTest::newRow("exactly the budget") << 2 * picture << 1 << 2;
     }
@@ -259,6 +260,29 @@ private slots:
         on.paint(2);
         QCOMPARE(store->live(), 3);
         QCOMPARE(store->uploads(), 3 + 3 - kept);
+    }
+
+    // A picture wider than the largest texture is drawn from a texture scaled to fit.
+    void pictureBeyondTheLargestTexture()
+    {
+        GlSkinCanvas on;
+        NEEDS_GL(on);
+        on.gl->makeCurrent();
+        GLint largest = 0;
+        glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
+        QVERIFY(largest > 0);
+        on.canvas->addSkin(QStringLiteral("wide"), SkinCanvas::twoColours(QSize(largest + 1, 4), Qt::green, Qt::red),
+                           SkinCanvas::grid(QRectF(-100, -20, 200, 40), 2, 2));
+        QVERIFY(on.show());
+        on.paint();
+        QVERIFY(on.store());
+        QCOMPARE(on.store()->live(), 1);
+        QCOMPARE(on.store()->liveBytes(), qint64(largest) * 4 * 4);
+        const QImage frame = on.gl->grabFrameBuffer();
+        const QColor left = frame.pixelColor(on.canvas->viewPoint(QPointF(-50, 0)));
+        const QColor right = frame.pixelColor(on.canvas->viewPoint(QPointF(50, 0)));
+        QVERIFY2(near(left, Qt::green), qPrintable(left.name()));
+        QVERIFY2(near(right, Qt::red), qPrintable(right.name()));
     }
 
     // The same pixels as Qt's upload gives, on the first paint and on later ones.
