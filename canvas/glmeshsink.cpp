@@ -8,7 +8,12 @@
 
 #include <GL/gl.h>
 
-GlMeshSink::GlMeshSink(QPainter* target, QGLWidget* glWidget) : painter(target), widget(glWidget) {}
+#include "canvas/gltexturestore.h"
+
+GlMeshSink::GlMeshSink(QPainter* target, QGLWidget* glWidget, const void* who)
+    : painter(target), widget(glWidget), drawer(who)
+{
+}
 
 bool GlMeshSink::paintsThroughGl(QPainter* painter, QGLWidget* widget)
 {
@@ -22,6 +27,15 @@ bool GlMeshSink::paintsThroughGl(QPainter* painter, QGLWidget* widget)
         && painter->device() == widget;
 }
 
+void GlMeshSink::widgetPainted(QGLWidget* widget)
+{
+    GlTextureStore* store = nullptr;
+    if (widget && widget->context())
+        store = GlTextureStore::existing(widget->context()->contextHandle());
+    if (store)
+        store->paintDone();
+}
+
 bool GlMeshSink::begin(const QPixmap& texture)
 {
     if (!painter || !widget || texture.isNull())
@@ -29,7 +43,11 @@ bool GlMeshSink::begin(const QPixmap& texture)
     // Bound after the painter hands over, on texture unit 0: the paint engine may have left
     // another unit active, whose texture the quads would not sample.
     painter->beginNativePainting();
-    widget->bindTexture(texture, GL_TEXTURE_2D, GL_RGBA, QGLContext::LinearFilteringBindOption);
+    GlTextureStore* store = widget->context() ? GlTextureStore::of(widget->context()->contextHandle()) : nullptr;
+    if (!store || !store->bind(texture, drawer)) {
+        painter->endNativePainting();
+        return false;
+    }
     glDisable(GL_DEPTH_TEST);
     glEnable(GL_BLEND);
     glEnable(GL_TEXTURE_2D);

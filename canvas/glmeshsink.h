@@ -7,14 +7,17 @@ class QGLWidget;
 class QPainter;
 
 // Draws quads with immediate-mode OpenGL inside the painter's native
-// painting, the texture bound through the GL widget's cache.
+// painting, the texture kept by the context's texture store.
 class GlMeshSink : public MeshSink
 {
 public:
-    GlMeshSink(QPainter* painter, QGLWidget* widget);
+    // The drawer stands for who draws (the item): the picture it drew before is let go.
+    GlMeshSink(QPainter* painter, QGLWidget* widget, const void* drawer = nullptr);
 
     // Whether the painter draws into the context of the canvas's GL widget.
     static bool paintsThroughGl(QPainter* painter, QGLWidget* widget);
+    // A paint of the widget is over: its textures not drawn for long are freed.
+    static void widgetPainted(QGLWidget* widget);
 
     bool begin(const QPixmap& texture) override;
     void quad(const Vert& a, const Vert& b, const Vert& c, const Vert& d) override;
@@ -23,6 +26,7 @@ public:
 private:
     QPainter* painter;
     QGLWidget* widget;
+    const void* drawer;
     bool open = false;
 };
 

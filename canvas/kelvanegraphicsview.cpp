@@ -3,6 +3,7 @@
 #include "canvas/viewgeometry.h"
 
 #include <QCoreApplication>
+#include <QGLWidget>
 #include <QGraphicsItem>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -15,6 +16,7 @@
 #include <cmath>
 
 #include "canvas/entityinstance.h"
+#include "canvas/glmeshsink.h"
 #include "canvas/inputstate.h"
 #include "canvas/kelvanecanvasscene.h"
 #include "canvas/kelvanegraphicsviewwithrulers.h"
@@ -386,6 +388,8 @@ void KelvaneGraphicsView::enterEvent(QEvent* event)
 void KelvaneGraphicsView::paintEvent(QPaintEvent* event)
 {
     QGraphicsView::paintEvent(event);
+    if (glWidge && viewport() == glWidge)
+        GlMeshSink::widgetPainted(glWidge);
 }
 
 void KelvaneGraphicsView::resizeEvent(QResizeEvent* event)

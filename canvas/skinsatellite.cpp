@@ -165,7 +165,7 @@ void SkinSatellite::paint(QPainter* painter, const QStyleOptionGraphicsItem* opt
     if (sinkOverride) {
         drawSkin(level, *sinkOverride, painter);
     } else if (GlMeshSink::paintsThroughGl(painter, KelvaneGraphicsView::glWidge)) {
-        GlMeshSink sink(painter, KelvaneGraphicsView::glWidge);
+        GlMeshSink sink(painter, KelvaneGraphicsView::glWidge, this);
         drawSkin(level, sink, painter);
     } else {
         PainterMeshSink sink(painter);

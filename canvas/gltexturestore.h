@@ -1,0 +1,82 @@
+#ifndef GLTEXTURESTORE_H
+#define GLTEXTURESTORE_H
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QVector>
+
+class QOpenGLContext;
+class QPixmap;
+class QWindow;
+
+// The textures of the pictures drawn through one OpenGL context. A picture (by its pixmap's
+// cache key) is uploaded once and freed when no drawer shows it any more, when it has not
+// been drawn for KeptPaints paints, when the store is over its byte budget, or with the context.
+class GlTextureStore : public QObject
+{
+    Q_OBJECT
+public:
+    // Paints of the view a texture may go undrawn before it is freed.
+    enum { KeptPaints = 120 };
+    // Bytes of textures kept besides those drawn in the present paint.
+    static constexpr qint64 DefaultByteBudget = qint64(256) << 20;
+
+    // The store of the context, made on first use; it goes with the context.
+    static GlTextureStore* of(QOpenGLContext* context);
+    // The store of the context if one was made, else null.
+    static GlTextureStore* existing(QOpenGLContext* context);
+    // Textures held by all stores.
+    static int liveEverywhere() { return allLive; }
+
+    // With the store's context current: binds the picture's texture to GL_TEXTURE_2D of the
+    // active unit, uploading the picture only when it has none. The drawer (any address that
+    // stands for who draws; null for none) lets go of the picture it drew before, which is
+    // freed when no other drawer holds it. Returns the texture, 0 when none could be made.
+    unsigned bind(const QPixmap& picture, const void* drawer);
+    // A paint through the context is over: textures undrawn for too long, and the least
+    // recently drawn beyond the budget, are freed. Those drawn in that paint stay.
+    void paintDone();
+
+    void setByteBudget(qint64 bytes) { budget = bytes; }
+    // The texture of a picture's cache key, 0 when it has none.
+    unsigned texture(qint64 cacheKey) const;
+    int live() const { return int(textures.size()); }
+    qint64 liveBytes() const { return bytes; }
+    // Pictures uploaded since the store was made.
+    int uploads() const { return uploaded; }
+
+    ~GlTextureStore() override;
+
+private:
+    struct Entry
+    {
+        unsigned id = 0;
+        qint64 bytes = 0;
+        quint64 lastPaint = 0;
+    };
+
+    explicit GlTextureStore(QOpenGLContext* context);
+    unsigned upload(const QPixmap& picture);
+    void letGo(qint64 cacheKey, const void* drawer);
+    // Frees the least recently drawn textures not drawn since the given paint until
+    // extra more bytes fit the budget.
+    void fitBudget(qint64 extra, quint64 drawnSince);
+    // Deletes the textures of the keys, making the context current for it when it is not.
+    void release(const QVector<qint64>& keys);
+    void contextGoing();
+
+    QOpenGLContext* context;
+    // Where the context last drew, to make it current again for freeing.
+    QPointer<QWindow> surface;
+    QHash<qint64, Entry> textures;
+    QHash<const void*, qint64> drawers;
+    quint64 paint = 0;
+    qint64 bytes = 0;
+    qint64 budget = DefaultByteBudget;
+    int uploaded = 0;
+
+    static int allLive;
+};
+
+#endif

@@ -1,0 +1,315 @@
+#include <QtTest>
+#include <QGLContext>
+#include <QGLWidget>
+#include <QPaintEngine>
+#include <QPainter>
+
+#include <memory>
+
+#include <GL/gl.h>
+
+#include "canvas/gltexturestore.h"
+#include "canvas/kelvanecanvasscene.h"
+#include "canvas/kelvanegraphicsview.h"
+#include "canvas/objectgraphicsproxy.h"
+#include "canvas/skinsatellite.h"
+#include "mesh/meshsink.h"
+#include "support/gllibraries.h"
+#include "support/skincanvas.h"
+
+namespace {
+
+// Keeps what it draws in the buffer that is read back.
+class UnswappedGlWidget : public QGLWidget
+{
+public:
+    UnswappedGlWidget() { setAutoBufferSwap(false); }
+};
+
+// Draws the quads as the canvas does, the picture bound by Qt's own upload for this paint
+// alone: the pixels the canvas must keep.
+class QtUploadSink : public MeshSink
+{
+public:
+    explicit QtUploadSink(QGLWidget* widget) : widget(widget) {}
+
+    bool begin(const QPixmap& texture) override
+    {
+        painter = widget->paintEngine() ? widget->paintEngine()->painter() : nullptr;
+        if (!painter)
+            return false;
+        painter->beginNativePainting();
+        id = widget->bindTexture(texture, GL_TEXTURE_2D, GL_RGBA, QGLContext::LinearFilteringBindOption);
+        glDisable(GL_DEPTH_TEST);
+        glEnable(GL_BLEND);
+        glEnable(GL_TEXTURE_2D);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+        glBegin(GL_QUADS);
+        return true;
+    }
+    void quad(const Vert& a, const Vert& b, const Vert& c, const Vert& d) override
+    {
+        for (const Vert* corner : {&a, &b, &c, &d}) {
+            glTexCoord2f(float(corner->u), float(corner->v));
+            glVertex2f(float(corner->x), float(corner->y));
+        }
+    }
+    void end() override
+    {
+        glEnd();
+        glDisable(GL_ALPHA_TEST);
+        glDisable(GL_BLEND);
+        glDisable(GL_TEXTURE_2D);
+        widget->deleteTexture(id);
+        painter->endNativePainting();
+    }
+
+private:
+    QGLWidget* widget;
+    QPainter* painter = nullptr;
+    GLuint id = 0;
+};
+
+const QColor opaqueTop(20, 60, 220);
+const QColor clearBottom(230, 40, 40, 128);
+
+// Its top half opaque, its bottom half half transparent: a flipped upload, or one with its
+// alpha other than Qt's, draws other colours.
+QImage halves(int side)
+{
+    QImage image(side, side, QImage::Format_ARGB32);
+    image.fill(clearBottom);
+    QPainter painter(&image);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(QRect(0, 0, side, side / 2), opaqueTop);
+    return image;
+}
+
+// The canvas drawing skins through its OpenGL viewport; each paint() is a repaint of the view.
+struct GlSkinCanvas
+{
+    std::unique_ptr<SkinCanvas> canvas{new SkinCanvas};
+    QGLWidget* gl = nullptr;
+
+    ~GlSkinCanvas() { KelvaneGraphicsView::glWidge = nullptr; }
+
+    // False when the display has no OpenGL.
+    bool useGl()
+    {
+        keepGlLibrariesLoaded();
+        gl = new UnswappedGlWidget;
+        canvas->view.setViewport(gl);
+        KelvaneGraphicsView::glWidge = gl;
+        canvas->view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        canvas->view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        return gl->isValid();
+    }
+    Object* addSkin(const QString& name, QRectF over, int side = 64)
+    {
+        return canvas->addSkin(name, halves(side), SkinCanvas::grid(over, 2, 2));
+    }
+    bool show()
+    {
+        canvas->show();
+        if (!QTest::qWaitForWindowExposed(&canvas->view))
+            return false;
+        canvas->view.centerOn(0, 0);
+        QCoreApplication::processEvents();
+        return true;
+    }
+    void paint(int times = 1)
+    {
+        for (int i = 0; i < times; ++i)
+            gl->repaint();
+    }
+    GlTextureStore* store() const { return GlTextureStore::existing(gl->context()->contextHandle()); }
+    qint64 pictureKey(Object* skin) const { return canvas->item(skin)->pixmap().cacheKey(); }
+    bool isTexture(unsigned id) const
+    {
+        gl->makeCurrent();
+        return glIsTexture(id) == GL_TRUE;
+    }
+};
+
+bool near(QColor a, QColor b, int tolerance = 3)
+{
+    return qAbs(a.red() - b.red()) <= tolerance && qAbs(a.green() - b.green()) <= tolerance
+        && qAbs(a.blue() - b.blue()) <= tolerance;
+}
+
+}
+
+#define NEEDS_GL(fixture)                                                                                             \
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))                                                     \
+        QSKIP("needs a display with OpenGL (run under xvfb-run)");                                                   \
+    if (!(fixture).useGl())                                                                                          \
+        QSKIP("no OpenGL context on this display");
+
+// The pictures of skins drawn through the canvas's OpenGL viewport live on the GL side once
+// per picture, and go when they are no longer drawn.
+class TestGlMeshTextures : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void repaintsUploadOnce()
+    {
+        GlSkinCanvas on;
+        NEEDS_GL(on);
+        Object* skin = on.addSkin(QStringLiteral("flag"), QRectF(40, 40, 120, 80));
+        QVERIFY(on.show());
+        on.paint(30);
+        GlTextureStore* store = on.store();
+        QVERIFY(store);
+        QCOMPARE(store->uploads(), 1);
+        QCOMPARE(store->live(), 1);
+        QCOMPARE(store->liveBytes(), qint64(64 * 64 * 4));
+        QCOMPARE(GlTextureStore::liveEverywhere(), 1);
+        QVERIFY(on.isTexture(store->texture(on.pictureKey(skin))));
+    }
+
+    // A tint makes the item a new picture.
+    void changedPictureFreesTheOld()
+    {
+        GlSkinCanvas on;
+        NEEDS_GL(on);
+        Object* skin = on.addSkin(QStringLiteral("flag"), QRectF(40, 40, 120, 80));
+        QVERIFY(on.show());
+        on.paint(3);
+        GlTextureStore* store = on.store();
+        QVERIFY(store);
+        const qint64 oldKey = on.pictureKey(skin);
+        const unsigned oldId = store->texture(oldKey);
+        QVERIFY(oldId);
+
+        on.canvas->item(skin)->setEffectColor(QColor(255, 255, 0), false);
+        QVERIFY(on.pictureKey(skin) != oldKey);
+        on.paint(3);
+        QCOMPARE(store->uploads(), 2);
+        QCOMPARE(store->live(), 1);
+        QCOMPARE(store->texture(oldKey), 0u);
+        QVERIFY(store->texture(on.pictureKey(skin)));
+        QVERIFY(!on.isTexture(oldId));
+    }
+
+    // Checked from a context sharing the textures, which outlives the view's.
+    void viewGoneFreesItsTextures()
+    {
+        GlSkinCanvas on;
+        NEEDS_GL(on);
+        Object* skin = on.addSkin(QStringLiteral("flag"), QRectF(40, 40, 120, 80));
+        QVERIFY(on.show());
+        QGLWidget witness(nullptr, on.gl);
+        witness.resize(8, 8);
+        witness.winId();
+        QVERIFY(witness.isSharing());
+        on.paint(2);
+        QVERIFY(on.store());
+        const unsigned id = on.store()->texture(on.pictureKey(skin));
+        QVERIFY(id);
+        witness.makeCurrent();
+        QVERIFY(glIsTexture(id));
+
+        on.canvas.reset();
+        QCOMPARE(GlTextureStore::liveEverywhere(), 0);
+        witness.makeCurrent();
+        QVERIFY(!glIsTexture(id));
+    }
+
+    // Three pictures drawn, then hidden for some paints.
+    void undrawnPicturesFreed_data()
+    {
+        QTest::addColumn<qint64>("budget");
+        QTest::addColumn<int>("undrawnPaints");
+        QTest::addColumn<int>("kept");
+        const qint64 picture = 64 * 64 * 4;
+        const qint64 roomy = GlTextureStore::DefaultByteBudget;
+        const int limit = GlTextureStore::KeptPaints;
+        QTest::newRow("a paint short of the limit") << roomy << limit - 1 << 3;
+        QTest::newRow("at the limit") << roomy << limit << 0;
+        QTest::newRow("beyond the budget") << picture + picture / 2 << 1 << 1;
+        QTest::newRow("exactly the budget") << 2 * picture << 1 << 2;
+    }
+    void undrawnPicturesFreed()
+    {
+        QFETCH(qint64, budget);
+        QFETCH(int, undrawnPaints);
+        QFETCH(int, kept);
+        GlSkinCanvas on;
+        NEEDS_GL(on);
+        for (int i = 0; i < 3; ++i)
+            on.addSkin(QStringLiteral("skin%1").arg(i), QRectF(-150 + 100 * i, 40, 80, 80));
+        QVERIFY(on.show());
+        on.paint();
+        GlTextureStore* store = on.store();
+        QVERIFY(store);
+        store->setByteBudget(budget);
+        on.paint();
+        // Pictures drawn in the paint stay whatever the budget.
+        QCOMPARE(store->live(), 3);
+
+        on.canvas->scene()->showSprites = false;
+        on.paint(undrawnPaints);
+        QCOMPARE(store->live(), kept);
+        QVERIFY(store->liveBytes() <= budget);
+        QCOMPARE(GlTextureStore::liveEverywhere(), kept);
+
+        store->setByteBudget(GlTextureStore::DefaultByteBudget);
+        on.canvas->scene()->showSprites = true;
+        on.paint(2);
+        QCOMPARE(store->live(), 3);
+        QCOMPARE(store->uploads(), 3 + 3 - kept);
+    }
+
+    // A picture wider than the largest texture is drawn from a texture scaled to fit.
+    void pictureBeyondTheLargestTexture()
+    {
+        GlSkinCanvas on;
+        NEEDS_GL(on);
+        on.gl->makeCurrent();
+        GLint largest = 0;
+        glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
+        QVERIFY(largest > 0);
+        on.canvas->addSkin(QStringLiteral("wide"), SkinCanvas::twoColours(QSize(largest + 1, 4), Qt::green, Qt::red),
+                           SkinCanvas::grid(QRectF(-100, -20, 200, 40), 2, 2));
+        QVERIFY(on.show());
+        on.paint();
+        QVERIFY(on.store());
+        QCOMPARE(on.store()->live(), 1);
+        QCOMPARE(on.store()->liveBytes(), qint64(largest) * 4 * 4);
+        const QImage frame = on.gl->grabFrameBuffer();
+        const QColor left = frame.pixelColor(on.canvas->viewPoint(QPointF(-50, 0)));
+        const QColor right = frame.pixelColor(on.canvas->viewPoint(QPointF(50, 0)));
+        QVERIFY2(near(left, Qt::green), qPrintable(left.name()));
+        QVERIFY2(near(right, Qt::red), qPrintable(right.name()));
+    }
+
+    // The same pixels as Qt's upload gives, on the first paint and on later ones.
+    void drawnPixels()
+    {
+        GlSkinCanvas on;
+        NEEDS_GL(on);
+        on.addSkin(QStringLiteral("flag"), QRectF(40, 40, 120, 80), 256);
+        QVERIFY(on.show());
+        on.paint();
+        const QImage first = on.gl->grabFrameBuffer();
+        on.paint(2);
+        const QImage later = on.gl->grabFrameBuffer();
+        QVERIFY(on.store());
+        QCOMPARE(on.store()->uploads(), 1);
+        QtUploadSink qtUpload(on.gl);
+        SkinSatellite::sinkOverride = &qtUpload;
+        on.paint();
+        SkinSatellite::sinkOverride = nullptr;
+        const QImage reference = on.gl->grabFrameBuffer();
+        QCOMPARE(first, reference);
+        QCOMPARE(later, reference);
+
+        const QColor top = later.pixelColor(on.canvas->viewPoint(QPointF(100, 55)));
+        QVERIFY2(near(top, opaqueTop), qPrintable(top.name()));
+    }
+};
+
+QTEST_MAIN(TestGlMeshTextures)
+#include "tst_gl_meshtextures.moc"
