@@ -299,7 +299,8 @@ QImage JpegReader::read(const QByteArray& bytes, const QSize& judged, const QSiz
         why->clear();
     if (cancelled && cancelled->load())
         return QImage();
-    if (target.isValid() && (target.isEmpty() || target.width() > judged.width() || target.height() > judged.height())) {
+    if (target.isValid()
+        && (target.isEmpty() || target.width() > judged.width() || target.height() > judged.height())) {
         if (why)
             *why = QString::fromLatin1(jpegdecode::OTHER_SIZE);
         return QImage();

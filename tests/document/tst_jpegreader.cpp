@@ -267,7 +267,8 @@ private slots:
             << emptyScans(Arithmetic, 8192, 1, 100)
             << "it would take too long to decode \\(\\d+ scans over 1048576 blocks\\)";
         QTest::newRow("Huffman coded, 100 scans ending every band")
-            << emptyScans(Huffman, 8192, 1, 100) << "it would take too long to decode \\(\\d+ scans over 1048576 blocks\\)";
+            << emptyScans(Huffman, 8192, 1, 100)
+            << "it would take too long to decode \\(\\d+ scans over 1048576 blocks\\)";
         QTest::newRow("Huffman coded, 100 scans of band runs")
             << emptyScans(HuffmanRuns, 8192, 1, 100)
             << "it would take too long to decode \\(\\d+ scans over 1048576 blocks\\)";
