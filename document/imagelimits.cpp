@@ -447,9 +447,10 @@ QImage ImageLimits::readThumbnail(const QString& path, int side, const std::atom
         return hold.held() ? decodedHeld(held, header, small, cancelled, &why) : QImage();
     }
     if (header.format == "jpeg") {
-        // A JPEG decodes at an eighth, a quarter or a half of its size, and is shrunk from there
-        // row by row; what its decoder keeps at any size counts too.
-        const BudgetHold hold(bytesOf(small) * 4 + bytesOf((header.size + QSize(7, 7)) / 8) + header.workBytes);
+        // A JPEG decodes at an eighth, a quarter or a half of its size: under four times the
+        // thumbnail each way it is held and scaled, over that shrunk row by row. What its decoder
+        // keeps at any size counts too.
+        const BudgetHold hold(bytesOf(small) * 5 + bytesOf((header.size + QSize(7, 7)) / 8) + header.workBytes);
         const QImage image = hold.held() ? decodedHeld(held, header, small, cancelled, &why) : QImage();
         return image.size() == small ? image : QImage();
     }
