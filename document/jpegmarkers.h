@@ -22,7 +22,9 @@ public:
     static constexpr int MaxMarkers = 4096;
     static constexpr int MaxScans = 100;
     static constexpr qint64 MaxMarkerBytes = qint64(16) << 20;
-    // The most time a whole walk lets a decode take, in milliseconds of one core.
+    // The most time, in milliseconds of one core, a decode may take where its
+    // scans or its coded data go past an ordinary picture's of its frame (the
+    // largest ordinary picture the size limits let through takes longer).
     static constexpr qint64 MaxCost = 2500;
 
     struct Frame
@@ -50,8 +52,8 @@ public:
     // The JPEG that starts the file, to its first scan, or with whole to its
     // end with every scan counted. False with why empty where there is no
     // frame header before the first scan; with a reason, for a coding the
-    // decoder here does not read or a cap passed, the cost of the scans
-    // walked over MaxCost among them.
+    // decoder here does not read or a cap passed, among them a cost of the
+    // scans walked over MaxCost and over an ordinary picture's.
     static bool walk(FileWindow& file, bool whole, Frame* frame, QString* why);
 };
 
