@@ -12,6 +12,7 @@
 #include "document/filewindow.h"
 #include "document/icodirectory.h"
 #include "document/imagebudget.h"
+#include "document/jpegreader.h"
 #include "document/pictureheader.h"
 #include "document/pngreader.h"
 #include "document/rowshrinker.h"
@@ -304,6 +305,11 @@ QImage decodedHeld(HeldFile& held, const PictureHeader& header, const QSize& tar
     QImage image;
     if (held.pngEntry) {
         image = PngReader::read(&held.entry, header.size, target, cancelled);
+    } else if (header.format == "jpeg") {
+        // Our own decode, which asks the cancel at every row of every scan.
+        image = JpegReader::read(held.bytes, header.size, target, cancelled, why);
+        if (image.isNull())
+            return QImage();
     } else {
         QImageReader reader;
         prepareReader(reader, &held.buffer, header.format);
@@ -487,9 +493,10 @@ QImage ImageLimits::readThumbnail(const QString& path, int side, const std::atom
         return hold.held() ? decodedHeld(held, header, small, cancelled, &why) : QImage();
     }
     if (header.format == "jpeg") {
-        // A JPEG decodes at an eighth of its size at least, and is shrunk from there; what its
-        // decoder keeps at any size counts too.
-        const BudgetHold hold(bytesOf(small) * 4 + bytesOf((header.size + QSize(7, 7)) / 8) + header.workBytes);
+        // A JPEG decodes at an eighth, a quarter or a half of its size: under four times the
+        // thumbnail each way it is held and scaled, over that shrunk row by row. What its decoder
+        // keeps at any size counts too.
+        const BudgetHold hold(bytesOf(small) * 5 + bytesOf((header.size + QSize(7, 7)) / 8) + header.workBytes);
         const QImage image = hold.held() ? decodedHeld(held, header, small, cancelled, &why) : QImage();
         return image.size() == small ? image : QImage();
     }

@@ -27,6 +27,24 @@ const int JPEG_MAX_FILL_BYTES = 4096;
 const int JPEG_BLOCK_BYTES = 128;
 const int JPEG_MAX_COMPONENTS = 4;
 
+// What the decoder takes, in nanoseconds of one core (measured on libjpeg-turbo, Release): for
+// each block a scan walks, coded data or none; for each byte of coded data, which a progressive or
+// arithmetic-coded scan decodes bit by bit; for each block turned to pixels, and each block kept
+// whole between scans; for each pixel made, grey or converted from colour.
+const qint64 JPEG_HUFFMAN_SCAN_BLOCK_NS = 8;
+const qint64 JPEG_ARITHMETIC_SCAN_BLOCK_NS = 14;
+const qint64 JPEG_SEQUENTIAL_BYTE_NS = 12;
+const qint64 JPEG_PROGRESSIVE_BYTE_NS = 150;
+const qint64 JPEG_ARITHMETIC_BYTE_NS = 250;
+const qint64 JPEG_BLOCK_NS = 150;
+const qint64 JPEG_KEPT_BLOCK_NS = 1000;
+const qint64 JPEG_GREY_PIXEL_NS = 7;
+const qint64 JPEG_COLOUR_PIXEL_NS = 30;
+// What an ordinary picture holds: its scans pass over its blocks a dozen times at most (a usual
+// progressive one five or six), and its coded data is no more than a byte a pixel.
+const qint64 JPEG_ORDINARY_PASSES = 12;
+const qint64 JPEG_ORDINARY_BYTES_PER_PIXEL = 1;
+
 const char* const JPEG_CODING = "it is coded in a way the JPEG decoder does not read";
 
 bool isJpegFrameHeader(int code)
@@ -46,9 +64,45 @@ qint64 roundedUpTo(qint64 value, qint64 step)
 
 struct JpegComponent
 {
+    int id;
     int horizontal;
     int vertical;
+    // Its blocks alone, and as its share of whole units of all components.
+    qint64 blocks;
+    qint64 unitBlocks;
 };
+
+// The milliseconds the decode of frame takes, its scans walking scanBlocks and decoding dataBytes.
+qint64 decodeCost(const JpegMarkers::Frame& frame, bool kept, qint64 scanBlocks, qint64 dataBytes)
+{
+    const qint64 scanBlock = frame.arithmetic ? JPEG_ARITHMETIC_SCAN_BLOCK_NS : JPEG_HUFFMAN_SCAN_BLOCK_NS;
+    const qint64 byte = frame.arithmetic ? JPEG_ARITHMETIC_BYTE_NS
+        : frame.progressive              ? JPEG_PROGRESSIVE_BYTE_NS
+                                         : JPEG_SEQUENTIAL_BYTE_NS;
+    const qint64 block = JPEG_BLOCK_NS + (kept ? JPEG_KEPT_BLOCK_NS : 0);
+    const qint64 pixel = frame.components == 1 ? JPEG_GREY_PIXEL_NS : JPEG_COLOUR_PIXEL_NS;
+    const qint64 pixels = qint64(frame.size.width()) * frame.size.height();
+    const qint64 nanoseconds = scanBlocks * scanBlock + dataBytes * byte + frame.blocks * block + pixels * pixel;
+    return nanoseconds / 1000000;
+}
+
+// Whether the decode of what frame counts so far takes longer than MaxCost and than an ordinary
+// picture of its frame would (the size limits bound that); why, when it does.
+bool tooCostly(JpegMarkers::Frame* frame, bool kept, QString* why)
+{
+    frame->cost = decodeCost(*frame, kept, frame->scanBlocks, frame->dataBytes);
+    if (frame->cost <= JpegMarkers::MaxCost)
+        return false;
+    const qint64 pixels = qint64(frame->size.width()) * frame->size.height();
+    const qint64 ordinary = decodeCost(*frame, kept, qMin(frame->scanBlocks, frame->blocks * JPEG_ORDINARY_PASSES),
+                                       qMin(frame->dataBytes, pixels * JPEG_ORDINARY_BYTES_PER_PIXEL));
+    if (frame->cost <= ordinary)
+        return false;
+    *why = QStringLiteral("it would take too long to decode (%1 scans over %2 blocks)")
+               .arg(frame->scans)
+               .arg(frame->blocks);
+    return true;
+}
 
 }
 
@@ -120,7 +174,7 @@ bool JpegMarkers::walk(FileWindow& file, bool whole, Frame* frame, QString* why)
             int mostVertical = 1;
             for (int i = 0; i < count; ++i) {
                 const int sampling = quint8(list.at(3 * i + 1));
-                components[i] = JpegComponent{sampling >> 4, sampling & 15};
+                components[i] = JpegComponent{quint8(list.at(3 * i)), sampling >> 4, sampling & 15, 0, 0};
                 if (components[i].horizontal < 1 || components[i].horizontal > 4 || components[i].vertical < 1
                     || components[i].vertical > 4) {
                     *why = QLatin1String(JPEG_CODING);
@@ -133,14 +187,18 @@ bool JpegMarkers::walk(FileWindow& file, bool whole, Frame* frame, QString* why)
             frame->size = QSize(width, height);
             frame->components = count;
             frame->progressive = code == JPEG_PROGRESSIVE || code == JPEG_ARITHMETIC_PROGRESSIVE;
+            frame->arithmetic = code == JPEG_ARITHMETIC || code == JPEG_ARITHMETIC_PROGRESSIVE;
             frame->coefficientBytes = 0;
             for (int i = 0; i < count; ++i) {
                 const qint64 blocksWide = (qint64(width) * components[i].horizontal + 8 * mostHorizontal - 1)
                     / (8 * mostHorizontal);
                 const qint64 blocksHigh = (qint64(height) * components[i].vertical + 8 * mostVertical - 1)
                     / (8 * mostVertical);
-                frame->coefficientBytes += roundedUpTo(blocksWide, components[i].horizontal)
-                    * roundedUpTo(blocksHigh, components[i].vertical) * JPEG_BLOCK_BYTES;
+                components[i].blocks = blocksWide * blocksHigh;
+                components[i].unitBlocks = roundedUpTo(blocksWide, components[i].horizontal)
+                    * roundedUpTo(blocksHigh, components[i].vertical);
+                frame->coefficientBytes += components[i].unitBlocks * JPEG_BLOCK_BYTES;
+                frame->blocks += components[i].unitBlocks;
             }
             // The decoder's sample rows, with context, and the row the reader converts.
             frame->rowBytes = qint64(width) * 8 * mostVertical * count * 3 + qint64(width) * 4;
@@ -154,6 +212,17 @@ bool JpegMarkers::walk(FileWindow& file, bool whole, Frame* frame, QString* why)
             // Components in scans of their own are kept whole, as a progressive picture's are.
             if (frame->scans == 1)
                 coefficientsKept = frame->progressive || file.byteAt(segment) < frame->components;
+            // A scan of one component walks its blocks alone; one of more, whole units of them.
+            const int inScan = qMax(0, file.byteAt(segment));
+            const QByteArray named = file.bytes(segment + 1, 2 * inScan);
+            for (int i = 0; i + 1 < named.size(); i += 2) {
+                for (int c = 0; c < frame->components; ++c) {
+                    if (components[c].id == quint8(named.at(i)))
+                        frame->scanBlocks += inScan == 1 ? components[c].blocks : components[c].unitBlocks;
+                }
+            }
+            if (tooCostly(frame, coefficientsKept, why))
+                return false;
             if (!whole)
                 break;
             // Past the scan's data: a marker is a byte of 0xff followed by anything but a stuffed
@@ -173,6 +242,9 @@ bool JpegMarkers::walk(FileWindow& file, bool whole, Frame* frame, QString* why)
                 at = found;
                 break;
             }
+            frame->dataBytes += qMax<qint64>(0, at - next);
+            if (tooCostly(frame, coefficientsKept, why))
+                return false;
             continue;
         } else if (code == JPEG_COMMENT || (code >= 0xe0 && code <= 0xef)) {
             markerBytes += length - 2;

@@ -11,7 +11,8 @@ class FileWindow;
 // whose components come in scans of their own, two bytes a sample of each
 // component at its sampling, whatever size it decodes at; it keeps the
 // comments and application markers it meets; and it decodes every scan
-// there is, however many.
+// there is, however many, each over every block of the components it
+// names, coded data or none: the walk prices that work in time.
 class JpegMarkers
 {
 public:
@@ -21,6 +22,10 @@ public:
     static constexpr int MaxMarkers = 4096;
     static constexpr int MaxScans = 100;
     static constexpr qint64 MaxMarkerBytes = qint64(16) << 20;
+    // The most time, in milliseconds of one core, a decode may take where its
+    // scans or its coded data go past an ordinary picture's of its frame (the
+    // largest ordinary picture the size limits let through takes longer).
+    static constexpr qint64 MaxCost = 2500;
 
     struct Frame
     {
@@ -34,12 +39,21 @@ public:
         // Rows of samples the decoder works on, beside the picture.
         qint64 rowBytes = 0;
         int scans = 0;
+        bool arithmetic = false;
+        // Blocks of eight by eight samples of all components, which the decoder turns to pixels.
+        qint64 blocks = 0;
+        // The blocks each scan walks, added up, and the bytes of coded data of the scans.
+        qint64 scanBlocks = 0;
+        qint64 dataBytes = 0;
+        // What the decode of the scans walked so far takes, in milliseconds of one core.
+        qint64 cost = 0;
     };
 
     // The JPEG that starts the file, to its first scan, or with whole to its
     // end with every scan counted. False with why empty where there is no
     // frame header before the first scan; with a reason, for a coding the
-    // decoder here does not read or a cap passed.
+    // decoder here does not read or a cap passed, among them a cost of the
+    // scans walked over MaxCost and over an ordinary picture's.
     static bool walk(FileWindow& file, bool whole, Frame* frame, QString* why);
 };
 

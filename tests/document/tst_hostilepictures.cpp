@@ -37,6 +37,23 @@ QByteArray manyScans(int more)
     return jpeg.chopped(2) + scan.repeated(more) + jpeg.right(2);
 }
 
+// A grey arithmetic-coded progressive JPEG of side x side whose scans hold no data: each of them
+// walks every block all the same.
+QByteArray emptyScans(int side, int scans)
+{
+    const auto segment = [](int code, const QByteArray& body) {
+        const int length = body.size() + 2;
+        return QByteArray(1, '\xff') + char(code) + char(length >> 8) + char(length & 0xff) + body;
+    };
+    const QByteArray sides = QByteArray(1, char(side >> 8)) + char(side & 0xff);
+    QByteArray jpeg = QByteArray("\xff\xd8", 2) + segment(0xdb, QByteArray(1, '\0') + QByteArray(64, '\x01'))
+        + segment(0xca, QByteArray(1, '\x08') + sides + sides + QByteArray("\x01\x01\x11\x00", 4))
+        + segment(0xda, QByteArray("\x01\x01\x00\x00\x00\x00", 6));
+    for (int s = 1; s < scans; ++s)
+        jpeg += segment(0xda, QByteArray("\x01\x01\x00\x01\x3f\x00", 6));
+    return jpeg + QByteArray("\xff\xd9", 2);
+}
+
 // An icon whose one PNG's entry claims length bytes: the icon reader sets them aside before it reads.
 QByteArray claimingIcon(quint32 length)
 {
@@ -205,6 +222,11 @@ private slots:
             << false;
         QTest::newRow("JPEG of too many scans") << "x.jpg" << manyScans(150) << true << "it has more than 100 scans"
                                                 << QSize() << true;
+        // Seconds of scans over 8192 x 8192 blocks in a kilobyte; its first scan alone is no more
+        // than an ordinary picture's.
+        QTest::newRow("JPEG of empty scans that take seconds")
+            << "x.jpg" << emptyScans(8192, 100) << true
+            << "it would take too long to decode \\(\\d+ scans over 1048576 blocks\\)" << QSize() << true;
         // Text pictures whose length cannot be that of their pixels: a decode would spend its
         // time on text that makes no pixel, or set aside a picture for bytes that are not there.
         const QByteArray xpmStart = "/* XPM */\nstatic char *x[] = {\n";
