@@ -9,6 +9,7 @@
 #include "document/pictureheader.h"
 #include "document/svgheader.h"
 #include "support/blankpictures.h"
+#include "support/peakmemory.h"
 #include "support/picturebytes.h"
 #include "support/testsupport.h"
 
@@ -695,6 +696,46 @@ private slots:
         // The check of a file in a list runs no codes.
         QVERIFY(GifBlocks::walk(file, false, &screen, &why, cap));
         QCOMPARE(screen.size, QSize(1, 1));
+    }
+    // Every format but PNG and SVG is decoded from the file held in memory: the bytes the judge
+    // counts cover the picture, the decoder's work and that file, for text pictures as long as
+    // they may be. The peak is allowed an eighth more for the sanitizers' own bookkeeping. The
+    // XPM reader makes and frees a string a row, which the sanitizers keep aside once freed:
+    // its peak is that of all its rows, and is measured without them.
+    void decodePeakWithinItsPrediction_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("content");
+        const auto atItsLength = [](const UnpaddedText& text) {
+            return text.head + QByteArray(int(text.most - text.head.size() - text.tail.size()), ' ') + text.tail;
+        };
+        QTest::newRow("bmp of 24 bits") << "x.bmp" << bmp(1500, 1000, false, false);
+        QTest::newRow("raw ppm") << "x.ppm" << "P6 1500 1000 255\n" + QByteArray(1500 * 1000 * 3, '\x41');
+        QTest::newRow("plain pbm") << "x.pbm" << atItsLength(plainPnm(1, 2000, 2000, 1));
+        QTest::newRow("plain pgm") << "x.pgm" << atItsLength(plainPnm(2, 1000, 1000, 255));
+        QTest::newRow("plain ppm") << "x.ppm" << atItsLength(plainPnm(3, 600, 500, 255));
+        QTest::newRow("xbm") << "x.xbm" << atItsLength(xbmText(2000, 2000));
+    }
+    void decodePeakWithinItsPrediction()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, content);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(name);
+        TestSupport::writeFileBytes(path, content);
+        content.clear();
+        content.squeeze();
+        const PictureHeader header = PictureHeader::read(path, PictureHeader::Whole);
+        QCOMPARE(header.verdict, PictureHeader::Accepted);
+        const PeakMemory peak;
+        const QImage image = ImageLimits::readImage(path);
+        const qint64 growth = peak.growthKb();
+        QCOMPARE(image.size(), header.size);
+        if (growth < 0)
+            QSKIP("the system keeps no peak");
+        const qint64 predicted = header.decodeBytes() / 1024;
+        QVERIFY2(growth <= predicted + predicted / 8 + 2048,
+                 qPrintable(QStringLiteral("%1 kB at the peak, %2 kB predicted").arg(growth).arg(predicted)));
     }
 };
 
