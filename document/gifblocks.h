@@ -10,10 +10,10 @@ class FileWindow;
 // reader decodes onto the logical screen, whatever its frames say: a
 // screen of 16000 x 16000 around one frame of 1 x 1 takes a gigabyte. A
 // side the screen leaves at zero reaches to the first frame's far edge; a
-// frame is clipped to the screen; the reader tells a side of the first frame's far edge where
-// the screen's is over ten times the frame's and 200 pixels, and decodes the screen all the
-// same; and a frame to be restored when it is done has what lies
-// under it kept beside the screen. The decoder goes on drawing past a frame's end while its
+// frame is clipped to the screen; before it decodes, the reader tells a
+// side of the first frame's far edge where the screen's is over ten times
+// the frame's and 200 pixels; and a frame to be restored when it is done
+// has what lies under it kept beside the screen. The decoder goes on drawing past a frame's end while its
 // codes last: a whole walk runs every frame's codes and refuses one that draws more than the
 // frame holds.
 class GifBlocks

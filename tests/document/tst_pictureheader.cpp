@@ -557,7 +557,9 @@ private slots:
         };
         for (const Row& row : rows) {
             const qint64 padding = row.text.most - row.text.head.size() - row.text.tail.size();
-            const auto padded = [&](qint64 spaces) { return row.text.head + QByteArray(int(spaces), ' ') + row.text.tail; };
+            const auto padded = [&](qint64 spaces) {
+                return row.text.head + QByteArray(int(spaces), ' ') + row.text.tail;
+            };
             QTest::newRow(qPrintable(QStringLiteral("%1 unpadded").arg(row.name)))
                 << row.file << row.text.head + row.text.tail << "";
             QTest::newRow(qPrintable(QStringLiteral("%1 at its length").arg(row.name)))
