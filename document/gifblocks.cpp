@@ -16,6 +16,15 @@ const int GIF_IMAGE = 0x2c;
 const int GIF_CONTROL = 0xf9;
 // The disposal that restores what lay under the frame.
 const int GIF_RESTORE_PREVIOUS = 3;
+// The reader tells a screen's side as it is unless it is over ten times the first frame's
+// side and this.
+const int GIF_TOLD_SIDE = 200;
+
+// The side of the screen the reader tells, for the first frame at offset of length frame.
+int toldSide(int screen, int offset, int frame)
+{
+    return screen / 10 > qMax(frame, GIF_TOLD_SIDE) ? offset + frame : screen;
+}
 
 qint64 gifColourTableBytes(int flags)
 {
@@ -24,13 +33,14 @@ qint64 gifColourTableBytes(int flags)
 
 }
 
-bool GifBlocks::walk(FileWindow& file, bool whole, Screen* screen, QString* why)
+bool GifBlocks::walk(FileWindow& file, bool whole, Screen* screen, QString* why, qint64 mostCodeBytes)
 {
     char head[GIF_SCREEN_BYTES];
     if (!file.read(0, head, GIF_SCREEN_BYTES))
         return false;
     int width = qFromLittleEndian<quint16>(head + 6);
     int height = qFromLittleEndian<quint16>(head + 8);
+    QSize told;
     qint64 at = GIF_SCREEN_BYTES + gifColourTableBytes(quint8(head[10]));
     const int steps = whole ? MaxSteps : HeaderSteps;
     int step = 0;
@@ -81,6 +91,7 @@ bool GifBlocks::walk(FileWindow& file, bool whole, Screen* screen, QString* why)
                 width = left + frameWidth;
             if (height == 0)
                 height = top + frameHeight;
+            told = QSize(toldSide(width, left, frameWidth), toldSide(height, top, frameHeight));
         }
         // The decoder clips the frame to the screen.
         const int drawnWidth = qMin(frameWidth, width);
@@ -108,8 +119,10 @@ bool GifBlocks::walk(FileWindow& file, bool whole, Screen* screen, QString* why)
         while ((length = file.byteAt(at)) > 0 && ++step <= steps) {
             if (!codes.ended()) {
                 codeBytes += length;
-                if (codeBytes > MaxCodeBytes) {
-                    *why = QStringLiteral("its frames hold more than %1 MB of codes").arg(MaxCodeBytes >> 20);
+                if (codeBytes > mostCodeBytes) {
+                    *why = mostCodeBytes >= 1 << 20
+                        ? QStringLiteral("its frames hold more than %1 MB of codes").arg(mostCodeBytes >> 20)
+                        : QStringLiteral("its frames hold more than %1 bytes of codes").arg(mostCodeBytes);
                     return false;
                 }
                 const QByteArray block = file.bytes(at + 1, length);
@@ -136,11 +149,13 @@ bool GifBlocks::walk(FileWindow& file, bool whole, Screen* screen, QString* why)
         if (frames == 0 && width > 0 && height > 0) {
             frames = 1;
             kept = qint64(width) * height;
+            told = QSize(width, height);
         }
     }
     if (frames == 0 || width == 0 || height == 0)
         return false;
     screen->size = QSize(width, height);
+    screen->told = told;
     screen->keptPixels = kept;
     return true;
 }

@@ -315,9 +315,9 @@ QImage decodedHeld(HeldFile& held, const PictureHeader& header, const QSize& tar
         prepareReader(reader, &held.buffer, header.format);
         // The icon reader gives the directory's size, not that of the picture it decodes (the
         // bytes it reads were judged again all the same); the bitmap reader a negative height
-        // for a picture stored top down.
+        // for a picture stored top down; the GIF reader may tell a frame's size yet decode the screen.
         const QSize told = reader.size();
-        if (!isIcon(header.format) && QSize(qAbs(told.width()), qAbs(told.height())) != header.size) {
+        if (!isIcon(header.format) && QSize(qAbs(told.width()), qAbs(told.height())) != header.toldSize) {
             if (!wasCancelled(cancelled))
                 *why = QStringLiteral("its decoder reads another size than its header gives");
             return QImage();

@@ -34,14 +34,12 @@ const int XPM_COLOUR_COST = 64;
 // The most colours and characters a pixel an XPM may have.
 const int MAX_XPM_COLOURS = 65536;
 const int MAX_XPM_CHARACTERS = 8;
-// What a text picture may hold beside its pixels: its comments, declarations and extensions.
-const qint64 TEXT_SLACK_BYTES = 64 * 1024;
 // The longest an XPM's colour may be written, past its characters.
 const int XPM_COLOUR_LINE_BYTES = 256;
-// What an XPM's row may hold beside its pixels: quotes, a comma, indenting.
-const int XPM_ROW_SLACK_BYTES = 64;
-// The most text a sample of a plain PNM or a byte of an XBM may take, spaces included.
-const int TEXT_SAMPLE_BYTES = 16;
+// What an XPM's row holds beside its pixels: two quotes, a comma and a line's end.
+const int XPM_ROW_FRAME_BYTES = 5;
+// An XBM's byte written 0xNN with a comma and a space.
+const int XBM_BYTE_TEXT = 6;
 // The bitmap header lengths the BMP reader knows: OS/2 1.x, Windows 3, the two Adobe forms,
 // OS/2 2.x, Windows 4 and 5.
 const int BMP_HEADERS[] = {12, 40, 52, 56, 64, 108, 124};
@@ -88,6 +86,7 @@ PictureHeader acceptedPicture(const char* format, const QSize& size, qint64 pict
     header.verdict = PictureHeader::Accepted;
     header.format = format;
     header.size = size;
+    header.toldSize = size;
     header.pictureBytes = pictureBytes;
     header.workBytes = workBytes;
     return header;
@@ -143,7 +142,9 @@ PictureHeader judgeGif(FileWindow& file, PictureHeader::Reach reach)
     if (!GifBlocks::walk(file, reach == PictureHeader::Whole, &screen, &why))
         return why.isEmpty() ? PictureHeader() : refusedPicture("gif", why);
     const qint64 picture = PictureHeader::imageBytes(screen.size.width(), screen.size.height(), 32);
-    return acceptedPicture("gif", screen.size, picture, screen.keptPixels * 4);
+    PictureHeader header = acceptedPicture("gif", screen.size, picture, screen.keptPixels * 4);
+    header.toldSize = screen.told;
+    return header;
 }
 
 PictureHeader judgeBmp(FileWindow& file)
@@ -263,9 +264,12 @@ PictureHeader judgePnm(const QByteArray& start, qint64 length)
         return withinLength(header, length, PictureHeader::sum(at + 1, times((width + 7) / 8, height)), length);
     if (kind >= 5)
         return withinLength(header, length, PictureHeader::sum(at + 1, times(samples, most > 255 ? 2 : 1)), length);
-    // Plain: a character a bit at least, two a sample.
+    // Plain: a character a bit at least, two a sample; unpadded, each sample the digits of the
+    // largest and a space. Padding may take as much again as the decoded picture.
+    const int digits = int(QByteArray::number(most).size());
+    const qint64 unpadded = PictureHeader::sum(at, times(samples, digits + 1));
     return withinLength(header, length, PictureHeader::sum(at, times(samples, kind == 1 ? 1 : 2) - 1),
-                        PictureHeader::sum(TEXT_SLACK_BYTES, times(samples, TEXT_SAMPLE_BYTES)));
+                        PictureHeader::sum(unpadded, header.pictureBytes));
 }
 
 // Its first two lines give the width and the height, whatever they are called.
@@ -283,12 +287,13 @@ PictureHeader judgeXbm(const QByteArray& start, qint64 length)
     const qint64 h = height.captured(1).toLongLong();
     if (w <= 0 || h <= 0)
         return PictureHeader();
-    // A byte of eight pixels is written 0xNN, with what parts it from the next.
+    // A byte of eight pixels is written 0xNN, with what parts it from the next. Padding may
+    // take as much again as the decoded picture.
     const qint64 bytes = times((w + 7) / 8, h);
     const PictureHeader header =
         acceptedPicture("xbm", QSize(pictureSide(w), pictureSide(h)), PictureHeader::imageBytes(w, h, 1));
-    return withinLength(header, length, times(bytes, 4),
-                        PictureHeader::sum(TEXT_SLACK_BYTES, times(bytes, TEXT_SAMPLE_BYTES)));
+    const qint64 unpadded = PictureHeader::sum(PictureHeader::TextFrameBytes, times(bytes, XBM_BYTE_TEXT));
+    return withinLength(header, length, times(bytes, 4), PictureHeader::sum(unpadded, header.pictureBytes));
 }
 
 // Its values are the first string: width, height, colours and characters a pixel.
@@ -319,12 +324,13 @@ PictureHeader judgeXpm(const QByteArray& start, qint64 length)
                                                  PictureHeader::imageBytes(numbers[0], numbers[1], bits),
                                                  numbers[2] * XPM_COLOUR_COST);
     // A string for each colour, its characters first, then one for each row of its characters.
+    // Padding may take as much again as the decoded picture.
     const qint64 row = times(numbers[0], numbers[3]);
     const qint64 least = PictureHeader::sum(times(numbers[2], numbers[3] + 2), times(numbers[1], row + 2));
-    const qint64 most = PictureHeader::sum(
-        TEXT_SLACK_BYTES, PictureHeader::sum(times(numbers[2], numbers[3] + XPM_COLOUR_LINE_BYTES),
-                                             times(numbers[1], PictureHeader::sum(row, XPM_ROW_SLACK_BYTES))));
-    return withinLength(header, length, least, most);
+    const qint64 unpadded = PictureHeader::sum(
+        PictureHeader::TextFrameBytes, PictureHeader::sum(times(numbers[2], numbers[3] + XPM_COLOUR_LINE_BYTES),
+                                             times(numbers[1], PictureHeader::sum(row, XPM_ROW_FRAME_BYTES))));
+    return withinLength(header, length, least, PictureHeader::sum(unpadded, header.pictureBytes));
 }
 
 PictureHeader judgeSvgText(const QByteArray& text, bool whole, const char* format, qint64 textBytes)
@@ -415,10 +421,11 @@ qint64 PictureHeader::sum(qint64 a, qint64 b)
     return qMin(HEADER_SATURATED, qMin(a, HEADER_SATURATED) + qMin(b, HEADER_SATURATED));
 }
 
-PictureHeader PictureHeader::read(QIODevice* device, const QString& name, Reach reach)
+namespace {
+
+PictureHeader judgedByContent(FileWindow& file, const QString& name, PictureHeader::Reach reach)
 {
-    FileWindow file(device, reach == Whole ? FileWindow::DefaultBytes : FirstReadBytes);
-    const QByteArray start = file.bytes(0, FirstReadBytes);
+    const QByteArray start = file.bytes(0, PictureHeader::FirstReadBytes);
     if (startsWithMagic(start, "\x89PNG\r\n\x1a\n", 0, 8))
         return judgePng(file, reach);
     if (startsWithMagic(start, "\xff\xd8\xff", 0, 3))
@@ -449,6 +456,19 @@ PictureHeader PictureHeader::read(QIODevice* device, const QString& name, Reach 
     if (text.trimmed().startsWith('<'))
         return judgeSvg(file, start);
     return PictureHeader();
+}
+
+}
+
+PictureHeader PictureHeader::read(QIODevice* device, const QString& name, Reach reach)
+{
+    FileWindow file(device, reach == Whole ? FileWindow::DefaultBytes : FirstReadBytes);
+    PictureHeader header = judgedByContent(file, name, reach);
+    // Our own PNG reader reads the file row by row and an SVG is parsed from its text (counted
+    // in its work); every other format is decoded from the whole file held in memory.
+    if (header.verdict == Accepted && header.format != "png" && header.format != "svg" && header.format != "svgz")
+        header.heldBytes = file.size();
+    return header;
 }
 
 PictureHeader PictureHeader::read(const QString& path, Reach reach)

@@ -13,10 +13,13 @@ class QIODevice;
 // the size the decoder will make, and the bytes it will hold at its peak
 // in the format it makes (eight a pixel for 16-bit PNG, a progressive
 // JPEG's coefficients, a GIF's screen and the frame it keeps to restore).
-// Nothing is inflated but the start of an .svgz, within a small cap. A
-// picture written as text (XPM, XBM, plain PBM/PGM/PPM) is refused where
-// its file is far longer than its pixels need, and one of those or a
-// binary PBM/PGM/PPM where it is shorter.
+// Nothing is inflated but the start of an .svgz, within a small cap. Every
+// format but PNG and SVG is decoded from the file held whole in memory:
+// its length counts too. A picture written as text (XPM, XBM, plain
+// PBM/PGM/PPM) is refused where its file is longer than its pixels written
+// without padding and as many bytes again as the decoded picture holds,
+// and one of those or a binary PBM/PGM/PPM where it is shorter than its
+// pixels need.
 // Formats read: bmp cur gif ico jpeg pbm pgm png ppm svg svgz xbm xpm.
 class PictureHeader
 {
@@ -42,6 +45,9 @@ public:
     static constexpr int SvgPrefixBytes = 64 * 1024;
     // The most of an .svgz's text inflated for its root element.
     static constexpr int SvgzInflatedBytes = 64 * 1024;
+    // What an XBM or XPM may hold beside its values: its defines, its array's declaration and
+    // end, the comments its writer adds.
+    static constexpr int TextFrameBytes = 1024;
 
     // The file open in device (read from its start) as name calls it.
     static PictureHeader read(QIODevice* device, const QString& name, Reach reach);
@@ -54,7 +60,8 @@ public:
     // a + b, saturated the same way.
     static qint64 sum(qint64 a, qint64 b);
 
-    qint64 decodeBytes() const { return sum(pictureBytes, workBytes); }
+    // All the decode holds at its peak: the picture, the decoder's work and the held file.
+    qint64 decodeBytes() const { return sum(sum(pictureBytes, workBytes), heldBytes); }
     // An SVG whose size is that of its drawing: known only once it is parsed.
     bool sizedByDrawing() const { return verdict == Accepted && !size.isValid(); }
 
@@ -63,12 +70,19 @@ public:
     QByteArray format;
     // The size the decode makes.
     QSize size;
+    // The size the format's image reader tells before it decodes. The GIF reader tells the
+    // first frame's far edge on a side where the screen is more than ten times longer than the
+    // frame and 200 pixels, yet decodes the whole screen.
+    QSize toldSize;
     // The decoded picture, in the format the decoder makes.
     qint64 pictureBytes = 0;
     // What the decoder holds beside the picture, whatever size it decodes
     // at: a progressive JPEG's coefficients, texts and markers it keeps, a
     // GIF's frame kept to restore.
     qint64 workBytes = 0;
+    // The file's own bytes, for a format decoded from the whole file held in memory: all but
+    // PNG and SVG.
+    qint64 heldBytes = 0;
     QString refusal;
 };
 

@@ -3,10 +3,13 @@
 #include <QBuffer>
 #include <QImageReader>
 
+#include "document/filewindow.h"
+#include "document/gifblocks.h"
 #include "document/imagelimits.h"
 #include "document/pictureheader.h"
 #include "document/svgheader.h"
 #include "support/blankpictures.h"
+#include "support/peakmemory.h"
 #include "support/picturebytes.h"
 #include "support/testsupport.h"
 
@@ -101,6 +104,103 @@ QVector<int> gifLinkedPastTheTable(int uses)
     for (int code = 303; code < 512; ++code)
         codes << code;
     return codes + QVector<int>(uses, 301) + QVector<int>{5};
+}
+
+// The decoded picture of a text picture written as content, in the format Qt's reader makes.
+QImage decodedText(const QByteArray& content, const char* format)
+{
+    QBuffer buffer;
+    buffer.setData(content);
+    buffer.open(QIODevice::ReadOnly);
+    return QImageReader(&buffer, format).read();
+}
+
+// A text picture as written with no padding, in the form the check allows the most of, and
+// the most bytes the check takes for it: that text and as many bytes again as its decoded
+// picture holds.
+struct UnpaddedText
+{
+    QByteArray head;
+    QByteArray tail;
+    qint64 most = 0;
+};
+
+// A plain PBM, PGM or PPM (kind 1 to 3) of width x height, each sample written with all the
+// digits of the largest and a space before it.
+UnpaddedText plainPnm(int kind, int width, int height, int largest)
+{
+    static const char* const formats[] = {"pbm", "pgm", "ppm"};
+    UnpaddedText text;
+    text.head = 'P' + QByteArray::number(kind) + ' ' + QByteArray::number(width) + ' ' + QByteArray::number(height);
+    if (kind != 1)
+        text.head += ' ' + QByteArray::number(largest);
+    const int samples = width * height * (kind == 3 ? 3 : 1);
+    text.head += (' ' + QByteArray::number(largest)).repeated(samples);
+    text.tail = "\n";
+    text.most = text.head.size() + decodedText(text.head + text.tail, formats[kind - 1]).sizeInBytes();
+    return text;
+}
+
+// An XBM of width x height, each byte written 0xNN with a comma and a space, its defines and
+// declaration within the frame a text picture may have.
+UnpaddedText xbmText(int width, int height)
+{
+    UnpaddedText text;
+    text.head = "#define x_width " + QByteArray::number(width) + "\n#define x_height " + QByteArray::number(height)
+        + "\nstatic char x_bits[] = {\n" + QByteArray("0x5a, ").repeated((width + 7) / 8 * height);
+    text.tail = "};\n";
+    text.most = PictureHeader::TextFrameBytes + text.head.size() - text.head.indexOf("0x")
+        + decodedText(text.head + text.tail, "xbm").sizeInBytes();
+    return text;
+}
+
+// An XPM of width x height in colours colours of two characters each, each colour's line as long
+// as the check allows, each row written in quotes with a comma and a line's end of two bytes.
+UnpaddedText xpmText(int width, int height, int colours)
+{
+    const auto key = [](int i) { return QByteArray(1, char('0' + i / 75)) + char('0' + i % 75); };
+    UnpaddedText text;
+    text.head = "/* XPM */\nstatic char *x[] = {\n\"" + QByteArray::number(width) + ' ' + QByteArray::number(height)
+        + ' ' + QByteArray::number(colours) + " 2\",\n";
+    const int values = text.head.size();
+    for (int i = 0; i < colours; ++i) {
+        const QByteArray line = '"' + key(i) + " c #" + QByteArray::number(0x100000 + i * 37, 16) + "\",";
+        text.head += line + QByteArray(2 + 256 - line.size(), ' ');
+    }
+    for (int y = 0; y < height; ++y)
+        text.head += '"' + key(y % colours).repeated(width) + "\",\r\n";
+    text.tail = "};\n";
+    text.most = PictureHeader::TextFrameBytes + text.head.size() - values
+        + decodedText(text.head + text.tail, "xpm").sizeInBytes();
+    return text;
+}
+
+// A GIF of the given screen around one frame of one pixel's codes.
+QByteArray gifOfOneFrame(const QSize& screen, const QRect& frame)
+{
+    return PictureBytes::gif(screen.width(), screen.height(),
+                             PictureBytes::gifFrame(frame.x(), frame.y(), frame.width(), frame.height()));
+}
+
+// A GIF of frames frames of one pixel whose codes take bytes bytes in all, shared out evenly:
+// clears alone, codes of nine bits that draw nothing.
+QByteArray gifOfCodes(int frames, qint64 bytes)
+{
+    // Eight clear codes of nine bits, the lowest bit first.
+    const QByteArray clears("\x00\x01\x02\x04\x08\x10\x20\x40\x80", 9);
+    QByteArray all;
+    all.reserve(int(bytes + bytes / 255 + frames * 32));
+    for (int i = 0; i < frames; ++i) {
+        const qint64 length = bytes / frames + (i < bytes % frames ? 1 : 0);
+        const QByteArray codes = clears.repeated(int(length / 9 + 1)).left(int(length));
+        QByteArray data("\x08", 1);
+        for (int at = 0; at < codes.size(); at += 255) {
+            const QByteArray block = codes.mid(at, 255);
+            data += char(block.size()) + block;
+        }
+        all += PictureBytes::gifFrame(0, 0, 1, 1, -1, data + '\0');
+    }
+    return PictureBytes::gif(1, 1, all, "GIF89a", 8);
 }
 
 QByteArray svg(const QByteArray& attributes)
@@ -303,9 +403,11 @@ private slots:
         using namespace PictureBytes;
         QTemporaryDir folder;
         const QString path = folder.filePath(QStringLiteral("x.gif"));
-        TestSupport::writeFileBytes(path, gif(6000, 6000, gifControl(flags) + gifFrame(0, 0, 6000, 6000)));
+        const QByteArray content = gif(6000, 6000, gifControl(flags) + gifFrame(0, 0, 6000, 6000));
+        TestSupport::writeFileBytes(path, content);
         const qint64 screen = qint64(6000) * 6000 * 4;
-        const qint64 bytes = restores ? 2 * screen : screen;
+        // The file is held in memory while it is decoded.
+        const qint64 bytes = (restores ? 2 * screen : screen) + content.size();
         for (const PictureHeader::Reach reach : {PictureHeader::HeaderOnly, PictureHeader::Whole})
             QCOMPARE(PictureHeader::read(path, reach).decodeBytes(), bytes);
         QCOMPARE(bytes > ImageLimits::MaxBytes, restores);
@@ -427,6 +529,215 @@ private slots:
         QCOMPARE(header.refusal, refusal);
         if (!format.isEmpty())
             QCOMPARE(header.format, format);
+    }
+    // A picture written as text may hold its pixels written without padding and padding as long
+    // as its decoded picture, no more: one byte more is refused as too long for its pixels.
+    // Fifteen spaces after each sample, as a file made to cost time would have, are far over.
+    void textPaddingWithinItsPicture_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("refusal");
+        const QString tooLong = QStringLiteral("it holds far more text than its %1 x %2 pixels need");
+        struct Row
+        {
+            const char* name;
+            const char* file;
+            UnpaddedText text;
+            QSize size;
+        };
+        const Row rows[] = {
+            {"plain pbm", "x.pbm", plainPnm(1, 61, 7, 1), QSize(61, 7)},
+            {"plain pgm", "x.pgm", plainPnm(2, 13, 5, 255), QSize(13, 5)},
+            {"plain pgm of 16 bits", "x.pgm", plainPnm(2, 13, 5, 65535), QSize(13, 5)},
+            {"plain ppm", "x.ppm", plainPnm(3, 9, 4, 7), QSize(9, 4)},
+            {"xbm", "x.xbm", xbmText(21, 6), QSize(21, 6)},
+            {"xpm", "x.xpm", xpmText(17, 5, 3), QSize(17, 5)},
+            {"xpm of 300 colours", "x.xpm", xpmText(6, 4, 300), QSize(6, 4)},
+        };
+        for (const Row& row : rows) {
+            const qint64 padding = row.text.most - row.text.head.size() - row.text.tail.size();
+            const auto padded = [&](qint64 spaces) {
+                return row.text.head + QByteArray(int(spaces), ' ') + row.text.tail;
+            };
+            QTest::newRow(qPrintable(QStringLiteral("%1 unpadded").arg(row.name)))
+                << row.file << row.text.head + row.text.tail << "";
+            QTest::newRow(qPrintable(QStringLiteral("%1 at its length").arg(row.name)))
+                << row.file << padded(padding) << "";
+            QTest::newRow(qPrintable(QStringLiteral("%1 a byte longer").arg(row.name)))
+                << row.file << padded(padding + 1) << tooLong.arg(row.size.width()).arg(row.size.height());
+        }
+        QByteArray spaced = "P1 64 64\n";
+        for (int i = 0; i < 64 * 64; ++i)
+            spaced += (i % 3 ? '0' : '1') + QByteArray(15, ' ');
+        QTest::newRow("plain pbm of fifteen spaces a sample") << "x.pbm" << spaced << tooLong.arg(64).arg(64);
+    }
+    void textPaddingWithinItsPicture()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, content);
+        QFETCH(QString, refusal);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(name);
+        TestSupport::writeFileBytes(path, content);
+        for (const PictureHeader::Reach reach : {PictureHeader::HeaderOnly, PictureHeader::Whole}) {
+            const PictureHeader header = PictureHeader::read(path, reach);
+            QCOMPARE(header.verdict, refusal.isEmpty() ? PictureHeader::Accepted : PictureHeader::Refused);
+            QCOMPARE(header.refusal, refusal);
+        }
+        if (!refusal.isEmpty())
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Image refused, " + refusal));
+        QString why;
+        const QImage image = ImageLimits::readImage(path, false, &why);
+        QCOMPARE(why, refusal);
+        QCOMPARE(image.isNull(), !refusal.isEmpty());
+    }
+
+    // A raw PBM's row is its width's bits packed in whole bytes: a file of exactly its rows is
+    // read, one a byte shorter refused.
+    void rawPbmRowsAreWholeBytes_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("missing");
+        for (const int width : {1, 7, 8, 9, 15, 16, 17}) {
+            for (const int missing : {0, 1})
+                QTest::newRow(qPrintable(QStringLiteral("width %1, %2 bytes missing").arg(width).arg(missing)))
+                    << width << missing;
+        }
+    }
+    void rawPbmRowsAreWholeBytes()
+    {
+        QFETCH(int, width);
+        QFETCH(int, missing);
+        const int height = 3;
+        const int row = (width + 7) / 8;
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("x.pbm"));
+        const QByteArray head = "P4\n" + QByteArray::number(width) + ' ' + QByteArray::number(height) + '\n';
+        TestSupport::writeFileBytes(path, head + QByteArray(row * height - missing, '\x55'));
+        const PictureHeader header = PictureHeader::read(path, PictureHeader::Whole);
+        const QString shorter = QStringLiteral("it is shorter than its %1 x %2 pixels need").arg(width).arg(height);
+        QCOMPARE(header.refusal, missing ? shorter : QString());
+        if (missing)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Image refused, " + shorter));
+        const QImage image = ImageLimits::readImage(path);
+        QCOMPARE(image.size(), missing ? QSize(0, 0) : QSize(width, height));
+        if (!missing)
+            QCOMPARE(image.pixelIndex(width - 1, height - 1), (0x55 >> (7 - (width - 1) % 8)) & 1);
+    }
+
+    // The GIF reader decodes the whole screen, but tells a side of its first frame's far edge
+    // where the screen's is over ten times the frame's and 200 pixels: the judge tells both,
+    // and the gate reads such a picture at its screen's size.
+    void gifsReadAtTheirScreen_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QSize>("told");
+        QTest::addColumn<QSize>("screen");
+        const auto row = [](const char* name, const QSize& screen, const QRect& frame, const QSize& told) {
+            QTest::newRow(name) << gifOfOneFrame(screen, frame) << told << screen;
+        };
+        row("a pixel in a screen of 8000 x 8000", QSize(8000, 8000), QRect(0, 0, 1, 1), QSize(1, 1));
+        row("a frame as large as its screen", QSize(300, 200), QRect(0, 0, 300, 200), QSize(300, 200));
+        row("a frame partly off its screen", QSize(40, 30), QRect(38, 0, 9, 9), QSize(40, 30));
+        row("a frame off its screen's corner", QSize(100, 100), QRect(90, 90, 20, 20), QSize(100, 100));
+        row("a pixel, a screen ten times 200 and 9", QSize(2009, 5), QRect(0, 0, 1, 1), QSize(2009, 5));
+        row("a pixel, a screen ten times 201", QSize(2010, 5), QRect(0, 0, 1, 1), QSize(1, 5));
+        row("a frame a tenth of its screen", QSize(2010, 2010), QRect(0, 0, 201, 201), QSize(2010, 2010));
+        row("a frame under a tenth of its screen", QSize(2010, 2010), QRect(0, 0, 200, 200), QSize(200, 200));
+        row("a small frame far into a large screen", QSize(3000, 3000), QRect(2500, 2900, 3, 3), QSize(2503, 2903));
+        row("a pixel past a large screen's edge", QSize(2500, 2500), QRect(2600, 7, 1, 1), QSize(2601, 8));
+    }
+    void gifsReadAtTheirScreen()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QSize, told);
+        QFETCH(QSize, screen);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("x.gif"));
+        TestSupport::writeFileBytes(path, content);
+        QImageReader reader(path, "gif");
+        QCOMPARE(reader.size(), told);
+        QCOMPARE(reader.read().size(), screen);
+        for (const PictureHeader::Reach reach : {PictureHeader::HeaderOnly, PictureHeader::Whole}) {
+            const PictureHeader header = PictureHeader::read(path, reach);
+            QCOMPARE(header.size, screen);
+            QCOMPARE(header.toldSize, told);
+            QVERIFY(header.decodeBytes() >= qint64(screen.width()) * screen.height() * 4);
+        }
+        QString refusal;
+        QCOMPARE(ImageLimits::readImage(path, false, &refusal).size(), screen);
+        QCOMPARE(refusal, QString());
+    }
+
+    // The most codes a walk runs are counted over all the frames together: frames each far
+    // under the cap are refused once together they pass it. A cap of a few kB stands for the
+    // 128 MB one, which takes as long to reach.
+    void gifCodesCountedOverAllFrames_data()
+    {
+        QTest::addColumn<int>("frames");
+        QTest::addColumn<qint64>("bytes");
+        for (const int frames : {1, 8, 40}) {
+            QTest::newRow(qPrintable(QStringLiteral("%1 frames at the cap").arg(frames))) << frames << qint64(10000);
+            QTest::newRow(qPrintable(QStringLiteral("%1 frames a byte over").arg(frames))) << frames << qint64(10001);
+        }
+    }
+    void gifCodesCountedOverAllFrames()
+    {
+        QFETCH(int, frames);
+        QFETCH(qint64, bytes);
+        const qint64 cap = 10000;
+        QBuffer buffer;
+        buffer.setData(gifOfCodes(frames, bytes));
+        buffer.open(QIODevice::ReadOnly);
+        FileWindow file(&buffer);
+        GifBlocks::Screen screen;
+        QString why;
+        QCOMPARE(GifBlocks::walk(file, true, &screen, &why, cap), bytes <= cap);
+        QCOMPARE(why, bytes <= cap ? QString() : QStringLiteral("its frames hold more than 10000 bytes of codes"));
+        // The check of a file in a list runs no codes.
+        QVERIFY(GifBlocks::walk(file, false, &screen, &why, cap));
+        QCOMPARE(screen.size, QSize(1, 1));
+    }
+    // Every format but PNG and SVG is decoded from the file held in memory: the bytes the judge
+    // counts cover the picture, the decoder's work and that file, for text pictures as long as
+    // they may be. The peak is allowed an eighth more for the sanitizers' own bookkeeping. The
+    // XPM reader makes and frees a string a row, which the sanitizers keep aside once freed:
+    // its peak is that of all its rows, and is measured without them.
+    void decodePeakWithinItsPrediction_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("content");
+        const auto atItsLength = [](const UnpaddedText& text) {
+            return text.head + QByteArray(int(text.most - text.head.size() - text.tail.size()), ' ') + text.tail;
+        };
+        QTest::newRow("bmp of 24 bits") << "x.bmp" << bmp(1500, 1000, false, false);
+        QTest::newRow("raw ppm") << "x.ppm" << "P6 1500 1000 255\n" + QByteArray(1500 * 1000 * 3, '\x41');
+        QTest::newRow("plain pbm") << "x.pbm" << atItsLength(plainPnm(1, 2000, 2000, 1));
+        QTest::newRow("plain pgm") << "x.pgm" << atItsLength(plainPnm(2, 1000, 1000, 255));
+        QTest::newRow("plain ppm") << "x.ppm" << atItsLength(plainPnm(3, 600, 500, 255));
+        QTest::newRow("xbm") << "x.xbm" << atItsLength(xbmText(2000, 2000));
+    }
+    void decodePeakWithinItsPrediction()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, content);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(name);
+        TestSupport::writeFileBytes(path, content);
+        content.clear();
+        content.squeeze();
+        const PictureHeader header = PictureHeader::read(path, PictureHeader::Whole);
+        QCOMPARE(header.verdict, PictureHeader::Accepted);
+        const PeakMemory peak;
+        const QImage image = ImageLimits::readImage(path);
+        const qint64 growth = peak.growthKb();
+        QCOMPARE(image.size(), header.size);
+        if (growth < 0)
+            QSKIP("the system keeps no peak");
+        const qint64 predicted = header.decodeBytes() / 1024;
+        QVERIFY2(growth <= predicted + predicted / 8 + 2048,
+                 qPrintable(QStringLiteral("%1 kB at the peak, %2 kB predicted").arg(growth).arg(predicted)));
     }
 };
 

@@ -487,6 +487,36 @@ private slots:
         if (growth >= 0 && !target.isValid())
             QVERIFY2(growth < pixelsKb / 4, qPrintable(QStringLiteral("%1 kB more at the peak").arg(growth)));
     }
+    // A picture whose header gives another size than the judged one, by its height alone or its
+    // width alone, is refused before anything is set aside for it: a whole decode of 64 MB takes
+    // no more memory than a few rows would.
+    void refusesAnotherSizeThanJudged_data()
+    {
+        QTest::addColumn<QSize>("judged");
+        QTest::addColumn<QSize>("target");
+        const QSize sizes[] = {QSize(4096, 4096), QSize(4096, 4097), QSize(4096, 4095), QSize(4097, 4096),
+                               QSize(4095, 4096)};
+        for (const QSize& judged : sizes) {
+            const QString name = QStringLiteral("judged %1 x %2").arg(judged.width()).arg(judged.height());
+            QTest::newRow(qPrintable(name + ", whole")) << judged << QSize();
+            QTest::newRow(qPrintable(name + ", thumbnail")) << judged << QSize(64, 64);
+        }
+    }
+    void refusesAnotherSizeThanJudged()
+    {
+        QFETCH(QSize, judged);
+        QFETCH(QSize, target);
+        const QSize size(4096, 4096);
+        QBuffer buffer;
+        buffer.setData(BlankPictures::png(size.width(), size.height(), 6, 8));
+        buffer.open(QIODevice::ReadOnly);
+        const PeakMemory peak;
+        const QImage image = PngReader::read(&buffer, judged, target);
+        const qint64 growth = peak.growthKb();
+        QCOMPARE(image.size(), judged != size ? QSize(0, 0) : target.isValid() ? target : size);
+        if (judged != size && growth >= 0)
+            QVERIFY2(growth < 16 * 1024, qPrintable(QStringLiteral("%1 kB more at the peak").arg(growth)));
+    }
 };
 
 QTEST_MAIN(TestPngReader)
