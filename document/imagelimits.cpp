@@ -505,7 +505,8 @@ QImage ImageLimits::readThumbnail(const QString& path, int side, const std::atom
     QMutexLocker one(&wholeDecodes());
     if (wasCancelled(cancelled))
         return QImage();
-    const BudgetHold hold(header.decodeBytes() + bytesOf(small));
+    // The file held is set aside by HeldFile itself.
+    const BudgetHold hold(header.decodeBytes() - header.heldBytes + bytesOf(small));
     const QImage image = hold.held() ? decodedHeld(held, header, QSize(), cancelled, &why) : QImage();
     if (image.isNull() || wasCancelled(cancelled))
         return QImage();

@@ -305,8 +305,10 @@ private slots:
         bitmap.fill(Qt::blue);
         const QByteArray smallBmp = PictureBytes::saved(bitmap, "bmp");
         QByteArray hugeBmp = smallBmp;
-        qToLittleEndian<qint32>(16000, hugeBmp.data() + 18);
-        qToLittleEndian<qint32>(16000, hugeBmp.data() + 22);
+        char side[4];
+        qToLittleEndian<qint32>(16000, side);
+        hugeBmp.replace(18, 4, side, 4);
+        hugeBmp.replace(22, 4, side, 4);
 
         QTest::newRow("GIF screen rewritten in place to 16000 x 16000")
             << smallGif << int(RewrittenInPlace) << hugeGif << QSize();
