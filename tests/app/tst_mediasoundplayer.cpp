@@ -101,6 +101,7 @@ private slots:
         QFETCH(int, soundMode);
         QFETCH(int, from);
         const int savedMode = KelvaneSettings::playSound;
+        const auto restoreMode = qScopeGuard([savedMode] { KelvaneSettings::playSound = savedMode; });
         const int before = MediaSoundPlayer::backEndPlayersMade();
         {
             ExampleStart editor;
@@ -128,7 +129,6 @@ private slots:
             QTest::mouseClick(dock->playPauseButton, Qt::LeftButton);
             QVERIFY(!dock->isPlaying());
         }
-        KelvaneSettings::playSound = savedMode;
     }
 };
 
