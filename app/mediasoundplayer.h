@@ -1,27 +1,42 @@
 #ifndef MEDIASOUNDPLAYER_H
 #define MEDIASOUNDPLAYER_H
 
-#include <QMediaPlayer>
+#include <QUrl>
+
+#include <memory>
 
 #include "model/soundplayer.h"
 
-// The sound player over QMediaPlayer, made with the low-latency flag.
+class QMediaPlayer;
+
+// The sound player over QMediaPlayer, made with the low-latency flag. The
+// QMediaPlayer, and with it the back-end's start, waits until a sound is first
+// played or sought: until then position and duration are 0 and the state is
+// stopped, and the sound and volume given are kept for it.
 class MediaSoundPlayer : public SoundPlayer
 {
 public:
     MediaSoundPlayer();
+    ~MediaSoundPlayer() override;
 
     void load(const QUrl& url) override;
-    void play() override { player.play(); }
-    void stop() override { player.stop(); }
-    qint64 position() const override { return player.position(); }
-    void setPosition(qint64 ms) override { player.setPosition(ms); }
-    qint64 duration() const override { return player.duration(); }
-    int state() const override { return player.state(); }
-    void setVolume(int volume) override { player.setVolume(volume); }
+    void play() override;
+    void stop() override;
+    qint64 position() const override;
+    void setPosition(qint64 ms) override;
+    qint64 duration() const override;
+    int state() const override;
+    void setVolume(int volume) override;
+
+    // How many QMediaPlayers all MediaSoundPlayers have made so far.
+    static int backEndPlayersMade();
 
 private:
-    QMediaPlayer player;
+    QMediaPlayer* backEnd();
+
+    std::unique_ptr<QMediaPlayer> player;
+    QUrl media;
+    int volume = 100;
 };
 
 #endif

@@ -9,6 +9,9 @@ class QtPrompts : public Prompts
 {
 public:
     void warning(const QString& title, const QString& text) override;
+    // Sized to its text and placed on the free area of the screen before it is shown; a text
+    // too long for the screen shows its first rows and its last line.
+    void detailedWarning(const QString& title, const QString& text, const QString& details) override;
     bool missingImages(const QVector<QString>& fullPaths, bool showAgain) override;
     QString saveFileName(const QString& caption, const QString& directory, const QString& filters,
                          QString* selectedFilter) override;

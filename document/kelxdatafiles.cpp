@@ -198,9 +198,14 @@ void KelxData::reportPictureProblems()
     if (lines.isEmpty())
         return;
     lines.removeDuplicates();
-    Prompts::instance()->warning(tr("Pictures Not Loaded"),
-                                 tr("These pictures are in the project folder but could not be loaded:\n\n%1")
-                                     .arg(lines.join(QLatin1Char('\n'))));
+    // The text names the first few and tells how many more; the details name them all.
+    const int named = 10;
+    QStringList shown = lines.mid(0, named);
+    if (lines.size() > named)
+        shown.append(tr("and %n more", nullptr, lines.size() - named));
+    const QString text = tr("These pictures are in the project folder but could not be loaded:\n\n%1")
+                             .arg(shown.join(QLatin1Char('\n')));
+    Prompts::instance()->detailedWarning(tr("Pictures Not Loaded"), text, lines.join(QLatin1Char('\n')));
 }
 
 void KelxData::refreshAllPixmaps()

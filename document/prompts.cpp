@@ -22,6 +22,12 @@ Prompts* installed = nullptr;
 
 }
 
+void Prompts::detailedWarning(const QString& title, const QString& text, const QString& details)
+{
+    Q_UNUSED(details);
+    warning(title, text);
+}
+
 Prompts::OverwriteChoice Prompts::overwriteFile(const QString&)
 {
     return OverwriteClosed;

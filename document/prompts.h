@@ -17,6 +17,10 @@ public:
     virtual ~Prompts() = default;
 
     virtual void warning(const QString& title, const QString& text) = 0;
+    // A warning whose text stays short, with details (a long list, say) shown
+    // in a scrolling box on request; by default the plain warning of the text
+    // alone.
+    virtual void detailedWarning(const QString& title, const QString& text, const QString& details);
     // Tells which project images did not load; answers whether to tell again
     // for later projects.
     virtual bool missingImages(const QVector<QString>& fullPaths, bool showAgain) = 0;

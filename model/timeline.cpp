@@ -513,7 +513,10 @@ void Timeline::scrubSound(int time, int tolerance)
         player->stop();
         return;
     }
-    if (qint64(time) > qint64(startTime) + player->duration())
+    // A length of 0 is not known yet (the sound is still opening, or its player is not made
+    // until it first plays): the scrub goes on.
+    const qint64 length = player->duration();
+    if (length > 0 && qint64(time) > qint64(startTime) + length)
         return;
     const qint64 wanted = qint64(time) - startTime;
     if (qAbs(player->position() - wanted) > tolerance)

@@ -8,8 +8,16 @@
 #include <cmath>
 #include <memory>
 
+#include "app/kelvanewindow.h"
+#include "app/mediasoundplayer.h"
+#include "canvas/entityinstance.h"
+#include "model/kelvanesettings.h"
 #include "model/soundplayer.h"
+#include "support/editorstart.h"
+#include "support/fakeclock.h"
 #include "support/fifoguard.h"
+#include "timeline/rightclickablebutton.h"
+#include "timeline/timelinedockwidget.h"
 
 namespace {
 
@@ -76,7 +84,53 @@ private slots:
         QVERIFY(!pipe.readerOpened());
         QCOMPARE(player->state(), int(SoundPlayer::StoppedState));
     }
+
+    // Opening a project with a sound starts no sound back-end, which may wait seconds on its
+    // first start; the sound's first playing starts one. The example's walk keys its step sound
+    // at 0 and 500: played from 0 the key plays it; in the scrub mode, played from 700, the
+    // scrub plays it from the middle, its length not known yet.
+    void theBackEndStartsWhenASoundFirstPlays_data()
+    {
+        QTest::addColumn<int>("soundMode");
+        QTest::addColumn<int>("from");
+        QTest::newRow("a key plays") << 1 << 0;
+        QTest::newRow("scrubbed in the middle") << 2 << 700;
+    }
+    void theBackEndStartsWhenASoundFirstPlays()
+    {
+        QFETCH(int, soundMode);
+        QFETCH(int, from);
+        const int savedMode = KelvaneSettings::playSound;
+        const auto restoreMode = qScopeGuard([savedMode] { KelvaneSettings::playSound = savedMode; });
+        const int before = MediaSoundPlayer::backEndPlayersMade();
+        {
+            ExampleStart editor;
+            editor.window->show();
+            QVERIFY(QTest::qWaitForWindowExposed(editor.window));
+            QVERIFY(KelvaneWindow::kelx->entityCount() > 0);
+            QCOMPARE(MediaSoundPlayer::backEndPlayersMade(), before);
+
+            FakeClock clock;
+            TimelineDockWidget* dock = editor.window->timelineDock();
+            for (int i = 0; i < 3 && KelvaneSettings::playSound != soundMode; ++i)
+                QTest::mouseClick(dock->playSoundPushButton, Qt::LeftButton);
+            QCOMPARE(KelvaneSettings::playSound, soundMode);
+            QTest::mouseClick(dock->currentTimeButton, Qt::LeftButton);
+            QTest::keyClicks(dock->currentTimeSpinBox, QString::number(from));
+            QTest::keyClick(dock->currentTimeSpinBox, Qt::Key_Return);
+            QCOMPARE(dock->entityInstance()->currentTime(false), from);
+            QCOMPARE(MediaSoundPlayer::backEndPlayersMade(), before);
+
+            QTest::mouseClick(dock->playPauseButton, Qt::LeftButton);
+            QVERIFY(dock->isPlaying());
+            clock.advance(20);
+            dock->everyTick();
+            QCOMPARE(MediaSoundPlayer::backEndPlayersMade(), before + 1);
+            QTest::mouseClick(dock->playPauseButton, Qt::LeftButton);
+            QVERIFY(!dock->isPlaying());
+        }
+    }
 };
 
-QTEST_GUILESS_MAIN(TestMediaSoundPlayer)
+QTEST_MAIN(TestMediaSoundPlayer)
 #include "tst_mediasoundplayer.moc"

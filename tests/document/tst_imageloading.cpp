@@ -193,6 +193,45 @@ private slots:
         QVERIFY2(prompts.warnings.first().contains(path + ": "), qPrintable(prompts.warnings.first()));
     }
 
+    // However many pictures are refused, the warning's text names the first ten and how many
+    // more; its details name every one.
+    void refusalWarningNamesTheFirstAndDetailsAll_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::newRow("one") << 1;
+        QTest::newRow("ten") << 10;
+        QTest::newRow("eleven") << 11;
+        QTest::newRow("two thousand") << 2000;
+    }
+    void refusalWarningNamesTheFirstAndDetailsAll()
+    {
+        QFETCH(int, count);
+        const QString reason = QStringLiteral("Image refused, the file is larger than 320 MB");
+        ProjectFolderFixture project;
+        Folder* folder = new Folder(QStringLiteral("."));
+        project.document.appendFolder(folder);
+        QStringList lines;
+        for (int i = 0; i < count; ++i) {
+            const QString name = QStringLiteral("p%1.png").arg(i, 4, 10, QLatin1Char('0'));
+            folder->appendFile(new File(name));
+            project.document.noteRefusedPicture(project.path(name), reason);
+            lines << project.path(name) + ": " + reason;
+        }
+        ScriptedPrompts prompts;
+        project.document.reportPictureProblems();
+        QCOMPARE(prompts.warnings.size(), 1);
+        QCOMPARE(prompts.warningDetails, QStringList{lines.join('\n')});
+
+        QStringList named = prompts.warnings.first().split('\n');
+        QCOMPARE(named.takeFirst(), QString("Pictures Not Loaded|These pictures are in the project folder but could "
+                                            "not be loaded:"));
+        QCOMPARE(named.takeFirst(), QString());
+        const int shown = qMin(count, 10);
+        if (count > shown)
+            QCOMPARE(named.takeLast(), QString("and %1 more").arg(count - shown));
+        QCOMPARE(named, lines.mid(0, shown));
+    }
+
     // What a list of the project folder reads: the header check and the thumbnail. A picture
     // the project takes comes shrunk into the side asked for, at the cost of its thumbnail;
     // what it refuses is not decoded, and what is no regular file is not opened.

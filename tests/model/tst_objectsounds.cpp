@@ -376,6 +376,23 @@ private slots:
         QCOMPARE(player->stops, stops);
     }
 
+    // A length of 0 is not known yet (the sound still opens, or its player is made only
+    // when it first plays): the scrub seeks and plays rather than take the sound for ended.
+    void scrubbingASoundOfUnknownLength()
+    {
+        FakeSoundPlayers players;
+        ModelFixture fixture;
+        Object* sound = fixture.addObject("beep", SoundObjectType);
+        fixture.addKey(sound, 1000);
+        sound->loadSound("/tmp/beep.wav", false);
+        FakeSoundPlayer* player = fakePlayer(sound);
+        player->length = 0;
+
+        fixture.animation->scrubSound(1400, 100);
+        QCOMPARE(player->seeks, QList<qint64>{400});
+        QCOMPARE(player->plays, 1);
+    }
+
     void scrubbingAPlayingSoundDoesNotRestartIt()
     {
         FakeSoundPlayers players;

@@ -15,6 +15,12 @@ public:
     ~ScriptedPrompts() override { Prompts::setInstance(nullptr); }
 
     void warning(const QString& title, const QString& text) override { warnings << title + "|" + text; }
+    // Recorded among the warnings by what the box says, and apart with its details.
+    void detailedWarning(const QString& title, const QString& text, const QString& details) override
+    {
+        warnings << title + "|" + text;
+        warningDetails << details;
+    }
 
     bool missingImages(const QVector<QString>& fullPaths, bool showAgain) override
     {
@@ -99,6 +105,8 @@ public:
     QStringList confirmations;
 
     QStringList warnings;
+    // One entry for each detailed warning, in order.
+    QStringList warningDetails;
     QStringList missingImageReports;
     bool showMissingImagesAgain = true;
 

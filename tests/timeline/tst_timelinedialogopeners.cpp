@@ -368,6 +368,108 @@ private slots:
         QCOMPARE(f.saved(), imported);
     }
 
+    // A mainline key that leaves the mouth out takes it under the bone it hangs from at the
+    // nearest earlier key that holds it: the first mainline key, or a later one. Phonemes at 0
+    // and 500 with a key at 300 between them that holds the head but not the mouth.
+    void importLipSyncFindsTheMouthsBone_data()
+    {
+        QTest::addColumn<bool>("keyAt200");
+        QTest::addColumn<QString>("parents");
+        QTest::newRow("under the head at the first key") << false << "0 head, 300 head, 500 head";
+        QTest::newRow("under the head at a later key") << true << "0 root, 200 head, 300 head, 500 head";
+    }
+    void importLipSyncFindsTheMouthsBone()
+    {
+        QFETCH(bool, keyAt200);
+        QFETCH(QString, parents);
+        WindowedEditor doc;
+        ModelFixture& f = doc.fixture;
+        QTemporaryDir dir;
+        f.document.setFilePath(dir.path() + "/");
+        QDir(dir.path()).mkpath("mouth");
+        for (const char* phoneme : {"rest", "MBP"}) {
+            QImage picture(8, 8, QImage::Format_ARGB32);
+            picture.fill(Qt::white);
+            QVERIFY(picture.save(dir.filePath(QStringLiteral("mouth/%1.png").arg(phoneme))));
+        }
+        const LipSyncMouth talking(f, 0, 0);
+        Timeline* mouthLine = f.timelineOf(talking.mouth);
+        Object* head = f.addObject("head", BoneObjectType);
+        MainlineKey* first = f.animation->mainlineKey(0);
+        f.addRef(first, head);
+        f.addKey(head, 0, transform(100, 0));
+        MainlineKey* hung = first;
+        if (keyAt200) {
+            f.addKey(head, 200, transform(100, 0));
+            f.addKey(talking.mouth, 200)->fileInfo().setFile(f.document.file("mouth/rest.png", false));
+            hung = f.addMainlineKey(200);
+            f.addRef(hung, head);
+            f.addRef(hung, talking.mouth);
+            f.addRef(hung, talking.voice);
+        }
+        hung->refFromTimeline(mouthLine, -1)->setParentId(head->id(), DisplayInfo(), DisplayInfo(), false, false,
+                                                           nullptr);
+        MainlineKey* without = f.addMainlineKey(300);
+        f.addRef(without, head);
+        f.addRef(without, talking.voice);
+        f.addKey(head, 300, transform(100, 0));
+        doc.show(0);
+        // "time bone" of the mouth at each mainline key: its parent bone, root, or - when left out.
+        const auto mouthParents = [&]() {
+            QStringList held;
+            for (int i = 0; i < f.animation->mainlineKeyCount(); ++i) {
+                MainlineKey* key = f.animation->mainlineKey(i);
+                ObjectRef* ref = key->refFromTimeline(mouthLine, -1);
+                Object* bone = ref ? ref->parentBoneObj() : nullptr;
+                held << QString::number(key->currentTime()) + " "
+                            + (bone ? bone->name() : ref ? QString("root") : QString("-"));
+            }
+            return held.join(", ");
+        };
+        const QString parentsBefore = mouthParents();
+        QVERIFY2(parentsBefore.contains("300 -"), qPrintable(parentsBefore));
+        const QByteArray before = f.saved();
+        QFile dat(dir.filePath("lips.dat"));
+        QVERIFY(dat.open(QIODevice::WriteOnly));
+        dat.write("MohoSwitch1\n0 rest\n12 MBP\n");
+        dat.close();
+
+        TimelineView* view = doc.view();
+        bool seen = false;
+        const auto watch = whenModal<ApplyLipSyncDialog>(&seen, [&](ApplyLipSyncDialog* dialog) {
+            applyLipSync(dialog, dat.fileName(), QStringLiteral("mouth"));
+        });
+        QVERIFY(triggerKeyMenu(view, rowItems(view, f.timelineOf(talking.voice)).at(0), "import lip sync",
+                               QPoint(3, 0)));
+        QVERIFY(seen);
+        QCOMPARE(doc.undoTexts(), QStringList{"Added lipsync frames for mouth"});
+        QCOMPARE(mouthParents(), parents);
+        QStringList keys;
+        QVector<int> leftOut;
+        savedTimeline(f.saved(), QStringLiteral("mouth"), &keys, &leftOut);
+        QCOMPARE(keys.first(), QString("0 rest"));
+        QCOMPARE(keys.last(), QString("500 MBP"));
+        QCOMPARE(leftOut, QVector<int>());
+        // Under the head, the mouth stands where the head puts it: scrubbed to 300 from a free
+        // place on the ruler.
+        MainlineView* ruler = doc.dock->mainlineView;
+        const QPoint free = ruler->mapFromScene(doc.at(950, -20));
+        const QPoint onRuler = ruler->mapFromScene(doc.at(300, -20));
+        QTest::mousePress(ruler->viewport(), Qt::LeftButton, Qt::NoModifier, free);
+        QMouseEvent move(QEvent::MouseMove, onRuler, ruler->viewport()->mapToGlobal(onRuler), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(ruler->viewport(), &move);
+        QTest::mouseRelease(ruler->viewport(), Qt::LeftButton, Qt::NoModifier, onRuler);
+        QCOMPARE(doc.instance->currentTime(false), 300);
+        ObjectGraphicsProxy* item = doc.instance->timelineProxy(talking.mouth);
+        QVERIFY(item && item->isVisible());
+        QCOMPARE(item->currentInfo.x(), 100.0);
+
+        doc.stack.undo();
+        QCOMPARE(mouthParents(), parentsBefore);
+        QCOMPARE(f.saved(), before);
+    }
+
     // A lip-sync file that is no regular file, or is too large in bytes, in
     // one line or in lines, is refused with a message over the dialog that
     // names it and says why; the timeline is left as it was.
