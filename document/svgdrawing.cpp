@@ -373,9 +373,14 @@ private:
 
 }
 
+qint64 SvgDrawing::Plan::dearestBand() const
+{
+    return std::max(passCost, bandCosts.isEmpty() ? 0 : *std::max_element(bandCosts.begin(), bandCosts.end()));
+}
+
 bool SvgDrawing::Plan::tooCostly() const
 {
-    return cost > SvgSource::MaxDrawCost || passCost > MaxPassCost;
+    return cost > SvgSource::MaxDrawCost || dearestBand() > MaxBandCost;
 }
 
 SvgDrawing::SvgDrawing(const QByteArray& text) : m_renderer(new QSvgRenderer)
@@ -403,7 +408,7 @@ SvgDrawing::Plan SvgDrawing::plan(const QSize& size) const
         return plan;
     // Laying out much text takes long enough on its own to refuse it before the walk.
     const double text = double(m_glyphs) * TEXT_PASS_STEPS;
-    if (text > double(MaxPassCost)) {
+    if (text > double(MaxBandCost)) {
         plan.cost = plan.passCost = qint64(std::min(text, double(std::numeric_limits<qint64>::max() / 2)));
         return plan;
     }
@@ -450,13 +455,13 @@ QImage SvgDrawing::draw(const QSize& size, QString* why, const std::atomic<bool>
                    .arg(SvgSource::MaxDrawCost / 1000000);
         return QImage();
     }
-    if (planned.passCost > MaxPassCost) {
-        *why = QStringLiteral("it would take too long to draw (%1 million steps in each band at %2 x %3 pixels; at "
+    if (planned.dearestBand() > MaxBandCost) {
+        *why = QStringLiteral("it would take too long to draw (%1 million steps in a band at %2 x %3 pixels; at "
                               "most %4 million)")
-                   .arg(double(planned.passCost) / 1e6, 0, 'f', 1)
+                   .arg(double(planned.dearestBand()) / 1e6, 0, 'f', 1)
                    .arg(size.width())
                    .arg(size.height())
-                   .arg(double(MaxPassCost) / 1e6, 0, 'f', 1);
+                   .arg(double(MaxBandCost) / 1e6, 0, 'f', 1);
         return QImage();
     }
     QImage image(size, QImage::Format_ARGB32_Premultiplied);

@@ -21,17 +21,18 @@ class QSvgRenderer;
 // height, so a path of long edges costs about the square of its length.
 // What Qt does whatever a band's rows (dash a pen, shape text, walk every
 // shape) is paid again by every band. A step is about 25 ns of one core.
-// A drawing over SvgSource::MaxDrawCost is refused, and so is one whose
-// every band would cost over MaxPassCost; others are drawn in bands of
-// about BandCost each (more where each band pays much of it whatever its
-// rows), and a cancel is asked between bands.
+// A drawing over SvgSource::MaxDrawCost is refused, and so is one with a
+// band over MaxBandCost (what every band pays, or one row, costs too
+// much); others are drawn in bands of about BandCost each (more where each
+// band pays much of it whatever its rows), and a cancel is asked between
+// bands.
 class SvgDrawing
 {
 public:
     // Under a tenth of a second of drawing a band.
     static constexpr qint64 BandCost = 3'000'000;
-    // What every band pays whatever its rows, at most: past this, a cancel would wait too long.
-    static constexpr qint64 MaxPassCost = 5'000'000;
+    // The most a band may cost: past this, a cancel would wait too long.
+    static constexpr qint64 MaxBandCost = 7'000'000;
 
     // The cost of drawing at a size, in steps of the rasterizer, the part
     // of it that every band pays, and the row after each band it is drawn
@@ -43,6 +44,8 @@ public:
         QVector<int> bandEnds;
         QVector<qint64> bandCosts;
 
+        // The dearest band's cost, or what every band pays where there are none.
+        qint64 dearestBand() const;
         bool tooCostly() const;
     };
 

@@ -137,7 +137,15 @@ private slots:
         QTest::newRow("radial gradients") << gradientRects(1000, 2000, RADIAL);
         QTest::newRow("focal gradients") << gradientRects(300, 2000, FOCAL);
         QTest::newRow("text off the drawing") << texts(2000, 200, 2000, -100000);
-        QTest::newRow("a page of text") << texts(60, 200, 2000, 10);
+        QTest::newRow("a page of text") << texts(80, 200, 2000, 10);
+        // Cheap as a whole, but all within a few rows that no band can split.
+        QString along;
+        for (int i = 0; i < 10; ++i)
+            along += i % 2 ? QStringLiteral(" L0 1000") : QStringLiteral(" L2000 1000");
+        QTest::newRow("dashes along one row")
+            << svg(2000, 2000, QStringLiteral("<path fill=\"none\" stroke=\"black\" stroke-width=\"1.5\" "
+                                              "stroke-dasharray=\"0.1 0.1\" d=\"M0 1000%1\"/>")
+                                   .arg(along));
     }
     void refusedAsTooCostly()
     {
@@ -145,7 +153,9 @@ private slots:
         const SvgDrawing drawing(content);
         QVERIFY(drawing.isValid());
         const SvgDrawing::Plan plan = drawing.plan(drawing.size());
-        QVERIFY2(plan.tooCostly(), qPrintable(QStringLiteral("%1 steps, %2 in each band").arg(plan.cost).arg(plan.passCost)));
+        QVERIFY2(plan.tooCostly(), qPrintable(QStringLiteral("%1 steps, %2 in the dearest band")
+                                                  .arg(plan.cost)
+                                                  .arg(plan.dearestBand())));
         QString why;
         std::atomic<bool> cancelled(false);
         int bands = 0;
