@@ -25,15 +25,16 @@ const double STEPS_PER_CALL = 150;
 const double FARTHEST = 32768;
 // A dashed pen over a pixel wide is stroked dash by dash: each dash's outline is made and
 // rasterized, at a cost that grows with the pen's width, in the bands it crosses. The outlines
-// of one path are rasterized together, the dearer the more dashes it holds.
+// of one path are rasterized together, the dearer the more dashes it holds, up to what a band
+// holds.
 const double DASH_STEPS = 60;
 const double DASH_STEPS_PER_WIDTH = 20;
 const double DASHES_DOUBLING = 20000;
-const double DASHES_DEAREST = 4;
+const double DASHES_DEAREST = 2.5;
 // The dasher walks the whole path again in every band, dashes out of the band included.
 const double DASH_PASS_STEPS = 6;
-// A pen of a pixel or less is drawn along its path, a step or so for each pixel.
-const double THIN_STEPS = 2.5;
+// A pen of a pixel or less is drawn along its path, a few steps for each pixel it covers.
+const double THIN_STEPS = 3;
 // A pattern finer than this, in pixels, is stroked as a solid line. Somewhat coarser ones
 // may be too, depending on the clip: they are counted as dashes.
 const double FINEST_DASHES = 0.05;
@@ -174,28 +175,34 @@ private:
         const double width =
             std::abs(clamped(pen.isCosmetic() ? std::max(1.0, pen.widthF()) : pen.widthF() * scale));
         const double blend = pixelSteps(pen.brush(), state->opacity());
-        if (pen.style() != Qt::SolidLine && width > 1) {
+        // The dashes of the pattern, and the part of it they cover.
+        double period = 0;
+        double dashes = 0;
+        double covered = 1;
+        if (pen.style() != Qt::SolidLine) {
             const QVector<qreal> pattern = pen.dashPattern();
-            double period = 0;
-            double dashes = 0;
+            double drawn = 0;
             for (int i = 0; i < pattern.size(); ++i) {
                 period += std::abs(pattern[i]);
-                if (i % 2 == 0 && pattern[i] > 0)
+                if (i % 2 == 0 && pattern[i] > 0) {
                     ++dashes;
+                    drawn += pattern[i];
+                }
             }
-            period *= std::max(1.0, pen.widthF()) * (pen.isCosmetic() ? 1 : scale);
-            if (std::isfinite(period) && period >= FINEST_DASHES) {
-                const QPainterPath mapped = transform.map(path);
-                const double perPixel = dashes / period;
-                const double dearer = std::min(DASHES_DEAREST, 1 + mapped.length() * perPixel / DASHES_DOUBLING);
-                addAlong(mapped, width,
-                         perPixel * (DASH_STEPS + DASH_STEPS_PER_WIDTH * width) * dearer + width * blend,
-                         perPixel * DASH_PASS_STEPS);
-                return;
-            }
+            covered = period > 0 ? drawn / period : 1;
+            // The pattern is in widths of the pen, a hairline's in pixels.
+            period *= (pen.widthF() > 0 ? pen.widthF() : 1) * (pen.isCosmetic() ? 1 : scale);
+        }
+        if (width > 1 && std::isfinite(period) && period >= FINEST_DASHES) {
+            const QPainterPath mapped = transform.map(path);
+            const double perPixel = dashes / period;
+            const double dearer = std::min(DASHES_DEAREST, 1 + mapped.length() * perPixel / DASHES_DOUBLING);
+            addAlong(mapped, width, perPixel * (DASH_STEPS + DASH_STEPS_PER_WIDTH * width) * dearer + width * blend,
+                     perPixel * DASH_PASS_STEPS);
+            return;
         }
         if (width <= 1) {
-            addAlong(transform.map(path), width, THIN_STEPS + blend, 0);
+            addAlong(transform.map(path), width, (THIN_STEPS + blend) * covered, 0);
             return;
         }
         // A pen over a pixel wide is drawn as the outline of its stroke, along both sides of each edge.
