@@ -47,6 +47,13 @@ double clamped(double value)
     return std::isfinite(value) ? qBound(-FARTHEST, value, FARTHEST) : 0;
 }
 
+// Steps as a whole number, the most for what is too many to count.
+qint64 wholeSteps(double steps)
+{
+    const qint64 most = std::numeric_limits<qint64>::max() / 2;
+    return steps >= 0 && steps < double(most) ? qint64(steps) : most;
+}
+
 // Steps to blend a pixel with brush: an opaque colour is copied, a translucent one blended, a
 // gradient worked out at every pixel.
 double pixelSteps(const QBrush& brush, double opacity)
@@ -183,6 +190,8 @@ private:
             const QVector<qreal> pattern = pen.dashPattern();
             double drawn = 0;
             for (int i = 0; i < pattern.size(); ++i) {
+                if (!std::isfinite(pattern[i]))
+                    return addShape(transform.map(path), false, 2, width, blend);
                 period += std::abs(pattern[i]);
                 if (i % 2 == 0 && pattern[i] > 0) {
                     ++dashes;
@@ -416,7 +425,7 @@ SvgDrawing::Plan SvgDrawing::plan(const QSize& size) const
     // Laying out much text takes long enough on its own to refuse it before the walk.
     const double text = double(m_glyphs) * TEXT_PASS_STEPS;
     if (text > double(MaxBandCost)) {
-        plan.cost = plan.passCost = qint64(std::min(text, double(std::numeric_limits<qint64>::max() / 2)));
+        plan.cost = plan.passCost = wholeSteps(text);
         return plan;
     }
     CostDevice device(size);
@@ -428,12 +437,11 @@ SvgDrawing::Plan SvgDrawing::plan(const QSize& size) const
     // what is left of a band's cost, or half of it where the walk leaves less.
     const double walk = device.engine().walkSteps() + text;
     const double budget = std::max(double(BandCost) - walk, double(BandCost) / 2);
-    const double most = double(std::numeric_limits<qint64>::max() / 2);
     double total = 0;
     double band = 0;
     const auto close = [&](int end) {
         plan.bandEnds.append(end);
-        plan.bandCosts.append(qint64(std::min(band + walk, most)));
+        plan.bandCosts.append(wholeSteps(band + walk));
         total += band + walk;
         band = 0;
     };
@@ -443,8 +451,8 @@ SvgDrawing::Plan SvgDrawing::plan(const QSize& size) const
         band += rows[y];
     }
     close(rows.size());
-    plan.cost = qint64(std::min(total, most));
-    plan.passCost = qint64(std::min(walk, most));
+    plan.cost = wholeSteps(total);
+    plan.passCost = wholeSteps(walk);
     return plan;
 }
 
