@@ -2,9 +2,14 @@
 // baseline, SvgReaderDecode) and by SvgDrawing (SvgDrawingDraw: the cost
 // judge, then the drawing in bands), and the judge alone (SvgDrawingPlan):
 //  - 0: 2000 small shapes with pens, as an illustration has;
-//  - 1: one path of 200 long edges between random points, drawn in bands.
+//  - 1: one path of 200 long edges between random points, drawn in bands;
+//  - 2: one path of 10 such edges with a pen 1.5 wide dashed every tenth of
+//    a pixel, stroked dash by dash;
+//  - 3: 100 rectangles over the whole drawing filled with a radial gradient;
+//  - 4: 25 lines of text of 200 characters, laid out again by every band.
 // The ratio of SvgDrawingDraw to SvgReaderDecode is what the judge and the
-// bands add.
+// bands add; ns_per_step is the time of SvgDrawingDraw for each step it was
+// judged to cost, which the judge keeps near 25 ns for every kind.
 #include <benchmark/benchmark.h>
 
 #include <QBuffer>
@@ -30,11 +35,23 @@ QByteArray drawing(int kind)
                         .arg(random.bounded(SIDE))
                         .arg(2 + random.bounded(20))
                         .arg(random.bounded(0x1000000), 6, 16, QLatin1Char('0'));
-    } else {
+    } else if (kind == 1 || kind == 2) {
         QString path = QStringLiteral("M0 0");
-        for (int i = 0; i < 200; ++i)
+        for (int i = 0; i < (kind == 1 ? 200 : 10); ++i)
             path += QStringLiteral(" L%1 %2").arg(random.bounded(SIDE + 1)).arg(random.bounded(SIDE + 1));
-        body = QStringLiteral("<path fill-rule=\"evenodd\" d=\"%1 z\"/>").arg(path);
+        body = kind == 1 ? QStringLiteral("<path fill-rule=\"evenodd\" d=\"%1 z\"/>").arg(path)
+                         : QStringLiteral("<path fill=\"none\" stroke=\"black\" stroke-width=\"1.5\" "
+                                          "stroke-dasharray=\"0.1 0.1\" d=\"%1\"/>")
+                               .arg(path);
+    } else if (kind == 3) {
+        body = QStringLiteral("<defs><radialGradient id=\"g\"><stop offset=\"0\" stop-color=\"red\"/>"
+                              "<stop offset=\"1\" stop-color=\"blue\"/></radialGradient></defs>");
+        for (int i = 0; i < 100; ++i)
+            body += QStringLiteral("<rect width=\"%1\" height=\"%1\" fill=\"url(#g)\"/>").arg(SIDE);
+    } else {
+        const QString line = QStringLiteral("Kelvane draws ").repeated(15).left(200);
+        for (int i = 0; i < 25; ++i)
+            body += QStringLiteral("<text x=\"10\" y=\"%1\" font-size=\"12\">%2</text>").arg(20 + i * 38).arg(line);
     }
     return QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%1\" height=\"%1\">%2</svg>")
         .arg(SIDE)
@@ -61,6 +78,10 @@ void BM_SvgDrawingDraw(benchmark::State& state)
         QString why;
         benchmark::DoNotOptimize(svg.draw(svg.size(), &why).constBits());
     }
+    const SvgDrawing svg(text);
+    state.counters["ns_per_step"] = benchmark::Counter(double(svg.plan(svg.size()).cost) * 1e-9,
+                                                       benchmark::Counter::kIsIterationInvariantRate
+                                                           | benchmark::Counter::kInvert);
 }
 
 void BM_SvgDrawingPlan(benchmark::State& state)
@@ -69,14 +90,17 @@ void BM_SvgDrawingPlan(benchmark::State& state)
     const SvgDrawing svg(text);
     for (auto _ : state)
         benchmark::DoNotOptimize(svg.plan(svg.size()).cost);
-    state.counters["bands"] = double(svg.plan(svg.size()).bandEnds.size());
+    const SvgDrawing::Plan plan = svg.plan(svg.size());
+    state.counters["bands"] = double(plan.bandEnds.size());
+    state.counters["cost"] = double(plan.cost);
+    state.counters["pass_cost"] = double(plan.passCost);
 }
 
 }
 
-BENCHMARK(BM_SvgReaderDecode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SvgDrawingDraw)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SvgDrawingPlan)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SvgReaderDecode)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SvgDrawingDraw)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SvgDrawingPlan)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QSvgRenderer>
+#include <QXmlStreamReader>
 
 #include <algorithm>
 #include <cmath>
@@ -16,16 +17,87 @@ namespace {
 
 // The cells the rasterizer's pool holds, and so the most one of its bands takes.
 const double POOL_CELLS = 256;
-// Pixels blended in the time of one step of the rasterizer.
+// Pixels blended in the time of one step where the brush is not known (pictures).
 const double PIXELS_PER_STEP = 16;
 // Steps a band spends on one call of the drawing, beside one for each element of its path.
-const double STEPS_PER_CALL = 50;
+const double STEPS_PER_CALL = 150;
 // The rasterizer clips what lies farther out.
 const double FARTHEST = 32768;
+// A dashed pen over a pixel wide is stroked dash by dash: each dash's outline is made and
+// rasterized, at a cost that grows with the pen's width, in the bands it crosses. The outlines
+// of one path are rasterized together, the dearer the more dashes it holds, up to what a band
+// holds.
+const double DASH_STEPS = 60;
+const double DASH_STEPS_PER_WIDTH = 20;
+const double DASHES_DOUBLING = 20000;
+const double DASHES_DEAREST = 2.5;
+// The dasher walks the whole path again in every band, dashes out of the band included.
+const double DASH_PASS_STEPS = 6;
+// A pen of a pixel or less is drawn along its path, a few steps for each pixel it covers.
+const double THIN_STEPS = 3;
+// A pattern finer than this, in pixels, is stroked as a solid line. Somewhat coarser ones
+// may be too, depending on the clip: they are counted as dashes.
+const double FINEST_DASHES = 0.05;
+// A glyph is laid out at every walk, wherever it lies, and then blended where it is drawn.
+const double TEXT_PASS_STEPS = 600;
+const double TEXT_DRAW_STEPS = 200;
 
 double clamped(double value)
 {
     return std::isfinite(value) ? qBound(-FARTHEST, value, FARTHEST) : 0;
+}
+
+// Steps as a whole number, the most for what is too many to count.
+qint64 wholeSteps(double steps)
+{
+    const qint64 most = std::numeric_limits<qint64>::max() / 2;
+    return steps >= 0 && steps < double(most) ? qint64(steps) : most;
+}
+
+// Steps to blend a pixel with brush: an opaque colour is copied, a translucent one blended, a
+// gradient worked out at every pixel.
+double pixelSteps(const QBrush& brush, double opacity)
+{
+    switch (brush.style()) {
+    case Qt::NoBrush:
+        return 0;
+    case Qt::SolidPattern:
+        return brush.color().alpha() == 255 && opacity >= 1 ? 1.0 / 256 : 1.0 / 128;
+    case Qt::LinearGradientPattern:
+        return 1.0 / 20;
+    case Qt::RadialGradientPattern:
+    case Qt::ConicalGradientPattern:
+        return 1.0 / 10;
+    default:
+        return 1.0 / PIXELS_PER_STEP;
+    }
+}
+
+// The characters within the SVG's text elements, which the renderer lays out each time it draws.
+qint64 textCharacters(const QByteArray& text)
+{
+    QXmlStreamReader reader(text);
+    qint64 characters = 0;
+    int depth = 0;
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::StartElement:
+            if (depth > 0 || reader.name() == QLatin1String("text") || reader.name() == QLatin1String("textArea"))
+                ++depth;
+            break;
+        case QXmlStreamReader::EndElement:
+            if (depth > 0)
+                --depth;
+            break;
+        case QXmlStreamReader::Characters:
+            if (depth > 0)
+                characters += reader.text().size();
+            break;
+        default:
+            break;
+        }
+    }
+    return characters;
 }
 
 // Takes the drawing's calls without rasterizing them, and spreads what each would cost over the
@@ -55,7 +127,11 @@ public:
         for (int i = 0; i < count; ++i) {
             QPainterPath path;
             path.addRect(rects[i]);
-            drawShape(path, true);
+            // A rectangle kept upright is filled span by span, without the rasterizer.
+            const bool upright = state->transform().type() <= QTransform::TxScale;
+            drawShape(path, !upright);
+            if (upright)
+                addArea(rects[i], pixelSteps(state->brush(), state->opacity()));
         }
     }
     void drawPixmap(const QRectF& target, const QPixmap&, const QRectF&) override { drawArea(target); }
@@ -64,6 +140,18 @@ public:
         drawArea(target);
     }
     void drawTiledPixmap(const QRectF& target, const QPixmap&, const QPointF&) override { drawArea(target); }
+    void drawTextItem(const QPointF& origin, const QTextItem& item) override
+    {
+        // Laid out whether drawn or not: priced by the SVG's text as a whole.
+        const double glyphs = item.text().size();
+        m_walkSteps += STEPS_PER_CALL;
+        const QRectF box(origin.x(), origin.y() - item.ascent(), item.width(), item.ascent() + item.descent());
+        int top = 0;
+        int bottom = 0;
+        double area = 0;
+        if (within(state->transform().mapRect(box), &top, &bottom, &area))
+            addSteps(top, bottom, glyphs * TEXT_DRAW_STEPS + area * pixelSteps(state->pen().brush(), state->opacity()));
+    }
 
     // The steps of each row.
     QVector<double> rowSteps() const
@@ -86,24 +174,87 @@ private:
         m_walkSteps += STEPS_PER_CALL + path.elementCount();
         const QTransform& transform = state->transform();
         if (fills && state->brush().style() != Qt::NoBrush)
-            addShape(transform.map(path), true, 1, 0);
+            addShape(transform.map(path), true, 1, 0, pixelSteps(state->brush(), state->opacity()));
         const QPen pen = state->pen();
         if (pen.style() == Qt::NoPen)
             return;
         const double scale = std::sqrt(std::abs(transform.determinant()));
-        const double width = clamped(pen.isCosmetic() ? std::max(1.0, pen.widthF()) : pen.widthF() * scale);
+        const double width =
+            std::abs(clamped(pen.isCosmetic() ? std::max(1.0, pen.widthF()) : pen.widthF() * scale));
+        const double blend = pixelSteps(pen.brush(), state->opacity());
+        // The dashes of the pattern, and the part of it they cover.
+        double period = 0;
+        double dashes = 0;
+        double covered = 1;
+        if (pen.style() != Qt::SolidLine) {
+            const QVector<qreal> pattern = pen.dashPattern();
+            double drawn = 0;
+            for (int i = 0; i < pattern.size(); ++i) {
+                if (!std::isfinite(pattern[i]))
+                    return addShape(transform.map(path), false, 2, width, blend);
+                period += std::abs(pattern[i]);
+                if (i % 2 == 0 && pattern[i] > 0) {
+                    ++dashes;
+                    drawn += pattern[i];
+                }
+            }
+            covered = period > 0 ? drawn / period : 1;
+            // The pattern is in widths of the pen, a hairline's in pixels.
+            period *= (pen.widthF() > 0 ? pen.widthF() : 1) * (pen.isCosmetic() ? 1 : scale);
+        }
+        if (width > 1 && std::isfinite(period) && period >= FINEST_DASHES) {
+            const QPainterPath mapped = transform.map(path);
+            const double perPixel = dashes / period;
+            const double dearer = std::min(DASHES_DEAREST, 1 + mapped.length() * perPixel / DASHES_DOUBLING);
+            addAlong(mapped, width, perPixel * (DASH_STEPS + DASH_STEPS_PER_WIDTH * width) * dearer + width * blend,
+                     perPixel * DASH_PASS_STEPS);
+            return;
+        }
+        if (width <= 1) {
+            addAlong(transform.map(path), width, (THIN_STEPS + blend) * covered, 0);
+            return;
+        }
         // A pen over a pixel wide is drawn as the outline of its stroke, along both sides of each edge.
-        addShape(transform.map(path), false, width > 1 ? 2 : 1, std::abs(width));
+        addShape(transform.map(path), false, 2, width, blend);
+    }
+
+    // A path in pixels stroked by a pen of width, at steps for each pixel along it in the rows
+    // the pixel lies in, and passSteps for each pixel in every band.
+    void addAlong(const QPainterPath& path, double width, double steps, double passSteps)
+    {
+        const QList<QPolygonF> polygons = path.toSubpathPolygons();
+        double length = 0;
+        for (const QPolygonF& polygon : polygons) {
+            for (int i = 0; i + 1 < polygon.size(); ++i) {
+                const QPointF from(clamped(polygon[i].x()), clamped(polygon[i].y()));
+                const QPointF to(clamped(polygon[i + 1].x()), clamped(polygon[i + 1].y()));
+                const double edge = std::hypot(to.x() - from.x(), to.y() - from.y());
+                length += edge;
+                // The dashes of the edge's rows within the drawing, spread over them.
+                const double low = std::max(0.0, std::floor(std::min(from.y(), to.y()) - width / 2));
+                const double high = std::min(double(m_size.height()), std::ceil(std::max(from.y(), to.y()) + width / 2));
+                if (low >= high)
+                    continue;
+                addSteps(int(low), int(high), edge * steps);
+            }
+        }
+        m_walkSteps += length * passSteps;
     }
 
     void drawArea(const QRectF& target)
     {
         m_walkSteps += STEPS_PER_CALL;
+        addArea(target, 1 / PIXELS_PER_STEP);
+    }
+
+    // The pixels of target blended in blend steps each.
+    void addArea(const QRectF& target, double blend)
+    {
         int top = 0;
         int bottom = 0;
         double area = 0;
-        if (within(state->transform().mapRect(target), &top, &bottom, &area))
-            addSteps(top, bottom, area / PIXELS_PER_STEP);
+        if (blend > 0 && within(state->transform().mapRect(target), &top, &bottom, &area))
+            addSteps(top, bottom, area * blend);
     }
 
     // The rows and columns of rect within the drawing; false when it lies outside.
@@ -142,8 +293,8 @@ private:
     }
 
     // A shape in pixels, filled or outlined by a pen of width, whose edges are each rasterized
-    // times times.
-    void addShape(const QPainterPath& path, bool fills, double times, double width)
+    // times times, blending each pixel in blend steps.
+    void addShape(const QPainterPath& path, bool fills, double times, double width, double blend)
     {
         const QRectF bounds = path.controlPointRect().adjusted(-width / 2, -width / 2, width / 2, width / 2);
         int top = 0;
@@ -166,7 +317,7 @@ private:
         // each band walks every edge, and each edge that crosses it over its whole height.
         const double rows = bottom - top;
         const double bands = qBound(1.0, cells / POOL_CELLS, rows);
-        double steps = edges * bands + area / PIXELS_PER_STEP;
+        double steps = edges * bands + area * blend;
         forEachEdge(polygons, top, bottom, [&](double, double dy) {
             const double height = std::min(dy + width + 1, rows);
             steps += times * height * std::min(bands, height * bands / rows + 1);
@@ -238,10 +389,20 @@ private:
 
 }
 
+qint64 SvgDrawing::Plan::dearestBand() const
+{
+    return std::max(passCost, bandCosts.isEmpty() ? 0 : *std::max_element(bandCosts.begin(), bandCosts.end()));
+}
+
+bool SvgDrawing::Plan::tooCostly() const
+{
+    return cost > SvgSource::MaxDrawCost || dearestBand() > MaxBandCost;
+}
+
 SvgDrawing::SvgDrawing(const QByteArray& text) : m_renderer(new QSvgRenderer)
 {
-    if (!text.isEmpty())
-        m_renderer->load(text);
+    if (!text.isEmpty() && m_renderer->load(text))
+        m_glyphs = textCharacters(text);
 }
 
 SvgDrawing::~SvgDrawing() = default;
@@ -261,26 +422,37 @@ SvgDrawing::Plan SvgDrawing::plan(const QSize& size) const
     Plan plan;
     if (size.isEmpty())
         return plan;
+    // Laying out much text takes long enough on its own to refuse it before the walk.
+    const double text = double(m_glyphs) * TEXT_PASS_STEPS;
+    if (text > double(MaxBandCost)) {
+        plan.cost = plan.passCost = wholeSteps(text);
+        return plan;
+    }
     CostDevice device(size);
     QPainter painter(&device);
     m_renderer->render(&painter, QRectF(QPointF(0, 0), size));
     painter.end();
     const QVector<double> rows = device.engine().rowSteps();
-    // Each band walks all the drawing's calls and their paths again: a band costs no less.
-    const double walk = device.engine().walkSteps();
-    const double most = std::max(double(BandCost), walk);
+    // Each band walks all the drawing's calls again, dashing and laying out text: its rows get
+    // what is left of a band's cost, or half of it where the walk leaves less.
+    const double walk = device.engine().walkSteps() + text;
+    const double budget = std::max(double(BandCost) - walk, double(BandCost) / 2);
     double total = 0;
     double band = 0;
+    const auto close = [&](int end) {
+        plan.bandEnds.append(end);
+        plan.bandCosts.append(wholeSteps(band + walk));
+        total += band + walk;
+        band = 0;
+    };
     for (int y = 0; y < rows.size(); ++y) {
+        if (band > 0 && band + rows[y] > budget)
+            close(y);
         band += rows[y];
-        if (band >= most || y + 1 == rows.size()) {
-            plan.bandEnds.append(y + 1);
-            total += band + walk;
-            band = 0;
-        }
     }
-    plan.cost = total >= double(std::numeric_limits<qint64>::max() / 2) ? std::numeric_limits<qint64>::max() / 2
-                                                                          : qint64(total);
+    close(rows.size());
+    plan.cost = wholeSteps(total);
+    plan.passCost = wholeSteps(walk);
     return plan;
 }
 
@@ -296,6 +468,15 @@ QImage SvgDrawing::draw(const QSize& size, QString* why, const std::atomic<bool>
                    .arg(size.width())
                    .arg(size.height())
                    .arg(SvgSource::MaxDrawCost / 1000000);
+        return QImage();
+    }
+    if (planned.dearestBand() > MaxBandCost) {
+        *why = QStringLiteral("it would take too long to draw (%1 million steps in a band at %2 x %3 pixels; at "
+                              "most %4 million)")
+                   .arg(double(planned.dearestBand()) / 1e6, 0, 'f', 1)
+                   .arg(size.width())
+                   .arg(size.height())
+                   .arg(double(MaxBandCost) / 1e6, 0, 'f', 1);
         return QImage();
     }
     QImage image(size, QImage::Format_ARGB32_Premultiplied);

@@ -19,20 +19,34 @@ class QSvgRenderer;
 // asked: the rasterizer splits a shape into bands that fit its small cell
 // pool and walks every edge that crosses a band over the edge's whole
 // height, so a path of long edges costs about the square of its length.
-// A drawing over SvgSource::MaxDrawCost is refused; others are drawn in
-// bands of about BandCost each, and a cancel is asked between bands.
+// What Qt does whatever a band's rows (dash a pen, shape text, walk every
+// shape) is paid again by every band. A step is about 25 ns of one core.
+// A drawing over SvgSource::MaxDrawCost is refused, and so is one with a
+// band over MaxBandCost (what every band pays, or one row, costs too
+// much); others are drawn in bands of about BandCost each (more where each
+// band pays much of it whatever its rows), and a cancel is asked between
+// bands.
 class SvgDrawing
 {
 public:
-    // About a tenth of a second of rasterizing a band.
-    static constexpr qint64 BandCost = 10'000'000;
+    // Under a tenth of a second of drawing a band.
+    static constexpr qint64 BandCost = 3'000'000;
+    // The most a band may cost: past this, a cancel would wait too long.
+    static constexpr qint64 MaxBandCost = 7'000'000;
 
-    // The cost of drawing at a size, in steps of the rasterizer, and the
-    // row after each band it is drawn in.
+    // The cost of drawing at a size, in steps of the rasterizer, the part
+    // of it that every band pays, and the row after each band it is drawn
+    // in with what that band costs.
     struct Plan
     {
         qint64 cost = 0;
+        qint64 passCost = 0;
         QVector<int> bandEnds;
+        QVector<qint64> bandCosts;
+
+        // The dearest band's cost, or what every band pays where there are none.
+        qint64 dearestBand() const;
+        bool tooCostly() const;
     };
 
     explicit SvgDrawing(const QByteArray& text);
@@ -50,6 +64,8 @@ public:
 
 private:
     std::unique_ptr<QSvgRenderer> m_renderer;
+    // The characters of the SVG's text, each laid out at every walk.
+    qint64 m_glyphs = 0;
 };
 
 #endif
