@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include <QAction>
 #include <QDir>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -253,6 +254,47 @@ private slots:
         QVERIFY(!KelvaneWindow::kelx->pictureLoader()->busy());
         QCOMPARE(framesIn(heldFolder).keys(), expected.keys());
         QCOMPARE(framesIn(heldFolder), expected);
+    }
+
+    // The other jobs that read pictures wait for those on their way the same way, before
+    // their own windows open: cancelled, none opens and nothing is decoded on the window's thread.
+    void jobsWaitForArrivingPictures_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("baked project") << "actionExport_Baked_Project";
+        QTest::newRow("batch export") << "actionBatch_Export_To_PNG_GIF";
+        QTest::newRow("resized project") << "actionSave_As_Resized_Project_and_images";
+        QTest::newRow("sprite sheets") << "actionGenerate_SpriteSheets_for_project_images";
+    }
+    void jobsWaitForArrivingPictures()
+    {
+        QFETCH(QString, action);
+        const FolderCopy files(EXAMPLE);
+        GatedDecodes decodes;
+        EditorStart start({files.dir.filePath(QStringLiteral("walker.kelx"))});
+        QVERIFY(QTest::qWaitForWindowExposed(start.window));
+        QVERIFY(KelvaneWindow::kelx->pictureLoader()->busy());
+        QAction* entry = start.window->findChild<QAction*>(action);
+        QVERIFY(entry);
+        // Any other window the job opens is noted and closed.
+        QStringList opened;
+        QTimer others;
+        others.setInterval(10);
+        connect(&others, &QTimer::timeout, [&opened]() {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || qobject_cast<QProgressDialog*>(modal))
+                return;
+            opened << QString::fromLatin1(modal->metaObject()->className());
+            modal->close();
+        });
+        others.start();
+        PictureWaitWatch watch(
+            [](QProgressDialog* progress) { QTest::mouseClick(progress->findChild<QPushButton*>(), Qt::LeftButton); });
+        entry->trigger();
+        QCOMPARE(watch.shown, 1);
+        QCOMPARE(opened, QStringList());
+        QCOMPARE(decodes.onWindowThread.load(), 0);
+        decodes.open();
     }
 };
 
