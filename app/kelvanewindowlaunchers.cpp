@@ -14,6 +14,7 @@
 #include "export/batchexportframesdialog.h"
 #include "export/exporttobakedframesdialog.h"
 #include "export/exporttopngdialog.h"
+#include "export/picturewait.h"
 #include "export/saveresizedproject.h"
 #include "packing/ui/generatetexturepackerfiledialog.h"
 #include "packing/ui/imagepackingdialog.h"
@@ -30,6 +31,9 @@ void KelvaneWindow::on_actionExport_To_PNG_triggered()
     // Opening measures the animation under a progress; the export runs from
     // the dialog's own OK, and the dialog deletes itself when done.
     LongJobGuard opening(this);
+    // The dialog measures the animation from its pictures: those on their way come first.
+    if (!PictureWait::untilArrived(kelx, this))
+        return;
     auto* dialog = new ExportToPngDialog(this, scene->animation());
     holdLongJobWhile(dialog);
     dialog->show();
@@ -38,6 +42,8 @@ void KelvaneWindow::on_actionExport_To_PNG_triggered()
 void KelvaneWindow::on_actionExport_Baked_Project_triggered()
 {
     LongJobGuard job(this);
+    if (!PictureWait::untilArrived(kelx, this))
+        return;
     ExportToBakedFramesDialog dialog;
     dialog.exec();
 }
@@ -45,6 +51,8 @@ void KelvaneWindow::on_actionExport_Baked_Project_triggered()
 void KelvaneWindow::on_actionBatch_Export_To_PNG_GIF_triggered()
 {
     LongJobGuard job(this);
+    if (!PictureWait::untilArrived(kelx, this))
+        return;
     BatchExportFramesDialog dialog;
     dialog.exec();
 }
@@ -55,6 +63,8 @@ void KelvaneWindow::on_actionSave_As_Resized_Project_and_images_triggered()
         return;
     timelineDockWidget->setPlaying(false);
     LongJobGuard job(this);
+    if (!PictureWait::untilArrived(kelx, this))
+        return;
     (new SaveResizedProject(this, kelx))->exec();
 }
 
@@ -79,6 +89,9 @@ void KelvaneWindow::on_actionGenerate_SpriteSheets_for_project_images_triggered(
         }
     }
     LongJobGuard job(this);
+    // The dialog packs the pictures as it opens.
+    if (!PictureWait::untilArrived(kelx, this))
+        return;
     ImagePackingDialog dialog(this, kelx);
     dialog.exec();
 }

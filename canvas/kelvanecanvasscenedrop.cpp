@@ -63,6 +63,20 @@ DisplayInfo placedTransform(const ObjectGraphicsProxy* item)
     return info;
 }
 
+// Gives a preview the picture it shows through the character map, never waiting for it: one
+// on its way stands in at its file's size and draws nothing until it arrives.
+void showPreviewPicture(ObjectGraphicsProxy* item, const FileInfo& image)
+{
+    File* own = image.file(false);
+    File* shown = own ? own->charMapTarget()->address()->file(false) : nullptr;
+    if (shown && shown->picturePending()) {
+        item->placeholderExtent = shown->size();
+        item->setPixmap(File::pendingPixmap());
+        return;
+    }
+    item->setPixmap(image.pixmap(true));
+}
+
 // Drags that started in one of our own widgets; anything from another program has no source.
 bool fromOurViews(const QGraphicsSceneDragDropEvent* event)
 {
@@ -249,7 +263,7 @@ bool KelvaneCanvasScene::makeImageOrObjectPreview(QGraphicsSceneDragDropEvent* e
         item->heldObjectType = payload.sprite ? SpriteObjectType : SkinObjectType;
         const FileInfo image(file);
         item->refreshToFileInfo(image);
-        item->setPixmap(image.pixmap(true));
+        showPreviewPicture(item, image);
     } else {
         item->heldObjectType = dragged->objectType();
         item->objectId = dragged->id();
@@ -275,7 +289,7 @@ bool KelvaneCanvasScene::makeFrameListPreview(QGraphicsSceneDragDropEvent* event
     item->heldObjectType = SpriteObjectType;
     const FileInfo image(first);
     item->refreshToFileInfo(image);
-    item->setPixmap(image.pixmap(true));
+    showPreviewPicture(item, image);
     item->refreshToDisplayInfo(info, false, nullptr, true, false, nullptr, nullptr);
     item->setPos(event->scenePos());
     item->setData(ObjectIndexData, -1);

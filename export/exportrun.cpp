@@ -28,6 +28,7 @@
 #include "document/ui/doubleprogressdialog.h"
 #include "export/exporttiming.h"
 #include "export/gifframewriter.h"
+#include "export/picturewait.h"
 #include "export/pngframewriter.h"
 #include "export/viewpaintpause.h"
 #include "model/animation.h"
@@ -548,6 +549,15 @@ bool ExportRun::run(const QString& base, const QVector<Job>& jobs, bool batch, c
     wasAborted = false;
     skipped = 0;
     baseFileName = base;
+    // Frames are drawn from the pictures: those on their way come first.
+    if (!PictureWait::untilArrived(canvas->model(), parent)) {
+        wasAborted = true;
+        return false;
+    }
+    instance = inst();
+    canvas = instance ? instance->scene() : nullptr;
+    if (!canvas)
+        return false;
 
     const int savedTime = time();
     {

@@ -1,5 +1,6 @@
 #include "export/exporttobakedframesdialog.h"
 
+#include <QApplication>
 #include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QPushButton>
@@ -7,6 +8,7 @@
 #include "document/kelxdata.h"
 #include "document/prompts.h"
 #include "export/animationlengthtreeview.h"
+#include "export/picturewait.h"
 #include "model/editorfeedback.h"
 #include "model/kelvanesettings.h"
 
@@ -25,7 +27,9 @@ bool ExportToBakedFramesDialog::bakeWithIntervals(AnimationLengthTreeView* tree)
     if (tree)
         tree->setAnimIntervalsToSelfCommand();
     KelxData* document = KelvaneSettings::mainKelx();
-    if (!document)
+    // The bake reads the pictures: those on their way come first, over the window
+    // the user works in (this dialog has closed by now).
+    if (!document || !PictureWait::untilArrived(document, QApplication::activeWindow()))
         return false;
     const QString folder = KelvaneSettings::filePath();
     const QString name = Prompts::instance()->saveFileName(

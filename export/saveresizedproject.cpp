@@ -38,6 +38,7 @@
 #include "document/prompts.h"
 #include "document/safefilewriter.h"
 #include "document/sharedfunctions.h"
+#include "export/picturewait.h"
 #include "model/animation.h"
 #include "model/editorfeedback.h"
 #include "model/entity.h"
@@ -227,6 +228,11 @@ void SaveResizedProject::saveResizedProject()
     if (projectFolderWhenOpened.isEmpty()) {
         prompts->warning(tr("Cannot save a resized project"),
                          tr("The project has no folder yet.\nPlease save the project before saving a resized copy."));
+        deleteLater();
+        return;
+    }
+    // The resized copies are drawn from the pictures: those on their way come first.
+    if (!PictureWait::untilArrived(document, this)) {
         deleteLater();
         return;
     }

@@ -36,6 +36,8 @@
 #include "panels/imagereplacementtarget.h"
 #include "panels/kelvanefilemodel.h"
 #include "panels/paletteiconprovider.h"
+#include "panels/thumbnailcache.h"
+#include "panels/thumbnailiconprovider.h"
 
 namespace {
 
@@ -336,7 +338,30 @@ QPixmap FileView::dragSource(const QModelIndex& index, File** file) const
     if (!fileModel->refusal(absolute).isEmpty() || !ImageLimits::readable(absolute))
         return QPixmap();
     *file = kelxData->file(relativePath(absolute), true);
-    return *file ? (*file)->pixmap() : QPixmap();
+    if (!*file)
+        return QPixmap();
+    // A picture on its way is not waited for: the row's thumbnail goes with the pointer, and
+    // the dropped item draws the picture once it arrives.
+    if ((*file)->picturePending())
+        return arrivingDragPicture(absolute, (*file)->size());
+    return (*file)->pixmap();
+}
+
+QPixmap FileView::arrivingDragPicture(const QString& absolute, const QSize& judged) const
+{
+    const int side = qMax(iconSize().width(), iconSize().height());
+    ThumbnailIconProvider* thumbnails = model() ? model()->thumbnailProvider() : nullptr;
+    QIcon icon;
+    if (thumbnails && thumbnails->cache()->find(absolute, &icon) == ThumbnailCache::Ready) {
+        const QPixmap thumbnail = icon.pixmap(QSize(side, side));
+        if (!thumbnail.isNull())
+            return thumbnail;
+    }
+    // No thumbnail yet: a clear picture of the judged shape at the row's icon size.
+    const QSize shape = judged.isEmpty() ? QSize(side, side) : judged.scaled(side, side, Qt::KeepAspectRatio);
+    QPixmap blank(shape.expandedTo(QSize(1, 1)));
+    blank.fill(Qt::transparent);
+    return blank;
 }
 
 void FileView::stopDrag()

@@ -74,6 +74,8 @@ private:
         bool loaded = false;
     };
 
+    // What a drag shows of a picture still on its way, without waiting for it.
+    QPixmap arrivingDragPicture(const QString& absolute, const QSize& judged) const;
     void hideClutterSlice();
     void hideClutterRow(const QModelIndex& row);
     bool sheetShown(const QModelIndex& row, const QString& path, const FileStamp& stamp);

@@ -39,6 +39,7 @@
 #include "packing/folderfilereplacemer.h"
 #include "packing/quarvelexport.h"
 #include "canvas/canvasposesampler.h"
+#include "export/picturewait.h"
 #include "panels/windowplacement.h"
 #include "packing/ui/graphicsviewwithmousewheelzoom.h"
 
@@ -591,6 +592,11 @@ void ImagePackingDialog::okPressed()
         return;
     }
     timer.stop();
+    // The sheets are drawn from the pictures: those on their way come first.
+    if (!PictureWait::untilArrived(document, this)) {
+        timer.start();
+        return;
+    }
     const Output output = plannedOutput();
     if (!mayReplace(output)) {
         // Nothing is written; the dialog stays for another name.

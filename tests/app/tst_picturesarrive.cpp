@@ -1,7 +1,9 @@
 #include <QtTest>
 
-#include <QMutex>
-#include <QSemaphore>
+#include <QAction>
+#include <QDir>
+#include <QProgressDialog>
+#include <QPushButton>
 
 #include <atomic>
 #include <memory>
@@ -13,51 +15,55 @@
 #include "document/imagelimits.h"
 #include "document/kelxdata.h"
 #include "document/pictureloader.h"
+#include "export/exporttopngdialog.h"
 #include "support/editorstart.h"
+#include "support/gateddecodes.h"
 #include "support/scriptedprompts.h"
 #include "support/testsupport.h"
 
 namespace {
 
-// Decodes held until the gate opens (or their cancel is seen), counted by path.
-struct GatedDecodes
+// Acts once on the wait for pictures when it shows; records whether it showed and what it said.
+struct PictureWaitWatch
 {
-    GatedDecodes()
+    explicit PictureWaitWatch(const std::function<void(QProgressDialog*)>& act)
     {
-        PictureLoader::setDecoder([this](const QString& path, QString* refusal, const std::atomic<bool>* cancelled) {
-            {
-                QMutexLocker lock(&mutex);
-                ++decoded[path];
-            }
-            ++entered;
-            // Bounded, so that a wait that never ends fails rather than hangs.
-            for (int wait = 0; wait < 2000; ++wait) {
-                if (gate.tryAcquire(1, 10)) {
-                    gate.release();
-                    return ImageLimits::readImage(path, false, refusal);
-                }
-                if (cancelled->load()) {
-                    ++cancelSeen;
-                    return QImage();
-                }
-            }
-            return QImage();
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [this, act]() {
+            auto* progress = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
+            if (!progress || !progress->isVisible()
+                || !progress->labelText().startsWith(QStringLiteral("Waiting for pictures")))
+                return;
+            poll.stop();
+            ++shown;
+            label = progress->labelText();
+            act(progress);
         });
+        poll.start();
     }
-    ~GatedDecodes() { PictureLoader::setDecoder(PictureLoader::Decoder()); }
-    void open() { gate.release(); }
-    QMap<QString, int> counts()
-    {
-        QMutexLocker lock(&mutex);
-        return decoded;
-    }
-
-    QMutex mutex;
-    QMap<QString, int> decoded;
-    QSemaphore gate;
-    std::atomic<int> entered{0};
-    std::atomic<int> cancelSeen{0};
+    QTimer poll;
+    int shown = 0;
+    QString label;
 };
+
+QList<ExportToPngDialog*> exportDialogs()
+{
+    QList<ExportToPngDialog*> found;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* dialog = qobject_cast<ExportToPngDialog*>(widget); dialog && dialog->isVisible())
+            found << dialog;
+    }
+    return found;
+}
+
+// The frames written in a folder, by name.
+QMap<QString, QImage> framesIn(const QString& folder)
+{
+    QMap<QString, QImage> frames;
+    for (const QString& name : QDir(folder).entryList(QDir::Files))
+        frames.insert(name, QImage(QDir(folder).filePath(name)));
+    return frames;
+}
 
 QStringList imagePaths(KelxData* document)
 {
@@ -86,6 +92,17 @@ int colourCount(const QImage& shot)
 QImage canvasShot(KelvaneWindow* window)
 {
     return window->canvas->viewport()->grab().toImage();
+}
+
+// Opens the export from its menu entry and, when its dialog shows, exports the frames into folder.
+void exportThroughDialog(KelvaneWindow* window, ScriptedPrompts* prompts, const QString& folder)
+{
+    window->actionExport_To_PNG->trigger();
+    const QList<ExportToPngDialog*> shown = exportDialogs();
+    if (shown.size() != 1)
+        return;
+    prompts->saveFileNames << QDir(folder).filePath(QStringLiteral("walk.png"));
+    QTest::mouseClick(shown.first()->ui.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
 }
 
 const QString EXAMPLE = QStringLiteral(KELVANE_FIXTURES_DIR "/../../resources/example");
@@ -178,6 +195,106 @@ private slots:
         QVERIFY(!prompts.warnings.first().contains(torso));
         QVERIFY(!prompts.warnings.first().contains(head));
         QCOMPARE(prompts.missingImageReports, QStringList{torso});
+    }
+
+    // An export started while pictures are on their way waits for them behind a progress of
+    // its own, the window's thread decoding none: Cancel ends it with nothing written; once
+    // they came it writes the frames it writes with every picture in.
+    void exportWaitsForArrivingPictures_data()
+    {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("cancelled") << true;
+        QTest::newRow("pictures arrive") << false;
+    }
+    void exportWaitsForArrivingPictures()
+    {
+        QFETCH(bool, cancel);
+        const FolderCopy files(EXAMPLE);
+        const QString project = files.dir.filePath(QStringLiteral("walker.kelx"));
+        QTemporaryDir out;
+        const QString plainFolder = out.filePath(QStringLiteral("plain"));
+        const QString heldFolder = out.filePath(QStringLiteral("held"));
+        QVERIFY(QDir().mkpath(plainFolder) && QDir().mkpath(heldFolder));
+        ScriptedPrompts prompts;
+        {
+            EditorStart plain({project});
+            QVERIFY(QTest::qWaitForWindowExposed(plain.window));
+            QTRY_VERIFY(!KelvaneWindow::kelx->pictureLoader()->busy());
+            // Nothing on its way: the export starts at once, with no wait shown.
+            PictureWaitWatch watch([](QProgressDialog*) {});
+            exportThroughDialog(plain.window, &prompts, plainFolder);
+            QCOMPARE(watch.shown, 0);
+        }
+        const QMap<QString, QImage> expected = framesIn(plainFolder);
+        QVERIFY(!expected.isEmpty());
+
+        GatedDecodes decodes;
+        EditorStart start({project});
+        QVERIFY(QTest::qWaitForWindowExposed(start.window));
+        QVERIFY(KelvaneWindow::kelx->pictureLoader()->busy());
+        const int images = imagePaths(KelvaneWindow::kelx).size();
+        PictureWaitWatch watch([&](QProgressDialog* progress) {
+            if (cancel)
+                QTest::mouseClick(progress->findChild<QPushButton*>(), Qt::LeftButton);
+            else
+                decodes.open();
+        });
+        exportThroughDialog(start.window, &prompts, heldFolder);
+        QCOMPARE(watch.shown, 1);
+        QVERIFY2(watch.label.startsWith(QStringLiteral("Waiting for pictures")), qPrintable(watch.label));
+        QVERIFY2(watch.label.contains(QString::number(images)), qPrintable(watch.label));
+        QCOMPARE(decodes.onWindowThread.load(), 0);
+        if (cancel) {
+            QVERIFY(exportDialogs().isEmpty());
+            QVERIFY(framesIn(heldFolder).isEmpty());
+            QVERIFY(KelvaneWindow::kelx->pictureLoader()->busy());
+            decodes.open();
+            return;
+        }
+        QVERIFY(!KelvaneWindow::kelx->pictureLoader()->busy());
+        QCOMPARE(framesIn(heldFolder).keys(), expected.keys());
+        QCOMPARE(framesIn(heldFolder), expected);
+    }
+
+    // The other jobs that read pictures wait for those on their way the same way, before
+    // their own windows open: cancelled, none opens and nothing is decoded on the window's thread.
+    void jobsWaitForArrivingPictures_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("baked project") << "actionExport_Baked_Project";
+        QTest::newRow("batch export") << "actionBatch_Export_To_PNG_GIF";
+        QTest::newRow("resized project") << "actionSave_As_Resized_Project_and_images";
+        QTest::newRow("sprite sheets") << "actionGenerate_SpriteSheets_for_project_images";
+    }
+    void jobsWaitForArrivingPictures()
+    {
+        QFETCH(QString, action);
+        const FolderCopy files(EXAMPLE);
+        GatedDecodes decodes;
+        EditorStart start({files.dir.filePath(QStringLiteral("walker.kelx"))});
+        QVERIFY(QTest::qWaitForWindowExposed(start.window));
+        QVERIFY(KelvaneWindow::kelx->pictureLoader()->busy());
+        QAction* entry = start.window->findChild<QAction*>(action);
+        QVERIFY(entry);
+        // Any other window the job opens is noted and closed.
+        QStringList opened;
+        QTimer others;
+        others.setInterval(10);
+        connect(&others, &QTimer::timeout, [&opened]() {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || qobject_cast<QProgressDialog*>(modal))
+                return;
+            opened << QString::fromLatin1(modal->metaObject()->className());
+            modal->close();
+        });
+        others.start();
+        PictureWaitWatch watch(
+            [](QProgressDialog* progress) { QTest::mouseClick(progress->findChild<QPushButton*>(), Qt::LeftButton); });
+        entry->trigger();
+        QCOMPARE(watch.shown, 1);
+        QCOMPARE(opened, QStringList());
+        QCOMPARE(decodes.onWindowThread.load(), 0);
+        decodes.open();
     }
 };
 
