@@ -236,7 +236,7 @@ struct HeldFile
             why = QStringLiteral("the open projects' pictures leave no room for it");
             return;
         }
-        if (!readWhole(judged.file, hold.bytes, cancelled))
+        if (!readWhole(judged.file, judged.file.size(), cancelled))
             return;
         QBuffer plain(&bytes);
         plain.open(QIODevice::ReadOnly);

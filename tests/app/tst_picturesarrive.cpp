@@ -151,6 +151,54 @@ private slots:
             QCOMPARE(decodes.counts().value(path), 1);
     }
 
+    // A save while the pictures are still on their way (File, Save As) writes what a save
+    // after they arrived writes, byte for byte: each file at its real size, even where the
+    // project recorded none.
+    void saveWhilePicturesArrive()
+    {
+        const FolderCopy files(EXAMPLE);
+        const QString project = files.dir.filePath(QStringLiteral("walker.kelx"));
+        QString text;
+        {
+            QFile read(project);
+            QVERIFY(read.open(QIODevice::ReadOnly));
+            text = QString::fromUtf8(read.readAll());
+        }
+        text.replace(QRegularExpression(QStringLiteral("(<file [^>]*) width=\"\\d+\" height=\"\\d+\"")),
+                     QStringLiteral("\\1"));
+        {
+            QFile write(project);
+            QVERIFY(write.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            write.write(text.toUtf8());
+        }
+        const auto saved = [](const QString& path) {
+            QFile read(path);
+            return read.open(QIODevice::ReadOnly) ? read.readAll() : QByteArray();
+        };
+        const QString early = files.dir.filePath(QStringLiteral("early.kelx"));
+        const QString late = files.dir.filePath(QStringLiteral("late.kelx"));
+
+        ScriptedPrompts prompts;
+        prompts.saveFileNames << early << late;
+        GatedDecodes decodes;
+        EditorStart start({project});
+        KelvaneWindow* window = start.window;
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QVERIFY(KelvaneWindow::kelx->pictureLoader()->busy());
+        window->actionSave_Project_As->trigger();
+        QVERIFY(QFile::exists(early));
+        QVERIFY(KelvaneWindow::kelx->pictureLoader()->busy());
+
+        decodes.open();
+        QTRY_VERIFY(!KelvaneWindow::kelx->pictureLoader()->busy());
+        window->actionSave_Project_As->trigger();
+        const QByteArray afterwards = saved(late);
+        QVERIFY2(afterwards.contains("name=\"images/torso.png\" width=\"44\" height=\"76\""),
+                 afterwards.left(600).constData());
+        QCOMPARE(saved(early), afterwards);
+        QCOMPARE(decodes.onWindowThread.load(), 0);
+    }
+
     // Closing while pictures are decoded cancels them: the window goes without
     // waiting for the decodes to end.
     void closingCancelsDecodes()

@@ -395,6 +395,30 @@ private slots:
             QVERIFY(file->pictureLoaded());
     }
 
+    // Formats decoded from the file's bytes held in memory arrive like the others.
+    void heldFormatsArrive_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("bitmap") << QStringLiteral("x.bmp");
+        QTest::newRow("XPM") << QStringLiteral("x.xpm");
+        QTest::newRow("raw PPM") << QStringLiteral("x.ppm");
+        QTest::newRow("JPEG") << QStringLiteral("x.jpg");
+    }
+    void heldFormatsArrive()
+    {
+        QFETCH(QString, name);
+        ProjectFolderFixture project;
+        QDir().mkpath(project.path(QStringLiteral("pics")));
+        QVERIFY(ProjectFolderFixture::solid(9, 7, 0xff0000ff).save(project.path(QStringLiteral("pics/") + name)));
+        KelxData& document = project.document;
+        File* file = filesIn(document, {name}).first();
+        document.pictureLoader()->request(file);
+        document.pictureLoader()->waitForAll();
+        QVERIFY(file->pictureLoaded());
+        QCOMPARE(file->pixmap().size(), QSize(9, 7));
+        QCOMPARE(qBlue(file->pixmap().toImage().pixel(4, 3)) > 200, true);
+    }
+
     // A file's size while its picture is on its way is what its header gives, so that a save
     // made then records what a save made after the picture arrived records.
     void sizeKnownBeforeArrival()
