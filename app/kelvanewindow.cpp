@@ -48,7 +48,7 @@
 #include "canvas/rulerwidget.h"
 #include "canvas/secondcanvasdockwidget.h"
 #include "document/kelxdata.h"
-#include "document/pictureloader.h"
+#include "document/pictures/pictureloader.h"
 #include "model/animation.h"
 #include "model/entity.h"
 #include "model/mainlinekey.h"

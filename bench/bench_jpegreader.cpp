@@ -18,9 +18,9 @@
 #include <functional>
 #include <vector>
 
-#include "document/filewindow.h"
-#include "document/jpegmarkers.h"
-#include "document/jpegreader.h"
+#include "document/pictures/filewindow.h"
+#include "document/pictures/jpegmarkers.h"
+#include "document/pictures/jpegreader.h"
 #include "threadcpuclock.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 
-#include "document/imagelimits.h"
+#include "document/pictures/imagelimits.h"
 #include "threadcpuclock.h"
 
 namespace {

@@ -25,7 +25,7 @@
 
 #include <png.h>
 
-#include "document/pngreader.h"
+#include "document/pictures/pngreader.h"
 #include "threadcpuclock.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include <QImageReader>
 #include <QRandomGenerator>
 
-#include "document/svgdrawing.h"
+#include "document/pictures/svgdrawing.h"
 
 namespace {
 

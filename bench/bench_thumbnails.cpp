@@ -11,8 +11,8 @@
 #include <QGuiApplication>
 #include <QTemporaryDir>
 
-#include "document/pngreader.h"
-#include "document/rowshrinker.h"
+#include "document/pictures/pngreader.h"
+#include "document/pictures/rowshrinker.h"
 #include "support/pngencoder.h"
 
 namespace {

@@ -38,7 +38,7 @@
 #include <unistd.h>
 
 #include "app/kelvanewindow.h"
-#include "document/pictureloader.h"
+#include "document/pictures/pictureloader.h"
 #include "panels/fileview.h"
 #include "panels/kelvanefilemodel.h"
 #include "panels/palettedockwidget.h"

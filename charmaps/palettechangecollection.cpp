@@ -4,8 +4,8 @@
 
 #include "charmaps/palettechangeentry.h"
 #include "document/file.h"
-#include "document/imagelimits.h"
-#include "document/pngchunkcheck.h"
+#include "document/pictures/imagelimits.h"
+#include "document/pictures/pngchunkcheck.h"
 #include "model/kelvanesettings.h"
 
 PaletteChangeCollection::~PaletteChangeCollection()

@@ -3,8 +3,8 @@
 #include <QImage>
 
 #include "document/file.h"
-#include "document/imagelimits.h"
-#include "document/pngchunkcheck.h"
+#include "document/pictures/imagelimits.h"
+#include "document/pictures/pngchunkcheck.h"
 
 unsigned int PaletteChangeEntry::magicMagenta = 0xFFFF00FFu;
 

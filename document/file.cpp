@@ -12,10 +12,10 @@
 
 #include "document/filereadlimits.h"
 #include "document/folder.h"
-#include "document/imagebudget.h"
-#include "document/imagelimits.h"
 #include "document/kelxdata.h"
-#include "document/pictureloader.h"
+#include "document/pictures/imagebudget.h"
+#include "document/pictures/imagelimits.h"
+#include "document/pictures/pictureloader.h"
 #include "document/sharedfunctions.h"
 #include "model/kelvanesettings.h"
 

@@ -10,7 +10,7 @@
 #include <QString>
 #include <QVariant>
 
-#include "document/filestamp.h"
+#include "document/pictures/filestamp.h"
 #include "model/address.h"
 #include "model/kelvanemodelitem.h"
 

@@ -11,7 +11,7 @@
 #include "charmaps/charactermap.h"
 #include "document/file.h"
 #include "document/folder.h"
-#include "document/pictureloader.h"
+#include "document/pictures/pictureloader.h"
 #include "document/prompts.h"
 #include "model/animation.h"
 #include "model/editorqueries.h"

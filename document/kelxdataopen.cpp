@@ -17,7 +17,7 @@
 #include "document/filereadlimits.h"
 #include "document/folder.h"
 #include "document/json.h"
-#include "document/pictureloader.h"
+#include "document/pictures/pictureloader.h"
 #include "document/projectwriter.h"
 #include "document/xmlchildren.h"
 #include "model/animation.h"

@@ -4,7 +4,7 @@
 #include <QFileInfo>
 #include <QPainter>
 
-#include "document/imagelimits.h"
+#include "document/pictures/imagelimits.h"
 
 // The resources of a static library are registered by hand, outside any namespace.
 static void loadCheckerPattern()

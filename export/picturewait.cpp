@@ -10,7 +10,7 @@
 #include "document/file.h"
 #include "document/folder.h"
 #include "document/kelxdata.h"
-#include "document/pictureloader.h"
+#include "document/pictures/pictureloader.h"
 #include "panels/windowplacement.h"
 
 namespace {

@@ -5,8 +5,8 @@
 
 #include <QXmlStreamReader>
 
-#include "document/svgdrawing.h"
-#include "document/svgsource.h"
+#include "document/pictures/svgdrawing.h"
+#include "document/pictures/svgsource.h"
 #include "fuzz/fuzzrun.h"
 
 namespace {

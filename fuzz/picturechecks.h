@@ -12,8 +12,8 @@
 #include <QSet>
 #include <QString>
 
-#include "document/imagelimits.h"
-#include "document/pictureheader.h"
+#include "document/pictures/imagelimits.h"
+#include "document/pictures/pictureheader.h"
 
 namespace PictureChecks {
 

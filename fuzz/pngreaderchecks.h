@@ -10,11 +10,11 @@
 #include <QImage>
 #include <QString>
 
-#include "document/filewindow.h"
-#include "document/imagelimits.h"
-#include "document/pngchunkcheck.h"
-#include "document/pngreader.h"
-#include "document/rowshrinker.h"
+#include "document/pictures/filewindow.h"
+#include "document/pictures/imagelimits.h"
+#include "document/pictures/pngchunkcheck.h"
+#include "document/pictures/pngreader.h"
+#include "document/pictures/rowshrinker.h"
 
 namespace PngReaderChecks {
 

@@ -4,8 +4,8 @@
 #include <QSettings>
 #include <QUndoStack>
 
-#include "document/imagelimits.h"
 #include "document/kelxdata.h"
+#include "document/pictures/imagelimits.h"
 #include "document/sharedfunctions.h"
 #include "model/address.h"
 #include "model/animation.h"

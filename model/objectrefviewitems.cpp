@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "document/pictureloader.h"
+#include "document/pictures/pictureloader.h"
 #include "model/animation.h"
 #include "model/deepitems.h"
 #include "model/entity.h"

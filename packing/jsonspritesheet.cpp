@@ -9,10 +9,10 @@
 #include <cmath>
 #include <utility>
 
-#include "document/imagebudget.h"
-#include "document/imagelimits.h"
 #include "document/json.h"
-#include "document/pngchunkcheck.h"
+#include "document/pictures/imagebudget.h"
+#include "document/pictures/imagelimits.h"
+#include "document/pictures/pngchunkcheck.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <QTransform>
 
 #include "document/file.h"
-#include "document/imagelimits.h"
 #include "document/kelxdata.h"
+#include "document/pictures/imagelimits.h"
 #include "model/kelvanesettings.h"
 
 namespace {

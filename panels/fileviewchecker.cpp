@@ -2,7 +2,7 @@
 
 #include <QTimer>
 
-#include "document/imagelimits.h"
+#include "document/pictures/imagelimits.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <functional>
 #include <memory>
 
-#include "document/filestamp.h"
+#include "document/pictures/filestamp.h"
 
 // Whether the files of a listing are ones the project would take, judged on worker
 // threads: a file is checked once for each stamp it has, the verdicts come back to the

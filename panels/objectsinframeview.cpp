@@ -12,7 +12,7 @@
 #include "canvas/transformcontrolitemgroup.h"
 #include "document/commands/structure/renameobjectcommand.h"
 #include "document/kelxdata.h"
-#include "document/pictureloader.h"
+#include "document/pictures/pictureloader.h"
 #include "model/animation.h"
 #include "model/entity.h"
 #include "model/kelvanesettings.h"

@@ -6,7 +6,7 @@
 #include <QPixmap>
 #include <QThread>
 
-#include "document/imagelimits.h"
+#include "document/pictures/imagelimits.h"
 #include "model/kelvanesettings.h"
 #include "packing/spritesheetcollection.h"
 

@@ -22,7 +22,7 @@
 #include "document/file.h"
 #include "document/folder.h"
 #include "document/kelxdata.h"
-#include "document/pictureloader.h"
+#include "document/pictures/pictureloader.h"
 #include "document/sharedfunctions.h"
 #include "model/animation.h"
 #include "model/entity.h"

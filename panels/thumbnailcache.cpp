@@ -2,7 +2,7 @@
 
 #include <QPixmap>
 
-#include "document/pictureloader.h"
+#include "document/pictures/pictureloader.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <list>
 #include <memory>
 
-#include "document/filestamp.h"
+#include "document/pictures/filestamp.h"
 
 // Thumbnails of files, made on worker threads when asked for and kept within a byte
 // budget, the least recently used going first. A thumbnail is held with the file's

@@ -9,8 +9,8 @@
 
 #include "document/file.h"
 #include "document/folder.h"
-#include "document/imagelimits.h"
 #include "document/kelxdata.h"
+#include "document/pictures/imagelimits.h"
 #include "document/sharedfunctions.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <QStandardItemModel>
 
 #include "charmaps/ui/paletteviewiconprovider.h"
-#include "document/imagelimits.h"
 #include "document/kelxdata.h"
+#include "document/pictures/imagelimits.h"
 #include "document/prompts.h"
 #include "document/safefilewriter.h"
 #include "model/entity.h"

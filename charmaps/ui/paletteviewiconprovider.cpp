@@ -4,7 +4,7 @@
 #include <QImage>
 #include <QPainter>
 
-#include "document/imagelimits.h"
+#include "document/pictures/imagelimits.h"
 
 PaletteViewIconProvider::PaletteViewIconProvider()
     : ThumbnailIconProvider([](const QString& path, const std::atomic<bool>* cancelled) { return preview(path, cancelled); })

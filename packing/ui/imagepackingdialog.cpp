@@ -26,7 +26,7 @@
 #include "document/file.h"
 #include "document/filereadlimits.h"
 #include "document/folder.h"
-#include "document/imagelimits.h"
+#include "document/pictures/imagelimits.h"
 #include "document/sharedfunctions.h"
 #include "document/kelxdata.h"
 #include "document/projectwriter.h"

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "app/kelvanewindow.h"
-#include "document/pictureloader.h"
+#include "document/pictures/pictureloader.h"
 #include "panels/fileview.h"
 #include "panels/kelvanefilemodel.h"
 #include "panels/palettedockwidget.h"

@@ -9,7 +9,7 @@
 
 #include "app/kelvanewindow.h"
 #include "document/kelxdata.h"
-#include "document/pictureloader.h"
+#include "document/pictures/pictureloader.h"
 #include "export/exporttopngdialog.h"
 #include "export/exporttobakedframesdialog.h"
 #include "support/editorstart.h"

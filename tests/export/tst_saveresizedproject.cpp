@@ -12,7 +12,7 @@
 #include "canvas/entityinstance.h"
 #include "document/file.h"
 #include "document/folder.h"
-#include "document/imagelimits.h"
+#include "document/pictures/imagelimits.h"
 #include "export/saveresizedproject.h"
 #include "model/animation.h"
 #include "model/entity.h"

@@ -12,7 +12,7 @@ failed=0
 reset_tree() {
     rm -rf "$tree"/*
     mkdir -p "$tree/cmake" "$tree/model" "$tree/canvas" "$tree/app" "$tree/export" \
-             "$tree/document/commands/keys" "$tree/tests/model"
+             "$tree/document/commands/keys" "$tree/document/pictures" "$tree/tests/model"
     cp "$table" "$tree/cmake/layers.txt"
     printf '#include "model/timeline.h"\n#include <model/object.h>\n' > "$tree/canvas/item.cpp"
     printf '#include "../model/object.h"\n#include "item.h"\n' > "$tree/canvas/item.h"
@@ -20,7 +20,12 @@ reset_tree() {
     printf '#include <QWidget>\n#include "canvas/item.h"\n' > "$tree/export/exporter.cpp"
     printf '#include "app/window.h"\n' > "$tree/tests/model/tst_thing.cpp"
     printf '#include <QString>\n#include "timeline.h"\n' > "$tree/model/object.cpp"
-    touch "$tree/model/timeline.h" "$tree/model/object.h" "$tree/app/window.h"
+    # The picture readers: from document/, and to their siblings, document/ and the model.
+    printf '#include "document/pictures/reader.h"\n' > "$tree/document/file.cpp"
+    printf '#include "document/pictures/header.h"\n#include "header.h"\n#include "document/gate.h"\n#include "model/object.h"\n' \
+        > "$tree/document/pictures/reader.cpp"
+    touch "$tree/model/timeline.h" "$tree/model/object.h" "$tree/app/window.h" "$tree/document/gate.h" \
+          "$tree/document/pictures/header.h" "$tree/document/pictures/reader.h"
 }
 
 # expect_refusal <what> <text the refusal must hold, on one line of the output only>
@@ -45,6 +50,13 @@ expect_refusal "a command included from the model" "model/timeline.cpp:2:"
 # document/ holds two floors, the data floor and the commands floor above it.
 printf '#include "model/object.h"\n#include "canvas/item.h"\n' > "$tree/document/commands/keys/key.cpp"
 expect_refusal "an editor file included from a command" "document/commands/keys/key.cpp:2:"
+
+# The picture readers sit on the data floor, below the commands and the editor.
+printf '#include "model/object.h"\n#include "document/commands/keys/key.h"\n' > "$tree/document/pictures/reader.cpp"
+expect_refusal "a command included from a picture reader" "document/pictures/reader.cpp:2:"
+
+printf '#include "header.h"\n#include "../../canvas/item.h"\n' > "$tree/document/pictures/reader.cpp"
+expect_refusal "a \"../../canvas/...\" include in a picture reader" "document/pictures/reader.cpp:2: includes \"canvas/item.h\""
 
 printf '#include "canvas/item.h"\n#include "app/window.h"\n' > "$tree/export/exporter.cpp"
 expect_refusal "an export file including app/" "export/exporter.cpp:2:"

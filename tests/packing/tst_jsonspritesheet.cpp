@@ -1,6 +1,6 @@
 #include <QtTest>
 
-#include "document/imagebudget.h"
+#include "document/pictures/imagebudget.h"
 #include "packing/jsonspritesheet.h"
 #include "packing/spritesheetcollection.h"
 #include "support/fifoguard.h"

@@ -16,7 +16,7 @@
 #include "canvas/entityinstance.h"
 #include "document/file.h"
 #include "document/folder.h"
-#include "document/imagelimits.h"
+#include "document/pictures/imagelimits.h"
 #include "model/entity.h"
 #include "model/object.h"
 #include "model/timelinekey.h"

@@ -8,7 +8,7 @@
 #include "canvas/objectgraphicsproxy.h"
 #include "document/file.h"
 #include "document/kelxdata.h"
-#include "document/pictureloader.h"
+#include "document/pictures/pictureloader.h"
 #include "model/entity.h"
 #include "panels/fileview.h"
 #include "panels/kelvanefilemodel.h"

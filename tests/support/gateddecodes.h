@@ -12,8 +12,8 @@
 
 #include <atomic>
 
-#include "document/imagelimits.h"
-#include "document/pictureloader.h"
+#include "document/pictures/imagelimits.h"
+#include "document/pictures/pictureloader.h"
 
 // Decodes held until the gate opens (or their cancel is seen), counted by path.
 struct GatedDecodes

@@ -1,0 +1,590 @@
+#include "document/pictures/imagelimits.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QMutex>
+#include <QMutexLocker>
+
+#include "document/filereadlimits.h"
+#include "document/pictures/cancellablebuffer.h"
+#include "document/pictures/filewindow.h"
+#include "document/pictures/icodirectory.h"
+#include "document/pictures/imagebudget.h"
+#include "document/pictures/jpegreader.h"
+#include "document/pictures/pictureheader.h"
+#include "document/pictures/pngreader.h"
+#include "document/pictures/rowshrinker.h"
+#include "document/pictures/svgdrawing.h"
+#include "document/pictures/svgsource.h"
+
+namespace {
+
+const char* const CHANGED = "the file changed while it was read";
+const char* const DAMAGED = "its picture data is damaged or cut short";
+// A file held in memory is read this much at a time, its cancel asked between pieces.
+const qint64 READ_PIECE_BYTES = 4 * 1024 * 1024;
+
+std::atomic<void (*)(const QString&)> judgedHook{nullptr};
+
+bool isSvg(const QByteArray& format)
+{
+    return format == "svg" || format == "svgz";
+}
+
+bool isIcon(const QByteArray& format)
+{
+    return format == "ico" || format == "cur";
+}
+
+bool wasCancelled(const std::atomic<bool>* cancelled)
+{
+    return cancelled && cancelled->load();
+}
+
+void reportImageRefusal(const QString& why, const QString& path)
+{
+    qWarning("Image refused, %s: %s", qUtf8Printable(why), qUtf8Printable(path));
+}
+
+// Writes why a picture is refused where the caller asked for it, and on stderr when report is set.
+void refuse(const QString& why, const QString& path, bool report, QString* refusal)
+{
+    if (refusal)
+        *refusal = why;
+    if (report)
+        reportImageRefusal(why, path);
+}
+
+// A pipe or a device would block or never end; neither is opened. A missing file is no refusal.
+bool fileAllowed(const QString& path, bool report, QString* refusal = nullptr)
+{
+    const QFileInfo info(path);
+    if (!info.exists() || info.isDir())
+        return false;
+    switch (FileReadLimits::check(path, ImageLimits::MaxFileBytes)) {
+    case FileReadLimits::NotRegular:
+        refuse(QStringLiteral("not a regular file"), path, report, refusal);
+        return false;
+    case FileReadLimits::TooLarge:
+        refuse(QStringLiteral("the file is larger than %1 MB").arg(ImageLimits::MaxFileBytes / (1024 * 1024)), path,
+               report, refusal);
+        return false;
+    case FileReadLimits::Allowed:
+        break;
+    }
+    return true;
+}
+
+// Whether a picture of this size, whose decode holds bytes, may be decoded.
+bool withinImageLimits(const QSize& size, qint64 bytes, const QString& path, bool report,
+                       QString* refusal = nullptr)
+{
+    if (ImageLimits::sizeAllowed(size) && bytes <= ImageLimits::MaxBytes)
+        return true;
+    refuse(QStringLiteral("too large to load (%1x%2, %3 MB decoded, at most %4 pixels a side and %5 MB)")
+               .arg(size.width())
+               .arg(size.height())
+               .arg(bytes / (1024 * 1024))
+               .arg(ImageLimits::MaxSide)
+               .arg(ImageLimits::MaxBytes / (1024 * 1024)),
+           path, report, refusal);
+    return false;
+}
+
+// Whether the header allows a decode; each refusal is written when report is set, but for a
+// file that is no picture this reads, or whose header gives no size: most such files (a
+// project beside its pictures) are no pictures at all. An SVG that takes the size of its
+// drawing is judged again once it is parsed.
+bool allowed(const PictureHeader& header, const QString& path, bool report, QString* refusal = nullptr)
+{
+    switch (header.verdict) {
+    case PictureHeader::NotPicture:
+        return false;
+    case PictureHeader::Refused:
+        refuse(header.refusal, path, report, refusal);
+        return false;
+    case PictureHeader::Accepted:
+        break;
+    }
+    return header.sizedByDrawing() || withinImageLimits(header.size, header.decodeBytes(), path, report, refusal);
+}
+
+// A file opened once for its check and its decode, judged by its header.
+struct JudgedFile
+{
+    JudgedFile(const QString& path, PictureHeader::Reach reach) : file(path)
+    {
+        // Opened without waiting and checked as opened: a pipe put in place of the name is refused.
+        if (FileReadLimits::open(&file, QString(), ImageLimits::MaxFileBytes).isEmpty())
+            header = PictureHeader::read(&file, path, reach);
+    }
+
+    QFile file;
+    PictureHeader header;
+};
+
+// A reader for the judged format alone, from the start of device: nothing is asked of the
+// image plug-ins before the header has been judged, and none but the judged one is asked.
+void prepareReader(QImageReader& reader, QIODevice* device, const QByteArray& format)
+{
+    device->seek(0);
+    reader.setDevice(device);
+    reader.setFormat(format);
+    reader.setAutoDetectImageFormat(false);
+    reader.setDecideFormatFromContent(false);
+}
+
+// The decode of a reader; null when the picture is larger than its header said.
+QImage decoded(QImageReader& reader, const QSize& most)
+{
+    QImage image = reader.read();
+    if (image.width() > most.width() || image.height() > most.height())
+        return QImage();
+    return image;
+}
+
+// Bytes set aside in the image budget for as long as it lives, when they fit.
+struct BudgetHold
+{
+    explicit BudgetHold(qint64 bytes) : bytes(ImageBudget::reserve(bytes) ? bytes : -1) {}
+    ~BudgetHold()
+    {
+        if (bytes >= 0)
+            ImageBudget::release(bytes);
+    }
+    BudgetHold(const BudgetHold&) = delete;
+    BudgetHold& operator=(const BudgetHold&) = delete;
+
+    bool held() const { return bytes >= 0; }
+
+    const qint64 bytes;
+};
+
+// A whole decode's bytes, set aside before it begins, waiting while other decodes hold the
+// room; released when it goes unless kept for the picture's holder.
+struct Reservation
+{
+    Reservation() = default;
+    ~Reservation()
+    {
+        if (bytes > 0)
+            ImageBudget::release(bytes);
+    }
+    Reservation(const Reservation&) = delete;
+    Reservation& operator=(const Reservation&) = delete;
+
+    // False, with why, when the pictures held leave no room; false, why left empty, when cancelled.
+    bool take(qint64 wanted, const std::atomic<bool>* cancelled, QString* why)
+    {
+        switch (ImageBudget::reserveWhenFree(wanted, cancelled)) {
+        case ImageBudget::Reserved:
+            bytes = wanted;
+            return true;
+        case ImageBudget::NoRoom:
+            *why = ImageLimits::memoryRefusal(wanted);
+            return false;
+        case ImageBudget::Cancelled:
+            break;
+        }
+        return false;
+    }
+    // The bytes, now the caller's to release.
+    qint64 keep()
+    {
+        const qint64 kept = bytes;
+        bytes = 0;
+        return kept;
+    }
+
+    qint64 bytes = 0;
+};
+
+// Whether the judged file now gives another header than it was judged by.
+bool changedSince(JudgedFile& judged, const QString& path)
+{
+    const PictureHeader now = PictureHeader::read(&judged.file, path, PictureHeader::HeaderOnly);
+    return now.verdict != judged.header.verdict || now.format != judged.header.format
+        || now.size != judged.header.size;
+}
+
+// Our own PNG decode of the judged file at target (whole where invalid), which refuses another
+// size than the judged one before it sets anything aside; why a decode that fails failed.
+QImage decodedPng(JudgedFile& judged, const QString& path, const QSize& target,
+                  const std::atomic<bool>* cancelled, QString* why)
+{
+    judged.file.seek(0);
+    const QImage image = PngReader::read(&judged.file, judged.header.size, target, cancelled);
+    if (image.isNull() && !wasCancelled(cancelled))
+        *why = QString::fromLatin1(changedSince(judged, path) ? CHANGED : DAMAGED);
+    return image;
+}
+
+// The judged file's bytes held in memory, for the decoders of Qt, which read these and no
+// others, and judged again there: a file changed since its check is refused, not decoded at
+// what it says now. The bytes are set aside in the image budget while they are held. An
+// icon whose first picture (the one the icon reader decodes) is a PNG hands that picture's
+// bytes to our own PNG reader, which stops at its last row.
+struct HeldFile
+{
+    // With budgeted, the caller has set the file's bytes aside already, with the decode's.
+    HeldFile(JudgedFile& judged, const QString& path, const std::atomic<bool>* cancelled, bool budgeted = false)
+        : hold(budgeted ? 0 : judged.file.size()), buffer(cancelled)
+    {
+        if (!hold.held()) {
+            why = QStringLiteral("the open projects' pictures leave no room for it");
+            return;
+        }
+        if (!readWhole(judged.file, judged.file.size(), cancelled))
+            return;
+        QBuffer plain(&bytes);
+        plain.open(QIODevice::ReadOnly);
+        const PictureHeader& before = judged.header;
+        const PictureHeader again = PictureHeader::read(&plain, path, PictureHeader::Whole);
+        if (again.verdict != before.verdict || again.format != before.format
+            || again.size != before.size || again.decodeBytes() != before.decodeBytes()) {
+            why = QString::fromLatin1(CHANGED);
+            return;
+        }
+        buffer.setData(bytes);
+        buffer.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+        qint64 offset = 0;
+        qint64 length = 0;
+        FileWindow window(&plain);
+        if (isIcon(before.format) && IcoDirectory::firstPicture(window, &offset, &length, &pngEntry) && pngEntry) {
+            length = qBound<qint64>(0, length, bytes.size() - offset);
+            entry.setData(QByteArray::fromRawData(bytes.constData() + offset, int(length)));
+            entry.open(QIODevice::ReadOnly);
+        }
+        ready = true;
+    }
+
+    // The file's length bytes, read in pieces so that a cancel stops it; false, with why
+    // given where the file is no longer as long, when they were not all read.
+    bool readWhole(QFile& file, qint64 length, const std::atomic<bool>* cancelled)
+    {
+        if (length > ImageLimits::MaxFileBytes) {
+            why = QString::fromLatin1(CHANGED);
+            return false;
+        }
+        bytes.resize(int(length));
+        file.seek(0);
+        qint64 got = 0;
+        while (got < length && !wasCancelled(cancelled)) {
+            const qint64 part = file.read(bytes.data() + got, qMin(length - got, READ_PIECE_BYTES));
+            if (part <= 0)
+                break;
+            got += part;
+        }
+        if (wasCancelled(cancelled))
+            return false;
+        char more = 0;
+        if (got < length || file.read(&more, 1) != 0) {
+            why = QString::fromLatin1(CHANGED);
+            return false;
+        }
+        return true;
+    }
+
+    const BudgetHold hold;
+    QByteArray bytes;
+    CancellableBuffer buffer;
+    bool pngEntry = false;
+    QBuffer entry;
+    bool ready = false;
+    QString why;
+};
+
+// The decode of held bytes at target (whole where invalid): an icon's PNG by our own reader,
+// anything else by the judged format's reader once it gives the judged size, so that it sets
+// aside no other.
+QImage decodedHeld(HeldFile& held, const PictureHeader& header, const QSize& target,
+                   const std::atomic<bool>* cancelled, QString* why)
+{
+    QImage image;
+    if (held.pngEntry) {
+        image = PngReader::read(&held.entry, header.size, target, cancelled);
+    } else if (header.format == "jpeg") {
+        // Our own decode, which asks the cancel at every row of every scan.
+        image = JpegReader::read(held.bytes, header.size, target, cancelled, why);
+        if (image.isNull())
+            return QImage();
+    } else {
+        QImageReader reader;
+        prepareReader(reader, &held.buffer, header.format);
+        // The icon reader gives the directory's size, not that of the picture it decodes (the
+        // bytes it reads were judged again all the same); the bitmap reader a negative height
+        // for a picture stored top down; the GIF reader may tell a frame's size yet decode the screen.
+        const QSize told = reader.size();
+        if (!isIcon(header.format) && QSize(qAbs(told.width()), qAbs(told.height())) != header.toldSize) {
+            if (!wasCancelled(cancelled))
+                *why = QStringLiteral("its decoder reads another size than its header gives");
+            return QImage();
+        }
+        if (target.isValid())
+            reader.setScaledSize(target);
+        image = decoded(reader, target.isValid() ? target : header.size);
+    }
+    // A decoder that meets a failed read may still make a picture of what it had.
+    if (wasCancelled(cancelled))
+        return QImage();
+    if (image.isNull())
+        *why = QString::fromLatin1(DAMAGED);
+    return image;
+}
+
+void judgedNow(const QString& path)
+{
+    if (const auto hook = judgedHook.load())
+        hook(path);
+}
+
+// Formats that cannot decode at a smaller size are decoded whole, one at a time.
+QMutex& wholeDecodes()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
+QImage shrunk(const QImage& image, const QSize& small)
+{
+    if (image.size() == small)
+        return image;
+    RowShrinker shrinker(image.size(), small);
+    for (int y = 0; y < image.height(); ++y)
+        shrinker.addRow(image, y);
+    return shrinker.result();
+}
+
+// The size within side x side that keeps the proportions of size, at least one pixel a side.
+QSize fitted(const QSize& size, int side)
+{
+    if (size.width() <= side && size.height() <= side)
+        return size;
+    if (size.width() >= size.height())
+        return QSize(side, qMax(1, int(qint64(size.height()) * side / size.width())));
+    return QSize(qMax(1, int(qint64(size.width()) * side / size.height())), side);
+}
+
+qint64 bytesOf(const QSize& size)
+{
+    return qint64(size.width()) * size.height() * 4;
+}
+
+// An SVG's text checked whole and parsed from memory, with the size it makes judged again;
+// the drawing stays unready where the text is refused.
+struct SvgDecode
+{
+    SvgDecode(JudgedFile& judged, const QString& path, bool report, QString* refusal = nullptr)
+        : drawing(text(judged, path, report, refusal))
+    {
+        if (!drawing.isValid())
+            return;
+        size = drawing.size();
+        const qint64 bytes32 = PictureHeader::sum(PictureHeader::imageBytes(size.width(), size.height(), 32),
+                                                  judged.header.workBytes);
+        ready = withinImageLimits(size, bytes32, path, report, refusal);
+        bytes = bytes32;
+    }
+
+    // The drawing at a size; null, with the reason where the drawing is refused.
+    QImage draw(const QSize& at, const QString& path, bool report, QString* refusal,
+                const std::atomic<bool>* cancelled = nullptr) const
+    {
+        QString why;
+        const QImage image = drawing.draw(at, &why, cancelled);
+        if (!why.isEmpty())
+            refuse(why, path, report, refusal);
+        return image;
+    }
+
+    // The checked text; null where it is refused.
+    static QByteArray text(JudgedFile& judged, const QString& path, bool report, QString* refusal)
+    {
+        judged.file.seek(0);
+        const QByteArray bytes = FileReadLimits::readAll(&judged.file, SvgSource::MaxBytes);
+        QString why;
+        const QByteArray text = bytes.size() > SvgSource::MaxBytes
+            ? QByteArray()
+            : SvgSource::fromBytes(bytes, &why);
+        if (text.isNull()) {
+            if (why.isEmpty())
+                why = FileReadLimits::reason(FileReadLimits::TooLarge, QStringLiteral("an SVG picture"),
+                                             SvgSource::MaxBytes);
+            refuse(why, path, report, refusal);
+        }
+        return text;
+    }
+
+    SvgDrawing drawing;
+    QSize size;
+    // What its drawing holds at that size.
+    qint64 bytes = 0;
+    bool ready = false;
+};
+
+}
+
+bool ImageLimits::sizeAllowed(const QSize& size)
+{
+    return size.width() > 0 && size.height() > 0 && size.width() <= MaxSide && size.height() <= MaxSide
+        && qint64(size.width()) * size.height() * 4 <= MaxBytes;
+}
+
+bool ImageLimits::readable(const QString& path)
+{
+    if (!fileAllowed(path, true))
+        return false;
+    return allowed(JudgedFile(path, PictureHeader::HeaderOnly).header, path, false);
+}
+
+QSize ImageLimits::judgedSize(const QString& path)
+{
+    if (!fileAllowed(path, false))
+        return QSize();
+    const PictureHeader header = JudgedFile(path, PictureHeader::HeaderOnly).header;
+    if (header.sizedByDrawing() || !allowed(header, path, false))
+        return QSize();
+    return header.size;
+}
+
+bool ImageLimits::acceptable(const QString& path, QString* refusal)
+{
+    if (refusal)
+        refusal->clear();
+    return fileAllowed(path, true, refusal)
+        && allowed(JudgedFile(path, PictureHeader::HeaderOnly).header, path, true, refusal);
+}
+
+QImage ImageLimits::readThumbnail(const QString& path, int side, const std::atomic<bool>* cancelled)
+{
+    if (side <= 0 || wasCancelled(cancelled) || !fileAllowed(path, false))
+        return QImage();
+    JudgedFile judged(path, PictureHeader::Whole);
+    const PictureHeader& header = judged.header;
+    if (wasCancelled(cancelled) || !allowed(header, path, false))
+        return QImage();
+    judgedNow(path);
+    if (isSvg(header.format)) {
+        SvgDecode svg(judged, path, false);
+        if (!svg.ready || wasCancelled(cancelled))
+            return QImage();
+        const QSize small = fitted(svg.size, side);
+        const qint64 bytes = bytesOf(small) * 4 + header.workBytes;
+        if (!ImageBudget::reserve(bytes))
+            return QImage();
+        const QImage image = svg.draw(small, path, false, nullptr, cancelled);
+        ImageBudget::release(bytes);
+        return image;
+    }
+    const QSize small = fitted(header.size, side);
+    QString why;
+    if (header.format == "png") {
+        // The decoder reads the file itself, row by row, and keeps a row besides the thumbnail.
+        const BudgetHold hold(bytesOf(small) + header.workBytes);
+        return hold.held() ? decodedPng(judged, path, small, cancelled, &why) : QImage();
+    }
+    HeldFile held(judged, path, cancelled);
+    if (!held.ready || wasCancelled(cancelled))
+        return QImage();
+    if (held.pngEntry) {
+        const BudgetHold hold(bytesOf(small) + header.workBytes);
+        return hold.held() ? decodedHeld(held, header, small, cancelled, &why) : QImage();
+    }
+    if (header.format == "jpeg") {
+        // A JPEG decodes at an eighth, a quarter or a half of its size: under four times the
+        // thumbnail each way it is held and scaled, over that shrunk row by row. What its decoder
+        // keeps at any size counts too.
+        const BudgetHold hold(bytesOf(small) * 5 + bytesOf((header.size + QSize(7, 7)) / 8) + header.workBytes);
+        const QImage image = hold.held() ? decodedHeld(held, header, small, cancelled, &why) : QImage();
+        return image.size() == small ? image : QImage();
+    }
+    if (header.decodeBytes() > MaxThumbnailDecodeBytes)
+        return QImage();
+    QMutexLocker one(&wholeDecodes());
+    if (wasCancelled(cancelled))
+        return QImage();
+    // The file held is set aside by HeldFile itself.
+    const BudgetHold hold(header.decodeBytes() - header.heldBytes + bytesOf(small));
+    const QImage image = hold.held() ? decodedHeld(held, header, QSize(), cancelled, &why) : QImage();
+    if (image.isNull() || wasCancelled(cancelled))
+        return QImage();
+    return shrunk(image, fitted(image.size(), side));
+}
+
+QImage ImageLimits::readImage(const QString& path, bool formatFromContent, QString* refusal,
+                              const std::atomic<bool>* cancelled, qint64* reservedBytes)
+{
+    // The format is always told by the content.
+    Q_UNUSED(formatFromContent);
+    if (refusal)
+        refusal->clear();
+    if (reservedBytes)
+        *reservedBytes = 0;
+    if (!fileAllowed(path, true, refusal))
+        return QImage();
+    JudgedFile judged(path, PictureHeader::Whole);
+    if (!allowed(judged.header, path, true, refusal))
+        return QImage();
+    judgedNow(path);
+    // What the decode will hold, set aside before it begins when the caller asks.
+    Reservation reservation;
+    const auto reserve = [&](qint64 bytes) {
+        if (!reservedBytes)
+            return true;
+        QString why;
+        if (reservation.take(bytes, cancelled, &why))
+            return true;
+        if (!why.isEmpty())
+            refuse(why, path, true, refusal);
+        return false;
+    };
+    QImage image;
+    QString why;
+    if (isSvg(judged.header.format)) {
+        SvgDecode svg(judged, path, true, refusal);
+        if (!svg.ready || !reserve(svg.bytes))
+            return QImage();
+        image = svg.draw(svg.size, path, true, refusal, cancelled);
+    } else if (!reserve(judged.header.decodeBytes())) {
+        return QImage();
+    } else if (judged.header.format == "png") {
+        // Our own decoder: it stops at the last row and inflates no text.
+        image = decodedPng(judged, path, QSize(), cancelled, &why);
+    } else {
+        HeldFile held(judged, path, cancelled, reservedBytes != nullptr);
+        why = held.why;
+        if (held.ready)
+            image = decodedHeld(held, judged.header, QSize(), cancelled, &why);
+    }
+    if (image.isNull() && why == QLatin1String(DAMAGED) && !wasCancelled(cancelled)
+        && !QImage(judged.header.size, QImage::Format_ARGB32).bits()) {
+        // The decoder could not have its memory: that is no fault of the file.
+        why = ImageLimits::memoryRefusal(judged.header.decodeBytes());
+    }
+    if (image.isNull() && !why.isEmpty())
+        refuse(why, path, true, refusal);
+    if (!image.isNull() && reservedBytes)
+        *reservedBytes = reservation.keep();
+    return image;
+}
+
+QString ImageLimits::memoryRefusal(qint64 bytes)
+{
+    return QStringLiteral("there is no room for it in memory (%1 MB; the pictures held take %2 of the %3 MB allowed)")
+        .arg((bytes + (1 << 20) - 1) >> 20)
+        .arg(ImageBudget::used() >> 20)
+        .arg(ImageBudget::limit() >> 20);
+}
+
+QPixmap ImageLimits::readPixmap(const QString& path)
+{
+    const QImage image = readImage(path);
+    return image.isNull() ? QPixmap() : QPixmap::fromImage(image);
+}
+
+void ImageLimits::setJudgedHook(void (*hook)(const QString& path))
+{
+    judgedHook.store(hook);
+}

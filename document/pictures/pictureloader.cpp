@@ -1,0 +1,301 @@
+#include "document/pictures/pictureloader.h"
+
+#include <QFileInfo>
+#include <QMutexLocker>
+#include <QTimer>
+
+#include "document/file.h"
+#include "document/pictures/imagebudget.h"
+#include "document/pictures/imagelimits.h"
+
+#include <sched.h>
+
+namespace {
+
+std::atomic<int> begun{0};
+
+// The smallest format that draws the same: grey and palette pictures stay a
+// byte a pixel (a 1-bit one becomes a palette one: a depth-1 pixmap would be
+// drawn in the pen's colour), colour ones take the format the painter draws
+// from without converting. Converted in place where the depth allows.
+void makeCompact(QImage* image)
+{
+    switch (image->format()) {
+    case QImage::Format_Grayscale8:
+    case QImage::Format_Indexed8:
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32_Premultiplied:
+        return;
+    case QImage::Format_Mono:
+    case QImage::Format_MonoLSB:
+        image->convertTo(QImage::Format_Indexed8);
+        return;
+    case QImage::Format_Grayscale16:
+        image->convertTo(QImage::Format_Grayscale8);
+        return;
+    case QImage::Format_ARGB32:
+        // Premultiplied where it lies: a decoder's picture in memory of its own is not copied.
+        for (int y = 0; y < image->height(); ++y) {
+            QRgb* row = reinterpret_cast<QRgb*>(image->scanLine(y));
+            for (int x = 0; x < image->width(); ++x)
+                row[x] = qPremultiply(row[x]);
+        }
+        image->reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied);
+        return;
+    default:
+        image->convertTo(image->hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    }
+}
+
+PictureLoader::Decoder& plantedDecoder()
+{
+    static PictureLoader::Decoder decoder;
+    return decoder;
+}
+
+// The one decode of a project's picture; a cancel stops it at its next piece or row. What it
+// set aside in the image budget for the picture is added to reserved.
+QImage decodePicture(const QString& path, QString* refusal, const std::atomic<bool>* cancelled, qint64* reserved)
+{
+    if (plantedDecoder())
+        return plantedDecoder()(path, refusal, cancelled);
+    return ImageLimits::readImage(path, false, refusal, cancelled, reserved);
+}
+
+qint64 heldBytes(const QImage& image)
+{
+    return qint64(image.bytesPerLine()) * image.height();
+}
+
+}
+
+PictureLoader::Job::~Job()
+{
+    if (reserved > 0)
+        ImageBudget::release(reserved);
+}
+
+PictureLoader::PictureLoader(QObject* parent) : QObject(parent)
+{
+    pool.setMaxThreadCount(usableCores());
+}
+
+PictureLoader::~PictureLoader()
+{
+    cancelAll();
+    pool.waitForDone();
+}
+
+QPixmap PictureLoader::shownPicture(File* file)
+{
+    if (!file)
+        return QPixmap();
+    return file->picturePending() ? File::pendingPixmap() : file->pixmap();
+}
+
+int PictureLoader::decodesBegun()
+{
+    return begun.load();
+}
+
+int PictureLoader::usableCores()
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof(allowed), &allowed) == 0)
+        return qMax(1, CPU_COUNT(&allowed));
+    return qMax(1, QThread::idealThreadCount());
+}
+
+void PictureLoader::setDecoder(const Decoder& decoder)
+{
+    plantedDecoder() = decoder;
+}
+
+void PictureLoader::run(const std::shared_ptr<Job>& job)
+{
+    if (job->claimed.exchange(true))
+        return;
+    QImage image;
+    QString refusal;
+    qint64 reserved = 0;
+    if (!job->cancelled.load()) {
+        ++begun;
+        image = decodePicture(job->path, &refusal, &job->cancelled, &reserved);
+        if (job->cancelled.load()) {
+            image = QImage();
+        } else if (!image.isNull()) {
+            const qint64 before = heldBytes(image);
+            makeCompact(&image);
+            // A conversion that grows the picture (a 1-bit one to a byte a pixel) takes its share.
+            const qint64 grown = heldBytes(image) - before;
+            if (grown > 0 && reserved > 0) {
+                if (ImageBudget::reserve(grown)) {
+                    reserved += grown;
+                } else {
+                    refusal = ImageLimits::memoryRefusal(heldBytes(image));
+                    image = QImage();
+                }
+            }
+            // The decoder's work is over: only the picture stays set aside until it is taken.
+            const qint64 kept = image.isNull() ? 0 : qMin(reserved, heldBytes(image));
+            if (reserved > kept) {
+                ImageBudget::release(reserved - kept);
+                reserved = kept;
+            }
+        }
+    }
+    QMutexLocker lock(&job->mutex);
+    job->image = std::move(image);
+    job->refusal = refusal;
+    job->reserved = reserved;
+    job->finished = true;
+    job->finishedCondition.wakeAll();
+}
+
+void PictureLoader::waitFinished(Job* job)
+{
+    for (;;) {
+        {
+            QMutexLocker lock(&job->mutex);
+            if (job->finished)
+                return;
+            job->finishedCondition.wait(&job->mutex, 20);
+            if (job->finished)
+                return;
+        }
+        QList<quint64> done;
+        for (auto it = pending.constBegin(); it != pending.constEnd(); ++it) {
+            if (it->job.get() == job)
+                continue;
+            QMutexLocker lock(&it->job->mutex);
+            if (it->job->finished)
+                done.append(it.key());
+        }
+        for (const quint64 ticket : qAsConst(done))
+            deliver(ticket);
+    }
+}
+
+void PictureLoader::request(File* file)
+{
+    if (!file)
+        return;
+    const QString path = file->fullPath();
+    const FileStamp stamp = FileStamp::of(path);
+    if (file->picturePending()) {
+        const auto current = pending.constFind(file->awaitedPicture());
+        if (current != pending.constEnd() && current->stamp == stamp)
+            return;
+    } else if (stamp.exists && file->pictureStamp() == stamp) {
+        // Decoded from the file as it is now, whether it loaded or not.
+        return;
+    }
+    if (!stamp.exists && !QFileInfo::exists(path)) {
+        // Nothing to decode: missing now, as a failed decode would leave it.
+        file->takeDecoded(QImage(), QString(), path, stamp);
+        return;
+    }
+    // Until it arrives the file stands at the size its header gives, which a save records.
+    const QSize judged = ImageLimits::judgedSize(path);
+    if (judged.isValid())
+        file->setSize(judged);
+    auto job = std::make_shared<Job>();
+    job->path = path;
+    const quint64 ticket = ++lastTicket;
+    pending.insert(ticket, Pending{file->address(), stamp, job});
+    file->awaitPicture(ticket);
+    pool.start([this, job, ticket]() {
+        run(job);
+        if (job->cancelled.load())
+            return;
+        // Posted while the loader lives: its destructor waits for this worker.
+        QMetaObject::invokeMethod(
+            this, [this, ticket]() { deliver(ticket); }, Qt::QueuedConnection);
+    });
+}
+
+void PictureLoader::takeNow(File* file)
+{
+    if (!file || !file->picturePending())
+        return;
+    const quint64 ticket = file->awaitedPicture();
+    const auto found = pending.constFind(ticket);
+    if (found == pending.constEnd()) {
+        file->awaitPicture(0);
+        return;
+    }
+    const std::shared_ptr<Job> job = found->job;
+    run(job);
+    waitFinished(job.get());
+    deliver(ticket);
+}
+
+void PictureLoader::waitForAll()
+{
+    // In the order they were asked for: the workers take the first ones.
+    QList<quint64> tickets = pending.keys();
+    std::sort(tickets.begin(), tickets.end());
+    for (const quint64 ticket : qAsConst(tickets)) {
+        const auto found = pending.constFind(ticket);
+        if (found == pending.constEnd())
+            continue;
+        const std::shared_ptr<Job> job = found->job;
+        waitFinished(job.get());
+        deliver(ticket);
+    }
+}
+
+void PictureLoader::cancelAll()
+{
+    for (const Pending& waiting : qAsConst(pending))
+        waiting.job->cancelled.store(true);
+    // The files are not touched: they may be going. One that stays finds its
+    // ticket unknown when it next asks.
+    pending.clear();
+}
+
+void PictureLoader::deliver(quint64 ticket)
+{
+    const auto found = pending.find(ticket);
+    if (found == pending.end())
+        return;
+    Pending arrived = *found;
+    pending.erase(found);
+    QImage image;
+    QString refusal;
+    qint64 reserved = 0;
+    {
+        QMutexLocker lock(&arrived.job->mutex);
+        image = std::move(arrived.job->image);
+        arrived.job->image = QImage();
+        refusal = arrived.job->refusal;
+        reserved = arrived.job->reserved;
+        arrived.job->reserved = 0;
+    }
+    File* file = arrived.file.file(false);
+    // The file gives the bytes set aside back as it takes the picture, in one step: no other
+    // decode takes them meanwhile.
+    if (file && file->awaitedPicture() == ticket)
+        file->takeDecoded(std::move(image), refusal, arrived.job->path, arrived.stamp, reserved);
+    else if (reserved > 0)
+        ImageBudget::release(reserved);
+    scheduleArrivalSignal();
+}
+
+void PictureLoader::scheduleArrivalSignal()
+{
+    if (arrivalScheduled)
+        return;
+    arrivalScheduled = true;
+    // Arrivals are told together: at most a few times a second, however they trickle in.
+    const qint64 since = sinceArrivalSignal.isValid() ? sinceArrivalSignal.elapsed() : ArrivalIntervalMs;
+    const int wait = int(qBound<qint64>(0, ArrivalIntervalMs - since, ArrivalIntervalMs));
+    QTimer::singleShot(wait, this, [this]() {
+        arrivalScheduled = false;
+        sinceArrivalSignal.start();
+        emit picturesArrived();
+        if (pending.isEmpty())
+            emit allArrived();
+    });
+}

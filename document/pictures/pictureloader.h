@@ -1,0 +1,112 @@
+#ifndef PICTURELOADER_H
+#define PICTURELOADER_H
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QImage>
+#include <QMutex>
+#include <QObject>
+#include <QPixmap>
+#include <QString>
+#include <QThreadPool>
+#include <QWaitCondition>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+#include "document/pictures/filestamp.h"
+#include "model/address.h"
+
+class File;
+
+// Decodes a document's pictures on worker threads and hands each to its file
+// on the window's thread as it arrives. A worker sees a path and a stamp, never
+// a file: the file is found again by its address on arrival, and a file that
+// went or asked for another picture meanwhile drops the result. A picture is
+// decoded again only when its file's stamp changed since it was taken.
+class PictureLoader : public QObject
+{
+    Q_OBJECT
+public:
+    explicit PictureLoader(QObject* parent = nullptr);
+    // Cancels what is queued and waits for the decodes under way.
+    ~PictureLoader() override;
+
+    // Sends the file's picture for decoding, unless it was taken from the file
+    // as it is now or is on its way already. A file that is not there is told
+    // so at once.
+    void request(File* file);
+    // The file's picture delivered now: its queued decode runs on this
+    // thread, one under way is waited for.
+    void takeNow(File* file);
+    // Every picture on its way delivered before this returns; the decodes not
+    // begun yet are still spread over the workers.
+    void waitForAll();
+    // Forgets every picture on its way: a decode under way ends unseen.
+    void cancelAll();
+    bool busy() const { return !pending.isEmpty(); }
+
+    // The file's picture without waiting: one clear pixel while it is on its way.
+    static QPixmap shownPicture(File* file);
+    // How many decodes have begun in this process; for tests.
+    static int decodesBegun();
+    // The processors this process may run on, which bounds the decodes at once.
+    static int usableCores();
+    // The shortest time between two picturesArrived signals, however the pictures trickle in.
+    static constexpr int ArrivalIntervalMs = 250;
+    // A decode may end early, with a null image, once cancelled is set.
+    using Decoder =
+        std::function<QImage(const QString& path, QString* refusal, const std::atomic<bool>* cancelled)>;
+    // For tests: decodes through decoder; an empty one restores the image readers.
+    // Set while no decode runs.
+    static void setDecoder(const Decoder& decoder);
+
+signals:
+    // Pictures arrived since the last time this was sent (one signal for a burst).
+    void picturesArrived();
+    // The last picture on its way arrived.
+    void allArrived();
+
+private:
+    // What a worker shares with the window's thread.
+    struct Job
+    {
+        QString path;
+        std::atomic<bool> cancelled{false};
+        // Set by whichever thread decodes it first.
+        std::atomic<bool> claimed{false};
+        QMutex mutex;
+        QWaitCondition finishedCondition;
+        bool finished = false;
+        QImage image;
+        QString refusal;
+        // Set aside in the image budget for the decode and its picture until the picture
+        // has its holder; given back with the job otherwise.
+        qint64 reserved = 0;
+        ~Job();
+    };
+    // The window's thread's record of a job.
+    struct Pending
+    {
+        Address file;
+        FileStamp stamp;
+        std::shared_ptr<Job> job;
+    };
+
+    // Decodes on the calling thread when no other has begun it.
+    static void run(const std::shared_ptr<Job>& job);
+    // Blocks until the job is decoded, meanwhile handing on the pictures of other jobs that
+    // are done: a decode waiting for room in the image budget may need theirs.
+    void waitFinished(Job* job);
+    void deliver(quint64 ticket);
+    void scheduleArrivalSignal();
+
+    QThreadPool pool;
+    QHash<quint64, Pending> pending;
+    quint64 lastTicket = 0;
+    bool arrivalScheduled = false;
+    QElapsedTimer sinceArrivalSignal;
+};
+
+#endif

@@ -1,0 +1,441 @@
+#include <QtTest>
+
+#include <QPainter>
+#include <QSemaphore>
+#include <QSignalSpy>
+
+#include <thread>
+
+#include "document/file.h"
+#include "document/folder.h"
+#include "document/kelxdata.h"
+#include "document/pictures/imagebudget.h"
+#include "document/pictures/imagelimits.h"
+#include "document/pictures/pictureloader.h"
+#include "support/projectfolderfixture.h"
+#include "support/scriptedprompts.h"
+#include "support/spritesproject.h"
+#include "support/testsupport.h"
+
+namespace {
+
+// A project of one entity whose sprites each show one of names, in folder "pics".
+QByteArray projectShowing(const QStringList& names)
+{
+    QVector<QPair<QString, QSize>> files;
+    for (const QString& name : names)
+        files << qMakePair(QStringLiteral("pics/") + name, QSize(4, 3));
+    return spritesProject(QStringLiteral("pics"), files);
+}
+
+// What a picture draws over opaque white.
+QImage drawnOverWhite(const QPixmap& picture)
+{
+    QImage canvas(picture.size(), QImage::Format_ARGB32);
+    canvas.fill(Qt::white);
+    QPainter painter(&canvas);
+    painter.drawPixmap(0, 0, picture);
+    painter.end();
+    return canvas;
+}
+
+QImage drawnOverWhite(const QImage& picture)
+{
+    return drawnOverWhite(QPixmap::fromImage(picture));
+}
+
+// A folder "pics" of the document holding one file of each name.
+QVector<File*> filesIn(KelxData& document, const QStringList& names)
+{
+    Folder* folder = new Folder(QStringLiteral("pics"));
+    document.appendFolder(folder);
+    QVector<File*> files;
+    for (const QString& name : names) {
+        File* file = new File(QStringLiteral("pics/") + name);
+        folder->appendFile(file);
+        files << file;
+    }
+    return files;
+}
+
+// Decodes that wait at a gate the test opens, one pass a permit; bounded, so that a test that
+// never opens it fails rather than hangs.
+struct GatedDecodes
+{
+    GatedDecodes()
+    {
+        PictureLoader::setDecoder([this](const QString& path, QString*, const std::atomic<bool>* cancelled) {
+            entered.release();
+            for (int wait = 0; wait < 3000 && !gate.tryAcquire(1, 10); ++wait) {
+                if (cancelled->load())
+                    return QImage();
+            }
+            return QImage(path);
+        });
+    }
+    ~GatedDecodes() { PictureLoader::setDecoder(PictureLoader::Decoder()); }
+
+    QSemaphore entered;
+    QSemaphore gate;
+};
+
+}
+
+class TestPictureLoader : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup() { PictureLoader::setDecoder(PictureLoader::Decoder()); }
+
+    // Each picture is decoded once at the open; reloading decodes again only
+    // the file that changed since.
+    void decodedOncePerChange()
+    {
+        ProjectFolderFixture project;
+        const QStringList names{QStringLiteral("a.png"), QStringLiteral("b.png"), QStringLiteral("c.png")};
+        const QVector<QRgb> colours{0xffff0000, 0xff00ff00, 0xff0000ff};
+        for (int i = 0; i < names.size(); ++i)
+            project.writeImage("pics/" + names.at(i), ProjectFolderFixture::solid(4, 3, colours.at(i)));
+        project.writeBytes(QStringLiteral("p.kelx"), projectShowing(names));
+        KelxData& document = project.document;
+        document.clear();
+
+        const int before = PictureLoader::decodesBegun();
+        QVERIFY(document.openFile(project.path(QStringLiteral("p.kelx"))));
+        QCOMPARE(PictureLoader::decodesBegun() - before, 3);
+        for (int i = 0; i < names.size(); ++i) {
+            File* file = document.file("pics/" + names.at(i), false);
+            QVERIFY(file);
+            QCOMPARE(file->pixmap().toImage().pixel(1, 1), colours.at(i));
+        }
+
+        document.refreshAllPixmaps();
+        QCOMPARE(PictureLoader::decodesBegun() - before, 3);
+
+        project.writeImage(QStringLiteral("pics/b.png"), ProjectFolderFixture::solid(5, 2, 0xff808080));
+        document.refreshAllPixmaps();
+        QCOMPARE(PictureLoader::decodesBegun() - before, 4);
+        File* changed = document.file(QStringLiteral("pics/b.png"), false);
+        QCOMPARE(changed->size(), QSize(5, 2));
+        QCOMPARE(changed->pixmap().toImage().pixel(1, 1), 0xff808080u);
+    }
+
+    // Each picture is held in the smallest format that draws the same, and
+    // the image budget counts the bytes it really takes.
+    void heldAtItsOwnDepth_data()
+    {
+        QTest::addColumn<QImage>("picture");
+        QTest::addColumn<int>("depth");
+        QImage grey(7, 5, QImage::Format_Grayscale8);
+        for (int y = 0; y < grey.height(); ++y) {
+            for (int x = 0; x < grey.width(); ++x)
+                grey.setPixel(x, y, qRgb(x * 30, x * 30, x * 30));
+        }
+        QImage mono(9, 4, QImage::Format_Mono);
+        mono.setColorTable({0xff000000, 0xffffffff});
+        mono.fill(0);
+        for (int x = 0; x < mono.width(); x += 2)
+            mono.setPixel(x, 1, 1);
+        QImage alpha(6, 6, QImage::Format_ARGB32);
+        alpha.fill(0x80ff4000);
+        QImage grey16(7, 5, QImage::Format_Grayscale16);
+        for (int y = 0; y < grey16.height(); ++y) {
+            quint16* row = reinterpret_cast<quint16*>(grey16.scanLine(y));
+            for (int x = 0; x < grey16.width(); ++x)
+                row[x] = quint16(x * 9000 + y * 257);
+        }
+        QTest::newRow("grey") << grey << 8;
+        QTest::newRow("16-bit grey") << grey16 << 8;
+        QTest::newRow("one bit") << mono << 8;
+        QTest::newRow("palette") << ProjectFolderFixture::indexed({0xff102030, 0x80ffffff, 0x00000000}, 5, 3) << 8;
+        QTest::newRow("translucent colour") << alpha << 32;
+    }
+    void heldAtItsOwnDepth()
+    {
+        QFETCH(QImage, picture);
+        QFETCH(int, depth);
+        ProjectFolderFixture project;
+        project.writeImage(QStringLiteral("pics/x.png"), picture);
+        Folder* folder = new Folder(QStringLiteral("pics"));
+        project.document.appendFolder(folder);
+        File* file = new File(QStringLiteral("pics/x.png"));
+        folder->appendFile(file);
+
+        const qint64 before = ImageBudget::used();
+        file->refreshPixmapToFile(QString());
+        const QPixmap held = file->pixmap();
+        QCOMPARE(held.depth(), depth);
+        QCOMPARE(ImageBudget::used() - before, qint64(held.width()) * held.height() * depth / 8);
+        const QImage expected = drawnOverWhite(QImage(project.path(QStringLiteral("pics/x.png"))));
+        QCOMPARE(drawnOverWhite(held), expected);
+    }
+
+    // A picture its header reader refuses is named with why, once the open's
+    // pictures are in; an absent one is told among the missing ones.
+    void refusedNamedApartFromMissing()
+    {
+        ProjectFolderFixture project;
+        project.writeImage(QStringLiteral("pics/ok.png"), ProjectFolderFixture::solid(4, 3, 0xff00ff00));
+        project.writeImage(QStringLiteral("pics/big.png"), ProjectFolderFixture::solid(16385, 1, 0xff00ff00));
+        project.writeBytes(QStringLiteral("p.kelx"),
+                           projectShowing({QStringLiteral("ok.png"), QStringLiteral("big.png"),
+                                           QStringLiteral("gone.png")}));
+        QString reason;
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("refused.*big\\.png"));
+        QVERIFY(ImageLimits::readImage(project.path(QStringLiteral("pics/big.png")), false, &reason).isNull());
+        QVERIFY(!reason.isEmpty());
+
+        ScriptedPrompts prompts;
+        KelvaneSettings::showMessageAboutMissingImages = true;
+        KelxData& document = project.document;
+        document.clear();
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("refused.*big\\.png"));
+        const bool opened = document.openFile(project.path(QStringLiteral("p.kelx")));
+        KelvaneSettings::showMessageAboutMissingImages = false;
+        QVERIFY(opened);
+        QCOMPARE(prompts.missingImageReports, QStringList{project.path(QStringLiteral("pics/gone.png"))});
+        QCOMPARE(prompts.warnings.size(), 1);
+        QVERIFY2(prompts.warnings.first().contains(project.path(QStringLiteral("pics/big.png")) + ": " + reason),
+                 qPrintable(prompts.warnings.first()));
+        QVERIFY(!prompts.warnings.first().contains(QStringLiteral("gone.png")));
+        QVERIFY(!prompts.warnings.first().contains(QStringLiteral("ok.png")));
+        // The refused picture keeps its recorded size, as a missing one does.
+        QCOMPARE(document.file(QStringLiteral("pics/big.png"), false)->placeholderExtent(), QSize(4, 3));
+    }
+
+    // Clearing the document while decodes run returns without waiting for
+    // them: the queued ones never begin, and what the running ones bring is dropped.
+    void clearingCancelsDecodes()
+    {
+        ProjectFolderFixture project;
+        const int count = 4 * QThread::idealThreadCount() + 4;
+        for (int i = 0; i < count; ++i)
+            project.writeImage(QStringLiteral("pics/%1.png").arg(i), ProjectFolderFixture::solid(2, 2, 0xff000000));
+        QSemaphore entered, gate;
+        std::atomic<int> cancelSeen{0};
+        PictureLoader::setDecoder([&](const QString& path, QString*, const std::atomic<bool>* cancelled) {
+            entered.release();
+            // Bounded, so that a clear that waited fails rather than hangs.
+            for (int wait = 0; wait < 2000 && !gate.tryAcquire(1, 10); ++wait) {
+                if (cancelled->load()) {
+                    ++cancelSeen;
+                    return QImage();
+                }
+            }
+            return QImage(path);
+        });
+        const int before = PictureLoader::decodesBegun();
+        {
+            KelxData document(nullptr, QStringLiteral("r10"), nullptr);
+            document.setFilePath(project.document.filePath());
+            Folder* folder = new Folder(QStringLiteral("pics"));
+            document.appendFolder(folder);
+            for (int i = 0; i < count; ++i) {
+                File* file = new File(QStringLiteral("pics/%1.png").arg(i));
+                folder->appendFile(file);
+                document.pictureLoader()->request(file);
+                QVERIFY(file->picturePending());
+            }
+            QVERIFY(entered.tryAcquire(1, 20000));
+
+            document.clear();
+            QVERIFY(!document.pictureLoader()->busy());
+            QCOMPARE(document.folderCount(), 0);
+            // The decodes under way see the cancel and end; nothing arrives for the files gone.
+        }
+        const int begun = PictureLoader::decodesBegun() - before;
+        QVERIFY2(begun < count, qPrintable(QString::number(begun)));
+        QCOMPARE(cancelSeen.load(), begun);
+    }
+
+    // A file changed while its picture is on its way is asked for again, and only the
+    // picture of the file as it is now is taken; asked again unchanged, nothing new begins.
+    void changedOnItsWayAskedAgain()
+    {
+        ProjectFolderFixture project;
+        project.writeImage(QStringLiteral("pics/a.png"), ProjectFolderFixture::solid(4, 3, 0xffff0000));
+        GatedDecodes decodes;
+        KelxData& document = project.document;
+        File* file = filesIn(document, {QStringLiteral("a.png")}).first();
+        PictureLoader* loader = document.pictureLoader();
+        const int before = PictureLoader::decodesBegun();
+
+        loader->request(file);
+        QVERIFY(decodes.entered.tryAcquire(1, 20000));
+        loader->request(file);
+        QCOMPARE(PictureLoader::decodesBegun() - before, 1);
+
+        // Another size, so that the stamp differs whatever the clock's grain.
+        project.writeImage(QStringLiteral("pics/a.png"), ProjectFolderFixture::solid(6, 2, 0xff0000ff));
+        loader->request(file);
+        decodes.gate.release(2);
+        loader->waitForAll();
+        QCOMPARE(PictureLoader::decodesBegun() - before, 2);
+        QVERIFY(!file->picturePending());
+        QCOMPARE(file->size(), QSize(6, 2));
+        QCOMPARE(file->pixmap().toImage().pixel(1, 1), 0xff0000ffu);
+    }
+
+    // A picture goes to the file only while the file waits for that very decode: one that
+    // was given another picture meanwhile keeps it.
+    void resultOnlyForItsAsker()
+    {
+        ProjectFolderFixture project;
+        project.writeImage(QStringLiteral("pics/a.png"), ProjectFolderFixture::solid(4, 3, 0xffff0000));
+        project.writeImage(QStringLiteral("pics/b.png"), ProjectFolderFixture::solid(4, 3, 0xff00ff00));
+        GatedDecodes decodes;
+        KelxData& document = project.document;
+        const QVector<File*> files = filesIn(document, {QStringLiteral("a.png"), QStringLiteral("b.png")});
+        PictureLoader* loader = document.pictureLoader();
+        loader->request(files.at(0));
+        loader->request(files.at(1));
+        QPixmap own(4, 3);
+        own.fill(QColor(0, 0, 255));
+        files.at(0)->setPixmap(own);
+        QSignalSpy arrived(loader, &PictureLoader::allArrived);
+        decodes.gate.release(2);
+        QVERIFY(arrived.wait(20000));
+        QCOMPARE(files.at(0)->pixmap().toImage().pixel(1, 1), 0xff0000ffu);
+        QCOMPARE(files.at(1)->pixmap().toImage().pixel(1, 1), 0xff00ff00u);
+    }
+
+    // Taking a picture now whose decode a worker has begun waits for that decode, which
+    // is neither run again nor lost.
+    void takeNowWaitsForTheWorker()
+    {
+        ProjectFolderFixture project;
+        project.writeImage(QStringLiteral("pics/a.png"), ProjectFolderFixture::solid(4, 3, 0xffff0000));
+        GatedDecodes decodes;
+        KelxData& document = project.document;
+        File* file = filesIn(document, {QStringLiteral("a.png")}).first();
+        const int before = PictureLoader::decodesBegun();
+        document.pictureLoader()->request(file);
+        QVERIFY(decodes.entered.tryAcquire(1, 20000));
+        std::thread opener([&decodes]() {
+            QThread::msleep(100);
+            decodes.gate.release();
+        });
+        document.pictureLoader()->takeNow(file);
+        opener.join();
+        QCOMPARE(PictureLoader::decodesBegun() - before, 1);
+        QVERIFY(!file->picturePending());
+        QCOMPARE(file->pixmap().toImage().pixel(1, 1), 0xffff0000u);
+    }
+
+    // Pictures held and decodes under way stay within the image budget together; a picture
+    // that finds no room is named as refused for memory, not told as missing nor as damaged.
+    void decodesWithinTheBudget()
+    {
+        ProjectFolderFixture project;
+        const QSize side(256, 256);
+        const qint64 pictureBytes = qint64(side.width()) * side.height() * 4;
+        QStringList names;
+        for (int i = 0; i < 6; ++i) {
+            names << QStringLiteral("%1.png").arg(i);
+            QImage noisy(side, QImage::Format_ARGB32);
+            for (int y = 0; y < side.height(); ++y) {
+                for (int x = 0; x < side.width(); ++x)
+                    noisy.setPixel(x, y, qRgba(x ^ y, i * 40, x, 200));
+            }
+            project.writeImage(QStringLiteral("pics/") + names.last(), noisy);
+        }
+        project.writeBytes(QStringLiteral("p.kelx"), projectShowing(names));
+        const qint64 limit = ImageBudget::limit();
+        const auto restore = qScopeGuard([limit]() { ImageBudget::setLimit(limit); });
+        ScriptedPrompts prompts;
+        KelxData& document = project.document;
+        document.clear();
+        ImageBudget::setLimit(ImageBudget::used() + pictureBytes * 5 / 2);
+        ImageBudget::resetPeak();
+        // The refusals are written from the workers, so none is awaited here.
+        QVERIFY(document.openFile(project.path(QStringLiteral("p.kelx"))));
+        QVERIFY2(ImageBudget::peak() <= ImageBudget::limit(),
+                 qPrintable(QStringLiteral("%1 > %2").arg(ImageBudget::peak()).arg(ImageBudget::limit())));
+        int loaded = 0;
+        for (const QString& name : qAsConst(names))
+            loaded += document.file(QStringLiteral("pics/") + name, false)->pictureLoaded() ? 1 : 0;
+        QCOMPARE(loaded, 2);
+        QVERIFY(!KelvaneSettings::hasMissingImages);
+        QCOMPARE(prompts.warnings.size(), 1);
+        QCOMPARE(prompts.warnings.first().count(QStringLiteral("no room for it in memory")), 4);
+        QVERIFY(!prompts.warnings.first().contains(QStringLiteral("damaged")));
+    }
+
+    // Arrivals that trickle in are told together, a few times a second at most.
+    void arrivalsToldTogether()
+    {
+        ProjectFolderFixture project;
+        const int count = 40;
+        QStringList names;
+        for (int i = 0; i < count; ++i) {
+            names << QStringLiteral("%1.png").arg(i);
+            project.writeImage(QStringLiteral("pics/") + names.last(), ProjectFolderFixture::solid(2, 2, 0xff000000));
+        }
+        GatedDecodes decodes;
+        KelxData& document = project.document;
+        const QVector<File*> files = filesIn(document, names);
+        PictureLoader* loader = document.pictureLoader();
+        QSignalSpy told(loader, &PictureLoader::picturesArrived);
+        QSignalSpy all(loader, &PictureLoader::allArrived);
+        QElapsedTimer clock;
+        clock.start();
+        for (File* file : files)
+            loader->request(file);
+        // One picture every few milliseconds, the event loop running between them.
+        for (int i = 0; i < count; ++i) {
+            decodes.gate.release();
+            QTest::qWait(10);
+        }
+        QVERIFY(all.wait(20000) || all.count() > 0);
+        const qint64 elapsed = clock.elapsed();
+        QVERIFY2(told.count() <= elapsed / PictureLoader::ArrivalIntervalMs + 2,
+                 qPrintable(QStringLiteral("%1 signals in %2 ms").arg(told.count()).arg(elapsed)));
+        for (File* file : files)
+            QVERIFY(file->pictureLoaded());
+    }
+
+    // Formats decoded from the file's bytes held in memory arrive like the others.
+    void heldFormatsArrive_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("bitmap") << QStringLiteral("x.bmp");
+        QTest::newRow("XPM") << QStringLiteral("x.xpm");
+        QTest::newRow("raw PPM") << QStringLiteral("x.ppm");
+        QTest::newRow("JPEG") << QStringLiteral("x.jpg");
+    }
+    void heldFormatsArrive()
+    {
+        QFETCH(QString, name);
+        ProjectFolderFixture project;
+        QDir().mkpath(project.path(QStringLiteral("pics")));
+        QVERIFY(ProjectFolderFixture::solid(9, 7, 0xff0000ff).save(project.path(QStringLiteral("pics/") + name)));
+        KelxData& document = project.document;
+        File* file = filesIn(document, {name}).first();
+        document.pictureLoader()->request(file);
+        document.pictureLoader()->waitForAll();
+        QVERIFY(file->pictureLoaded());
+        QCOMPARE(file->pixmap().size(), QSize(9, 7));
+        QCOMPARE(qBlue(file->pixmap().toImage().pixel(4, 3)) > 200, true);
+    }
+
+    // A file's size while its picture is on its way is what its header gives, so that a save
+    // made then records what a save made after the picture arrived records.
+    void sizeKnownBeforeArrival()
+    {
+        ProjectFolderFixture project;
+        project.writeImage(QStringLiteral("pics/a.png"), ProjectFolderFixture::solid(37, 21, 0xffff0000));
+        GatedDecodes decodes;
+        KelxData& document = project.document;
+        File* file = filesIn(document, {QStringLiteral("a.png")}).first();
+        document.pictureLoader()->request(file);
+        QVERIFY(file->picturePending());
+        QCOMPARE(file->recordedSize(), QSize(37, 21));
+        decodes.gate.release();
+        document.pictureLoader()->waitForAll();
+        QCOMPARE(file->recordedSize(), QSize(37, 21));
+    }
+};
+
+QTEST_MAIN(TestPictureLoader)
+#include "tst_pictureloader.moc"

@@ -1,0 +1,261 @@
+#include <QtTest>
+
+#include <QBuffer>
+#include <QImageReader>
+#include <QRandomGenerator>
+
+#include <atomic>
+
+#include "document/pictures/svgdrawing.h"
+#include "document/pictures/svgsource.h"
+
+namespace {
+
+QByteArray svg(int width, int height, const QString& body)
+{
+    return QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%1\" height=\"%2\">%3</svg>")
+        .arg(width)
+        .arg(height)
+        .arg(body)
+        .toUtf8();
+}
+
+// One path of lines between random points of width x height, stroked with attributes.
+QByteArray strokedPath(int lines, int width, int height, const QString& attributes)
+{
+    QRandomGenerator random(7);
+    QString path = QStringLiteral("M0 0");
+    for (int i = 0; i < lines; ++i)
+        path += QStringLiteral(" L%1 %2").arg(random.bounded(width + 1)).arg(random.bounded(height + 1));
+    return svg(width, height,
+               QStringLiteral("<path fill=\"none\" stroke=\"black\" %1 d=\"%2\"/>").arg(attributes, path));
+}
+
+// Lines between random points of a side x side drawing, each stroked with attributes.
+QByteArray strokedLines(int lines, int side, const QString& attributes)
+{
+    QRandomGenerator random(7);
+    QString body;
+    for (int i = 0; i < lines; ++i)
+        body += QStringLiteral("<line x1=\"%1\" y1=\"%2\" x2=\"%3\" y2=\"%4\" stroke=\"navy\" %5/>")
+                    .arg(random.bounded(side))
+                    .arg(random.bounded(side))
+                    .arg(random.bounded(side))
+                    .arg(random.bounded(side))
+                    .arg(attributes);
+    return svg(side, side, body);
+}
+
+// Rectangles over the whole of a side x side drawing, each filled with the gradient.
+QByteArray gradientRects(int rects, int side, const QString& gradient)
+{
+    QString body = QStringLiteral("<defs>%1<stop offset=\"0\" stop-color=\"red\"/><stop offset=\"1\" "
+                                  "stop-color=\"blue\" stop-opacity=\"0.6\"/></%2></defs>")
+                       .arg(gradient, gradient.mid(1, gradient.indexOf(QLatin1Char(' ')) - 1));
+    for (int i = 0; i < rects; ++i)
+        body += QStringLiteral("<rect width=\"%1\" height=\"%1\" fill=\"url(#g)\"/>").arg(side);
+    return svg(side, side, body);
+}
+
+const QString LINEAR = QStringLiteral("<linearGradient id=\"g\" x1=\"0\" y1=\"0\" x2=\"1\" y2=\"1\">");
+const QString RADIAL = QStringLiteral("<radialGradient id=\"g\">");
+const QString FOCAL = QStringLiteral("<radialGradient id=\"g\" fx=\"0.2\" fy=\"0.3\">");
+
+// Texts of so many characters each, at x, on the rows of a side x side drawing, over more.
+QByteArray texts(int count, int characters, int side, int x, const QString& more = QString())
+{
+    const QString line = QStringLiteral("Kelvane draws ").repeated(characters / 14 + 1).left(characters);
+    QString body = more;
+    for (int i = 0; i < count; ++i)
+        body += QStringLiteral("<text x=\"%1\" y=\"%2\" font-size=\"12\">%3</text>")
+                    .arg(x)
+                    .arg(20 + i * (side - 40) / qMax(1, count))
+                    .arg(line);
+    return svg(side, side, body);
+}
+
+// Circles of many colours with pens, as an illustration has.
+QByteArray circles(int count, int side)
+{
+    QRandomGenerator random(7);
+    QString body;
+    for (int i = 0; i < count; ++i)
+        body += QStringLiteral("<circle cx=\"%1\" cy=\"%2\" r=\"%3\" fill=\"#%4\" stroke=\"black\" "
+                               "stroke-width=\"1.5\"/>")
+                    .arg(random.bounded(side))
+                    .arg(random.bounded(side))
+                    .arg(2 + random.bounded(20))
+                    .arg(random.bounded(0x1000000), 6, 16, QLatin1Char('0'));
+    return svg(side, side, body);
+}
+
+// The SVG reader's own decode of text at its size.
+QImage readerDecode(QByteArray text)
+{
+    QBuffer buffer(&text);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "svg");
+    return reader.read();
+}
+
+// The most two images of one size and format differ by in any channel of any pixel.
+int levelsApart(const QImage& one, const QImage& other)
+{
+    int most = 0;
+    for (int y = 0; y < one.height(); ++y) {
+        const uchar* a = one.constScanLine(y);
+        const uchar* b = other.constScanLine(y);
+        for (int x = 0; x < one.bytesPerLine(); ++x)
+            most = qMax(most, qAbs(int(a[x]) - int(b[x])));
+    }
+    return most;
+}
+
+}
+
+class TestSvgDrawing : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // Drawings that Qt takes many seconds to draw, whatever their few bytes: dashes a tenth of a
+    // pixel long on a pen over a pixel wide, stroked one by one; gradients worked out at every
+    // pixel of many large shapes; text laid out in every band, wherever it lies. All are refused
+    // before a pixel is drawn.
+    void refusedAsTooCostly_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        const QString fineDashes = QStringLiteral("stroke-width=\"1.5\" stroke-dasharray=\"0.1 0.1\"");
+        QTest::newRow("dashed path in a strip") << strokedPath(20000, 2000, 20, fineDashes);
+        QTest::newRow("dashed path in a square") << strokedPath(20000, 2000, 2000, fineDashes);
+        QTest::newRow("dashed path of a hundred lines") << strokedPath(100, 2000, 2000, fineDashes);
+        QTest::newRow("wide dashes") << strokedPath(40, 2000, 2000,
+                                                    QStringLiteral("stroke-width=\"20\" stroke-dasharray=\"0.1 0.1\""));
+        QTest::newRow("dashed lines") << strokedLines(3000, 2000, QStringLiteral("stroke-width=\"3\" "
+                                                                                 "stroke-dasharray=\"3 3\""));
+        QTest::newRow("linear gradients") << gradientRects(1000, 2000, LINEAR);
+        QTest::newRow("radial gradients") << gradientRects(1000, 2000, RADIAL);
+        QTest::newRow("focal gradients") << gradientRects(300, 2000, FOCAL);
+        QTest::newRow("text off the drawing") << texts(2000, 200, 2000, -100000);
+        QTest::newRow("a page of text") << texts(80, 200, 2000, 10);
+        // Cheap as a whole, but all within a few rows that no band can split.
+        QString along;
+        for (int i = 0; i < 10; ++i)
+            along += i % 2 ? QStringLiteral(" L0 1000") : QStringLiteral(" L2000 1000");
+        QTest::newRow("dashes along one row")
+            << svg(2000, 2000, QStringLiteral("<path fill=\"none\" stroke=\"black\" stroke-width=\"1.5\" "
+                                              "stroke-dasharray=\"0.1 0.1\" d=\"M0 1000%1\"/>")
+                                   .arg(along));
+    }
+    void refusedAsTooCostly()
+    {
+        QFETCH(QByteArray, content);
+        const SvgDrawing drawing(content);
+        QVERIFY(drawing.isValid());
+        const SvgDrawing::Plan plan = drawing.plan(drawing.size());
+        QVERIFY2(plan.tooCostly(), qPrintable(QStringLiteral("%1 steps, %2 in the dearest band")
+                                                  .arg(plan.cost)
+                                                  .arg(plan.dearestBand())));
+        QString why;
+        std::atomic<bool> cancelled(false);
+        int bands = 0;
+        QVERIFY(drawing.draw(drawing.size(), &why, &cancelled, [&](int) { ++bands; }).isNull());
+        QVERIFY2(why.startsWith(QStringLiteral("it would take too long to draw")), qPrintable(why));
+        QCOMPARE(bands, 0);
+    }
+
+    // Drawings of the kinds above, at the sizes and numbers an illustration has, are drawn to the
+    // very pixels the SVG reader draws; but for a gradient's colour, which a band's own rows may
+    // round to the next level.
+    void ordinaryDrawingsDrawn_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<int>("levels");
+        QTest::newRow("illustration") << circles(2000, 1000) << 0;
+        QTest::newRow("dashed outline") << strokedPath(40, 1000, 1000,
+                                                       QStringLiteral("stroke-width=\"2\" stroke-dasharray=\"6 3\""))
+                                        << 0;
+        QTest::newRow("thin dashed lines") << strokedLines(500, 1000, QStringLiteral("stroke-dasharray=\"1 1\""))
+                                           << 0;
+        QTest::newRow("wide dotted lines")
+            << strokedLines(100, 1000, QStringLiteral("stroke-width=\"4\" stroke-dasharray=\"0 8\" "
+                                                      "stroke-linecap=\"round\""))
+            << 0;
+        QTest::newRow("gradient backdrops") << gradientRects(3, 1000, RADIAL) << 1;
+        QTest::newRow("linear backdrops") << gradientRects(3, 1000, LINEAR) << 1;
+        QTest::newRow("captions") << texts(10, 40, 1000, 10) << 0;
+    }
+    void ordinaryDrawingsDrawn()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(int, levels);
+        const SvgDrawing drawing(content);
+        const SvgDrawing::Plan plan = drawing.plan(drawing.size());
+        QVERIFY2(!plan.tooCostly(), qPrintable(QStringLiteral("%1 steps, %2 in each band").arg(plan.cost).arg(plan.passCost)));
+        QString why;
+        const QImage image = drawing.draw(drawing.size(), &why);
+        QVERIFY2(!image.isNull(), qPrintable(why));
+        const QImage before = readerDecode(content);
+        QCOMPARE(image.size(), before.size());
+        QCOMPARE(image.format(), before.format());
+        const int apart = levelsApart(image, before);
+        QVERIFY2(apart <= levels, qPrintable(QStringLiteral("%1 levels apart").arg(apart)));
+    }
+
+    // A drawing accepted but costly is cut into bands of at most BandCost each, what every band
+    // pays whatever its rows (dashing a path, working out a gradient, laying out text) counted in
+    // each; where that passes half a band, the band's rows get the other half. A cancel raised in
+    // the first band stops the drawing after it.
+    void bandsWithinTheirCost_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<int>("fewestBands");
+        // One shape heavier than a band: its dashes are spread over the rows they cross.
+        QTest::newRow("dashed path") << strokedPath(10, 2000, 2000,
+                                                    QStringLiteral("stroke-width=\"1.5\" stroke-dasharray=\"0.1 0.1\""))
+                                     << 3;
+        QTest::newRow("dashed path in a strip")
+            << strokedPath(10, 2000, 20, QStringLiteral("stroke-width=\"1.5\" stroke-dasharray=\"0.1 0.1\"")) << 2;
+        QTest::newRow("dashed lines") << strokedLines(1000, 2000, QStringLiteral("stroke-width=\"3\" "
+                                                                                 "stroke-dasharray=\"3 3\""))
+                                      << 8;
+        QTest::newRow("radial gradients") << gradientRects(100, 2000, RADIAL) << 10;
+        // Text laid out in every band, over half a band's cost, over gradients.
+        const QByteArray backdrop = gradientRects(20, 2000, RADIAL);
+        const QString shapes = QString::fromUtf8(backdrop.mid(backdrop.indexOf("<defs>")).chopped(6));
+        QTest::newRow("text over gradients") << texts(25, 200, 2000, 10, shapes) << 5;
+    }
+    void bandsWithinTheirCost()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(int, fewestBands);
+        const SvgDrawing drawing(content);
+        const SvgDrawing::Plan plan = drawing.plan(drawing.size());
+        QVERIFY2(!plan.tooCostly(), qPrintable(QStringLiteral("%1 steps, %2 in each band").arg(plan.cost).arg(plan.passCost)));
+        QVERIFY2(plan.bandEnds.size() >= fewestBands, qPrintable(QString::number(plan.bandEnds.size())));
+        QCOMPARE(plan.bandCosts.size(), plan.bandEnds.size());
+        QCOMPARE(plan.bandEnds.last(), drawing.size().height());
+        const qint64 most = plan.passCost + qMax(SvgDrawing::BandCost - plan.passCost, SvgDrawing::BandCost / 2);
+        qint64 total = 0;
+        for (int i = 0; i < plan.bandEnds.size(); ++i) {
+            QVERIFY(plan.bandEnds[i] > (i == 0 ? 0 : plan.bandEnds[i - 1]));
+            QVERIFY2(plan.bandCosts[i] >= plan.passCost && plan.bandCosts[i] <= most + 1,
+                     qPrintable(QStringLiteral("band %1: %2 steps").arg(i).arg(plan.bandCosts[i])));
+            total += plan.bandCosts[i];
+        }
+        QVERIFY(qAbs(total - plan.cost) <= plan.bandCosts.size());
+
+        std::atomic<bool> cancelled(false);
+        QVector<int> drawn;
+        QString why;
+        QVERIFY(drawing.draw(drawing.size(), &why, &cancelled, [&](int row) {
+                           drawn.append(row);
+                           cancelled = true;
+                       }).isNull());
+        QCOMPARE(drawn, plan.bandEnds.mid(0, 1));
+        QVERIFY(why.isEmpty());
+    }
+};
+
+QTEST_MAIN(TestSvgDrawing)
+#include "tst_svgdrawing.moc"
