@@ -225,8 +225,9 @@ void PictureLoader::takeNow(File* file)
         file->awaitPicture(0);
         return;
     }
+    // Waited for, never decoded here: the caller's thread may be the window's, and a decode
+    // run here could wait for room that only this thread's deliveries give back.
     const std::shared_ptr<Job> job = found->job;
-    run(job);
     waitFinished(job.get());
     deliver(ticket);
 }

@@ -37,8 +37,8 @@ public:
     // as it is now or is on its way already. A file that is not there is told
     // so at once.
     void request(File* file);
-    // The file's picture delivered now: its queued decode runs on this
-    // thread, one under way is waited for.
+    // The file's picture delivered now: its decode is waited for on the workers, the
+    // pictures that arrive meanwhile handed on too.
     void takeNow(File* file);
     // Every picture on its way delivered before this returns; the decodes not
     // begun yet are still spread over the workers.
