@@ -350,7 +350,7 @@ void File::takeDecoded(QImage image, const QString& refusal, const QString& path
     awaitedTicket = 0;
     QString why = refusal;
     if (!image.isNull()) {
-        const qint64 bytes = qint64(image.bytesPerLine()) * image.height();
+        const qint64 bytes = image.sizeInBytes();
         // Held as decoded: no converted copy is made.
         holdPicture(QPixmap::fromImage(std::move(image), Qt::NoFormatConversion), reserved);
         if (!loadedPixmap.isNull()) {

@@ -9,7 +9,6 @@
 #include "document/file.h"
 #include "document/folder.h"
 #include "document/pictures/imagelimits.h"
-#include "document/pictures/pictureheader.h"
 #include "document/pictures/pictureloader.h"
 #include "document/sharedfunctions.h"
 #include "model/animation.h"
@@ -252,16 +251,13 @@ File* KelxData::file(QString path, bool create)
         appendFolder(target);
     }
     // Where a canvas draws the pictures as they arrive, a new picture of its own comes from the
-    // loader too, judged meanwhile by its header: nothing is decoded on the caller's thread.
+    // loader too, which stands it at its header's size meanwhile: nothing is decoded on the
+    // caller's thread.
     const bool arrives = type == File::ImageType && extractNameFromBrackets(relative).isEmpty()
         && !relative.contains(QLatin1Char('<')) && picturesArriveLater();
     File* created = arrives ? new File(relative) : new File(relative, 0.0, 0.0, type, projectFolder, false);
-    if (arrives) {
+    if (arrives)
         created->setPivotPoint(0.0, 0.0);
-        const PictureHeader header = PictureHeader::read(projectFolder + relative, PictureHeader::HeaderOnly);
-        if (header.verdict == PictureHeader::Accepted && !header.size.isEmpty())
-            created->setSize(header.size);
-    }
     target->appendFile(created);
     *created->charMapTarget() = created->address();
     if (arrives)

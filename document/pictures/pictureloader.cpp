@@ -62,10 +62,6 @@ QImage decodePicture(const QString& path, QString* refusal, const std::atomic<bo
     return ImageLimits::readImage(path, false, refusal, cancelled, reserved);
 }
 
-qint64 heldBytes(const QImage& image)
-{
-    return qint64(image.bytesPerLine()) * image.height();
-}
 
 }
 
@@ -125,20 +121,20 @@ void PictureLoader::run(const std::shared_ptr<Job>& job)
         if (job->cancelled.load()) {
             image = QImage();
         } else if (!image.isNull()) {
-            const qint64 before = heldBytes(image);
+            const qint64 before = image.sizeInBytes();
             makeCompact(&image);
             // A conversion that grows the picture (a 1-bit one to a byte a pixel) takes its share.
-            const qint64 grown = heldBytes(image) - before;
+            const qint64 grown = image.sizeInBytes() - before;
             if (grown > 0 && reserved > 0) {
                 if (ImageBudget::reserve(grown)) {
                     reserved += grown;
                 } else {
-                    refusal = ImageLimits::memoryRefusal(heldBytes(image));
+                    refusal = ImageLimits::memoryRefusal(image.sizeInBytes());
                     image = QImage();
                 }
             }
             // The decoder's work is over: only the picture stays set aside until it is taken.
-            const qint64 kept = image.isNull() ? 0 : qMin(reserved, heldBytes(image));
+            const qint64 kept = image.isNull() ? 0 : qMin<qint64>(reserved, image.sizeInBytes());
             if (reserved > kept) {
                 ImageBudget::release(reserved - kept);
                 reserved = kept;
