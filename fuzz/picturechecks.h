@@ -50,7 +50,7 @@ inline QString gateProblem(const QString& path, const PictureHeader& whole)
         return QStringLiteral("the file's check refuses what the walk does not");
     const bool withinLimits = first.verdict == PictureHeader::Accepted
         && (first.sizedByDrawing()
-            || (ImageLimits::sizeAllowed(first.size) && first.decodeBytes() <= ImageLimits::MaxBytes));
+            || (ImageLimits::sizeAllowed(first.size) && first.pictureBytes <= ImageLimits::MaxBytes));
     if (ImageLimits::readable(path) != withinLimits)
         return QStringLiteral("readable() disagrees with the header %1").arg(describe(first));
     if (whole.verdict != PictureHeader::Accepted || whole.decodeBytes() > DECODED_BYTES)

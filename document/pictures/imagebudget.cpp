@@ -134,6 +134,13 @@ qint64 ImageBudget::used()
     return book.used;
 }
 
+qint64 ImageBudget::reserved()
+{
+    Ledger& book = ledger();
+    QMutexLocker lock(&book.mutex);
+    return book.reserved;
+}
+
 qint64 ImageBudget::peak()
 {
     Ledger& book = ledger();

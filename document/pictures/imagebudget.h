@@ -48,6 +48,8 @@ public:
     }
 
     static qint64 used();
+    // What decodes under way and pictures not yet taken have set aside.
+    static qint64 reserved();
     // For tests: the most that pictures held and decodes under way took together since the
     // last reset.
     static qint64 peak();

@@ -77,16 +77,25 @@ bool fileAllowed(const QString& path, bool report, QString* refusal = nullptr)
     return true;
 }
 
-// Whether a picture of this size, whose decode holds bytes, may be decoded.
+// Whether a picture of this size, of bytes decoded, may be decoded: within the sides, and within
+// MaxBytes at four bytes a pixel or as decoded where it takes more. The file held and the
+// decoder's work count only against the image budget.
 bool withinImageLimits(const QSize& size, qint64 bytes, const QString& path, bool report,
                        QString* refusal = nullptr)
 {
     if (ImageLimits::sizeAllowed(size) && bytes <= ImageLimits::MaxBytes)
         return true;
-    refuse(QStringLiteral("too large to load (%1x%2, %3 MB decoded, at most %4 pixels a side and %5 MB)")
+    const qint64 pixels = qMax<qint64>(1, qint64(size.width()) * size.height());
+    const qint64 perPixel = qMax<qint64>(4, (bytes + pixels - 1) / pixels);
+    // Rounded up, so that a picture a row over the limit is not told at the limit.
+    const qint64 told = qMax(bytes, PictureHeader::imageBytes(size.width(), size.height(), 32));
+    const QString amount = told < (1 << 20) ? QStringLiteral("%1 kB").arg((told + 1023) >> 10)
+                                            : QStringLiteral("%1 MB").arg(PictureHeader::sum(told, (1 << 20) - 1) >> 20);
+    refuse(QStringLiteral("too large to load (%1x%2, %3 at %4 bytes a pixel; at most %5 pixels a side and %6 MB)")
                .arg(size.width())
                .arg(size.height())
-               .arg(bytes / (1024 * 1024))
+               .arg(amount)
+               .arg(perPixel)
                .arg(ImageLimits::MaxSide)
                .arg(ImageLimits::MaxBytes / (1024 * 1024)),
            path, report, refusal);
@@ -108,7 +117,7 @@ bool allowed(const PictureHeader& header, const QString& path, bool report, QStr
     case PictureHeader::Accepted:
         break;
     }
-    return header.sizedByDrawing() || withinImageLimits(header.size, header.decodeBytes(), path, report, refusal);
+    return header.sizedByDrawing() || withinImageLimits(header.size, header.pictureBytes, path, report, refusal);
 }
 
 // A file opened once for its check and its decode, judged by its header.
@@ -382,10 +391,9 @@ struct SvgDecode
         if (!drawing.isValid())
             return;
         size = drawing.size();
-        const qint64 bytes32 = PictureHeader::sum(PictureHeader::imageBytes(size.width(), size.height(), 32),
-                                                  judged.header.workBytes);
-        ready = withinImageLimits(size, bytes32, path, report, refusal);
-        bytes = bytes32;
+        const qint64 picture = PictureHeader::imageBytes(size.width(), size.height(), 32);
+        ready = withinImageLimits(size, picture, path, report, refusal);
+        bytes = PictureHeader::sum(picture, judged.header.workBytes);
     }
 
     // The drawing at a size; null, with the reason where the drawing is refused.
@@ -500,7 +508,7 @@ QImage ImageLimits::readThumbnail(const QString& path, int side, const std::atom
         const QImage image = hold.held() ? decodedHeld(held, header, small, cancelled, &why) : QImage();
         return image.size() == small ? image : QImage();
     }
-    if (header.decodeBytes() > MaxThumbnailDecodeBytes)
+    if (PictureHeader::sum(header.pictureBytes, header.workBytes) > MaxThumbnailDecodeBytes)
         return QImage();
     QMutexLocker one(&wholeDecodes());
     if (wasCancelled(cancelled))
@@ -547,7 +555,7 @@ QImage ImageLimits::readImage(const QString& path, bool formatFromContent, QStri
         if (!svg.ready || !reserve(svg.bytes))
             return QImage();
         image = svg.draw(svg.size, path, true, refusal, cancelled);
-    } else if (!reserve(judged.header.decodeBytes())) {
+    } else if (!reserve(judged.header.loadBytes())) {
         return QImage();
     } else if (judged.header.format == "png") {
         // Our own decoder: it stops at the last row and inflates no text.

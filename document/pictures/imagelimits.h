@@ -11,11 +11,12 @@
 // The one gate for decoding images named by a project: anything but a
 // regular file or a file over 320 MB is refused before it is opened; then
 // the picture is judged by its own header (PictureHeader), and an image
-// with a side over 16384 pixels or whose decode would hold over 256 MB is
-// refused, before any image reader is made for it. The reader is then
-// made for the judged format alone. The bytes counted are those the
-// decoder holds (eight a pixel for 16-bit RGBA, a progressive JPEG's
-// coefficients, a GIF's whole screen); an SVG's text is checked whole
+// with a side over 16384 pixels, or over 256 MB at four bytes a pixel or as
+// decoded where it takes more (eight a pixel for 16-bit RGBA), is refused,
+// before any image reader is made for it, whatever its format. The reader
+// is then made for the judged format alone. The file held and the decoder's
+// work (a progressive JPEG's coefficients, a GIF's frame kept to restore)
+// count against the image budget only; an SVG's text is checked whole
 // before a decode, refused when it names a picture, and its drawing refused
 // when it would cost too much at the size asked (SvgDrawing). A thumbnail's decode
 // sets its bytes aside in the image budget while it runs. Every call may
@@ -59,8 +60,9 @@ public:
     // Why a file that is there was refused goes to refusal when given; it is
     // left empty for a missing file.
     // A decode under way stops soon after cancelled is set.
-    // With reservedBytes, the judged bytes are set aside in the image budget
-    // before the decode begins, waiting while other decodes hold the room
+    // With reservedBytes, the judged bytes of the decode and of the copy that
+    // keeps its picture at another depth (PictureHeader::loadBytes) are set
+    // aside in the image budget before the decode begins, waiting while other decodes hold the room
     // (refused for memory when the pictures held leave too little); they
     // stay set aside for a picture returned, given here for the caller to
     // release once the picture has its holder, and are released otherwise.

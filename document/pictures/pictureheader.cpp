@@ -80,6 +80,27 @@ bool startsWithMagic(const QByteArray& bytes, const char* magic, int offset, int
     return bytes.size() >= offset + length && std::memcmp(bytes.constData() + offset, magic, size_t(length)) == 0;
 }
 
+// A TGA has no magic at its start. An uncompressed colour one with no name and no palette
+// begins as a cursor's directory does, but where the cursor counts its pictures it holds the
+// palette's length, nought, then a size and a depth.
+bool startsAsTga(const QByteArray& start)
+{
+    if (start.size() < 18 || !startsWithMagic(start, "\0\0\2\0\0\0\0\0", 0, 8))
+        return false;
+    const int depth = quint8(start.at(16));
+    return qFromLittleEndian<quint16>(start.constData() + 12) > 0
+        && qFromLittleEndian<quint16>(start.constData() + 14) > 0
+        && (depth == 15 || depth == 16 || depth == 24 || depth == 32);
+}
+
+// One of version 2 ends in its signature.
+bool endsAsTga(FileWindow& file)
+{
+    static const char signature[] = "TRUEVISION-XFILE.";
+    const int length = int(sizeof signature);
+    return file.size() >= 18 + length && file.bytes(file.size() - length, length) == QByteArray(signature, length);
+}
+
 PictureHeader acceptedPicture(const char* format, const QSize& size, qint64 pictureBytes, qint64 workBytes = 0)
 {
     PictureHeader header;
@@ -88,7 +109,16 @@ PictureHeader acceptedPicture(const char* format, const QSize& size, qint64 pict
     header.size = size;
     header.toldSize = size;
     header.pictureBytes = pictureBytes;
+    header.keptBytes = pictureBytes;
     header.workBytes = workBytes;
+    return header;
+}
+
+// The header of a picture decoded at bits a pixel and kept at a byte a pixel.
+PictureHeader keptAtOneByte(PictureHeader header)
+{
+    if (header.verdict == PictureHeader::Accepted)
+        header.keptBytes = PictureHeader::imageBytes(header.size.width(), header.size.height(), 8);
     return header;
 }
 
@@ -116,11 +146,25 @@ PictureHeader judgePng(FileWindow& file, PictureHeader::Reach reach)
     const qint64 walked = reach == PictureHeader::Whole ? file.size() : PictureHeader::FirstReadBytes;
     if (!PngChunkCheck::walk(file, 0, file.size(), walked, &tally, &why))
         return refusedPicture("png", why);
-    // The decoder (PngReader) makes 64-bit pixels of 16-bit samples, at most 32 bits of the
-    // rest, and passes the texts over unread.
+    // The decoder (PngReader) makes a bit a pixel of 1-bit pictures, a byte of the other grey
+    // and palette ones, two of 16-bit grey, eight of 16-bit colour (grey with a key included)
+    // and four of the rest; it passes the texts over unread. Each is kept at a byte a pixel
+    // where it has no colour, four where it has.
     const QSize size(pictureSide(header.width), pictureSide(header.height));
-    const int bits = header.depth == 16 ? 64 : 32;
-    return acceptedPicture("png", size, PictureHeader::imageBytes(header.width, header.height, bits));
+    const bool colour = header.colourType != 0 && header.colourType != 3;
+    int bits = colour ? 32 : 8;
+    int kept = bits;
+    if (header.depth == 1)
+        bits = 1;
+    else if (header.depth == 16 && (colour || tally.keyed))
+        bits = kept = 64;
+    else if (header.depth == 16)
+        bits = 16;
+    if (bits == 64)
+        kept = 32;
+    PictureHeader judged = acceptedPicture("png", size, PictureHeader::imageBytes(header.width, header.height, bits));
+    judged.keptBytes = PictureHeader::imageBytes(header.width, header.height, kept);
+    return judged;
 }
 
 PictureHeader judgeJpeg(FileWindow& file, PictureHeader::Reach reach)
@@ -179,8 +223,8 @@ PictureHeader judgeBmp(FileWindow& file)
     if (compression > 3)
         return refusedPicture("bmp", QStringLiteral("it is coded in a way the BMP reader does not read"));
     const int decoded = bits == 1 ? 1 : bits <= 8 ? 8 : 32;
-    return acceptedPicture("bmp", QSize(pictureSide(width), pictureSide(height)),
-                           PictureHeader::imageBytes(width, height, decoded));
+    return keptAtOneByte(acceptedPicture("bmp", QSize(pictureSide(width), pictureSide(height)),
+                                         PictureHeader::imageBytes(width, height, decoded)));
 }
 
 PictureHeader judgeIcon(FileWindow& file, PictureHeader::Reach reach, const char* format)
@@ -256,8 +300,10 @@ PictureHeader judgePnm(const QByteArray& start, qint64 length)
     static const char* const formats[] = {"pbm", "pgm", "ppm"};
     static const int bits[] = {1, 8, 32};
     const int family = (kind - 1) % 3;
-    const PictureHeader header = acceptedPicture(formats[family], QSize(pictureSide(width), pictureSide(height)),
-                                                 PictureHeader::imageBytes(width, height, bits[family]));
+    PictureHeader header = acceptedPicture(formats[family], QSize(pictureSide(width), pictureSide(height)),
+                                           PictureHeader::imageBytes(width, height, bits[family]));
+    if (family == 0)
+        header = keptAtOneByte(header);
     // The pixels follow the header: bits packed in rows, samples of one or two bytes, or text.
     const qint64 samples = times(times(width, height), family == 2 ? 3 : 1);
     if (kind == 4)
@@ -291,7 +337,7 @@ PictureHeader judgeXbm(const QByteArray& start, qint64 length)
     // take as much again as the decoded picture.
     const qint64 bytes = times((w + 7) / 8, h);
     const PictureHeader header =
-        acceptedPicture("xbm", QSize(pictureSide(w), pictureSide(h)), PictureHeader::imageBytes(w, h, 1));
+        keptAtOneByte(acceptedPicture("xbm", QSize(pictureSide(w), pictureSide(h)), PictureHeader::imageBytes(w, h, 1)));
     const qint64 unpadded = PictureHeader::sum(PictureHeader::TextFrameBytes, times(bytes, XBM_BYTE_TEXT));
     return withinLength(header, length, times(bytes, 4), PictureHeader::sum(unpadded, header.pictureBytes));
 }
@@ -434,6 +480,11 @@ PictureHeader judgedByContent(FileWindow& file, const QString& name, PictureHead
         return judgeGif(file, reach);
     if (startsWithMagic(start, "BM", 0, 2))
         return judgeBmp(file);
+    const auto tga = []() {
+        return refusedPicture("", QString::fromLatin1(FORMAT_NOT_READ).arg(QLatin1String("TGA")));
+    };
+    if (startsAsTga(start))
+        return tga();
     if (startsWithMagic(start, "\0\0\1\0", 0, 4))
         return judgeIcon(file, reach, "ico");
     if (startsWithMagic(start, "\0\0\2\0", 0, 4))
@@ -455,7 +506,7 @@ PictureHeader judgedByContent(FileWindow& file, const QString& name, PictureHead
     const QByteArray text = start.startsWith("\xef\xbb\xbf") ? start.mid(3) : start;
     if (text.trimmed().startsWith('<'))
         return judgeSvg(file, start);
-    return PictureHeader();
+    return endsAsTga(file) ? tga() : PictureHeader();
 }
 
 }

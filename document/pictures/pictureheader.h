@@ -12,7 +12,8 @@ class QIODevice;
 // magic and its name), and what the header claims is walked within caps:
 // the size the decoder will make, and the bytes it will hold at its peak
 // in the format it makes (eight a pixel for 16-bit PNG, a progressive
-// JPEG's coefficients, a GIF's screen and the frame it keeps to restore).
+// JPEG's coefficients, a GIF's screen and the frame it keeps to restore),
+// and the bytes its picture is kept at once the decode is over.
 // Nothing is inflated but the start of an .svgz, within a small cap. Every
 // format but PNG and SVG is decoded from the file held whole in memory:
 // its length counts too. A picture written as text (XPM, XBM, plain
@@ -20,7 +21,8 @@ class QIODevice;
 // without padding and as many bytes again as the decoded picture holds,
 // and one of those or a binary PBM/PGM/PPM where it is shorter than its
 // pixels need.
-// Formats read: bmp cur gif ico jpeg pbm pgm png ppm svg svgz xbm xpm.
+// Formats read: bmp cur gif ico jpeg pbm pgm png ppm svg svgz xbm xpm. A TGA, which has
+// no magic and may begin as a cursor does, is refused as a format not read.
 class PictureHeader
 {
 public:
@@ -62,6 +64,12 @@ public:
 
     // All the decode holds at its peak: the picture, the decoder's work and the held file.
     qint64 decodeBytes() const { return sum(sum(pictureBytes, workBytes), heldBytes); }
+    // The most a load holds at once: the decode, then the decoded picture beside the copy
+    // made where it is kept at another depth (the decoder's work and the file given back).
+    qint64 loadBytes() const
+    {
+        return qMax(decodeBytes(), keptBytes == pictureBytes ? pictureBytes : sum(pictureBytes, keptBytes));
+    }
     // An SVG whose size is that of its drawing: known only once it is parsed.
     bool sizedByDrawing() const { return verdict == Accepted && !size.isValid(); }
 
@@ -76,6 +84,9 @@ public:
     QSize toldSize;
     // The decoded picture, in the format the decoder makes.
     qint64 pictureBytes = 0;
+    // The picture as a project keeps it: a byte a pixel for grey and palette pictures (a 1-bit
+    // one included), four for colour ones (16-bit samples included).
+    qint64 keptBytes = 0;
     // What the decoder holds beside the picture, whatever size it decodes
     // at: a progressive JPEG's coefficients, texts and markers it keeps, a
     // GIF's frame kept to restore.

@@ -121,10 +121,10 @@ void PictureLoader::run(const std::shared_ptr<Job>& job)
         if (job->cancelled.load()) {
             image = QImage();
         } else if (!image.isNull()) {
-            const qint64 before = image.sizeInBytes();
+            // What was set aside covers the conversion's copy beside the decoded picture.
             makeCompact(&image);
-            // A conversion that grows the picture (a 1-bit one to a byte a pixel) takes its share.
-            const qint64 grown = image.sizeInBytes() - before;
+            // A picture kept larger than was foreseen takes its share.
+            const qint64 grown = image.sizeInBytes() - reserved;
             if (grown > 0 && reserved > 0) {
                 if (ImageBudget::reserve(grown)) {
                     reserved += grown;

@@ -53,6 +53,8 @@ public:
     static int decodesBegun();
     // The processors this process may run on, which bounds the decodes at once.
     static int usableCores();
+    // How many decodes may run at once.
+    int workers() const { return pool.maxThreadCount(); }
     // The shortest time between two picturesArrived signals, however the pictures trickle in.
     static constexpr int ArrivalIntervalMs = 250;
     // A decode may end early, with a null image, once cancelled is set.

@@ -145,6 +145,8 @@ bool PngChunkCheck::walk(FileWindow& file, qint64 start, qint64 length, qint64 r
         }
         if (data)
             imageData += cutShort ? end - at - 8 : chunkLength;
+        if (isChunkType(type, "tRNS"))
+            tally->keyed = true;
         if (cutShort || isChunkType(type, "IEND"))
             break;
         if (!data && !isChunkType(type, "IHDR") && !isChunkType(type, "PLTE")) {

@@ -47,6 +47,8 @@ public:
         int chunks = 0;
         qint64 ancillaryBytes = 0;
         qint64 textBytes = 0;
+        // A transparency chunk was met: a grey or colour picture with a key decodes with alpha.
+        bool keyed = false;
     };
 
     // False, with a warning on stderr unless report is false, for a PNG

@@ -402,7 +402,7 @@ private slots:
         const QList<std::pair<QString, QString>> refused{
             {"scan.tif", "it is a TIFF picture, a format this program does not read"},
             {"photo.webp", "it is a WebP picture, a format this program does not read"},
-            {"screen.gif", "too large to load (16000x16000, 976 MB decoded"}};
+            {"screen.gif", "too large to load (16000x16000, 977 MB at 4 bytes a pixel"}};
         for (const auto& [name, why] : refused) {
             const QModelIndex row = palette.row(folder.path + name);
             QVERIFY2(reddish(name), qPrintable(name));

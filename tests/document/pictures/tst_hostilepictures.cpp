@@ -212,11 +212,10 @@ private slots:
         QTest::newRow("GIF whose codes draw past its frame")
             << "x.gif" << gif(64, 64, gifFrame(0, 0, 64, 64, -1, codes)) << true
             << "a frame's codes draw more pixels than its 64 x 64" << QSize() << true;
-        // Colour at one sample a pixel in each component: six bytes a pixel of coefficients beside
-        // four of picture make 300 MB, where a baseline one takes 120 MB.
-        QTest::newRow("progressive JPEG at the limit")
-            << "x.jpg" << PictureBytes::jpegFrame(6000, 5000, true, {0x11, 0x11, 0x11}) << false
-            << "too large to load \\(6000 ?x ?5000" << QSize() << true;
+        // Its coefficients count against the image budget, not against the limit on one picture.
+        QTest::newRow("progressive JPEG over the limits")
+            << "x.jpg" << PictureBytes::jpegFrame(8200, 8200, true, {0x11, 0x11, 0x11}) << false
+            << "too large to load \\(8200 ?x ?8200" << QSize() << true;
         QTest::newRow("baseline JPEG of its size")
             << "x.jpg" << PictureBytes::jpegFrame(6000, 5000, false, {0x11, 0x11, 0x11}) << true << "" << QSize()
             << false;

@@ -83,6 +83,20 @@ int levelsApart(const QImage& one, const QImage& other)
     return most;
 }
 
+// A bitmap's headers alone, for a picture stored bottom up without compression.
+QByteArray bmpHeader(int width, int height, int bits)
+{
+    const auto le32 = [](qint64 value) {
+        QByteArray bytes(4, '\0');
+        qToLittleEndian<quint32>(quint32(value), bytes.data());
+        return bytes;
+    };
+    const qint64 pixels = qint64((width * bits + 31) / 32 * 4) * height;
+    return "BM" + le32(54 + pixels) + le32(0) + le32(54) + le32(40) + le32(width) + le32(height)
+        + PictureBytes::le16(1) + PictureBytes::le16(bits) + le32(0) + le32(pixels) + le32(2835) + le32(2835)
+        + le32(0) + le32(0);
+}
+
 QString growth(const PeakMemory& peak)
 {
     return QStringLiteral("%1 kB more at the peak").arg(peak.growthKb());
@@ -315,6 +329,67 @@ private slots:
         const QString narrow = folder.filePath(QStringLiteral("narrow.png"));
         TestSupport::writeFileBytes(narrow, BlankPictures::png(8192, 4097, 6, 8));
         QVERIFY(ImageLimits::acceptable(narrow));
+    }
+
+    // A picture is judged by its own size, whatever its format: the file held in memory and
+    // the decoder's work count against the image budget alone, and a refusal tells the
+    // picture's true size. The files are as long as their pictures need, their pixels left
+    // unwritten: only their headers are read.
+    void judgedByItsOwnSize_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<qint64>("length");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("refusal");
+        using PictureBytes::jpegFrame;
+        const qint64 megabyte = 1 << 20;
+        const QString limits = QStringLiteral("; at most 16384 pixels a side and 256 MB)");
+        QTest::newRow("baseline colour JPEG of 8192 x 8192")
+            << "x.jpg" << jpegFrame(8192, 8192, false, {0x22, 0x11, 0x11}) << 42 * megabyte << QSize(8192, 8192) << "";
+        QTest::newRow("progressive colour JPEG of 8000 x 8000")
+            << "x.jpg" << jpegFrame(8000, 8000, true, {0x22, 0x11, 0x11}) << 30 * megabyte << QSize(8000, 8000) << "";
+        QTest::newRow("progressive colour JPEG of 7000 x 7000")
+            << "x.jpg" << jpegFrame(7000, 7000, true, {0x11, 0x11, 0x11}) << 40 * megabyte << QSize(7000, 7000) << "";
+        QTest::newRow("24-bit BMP of 8192 x 8192")
+            << "x.bmp" << bmpHeader(8192, 8192, 24) << 54 + qint64(8192) * 8192 * 3 << QSize(8192, 8192) << "";
+        QTest::newRow("plain PPM of 7300 x 7300")
+            << "x.ppm" << QByteArray("P3\n7300 7300\n1\n") << 15 + qint64(7300) * 7300 * 3 * 2 << QSize(7300, 7300)
+            << "";
+        QTest::newRow("PNG of 8192 x 8192") << "x.png" << BlankPictures::png(8192, 8192, 6, 8) << qint64(0)
+                                            << QSize(8192, 8192) << "";
+        QTest::newRow("JPEG a row over")
+            << "x.jpg" << jpegFrame(8192, 8193, false, {0x11}) << 20 * megabyte << QSize()
+            << "too large to load (8192x8193, 257 MB at 4 bytes a pixel" + limits;
+        QTest::newRow("grey JPEG of 9000 x 9000")
+            << "x.jpg" << jpegFrame(9000, 9000, false, {0x11}) << 20 * megabyte << QSize()
+            << "too large to load (9000x9000, 309 MB at 4 bytes a pixel" + limits;
+        QTest::newRow("BMP a pixel too wide")
+            << "x.bmp" << bmpHeader(16385, 1, 24) << 54 + qint64(16385 * 3 + 1) << QSize()
+            << "too large to load (16385x1, 65 kB at 4 bytes a pixel" + limits;
+        QTest::newRow("16-bit PNG of 8192 x 4097") << "x.png" << BlankPictures::png(8192, 4097, 6, 16) << qint64(0)
+                                                   << QSize() << "too large to load (8192x4097, 257 MB at 8 bytes a pixel" + limits;
+    }
+    void judgedByItsOwnSize()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, head);
+        QFETCH(qint64, length);
+        QFETCH(QSize, size);
+        QFETCH(QString, refusal);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(name);
+        TestSupport::writeFileBytes(path, head);
+        if (length > head.size()) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite) && file.resize(length));
+        }
+        if (!refusal.isEmpty())
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QRegularExpression::escape(refusal)));
+        QString why;
+        QCOMPARE(ImageLimits::acceptable(path, &why), refusal.isEmpty());
+        QCOMPARE(why, refusal);
+        QCOMPARE(ImageLimits::judgedSize(path), size);
     }
 
     // A thumbnail is made at its size from every kind of PNG, and from the formats that cannot

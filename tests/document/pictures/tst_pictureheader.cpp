@@ -380,8 +380,9 @@ private slots:
     }
 
     // A frame restored once it is shown has what lies under it kept beside the screen: at
-    // 6000 x 6000 that copy alone takes the decode over the limit. The disposal is bits 2 to 4
-    // of the control block's flags; 4 to 7 are undefined and restore nothing.
+    // 6000 x 6000 that copy takes the decode past the limit on one picture, yet it is the
+    // decoder's work, counted against the image budget alone. The disposal is bits 2 to 4 of
+    // the control block's flags; 4 to 7 are undefined and restore nothing.
     void gifKeepsWhatItRestores_data()
     {
         QTest::addColumn<int>("flags");
@@ -411,9 +412,7 @@ private slots:
         for (const PictureHeader::Reach reach : {PictureHeader::HeaderOnly, PictureHeader::Whole})
             QCOMPARE(PictureHeader::read(path, reach).decodeBytes(), bytes);
         QCOMPARE(bytes > ImageLimits::MaxBytes, restores);
-        if (restores)
-            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Image refused, too large to load"));
-        QCOMPARE(ImageLimits::acceptable(path), !restores);
+        QVERIFY(ImageLimits::acceptable(path));
     }
 
     // An SVG's size is that the SVG reader gives from the root element's width, height and
@@ -511,6 +510,23 @@ private slots:
                               << "it is a TIFF picture, a format this program does not read";
         QTest::newRow("webp") << "x.png" << QByteArray("RIFF\x20\0\0\0WEBPVP8 ", 16) + QByteArray(32, '\0')
                               << QByteArray() << "it is a WebP picture, a format this program does not read";
+        // An uncompressed colour TGA with no name and no palette begins as a cursor does.
+        const QString tga = QStringLiteral("it is a TGA picture, a format this program does not read");
+        const auto tgaHeader = [](int type, int width, int height, int depth) {
+            return QByteArray(2, '\0') + char(type) + QByteArray(9, '\0') + PictureBytes::le16(width)
+                + PictureBytes::le16(height) + char(depth) + char(0x20);
+        };
+        QTest::newRow("tga of colour") << "x.tga" << tgaHeader(2, 4, 3, 24) + QByteArray(4 * 3 * 3, '\x40')
+                                       << QByteArray() << tga;
+        QTest::newRow("tga of colour called cur") << "x.cur" << tgaHeader(2, 5, 2, 32) + QByteArray(5 * 2 * 4, '\x40')
+                                                  << QByteArray() << tga;
+        QTest::newRow("tga of version 2")
+            << "x.tga"
+            << tgaHeader(3, 4, 3, 8) + QByteArray(4 * 3, '\x40') + QByteArray(8, '\0')
+                   + QByteArray("TRUEVISION-XFILE.\0", 18)
+            << QByteArray() << tga;
+        QTest::newRow("cursor listing no picture") << "x.cur" << QByteArray("\0\0\2\0\0\0", 6) + QByteArray(32, '\0')
+                                                   << QByteArray() << "its directory is cut short";
     }
     void formatsByContent()
     {

@@ -4,6 +4,10 @@
 #include <QSemaphore>
 #include <QSignalSpy>
 
+#include <sched.h>
+
+#include <cstdio>
+
 #include <thread>
 
 #include "document/file.h"
@@ -78,6 +82,51 @@ struct GatedDecodes
     QSemaphore entered;
     QSemaphore gate;
 };
+
+// A 24-bit bitmap of the size and colour, as its own bytes: decoded from the file held in
+// memory, its decode sets aside more than the picture it keeps.
+QByteArray bitmap(const QSize& size, QRgb colour)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    ProjectFolderFixture::solid(size.width(), size.height(), colour).convertToFormat(QImage::Format_RGB32).save(&buffer,
+                                                                                                             "BMP");
+    return bytes;
+}
+
+// The file written anew beside its name and put in its place: a decode that opened the old one
+// still reads it whole.
+void replaceFile(const QString& path, const QByteArray& bytes)
+{
+    const QString fresh = path + QStringLiteral(".new");
+    TestSupport::writeFileBytes(fresh, bytes);
+    QVERIFY(::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(path).constData()) == 0);
+}
+
+// Waits, without handing anything on, until the image budget holds reserved bytes set aside;
+// false if it never does.
+bool reservedBecomes(qint64 reserved)
+{
+    for (int wait = 0; wait < 2000; ++wait) {
+        if (ImageBudget::reserved() == reserved)
+            return true;
+        QThread::msleep(10);
+    }
+    return false;
+}
+
+// The processors of the set given, the first count of them.
+cpu_set_t firstOf(const cpu_set_t& set, int count)
+{
+    cpu_set_t first;
+    CPU_ZERO(&first);
+    for (int cpu = 0; cpu < CPU_SETSIZE && CPU_COUNT(&first) < count; ++cpu) {
+        if (CPU_ISSET(cpu, &set))
+            CPU_SET(cpu, &first);
+    }
+    return first;
+}
 
 }
 
@@ -417,6 +466,140 @@ private slots:
         QVERIFY(file->pictureLoaded());
         QCOMPARE(file->pixmap().size(), QSize(9, 7));
         QCOMPARE(qBlue(file->pixmap().toImage().pixel(4, 3)) > 200, true);
+    }
+
+    // A finished decode gives back its work at once, keeping its picture's bytes set aside
+    // until the picture is taken; whatever becomes of the result (taken, dropped by a cancel,
+    // or come for a file that awaits another picture meanwhile) no byte stays set aside.
+    void reservationsGivenBack_data()
+    {
+        QTest::addColumn<QString>("fate");
+        QTest::newRow("taken") << "taken";
+        QTest::newRow("dropped") << "dropped";
+        QTest::newRow("stale") << "stale";
+    }
+    void reservationsGivenBack()
+    {
+        QFETCH(QString, fate);
+        ProjectFolderFixture project;
+        const QString path = project.path(QStringLiteral("pics/a.bmp"));
+        project.writeBytes(QStringLiteral("pics/a.bmp"), bitmap(QSize(64, 48), 0xffff0000));
+        File* file = filesIn(project.document, {QStringLiteral("a.bmp")}).first();
+        const qint64 reserved = ImageBudget::reserved();
+        const qint64 used = ImageBudget::used();
+        const qint64 picture = 64 * 48 * 4;
+        {
+            PictureLoader loader;
+            loader.request(file);
+            // Nothing is handed on meanwhile: the result waits for its delivery.
+            QVERIFY2(reservedBecomes(reserved + picture),
+                     qPrintable(QStringLiteral("%1 set aside").arg(ImageBudget::reserved() - reserved)));
+            if (fate == QLatin1String("dropped")) {
+                loader.cancelAll();
+            } else if (fate == QLatin1String("stale")) {
+                replaceFile(path, bitmap(QSize(30, 20), 0xff0000ff));
+                loader.request(file);
+                QVERIFY(file->picturePending());
+            }
+            loader.waitForAll();
+        }
+        QCOMPARE(ImageBudget::reserved(), reserved);
+        if (fate == QLatin1String("dropped")) {
+            QCOMPARE(ImageBudget::used(), used);
+        } else {
+            QVERIFY(file->pictureLoaded());
+            const QSize size = fate == QLatin1String("stale") ? QSize(30, 20) : QSize(64, 48);
+            QCOMPARE(file->pixmap().size(), size);
+            QCOMPARE(ImageBudget::used() - used, qint64(size.width()) * size.height() * 4);
+        }
+    }
+
+    // After any sequence of requests, changes, takes and cancels, the image budget holds
+    // nothing set aside once the loader is gone.
+    void reservationsBalanceOverAnySequence_data()
+    {
+        QTest::addColumn<quint32>("seed");
+        for (const quint32 seed : {1u, 2u, 3u, 4u, 5u, 6u})
+            QTest::newRow(qPrintable(QStringLiteral("seed %1").arg(seed))) << seed;
+    }
+    void reservationsBalanceOverAnySequence()
+    {
+        QFETCH(quint32, seed);
+        ProjectFolderFixture project;
+        const QStringList names{QStringLiteral("a.bmp"), QStringLiteral("b.png"), QStringLiteral("c.bmp"),
+                                QStringLiteral("d.png")};
+        const auto write = [&](int index, int version) {
+            const QSize size(40 + version % 7, 30 + index);
+            const QRgb colour = qRgb(version * 37, index * 50, 90);
+            const QString path = project.path(QStringLiteral("pics/") + names.at(index));
+            if (names.at(index).endsWith(QLatin1String(".bmp"))) {
+                replaceFile(path, bitmap(size, colour));
+            } else {
+                QByteArray bytes;
+                QBuffer buffer(&bytes);
+                buffer.open(QIODevice::WriteOnly);
+                ProjectFolderFixture::solid(size.width(), size.height(), colour).save(&buffer, "PNG");
+                replaceFile(path, bytes);
+            }
+        };
+        QDir().mkpath(project.path(QStringLiteral("pics")));
+        for (int i = 0; i < names.size(); ++i)
+            write(i, 0);
+        const QVector<File*> files = filesIn(project.document, names);
+        const qint64 reserved = ImageBudget::reserved();
+        QRandomGenerator random(seed);
+        int version = 0;
+        {
+            PictureLoader loader;
+            for (int step = 0; step < 60; ++step) {
+                const int index = random.bounded(names.size());
+                switch (random.bounded(6)) {
+                case 0:
+                case 1:
+                    loader.request(files.at(index));
+                    break;
+                case 2:
+                    write(index, ++version);
+                    loader.request(files.at(index));
+                    break;
+                case 3:
+                    loader.takeNow(files.at(index));
+                    break;
+                case 4:
+                    QCoreApplication::processEvents();
+                    break;
+                default:
+                    if (random.bounded(3) == 0)
+                        loader.cancelAll();
+                    else
+                        loader.waitForAll();
+                }
+            }
+        }
+        QCOMPARE(ImageBudget::reserved(), reserved);
+    }
+
+    // The decodes at once are as many as the processors the process may run on, whatever the
+    // machine has.
+    void workersFollowTheAffinity_data()
+    {
+        QTest::addColumn<int>("cores");
+        QTest::newRow("one") << 1;
+        QTest::newRow("two") << 2;
+    }
+    void workersFollowTheAffinity()
+    {
+        QFETCH(int, cores);
+        cpu_set_t allowed;
+        CPU_ZERO(&allowed);
+        QCOMPARE(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+        if (CPU_COUNT(&allowed) < cores)
+            QSKIP("the process may not run on so many processors");
+        const cpu_set_t narrowed = firstOf(allowed, cores);
+        QCOMPARE(sched_setaffinity(0, sizeof narrowed, &narrowed), 0);
+        const auto restore = qScopeGuard([&allowed]() { sched_setaffinity(0, sizeof allowed, &allowed); });
+        QCOMPARE(PictureLoader::usableCores(), cores);
+        QCOMPARE(PictureLoader().workers(), cores);
     }
 
     // A file's size while its picture is on its way is what its header gives, so that a save

@@ -1,0 +1,188 @@
+#include <QtTest>
+
+#include "document/file.h"
+#include "document/folder.h"
+#include "document/kelxdata.h"
+#include "document/pictures/imagebudget.h"
+#include "document/pictures/pictureheader.h"
+#include "document/pictures/pictureloader.h"
+#include "support/peakmemory.h"
+#include "support/picturebytes.h"
+#include "support/projectfolderfixture.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+// Freed blocks are given back at once, as they are without the sanitizer: kept aside, every
+// block a decode ever freed would count in its peak.
+extern "C" __attribute__((visibility("default"))) const char* __asan_default_options()
+{
+    return "quarantine_size_mb=0";
+}
+// The sanitizer's shadow of memory mapped outside its allocator (a large PNG's picture) takes
+// an eighth of what its code touches there.
+const double SHADOW = 0.125;
+#else
+const double SHADOW = 0;
+#endif
+
+namespace {
+
+// The most the peak and what the loader set aside may differ by, either way.
+const double WITHIN = 1.1;
+// What the readers hold beside what is counted (rows, tables, a codec's state), in kB.
+const qint64 SLACK_KB = 2048;
+
+// A picture of the size whose pixels vary, so that no encoder takes a shortcut.
+QImage pattern(int width, int height, QImage::Format format)
+{
+    QImage image(width, height, QImage::Format_ARGB32);
+    for (int y = 0; y < height; ++y) {
+        QRgb* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x)
+            row[x] = qRgba(x * 7, y * 3, (x ^ y) & 0xff, 255);
+    }
+    return image.convertToFormat(format);
+}
+
+// A blank PNG whose transparency chunk keys grey level zero.
+QByteArray keyedGreyPng(int width, int height, int depth)
+{
+    const QByteArray plain = BlankPictures::png(width, height, 0, depth);
+    // The signature and the header chunk come first.
+    const int afterHeader = 8 + 12 + 13;
+    return plain.left(afterHeader) + PngBytes::chunk("tRNS", PictureBytes::be16(0)) + plain.mid(afterHeader);
+}
+
+QByteArray pnm(const char* kind, int width, int height, const char* largest, const QByteArray& pixels)
+{
+    return QByteArray(kind) + '\n' + QByteArray::number(width) + ' ' + QByteArray::number(height) + '\n'
+        + (largest ? QByteArray(largest) + '\n' : QByteArray()) + pixels;
+}
+
+// Text of count values, a line of twelve at a time.
+QByteArray values(qint64 count, const QByteArray& value)
+{
+    QByteArray line;
+    for (int i = 0; i < 12; ++i)
+        line += value;
+    line += '\n';
+    QByteArray text = line.repeated(int(count / 12));
+    return text + value.repeated(int(count % 12));
+}
+
+QByteArray xbm(int width, int height)
+{
+    return "#define x_width " + QByteArray::number(width) + "\n#define x_height " + QByteArray::number(height)
+        + "\nstatic char x_bits[] = {\n" + values(qint64(width + 7) / 8 * height, "0x5a, ") + "};\n";
+}
+
+QByteArray xpm(int width, int height)
+{
+    const QByteArray row = '"' + QByteArray(width, 'a') + "\",\n";
+    return "/* XPM */\nstatic char *x[] = {\n\"" + QByteArray::number(width) + ' ' + QByteArray::number(height)
+        + " 2 1\",\n\"a c #102030\",\n\"b c #ffffff\",\n" + row.repeated(height) + "};\n";
+}
+
+QByteArray svg(int width, int height)
+{
+    return QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%1\" height=\"%2\">"
+                          "<rect width=\"%1\" height=\"%2\" fill=\"#336699\"/></svg>")
+        .arg(width)
+        .arg(height)
+        .toUtf8();
+}
+
+File* fileIn(Folder* folder, const QString& name)
+{
+    File* file = new File(QStringLiteral("pics/") + name);
+    folder->appendFile(file);
+    return file;
+}
+
+}
+
+class TestLoadPeak : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { PictureBytes::loadImagePlugins(); }
+
+    // What the loader sets aside for a picture is what its decode and the copy that keeps it
+    // at its own depth take at their peak, within a tenth either way, in every format read.
+    void loadPeakWithinItsReservation_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("content");
+        using BlankPictures::png;
+        using PictureBytes::saved;
+        QTest::newRow("PNG of colour") << "x.png" << png(3000, 3000, 6, 8);
+        QTest::newRow("PNG of grey") << "x.png" << png(6000, 6000, 0, 8);
+        QTest::newRow("PNG of a palette") << "x.png" << png(6000, 6000, 3, 8);
+        QTest::newRow("PNG of one bit") << "x.png" << png(8000, 8000, 0, 1);
+        QTest::newRow("PNG of 16-bit grey") << "x.png" << png(4000, 4000, 0, 16);
+        QTest::newRow("PNG of keyed 16-bit grey") << "x.png" << keyedGreyPng(2000, 2000, 16);
+        QTest::newRow("PNG of 16-bit colour") << "x.png" << png(2000, 2000, 6, 16);
+        QTest::newRow("JPEG of colour") << "x.jpg" << saved(pattern(3000, 3000, QImage::Format_RGB32), "jpeg");
+        QTest::newRow("JPEG of grey") << "x.jpg" << saved(pattern(5000, 5000, QImage::Format_Grayscale8), "jpeg");
+        QTest::newRow("progressive JPEG")
+            << "x.jpg" << saved(pattern(2500, 2500, QImage::Format_RGB32), "jpeg", true);
+        QTest::newRow("BMP of 24 bits") << "x.bmp" << saved(pattern(3000, 3000, QImage::Format_RGB32), "bmp");
+        QTest::newRow("BMP of one bit") << "x.bmp" << saved(pattern(8000, 8000, QImage::Format_Mono), "bmp");
+        QTest::newRow("raw PBM") << "x.pbm" << pnm("P4", 8000, 8000, nullptr, QByteArray(1000 * 8000, '\x5a'));
+        QTest::newRow("raw PGM") << "x.pgm" << pnm("P5", 5000, 5000, "255", QByteArray(5000 * 5000, '\x80'));
+        QTest::newRow("raw PGM of 16 bits")
+            << "x.pgm" << pnm("P5", 3000, 3000, "65535", QByteArray(3000 * 3000 * 2, '\x12'));
+        QTest::newRow("raw PPM") << "x.ppm" << pnm("P6", 3000, 3000, "255", QByteArray(3000 * 3000 * 3, '\x41'));
+        QTest::newRow("plain PBM") << "x.pbm" << pnm("P1", 5000, 5000, nullptr, values(5000 * 5000, "1 "));
+        QTest::newRow("plain PGM") << "x.pgm" << pnm("P2", 3000, 3000, "255", values(3000 * 3000, "7 "));
+        QTest::newRow("plain PPM") << "x.ppm" << pnm("P3", 2000, 2000, "255", values(2000 * 2000 * 3, "9 "));
+        QTest::newRow("XBM") << "x.xbm" << xbm(6000, 6000);
+        QTest::newRow("XPM") << "x.xpm" << xpm(4000, 4000);
+        QTest::newRow("GIF") << "x.gif" << PictureBytes::gif(3000, 3000, PictureBytes::gifFrame(0, 0, 3000, 3000));
+        QTest::newRow("SVG") << "x.svg" << svg(3000, 3000);
+    }
+    void loadPeakWithinItsReservation()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, content);
+        ProjectFolderFixture project;
+        project.writeBytes(QStringLiteral("pics/") + name, content);
+        content.clear();
+        content.squeeze();
+        project.writeImage(QStringLiteral("pics/first.png"), ProjectFolderFixture::solid(1024, 1024, 0xff00ff00));
+        const PictureHeader header = PictureHeader::read(project.path(QStringLiteral("pics/") + name),
+                                                         PictureHeader::Whole);
+        QCOMPARE(header.verdict, PictureHeader::Accepted);
+        KelxData& document = project.document;
+        PictureLoader* loader = document.pictureLoader();
+        Folder* folder = new Folder(QStringLiteral("pics"));
+        document.appendFolder(folder);
+        // A first picture starts the worker and lays out the memory a large picture takes the
+        // first time, so that neither counts in the figures.
+        File* first = fileIn(folder, QStringLiteral("first.png"));
+        loader->request(first);
+        loader->waitForAll();
+        QVERIFY(first->pictureLoaded());
+        File* file = fileIn(folder, name);
+
+        const qint64 reserved = ImageBudget::reserved();
+        const qint64 before = ImageBudget::used() + reserved;
+        ImageBudget::resetPeak();
+        const PeakMemory peak;
+        loader->request(file);
+        loader->waitForAll();
+        const qint64 growth = peak.growthKb();
+        const qint64 setAside = (ImageBudget::peak() - before) / 1024;
+        QVERIFY(file->pictureLoaded());
+        QCOMPARE(file->pixmap().size(), header.size);
+        QCOMPARE(ImageBudget::reserved(), reserved);
+        if (growth < 0)
+            QSKIP("the system keeps no peak");
+        const QString figures = QStringLiteral("%1 kB at the peak, %2 kB set aside").arg(growth).arg(setAside);
+        QVERIFY2(growth <= setAside * (WITHIN + SHADOW) + SLACK_KB, qPrintable(figures));
+        QVERIFY2(setAside <= growth * WITHIN + SLACK_KB, qPrintable(figures));
+    }
+};
+
+QTEST_MAIN(TestLoadPeak)
+#include "tst_loadpeak.moc"
