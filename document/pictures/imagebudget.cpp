@@ -26,8 +26,13 @@ struct Ledger
     qint64 reserved = 0;
     qint64 limit = ImageBudget::DefaultLimit;
     qint64 peak = 0;
+    qint64 reservedPeak = 0;
 
-    void notePeak() { peak = qMax(peak, used + reserved); }
+    void notePeak()
+    {
+        peak = qMax(peak, used + reserved);
+        reservedPeak = qMax(reservedPeak, reserved);
+    }
 };
 
 Ledger& ledger()
@@ -153,6 +158,14 @@ void ImageBudget::resetPeak()
     Ledger& book = ledger();
     QMutexLocker lock(&book.mutex);
     book.peak = book.used + book.reserved;
+    book.reservedPeak = book.reserved;
+}
+
+qint64 ImageBudget::peakReserved()
+{
+    Ledger& book = ledger();
+    QMutexLocker lock(&book.mutex);
+    return book.reservedPeak;
 }
 
 qint64 ImageBudget::limit()

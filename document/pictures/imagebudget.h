@@ -53,6 +53,9 @@ public:
     // For tests: the most that pictures held and decodes under way took together since the
     // last reset.
     static qint64 peak();
+    // For tests: the most decodes under way and pictures not yet taken set aside at once since
+    // the last reset.
+    static qint64 peakReserved();
     static void resetPeak();
     static qint64 limit();
     // For tests: a smaller limit. Pictures already taken stay.

@@ -121,19 +121,11 @@ void PictureLoader::run(const std::shared_ptr<Job>& job)
         if (job->cancelled.load()) {
             image = QImage();
         } else if (!image.isNull()) {
-            // What was set aside covers the conversion's copy beside the decoded picture.
+            // What was set aside before the decode covers the copy made beside the decoded
+            // picture where it is kept at another depth.
             makeCompact(&image);
-            // A picture kept larger than was foreseen takes its share.
-            const qint64 grown = image.sizeInBytes() - reserved;
-            if (grown > 0 && reserved > 0) {
-                if (ImageBudget::reserve(grown)) {
-                    reserved += grown;
-                } else {
-                    refusal = ImageLimits::memoryRefusal(image.sizeInBytes());
-                    image = QImage();
-                }
-            }
-            // The decoder's work is over: only the picture stays set aside until it is taken.
+            // The decoder's work is over: only the picture stays set aside until it is taken,
+            // which counts it whole.
             const qint64 kept = image.isNull() ? 0 : qMin<qint64>(reserved, image.sizeInBytes());
             if (reserved > kept) {
                 ImageBudget::release(reserved - kept);

@@ -166,13 +166,12 @@ private slots:
         File* file = fileIn(folder, name);
 
         const qint64 reserved = ImageBudget::reserved();
-        const qint64 before = ImageBudget::used() + reserved;
         ImageBudget::resetPeak();
         const PeakMemory peak;
         loader->request(file);
         loader->waitForAll();
         const qint64 growth = peak.growthKb();
-        const qint64 setAside = (ImageBudget::peak() - before) / 1024;
+        const qint64 setAside = (ImageBudget::peakReserved() - reserved) / 1024;
         QVERIFY(file->pictureLoaded());
         QCOMPARE(file->pixmap().size(), header.size);
         QCOMPARE(ImageBudget::reserved(), reserved);
