@@ -89,8 +89,9 @@ bool withinImageLimits(const QSize& size, qint64 bytes, const QString& path, boo
     const qint64 perPixel = qMax<qint64>(4, (bytes + pixels - 1) / pixels);
     // Rounded up, so that a picture a row over the limit is not told at the limit.
     const qint64 told = qMax(bytes, PictureHeader::imageBytes(size.width(), size.height(), 32));
+    const qint64 megabytes = PictureHeader::sum(told, (1 << 20) - 1) >> 20;
     const QString amount = told < (1 << 20) ? QStringLiteral("%1 kB").arg((told + 1023) >> 10)
-                                            : QStringLiteral("%1 MB").arg(PictureHeader::sum(told, (1 << 20) - 1) >> 20);
+                                            : QStringLiteral("%1 MB").arg(megabytes);
     refuse(QStringLiteral("too large to load (%1x%2, %3 at %4 bytes a pixel; at most %5 pixels a side and %6 MB)")
                .arg(size.width())
                .arg(size.height())

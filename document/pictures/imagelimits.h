@@ -62,10 +62,11 @@ public:
     // A decode under way stops soon after cancelled is set.
     // With reservedBytes, the judged bytes of the decode and of the copy that
     // keeps its picture at another depth (PictureHeader::loadBytes) are set
-    // aside in the image budget before the decode begins, waiting while other decodes hold the room
-    // (refused for memory when the pictures held leave too little); they
-    // stay set aside for a picture returned, given here for the caller to
-    // release once the picture has its holder, and are released otherwise.
+    // aside in the image budget before the decode begins, waiting while other
+    // decodes hold the room (refused for memory when the pictures held leave
+    // too little); they stay set aside for a picture returned, given here for
+    // the caller to release once the picture has its holder, and are released
+    // otherwise.
     static QImage readImage(const QString& path, bool formatFromContent = false, QString* refusal = nullptr,
                             const std::atomic<bool>* cancelled = nullptr, qint64* reservedBytes = nullptr);
     // Why a picture of this many bytes was refused for want of memory.

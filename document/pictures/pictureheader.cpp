@@ -336,8 +336,8 @@ PictureHeader judgeXbm(const QByteArray& start, qint64 length)
     // A byte of eight pixels is written 0xNN, with what parts it from the next. Padding may
     // take as much again as the decoded picture.
     const qint64 bytes = times((w + 7) / 8, h);
-    const PictureHeader header =
-        keptAtOneByte(acceptedPicture("xbm", QSize(pictureSide(w), pictureSide(h)), PictureHeader::imageBytes(w, h, 1)));
+    const PictureHeader header = keptAtOneByte(
+        acceptedPicture("xbm", QSize(pictureSide(w), pictureSide(h)), PictureHeader::imageBytes(w, h, 1)));
     const qint64 unpadded = PictureHeader::sum(PictureHeader::TextFrameBytes, times(bytes, XBM_BYTE_TEXT));
     return withinLength(header, length, times(bytes, 4), PictureHeader::sum(unpadded, header.pictureBytes));
 }

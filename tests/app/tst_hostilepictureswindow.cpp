@@ -139,8 +139,8 @@ private slots:
         // Too costly to draw whole; its thumbnail is drawn at its small size.
         QTest::newRow("SVG of a thousand long crossing edges")
             << "edges.svg" << PictureBytes::randomEdges(1000, 2000) << false << Thumbnail;
-        QTest::newRow("progressive JPEG just over the limit")
-            << "wide.jpg" << PictureBytes::jpegFrame(6000, 5000, true, {0x11, 0x11, 0x11}) << false << Refused;
+        QTest::newRow("progressive JPEG just over the limits")
+            << "wide.jpg" << PictureBytes::jpegFrame(8200, 8200, true, {0x11, 0x11, 0x11}) << false << Refused;
     }
     void picture()
     {

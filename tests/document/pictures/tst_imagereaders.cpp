@@ -367,8 +367,9 @@ private slots:
         QTest::newRow("BMP a pixel too wide")
             << "x.bmp" << bmpHeader(16385, 1, 24) << 54 + qint64(16385 * 3 + 1) << QSize()
             << "too large to load (16385x1, 65 kB at 4 bytes a pixel" + limits;
-        QTest::newRow("16-bit PNG of 8192 x 4097") << "x.png" << BlankPictures::png(8192, 4097, 6, 16) << qint64(0)
-                                                   << QSize() << "too large to load (8192x4097, 257 MB at 8 bytes a pixel" + limits;
+        QTest::newRow("16-bit PNG of 8192 x 4097")
+            << "x.png" << BlankPictures::png(8192, 4097, 6, 16) << qint64(0) << QSize()
+            << "too large to load (8192x4097, 257 MB at 8 bytes a pixel" + limits;
     }
     void judgedByItsOwnSize()
     {
