@@ -234,8 +234,10 @@ bool run(Decode* decode)
     info->src = &decode->source;
     decode->progress.progress_monitor = monitor;
     info->progress = &decode->progress;
-    // The decoder keeps no more than a picture may take; past that it stops, never spilling to disk.
-    info->mem->max_memory_to_use = long(ImageLimits::MaxBytes);
+    // The decoder keeps no more than the coefficients of a picture within the limits may take
+    // (two bytes a sample, four samples a pixel, a pixel for each four bytes of MaxBytes) and its
+    // rows; past that it stops, never spilling to disk. What it takes is set aside beforehand.
+    info->mem->max_memory_to_use = long(3 * ImageLimits::MaxBytes);
     if (jpeg_read_header(info, TRUE) != JPEG_HEADER_OK)
         stopWith(*decode, Stop::Damaged);
     if (QSize(int(info->image_width), int(info->image_height)) != decode->judged)

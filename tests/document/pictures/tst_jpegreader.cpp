@@ -31,12 +31,13 @@ QByteArray segment(int code, const QByteArray& body)
     return QByteArray(1, '\xff') + char(code) + be16(body.size() + 2) + body;
 }
 
-// A frame header of side x side, components 1, 2, ... the first sampled twice each way.
-QByteArray frameHeader(int code, int side, int components)
+// A frame header of side x side, components 1, 2, ... the first sampled twice each way unless
+// all are sampled alike.
+QByteArray frameHeader(int code, int side, int components, bool alike = false)
 {
     QByteArray body = QByteArray(1, '\x08') + be16(side) + be16(side) + char(components);
     for (int i = 0; i < components; ++i)
-        body += QByteArray(1, char(i + 1)) + char(i == 0 && components > 1 ? 0x22 : 0x11) + '\0';
+        body += QByteArray(1, char(i + 1)) + char(i == 0 && components > 1 && !alike ? 0x22 : 0x11) + '\0';
     return segment(code, body);
 }
 
@@ -53,10 +54,11 @@ QByteArray scanHeader(const std::vector<int>& components, int first, int last, i
 // component's DC, then scans of each component's AC by turns, each over all its blocks. Huffman
 // coded, it ends every band at once, or (runs) in runs of 16384 blocks.
 enum Coding { Arithmetic, Huffman, HuffmanRuns };
-QByteArray emptyScans(Coding coding, int side, int components, int scans, const QByteArray& between = QByteArray())
+QByteArray emptyScans(Coding coding, int side, int components, int scans, const QByteArray& between = QByteArray(),
+                      bool alike = false)
 {
     QByteArray jpeg = QByteArray("\xff\xd8", 2) + segment(0xdb, QByteArray(1, '\0') + QByteArray(64, '\x01'))
-        + frameHeader(coding == Arithmetic ? 0xca : 0xc2, side, components);
+        + frameHeader(coding == Arithmetic ? 0xca : 0xc2, side, components, alike);
     if (coding != Arithmetic) {
         // One code of one bit: 0 for the DC's difference, and the end of band or a run of them.
         const QByteArray oneCode = QByteArray(1, '\x01') + QByteArray(15, '\0');
@@ -348,6 +350,25 @@ private slots:
         QVERIFY2(why.isEmpty(), qPrintable(why));
         QVERIFY2(steps.load() - stepsAtCancel <= 2, qPrintable(QStringLiteral("%1 steps after the cancel")
                                                                   .arg(steps.load() - stepsAtCancel)));
+    }
+
+    // The decoder holds the coefficients of any picture the gate accepts: a colour one of 6700 x
+    // 6700, each component at one sample a pixel, keeps 270 MB of them beside its picture.
+    void coefficientsOfAnAcceptedPictureHeld()
+    {
+        const int side = 6700;
+        const QByteArray bytes = emptyScans(Huffman, side, 3, 4, QByteArray(), true);
+        bool accepted = false;
+        QString why;
+        const JpegMarkers::Frame frame = walked(bytes, &accepted, &why);
+        QVERIFY2(accepted, qPrintable(why));
+        QVERIFY(frame.coefficientBytes > ImageLimits::MaxBytes);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("wide.jpg"));
+        TestSupport::writeFileBytes(path, bytes);
+        QVERIFY(ImageLimits::acceptable(path));
+        QCOMPARE(ImageLimits::readImage(path, false, &why).size(), QSize(side, side));
+        QCOMPARE(why, QString());
     }
 
     // Bytes of another size than the judged one are refused before anything is set aside for them.
