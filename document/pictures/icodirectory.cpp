@@ -46,7 +46,7 @@ struct IconPicture
 }
 
 bool IcoDirectory::judge(FileWindow& file, qint64 reach, PngChunkCheck::Tally* tally, QSize* size, qint64* bytes,
-                         QString* why)
+                         QString* why, int* firstBits)
 {
     const QByteArray head = file.bytes(0, ICON_DIRECTORY_BYTES);
     const int count = head.size() == ICON_DIRECTORY_BYTES ? qFromLittleEndian<quint16>(head.constData() + 4) : 0;
@@ -118,6 +118,8 @@ bool IcoDirectory::judge(FileWindow& file, qint64 reach, PngChunkCheck::Tally* t
         }
         most = qMax(most, picked);
         if (i == 0) {
+            if (firstBits)
+                *firstBits = picture.bitsPerPixel;
             *size = picture.png ? picture.own
                                 : QSize(entry.width ? entry.width : picture.own.width(),
                                         entry.height ? entry.height : picture.own.height() / 2);

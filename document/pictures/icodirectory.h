@@ -24,9 +24,10 @@ public:
     // their chunks walked as far as reach from their start, with one tally
     // for them all. False, with the reason in why, for a directory that
     // lists too many pictures, is cut short or points past the file's end,
-    // or for a PNG picture its walk refuses.
+    // or for a PNG picture its walk refuses. The bits a pixel the first
+    // picture decodes at go to firstBits when given.
     static bool judge(FileWindow& file, qint64 reach, PngChunkCheck::Tally* tally, QSize* size, qint64* bytes,
-                      QString* why);
+                      QString* why, int* firstBits = nullptr);
     // Where the first entry's picture lies, the one the icon reader
     // decodes, and whether it is a PNG; false for a directory cut short.
     static bool firstPicture(FileWindow& file, qint64* offset, qint64* length, bool* png);

@@ -234,12 +234,17 @@ PictureHeader judgeIcon(FileWindow& file, PictureHeader::Reach reach, const char
     QString why;
     PngChunkCheck::Tally tally;
     const qint64 walked = reach == PictureHeader::Whole ? file.size() : PictureHeader::FirstReadBytes;
-    if (!IcoDirectory::judge(file, walked, &tally, &size, &bytes, &why))
+    int bits = 32;
+    if (!IcoDirectory::judge(file, walked, &tally, &size, &bytes, &why, &bits))
         return refusedPicture(format, why);
     if (size.isEmpty())
         return PictureHeader();
-    // A PNG inside goes to our own PNG reader, which passes its texts over unread.
-    return acceptedPicture(format, size, bytes);
+    // A PNG inside goes to our own PNG reader, which passes its texts over unread. The picture
+    // decoded is the first; the reader's hold of a larger one, or of a PNG's bytes, is its work.
+    const qint64 picture = PictureHeader::imageBytes(size.width(), size.height(), bits);
+    PictureHeader header = acceptedPicture(format, size, picture, qMax<qint64>(0, bytes - picture));
+    header.keptBytes = PictureHeader::imageBytes(size.width(), size.height(), 32);
+    return header;
 }
 
 // The next whole number of a PNM header from at, past white space and comments; -1 where there is none.

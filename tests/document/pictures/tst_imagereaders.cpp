@@ -358,6 +358,9 @@ private slots:
             << "";
         QTest::newRow("PNG of 8192 x 8192") << "x.png" << BlankPictures::png(8192, 8192, 6, 8) << qint64(0)
                                             << QSize(8192, 8192) << "";
+        QTest::newRow("icon of a PNG of 8192 x 8192")
+            << "x.ico" << BlankPictures::ico(BlankPictures::png(8192, 8192, 6, 8), 0, 0) << qint64(0)
+            << QSize(8192, 8192) << "";
         QTest::newRow("JPEG a row over")
             << "x.jpg" << jpegFrame(8192, 8193, false, {0x11}) << 20 * megabyte << QSize()
             << "too large to load (8192x8193, 257 MB at 4 bytes a pixel" + limits;
@@ -369,6 +372,9 @@ private slots:
             << "too large to load (16385x1, 65 kB at 4 bytes a pixel" + limits;
         QTest::newRow("16-bit PNG of 8192 x 4097")
             << "x.png" << BlankPictures::png(8192, 4097, 6, 16) << qint64(0) << QSize()
+            << "too large to load (8192x4097, 257 MB at 8 bytes a pixel" + limits;
+        QTest::newRow("icon of a 16-bit PNG of 8192 x 4097")
+            << "x.ico" << BlankPictures::ico(BlankPictures::png(8192, 4097, 6, 16), 0, 0) << qint64(0) << QSize()
             << "too large to load (8192x4097, 257 MB at 8 bytes a pixel" + limits;
     }
     void judgedByItsOwnSize()
