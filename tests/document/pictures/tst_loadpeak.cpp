@@ -108,7 +108,8 @@ private slots:
     void initTestCase() { PictureBytes::loadImagePlugins(); }
 
     // What the loader sets aside for a picture is what its decode and the copy that keeps it
-    // at its own depth take at their peak, within a tenth either way, in every format read.
+    // at its own depth take at their peak, within a tenth either way, in every format read:
+    // the process's peak against the most the image budget had set aside.
     void loadPeakWithinItsReservation_data()
     {
         QTest::addColumn<QString>("name");
@@ -149,7 +150,7 @@ private slots:
         project.writeBytes(QStringLiteral("pics/") + name, content);
         content.clear();
         content.squeeze();
-        project.writeImage(QStringLiteral("pics/first.png"), ProjectFolderFixture::solid(1024, 1024, 0xff00ff00));
+        project.writeImage(QStringLiteral("pics/first.png"), ProjectFolderFixture::solid(64, 64, 0xff00ff00));
         const PictureHeader header = PictureHeader::read(project.path(QStringLiteral("pics/") + name),
                                                          PictureHeader::Whole);
         QCOMPARE(header.verdict, PictureHeader::Accepted);
@@ -157,8 +158,7 @@ private slots:
         PictureLoader* loader = document.pictureLoader();
         Folder* folder = new Folder(QStringLiteral("pics"));
         document.appendFolder(folder);
-        // A first picture starts the worker and lays out the memory a large picture takes the
-        // first time, so that neither counts in the figures.
+        // A first picture starts the worker, so that its start counts in neither figure.
         File* first = fileIn(folder, QStringLiteral("first.png"));
         loader->request(first);
         loader->waitForAll();
