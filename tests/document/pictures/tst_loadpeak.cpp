@@ -1,5 +1,7 @@
 #include <QtTest>
 
+#include <malloc.h>
+
 #include "document/file.h"
 #include "document/folder.h"
 #include "document/kelxdata.h"
@@ -105,7 +107,15 @@ class TestLoadPeak : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { PictureBytes::loadImagePlugins(); }
+    void initTestCase()
+    {
+        PictureBytes::loadImagePlugins();
+#if defined(__GLIBC__)
+        // Large blocks mapped on their own and unmapped when freed: one kept for reuse would
+        // hide the next picture's peak.
+        mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
+    }
 
     // What the loader sets aside for a picture is what its decode and the copy that keeps it
     // at its own depth take at their peak, within a tenth either way, in every format read:
