@@ -38,7 +38,7 @@ const double DASHES_DEAREST = 2.5;
 const double DASH_PASS_STEPS = 6;
 // A straight line with a square or flat end, kept upright, is filled row by row without the
 // outline rasterizer, and so is each of its dashes: steps for each row a line or dash crosses.
-const double LINE_ROW_STEPS = 4;
+const double LINE_ROW_STEPS = 5;
 const double LINE_STEPS = 40;
 const double LINE_DASH_STEPS = 2;
 // A pen of a pixel or less is drawn along its path, a few steps for each pixel it covers.
