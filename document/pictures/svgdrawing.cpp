@@ -26,13 +26,14 @@ const double OUTLINE_PASS_STEPS = 20;
 // The rasterizer clips what lies farther out.
 const double FARTHEST = 32768;
 // A dashed pen over a pixel wide is stroked dash by dash: each dash's outline is made and
-// rasterized, at a cost that grows with the pen's width, in the bands it crosses. The outlines
-// of one path are rasterized together, the dearer the more dashes it holds, up to what a band
-// holds.
+// rasterized, at a cost that grows with the pen's width and the dash's length, in the bands it
+// crosses. The outlines of one path within a band are rasterized together, the dearer the more
+// dashes they are, up to what a band holds.
 const double DASH_STEPS = 60;
 const double DASH_STEPS_PER_WIDTH = 20;
 const double DASH_STEPS_PER_LENGTH = 100;
 const double DASHES_DOUBLING = 20000;
+const double DASHES_IN_A_BAND = 12000;
 const double DASHES_DEAREST = 2.5;
 // The dasher walks the whole path again in every band, dashes out of the band included.
 const double DASH_PASS_STEPS = 6;
@@ -407,7 +408,8 @@ private:
         if (!dashable)
             return addShape(mapped, false, 2, width, blend);
         if (dashed) {
-            const double dearer = std::min(DASHES_DEAREST, 1 + mapped.length() * perPixel / DASHES_DOUBLING);
+            const double dashes = std::min(mapped.length() * perPixel, DASHES_IN_A_BAND);
+            const double dearer = std::min(DASHES_DEAREST, 1 + dashes / DASHES_DOUBLING);
             const double length = covered / perPixel;
             addAlong(mapped, width,
                      perPixel * (DASH_STEPS + DASH_STEPS_PER_WIDTH * width + DASH_STEPS_PER_LENGTH * length) * dearer
