@@ -410,7 +410,7 @@ private:
         if (dashed) {
             const double dashes = std::min(mapped.length() * perPixel, DASHES_IN_A_BAND);
             const double dearer = std::min(DASHES_DEAREST, 1 + dashes / DASHES_DOUBLING);
-            const double length = covered / perPixel;
+            const double length = perPixel > 0 ? covered / perPixel : 0;
             addAlong(mapped, width,
                      perPixel * (DASH_STEPS + DASH_STEPS_PER_WIDTH * width + DASH_STEPS_PER_LENGTH * length) * dearer
                          + width * covered * blend,
