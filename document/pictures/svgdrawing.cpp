@@ -81,7 +81,11 @@ double pixelSteps(const QBrush& brush, double opacity)
         return brush.color().alpha() == 255 && opacity >= 1 ? 1.0 / 256 : 1.0 / 128;
     case Qt::LinearGradientPattern:
         return 1.0 / 20;
-    case Qt::RadialGradientPattern:
+    case Qt::RadialGradientPattern: {
+        // A focus away from the centre costs more at every pixel.
+        const auto* radial = static_cast<const QRadialGradient*>(brush.gradient());
+        return radial->focalPoint() == radial->center() ? 1.0 / 14 : 1.0 / 10;
+    }
     case Qt::ConicalGradientPattern:
         return 1.0 / 10;
     default:
