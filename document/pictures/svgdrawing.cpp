@@ -11,6 +11,7 @@
 #include <cmath>
 #include <limits>
 
+#include "document/pictures/cancellablepainting.h"
 #include "document/pictures/svgsource.h"
 
 namespace {
@@ -19,28 +20,43 @@ namespace {
 const double POOL_CELLS = 256;
 // Pixels blended in the time of one step where the brush is not known (pictures).
 const double PIXELS_PER_STEP = 16;
-// Steps a band spends on one call of the drawing, beside one for each element of its path.
-const double STEPS_PER_CALL = 150;
+// Steps a band spends on one call of the drawing, beside those for each element of its path.
+const double STEPS_PER_CALL = 30;
+// A pen over a pixel wide is outlined in every band, for each element of its path.
+const double OUTLINE_PASS_STEPS = 20;
 // The rasterizer clips what lies farther out.
 const double FARTHEST = 32768;
 // A dashed pen over a pixel wide is stroked dash by dash: each dash's outline is made and
-// rasterized, at a cost that grows with the pen's width, in the bands it crosses. The outlines
-// of one path are rasterized together, the dearer the more dashes it holds, up to what a band
-// holds.
+// rasterized, at a cost that grows with the pen's width and the dash's length, in the bands it
+// crosses. The outlines of one path within a band are rasterized together, the dearer the more
+// dashes they are, up to what a band holds.
 const double DASH_STEPS = 60;
 const double DASH_STEPS_PER_WIDTH = 20;
+const double DASH_STEPS_PER_LENGTH = 100;
 const double DASHES_DOUBLING = 20000;
+const double DASHES_IN_A_BAND = 12000;
 const double DASHES_DEAREST = 2.5;
 // The dasher walks the whole path again in every band, dashes out of the band included.
 const double DASH_PASS_STEPS = 6;
+// A straight line with a square or flat end, kept upright, is filled row by row without the
+// outline rasterizer, and so is each of its dashes: steps for each row a line or dash crosses.
+const double LINE_ROW_STEPS = 5;
+const double LINE_STEPS = 40;
+const double LINE_DASH_STEPS = 2;
 // A pen of a pixel or less is drawn along its path, a few steps for each pixel it covers.
 const double THIN_STEPS = 3;
 // A pattern finer than this, in pixels, is stroked as a solid line. Somewhat coarser ones
 // may be too, depending on the clip: they are counted as dashes.
 const double FINEST_DASHES = 0.05;
-// A glyph is laid out at every walk, wherever it lies, and then blended where it is drawn.
-const double TEXT_PASS_STEPS = 600;
-const double TEXT_DRAW_STEPS = 200;
+// A glyph is laid out at every walk, wherever it lies, and its outline made and walked as a
+// path's; then drawn where its line's box meets the band.
+const double TEXT_PASS_STEPS = 40;
+const double TEXT_OUTLINE_STEPS = 40;
+const double TEXT_DRAW_STEPS = 1500;
+// A shape dearer than this is cut by bands, so that a cancel is not held up by it for long.
+const double HEAVY_STEPS = SvgDrawing::BandCost / 2;
+// The rasterizer flattens a curve into about this many more edges than a path's polygons hold.
+const double CURVE_EDGES = 10;
 
 double clamped(double value)
 {
@@ -65,7 +81,11 @@ double pixelSteps(const QBrush& brush, double opacity)
         return brush.color().alpha() == 255 && opacity >= 1 ? 1.0 / 256 : 1.0 / 128;
     case Qt::LinearGradientPattern:
         return 1.0 / 20;
-    case Qt::RadialGradientPattern:
+    case Qt::RadialGradientPattern: {
+        // A focus away from the centre costs more at every pixel.
+        const auto* radial = static_cast<const QRadialGradient*>(brush.gradient());
+        return radial->focalPoint() == radial->center() ? 1.0 / 14 : 1.0 / 10;
+    }
     case Qt::ConicalGradientPattern:
         return 1.0 / 10;
     default:
@@ -100,13 +120,92 @@ qint64 textCharacters(const QByteArray& text)
     return characters;
 }
 
+// The part of the segment from one point to another within the rows from top to bottom, as the
+// rows it crosses and the columns it crosses within the drawing's width; false when it misses
+// those rows.
+bool segmentWithin(QPointF from, QPointF to, double top, double bottom, double width, double* rows,
+                   double* columns)
+{
+    if (from.y() > to.y())
+        std::swap(from, to);
+    if (to.y() < top || from.y() > bottom)
+        return false;
+    const double dy = to.y() - from.y();
+    const auto at = [&](double y) {
+        return dy > 0 ? from.x() + (to.x() - from.x()) * (y - from.y()) / dy : from.x();
+    };
+    const double high = std::max(top, from.y());
+    const double low = std::min(bottom, to.y());
+    const double x1 = dy > 0 ? at(high) : from.x();
+    const double x2 = dy > 0 ? at(low) : to.x();
+    *rows = low - high;
+    // Cells left of the drawing fold into one column; those right of it are dropped.
+    *columns = std::abs(qBound(0.0, x2, width) - qBound(0.0, x1, width));
+    return true;
+}
+
+// The area of a convex polygon within the rectangle from the origin to size.
+double areaWithin(const QPolygonF& polygon, const QSizeF& size)
+{
+    QVector<QPointF> points(polygon.begin(), polygon.end());
+    const auto clip = [&](auto inside, auto cross) {
+        QVector<QPointF> kept;
+        for (int i = 0; i < points.size(); ++i) {
+            const QPointF& from = points[i];
+            const QPointF& to = points[(i + 1) % points.size()];
+            if (inside(from))
+                kept.append(from);
+            if (inside(from) != inside(to))
+                kept.append(cross(from, to));
+        }
+        points = kept;
+    };
+    const auto atX = [](double x) {
+        return [x](const QPointF& a, const QPointF& b) {
+            return QPointF(x, a.y() + (b.y() - a.y()) * (x - a.x()) / (b.x() - a.x()));
+        };
+    };
+    const auto atY = [](double y) {
+        return [y](const QPointF& a, const QPointF& b) {
+            return QPointF(a.x() + (b.x() - a.x()) * (y - a.y()) / (b.y() - a.y()), y);
+        };
+    };
+    clip([](const QPointF& p) { return p.x() >= 0; }, atX(0));
+    clip([&](const QPointF& p) { return p.x() <= size.width(); }, atX(size.width()));
+    clip([](const QPointF& p) { return p.y() >= 0; }, atY(0));
+    clip([&](const QPointF& p) { return p.y() <= size.height(); }, atY(size.height()));
+    double twice = 0;
+    for (int i = 0; i < points.size(); ++i) {
+        const QPointF& a = points[i];
+        const QPointF& b = points[(i + 1) % points.size()];
+        twice += a.x() * b.y() - b.x() * a.y();
+    }
+    return std::abs(twice) / 2;
+}
+
+// The outline of a pen of width along the segment from one point to another, without its ends.
+QPolygonF segmentOutline(const QPointF& from, const QPointF& to, double width)
+{
+    const double length = std::hypot(to.x() - from.x(), to.y() - from.y());
+    if (length <= 0)
+        return QPolygonF();
+    const QPointF normal(-(to.y() - from.y()) * width / 2 / length, (to.x() - from.x()) * width / 2 / length);
+    return QPolygonF({from + normal, to + normal, to - normal, from - normal});
+}
+
+QPointF clampedPoint(const QPointF& point)
+{
+    return QPointF(clamped(point.x()), clamped(point.y()));
+}
+
 // Takes the drawing's calls without rasterizing them, and spreads what each would cost over the
 // rows it covers.
 class CostEngine : public QPaintEngine
 {
 public:
     explicit CostEngine(const QSize& size)
-        : QPaintEngine(AllFeatures), m_size(size), m_rowSteps(size.height() + 1, 0.0)
+        : QPaintEngine(AllFeatures), m_size(size), m_rowSteps(size.height() + 1, 0.0),
+          m_heavySteps(size.height() + 1, 0.0)
     {
     }
 
@@ -115,15 +214,42 @@ public:
     void updateState(const QPaintEngineState&) override {}
     Type type() const override { return User; }
 
-    void drawPath(const QPainterPath& path) override { drawShape(path, true); }
+    void drawPath(const QPainterPath& path) override
+    {
+        endCall();
+        drawShape(path, true);
+    }
     void drawPolygon(const QPointF* points, int count, PolygonDrawMode mode) override
     {
+        endCall();
         QPainterPath path;
         path.addPolygon(QPolygonF(QVector<QPointF>(points, points + count)));
         drawShape(path, mode != PolylineMode);
     }
+    void drawLines(const QLineF* lines, int count) override
+    {
+        endCall();
+        for (int i = 0; i < count; ++i) {
+            if (!filledByRows()) {
+                QPainterPath path(lines[i].p1());
+                path.lineTo(lines[i].p2());
+                drawShape(path, false);
+                continue;
+            }
+            m_walkSteps += STEPS_PER_CALL;
+            addLine(state->transform().map(lines[i]));
+        }
+    }
+    void drawLines(const QLine* lines, int count) override
+    {
+        for (int i = 0; i < count; ++i) {
+            const QLineF line(lines[i]);
+            drawLines(&line, 1);
+        }
+    }
     void drawRects(const QRectF* rects, int count) override
     {
+        endCall();
         for (int i = 0; i < count; ++i) {
             QPainterPath path;
             path.addRect(rects[i]);
@@ -142,6 +268,7 @@ public:
     void drawTiledPixmap(const QRectF& target, const QPixmap&, const QPointF&) override { drawArea(target); }
     void drawTextItem(const QPointF& origin, const QTextItem& item) override
     {
+        endCall();
         // Laid out whether drawn or not: priced by the SVG's text as a whole.
         const double glyphs = item.text().size();
         m_walkSteps += STEPS_PER_CALL;
@@ -154,68 +281,153 @@ public:
     }
 
     // The steps of each row.
-    QVector<double> rowSteps() const
+    QVector<double> rowSteps() const { return summed(m_rowSteps); }
+    // The steps of each row spent on calls dearer than HEAVY_STEPS each, which a cancel waits for.
+    QVector<double> heavyRowSteps()
     {
-        QVector<double> steps(m_size.height());
-        double density = 0;
-        for (int y = 0; y < m_size.height(); ++y) {
-            density += m_rowSteps[y];
-            steps[y] = std::max(0.0, density);
-        }
-        return steps;
+        endCall();
+        return summed(m_heavySteps);
     }
     // The steps of walking every call once, as each band does.
     double walkSteps() const { return m_walkSteps; }
 
 private:
+    // The pen's width in pixels.
+    double penWidth() const
+    {
+        const QPen& pen = state->pen();
+        const double scale = std::sqrt(std::abs(state->transform().determinant()));
+        return std::abs(clamped(pen.isCosmetic() ? std::max(1.0, pen.widthF()) : pen.widthF() * scale));
+    }
+
+    // Whether lines are filled row by row: a pen over a pixel wide, with flat or square ends,
+    // moved but not scaled or turned.
+    bool filledByRows() const
+    {
+        const QPen& pen = state->pen();
+        return pen.style() != Qt::NoPen && penWidth() > 1
+            && pen.capStyle() != Qt::RoundCap && state->transform().type() <= QTransform::TxTranslate;
+    }
+
+    // The dashes of the pen for each pixel along its path and the part of the path they cover;
+    // false when the pattern cannot be walked.
+    bool dashing(double* perPixel, double* covered, double* period) const
+    {
+        const QPen& pen = state->pen();
+        *perPixel = 0;
+        *covered = 1;
+        *period = 0;
+        if (pen.style() == Qt::SolidLine)
+            return true;
+        const QVector<qreal> pattern = pen.dashPattern();
+        double drawn = 0;
+        double dashes = 0;
+        for (int i = 0; i < pattern.size(); ++i) {
+            if (!std::isfinite(pattern[i]))
+                return false;
+            *period += std::abs(pattern[i]);
+            if (i % 2 == 0 && pattern[i] > 0) {
+                ++dashes;
+                drawn += pattern[i];
+            }
+        }
+        *covered = *period > 0 ? drawn / *period : 1;
+        // The pattern is in widths of the pen, a hairline's in pixels.
+        const double scale = std::sqrt(std::abs(state->transform().determinant()));
+        *period *= (pen.widthF() > 0 ? pen.widthF() : 1) * (pen.isCosmetic() ? 1 : scale);
+        *perPixel = *period > 0 ? dashes / *period : 0;
+        return std::isfinite(*period);
+    }
+
+    // A line in pixels filled row by row, solid or dash by dash; each dash is worked out in
+    // every band.
+    void addLine(const QLineF& line)
+    {
+        const double width = penWidth();
+        const double blend = pixelSteps(state->pen().brush(), state->opacity());
+        const QPointF from = clampedPoint(line.p1());
+        const QPointF to = clampedPoint(line.p2());
+        const double length = std::hypot(to.x() - from.x(), to.y() - from.y());
+        if (length <= 0)
+            return;
+        const QPolygonF outline = segmentOutline(from, to, width);
+        const QRectF bounds = outline.boundingRect();
+        int top = 0;
+        int bottom = 0;
+        double box = 0;
+        if (!within(bounds, &top, &bottom, &box)) {
+            double perPixel = 0, covered = 1, period = 0;
+            if (dashing(&perPixel, &covered, &period))
+                m_walkSteps += length * perPixel * DASH_PASS_STEPS;
+            return;
+        }
+        const double area = areaWithin(outline, m_size);
+        const double rows = bottom - top;
+        double perPixel = 0, covered = 1, period = 0;
+        if (!dashing(&perPixel, &covered, &period) || period < FINEST_DASHES || perPixel <= 0) {
+            addSteps(top, bottom, LINE_STEPS + rows * LINE_ROW_STEPS + area * blend);
+            return;
+        }
+        m_walkSteps += length * perPixel * DASH_PASS_STEPS;
+        // The dashes within the drawing's rows, each crossing the rows of its own outline.
+        const double dy = std::abs(to.y() - from.y());
+        const double dx = std::abs(to.x() - from.x());
+        const double alongRows = dy > 0 ? std::min(1.0, rows / (dy + width)) : 1;
+        const double dashes = length * perPixel * alongRows;
+        const double dashRows = (width * dx + covered / perPixel * dy) / length + 1;
+        addSteps(top, bottom, dashes * (LINE_DASH_STEPS + dashRows * LINE_ROW_STEPS) + area * covered * blend);
+    }
+
     // A shape filled with the brush where fills is set, and outlined with the pen.
     void drawShape(const QPainterPath& path, bool fills)
     {
         m_walkSteps += STEPS_PER_CALL + path.elementCount();
         const QTransform& transform = state->transform();
-        if (fills && state->brush().style() != Qt::NoBrush)
-            addShape(transform.map(path), true, 1, 0, pixelSteps(state->brush(), state->opacity()));
         const QPen pen = state->pen();
-        if (pen.style() == Qt::NoPen)
-            return;
-        const double scale = std::sqrt(std::abs(transform.determinant()));
-        const double width =
-            std::abs(clamped(pen.isCosmetic() ? std::max(1.0, pen.widthF()) : pen.widthF() * scale));
-        const double blend = pixelSteps(pen.brush(), state->opacity());
-        // The dashes of the pattern, and the part of it they cover.
-        double period = 0;
-        double dashes = 0;
+        const bool outlined = pen.style() != Qt::NoPen;
+        const double width = outlined ? penWidth() : 0;
+        if (outlined && width > 1)
+            m_walkSteps += path.elementCount() * OUTLINE_PASS_STEPS;
+        double perPixel = 0;
         double covered = 1;
-        if (pen.style() != Qt::SolidLine) {
-            const QVector<qreal> pattern = pen.dashPattern();
-            double drawn = 0;
-            for (int i = 0; i < pattern.size(); ++i) {
-                if (!std::isfinite(pattern[i]))
-                    return addShape(transform.map(path), false, 2, width, blend);
-                period += std::abs(pattern[i]);
-                if (i % 2 == 0 && pattern[i] > 0) {
-                    ++dashes;
-                    drawn += pattern[i];
-                }
-            }
-            covered = period > 0 ? drawn / period : 1;
-            // The pattern is in widths of the pen, a hairline's in pixels.
-            period *= (pen.widthF() > 0 ? pen.widthF() : 1) * (pen.isCosmetic() ? 1 : scale);
+        double period = 0;
+        const bool dashable = dashing(&perPixel, &covered, &period);
+        const bool dashed = outlined && dashable && width > 1 && pen.style() != Qt::SolidLine && period >= FINEST_DASHES;
+        // What lies out of the drawing is only walked, and dashed.
+        int top = 0;
+        int bottom = 0;
+        double area = 0;
+        const double margin = width / 2 + 1;
+        if (!within(transform.mapRect(path.controlPointRect()).adjusted(-margin, -margin, margin, margin), &top,
+                    &bottom, &area)) {
+            if (dashed)
+                m_walkSteps += transform.map(path).length() * perPixel * DASH_PASS_STEPS;
+            return;
         }
-        if (width > 1 && std::isfinite(period) && period >= FINEST_DASHES) {
-            const QPainterPath mapped = transform.map(path);
-            const double perPixel = dashes / period;
-            const double dearer = std::min(DASHES_DEAREST, 1 + mapped.length() * perPixel / DASHES_DOUBLING);
-            addAlong(mapped, width, perPixel * (DASH_STEPS + DASH_STEPS_PER_WIDTH * width) * dearer + width * blend,
+        const QPainterPath mapped = transform.map(path);
+        if (fills && state->brush().style() != Qt::NoBrush)
+            addShape(mapped, true, 1, 0, pixelSteps(state->brush(), state->opacity()));
+        if (!outlined)
+            return;
+        const double blend = pixelSteps(pen.brush(), state->opacity());
+        if (!dashable)
+            return addShape(mapped, false, 2, width, blend);
+        if (dashed) {
+            const double dashes = std::min(mapped.length() * perPixel, DASHES_IN_A_BAND);
+            const double dearer = std::min(DASHES_DEAREST, 1 + dashes / DASHES_DOUBLING);
+            const double length = perPixel > 0 ? covered / perPixel : 0;
+            addAlong(mapped, width,
+                     perPixel * (DASH_STEPS + DASH_STEPS_PER_WIDTH * width + DASH_STEPS_PER_LENGTH * length) * dearer
+                         + width * covered * blend,
                      perPixel * DASH_PASS_STEPS);
             return;
         }
         if (width <= 1) {
-            addAlong(transform.map(path), width, (THIN_STEPS + blend) * covered, 0);
+            addAlong(mapped, width, (THIN_STEPS + blend) * covered, 0);
             return;
         }
-        // A pen over a pixel wide is drawn as the outline of its stroke, along both sides of each edge.
-        addShape(transform.map(path), false, 2, width, blend);
+        // A pen over a pixel wide is drawn as the outline of its stroke.
+        addOutline(mapped, width, blend);
     }
 
     // A path in pixels stroked by a pen of width, at steps for each pixel along it in the rows
@@ -226,8 +438,8 @@ private:
         double length = 0;
         for (const QPolygonF& polygon : polygons) {
             for (int i = 0; i + 1 < polygon.size(); ++i) {
-                const QPointF from(clamped(polygon[i].x()), clamped(polygon[i].y()));
-                const QPointF to(clamped(polygon[i + 1].x()), clamped(polygon[i + 1].y()));
+                const QPointF from = clampedPoint(polygon[i]);
+                const QPointF to = clampedPoint(polygon[i + 1]);
                 const double edge = std::hypot(to.x() - from.x(), to.y() - from.y());
                 length += edge;
                 // The dashes of the edge's rows within the drawing, spread over them.
@@ -243,6 +455,7 @@ private:
 
     void drawArea(const QRectF& target)
     {
+        endCall();
         m_walkSteps += STEPS_PER_CALL;
         addArea(target, 1 / PIXELS_PER_STEP);
     }
@@ -272,24 +485,65 @@ private:
         return true;
     }
 
-    // Each edge of every subpath of polygons, closed, as its width and height in pixels within
-    // the rows from top to bottom: the rasterizer clips what lies above and below.
+    // Each edge of every subpath of polygons, closed, as the columns and rows it crosses within
+    // the drawing's width and the rows from top to bottom: the rasterizer clips what lies beyond.
     template <typename Edge>
-    static void forEachEdge(const QList<QPolygonF>& polygons, double top, double bottom, Edge edge)
+    void forEachEdge(const QList<QPolygonF>& polygons, double top, double bottom, Edge edge) const
     {
         for (const QPolygonF& polygon : polygons) {
             for (int i = 0; i < polygon.size(); ++i) {
-                const QPointF from(clamped(polygon[i].x()), clamped(polygon[i].y()));
-                const QPointF& next = polygon[(i + 1) % polygon.size()];
-                const QPointF to(clamped(next.x()), clamped(next.y()));
-                const double low = std::min(from.y(), to.y());
-                const double high = std::max(from.y(), to.y());
-                if (high < top || low > bottom)
-                    continue;
-                const double rows = std::min(bottom, high) - std::max(top, low);
-                edge(std::abs(to.x() - from.x()) * (high > low ? rows / (high - low) : 1), rows);
+                double rows = 0;
+                double columns = 0;
+                if (segmentWithin(clampedPoint(polygon[i]), clampedPoint(polygon[(i + 1) % polygon.size()]), top,
+                                  bottom, m_size.width(), &rows, &columns))
+                    edge(columns, rows);
             }
         }
+    }
+
+    // The outlines of a rasterized shape, blending area pixels in blend steps each: the
+    // rasterizer halves its bands until the cells of each fit its pool, down to a row; each band
+    // walks every edge, and each edge that crosses it over its whole height.
+    void addOutlines(const QList<QPolygonF>& polygons, int top, int bottom, double area, double blend)
+    {
+        double edges = 0;
+        double cells = 0;
+        forEachEdge(polygons, top, bottom, [&](double columns, double rows) {
+            ++edges;
+            cells += columns + rows + 1;
+        });
+        const double rows = bottom - top;
+        const double bands = qBound(1.0, cells / POOL_CELLS, rows);
+        double steps = edges * bands + area * blend;
+        forEachEdge(polygons, top, bottom, [&](double, double dy) {
+            const double height = std::min(dy + 1, rows);
+            steps += height * std::min(bands, height * bands / rows + 1);
+        });
+        addSteps(top, bottom, steps);
+    }
+
+    // A path in pixels stroked by a solid pen of width over a pixel: the outline of each of its
+    // segments is rasterized, in the rows and columns it covers within the drawing.
+    void addOutline(const QPainterPath& path, double width, double blend)
+    {
+        const QRectF bounds = path.controlPointRect().adjusted(-width / 2, -width / 2, width / 2, width / 2);
+        int top = 0;
+        int bottom = 0;
+        double box = 0;
+        if (!within(bounds, &top, &bottom, &box))
+            return;
+        QList<QPolygonF> outlines;
+        double area = 0;
+        for (const QPolygonF& polygon : path.toSubpathPolygons()) {
+            for (int i = 0; i + 1 < polygon.size(); ++i) {
+                const QPolygonF outline = segmentOutline(clampedPoint(polygon[i]), clampedPoint(polygon[i + 1]), width);
+                if (outline.isEmpty())
+                    continue;
+                area += areaWithin(outline, m_size);
+                outlines.append(outline);
+            }
+        }
+        addOutlines(outlines, top, bottom, std::min(area, box), blend);
     }
 
     // A shape in pixels, filled or outlined by a pen of width, whose edges are each rasterized
@@ -317,6 +571,7 @@ private:
         // each band walks every edge, and each edge that crosses it over its whole height.
         const double rows = bottom - top;
         const double bands = qBound(1.0, cells / POOL_CELLS, rows);
+        edges += curves(path) * times * CURVE_EDGES;
         double steps = edges * bands + area * blend;
         forEachEdge(polygons, top, bottom, [&](double, double dy) {
             const double height = std::min(dy + width + 1, rows);
@@ -325,17 +580,62 @@ private:
         addSteps(top, bottom, steps);
     }
 
+    static int curves(const QPainterPath& path)
+    {
+        int count = 0;
+        for (int i = 0; i < path.elementCount(); ++i)
+            count += path.elementAt(i).type == QPainterPath::CurveToElement;
+        return count;
+    }
+
     // Steps spread evenly over the rows from top to bottom.
     void addSteps(int top, int bottom, double steps)
     {
         const double perRow = steps / (bottom - top);
         m_rowSteps[top] += perRow;
         m_rowSteps[bottom] -= perRow;
+        m_call.append({top, bottom, perRow});
+        m_callSteps += steps;
     }
+
+    // The steps of the call that adds no more, kept apart too where it is dear.
+    void endCall()
+    {
+        if (m_callSteps > HEAVY_STEPS) {
+            for (const Spread& spread : m_call) {
+                m_heavySteps[spread.top] += spread.perRow;
+                m_heavySteps[spread.bottom] -= spread.perRow;
+            }
+        }
+        m_call.clear();
+        m_callSteps = 0;
+    }
+
+    QVector<double> summed(const QVector<double>& differences) const
+    {
+        QVector<double> steps(m_size.height());
+        double density = 0;
+        for (int y = 0; y < m_size.height(); ++y) {
+            density += differences[y];
+            steps[y] = std::max(0.0, density);
+        }
+        return steps;
+    }
+
+    struct Spread
+    {
+        int top;
+        int bottom;
+        double perRow;
+    };
 
     QSize m_size;
     // Differences of steps from row to row.
     QVector<double> m_rowSteps;
+    QVector<double> m_heavySteps;
+    // What the call being priced added.
+    QVector<Spread> m_call;
+    double m_callSteps = 0;
     double m_walkSteps = 0;
 };
 
@@ -396,7 +696,7 @@ qint64 SvgDrawing::Plan::dearestBand() const
 
 bool SvgDrawing::Plan::tooCostly() const
 {
-    return cost > SvgSource::MaxDrawCost || dearestBand() > MaxBandCost;
+    return cost > SvgSource::MaxDrawCost || passCost > MaxPassCost || heaviest > MaxBandCost;
 }
 
 SvgDrawing::SvgDrawing(const QByteArray& text) : m_renderer(new QSvgRenderer)
@@ -424,8 +724,9 @@ SvgDrawing::Plan SvgDrawing::plan(const QSize& size) const
         return plan;
     // Laying out much text takes long enough on its own to refuse it before the walk.
     const double text = double(m_glyphs) * TEXT_PASS_STEPS;
-    if (text > double(MaxBandCost)) {
-        plan.cost = plan.passCost = wholeSteps(text);
+    const double outlines = double(m_glyphs) * TEXT_OUTLINE_STEPS;
+    if (text + outlines > double(MaxPassCost)) {
+        plan.cost = plan.passCost = wholeSteps(text + outlines);
         return plan;
     }
     CostDevice device(size);
@@ -433,22 +734,27 @@ SvgDrawing::Plan SvgDrawing::plan(const QSize& size) const
     m_renderer->render(&painter, QRectF(QPointF(0, 0), size));
     painter.end();
     const QVector<double> rows = device.engine().rowSteps();
-    // Each band walks all the drawing's calls again, dashing and laying out text: its rows get
-    // what is left of a band's cost, or half of it where the walk leaves less.
+    const QVector<double> heavy = device.engine().heavyRowSteps();
+    // Each band walks all the drawing's calls again, dashing and laying out text, and a cancel
+    // is seen between calls: one band does, unless a shape dear enough to hold up a cancel must
+    // be cut, into bands each holding at most BandCost of such shapes.
     const double walk = device.engine().walkSteps() + text;
-    const double budget = std::max(double(BandCost) - walk, double(BandCost) / 2);
     double total = 0;
     double band = 0;
+    double held = 0;
     const auto close = [&](int end) {
         plan.bandEnds.append(end);
         plan.bandCosts.append(wholeSteps(band + walk));
+        plan.heaviest = std::max(plan.heaviest, wholeSteps(held));
         total += band + walk;
         band = 0;
+        held = 0;
     };
     for (int y = 0; y < rows.size(); ++y) {
-        if (band > 0 && band + rows[y] > budget)
+        if (held > 0 && held + heavy[y] > double(BandCost))
             close(y);
         band += rows[y];
+        held += heavy[y];
     }
     close(rows.size());
     plan.cost = wholeSteps(total);
@@ -470,10 +776,19 @@ QImage SvgDrawing::draw(const QSize& size, QString* why, const std::atomic<bool>
                    .arg(SvgSource::MaxDrawCost / 1000000);
         return QImage();
     }
-    if (planned.dearestBand() > MaxBandCost) {
+    if (planned.passCost > MaxPassCost) {
+        *why = QStringLiteral("it would take too long to draw (%1 million steps in each pass at %2 x %3 pixels; "
+                              "at most %4 million)")
+                   .arg(double(planned.passCost) / 1e6, 0, 'f', 1)
+                   .arg(size.width())
+                   .arg(size.height())
+                   .arg(double(MaxPassCost) / 1e6, 0, 'f', 1);
+        return QImage();
+    }
+    if (planned.heaviest > MaxBandCost) {
         *why = QStringLiteral("it would take too long to draw (%1 million steps in a band at %2 x %3 pixels; at "
                               "most %4 million)")
-                   .arg(double(planned.dearestBand()) / 1e6, 0, 'f', 1)
+                   .arg(double(planned.heaviest) / 1e6, 0, 'f', 1)
                    .arg(size.width())
                    .arg(size.height())
                    .arg(double(MaxBandCost) / 1e6, 0, 'f', 1);
@@ -490,10 +805,13 @@ QImage SvgDrawing::draw(const QSize& size, QString* why, const std::atomic<bool>
         // The band's rows of the image, drawn in place: the rasterizer works within them alone.
         QImage band(image.bits() + qsizetype(top) * image.bytesPerLine(), size.width(), bottom - top,
                     image.bytesPerLine(), image.format());
-        QPainter painter(&band);
+        CancellablePainting device(&band, cancelled);
+        QPainter painter(&device);
         painter.translate(0, -top);
         m_renderer->render(&painter, QRectF(QPointF(0, 0), size));
         painter.end();
+        if (device.stopped())
+            return QImage();
         if (bandDrawn)
             bandDrawn(bottom);
         top = bottom;

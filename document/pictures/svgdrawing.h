@@ -14,33 +14,42 @@
 class QSvgRenderer;
 
 // An SVG's text, already judged by SvgSource, parsed once by the SVG
-// renderer and drawn by us into the image in bands of rows. The drawing is
-// first walked without being rasterized, to judge its cost at the size
-// asked: the rasterizer splits a shape into bands that fit its small cell
-// pool and walks every edge that crosses a band over the edge's whole
-// height, so a path of long edges costs about the square of its length.
-// What Qt does whatever a band's rows (dash a pen, shape text, walk every
-// shape) is paid again by every band. A step is about 25 ns of one core.
-// A drawing over SvgSource::MaxDrawCost is refused, and so is one with a
-// band over MaxBandCost (what every band pays, or one row, costs too
-// much); others are drawn in bands of about BandCost each (more where each
-// band pays much of it whatever its rows), and a cancel is asked between
-// bands.
+// renderer and drawn by us into the image. The drawing is first walked
+// without being rasterized, to judge its cost at the size asked: a shape is
+// priced by the rows and pixels it covers within the drawing (the
+// rasterizer splits a path into bands that fit its small cell pool and
+// walks every edge that crosses a band over the edge's whole height, so a
+// path of long edges costs about the square of its length); a straight
+// line or its dashes, filled row by row, by the rows each crosses; text by
+// its glyphs, laid out at every walk and drawn only where their line lies.
+// What Qt does at every walk whatever the rows drawn (walk every shape, dash
+// a pen, lay out text) is the pass. A step is about 25 ns of one core.
+// The drawing is drawn in one pass, a cancel seen between the calls of the
+// drawing; a shape dear enough to hold a cancel up is cut by bands of rows,
+// each holding at most BandCost of such shapes and paying the pass again.
+// A drawing over SvgSource::MaxDrawCost is refused, and so is one whose pass
+// is over MaxPassCost (text is laid out even after a cancel) or whose dear
+// shapes put over MaxBandCost in one row.
 class SvgDrawing
 {
 public:
-    // Under a tenth of a second of drawing a band.
+    // Under a tenth of a second of the shapes of a band that a cancel waits for.
     static constexpr qint64 BandCost = 3'000'000;
-    // The most a band may cost: past this, a cancel would wait too long.
+    // The most a band may hold of such shapes: past this, a cancel would wait too long.
     static constexpr qint64 MaxBandCost = 7'000'000;
+    // The most a walk of the whole drawing may cost, paid by every band: laying out text goes
+    // on after a cancel.
+    static constexpr qint64 MaxPassCost = 16'000'000;
 
     // The cost of drawing at a size, in steps of the rasterizer, the part
-    // of it that every band pays, and the row after each band it is drawn
-    // in with what that band costs.
+    // of it that every band pays, the most a band holds of shapes a cancel
+    // waits for, and the row after each band it is drawn in with what that
+    // band costs.
     struct Plan
     {
         qint64 cost = 0;
         qint64 passCost = 0;
+        qint64 heaviest = 0;
         QVector<int> bandEnds;
         QVector<qint64> bandCosts;
 
@@ -58,7 +67,7 @@ public:
     Plan plan(const QSize& size) const;
     // The drawing at size; null, with the reason in why, when it would cost
     // too much; null, why left empty, when it cannot be drawn or cancelled
-    // is set before a band. bandDrawn is told the row after each band drawn.
+    // is set before it is done. bandDrawn is told the row after each band drawn.
     QImage draw(const QSize& size, QString* why, const std::atomic<bool>* cancelled = nullptr,
                 const std::function<void(int)>& bandDrawn = {}) const;
 

@@ -19,9 +19,9 @@ public:
     static constexpr qint64 MaxBytes = qint64(16) << 20;
     // The SVG reader takes seconds over a few million elements.
     static constexpr int MaxElements = 100000;
-    // About two and a half seconds of one core. A path of a few thousand long edges
+    // About a second and a half of one core. A path of a few thousand long edges
     // crossing a large drawing costs minutes.
-    static constexpr qint64 MaxDrawCost = 100'000'000;
+    static constexpr qint64 MaxDrawCost = 60'000'000;
 
     // The document's text, inflated; null, with the reason in why, when it
     // is refused or cannot be read.

@@ -305,7 +305,7 @@ private slots:
             QSKIP("needs a display");
         QTemporaryDir home;
         QTemporaryDir projectFolder;
-        writeSlowDrawingProject(QDir(projectFolder.path()), 150);
+        writeSlowDrawingProject(QDir(projectFolder.path()), 120);
         QProcessEnvironment env = smokeEnvironment(home, home.filePath(QStringLiteral("shot.png")));
         env.insert(QStringLiteral("KELVANE_RUN_MS"), QStringLiteral("300"));
         QProcess process;

@@ -61,17 +61,24 @@ const QString LINEAR = QStringLiteral("<linearGradient id=\"g\" x1=\"0\" y1=\"0\
 const QString RADIAL = QStringLiteral("<radialGradient id=\"g\">");
 const QString FOCAL = QStringLiteral("<radialGradient id=\"g\" fx=\"0.2\" fy=\"0.3\">");
 
-// Texts of so many characters each, at x, on the rows of a side x side drawing, over more.
-QByteArray texts(int count, int characters, int side, int x, const QString& more = QString())
+// Texts of so many characters each, at x, on rows from top down over spread rows of a side x
+// side drawing, over more.
+QByteArray textsAt(int count, int characters, int side, int x, int top, int spread, const QString& more = QString())
 {
     const QString line = QStringLiteral("Kelvane draws ").repeated(characters / 14 + 1).left(characters);
     QString body = more;
     for (int i = 0; i < count; ++i)
         body += QStringLiteral("<text x=\"%1\" y=\"%2\" font-size=\"12\">%3</text>")
                     .arg(x)
-                    .arg(20 + i * (side - 40) / qMax(1, count))
+                    .arg(top + i * spread / qMax(1, count))
                     .arg(line);
     return svg(side, side, body);
+}
+
+// Texts of so many characters each, at x, on the rows of a side x side drawing, over more.
+QByteArray texts(int count, int characters, int side, int x, const QString& more = QString())
+{
+    return textsAt(count, characters, side, x, 20, side - 40, more);
 }
 
 // Circles of many colours with pens, as an illustration has.
@@ -120,8 +127,8 @@ class TestSvgDrawing : public QObject
 private slots:
     // Drawings that Qt takes many seconds to draw, whatever their few bytes: dashes a tenth of a
     // pixel long on a pen over a pixel wide, stroked one by one; gradients worked out at every
-    // pixel of many large shapes; text laid out in every band, wherever it lies. All are refused
-    // before a pixel is drawn.
+    // pixel of many large shapes; more text than can be laid out in a pass, wherever it lies. All
+    // are refused before a pixel is drawn.
     void refusedAsTooCostly_data()
     {
         QTest::addColumn<QByteArray>("content");
@@ -131,13 +138,10 @@ private slots:
         QTest::newRow("dashed path of a hundred lines") << strokedPath(100, 2000, 2000, fineDashes);
         QTest::newRow("wide dashes") << strokedPath(40, 2000, 2000,
                                                     QStringLiteral("stroke-width=\"20\" stroke-dasharray=\"0.1 0.1\""));
-        QTest::newRow("dashed lines") << strokedLines(3000, 2000, QStringLiteral("stroke-width=\"3\" "
-                                                                                 "stroke-dasharray=\"3 3\""));
         QTest::newRow("linear gradients") << gradientRects(1000, 2000, LINEAR);
         QTest::newRow("radial gradients") << gradientRects(1000, 2000, RADIAL);
         QTest::newRow("focal gradients") << gradientRects(300, 2000, FOCAL);
         QTest::newRow("text off the drawing") << texts(2000, 200, 2000, -100000);
-        QTest::newRow("a page of text") << texts(80, 200, 2000, 10);
         // Cheap as a whole, but all within a few rows that no band can split.
         QString along;
         for (int i = 0; i < 10; ++i)
@@ -202,10 +206,102 @@ private slots:
         QVERIFY2(apart <= levels, qPrintable(QStringLiteral("%1 levels apart").arg(apart)));
     }
 
-    // A drawing accepted but costly is cut into bands of at most BandCost each, what every band
-    // pays whatever its rows (dashing a path, working out a gradient, laying out text) counted in
-    // each; where that passes half a band, the band's rows get the other half. A cancel raised in
-    // the first band stops the drawing after it.
+    // Drawings that Qt draws at once, though they once seemed dear: pens wider than the drawing;
+    // text laid out above it; lines dashed in short or fine patterns; a page of text; large
+    // gradients. Each is accepted and drawn in one pass, what a pass pays whatever its rows
+    // (laying out text, dashing) paid once, to the very pixels the SVG reader draws.
+    void drawnAtOnce_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QRgb>("seen");
+        const QRgb navy = qRgb(0, 0, 128);
+        QTest::newRow("strokes wider than the drawing")
+            << strokedLines(256, 2048, QStringLiteral("stroke-width=\"5000\"")) << navy;
+        QTest::newRow("text above the drawing") << textsAt(900, 200, 2048, 10, -5000, 4000) << QRgb(0);
+        QTest::newRow("lines dashed 3 2 1 2")
+            << strokedLines(500, 2048, QStringLiteral("stroke-width=\"8\" stroke-dasharray=\"3 2 1 2\"")) << navy;
+        QTest::newRow("lines dashed finely")
+            << strokedLines(2000, 2048, QStringLiteral("stroke-width=\"2\" stroke-dasharray=\"0.5 0.5\"")) << navy;
+        QTest::newRow("dashed lines")
+            << strokedLines(3000, 2000, QStringLiteral("stroke-width=\"3\" stroke-dasharray=\"3 3\"")) << navy;
+        QTest::newRow("a page of text") << texts(80, 200, 2000, 10) << qRgb(0, 0, 0);
+        QTest::newRow("radial gradients") << gradientRects(100, 2000, RADIAL) << qRgb(255, 0, 0);
+        const QByteArray backdrop = gradientRects(20, 2000, RADIAL);
+        const QString shapes = QString::fromUtf8(backdrop.mid(backdrop.indexOf("<defs>")).chopped(6));
+        QTest::newRow("text over gradients") << texts(25, 200, 2000, 10, shapes) << qRgb(0, 0, 0);
+    }
+    void drawnAtOnce()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QRgb, seen);
+        const SvgDrawing drawing(content);
+        const SvgDrawing::Plan plan = drawing.plan(drawing.size());
+        QVERIFY2(!plan.tooCostly(), qPrintable(QStringLiteral("%1 steps, %2 in each pass, %3 in a band")
+                                                   .arg(plan.cost)
+                                                   .arg(plan.passCost)
+                                                   .arg(plan.heaviest)));
+        QCOMPARE(plan.bandEnds, QVector<int>{drawing.size().height()});
+        QString why;
+        int bands = 0;
+        const QImage image = drawing.draw(drawing.size(), &why, nullptr, [&](int) { ++bands; });
+        QVERIFY2(!image.isNull(), qPrintable(why));
+        QCOMPARE(bands, 1);
+        // Something is drawn where something is to be seen, in the colour of what is seen, however
+        // little it covers; nothing where nothing is.
+        if (seen == 0) {
+            QImage blank(image.size(), image.format());
+            blank.fill(Qt::transparent);
+            QCOMPARE(image, blank);
+            return;
+        }
+        bool found = false;
+        for (int y = 0; y < image.height() && !found; y += 8) {
+            const QRgb* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            for (int x = 0; x < image.width() && !found; x += 8) {
+                const QRgb pixel = qUnpremultiply(row[x]);
+                found = qAlpha(pixel) > 0 && qAbs(qRed(pixel) - qRed(seen)) <= 2
+                    && qAbs(qGreen(pixel) - qGreen(seen)) <= 2 && qAbs(qBlue(pixel) - qBlue(seen)) <= 2;
+            }
+        }
+        QVERIFY(found);
+        const QImage before = readerDecode(content);
+        QCOMPARE(image.size(), before.size());
+        QCOMPARE(image.format(), before.format());
+        const int apart = levelsApart(image, before);
+        QVERIFY2(apart == 0, qPrintable(QStringLiteral("%1 levels apart").arg(apart)));
+    }
+
+    // What a drawing is priced at follows what Qt does to draw it: a pen by the pixels it covers
+    // within the drawing, however far beyond it its outline lies; text by its glyphs drawn where
+    // its lines lie, and only laid out elsewhere.
+    void pricedByWhatIsDrawn_data()
+    {
+        QTest::addColumn<QByteArray>("one");
+        QTest::addColumn<QByteArray>("other");
+        QTest::addColumn<double>("most");
+        QTest::newRow("a pen ten times wider covers no more")
+            << strokedLines(256, 2048, QStringLiteral("stroke-width=\"25000\""))
+            << strokedLines(256, 2048, QStringLiteral("stroke-width=\"2500\"")) << 2.0;
+        QTest::newRow("text above the drawing is only laid out")
+            << textsAt(100, 200, 2048, 10, -5000, 4000) << textsAt(100, 200, 2048, 10, 20, 2000) << 0.2;
+        QTest::newRow("text beside the drawing is only laid out")
+            << textsAt(100, 200, 2048, -100000, 20, 2000) << textsAt(100, 200, 2048, 10, 20, 2000) << 0.2;
+    }
+    void pricedByWhatIsDrawn()
+    {
+        QFETCH(QByteArray, one);
+        QFETCH(QByteArray, other);
+        QFETCH(double, most);
+        const SvgDrawing first(one);
+        const SvgDrawing second(other);
+        const qint64 cost = first.plan(first.size()).cost;
+        const qint64 than = second.plan(second.size()).cost;
+        QVERIFY2(cost <= most * than, qPrintable(QStringLiteral("%1 steps against %2").arg(cost).arg(than)));
+    }
+
+    // A drawing holding a shape dear enough to hold a cancel up is cut into bands, each holding at
+    // most about BandCost of it, and paying what every band pays whatever its rows (dashing a
+    // path). A cancel raised in the first band stops the drawing after it.
     void bandsWithinTheirCost_data()
     {
         QTest::addColumn<QByteArray>("content");
@@ -216,14 +312,7 @@ private slots:
                                      << 3;
         QTest::newRow("dashed path in a strip")
             << strokedPath(10, 2000, 20, QStringLiteral("stroke-width=\"1.5\" stroke-dasharray=\"0.1 0.1\"")) << 2;
-        QTest::newRow("dashed lines") << strokedLines(1000, 2000, QStringLiteral("stroke-width=\"3\" "
-                                                                                 "stroke-dasharray=\"3 3\""))
-                                      << 8;
-        QTest::newRow("radial gradients") << gradientRects(100, 2000, RADIAL) << 10;
-        // Text laid out in every band, over half a band's cost, over gradients.
-        const QByteArray backdrop = gradientRects(20, 2000, RADIAL);
-        const QString shapes = QString::fromUtf8(backdrop.mid(backdrop.indexOf("<defs>")).chopped(6));
-        QTest::newRow("text over gradients") << texts(25, 200, 2000, 10, shapes) << 5;
+        QTest::newRow("wide path") << strokedPath(50, 2000, 2000, QStringLiteral("stroke-width=\"400\"")) << 4;
     }
     void bandsWithinTheirCost()
     {
@@ -233,13 +322,13 @@ private slots:
         const SvgDrawing::Plan plan = drawing.plan(drawing.size());
         QVERIFY2(!plan.tooCostly(), qPrintable(QStringLiteral("%1 steps, %2 in each band").arg(plan.cost).arg(plan.passCost)));
         QVERIFY2(plan.bandEnds.size() >= fewestBands, qPrintable(QString::number(plan.bandEnds.size())));
+        QVERIFY(plan.heaviest <= SvgDrawing::MaxBandCost);
         QCOMPARE(plan.bandCosts.size(), plan.bandEnds.size());
         QCOMPARE(plan.bandEnds.last(), drawing.size().height());
-        const qint64 most = plan.passCost + qMax(SvgDrawing::BandCost - plan.passCost, SvgDrawing::BandCost / 2);
         qint64 total = 0;
         for (int i = 0; i < plan.bandEnds.size(); ++i) {
             QVERIFY(plan.bandEnds[i] > (i == 0 ? 0 : plan.bandEnds[i - 1]));
-            QVERIFY2(plan.bandCosts[i] >= plan.passCost && plan.bandCosts[i] <= most + 1,
+            QVERIFY2(plan.bandCosts[i] >= plan.passCost && plan.bandCosts[i] <= plan.passCost + SvgDrawing::MaxBandCost,
                      qPrintable(QStringLiteral("band %1: %2 steps").arg(i).arg(plan.bandCosts[i])));
             total += plan.bandCosts[i];
         }

@@ -1,0 +1,207 @@
+#include "document/pictures/cancellablepainting.h"
+
+#include <QImage>
+#include <QPaintEngine>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace {
+
+// Hands the calls it is given on to a painter over an image, with the state they are given in,
+// until cancelled is set; drops them after.
+class PaintGate : public QPaintEngine
+{
+public:
+    PaintGate(QImage* image, const std::atomic<bool>* cancelled)
+        : QPaintEngine(AllFeatures), m_image(image), m_cancelled(cancelled)
+    {
+    }
+
+    bool begin(QPaintDevice*) override { return m_painter.begin(m_image); }
+    bool end() override { return m_painter.end(); }
+    Type type() const override { return User; }
+    bool stopped() const { return m_stopped; }
+
+    void updateState(const QPaintEngineState& state) override
+    {
+        const DirtyFlags dirty = state.state();
+        if (dirty & DirtyTransform)
+            m_painter.setTransform(state.transform());
+        if (dirty & DirtyPen)
+            m_painter.setPen(state.pen());
+        if (dirty & DirtyBrush)
+            m_painter.setBrush(state.brush());
+        if (dirty & DirtyBrushOrigin)
+            m_painter.setBrushOrigin(state.brushOrigin());
+        if (dirty & DirtyBackground)
+            m_painter.setBackground(state.backgroundBrush());
+        if (dirty & DirtyBackgroundMode)
+            m_painter.setBackgroundMode(state.backgroundMode());
+        if (dirty & DirtyFont)
+            m_painter.setFont(state.font());
+        if (dirty & DirtyHints) {
+            m_painter.setRenderHints(m_painter.renderHints(), false);
+            m_painter.setRenderHints(state.renderHints());
+        }
+        if (dirty & DirtyCompositionMode)
+            m_painter.setCompositionMode(state.compositionMode());
+        if (dirty & DirtyOpacity)
+            m_painter.setOpacity(state.opacity());
+        if (dirty & DirtyClipPath)
+            m_painter.setClipPath(state.clipPath(), state.clipOperation());
+        if (dirty & DirtyClipRegion)
+            m_painter.setClipRegion(state.clipRegion(), state.clipOperation());
+        if (dirty & DirtyClipEnabled)
+            m_painter.setClipping(state.isClipEnabled());
+    }
+
+    void drawPath(const QPainterPath& path) override
+    {
+        if (open())
+            m_painter.drawPath(path);
+    }
+    void drawPolygon(const QPointF* points, int count, PolygonDrawMode mode) override
+    {
+        if (!open())
+            return;
+        switch (mode) {
+        case OddEvenMode:
+            return m_painter.drawPolygon(points, count, Qt::OddEvenFill);
+        case WindingMode:
+            return m_painter.drawPolygon(points, count, Qt::WindingFill);
+        case ConvexMode:
+            return m_painter.drawConvexPolygon(points, count);
+        case PolylineMode:
+            return m_painter.drawPolyline(points, count);
+        }
+    }
+    void drawPolygon(const QPoint* points, int count, PolygonDrawMode mode) override
+    {
+        const QPolygonF polygon(QPolygon(QVector<QPoint>(points, points + count)));
+        drawPolygon(polygon.constData(), count, mode);
+    }
+    void drawLines(const QLineF* lines, int count) override
+    {
+        if (open())
+            m_painter.drawLines(lines, count);
+    }
+    void drawLines(const QLine* lines, int count) override
+    {
+        if (open())
+            m_painter.drawLines(lines, count);
+    }
+    void drawRects(const QRectF* rects, int count) override
+    {
+        if (open())
+            m_painter.drawRects(rects, count);
+    }
+    void drawRects(const QRect* rects, int count) override
+    {
+        if (open())
+            m_painter.drawRects(rects, count);
+    }
+    void drawEllipse(const QRectF& rect) override
+    {
+        if (open())
+            m_painter.drawEllipse(rect);
+    }
+    void drawEllipse(const QRect& rect) override
+    {
+        if (open())
+            m_painter.drawEllipse(rect);
+    }
+    void drawPoints(const QPointF* points, int count) override
+    {
+        if (open())
+            m_painter.drawPoints(points, count);
+    }
+    void drawPoints(const QPoint* points, int count) override
+    {
+        if (open())
+            m_painter.drawPoints(points, count);
+    }
+    void drawPixmap(const QRectF& target, const QPixmap& pixmap, const QRectF& source) override
+    {
+        if (open())
+            m_painter.drawPixmap(target, pixmap, source);
+    }
+    void drawImage(const QRectF& target, const QImage& image, const QRectF& source,
+                   Qt::ImageConversionFlags flags) override
+    {
+        if (open())
+            m_painter.drawImage(target, image, source, flags);
+    }
+    void drawTiledPixmap(const QRectF& target, const QPixmap& pixmap, const QPointF& offset) override
+    {
+        if (open())
+            m_painter.drawTiledPixmap(target, pixmap, offset);
+    }
+    void drawTextItem(const QPointF& origin, const QTextItem& item) override
+    {
+        if (open())
+            m_painter.drawTextItem(origin, item);
+    }
+
+private:
+    bool open()
+    {
+        if (!m_stopped && m_cancelled && m_cancelled->load())
+            m_stopped = true;
+        return !m_stopped;
+    }
+
+    QImage* m_image;
+    const std::atomic<bool>* m_cancelled;
+    QPainter m_painter;
+    bool m_stopped = false;
+};
+
+}
+
+CancellablePainting::CancellablePainting(QImage* image, const std::atomic<bool>* cancelled)
+    : m_engine(new PaintGate(image, cancelled)), m_image(image)
+{
+}
+
+CancellablePainting::~CancellablePainting() = default;
+
+QPaintEngine* CancellablePainting::paintEngine() const
+{
+    return m_engine.get();
+}
+
+bool CancellablePainting::stopped() const
+{
+    return static_cast<const PaintGate*>(m_engine.get())->stopped();
+}
+
+int CancellablePainting::metric(PaintDeviceMetric metric) const
+{
+    switch (metric) {
+    case PdmWidth:
+        return m_image->width();
+    case PdmHeight:
+        return m_image->height();
+    case PdmDepth:
+        return m_image->depth();
+    case PdmDevicePixelRatio:
+        return int(m_image->devicePixelRatio());
+    case PdmDevicePixelRatioScaled:
+        return int(m_image->devicePixelRatioF() * devicePixelRatioFScale());
+    case PdmNumColors:
+        return m_image->colorCount();
+    case PdmDpiX:
+        return m_image->logicalDpiX();
+    case PdmDpiY:
+        return m_image->logicalDpiY();
+    case PdmPhysicalDpiX:
+        return m_image->physicalDpiX();
+    case PdmPhysicalDpiY:
+        return m_image->physicalDpiY();
+    case PdmWidthMM:
+        return m_image->widthMM();
+    case PdmHeightMM:
+        return m_image->heightMM();
+    }
+    return 0;
+}

@@ -1,0 +1,33 @@
+#ifndef CANCELLABLEPAINTING_H
+#define CANCELLABLEPAINTING_H
+
+#include <QPaintDevice>
+
+#include <atomic>
+#include <memory>
+
+class QImage;
+
+// An image painted through a QPainter that gives up once cancelled is set: every call is handed
+// on to a painter over the image, to the very pixels it would draw there, until cancelled is
+// set, and dropped from then on. A drawing made of many calls (an SVG's) sees a cancel between
+// two of them, however long it is.
+class CancellablePainting : public QPaintDevice
+{
+public:
+    CancellablePainting(QImage* image, const std::atomic<bool>* cancelled);
+    ~CancellablePainting() override;
+
+    QPaintEngine* paintEngine() const override;
+    // Whether a call was dropped.
+    bool stopped() const;
+
+protected:
+    int metric(PaintDeviceMetric metric) const override;
+
+private:
+    std::unique_ptr<QPaintEngine> m_engine;
+    QImage* m_image;
+};
+
+#endif
