@@ -36,6 +36,7 @@
 #include "panels/filevieweditor.h"
 #include "panels/imagereplacementtarget.h"
 #include "panels/kelvanefilemodel.h"
+#include "panels/dragpicture.h"
 #include "panels/paletteiconprovider.h"
 #include "panels/sheetreader.h"
 #include "panels/thumbnailcache.h"
@@ -399,11 +400,8 @@ QPixmap FileView::arrivingDragPicture(const QString& absolute, const QSize& judg
         if (!thumbnail.isNull())
             return thumbnail;
     }
-    // No thumbnail yet: a clear picture of the judged shape at the row's icon size.
-    const QSize shape = judged.isEmpty() ? QSize(side, side) : judged.scaled(side, side, Qt::KeepAspectRatio);
-    QPixmap blank(shape.expandedTo(QSize(1, 1)));
-    blank.fill(Qt::transparent);
-    return blank;
+    // No thumbnail yet: the judged shape at the row's icon size.
+    return DragPicture::standIn(judged, side);
 }
 
 void FileView::stopDrag()

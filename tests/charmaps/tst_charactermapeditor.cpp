@@ -1,4 +1,5 @@
 #include <QtTest>
+#include <QScopeGuard>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QUndoStack>
@@ -261,6 +262,11 @@ private slots:
         blue.fill(Qt::blue);
         QVERIFY(blue.save(p.folder.path + "alt/a.png"));
         GatedDecodes decodes;
+        // The held decode ends before the gate goes, whatever the test found.
+        const auto settle = qScopeGuard([&]() {
+            decodes.open();
+            (void)QTest::qWaitFor([&]() { return !p.document().pictureLoader()->busy(); }, 20000);
+        });
         File* replacement = p.file("alt/a.png");
         p.document().pictureLoader()->request(replacement);
         QVERIFY(replacement->picturePending());
