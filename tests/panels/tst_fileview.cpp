@@ -14,6 +14,7 @@
 #include <cstdio>
 
 #include "canvas/entityinstance.h"
+#include "canvas/inputstate.h"
 #include "document/file.h"
 #include "document/folder.h"
 #include "document/pictures/imagelimits.h"
@@ -554,6 +555,30 @@ private slots:
         QCOMPARE(payload.sprite, sprite);
         QCOMPARE(drag.hotSpot, QPoint(10, 15));
         QTRY_VERIFY(!palette.view()->dragPicture->label);
+    }
+
+    // The button let go (as far as the window knows) before the list saw the move that would
+    // start the drag: no drag is left waiting for a release that came, and the user is told.
+    void letGoBeforeTheDragBeganIsTold()
+    {
+        ProjectFolder folder;
+        folder.image("arm.png", 40, 20);
+        Palette palette(folder);
+        FileView* view = palette.view();
+        QWidget* shownIn = view->window ? view->window : static_cast<QWidget*>(view)->window();
+        StatusTips statusTips(shownIn);
+        const QPoint at = palette.centre(palette.row(folder.path + "arm.png"));
+        const auto restore = qScopeGuard([]() { InputState::clear(); });
+        const CapturedDrag drag = captureDrag(view, [&]() {
+            QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+            InputState::setMouseButtons(Qt::NoButton);
+            ViewMouse::send(view->viewport(), QEvent::MouseMove, at + QPoint(20, 0), Qt::NoButton, Qt::LeftButton,
+                            Qt::NoModifier);
+        });
+        QVERIFY(!drag.started);
+        QVERIFY(!view->dragPicture->label);
+        QVERIFY2(!statusTips.tips.filter("let go before its drag began").isEmpty(),
+                 qPrintable(statusTips.tips.join(" | ")));
     }
 
     // Shown with the clutter, a picture over the image limits starts no drag and is not
