@@ -105,8 +105,15 @@ private slots:
     // busy when the pointer moved off the row and let go): the picture still becomes a sprite
     // where it was let go, or the user is told why it did not. Played with the server's own
     // pointer, so that the window system delivers the events.
+    void pictureLetGoBeforeItsDragBeganDrops_data()
+    {
+        QTest::addColumn<bool>("openGL");
+        QTest::newRow("raster canvas") << false;
+        QTest::newRow("OpenGL canvas") << true;
+    }
     void pictureLetGoBeforeItsDragBeganDrops()
     {
+        QFETCH(bool, openGL);
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
             QSKIP("needs a display's drag and drop (run under xvfb-run)");
         XTestPointer pointer;
@@ -119,7 +126,8 @@ private slots:
         QVERIFY(blue.save(path));
 
         GatedDecodes decodes;
-        EditorStart start({files.dir.filePath(QStringLiteral("walker.kelx"))});
+        EditorStart start({files.dir.filePath(QStringLiteral("walker.kelx"))},
+                          {{QStringLiteral("openGLEnabled"), openGL}});
         KelvaneWindow* window = start.window;
         window->setGeometry(0, 0, 1280, 900);
         window->show();
