@@ -253,10 +253,11 @@ QPixmap File::pixmap() const
 {
     if (picturePending()) {
         File* self = const_cast<File*>(this);
-        if (KelxData* document = self->model())
-            document->pictureLoader()->takeNow(self);
-        else
-            self->awaitedTicket = 0;
+        KelxData* document = self->model();
+        if (document && document->pictureLoader()->awaits(awaitedTicket))
+            return pendingPixmap();
+        // Its ticket went with the loader's jobs: nothing will arrive.
+        self->awaitedTicket = 0;
     }
     if (placeholderSize.isEmpty())
         return loadedPixmap;

@@ -77,8 +77,12 @@ public:
     // found missing, made from the one shared picture when first asked for
     // and taken from the image budget; a large one is the shared picture
     // itself, and one that does not fit is a plain outline. A picture on its
-    // way is waited for.
+    // way is never waited for: it is pendingPixmap() until it arrives, and
+    // the document's loader tells its arrival.
     QPixmap pixmap() const;
+    // The size pixmap() stands for: the size judged from the header while the
+    // picture is on its way.
+    QSize shownSize() const { return picturePending() ? fileSize : pixmap().size(); }
     // Whether the picture is on its way from the document's loader; the file
     // keeps its size meanwhile.
     bool picturePending() const { return awaitedTicket != 0; }

@@ -1088,8 +1088,8 @@ void ProjectWriter::writeAbsolutePose(ObjectRef* ref, TimelineKey* timelineKey)
     double x = world.x();
     double y = world.y();
     const double angle = world.angle();
-    const QPixmap image = file ? file->pixmap() : QPixmap();
-    if (!image.isNull()) {
+    const QSize image = file ? file->shownSize() : QSize();
+    if (!image.isEmpty()) {
         const double ox = -world.pivotX(false) * world.scaleX() * image.width();
         const double oy = -world.pivotY(false) * world.scaleY() * image.height();
         const double radians = angle / 57.29577951308232;

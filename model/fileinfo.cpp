@@ -44,3 +44,14 @@ QPixmap FileInfo::pixmap(bool followCharacterMap) const
     }
     return shown->pixmap();
 }
+
+QSize FileInfo::shownSize(bool followCharacterMap) const
+{
+    File* own = file(false);
+    if (!own)
+        return QSize(0, 0);
+    if (!followCharacterMap)
+        return own->shownSize();
+    File* shown = own->charMapTarget()->address()->file(false);
+    return shown ? shown->shownSize() : QSize(50, 50);
+}

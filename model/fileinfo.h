@@ -23,6 +23,8 @@ public:
     File* file(bool followCharacterMap) const;
     bool isValid() const;
     QPixmap pixmap(bool followCharacterMap) const;
+    // The size of what pixmap() stands for: the judged size of a picture on its way.
+    QSize shownSize(bool followCharacterMap) const;
 
     bool operator==(const FileInfo& other) const { return *fileAddress == *other.fileAddress; }
     bool operator!=(const FileInfo& other) const { return !(*this == other); }

@@ -473,8 +473,10 @@ bool ObjectRef::changePivotOfOther(DisplayInfo& target, const DisplayInfo& own, 
 {
     const int type = objectType();
     if (type == SpriteObjectType) {
+        const TimelineKey* key = other->timelineKey(false, false, false);
+        const QSize image = key ? key->fileInfo().shownSize(throughCharMaps) : QSize(0, 0);
         target.changePivotWithLockedPosition(own.pivotX(throughCharMaps), own.pivotY(throughCharMaps),
-                                             other->pixmap(throughCharMaps), false, parentBoneCurrentInfo(false),
+                                             image.width(), image.height(), false, parentBoneCurrentInfo(false),
                                              throughCharMaps);
         return true;
     }

@@ -498,8 +498,9 @@ void TimelineKey::defaultPivotWithLockedPosition(bool useStoredPivot, const Disp
     File* imageFile = file.file(false);
     if (!imageFile)
         return;
-    info.changePivotWithLockedPosition(imageFile->defaultPivotX(), imageFile->defaultPivotY(),
-                                       file.pixmap(false), useStoredPivot, parent, false);
+    const QSize image = imageFile->shownSize();
+    info.changePivotWithLockedPosition(imageFile->defaultPivotX(), imageFile->defaultPivotY(), image.width(),
+                                       image.height(), useStoredPivot, parent, false);
 }
 
 Address TimelineKey::address()

@@ -193,7 +193,7 @@ void FolderFileReplacemer::saveToFile(QXmlStreamWriter& writer, PNGPacker* packe
                 if (!file->isImage()) {
                     writer.writeAttribute(QStringLiteral("type"), file->typeString());
                 } else {
-                    const QPixmap image = file->pixmap();
+                    const QSize image = file->shownSize();
                     writer.writeAttribute(QStringLiteral("width"), QString::number(image.width()));
                     writer.writeAttribute(QStringLiteral("height"), QString::number(image.height()));
                     writer.writeAttribute(QStringLiteral("pivot_x"), realString(file->defaultPivotX()));
@@ -241,7 +241,7 @@ void FolderFileReplacemer::saveToKeljFile(QMap<QString, QVariant>& root, PNGPack
                 if (!file->isImage()) {
                     entry.insert(QStringLiteral("type"), file->typeString());
                 } else {
-                    const QPixmap image = file->pixmap();
+                    const QSize image = file->shownSize();
                     entry.insert(QStringLiteral("width"), image.width());
                     entry.insert(QStringLiteral("height"), image.height());
                     entry.insert(QStringLiteral("pivot_x"), file->defaultPivotX());

@@ -63,11 +63,22 @@ bool sourceSizeAllowed(int width, int height, const QSize& sheet)
         && sideAllowed(height, sheet.height());
 }
 
+JsonSpriteSheet::PictureReader& plantedReader()
+{
+    static JsonSpriteSheet::PictureReader reader;
+    return reader;
 }
 
-JsonSpriteSheet::JsonSpriteSheet(QString fileName)
+}
+
+JsonSpriteSheet::JsonSpriteSheet(QString fileName, const std::atomic<bool>* cancelled)
 {
-    setSpriteSheetFile(fileName);
+    setSpriteSheetFile(fileName, cancelled);
+}
+
+void JsonSpriteSheet::setPictureReader(const PictureReader& reader)
+{
+    plantedReader() = reader;
 }
 
 void JsonSpriteSheet::clear()
@@ -85,7 +96,7 @@ bool JsonSpriteSheet::isEmpty() const
     return frames.isEmpty() || sheet.isNull();
 }
 
-void JsonSpriteSheet::setSpriteSheetFile(QString fileName)
+void JsonSpriteSheet::setSpriteSheetFile(QString fileName, const std::atomic<bool>* cancelled)
 {
     clear();
     const QVariantMap root = Json::fromFile(fileName);
@@ -106,9 +117,12 @@ void JsonSpriteSheet::setSpriteSheetFile(QString fileName)
 
     if (!PngChunkCheck::lengthsFit(imagePath))
         return;
-    sheet = ImageLimits::readImage(imagePath, true);
-    if (sheet.isNull())
+    sheet = plantedReader() ? plantedReader()(imagePath, cancelled)
+                            : ImageLimits::readImage(imagePath, true, nullptr, cancelled);
+    if (sheet.isNull() || (cancelled && cancelled->load())) {
+        sheet = QImage();
         return;
+    }
     budgetHold.reset(new char(0), [](const char* hold) {
         ImageBudget::dropAll(hold);
         delete hold;

@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <atomic>
+#include <functional>
 #include <memory>
 
 // One frame of a texture atlas as read.
@@ -32,9 +34,14 @@ class JsonSpriteSheet
 {
 public:
     JsonSpriteSheet() = default;
-    explicit JsonSpriteSheet(QString fileName);
+    // The picture's decode stops, leaving the sheet empty, once cancelled is set.
+    explicit JsonSpriteSheet(QString fileName, const std::atomic<bool>* cancelled = nullptr);
 
-    void setSpriteSheetFile(QString fileName);
+    void setSpriteSheetFile(QString fileName, const std::atomic<bool>* cancelled = nullptr);
+    // For tests: each sheet's picture is read through reader; an empty one restores the
+    // image readers. Set while no sheet is read.
+    using PictureReader = std::function<QImage(const QString& path, const std::atomic<bool>* cancelled)>;
+    static void setPictureReader(const PictureReader& reader);
     // The path of the picture the description fileName names, read from the
     // description alone; empty when it cannot be read or names a picture
     // outside its folder.

@@ -31,19 +31,27 @@ QString SpriteSheetCollection::keyOf(const QString& sheetFileName) const
 
 void SpriteSheetCollection::appendSpriteSheet(const QString& sheetFileName, bool reload)
 {
-    const QString key = keyOf(sheetFileName);
-    if (!reload && sheets.contains(key))
+    if (!reload && sheets.contains(keyOf(sheetFileName)))
         return;
+    const QString path = readPath(sheetFileName);
+    store(sheetFileName, path.isEmpty() ? JsonSpriteSheet() : JsonSpriteSheet(path));
+}
+
+QString SpriteSheetCollection::readPath(const QString& sheetFileName) const
+{
     // The key must name a file inside the project folder.
+    const QString key = keyOf(sheetFileName);
     QString relative = key;
     const QString project = projectFolder();
     const bool relativeName = key == sheetFileName;
-    if ((relativeName && project.isEmpty()) || !KelxData::cleanRelativePath(&relative)) {
-        sheets.remove(key);
-        return;
-    }
-    const QString path = relativeName ? project + relative : sheetFileName;
-    JsonSpriteSheet sheet(path);
+    if ((relativeName && project.isEmpty()) || !KelxData::cleanRelativePath(&relative))
+        return QString();
+    return relativeName ? project + relative : sheetFileName;
+}
+
+void SpriteSheetCollection::store(const QString& sheetFileName, const JsonSpriteSheet& sheet)
+{
+    const QString key = keyOf(sheetFileName);
     if (sheet.isEmpty())
         sheets.remove(key);
     else

@@ -16,6 +16,11 @@ class SpriteSheetCollection
 public:
     // Loads the sheet; with reload false a stored sheet is kept as it is.
     void appendSpriteSheet(const QString& sheetFileName, bool reload);
+    // The file a sheet is read from; empty when its name leads out of the project folder.
+    QString readPath(const QString& sheetFileName) const;
+    // Keeps a sheet read from readPath(sheetFileName) in place of the one stored; an empty
+    // one drops it.
+    void store(const QString& sheetFileName, const JsonSpriteSheet& sheet);
     // The stored sheet, loaded first when missing and load is set; the
     // pointer is valid until the collection changes.
     JsonSpriteSheet* spriteSheet(const QString& sheetFileName, bool load);

@@ -60,3 +60,11 @@ bool DragPicture::isBeating() const
 {
     return timer->isActive();
 }
+
+QPixmap DragPicture::standIn(const QSize& judged, int side)
+{
+    const QSize shape = judged.isEmpty() ? QSize(side, side) : judged.scaled(side, side, Qt::KeepAspectRatio);
+    QPixmap blank(shape.expandedTo(QSize(1, 1)));
+    blank.fill(Qt::transparent);
+    return blank;
+}

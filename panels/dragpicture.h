@@ -33,6 +33,9 @@ public:
     // Takes the label away and stops the beat.
     void stop();
     bool isBeating() const;
+    // What a drag shows of a picture still on its way: a clear picture of its judged shape,
+    // side pixels at most; a square without one.
+    static QPixmap standIn(const QSize& judged, int side);
 
 signals:
     // Each beat, and once as the drag starts.

@@ -31,11 +31,14 @@
 #include "model/soundplayer.h"
 #include "model/timeline.h"
 #include "model/timelinekey.h"
+#include "packing/spritesheetcollection.h"
 #include "panels/filebusywidget.h"
 #include "panels/filevieweditor.h"
 #include "panels/imagereplacementtarget.h"
 #include "panels/kelvanefilemodel.h"
+#include "panels/dragpicture.h"
 #include "panels/paletteiconprovider.h"
+#include "panels/sheetreader.h"
 #include "panels/thumbnailcache.h"
 #include "panels/thumbnailiconprovider.h"
 
@@ -46,7 +49,13 @@ const int SliceMs = 4;
 
 }
 
-FileView::FileView(QWidget* parent) : ImageListView(parent), checker(new FileViewChecker(this))
+FileView::FileView(QWidget* parent)
+    : ImageListView(parent), checker(new FileViewChecker(this)),
+      sheetReader(new SheetReader(
+          [this](const QString& path, const FileStamp& stamp, const JsonSpriteSheet& sheet) {
+              sheetRead(path, stamp, sheet);
+          },
+          this))
 {
     connect(checker, &FileViewChecker::checked, this, &FileView::applyVerdicts);
     passTimer.setSingleShot(true);
@@ -59,6 +68,8 @@ FileView::~FileView()
     // Gone before the rows its verdicts name.
     delete checker;
     checker = nullptr;
+    delete sheetReader;
+    sheetReader = nullptr;
     delete busyWidget;
     delete mediaPlayer;
     if (KelvaneFileModel* files = model()) {
@@ -174,6 +185,7 @@ void FileView::handle_ready(QString)
 void FileView::forgetRows()
 {
     checker->cancel();
+    sheetReader->cancel();
     passes.clear();
     passTimer.stop();
     unchecked.clear();
@@ -232,9 +244,15 @@ void FileView::hideClutterRow(const QModelIndex& row)
     const FileStamp stamp = FileStamp::of(path);
     if (!stamp.exists && QFileInfo(path).isDir())
         return;
-    if (suffix == QLatin1String("json") && sheetShown(row, path, stamp)) {
-        showRow(row, true);
-        return;
+    if (suffix == QLatin1String("json")) {
+        const SheetState sheet = sheetState(path, stamp);
+        // A row shows until its sheet is read.
+        if (sheet == SheetReading)
+            return;
+        if (sheet == SheetHeld) {
+            showRow(row, true);
+            return;
+        }
     }
     if (sheetImages.contains(path)) {
         showRow(row, false);
@@ -263,29 +281,54 @@ void FileView::showChecked(const QModelIndex& row, const QString& path, FileView
 
 // A sheet is read once for each stamp of its description, and again only when the
 // project dropped it.
-bool FileView::sheetShown(const QModelIndex& row, const QString& path, const FileStamp& stamp)
+FileView::SheetState FileView::sheetState(const QString& path, const FileStamp& stamp)
 {
-    bool held = KelvaneSettings::spriteSheetFromFileName(path, false) != nullptr;
-    auto found = sheets.find(path);
-    if (found != sheets.end() && found->stamp == stamp && (held || !found->loaded))
-        return held;
-    if (found == sheets.end())
-        found = sheets.insert(path, SheetRow());
-    KelvaneSettings::appendSpriteSheet(path, true);
-    held = KelvaneSettings::spriteSheetFromFileName(path, false) != nullptr;
-    const QString image = KelvaneSettings::spriteSheetImageFileNameFromSheetFileName(path);
-    found->stamp = stamp;
-    found->loaded = held;
-    found->image = image.isEmpty() ? QString() : QDir::cleanPath(image);
-    if (!found->image.isEmpty()) {
-        sheetImages.insert(found->image);
+    const bool held = KelvaneSettings::spriteSheetFromFileName(path, false) != nullptr;
+    const auto found = sheets.constFind(path);
+    if (found != sheets.constEnd() && found->stamp == stamp && (held || !found->loaded))
+        return held ? SheetHeld : SheetNotHeld;
+    SpriteSheetCollection* collection = KelvaneSettings::spriteSheetCollection();
+    const QString from = collection ? collection->readPath(path) : QString();
+    if (from.isEmpty()) {
+        noteSheet(path, stamp, JsonSpriteSheet());
+        return SheetNotHeld;
+    }
+    sheetReader->read(path, from, stamp);
+    return SheetReading;
+}
+
+void FileView::sheetRead(const QString& path, const FileStamp& stamp, const JsonSpriteSheet& sheet)
+{
+    if (!model())
+        return;
+    noteSheet(path, stamp, sheet);
+    // Decided now that it is read; a description changed meanwhile is read again.
+    const QModelIndex listed = model()->index(path);
+    if (listed.isValid())
+        hideClutterRow(listed);
+}
+
+void FileView::noteSheet(const QString& path, const FileStamp& stamp, const JsonSpriteSheet& sheet)
+{
+    SpriteSheetCollection* collection = KelvaneSettings::spriteSheetCollection();
+    if (!collection || !model())
+        return;
+    collection->store(path, sheet);
+    const bool held = collection->spriteSheet(path, false) != nullptr;
+    SheetRow& row = sheets[path];
+    row.stamp = stamp;
+    row.loaded = held;
+    row.image = held && !sheet.imageFileName().isEmpty() ? QDir::cleanPath(sheet.imageFileName()) : QString();
+    if (!row.image.isEmpty()) {
+        sheetImages.insert(row.image);
         // Looked up once for each reading: the image row may be listed already.
-        const QModelIndex imageRow = model()->index(found->image);
+        const QModelIndex imageRow = model()->index(row.image);
         if (imageRow.isValid())
             showRow(imageRow, false);
     }
-    model()->refreshIcon(row);
-    return held;
+    const QModelIndex listed = model()->index(path);
+    if (listed.isValid())
+        model()->refreshIcon(listed);
 }
 
 void FileView::applyVerdicts(const QVector<FileViewChecker::Verdict>& verdicts)
@@ -357,11 +400,8 @@ QPixmap FileView::arrivingDragPicture(const QString& absolute, const QSize& judg
         if (!thumbnail.isNull())
             return thumbnail;
     }
-    // No thumbnail yet: a clear picture of the judged shape at the row's icon size.
-    const QSize shape = judged.isEmpty() ? QSize(side, side) : judged.scaled(side, side, Qt::KeepAspectRatio);
-    QPixmap blank(shape.expandedTo(QSize(1, 1)));
-    blank.fill(Qt::transparent);
-    return blank;
+    // No thumbnail yet: the judged shape at the row's icon size.
+    return DragPicture::standIn(judged, side);
 }
 
 void FileView::stopDrag()

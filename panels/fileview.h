@@ -13,6 +13,8 @@
 
 class File;
 class FileBusyWidget;
+class JsonSpriteSheet;
+class SheetReader;
 class KelvaneFileModel;
 class KelxData;
 class SoundPlayer;
@@ -78,7 +80,13 @@ private:
     QPixmap arrivingDragPicture(const QString& absolute, const QSize& judged) const;
     void hideClutterSlice();
     void hideClutterRow(const QModelIndex& row);
-    bool sheetShown(const QModelIndex& row, const QString& path, const FileStamp& stamp);
+    enum SheetState { SheetHeld, SheetNotHeld, SheetReading };
+    // Whether the description is a sheet the project holds; one not read yet for this stamp
+    // is read on a worker, its row decided once it is read.
+    SheetState sheetState(const QString& path, const FileStamp& stamp);
+    void sheetRead(const QString& path, const FileStamp& stamp, const JsonSpriteSheet& sheet);
+    // Keeps the sheet as read for the project and hides the row of its picture.
+    void noteSheet(const QString& path, const FileStamp& stamp, const JsonSpriteSheet& sheet);
     void applyVerdicts(const QVector<FileViewChecker::Verdict>& verdicts);
     void showRow(const QModelIndex& row, bool shown);
     void showRow(const QString& path, bool shown);
@@ -89,6 +97,7 @@ private:
     void releaseToIdle();
 
     FileViewChecker* checker;
+    SheetReader* sheetReader;
     // The rows of listed folders still to go over, from the next one: a folder of many
     // files is gone over in slices, so the window answers meanwhile.
     struct Pass

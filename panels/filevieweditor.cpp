@@ -57,6 +57,13 @@ FileViewEditor::FileViewEditor(QWidget* parent, File* file, QPoint pos) : QDialo
     connect(ui.pivotYSpinBox, qOverload<double>(&QDoubleSpinBox::valueChanged), ui.pivotIcon,
             &PivotLabel::setPivotPointY);
     connect(ui.pivotIcon, &PivotLabel::pivotPointChanged, this, &FileViewEditor::updateSpinBoxes);
+    // A picture that arrives at a size other than the judged one gets the room it needs.
+    connect(ui.pivotIcon, &PivotLabel::pictureArrived, this, [this, judged = file->shownSize()]() {
+        if (this->file && this->file->shownSize() != judged)
+            resizeToIdeal();
+        else
+            fitImageArea();
+    });
 
     ui.pivotIcon->setup(file);
     move(pos);
@@ -79,7 +86,7 @@ void FileViewEditor::resizeToIdeal()
         return;
     const QWidget* main = parentWidget() ? parentWidget()->window() : nullptr;
     const QSize limit = main ? main->size() - QSize(200, 200) : QSize(1080, 880);
-    const QSize picture = file->pixmap().size();
+    const QSize picture = file->shownSize();
     const int targetWidth = qMin(width() - ui.pivotIcon->width() + picture.width(), limit.width());
     const int targetHeight = qMin(height() - ui.pivotIcon->height() + picture.height(), limit.height());
     // Hidden, a resize sends no resize event: the image area is refitted here.

@@ -1,6 +1,8 @@
 #include "panels/imagelistview.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QStatusTipEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
@@ -79,17 +81,37 @@ void ImageListView::drawRow(QPainter* painter, const QStyleOptionViewItem& optio
 
 // Dragging an image
 
+bool ImageListView::viewportEvent(QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonPress) {
+        const auto* press = static_cast<QMouseEvent*>(event);
+        pressedRow = press->button() == Qt::LeftButton ? QPersistentModelIndex(indexAt(press->pos()))
+                                                       : QPersistentModelIndex();
+    } else if (event->type() == QEvent::MouseButtonRelease) {
+        pressedRow = QPersistentModelIndex();
+    }
+    return QTreeView::viewportEvent(event);
+}
+
 void ImageListView::mouseMoveEvent(QMouseEvent* event)
 {
     if (createCharacterMapDialog)
         return;
     QTreeView::mouseMoveEvent(event);
-    if (dragPicture->label || event->buttons() != Qt::LeftButton)
+    if (dragPicture->label || event->buttons() != Qt::LeftButton || !pressedRow.isValid())
         return;
+    const QModelIndex row = pressedRow;
+    pressedRow = QPersistentModelIndex();
     File* file = nullptr;
-    const QPixmap picture = dragSource(indexAt(event->pos()), &file);
+    const QPixmap picture = dragSource(row, &file);
     if (picture.isNull())
         return;
+    // A drag needs the button down: one let go meanwhile would wait for a release that came.
+    if (!(InputState::mouseButtons() & Qt::LeftButton)) {
+        QStatusTipEvent tip(tr("The picture was let go before its drag began: drag it again."));
+        QCoreApplication::sendEvent(window ? window : QWidget::window(), &tip);
+        return;
+    }
     const bool asSprite = dropsAsSprite();
     const bool pivot = file && asSprite;
     auto* data = new QMimeData;

@@ -1,6 +1,7 @@
 #ifndef IMAGELISTVIEW_H
 #define IMAGELISTVIEW_H
 
+#include <QPersistentModelIndex>
 #include <QPointer>
 #include <QTreeView>
 
@@ -66,6 +67,7 @@ protected:
     // Opens the default-pivot editor of file, placed by where(editor), and waits for it.
     void editFile(QWidget* parent, File* file, QPoint at, const std::function<QPoint(const QWidget*)>& where);
 
+    bool viewportEvent(QEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void dragLeaveEvent(QDragLeaveEvent* event) override;
@@ -73,6 +75,9 @@ protected:
 
 private:
     QPointer<QMenu> menu;
+    // The row the left button went down on, while it is held: the drag takes that row's
+    // image, wherever the pointer is by the time the list sees it move.
+    QPersistentModelIndex pressedRow;
 };
 
 #endif

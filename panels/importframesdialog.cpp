@@ -15,6 +15,7 @@
 #include "canvas/kelvanecanvasscene.h"
 #include "document/file.h"
 #include "document/kelxdata.h"
+#include "document/pictures/pictureloader.h"
 #include "document/prompts.h"
 #include "model/animation.h"
 #include "model/kelvanesettings.h"
@@ -53,9 +54,31 @@ ImportFramesDialog::ImportFramesDialog(QWidget* parent, QStringList files) : QDi
     ui.startTimeSpinBox->setValue(qMin(ui.startTimeSpinBox->maximum(), openedAt));
     KelvaneSettings::showTimelineRange = true;
     KelxData* document = KelvaneSettings::mainKelx();
-    if (File* first = document ? document->file(frames.first(), false) : nullptr)
-        ui.initialImageLabel->setPixmap(first->pixmap());
+    File* first = document ? document->file(frames.first(), false) : nullptr;
+    if (first && first->picturePending())
+        arrivals = connect(document->pictureLoader(), &PictureLoader::picturesArrived, this,
+                           &ImportFramesDialog::showFirstFrame);
+    showFirstFrame();
     ui.endTimeSpinBox->setValue(ui.endTimeSpinBox->maximum());
+}
+
+void ImportFramesDialog::showFirstFrame()
+{
+    KelxData* document = KelvaneSettings::mainKelx();
+    File* first = document && !frames.isEmpty() ? document->file(frames.first(), false) : nullptr;
+    if (!first)
+        return;
+    if (!first->picturePending()) {
+        disconnect(arrivals);
+        ui.initialImageLabel->setPixmap(first->pixmap());
+        return;
+    }
+    // Never waited for: its judged shape, no larger than a preview needs.
+    const QSize judged = first->size();
+    const QSize shape = judged.isEmpty() ? QSize() : judged.boundedTo(judged.scaled(256, 256, Qt::KeepAspectRatio));
+    QPixmap standIn(shape.expandedTo(QSize(1, 1)));
+    standIn.fill(QColor(128, 128, 128, 64));
+    ui.initialImageLabel->setPixmap(standIn);
 }
 
 ImportFramesDialog::~ImportFramesDialog()
@@ -149,7 +172,8 @@ void ImportFramesDialog::startImageDrag()
     drag->setPixmap(QPixmap());
     KelxData* document = KelvaneSettings::mainKelx();
     if (File* file = document ? document->file(frames.first(), true) : nullptr) {
-        const QPixmap picture = file->pixmap();
+        const QPixmap picture =
+            file->picturePending() ? ui.initialImageLabel->pixmap(Qt::ReturnByValue) : file->pixmap();
         drag->setPixmap(picture);
         const QPixmap shown = ui.initialImageLabel->pixmap(Qt::ReturnByValue);
         const QSize size = shown.isNull() ? picture.size() : shown.size();

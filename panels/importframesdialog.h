@@ -37,7 +37,10 @@ private:
     // The dialog's animation while it still exists and the canvas shows it; else null, and
     // the dialog goes away.
     Animation* liveAnimation();
+    // The first frame's picture; while it is on its way, a plain area of its judged shape.
+    void showFirstFrame();
     bool closing = false;
+    QMetaObject::Connection arrivals;
 };
 
 #endif

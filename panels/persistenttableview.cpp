@@ -243,6 +243,9 @@ void PersistentTableView::refreshToEntityInstanceThread(EntityInstance* inst)
                             continue;
                         seen.append(image);
                         cells->setItem(rows, seen.size(), imageCell(key, flag));
+                        if (KelxData* owner = image->picturePending() ? image->model() : nullptr)
+                            connect(owner->pictureLoader(), &PictureLoader::picturesArrived, this,
+                                    &PersistentTableView::picturesArrived, Qt::UniqueConnection);
                     }
                 }
                 images = seen.size();
@@ -456,7 +459,11 @@ void PersistentTableView::startDrag(QMouseEvent* event)
     QPixmap picture;
     if (dragged->isSprite()) {
         image = file(index);
-        picture = image ? image->pixmap() : QPixmap();
+        // A picture on its way is not waited for: its judged shape goes with the pointer.
+        if (image && image->picturePending())
+            picture = DragPicture::standIn(image->size(), qMax(iconSize().width(), iconSize().height()));
+        else if (image)
+            picture = image->pixmap();
         if (picture.isNull())
             return;
     }

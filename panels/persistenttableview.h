@@ -80,6 +80,8 @@ private:
     void refreshToEntityInstanceThread(EntityInstance* inst);
     void startDrag(QMouseEvent* event);
     bool usedFlag(int row) const;
+    // The rows are built again once the pictures on their way arrive.
+    void picturesArrived() { refreshToEntityInstance(); }
 
     QStandardItemModel* cells;
     QPointer<QMenu> menu;

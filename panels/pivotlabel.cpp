@@ -7,6 +7,8 @@
 #include "canvas/entityinstance.h"
 #include "canvas/objectgraphicsproxy.h"
 #include "document/file.h"
+#include "document/kelxdata.h"
+#include "document/pictures/pictureloader.h"
 #include "model/fileinfo.h"
 #include "model/kelvanesettings.h"
 
@@ -31,13 +33,17 @@ PivotLabel::PivotLabel(QWidget* parent) : QLabel(parent)
 
 void PivotLabel::setup(File* newFile)
 {
+    disconnect(arrivals);
     file = newFile;
     if (!file)
         return;
     pivotX = actualPivotX = file->defaultPivotX();
     pivotY = actualPivotY = file->defaultPivotY();
-    shownPixmap = file->pixmap();
-    setSize(shownPixmap.width(), shownPixmap.height());
+    KelxData* document = file->picturePending() ? file->model() : nullptr;
+    if (document)
+        arrivals = connect(document->pictureLoader(), &PictureLoader::picturesArrived, this, &PivotLabel::takeArrival);
+    const QSize picture = file->shownSize();
+    setSize(picture.width(), picture.height());
     emit pivotPointChanged(pivotX, pivotY);
     livePreview = false;
     EntityInstance* instance = EditorContext::mainInstance();
@@ -68,6 +74,15 @@ QSize PivotLabel::shownSize(QSize picture, int width, int height)
 
 void PivotLabel::setSize(int width, int height)
 {
+    area = QSize(width, height);
+    if (file && file->picturePending()) {
+        // Not waited for: the judged shape stands in until the picture comes.
+        shownPixmap = QPixmap();
+        standIn = shownSize(file->size(), width, height);
+        resize(standIn);
+        return;
+    }
+    standIn = QSize();
     const QPixmap original = file ? file->pixmap() : QPixmap();
     const QSize size = shownSize(original.size(), width, height);
     if (size == original.size())
@@ -77,6 +92,16 @@ void PivotLabel::setSize(int width, int height)
     else
         shownPixmap = QPixmap();
     resize(shownPixmap.size());
+}
+
+void PivotLabel::takeArrival()
+{
+    if (file && file->picturePending())
+        return;
+    disconnect(arrivals);
+    setSize(area.width(), area.height());
+    update();
+    emit pictureArrived();
 }
 
 void PivotLabel::setPivotPointX(double newX)
@@ -131,6 +156,8 @@ void PivotLabel::paintEvent(QPaintEvent* event)
     QLabel::paintEvent(event);
     QPainter painter(this);
     painter.drawPixmap(0, 0, shownPixmap);
+    if (!standIn.isEmpty())
+        painter.fillRect(QRect(QPoint(0, 0), standIn), QColor(128, 128, 128, 64));
     painter.setCompositionMode(QPainter::CompositionMode_Difference);
     painter.setPen(QPen(Qt::white, 3, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
     const double px = width() * pivotX;

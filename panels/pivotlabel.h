@@ -7,7 +7,8 @@
 class File;
 
 // The image area of the default-pivot editor: shows the image with the pivot's cross
-// and sets the pivot where it is clicked or dragged.
+// and sets the pivot where it is clicked or dragged. A picture on its way is shown as a
+// plain area of its judged size until it arrives.
 class PivotLabel : public QLabel
 {
     Q_OBJECT
@@ -28,11 +29,13 @@ public:
     // The size a picture is shown at in an area of width x height.
     static QSize shownSize(QSize picture, int width, int height);
 
-    QSize sizeHint() const override { return shownPixmap.size(); }
+    QSize sizeHint() const override { return standIn.isEmpty() ? shownPixmap.size() : standIn; }
     QSize minimumSizeHint() const override { return QSize(0, 0); }
 
 signals:
     void pivotPointChanged(double pivX, double pivY);
+    // The file's picture arrived and is shown.
+    void pictureArrived();
 
 public slots:
     void setPivotPointX(double newX);
@@ -46,6 +49,14 @@ protected:
 
 private:
     void pivotFromMouse(QMouseEvent* event);
+    // Shows the picture once it is there.
+    void takeArrival();
+
+    // The area the picture was last fitted to.
+    QSize area;
+    // The shown size of a picture on its way, drawn as a plain area; empty otherwise.
+    QSize standIn;
+    QMetaObject::Connection arrivals;
 };
 
 #endif

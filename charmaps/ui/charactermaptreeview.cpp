@@ -11,6 +11,7 @@
 #include "document/folder.h"
 #include "document/kelxdata.h"
 #include "document/pictures/imagelimits.h"
+#include "document/pictures/pictureloader.h"
 #include "document/sharedfunctions.h"
 
 namespace {
@@ -108,6 +109,8 @@ void CharacterMapTreeView::fill(bool withMap)
         return;
     items->clear();
     items->setColumnCount(2);
+    connect(document->pictureLoader(), &PictureLoader::picturesArrived, this,
+            &CharacterMapTreeView::showArrivedPictures, Qt::UniqueConnection);
     items->setHorizontalHeaderLabels({tr("Original File"), tr("Replacement File")});
     const QString projectDirectory = document->filePath();
     for (int f = 0; f < document->folderCount(); ++f) {
@@ -241,6 +244,25 @@ void CharacterMapTreeView::attemptToReplaceActiveImage(QString name, bool isFold
                 cell->setIcon(QIcon(replacement->pixmap()));
                 editedMap.addMap(file->address(), replacement->address());
             }
+        }
+    }
+}
+
+void CharacterMapTreeView::showArrivedPictures()
+{
+    for (int f = 0; f < items->rowCount(); ++f) {
+        QStandardItem* folderRow = items->item(f);
+        for (int i = 0; folderRow && i < folderRow->rowCount(); ++i) {
+            QStandardItem* original = folderRow->child(i, 0);
+            QStandardItem* replacement = folderRow->child(i, 1);
+            File* file = original ? fileFromIndex(original->index()) : nullptr;
+            if (!file)
+                continue;
+            original->setIcon(file->icon());
+            MapInstruction* instruction = editedMap.mapFromOriginal(file->id());
+            File* target = instruction ? instruction->replacement->file(false) : nullptr;
+            if (target && replacement)
+                replacement->setIcon(QIcon(target->pixmap()));
         }
     }
 }

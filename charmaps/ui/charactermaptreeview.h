@@ -61,6 +61,9 @@ protected:
 
 private:
     void fill(bool withMap);
+    // Shows the pictures that arrived since the rows were filled: a picture on its way is
+    // never waited for.
+    void showArrivedPictures();
     QStandardItem* replacementCell(const QModelIndex& index) const;
     // The entries of a project directory: the file model's loaded rows, else the disk's.
     QStringList directoryEntries(const QString& relativeDirectory) const;

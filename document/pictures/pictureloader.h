@@ -46,6 +46,8 @@ public:
     // Forgets every picture on its way: a decode under way ends unseen.
     void cancelAll();
     bool busy() const { return !pending.isEmpty(); }
+    // Whether the picture of that ticket is still on its way.
+    bool awaits(quint64 ticket) const { return pending.contains(ticket); }
 
     // The file's picture without waiting: one clear pixel while it is on its way.
     static QPixmap shownPicture(File* file);

@@ -1,4 +1,5 @@
 #include <QtTest>
+#include <QScopeGuard>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QUndoStack>
@@ -11,6 +12,8 @@
 #include "panels/fileandspritesheetwidget.h"
 #include "panels/fileview.h"
 #include "panels/kelvanefilemodel.h"
+#include "document/pictures/pictureloader.h"
+#include "support/gateddecodes.h"
 #include "support/pngbytes.h"
 
 namespace {
@@ -246,6 +249,45 @@ private slots:
         forSecond.ok();
         QCOMPARE(p.mapNames(), QStringList({"b_000", "b"}));
         QCOMPARE(p.undoTexts().size(), 1);
+    }
+
+    // A replacement whose picture is still decoded (held on its worker) is listed at once,
+    // the editor waiting for nothing, and its icon shows the picture once it arrives.
+    void replacementIconArrivesLater()
+    {
+        CharMapProject p;
+        p.addMap(QStringLiteral("a"));
+        p.activate({"a"});
+        QImage blue(6, 4, QImage::Format_ARGB32);
+        blue.fill(Qt::blue);
+        QVERIFY(blue.save(p.folder.path + "alt/a.png"));
+        GatedDecodes decodes;
+        // The held decode ends before the gate goes, whatever the test found.
+        const auto settle = qScopeGuard([&]() {
+            decodes.open();
+            (void)QTest::qWaitFor([&]() { return !p.document().pictureLoader()->busy(); }, 20000);
+        });
+        File* replacement = p.file("alt/a.png");
+        p.document().pictureLoader()->request(replacement);
+        QVERIFY(replacement->picturePending());
+
+        QTest::mouseClick(p.dock->ui.activeView->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          p.centre(p.dock->ui.activeView, 0));
+        QTest::mouseDClick(p.dock->ui.activeView->viewport(), Qt::LeftButton, Qt::NoModifier,
+                           p.centre(p.dock->ui.activeView, 0));
+        Editor editor(p);
+        QCOMPARE(editor.cell("body/arm.png"), QStringLiteral("alt/a.png"));
+        QVERIFY2(replacement->picturePending(), "the editor waited for the picture");
+        const auto shown = [&]() {
+            const QIcon icon = editor.treeRow("body/arm.png").siblingAtColumn(1).data(Qt::DecorationRole).value<QIcon>();
+            const QImage picture = icon.pixmap(QSize(6, 4)).toImage();
+            return picture.isNull() ? QColor() : QColor(picture.pixel(picture.width() / 2, picture.height() / 2));
+        };
+        QVERIFY(shown() != QColor(Qt::blue));
+        decodes.open();
+        QTRY_VERIFY(!replacement->picturePending());
+        QTRY_COMPARE(shown(), QColor(Qt::blue));
+        QCOMPARE(decodes.onWindowThread.load(), 0);
     }
 
     // The icon edge follows Control and the wheel, 8 pixels a notch, within 16 to 200.

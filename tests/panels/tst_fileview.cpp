@@ -14,12 +14,14 @@
 #include <cstdio>
 
 #include "canvas/entityinstance.h"
+#include "canvas/inputstate.h"
 #include "document/file.h"
 #include "document/folder.h"
 #include "document/pictures/imagelimits.h"
 #include "model/entity.h"
 #include "model/object.h"
 #include "model/timelinekey.h"
+#include "packing/jsonspritesheet.h"
 #include "packing/spritesheetcollection.h"
 #include "panels/dragpicture.h"
 #include "panels/fileandspritesheetwidget.h"
@@ -239,6 +241,45 @@ private slots:
                  QStringLiteral("Name     (Project Folder)"));
         QVERIFY(palette.view()->ready);
         QVERIFY(!palette.view()->busyWidget);
+    }
+
+    // A folder holding a sprite sheet lists at once: the sheet's picture is read on a worker
+    // (held there until the test lets it go), and the sheet's row is decided once it is read,
+    // its picture's row hidden.
+    void sheetIsReadOffTheWindowThread()
+    {
+        ProjectFolder folder;
+        folder.sheet("hero.json", "hero.png", {"a.png"});
+        folder.image("arm.png", 8, 8);
+        std::atomic<bool> open{false};
+        std::atomic<int> reads{0};
+        std::atomic<int> onWindowThread{0};
+        JsonSpriteSheet::setPictureReader([&](const QString& path, const std::atomic<bool>* cancelled) {
+            if (QThread::currentThread() == QCoreApplication::instance()->thread())
+                ++onWindowThread;
+            ++reads;
+            // Bounded, so that a read on the window's thread fails rather than hangs.
+            for (int wait = 0; wait < 2000 && !open; ++wait) {
+                if (cancelled && cancelled->load())
+                    return QImage();
+                QThread::msleep(10);
+            }
+            return ImageLimits::readImage(path, true);
+        });
+        const auto restore = qScopeGuard([]() { JsonSpriteSheet::setPictureReader({}); });
+        Palette palette(folder);
+        QTRY_VERIFY(reads.load() > 0);
+        QCOMPARE(onWindowThread.load(), 0);
+        SpriteSheetCollection* sheets = palette.document.fixture.document.spriteSheetCollection();
+        QVERIFY(!sheets->spriteSheet(folder.path + "hero.json", false));
+        QTRY_VERIFY(palette.shownNames(folder.path).contains("arm.png"));
+        open = true;
+        QTRY_COMPARE(palette.shownNames(folder.path), QStringList({"arm.png", "hero.json"}));
+        QVERIFY(sheets->spriteSheet(folder.path + "hero.json", false));
+        const QIcon sheet = palette.row(folder.path + "hero.json").data(Qt::DecorationRole).value<QIcon>();
+        QCOMPARE(QColor(sheet.pixmap(10, 10).toImage().pixel(0, 0)), QColor(Qt::blue));
+        QCOMPARE(reads.load(), 1);
+        QCOMPARE(onWindowThread.load(), 0);
     }
 
     // Pictures show as thumbnails of at most the largest zoom. A picture over the image
@@ -514,6 +555,30 @@ private slots:
         QCOMPARE(payload.sprite, sprite);
         QCOMPARE(drag.hotSpot, QPoint(10, 15));
         QTRY_VERIFY(!palette.view()->dragPicture->label);
+    }
+
+    // The button let go (as far as the window knows) before the list saw the move that would
+    // start the drag: no drag is left waiting for a release that came, and the user is told.
+    void letGoBeforeTheDragBeganIsTold()
+    {
+        ProjectFolder folder;
+        folder.image("arm.png", 40, 20);
+        Palette palette(folder);
+        FileView* view = palette.view();
+        QWidget* shownIn = view->window ? view->window : static_cast<QWidget*>(view)->window();
+        StatusTips statusTips(shownIn);
+        const QPoint at = palette.centre(palette.row(folder.path + "arm.png"));
+        const auto restore = qScopeGuard([]() { InputState::clear(); });
+        const CapturedDrag drag = captureDrag(view, [&]() {
+            QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+            InputState::setMouseButtons(Qt::NoButton);
+            ViewMouse::send(view->viewport(), QEvent::MouseMove, at + QPoint(20, 0), Qt::NoButton, Qt::LeftButton,
+                            Qt::NoModifier);
+        });
+        QVERIFY(!drag.started);
+        QVERIFY(!view->dragPicture->label);
+        QVERIFY2(!statusTips.tips.filter("let go before its drag began").isEmpty(),
+                 qPrintable(statusTips.tips.join(" | ")));
     }
 
     // Shown with the clutter, a picture over the image limits starts no drag and is not

@@ -17,6 +17,7 @@
 #include "support/editorstart.h"
 #include "support/gateddecodes.h"
 #include "support/testsupport.h"
+#include "support/xtestpointer.h"
 
 namespace {
 
@@ -98,6 +99,96 @@ private slots:
         QTRY_COMPARE(QColor(canvasShot(window).pixel(spot.center())), QColor(Qt::blue));
         QCOMPARE(decodes.onWindowThread.load(), 0);
         QCOMPARE(decodes.counts().value(file->fullPath()), 1);
+    }
+
+    // The button let go over the canvas before the drag could begin (the window's thread was
+    // busy when the pointer moved off the row and let go): the picture still becomes a sprite
+    // where it was let go, or the user is told why it did not. Played with the server's own
+    // pointer, so that the window system delivers the events.
+    void pictureLetGoBeforeItsDragBeganDrops_data()
+    {
+        QTest::addColumn<bool>("openGL");
+        QTest::newRow("raster canvas") << false;
+        QTest::newRow("OpenGL canvas") << true;
+    }
+    void pictureLetGoBeforeItsDragBeganDrops()
+    {
+        QFETCH(bool, openGL);
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            QSKIP("needs a display's drag and drop (run under xvfb-run)");
+        XTestPointer pointer;
+        if (!pointer.usable())
+            QSKIP("no XTEST on this display");
+        const FolderCopy files(EXAMPLE);
+        const QString path = files.dir.filePath(QStringLiteral("images/blue.png"));
+        QImage blue(QSize(64, 48), QImage::Format_ARGB32);
+        blue.fill(Qt::blue);
+        QVERIFY(blue.save(path));
+
+        GatedDecodes decodes;
+        EditorStart start({files.dir.filePath(QStringLiteral("walker.kelx"))},
+                          {{QStringLiteral("openGLEnabled"), openGL}});
+        KelvaneWindow* window = start.window;
+        window->setGeometry(0, 0, 1280, 900);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        window->activateWindow();
+        KelxData* document = KelvaneWindow::kelx;
+        const int objects = document->entity(0)->objectCount();
+
+        FileView* view = window->filePaletteWidget->fileview();
+        const QString listed = QFileInfo(path).canonicalFilePath();
+        QTRY_VERIFY(view->model()->index(listed).isValid());
+        view->scrollTo(view->model()->index(listed));
+        QTRY_VERIFY(view->visualRect(view->model()->index(listed)).isValid());
+        QWidget* canvas = window->canvas->viewport();
+        const QPoint from = view->viewport()->mapToGlobal(view->visualRect(view->model()->index(listed)).center());
+        const QPoint to = canvas->mapToGlobal(QPoint(canvas->width() / 5, canvas->height() / 5));
+
+        // While the list takes the press, the pointer goes on at the server: off the row, over
+        // the canvas, and lets go there, before the list sees any move.
+        struct LetGo : QObject
+        {
+            XTestPointer* pointer = nullptr;
+            QPoint from;
+            QPoint to;
+            bool done = false;
+            bool eventFilter(QObject*, QEvent* event) override
+            {
+                if (!done && event->type() == QEvent::MouseButtonPress) {
+                    done = true;
+                    pointer->moveTo(from + QPoint(QApplication::startDragDistance() + 8, 0));
+                    pointer->moveTo(to);
+                    pointer->button(false);
+                }
+                return false;
+            }
+        } letGo;
+        letGo.pointer = &pointer;
+        letGo.from = from;
+        letGo.to = to;
+        view->viewport()->installEventFilter(&letGo);
+        // A drag left waiting for a release that already came is ended, not waited on forever.
+        QTimer stuck;
+        stuck.setSingleShot(true);
+        stuck.setInterval(20000);
+        connect(&stuck, &QTimer::timeout, this, [&]() { pointer.escape(); });
+
+        pointer.moveTo(from);
+        QTRY_VERIFY(view->viewport()->underMouse());
+        stuck.start();
+        pointer.button(true);
+        QTRY_VERIFY(letGo.done);
+        QTRY_COMPARE(document->entity(0)->objectCount(), objects + 1);
+        stuck.stop();
+        File* file = document->file(QStringLiteral("images/blue.png"), false);
+        QVERIFY(file);
+        ObjectGraphicsProxy* item = EditorContext::mainScene->selectedItem(0);
+        QVERIFY(item);
+        QCOMPARE(item->boundingRect().size().toSize(), QSize(64, 48));
+        decodes.open();
+        QTRY_VERIFY(!document->pictureLoader()->busy());
+        QCOMPARE(decodes.onWindowThread.load(), 0);
     }
 };
 

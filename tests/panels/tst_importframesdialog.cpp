@@ -1,4 +1,5 @@
 #include <QtTest>
+#include <QScopeGuard>
 #include <QGraphicsSceneDragDropEvent>
 #include <QLabel>
 #include <QSpinBox>
@@ -14,6 +15,9 @@
 #include "panels/clickablelabel.h"
 #include "panels/importframesdialog.h"
 #include "panelfixture.h"
+#include "document/kelxdata.h"
+#include "document/pictures/pictureloader.h"
+#include "support/gateddecodes.h"
 #include "support/scriptedprompts.h"
 #include "support/testsupport.h"
 
@@ -163,6 +167,48 @@ private slots:
         import.document.scene.emitRefreshAll();
         QTRY_VERIFY(!dialog);
         QVERIFY(!KelvaneSettings::showTimelineRange);
+    }
+
+    // The first frame's picture still on its way (held on its worker): the dialog opens at
+    // once, its preview in the frame's judged shape, and shows the picture once it arrives.
+    void firstFrameArrivesLater()
+    {
+        ProjectFolder folder;
+        QStringList names;
+        for (int i = 0; i < 2; ++i)
+            folder.image(QStringLiteral("frames/f%1.png").arg(i), 12, 8, Qt::yellow);
+        MainDocument document(folder.path);
+        KelxData& project = document.fixture.document;
+        for (int i = 0; i < 2; ++i) {
+            File* file = project.file(QStringLiteral("frames/f%1.png").arg(i), true);
+            QVERIFY(file);
+            QTRY_VERIFY(!file->picturePending());
+            names << file->fileName(false);
+        }
+        document.fixture.addMainlineKey(0);
+        document.show(0);
+        folder.image(QStringLiteral("frames/f0.png"), 24, 16, Qt::blue);
+        GatedDecodes decodes;
+        // The held decode ends before the gate goes, whatever the test found.
+        const auto settle = qScopeGuard([&]() {
+            decodes.open();
+            (void)QTest::qWaitFor([&]() { return !project.pictureLoader()->busy(); }, 20000);
+        });
+        File* first = project.file(names.first(), false);
+        project.pictureLoader()->request(first);
+        QVERIFY(first->picturePending());
+
+        QPointer<ImportFramesDialog> dialog = new ImportFramesDialog(nullptr, names);
+        dialog->show();
+        QVERIFY2(first->picturePending(), "the dialog waited for the picture");
+        const auto preview = [&]() { return dialog->ui.initialImageLabel->pixmap(Qt::ReturnByValue).toImage(); };
+        QCOMPARE(preview().size(), QSize(24, 16));
+        QVERIFY(QColor(preview().pixel(12, 8)) != QColor(Qt::blue));
+        decodes.open();
+        QTRY_VERIFY(!first->picturePending());
+        QTRY_COMPARE(QColor(preview().pixel(12, 8)), QColor(Qt::blue));
+        QCOMPARE(decodes.onWindowThread.load(), 0);
+        delete dialog.data();
     }
 
     // A right-button press is a click too.

@@ -1,4 +1,5 @@
 #include <QtTest>
+#include <QScopeGuard>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QMenu>
@@ -16,6 +17,9 @@
 #include "panels/dragpicture.h"
 #include "panels/persistenttableview.h"
 #include "panelfixture.h"
+#include "document/kelxdata.h"
+#include "document/pictures/pictureloader.h"
+#include "support/gateddecodes.h"
 #include "support/testsupport.h"
 #include "support/viewmouse.h"
 
@@ -161,6 +165,49 @@ private slots:
         QVERIFY(table.view()->refreshPending);
         QTRY_VERIFY(table.row("late") >= 0);
         QVERIFY(!table.view()->refreshPending);
+    }
+
+    // An image of the sprite still on its way (held on its worker): its cell drags at once,
+    // the judged shape going with the pointer, and shows the picture once it arrives.
+    void arrivingImageDragsAndShowsOnArrival()
+    {
+        ProjectFolder folder;
+        folder.image(QStringLiteral("parts/B.png"), 40, 20, Qt::green);
+        Table table;
+        table.canvas.fixture.document.setFilePath(folder.path);
+        File* b = table.images->file(1);
+        PictureLoader* loader = table.canvas.fixture.document.pictureLoader();
+        GatedDecodes decodes;
+        // The held decode ends before the gate goes, whatever the test found.
+        const auto settle = qScopeGuard([&]() {
+            decodes.open();
+            (void)QTest::qWaitFor([&]() { return !loader->busy(); }, 20000);
+        });
+        loader->request(b);
+        QVERIFY(b->picturePending());
+        table.view()->refreshToEntityInstance();
+        QTRY_VERIFY(!table.view()->refreshPending);
+
+        const CapturedDrag sprite = table.drag(table.row("hero"), 2);
+        QVERIFY(sprite.started);
+        QVERIFY2(b->picturePending(), "the drag waited for the picture");
+        QCOMPARE(sprite.bytes, CanvasDropPayload::objectInstance(0, b->id(), 0.25, 0.75, table.hero->row()));
+        // Held at the default pivot of the judged shape at the icon size.
+        const int side = qMax(table.view()->iconSize().width(), table.view()->iconSize().height());
+        const QSize carried = QSize(40, 20).scaled(side, side, Qt::KeepAspectRatio);
+        QCOMPARE(sprite.hotSpot, QPoint(int(carried.width() * 0.25), int(carried.height() * 0.75)));
+
+        const auto shown = [&]() {
+            const int row = table.row("hero");
+            const QIcon icon = table.model()->index(row, 2).data(Qt::DecorationRole).value<QIcon>();
+            const QImage picture = icon.pixmap(QSize(40, 20)).toImage();
+            return picture.isNull() ? QColor() : QColor(picture.pixel(picture.width() / 2, picture.height() / 2));
+        };
+        QVERIFY(shown() != QColor(Qt::green));
+        decodes.open();
+        QTRY_VERIFY(!b->picturePending());
+        QTRY_COMPARE(shown(), QColor(Qt::green));
+        QCOMPARE(decodes.onWindowThread.load(), 0);
     }
 
     void dragWritesTheObjectPayload()
