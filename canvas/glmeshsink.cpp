@@ -5,6 +5,7 @@
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPixmap>
+#include <QTimer>
 
 #include <GL/gl.h>
 
@@ -32,8 +33,23 @@ void GlMeshSink::widgetPainted(QGLWidget* widget)
     GlTextureStore* store = nullptr;
     if (widget && widget->context())
         store = GlTextureStore::existing(widget->context()->contextHandle());
-    if (store)
-        store->paintDone();
+    if (!store)
+        return;
+    store->paintDone();
+    // The next strips of a picture on its way go up in the next paint.
+    if (store->uploading())
+        QTimer::singleShot(0, widget, static_cast<void (QWidget::*)()>(&QWidget::update));
+}
+
+void GlMeshSink::drawPicture(QPainter* painter, QGLWidget* widget, const QPixmap& picture, const QRectF& target,
+                             const void* drawer)
+{
+    GlMeshSink sink(painter, widget, drawer);
+    if (!sink.begin(picture))
+        return;
+    const double l = target.left(), t = target.top(), r = target.right(), b = target.bottom();
+    sink.quad(Vert(l, t, 0, 0), Vert(r, t, 1, 0), Vert(r, b, 1, 1), Vert(l, b, 0, 1));
+    sink.end();
 }
 
 bool GlMeshSink::begin(const QPixmap& texture)
@@ -48,11 +64,16 @@ bool GlMeshSink::begin(const QPixmap& texture)
         painter->endNativePainting();
         return false;
     }
+    const GLint filter = painter->testRenderHint(QPainter::SmoothPixmapTransform) ? GL_LINEAR : GL_NEAREST;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
     glDisable(GL_DEPTH_TEST);
     glEnable(GL_BLEND);
     glEnable(GL_TEXTURE_2D);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    // The texels are premultiplied, and so is the painter's opacity that scales them.
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    const float opacity = float(painter->opacity());
+    glColor4f(opacity, opacity, opacity, opacity);
     glBegin(GL_QUADS);
     open = true;
     return true;

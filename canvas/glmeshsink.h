@@ -5,6 +5,7 @@
 
 class QGLWidget;
 class QPainter;
+class QRectF;
 
 // Draws quads with immediate-mode OpenGL inside the painter's native
 // painting, the texture kept by the context's texture store.
@@ -18,6 +19,10 @@ public:
     static bool paintsThroughGl(QPainter* painter, QGLWidget* widget);
     // A paint of the widget is over: its textures not drawn for long are freed.
     static void widgetPainted(QGLWidget* widget);
+    // Draws the picture over the target rectangle in the painter's coordinates, as drawPixmap
+    // would, through the context's texture store. Nothing is drawn until the picture has a texture.
+    static void drawPicture(QPainter* painter, QGLWidget* widget, const QPixmap& picture, const QRectF& target,
+                            const void* drawer);
 
     bool begin(const QPixmap& texture) override;
     void quad(const Vert& a, const Vert& b, const Vert& c, const Vert& d) override;

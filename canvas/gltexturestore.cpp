@@ -10,6 +10,7 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <cmath>
 
 int GlTextureStore::allLive = 0;
 
@@ -44,7 +45,13 @@ unsigned GlTextureStore::texture(qint64 cacheKey) const
     return found == textures.constEnd() ? 0 : found->id;
 }
 
-unsigned GlTextureStore::bind(const QPixmap& picture, const void* drawer)
+QSize GlTextureStore::textureSize(qint64 cacheKey) const
+{
+    const auto found = textures.constFind(cacheKey);
+    return found == textures.constEnd() ? QSize() : found->size;
+}
+
+unsigned GlTextureStore::bind(const QPixmap& picture, const void* drawer, bool whole)
 {
     if (picture.isNull() || QOpenGLContext::currentContext() != context)
         return 0;
@@ -56,34 +63,68 @@ unsigned GlTextureStore::bind(const QPixmap& picture, const void* drawer)
     unsigned id = 0;
     if (found != textures.end()) {
         found->lastPaint = paint;
-        id = found->id;
-        glBindTexture(GL_TEXTURE_2D, id);
+        if (!found->source.isNull())
+            advance(*found, whole);
+        id = found->source.isNull() ? found->id : found->preview;
+        if (id)
+            glBindTexture(GL_TEXTURE_2D, id);
+        if (!found->source.isNull())
+            unfinishedNow = true;
     } else {
-        id = upload(picture);
+        id = upload(picture, whole);
     }
     // The new texture is made before the old one goes, so their names differ.
     letGo(key, drawer);
     return id;
 }
 
-unsigned GlTextureStore::upload(const QPixmap& picture)
+QSize GlTextureStore::fittedSize(QSize picture)
 {
-    QImage image = picture.toImage();
     GLint largest = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
-    if (largest > 0 && (image.width() > largest || image.height() > largest))
-        image = image.scaled(std::min(image.width(), int(largest)), std::min(image.height(), int(largest)),
-                             Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    // Premultiplied and top row first, as Qt's own upload of a pixmap gave the quads, which
-    // take (0, 0) as the image's top left.
-    image = std::move(image).convertToFormat(QImage::Format_RGBA8888_Premultiplied);
-    if (image.isNull())
-        return 0;
-    const qint64 size = qint64(image.width()) * image.height() * 4;
-    fitBudget(size, paint);
-    // Errors left by others would read as the upload's.
-    for (int i = 0; i < 8 && glGetError() != GL_NO_ERROR; ++i) {
+    if (forcedSide > 0 && (largest <= 0 || forcedSide < largest))
+        largest = forcedSide;
+    QSize size = picture;
+    if (largest > 0)
+        size = size.boundedTo(QSize(largest, largest));
+    // Within the budget, the sides in proportion.
+    const qint64 most = std::max<qint64>(budget, 4);
+    const qint64 wanted = qint64(size.width()) * size.height() * 4;
+    if (wanted > most) {
+        const double scale = std::sqrt(double(most) / double(wanted));
+        size = QSize(std::max(1, int(size.width() * scale)), std::max(1, int(size.height() * scale)));
     }
+    // The context may take less than it tells for a size: ask it, halving until it agrees.
+    for (int i = 0; i < 16 && size.width() > 1 && size.height() > 1; ++i) {
+        glTexImage2D(GL_PROXY_TEXTURE_2D, 0, GL_RGBA8, size.width(), size.height(), 0, GL_BGRA,
+                     GL_UNSIGNED_INT_8_8_8_8_REV, nullptr);
+        GLint width = 0;
+        glGetTexLevelParameteriv(GL_PROXY_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+        if (width > 0)
+            break;
+        size = QSize(std::max(1, size.width() / 2), std::max(1, size.height() / 2));
+    }
+    return size;
+}
+
+namespace {
+
+void setRows(GLuint id, const QImage& rows, int at)
+{
+    glBindTexture(GL_TEXTURE_2D, id);
+    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, rows.bytesPerLine() / 4);
+    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+    // 0xAARRGGBB words: premultiplied as Qt keeps them, top row first, as the quads take (0, 0).
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, at, rows.width(), rows.height(), GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
+                    rows.constBits());
+    glPopClientAttrib();
+}
+
+GLuint newTexture(QSize size)
+{
     GLuint id = 0;
     glGenTextures(1, &id);
     if (!id)
@@ -91,27 +132,119 @@ unsigned GlTextureStore::upload(const QPixmap& picture)
     glBindTexture(GL_TEXTURE_2D, id);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
-    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, image.width(), image.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                 image.constBits());
-    glPopClientAttrib();
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size.width(), size.height(), 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
+                 nullptr);
     if (glGetError() != GL_NO_ERROR) {
         glDeleteTextures(1, &id);
         return 0;
     }
+    return id;
+}
+
+bool uploadsAsIs(const QImage& image)
+{
+    return image.format() == QImage::Format_ARGB32_Premultiplied || image.format() == QImage::Format_RGB32;
+}
+
+}
+
+unsigned GlTextureStore::upload(const QPixmap& picture, bool whole)
+{
+    const QImage image = picture.toImage();
+    if (image.isNull())
+        return 0;
+    QSize size = fittedSize(image.size());
+    // A small picture goes up at once.
+    whole = whole || qint64(image.width()) * image.height() * 4 <= SliceBytes;
+    QImage preview;
+    if (!whole) {
+        preview = image.scaled(QSize(PreviewSide, PreviewSide).boundedTo(size), Qt::KeepAspectRatio,
+                               Qt::FastTransformation);
+        preview = std::move(preview).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    }
+    const qint64 previewBytes = qint64(preview.width()) * preview.height() * 4;
+    fitBudget(qint64(size.width()) * size.height() * 4 + previewBytes, paint);
+    // Errors left by others would read as the upload's.
+    for (int i = 0; i < 8 && glGetError() != GL_NO_ERROR; ++i) {
+    }
+    // Short of memory, a smaller texture.
+    GLuint id = 0;
+    while (!(id = newTexture(size)) && size.width() > PreviewSide && size.height() > PreviewSide)
+        size /= 2;
+    if (!id)
+        return 0;
     Entry entry;
     entry.id = id;
-    entry.bytes = size;
+    entry.size = size;
+    entry.bytes = qint64(size.width()) * size.height() * 4;
     entry.lastPaint = paint;
-    textures.insert(picture.cacheKey(), entry);
-    bytes += size;
+    entry.source = image;
+    if (!preview.isNull()) {
+        entry.preview = newTexture(preview.size());
+        if (entry.preview) {
+            setRows(entry.preview, preview, 0);
+            entry.bytes += previewBytes;
+        }
+    }
+    auto stored = textures.insert(picture.cacheKey(), entry);
+    bytes += entry.bytes;
     ++allLive;
     ++uploaded;
-    return id;
+    advance(*stored, whole);
+    if (!stored->source.isNull())
+        unfinishedNow = true;
+    const unsigned drawn = stored->source.isNull() ? stored->id : stored->preview;
+    if (drawn)
+        glBindTexture(GL_TEXTURE_2D, drawn);
+    return drawn;
+}
+
+void GlTextureStore::advance(Entry& entry, bool whole)
+{
+    const QImage& image = entry.source;
+    const int height = entry.size.height();
+    const bool scaled = entry.size != image.size();
+    const double rowScale = double(image.height()) / height;
+    const qint64 rowBytes = qint64(image.width()) * 4 * std::max(1.0, std::ceil(rowScale));
+    while (entry.rowsDone < height && (whole || sliceLeft > 0)) {
+        const qint64 allowance = whole ? SliceBytes : sliceLeft;
+        const int count = int(std::clamp<qint64>(allowance / rowBytes, 1, height - entry.rowsDone));
+        const int at = entry.rowsDone;
+        QImage rows;
+        if (scaled) {
+            const int from = std::min(image.height() - 1, int(at * rowScale));
+            const int to = std::clamp(int(std::ceil((at + count) * rowScale)), from + 1, image.height());
+            rows = image.copy(0, from, image.width(), to - from)
+                       .scaled(entry.size.width(), count, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                       .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        } else if (uploadsAsIs(image)) {
+            // The picture's own rows, no copy.
+            rows = QImage(image.constScanLine(at), image.width(), count, image.bytesPerLine(), image.format());
+        } else {
+            rows = image.copy(0, at, image.width(), count).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        }
+        setRows(entry.id, rows, at);
+        entry.rowsDone += count;
+        sliceLeft -= qint64(count) * rowBytes;
+    }
+    if (entry.rowsDone >= height) {
+        entry.source = QImage();
+        dropPreview(entry);
+    }
+}
+
+void GlTextureStore::dropPreview(Entry& entry)
+{
+    if (!entry.preview)
+        return;
+    const GLuint id = entry.preview;
+    glDeleteTextures(1, &id);
+    entry.preview = 0;
+    const qint64 previewBytes = entry.bytes - qint64(entry.size.width()) * entry.size.height() * 4;
+    entry.bytes -= previewBytes;
+    bytes -= previewBytes;
 }
 
 void GlTextureStore::letGo(qint64 cacheKey, const void* drawer)
@@ -137,6 +270,9 @@ void GlTextureStore::letGo(qint64 cacheKey, const void* drawer)
 void GlTextureStore::paintDone()
 {
     ++paint;
+    sliceLeft = SliceBytes;
+    unfinishedDrawn = unfinishedNow;
+    unfinishedNow = false;
     QVector<qint64> stale;
     for (auto entry = textures.cbegin(); entry != textures.cend(); ++entry) {
         if (paint - entry->lastPaint > quint64(KeptPaints))
@@ -175,6 +311,8 @@ void GlTextureStore::release(const QVector<qint64>& keys)
         if (found == textures.end())
             continue;
         ids.append(found->id);
+        if (found->preview)
+            ids.append(found->preview);
         bytes -= found->bytes;
         textures.erase(found);
         --allLive;

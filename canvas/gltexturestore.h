@@ -2,6 +2,7 @@
 #define GLTEXTURESTORE_H
 
 #include <QHash>
+#include <QImage>
 #include <QObject>
 #include <QPointer>
 #include <QVector>
@@ -13,6 +14,8 @@ class QWindow;
 // The textures of the pictures drawn through one OpenGL context. A picture (by its pixmap's
 // cache key) is uploaded once and freed when no drawer shows it any more, when it has not
 // been drawn for KeptPaints paints, when the store is over its byte budget, or with the context.
+// A picture is scaled to the largest texture the context takes and to the budget. A large one
+// is uploaded in strips of rows, SliceBytes a paint, and drawn from a small copy meanwhile.
 class GlTextureStore : public QObject
 {
     Q_OBJECT
@@ -21,6 +24,10 @@ public:
     enum { KeptPaints = 120 };
     // Bytes of textures kept besides those drawn in the present paint.
     static constexpr qint64 DefaultByteBudget = qint64(256) << 20;
+    // Bytes of pictures uploaded in one paint, beyond the first strip.
+    static constexpr qint64 SliceBytes = qint64(8) << 20;
+    // The longest side of the copy drawn while a picture is uploaded.
+    enum { PreviewSide = 256 };
 
     // The store of the context, made on first use; it goes with the context.
     static GlTextureStore* of(QOpenGLContext* context);
@@ -33,12 +40,19 @@ public:
     // active unit, uploading the picture only when it has none. The drawer (any address that
     // stands for who draws; null for none) lets go of the picture it drew before, which is
     // freed when no other drawer holds it. Returns the texture, 0 when none could be made.
-    unsigned bind(const QPixmap& picture, const void* drawer);
+    // A picture still on its way binds its small copy, unless whole asks for it all at once.
+    unsigned bind(const QPixmap& picture, const void* drawer, bool whole = false);
     // A paint through the context is over: textures undrawn for too long, and the least
     // recently drawn beyond the budget, are freed. Those drawn in that paint stay.
     void paintDone();
 
     void setByteBudget(qint64 bytes) { budget = bytes; }
+    // Caps the texture side below the context's own largest; 0 for the context's.
+    void setLargestSide(int side) { forcedSide = side; }
+    // Whether a picture drawn in the last paint is not whole on the GL side yet.
+    bool uploading() const { return unfinishedDrawn; }
+    // The size of a picture's texture, empty when it has none.
+    QSize textureSize(qint64 cacheKey) const;
     // The texture of a picture's cache key, 0 when it has none.
     unsigned texture(qint64 cacheKey) const;
     int live() const { return int(textures.size()); }
@@ -52,12 +66,23 @@ private:
     struct Entry
     {
         unsigned id = 0;
+        // Drawn until the rows are all there; 0 when none is needed.
+        unsigned preview = 0;
         qint64 bytes = 0;
         quint64 lastPaint = 0;
+        QSize size;
+        // The picture, held until its last row is uploaded.
+        QImage source;
+        int rowsDone = 0;
     };
 
     explicit GlTextureStore(QOpenGLContext* context);
-    unsigned upload(const QPixmap& picture);
+    unsigned upload(const QPixmap& picture, bool whole);
+    // Uploads the next strips of rows, within the paint's allowance unless whole.
+    void advance(Entry& entry, bool whole);
+    // The side limits of the context and the budget applied to a picture's size.
+    QSize fittedSize(QSize picture);
+    void dropPreview(Entry& entry);
     void letGo(qint64 cacheKey, const void* drawer);
     // Frees the least recently drawn textures not drawn since the given paint until
     // extra more bytes fit the budget.
@@ -75,6 +100,11 @@ private:
     qint64 bytes = 0;
     qint64 budget = DefaultByteBudget;
     int uploaded = 0;
+    int forcedSide = 0;
+    // Bytes of strips still to upload in this paint.
+    qint64 sliceLeft = SliceBytes;
+    bool unfinishedDrawn = false;
+    bool unfinishedNow = false;
 
     static int allLive;
 };
