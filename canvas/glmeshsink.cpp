@@ -45,6 +45,7 @@ void GlMeshSink::drawPicture(QPainter* painter, QGLWidget* widget, const QPixmap
                              const void* drawer)
 {
     GlMeshSink sink(painter, widget, drawer);
+    sink.smoothEdges = true;
     if (!sink.begin(picture))
         return;
     const double l = target.left(), t = target.top(), r = target.right(), b = target.bottom();
@@ -68,6 +69,13 @@ bool GlMeshSink::begin(const QPixmap& texture)
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
     glDisable(GL_DEPTH_TEST);
+    // A picture's edges are smoothed by the samples of a multisampled viewport, as the painter
+    // smooths its own; a mesh's are not, as the painter's mesh keeps its triangles' seams shut.
+    multisampled = glIsEnabled(GL_MULTISAMPLE);
+    if (smoothEdges && painter->testRenderHint(QPainter::Antialiasing))
+        glEnable(GL_MULTISAMPLE);
+    else
+        glDisable(GL_MULTISAMPLE);
     glEnable(GL_BLEND);
     glEnable(GL_TEXTURE_2D);
     // The texels are premultiplied, and so is the painter's opacity that scales them.
@@ -98,5 +106,9 @@ void GlMeshSink::end()
     glDisable(GL_ALPHA_TEST);
     glDisable(GL_BLEND);
     glDisable(GL_TEXTURE_2D);
+    if (multisampled)
+        glEnable(GL_MULTISAMPLE);
+    else
+        glDisable(GL_MULTISAMPLE);
     painter->endNativePainting();
 }

@@ -33,6 +33,8 @@ private:
     QGLWidget* widget;
     const void* drawer;
     bool open = false;
+    bool multisampled = false;
+    bool smoothEdges = false;
 };
 
 #endif
