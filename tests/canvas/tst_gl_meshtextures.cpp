@@ -262,6 +262,37 @@ private slots:
         QCOMPARE(store->uploads(), 3 + 3 - kept);
     }
 
+    // The bytes a new picture takes are made room for before it goes up, among the pictures
+    // not drawn in the present paint, the least recently drawn first.
+    void uploadMakesRoomFirst()
+    {
+        GlSkinCanvas on;
+        NEEDS_GL(on);
+        QVERIFY(on.show());
+        on.gl->makeCurrent();
+        GlTextureStore* store = GlTextureStore::of(on.gl->context()->contextHandle());
+        const qint64 picture = 64 * 64 * 4;
+        store->setByteBudget(2 * picture);
+        const QPixmap first = QPixmap::fromImage(halves(64));
+        const QPixmap second = QPixmap::fromImage(halves(64));
+        const QPixmap third = QPixmap::fromImage(halves(64));
+        QVERIFY(store->bind(first, nullptr));
+        store->paintDone();
+        QVERIFY(store->bind(second, nullptr));
+        store->paintDone();
+        QVERIFY(store->bind(third, nullptr));
+        QCOMPARE(store->live(), 2);
+        QCOMPARE(store->liveBytes(), 2 * picture);
+        QCOMPARE(store->texture(first.cacheKey()), 0u);
+        QVERIFY(store->texture(second.cacheKey()));
+        // Drawn in the same paint, both stay.
+        const QPixmap fourth = QPixmap::fromImage(halves(64));
+        QVERIFY(store->bind(second, nullptr));
+        QVERIFY(store->bind(fourth, nullptr));
+        QCOMPARE(store->live(), 3);
+        QVERIFY(store->texture(second.cacheKey()) && store->texture(third.cacheKey()));
+    }
+
     // A picture wider than the largest texture is drawn from a texture scaled to fit.
     void pictureBeyondTheLargestTexture()
     {
