@@ -16,16 +16,20 @@ GlMeshSink::GlMeshSink(QPainter* target, QGLWidget* glWidget, const void* who)
 {
 }
 
-bool GlMeshSink::paintsThroughGl(QPainter* painter, QGLWidget* widget)
+bool GlMeshSink::paintsInContext(QPainter* painter, QGLWidget* widget)
 {
     if (!painter || !widget || !painter->isActive())
         return false;
     const QPaintEngine* engine = painter->paintEngine();
     if (!engine || (engine->type() != QPaintEngine::OpenGL && engine->type() != QPaintEngine::OpenGL2))
         return false;
+    return widget->context() && widget->context() == QGLContext::currentContext();
+}
+
+bool GlMeshSink::paintsThroughGl(QPainter* painter, QGLWidget* widget)
+{
     // A second GL surface (a framebuffer of an export) is not the widget's.
-    return widget->context() && widget->context() == QGLContext::currentContext()
-        && painter->device() == widget;
+    return paintsInContext(painter, widget) && painter->device() == widget;
 }
 
 void GlMeshSink::widgetPainted(QGLWidget* widget)
@@ -46,6 +50,8 @@ void GlMeshSink::drawPicture(QPainter* painter, QGLWidget* widget, const QPixmap
 {
     GlMeshSink sink(painter, widget, drawer);
     sink.smoothEdges = true;
+    // A frame drawn once, as an export's, has no later paint to finish the picture in.
+    sink.whole = painter->device() != widget;
     if (!sink.begin(picture))
         return;
     const double l = target.left(), t = target.top(), r = target.right(), b = target.bottom();
@@ -61,7 +67,7 @@ bool GlMeshSink::begin(const QPixmap& texture)
     // another unit active, whose texture the quads would not sample.
     painter->beginNativePainting();
     GlTextureStore* store = widget->context() ? GlTextureStore::of(widget->context()->contextHandle()) : nullptr;
-    if (!store || !store->bind(texture, drawer)) {
+    if (!store || !store->bind(texture, drawer, whole)) {
         painter->endNativePainting();
         return false;
     }

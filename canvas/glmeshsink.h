@@ -15,8 +15,11 @@ public:
     // The drawer stands for who draws (the item): the picture it drew before is let go.
     GlMeshSink(QPainter* painter, QGLWidget* widget, const void* drawer = nullptr);
 
-    // Whether the painter draws into the context of the canvas's GL widget.
+    // Whether the painter draws on the canvas's GL widget through its context.
     static bool paintsThroughGl(QPainter* painter, QGLWidget* widget);
+    // Whether the painter draws through the context of the canvas's GL widget, on the widget
+    // or on a framebuffer of that context.
+    static bool paintsInContext(QPainter* painter, QGLWidget* widget);
     // A paint of the widget is over: its textures not drawn for long are freed.
     static void widgetPainted(QGLWidget* widget);
     // Draws the picture over the target rectangle in the painter's coordinates, as drawPixmap
@@ -35,6 +38,7 @@ private:
     bool open = false;
     bool multisampled = false;
     bool smoothEdges = false;
+    bool whole = false;
 };
 
 #endif

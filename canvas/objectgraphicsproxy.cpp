@@ -1227,9 +1227,10 @@ void ObjectGraphicsProxy::paint(QPainter* painter, const QStyleOptionGraphicsIte
         if (canvas && !canvas->showSprites)
             return;
         painter->setOpacity(alpha == 0.0 && underMouse ? 0.1 : alpha);
-        // Through OpenGL the picture goes up in strips and within the texture store's limits.
+        // Through OpenGL the picture goes up in strips and within the texture store's limits;
+        // on an export's framebuffer, at once.
         QGLWidget* gl = KelvaneGraphicsView::glWidge;
-        const bool throughGl = GlMeshSink::paintsThroughGl(painter, gl);
+        const bool throughGl = GlMeshSink::paintsInContext(painter, gl);
         if (!placeholderExtent.isEmpty()) {
             const QRectF over(offset(), QSizeF(placeholderExtent));
             if (throughGl)

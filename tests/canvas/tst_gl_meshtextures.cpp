@@ -293,6 +293,71 @@ private slots:
         QVERIFY(store->texture(second.cacheKey()) && store->texture(third.cacheKey()));
     }
 
+    // A picture over SliceBytes goes up a slice a paint, drawn from a small copy meanwhile;
+    // once whole, the copy is freed and the picture's rows are where they belong.
+    void largePictureGoesUpInSlices()
+    {
+        GlSkinCanvas on;
+        NEEDS_GL(on);
+        QVERIFY(on.show());
+        on.gl->makeCurrent();
+        GlTextureStore* store = GlTextureStore::of(on.gl->context()->contextHandle());
+        const int side = 2048;
+        const qint64 whole = qint64(side) * side * 4;
+        QCOMPARE(whole, 2 * GlTextureStore::SliceBytes);
+        const QPixmap big = QPixmap::fromImage(halves(side));
+        const unsigned first = store->bind(big, nullptr);
+        QVERIFY(first);
+        QVERIFY(first != store->texture(big.cacheKey()));
+        QCOMPARE(store->textureSize(big.cacheKey()), QSize(side, side));
+        QVERIFY(store->liveBytes() > whole);
+        store->paintDone();
+        QVERIFY(store->uploading());
+        QCOMPARE(store->bind(big, nullptr), store->texture(big.cacheKey()));
+        store->paintDone();
+        QVERIFY(!store->uploading());
+        QCOMPARE(store->liveBytes(), whole);
+        QCOMPARE(store->uploads(), 1);
+    }
+
+    // The paints that follow finish the picture by themselves; its rows are where they belong.
+    void largePictureDrawnWhole()
+    {
+        GlSkinCanvas on;
+        NEEDS_GL(on);
+        on.addSkin(QStringLiteral("big"), QRectF(40, 40, 120, 80), 2048);
+        QVERIFY(on.show());
+        on.paint();
+        QVERIFY(on.store());
+        QTRY_VERIFY(!on.store()->uploading());
+        on.paint();
+        const QImage frame = on.gl->grabFrameBuffer();
+        const QColor top = frame.pixelColor(on.canvas->viewPoint(QPointF(100, 55)));
+        const QColor bottom = frame.pixelColor(on.canvas->viewPoint(QPointF(100, 105)));
+        QVERIFY2(near(top, opaqueTop), qPrintable(top.name()));
+        QVERIFY2(!near(bottom, opaqueTop, 40), qPrintable(bottom.name()));
+    }
+
+    // A context taking smaller textures than the picture: the texture is the largest it takes.
+    void largestSideForced()
+    {
+        GlSkinCanvas on;
+        NEEDS_GL(on);
+        Object* skin = on.addSkin(QStringLiteral("flag"), QRectF(40, 40, 120, 80), 64);
+        on.canvas->scene()->showSprites = false;
+        QVERIFY(on.show());
+        on.gl->makeCurrent();
+        GlTextureStore::of(on.gl->context()->contextHandle())->setLargestSide(32);
+        on.canvas->scene()->showSprites = true;
+        on.paint(2);
+        QVERIFY(on.store());
+        QCOMPARE(on.store()->textureSize(on.pictureKey(skin)), QSize(32, 32));
+        QCOMPARE(on.store()->liveBytes(), qint64(32 * 32 * 4));
+        const QImage frame = on.gl->grabFrameBuffer();
+        const QColor top = frame.pixelColor(on.canvas->viewPoint(QPointF(100, 55)));
+        QVERIFY2(near(top, opaqueTop), qPrintable(top.name()));
+    }
+
     // A picture wider than the largest texture is drawn from a texture scaled to fit.
     void pictureBeyondTheLargestTexture()
     {
