@@ -10,6 +10,8 @@
 #include "canvas/objectgraphicsproxy.h"
 #include "document/kelxdata.h"
 #include "document/pictures/pictureloader.h"
+#include "export/exportrun.h"
+#include "model/kelvanesettings.h"
 #include "support/editorstart.h"
 #include "support/gllibraries.h"
 #include "support/testsupport.h"
@@ -59,7 +61,7 @@ struct CanvasShot
     bool gl = false;
 };
 
-void shoot(const QString& project, bool openGL, CanvasShot& shot)
+void shoot(const QString& project, bool openGL, int torsoSide, CanvasShot& shot)
 {
     EditorStart editor({project}, {{QStringLiteral("openGLEnabled"), openGL}});
     KelvaneWindow* window = editor.window;
@@ -69,6 +71,9 @@ void shoot(const QString& project, bool openGL, CanvasShot& shot)
     QTRY_VERIFY_WITH_TIMEOUT(!KelvaneWindow::kelx->pictureLoader()->busy(), 30000);
     KelvaneGraphicsView* canvas = window->canvas;
     KelvaneCanvasScene* scene = EditorContext::mainScene;
+    ObjectGraphicsProxy* body = scene->timelineProxy(QStringLiteral("body"));
+    QVERIFY(body);
+    QTRY_COMPARE_WITH_TIMEOUT(body->pixmap().width(), torsoSide, 30000);
     const auto around = [canvas, scene](std::initializer_list<const char*> names) {
         QRectF inScene;
         for (const char* name : names)
@@ -114,6 +119,8 @@ class TestGlCanvasMatchesRaster : public QObject
 
 private slots:
     void initTestCase() { TestSupport::isolateSettings(); }
+    // The window that made the viewport is gone.
+    void cleanup() { KelvaneGraphicsView::glWidge = nullptr; }
 
     void example_data()
     {
@@ -134,11 +141,12 @@ private slots:
             QVERIFY(torso.save(project.dir.filePath(QStringLiteral("images/torso.png"))));
         }
         const QString file = project.dir.filePath(QStringLiteral("walker.kelx"));
+        const int side = torsoSide ? torsoSide : 44;
         CanvasShot raster;
         CanvasShot gl;
-        shoot(file, false, raster);
+        shoot(file, false, side, raster);
         QVERIFY(!QTest::currentTestFailed());
-        shoot(file, true, gl);
+        shoot(file, true, side, gl);
         QVERIFY(!QTest::currentTestFailed());
         if (!gl.gl)
             QSKIP("no OpenGL viewport on this display");
@@ -160,6 +168,41 @@ private slots:
         // A picture Qt's upload lets go of draws black.
         QVERIFY2(torso.farShare < 0.02, qPrintable(figures));
         QVERIFY2(qAbs(torso.brightness) < 1.0, qPrintable(figures));
+    }
+
+    // An export through a framebuffer of the canvas's context draws the large picture too.
+    void exportOfLargePicture()
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            QSKIP("needs a display with OpenGL (run under xvfb-run)");
+        keepGlLibrariesLoaded();
+        FolderCopy project(QStringLiteral(KELVANE_FIXTURES_DIR "/../../resources/example"));
+        QImage torso(6000, 6000, QImage::Format_RGB32);
+        torso.fill(QColor(0, 200, 0));
+        QVERIFY(torso.save(project.dir.filePath(QStringLiteral("images/torso.png"))));
+        EditorStart editor({project.dir.filePath(QStringLiteral("walker.kelx"))},
+                           {{QStringLiteral("openGLEnabled"), true}});
+        if (!KelvaneGraphicsView::glWidge || !KelvaneGraphicsView::glWidge->isValid())
+            QSKIP("no OpenGL context on this display");
+        editor.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(editor.window));
+        QTRY_VERIFY_WITH_TIMEOUT(!KelvaneWindow::kelx->pictureLoader()->busy(), 30000);
+        ObjectGraphicsProxy* body = EditorContext::mainScene->timelineProxy(QStringLiteral("body"));
+        QVERIFY(body);
+        QTRY_COMPARE_WITH_TIMEOUT(body->pixmap().width(), 6000, 30000);
+        Animation* shown = EditorContext::mainScene->animation();
+        ExportRun run(ExportSettings(), shown, editor.window);
+        run.setBoxToCurrentFrameBoundingBox();
+        const QRectF target(0, 0, 400, 400);
+        const QRectF source = EditorContext::mainScene->timelineProxy(QStringLiteral("face"))->sceneBoundingRect();
+        const QImage throughGl = run.exportPngToImage(target, source, QColor(20, 40, 60));
+        KelvaneSettings::openGLEnabled = false;
+        const QImage raster = run.exportPngToImage(target, source, QColor(20, 40, 60));
+        KelvaneSettings::openGLEnabled = true;
+        QCOMPARE(throughGl.size(), raster.size());
+        const Difference whole = compare(raster, throughGl, raster.rect());
+        QVERIFY2(whole.farShare < 0.02, qPrintable(QString::number(100 * whole.farShare)));
+        QVERIFY2(qAbs(whole.brightness) < 1.0, qPrintable(QString::number(whole.brightness)));
     }
 };
 
