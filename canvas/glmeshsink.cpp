@@ -48,15 +48,31 @@ void GlMeshSink::widgetPainted(QGLWidget* widget)
 void GlMeshSink::drawPicture(QPainter* painter, QGLWidget* widget, const QPixmap& picture, const QRectF& target,
                              const void* drawer)
 {
+    if (!painter || !widget || picture.isNull() || !widget->context())
+        return;
     GlMeshSink sink(painter, widget, drawer);
     sink.smoothEdges = true;
+    painter->beginNativePainting();
     // A frame drawn once, as an export's, has no later paint to finish the picture in.
-    sink.whole = painter->device() != widget;
-    if (!sink.begin(picture))
-        return;
-    const double l = target.left(), t = target.top(), r = target.right(), b = target.bottom();
-    sink.quad(Vert(l, t, 0, 0), Vert(r, t, 1, 0), Vert(r, b, 1, 1), Vert(l, b, 0, 1));
-    sink.end();
+    GlTextureStore* store = GlTextureStore::of(widget->context()->contextHandle());
+    const QVector<GlTextureStore::Piece> parts =
+        store ? store->pieces(picture, drawer, painter->device() != widget) : QVector<GlTextureStore::Piece>();
+    if (!parts.isEmpty()) {
+        sink.setState();
+        const double l = target.left(), r = target.right(), h = target.height();
+        for (const GlTextureStore::Piece& part : parts) {
+            glBindTexture(GL_TEXTURE_2D, part.id);
+            sink.setFilter();
+            const double t = target.top() + part.top * h, b = target.top() + part.bottom * h;
+            sink.open = true;
+            glBegin(GL_QUADS);
+            sink.quad(Vert(l, t, 0, part.t0), Vert(r, t, 1, part.t0), Vert(r, b, 1, part.t1), Vert(l, b, 0, part.t1));
+            glEnd();
+            sink.open = false;
+        }
+        sink.resetState();
+    }
+    painter->endNativePainting();
 }
 
 bool GlMeshSink::begin(const QPixmap& texture)
@@ -71,9 +87,22 @@ bool GlMeshSink::begin(const QPixmap& texture)
         painter->endNativePainting();
         return false;
     }
+    setFilter();
+    setState();
+    glBegin(GL_QUADS);
+    open = true;
+    return true;
+}
+
+void GlMeshSink::setFilter()
+{
     const GLint filter = painter->testRenderHint(QPainter::SmoothPixmapTransform) ? GL_LINEAR : GL_NEAREST;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+}
+
+void GlMeshSink::setState()
+{
     glDisable(GL_DEPTH_TEST);
     // A picture's edges are smoothed by the samples of a multisampled viewport, as the painter
     // smooths its own; a mesh's are not, as the painter's mesh keeps its triangles' seams shut.
@@ -88,9 +117,17 @@ bool GlMeshSink::begin(const QPixmap& texture)
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     const float opacity = float(painter->opacity());
     glColor4f(opacity, opacity, opacity, opacity);
-    glBegin(GL_QUADS);
-    open = true;
-    return true;
+}
+
+void GlMeshSink::resetState()
+{
+    glDisable(GL_ALPHA_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_TEXTURE_2D);
+    if (multisampled)
+        glEnable(GL_MULTISAMPLE);
+    else
+        glDisable(GL_MULTISAMPLE);
 }
 
 void GlMeshSink::quad(const Vert& a, const Vert& b, const Vert& c, const Vert& d)
@@ -109,12 +146,6 @@ void GlMeshSink::end()
         return;
     open = false;
     glEnd();
-    glDisable(GL_ALPHA_TEST);
-    glDisable(GL_BLEND);
-    glDisable(GL_TEXTURE_2D);
-    if (multisampled)
-        glEnable(GL_MULTISAMPLE);
-    else
-        glDisable(GL_MULTISAMPLE);
+    resetState();
     painter->endNativePainting();
 }

@@ -32,6 +32,10 @@ public:
     void end() override;
 
 private:
+    void setFilter();
+    void setState();
+    void resetState();
+
     QPainter* painter;
     QGLWidget* widget;
     const void* drawer;

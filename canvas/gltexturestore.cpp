@@ -42,7 +42,7 @@ GlTextureStore* GlTextureStore::of(QOpenGLContext* context)
 unsigned GlTextureStore::texture(qint64 cacheKey) const
 {
     const auto found = textures.constFind(cacheKey);
-    return found == textures.constEnd() ? 0 : found->id;
+    return found == textures.constEnd() || found->bands.isEmpty() ? 0 : found->bands.first().id;
 }
 
 QSize GlTextureStore::textureSize(qint64 cacheKey) const
@@ -51,34 +51,68 @@ QSize GlTextureStore::textureSize(qint64 cacheKey) const
     return found == textures.constEnd() ? QSize() : found->size;
 }
 
-unsigned GlTextureStore::bind(const QPixmap& picture, const void* drawer, bool whole)
+GlTextureStore::Entry* GlTextureStore::prepare(const QPixmap& picture, const void* drawer, bool whole, bool banded)
 {
     if (picture.isNull() || QOpenGLContext::currentContext() != context)
-        return 0;
+        return nullptr;
     QSurface* drawing = context->surface();
     if (drawing && drawing->surfaceClass() == QSurface::Window)
         surface = static_cast<QWindow*>(drawing);
     const qint64 key = picture.cacheKey();
     auto found = textures.find(key);
-    unsigned id = 0;
+    // A picture drawn both as a mesh and as a sprite is kept the way it was last asked for.
+    if (found != textures.end() && found->banded != banded) {
+        release({key});
+        found = textures.end();
+    }
+    Entry* entry = nullptr;
     if (found != textures.end()) {
         found->lastPaint = paint;
         if (!found->source.isNull())
             advance(*found, whole);
-        id = found->source.isNull() ? found->id : found->preview;
-        if (id)
-            glBindTexture(GL_TEXTURE_2D, id);
-        if (!found->source.isNull())
-            unfinishedNow = true;
+        entry = &*found;
     } else {
-        id = upload(picture, whole);
+        entry = upload(picture, whole, banded);
     }
+    if (entry && !entry->source.isNull())
+        unfinishedNow = true;
     // The new texture is made before the old one goes, so their names differ.
     letGo(key, drawer);
+    return entry ? &textures[key] : nullptr;
+}
+
+unsigned GlTextureStore::bind(const QPixmap& picture, const void* drawer, bool whole)
+{
+    const Entry* entry = prepare(picture, drawer, whole, false);
+    if (!entry || entry->bands.isEmpty())
+        return 0;
+    const unsigned id = entry->source.isNull() ? entry->bands.first().id : entry->preview;
+    if (id)
+        glBindTexture(GL_TEXTURE_2D, id);
     return id;
 }
 
-QSize GlTextureStore::fittedSize(QSize picture)
+QVector<GlTextureStore::Piece> GlTextureStore::pieces(const QPixmap& picture, const void* drawer, bool whole)
+{
+    QVector<Piece> parts;
+    const Entry* entry = prepare(picture, drawer, whole, true);
+    if (!entry)
+        return parts;
+    if (!entry->source.isNull()) {
+        if (entry->preview)
+            parts.append(Piece{entry->preview, 0.0, 1.0, 0.0, 1.0});
+        return parts;
+    }
+    const double height = entry->size.height();
+    for (const Band& band : entry->bands) {
+        const double rows = band.count;
+        parts.append(Piece{band.id, band.first / height, (band.first + band.rows) / height,
+                           (band.first - band.top) / rows, (band.first + band.rows - band.top) / rows});
+    }
+    return parts;
+}
+
+QSize GlTextureStore::fittedSize(QSize picture, qint64 most)
 {
     GLint largest = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
@@ -87,8 +121,8 @@ QSize GlTextureStore::fittedSize(QSize picture)
     QSize size = picture;
     if (largest > 0)
         size = size.boundedTo(QSize(largest, largest));
-    // Within the budget, the sides in proportion.
-    const qint64 most = std::max<qint64>(budget, 4);
+    // Within the bytes, the sides in proportion.
+    most = std::max<qint64>(most, 4);
     const qint64 wanted = qint64(size.width()) * size.height() * 4;
     if (wanted > most) {
         const double scale = std::sqrt(double(most) / double(wanted));
@@ -148,14 +182,33 @@ bool uploadsAsIs(const QImage& image)
     return image.format() == QImage::Format_ARGB32_Premultiplied || image.format() == QImage::Format_RGB32;
 }
 
+// Rows [at, at + count) of the picture at the texture's size, premultiplied ARGB32.
+QImage textureRows(const QImage& image, QSize size, int at, int count)
+{
+    if (size != image.size()) {
+        const double rowScale = double(image.height()) / size.height();
+        const int from = std::min(image.height() - 1, int(at * rowScale));
+        const int to = std::clamp(int(std::ceil((at + count) * rowScale)), from + 1, image.height());
+        return image.copy(0, from, image.width(), to - from)
+            .scaled(size.width(), count, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+            .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    }
+    // The picture's own rows, no copy.
+    if (uploadsAsIs(image))
+        return QImage(image.constScanLine(at), image.width(), count, image.bytesPerLine(), image.format());
+    return image.copy(0, at, image.width(), count).convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
-unsigned GlTextureStore::upload(const QPixmap& picture, bool whole)
+}
+
+GlTextureStore::Entry* GlTextureStore::upload(const QPixmap& picture, bool whole, bool banded)
 {
     const QImage image = picture.toImage();
     if (image.isNull())
-        return 0;
-    QSize size = fittedSize(image.size());
+        return nullptr;
+    // One texture is made at once, a costly wait for a large one: a mesh's is kept within
+    // MeshBytes, a sprite's picture is laid in bands of BandBytes.
+    const QSize size = fittedSize(image.size(), banded ? budget : std::min(budget, MeshBytes));
     // A small picture goes up at once.
     whole = whole || qint64(image.width()) * image.height() * 4 <= SliceBytes;
     QImage preview;
@@ -164,23 +217,30 @@ unsigned GlTextureStore::upload(const QPixmap& picture, bool whole)
                                Qt::FastTransformation);
         preview = std::move(preview).convertToFormat(QImage::Format_ARGB32_Premultiplied);
     }
+    Entry entry;
+    entry.banded = banded;
+    entry.size = size;
+    entry.lastPaint = paint;
+    entry.source = image;
+    const int rowBytes = size.width() * 4;
+    const int bandRows = banded ? int(std::clamp<qint64>(BandBytes / rowBytes, 1, size.height())) : size.height();
+    for (int first = 0; first < size.height(); first += bandRows) {
+        Band band;
+        band.first = first;
+        band.rows = std::min(bandRows, size.height() - first);
+        // A row of each neighbour, so the filter blends across the seams.
+        band.top = std::max(0, first - 1);
+        band.count = std::min(size.height(), first + band.rows + 1) - band.top;
+        if (!banded)
+            band.count = band.rows;
+        entry.bytes += qint64(rowBytes) * band.count;
+        entry.bands.append(band);
+    }
     const qint64 previewBytes = qint64(preview.width()) * preview.height() * 4;
-    fitBudget(qint64(size.width()) * size.height() * 4 + previewBytes, paint);
+    fitBudget(entry.bytes + previewBytes, paint);
     // Errors left by others would read as the upload's.
     for (int i = 0; i < 8 && glGetError() != GL_NO_ERROR; ++i) {
     }
-    // Short of memory, a smaller texture.
-    GLuint id = 0;
-    while (!(id = newTexture(size)) && size.width() > PreviewSide && size.height() > PreviewSide)
-        size /= 2;
-    if (!id)
-        return 0;
-    Entry entry;
-    entry.id = id;
-    entry.size = size;
-    entry.bytes = qint64(size.width()) * size.height() * 4;
-    entry.lastPaint = paint;
-    entry.source = image;
     if (!preview.isNull()) {
         entry.preview = newTexture(preview.size());
         if (entry.preview) {
@@ -188,48 +248,39 @@ unsigned GlTextureStore::upload(const QPixmap& picture, bool whole)
             entry.bytes += previewBytes;
         }
     }
-    auto stored = textures.insert(picture.cacheKey(), entry);
-    bytes += entry.bytes;
+    const qint64 key = picture.cacheKey();
+    Entry& stored = *textures.insert(key, entry);
+    bytes += stored.bytes;
     ++allLive;
     ++uploaded;
-    advance(*stored, whole);
-    if (!stored->source.isNull())
-        unfinishedNow = true;
-    const unsigned drawn = stored->source.isNull() ? stored->id : stored->preview;
-    if (drawn)
-        glBindTexture(GL_TEXTURE_2D, drawn);
-    return drawn;
+    advance(stored, whole);
+    return &stored;
 }
 
 void GlTextureStore::advance(Entry& entry, bool whole)
 {
-    const QImage& image = entry.source;
-    const int height = entry.size.height();
-    const bool scaled = entry.size != image.size();
-    const double rowScale = double(image.height()) / height;
-    const qint64 rowBytes = qint64(image.width()) * 4 * std::max(1.0, std::ceil(rowScale));
-    while (entry.rowsDone < height && (whole || sliceLeft > 0)) {
-        const qint64 allowance = whole ? SliceBytes : sliceLeft;
-        const int count = int(std::clamp<qint64>(allowance / rowBytes, 1, height - entry.rowsDone));
-        const int at = entry.rowsDone;
-        QImage rows;
-        if (scaled) {
-            const int from = std::min(image.height() - 1, int(at * rowScale));
-            const int to = std::clamp(int(std::ceil((at + count) * rowScale)), from + 1, image.height());
-            rows = image.copy(0, from, image.width(), to - from)
-                       .scaled(entry.size.width(), count, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                       .convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        } else if (uploadsAsIs(image)) {
-            // The picture's own rows, no copy.
-            rows = QImage(image.constScanLine(at), image.width(), count, image.bytesPerLine(), image.format());
-        } else {
-            rows = image.copy(0, at, image.width(), count).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const int width = entry.size.width();
+    const qint64 rowBytes = qint64(width) * 4 * std::max(1.0, std::ceil(double(entry.source.height()) / entry.size.height()));
+    while (entry.bandsDone < entry.bands.size() && (whole || sliceLeft > 0)) {
+        Band& band = entry.bands[entry.bandsDone];
+        if (!band.id) {
+            band.id = newTexture(QSize(width, band.count));
+            // Short of memory: tried again in a later paint.
+            if (!band.id)
+                return;
         }
-        setRows(entry.id, rows, at);
-        entry.rowsDone += count;
+        const int left = band.count - band.filled;
+        // A band goes up whole; a mesh's one texture in strips of the allowance.
+        int count = left;
+        if (!entry.banded && !whole)
+            count = int(std::clamp<qint64>(sliceLeft / rowBytes, 1, left));
+        setRows(band.id, textureRows(entry.source, entry.size, band.top + band.filled, count), band.filled);
+        band.filled += count;
         sliceLeft -= qint64(count) * rowBytes;
+        if (band.filled >= band.count)
+            ++entry.bandsDone;
     }
-    if (entry.rowsDone >= height) {
+    if (entry.bandsDone >= entry.bands.size()) {
         entry.source = QImage();
         dropPreview(entry);
     }
@@ -242,9 +293,11 @@ void GlTextureStore::dropPreview(Entry& entry)
     const GLuint id = entry.preview;
     glDeleteTextures(1, &id);
     entry.preview = 0;
-    const qint64 previewBytes = entry.bytes - qint64(entry.size.width()) * entry.size.height() * 4;
-    entry.bytes -= previewBytes;
-    bytes -= previewBytes;
+    qint64 kept = 0;
+    for (const Band& band : entry.bands)
+        kept += qint64(entry.size.width()) * 4 * band.count;
+    bytes -= entry.bytes - kept;
+    entry.bytes = kept;
 }
 
 void GlTextureStore::letGo(qint64 cacheKey, const void* drawer)
@@ -310,7 +363,9 @@ void GlTextureStore::release(const QVector<qint64>& keys)
         const auto found = textures.find(key);
         if (found == textures.end())
             continue;
-        ids.append(found->id);
+        for (const Band& band : found->bands)
+            if (band.id)
+                ids.append(band.id);
         if (found->preview)
             ids.append(found->preview);
         bytes -= found->bytes;

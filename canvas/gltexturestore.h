@@ -15,7 +15,8 @@ class QWindow;
 // cache key) is uploaded once and freed when no drawer shows it any more, when it has not
 // been drawn for KeptPaints paints, when the store is over its byte budget, or with the context.
 // A picture is scaled to the largest texture the context takes and to the budget. A large one
-// is uploaded in strips of rows, SliceBytes a paint, and drawn from a small copy meanwhile.
+// is uploaded in strips of rows, SliceBytes a paint, and drawn from a small copy meanwhile;
+// a sprite's picture is laid in bands of textures, each made in one paint.
 class GlTextureStore : public QObject
 {
     Q_OBJECT
@@ -26,6 +27,9 @@ public:
     static constexpr qint64 DefaultByteBudget = qint64(256) << 20;
     // Bytes of pictures uploaded in one paint, beyond the first strip.
     static constexpr qint64 SliceBytes = qint64(8) << 20;
+    // The largest texture of a mesh's picture, and of a band of a sprite's.
+    static constexpr qint64 MeshBytes = qint64(16) << 20;
+    static constexpr qint64 BandBytes = qint64(4) << 20;
     // The longest side of the copy drawn while a picture is uploaded.
     enum { PreviewSide = 256 };
 
@@ -41,7 +45,21 @@ public:
     // stands for who draws; null for none) lets go of the picture it drew before, which is
     // freed when no other drawer holds it. Returns the texture, 0 when none could be made.
     // A picture still on its way binds its small copy, unless whole asks for it all at once.
+    // The picture is one texture, within MeshBytes.
     unsigned bind(const QPixmap& picture, const void* drawer, bool whole = false);
+    // A texture and the part of the picture it shows: rows top to bottom of the picture (0 to
+    // 1), at texture coordinates t0 to t1.
+    struct Piece
+    {
+        unsigned id;
+        double top;
+        double bottom;
+        double t0;
+        double t1;
+    };
+    // As bind(), for a picture drawn whole as a rectangle: the textures of its bands, or its
+    // small copy while it is on its way; none when it has no texture.
+    QVector<Piece> pieces(const QPixmap& picture, const void* drawer, bool whole = false);
     // A paint through the context is over: textures undrawn for too long, and the least
     // recently drawn beyond the budget, are freed. Those drawn in that paint stay.
     void paintDone();
@@ -63,9 +81,21 @@ public:
     ~GlTextureStore() override;
 
 private:
-    struct Entry
+    // Rows [first, first + rows) of the picture, in a texture of rows [top, top + count).
+    struct Band
     {
         unsigned id = 0;
+        int first = 0;
+        int rows = 0;
+        int top = 0;
+        int count = 0;
+        int filled = 0;
+    };
+    struct Entry
+    {
+        QVector<Band> bands;
+        int bandsDone = 0;
+        bool banded = false;
         // Drawn until the rows are all there; 0 when none is needed.
         unsigned preview = 0;
         qint64 bytes = 0;
@@ -73,15 +103,16 @@ private:
         QSize size;
         // The picture, held until its last row is uploaded.
         QImage source;
-        int rowsDone = 0;
     };
 
     explicit GlTextureStore(QOpenGLContext* context);
-    unsigned upload(const QPixmap& picture, bool whole);
-    // Uploads the next strips of rows, within the paint's allowance unless whole.
+    // The picture's entry, made and advanced as this paint allows; null when it has none.
+    Entry* prepare(const QPixmap& picture, const void* drawer, bool whole, bool banded);
+    Entry* upload(const QPixmap& picture, bool whole, bool banded);
+    // Uploads the next rows, within the paint's allowance unless whole.
     void advance(Entry& entry, bool whole);
-    // The side limits of the context and the budget applied to a picture's size.
-    QSize fittedSize(QSize picture);
+    // The side limit of the context and the bytes applied to a picture's size.
+    QSize fittedSize(QSize picture, qint64 most);
     void dropPreview(Entry& entry);
     void letGo(qint64 cacheKey, const void* drawer);
     // Frees the least recently drawn textures not drawn since the given paint until
