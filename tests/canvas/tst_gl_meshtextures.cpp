@@ -338,6 +338,47 @@ private slots:
         QVERIFY2(!near(bottom, opaqueTop, 40), qPrintable(bottom.name()));
     }
 
+    // A sprite's picture over BandBytes is laid in bands that each take a row of their
+    // neighbours: drawn scaled, its rows blend across the seam as the raster view's do.
+    void spriteInBands()
+    {
+        GlSkinCanvas on;
+        NEEDS_GL(on);
+        Object* sprite = on.canvas->addSprite(QStringLiteral("tall"), QPointF(0, 0));
+        QVERIFY(on.show());
+        const int width = 512, height = 4096;
+        QImage ramp(width, height, QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < height; ++y) {
+            const int level = y * 255 / (height - 1);
+            QRgb* line = reinterpret_cast<QRgb*>(ramp.scanLine(y));
+            std::fill(line, line + width, qRgb(level, 255 - level, (y / 64) % 2 ? 200 : 40));
+        }
+        ObjectGraphicsProxy* item = on.canvas->item(sprite);
+        item->setPixmap(QPixmap::fromImage(ramp));
+        item->setScale(0.05);
+        on.paint(2);
+        QVERIFY(on.store());
+        QVERIFY(!on.store()->uploading());
+        const qint64 row = width * 4;
+        QCOMPARE(GlTextureStore::BandBytes / row, qint64(height / 2));
+        QCOMPARE(on.store()->liveBytes(), row * 2 * (height / 2 + 1));
+
+        const QImage frame = on.gl->grabFrameBuffer();
+        QImage raster(on.canvas->view.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+        {
+            QPainter painter(&raster);
+            on.canvas->view.render(&painter, QRectF(raster.rect()), on.canvas->view.viewport()->rect());
+        }
+        const QRectF shown = item->sceneBoundingRect();
+        const QPoint top = on.canvas->viewPoint(QPointF(shown.center().x(), shown.top() + 4));
+        const QPoint bottom = on.canvas->viewPoint(QPointF(shown.center().x(), shown.bottom() - 4));
+        for (int y = top.y(); y <= bottom.y(); ++y) {
+            const QColor drawn = frame.pixelColor(top.x(), y), expected = raster.pixelColor(top.x(), y);
+            QVERIFY2(near(drawn, expected, 6),
+                     qPrintable(QStringLiteral("row %1: %2 for %3").arg(y).arg(drawn.name(), expected.name())));
+        }
+    }
+
     // A context taking smaller textures than the picture: the texture is the largest it takes.
     void largestSideForced()
     {
