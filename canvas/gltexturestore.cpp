@@ -260,7 +260,9 @@ GlTextureStore::Entry* GlTextureStore::upload(const QPixmap& picture, bool whole
 void GlTextureStore::advance(Entry& entry, bool whole)
 {
     const int width = entry.size.width();
-    const qint64 rowBytes = qint64(width) * 4 * std::max(1.0, std::ceil(double(entry.source.height()) / entry.size.height()));
+    // The picture's bytes read for a row of the texture.
+    const qint64 rowBytes =
+        qint64(entry.source.width()) * 4 * std::max(1.0, std::ceil(double(entry.source.height()) / entry.size.height()));
     while (entry.bandsDone < entry.bands.size() && (whole || sliceLeft > 0)) {
         Band& band = entry.bands[entry.bandsDone];
         if (!band.id) {

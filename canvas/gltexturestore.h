@@ -25,7 +25,7 @@ public:
     enum { KeptPaints = 120 };
     // Bytes of textures kept besides those drawn in the present paint.
     static constexpr qint64 DefaultByteBudget = qint64(256) << 20;
-    // Bytes of pictures uploaded in one paint, beyond the first strip.
+    // Bytes of pictures read for upload in one paint; a band once begun goes up whole.
     static constexpr qint64 SliceBytes = qint64(8) << 20;
     // The largest texture of a mesh's picture, and of a band of a sprite's.
     static constexpr qint64 MeshBytes = qint64(16) << 20;
@@ -71,7 +71,7 @@ public:
     bool uploading() const { return unfinishedDrawn; }
     // The size of a picture's texture, empty when it has none.
     QSize textureSize(qint64 cacheKey) const;
-    // The texture of a picture's cache key, 0 when it has none.
+    // The texture of a picture's cache key (its first band's), 0 when it has none.
     unsigned texture(qint64 cacheKey) const;
     int live() const { return int(textures.size()); }
     qint64 liveBytes() const { return bytes; }
