@@ -5,6 +5,7 @@
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPixmap>
+#include <QTimer>
 
 #include <GL/gl.h>
 
@@ -15,16 +16,20 @@ GlMeshSink::GlMeshSink(QPainter* target, QGLWidget* glWidget, const void* who)
 {
 }
 
-bool GlMeshSink::paintsThroughGl(QPainter* painter, QGLWidget* widget)
+bool GlMeshSink::paintsInContext(QPainter* painter, QGLWidget* widget)
 {
     if (!painter || !widget || !painter->isActive())
         return false;
     const QPaintEngine* engine = painter->paintEngine();
     if (!engine || (engine->type() != QPaintEngine::OpenGL && engine->type() != QPaintEngine::OpenGL2))
         return false;
+    return widget->context() && widget->context() == QGLContext::currentContext();
+}
+
+bool GlMeshSink::paintsThroughGl(QPainter* painter, QGLWidget* widget)
+{
     // A second GL surface (a framebuffer of an export) is not the widget's.
-    return widget->context() && widget->context() == QGLContext::currentContext()
-        && painter->device() == widget;
+    return paintsInContext(painter, widget) && painter->device() == widget;
 }
 
 void GlMeshSink::widgetPainted(QGLWidget* widget)
@@ -32,8 +37,42 @@ void GlMeshSink::widgetPainted(QGLWidget* widget)
     GlTextureStore* store = nullptr;
     if (widget && widget->context())
         store = GlTextureStore::existing(widget->context()->contextHandle());
-    if (store)
-        store->paintDone();
+    if (!store)
+        return;
+    store->paintDone();
+    // The next strips of a picture on its way go up in the next paint.
+    if (store->uploading())
+        QTimer::singleShot(0, widget, static_cast<void (QWidget::*)()>(&QWidget::update));
+}
+
+void GlMeshSink::drawPicture(QPainter* painter, QGLWidget* widget, const QPixmap& picture, const QRectF& target,
+                             const void* drawer)
+{
+    if (!painter || !widget || picture.isNull() || !widget->context())
+        return;
+    GlMeshSink sink(painter, widget, drawer);
+    sink.smoothEdges = true;
+    painter->beginNativePainting();
+    // A frame drawn once, as an export's, has no later paint to finish the picture in.
+    GlTextureStore* store = GlTextureStore::of(widget->context()->contextHandle());
+    const QVector<GlTextureStore::Piece> parts =
+        store ? store->pieces(picture, drawer, painter->device() != widget) : QVector<GlTextureStore::Piece>();
+    if (!parts.isEmpty()) {
+        sink.setState();
+        const double l = target.left(), r = target.right(), h = target.height();
+        for (const GlTextureStore::Piece& part : parts) {
+            glBindTexture(GL_TEXTURE_2D, part.id);
+            sink.setFilter();
+            const double t = target.top() + part.top * h, b = target.top() + part.bottom * h;
+            sink.open = true;
+            glBegin(GL_QUADS);
+            sink.quad(Vert(l, t, 0, part.t0), Vert(r, t, 1, part.t0), Vert(r, b, 1, part.t1), Vert(l, b, 0, part.t1));
+            glEnd();
+            sink.open = false;
+        }
+        sink.resetState();
+    }
+    painter->endNativePainting();
 }
 
 bool GlMeshSink::begin(const QPixmap& texture)
@@ -44,18 +83,51 @@ bool GlMeshSink::begin(const QPixmap& texture)
     // another unit active, whose texture the quads would not sample.
     painter->beginNativePainting();
     GlTextureStore* store = widget->context() ? GlTextureStore::of(widget->context()->contextHandle()) : nullptr;
-    if (!store || !store->bind(texture, drawer)) {
+    if (!store || !store->bind(texture, drawer, whole)) {
         painter->endNativePainting();
         return false;
     }
-    glDisable(GL_DEPTH_TEST);
-    glEnable(GL_BLEND);
-    glEnable(GL_TEXTURE_2D);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    setFilter();
+    setState();
     glBegin(GL_QUADS);
     open = true;
     return true;
+}
+
+void GlMeshSink::setFilter()
+{
+    const GLint filter = painter->testRenderHint(QPainter::SmoothPixmapTransform) ? GL_LINEAR : GL_NEAREST;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+}
+
+void GlMeshSink::setState()
+{
+    glDisable(GL_DEPTH_TEST);
+    // A picture's edges are smoothed by the samples of a multisampled viewport, as the painter
+    // smooths its own; a mesh's are not, as the painter's mesh keeps its triangles' seams shut.
+    multisampled = glIsEnabled(GL_MULTISAMPLE);
+    if (smoothEdges && painter->testRenderHint(QPainter::Antialiasing))
+        glEnable(GL_MULTISAMPLE);
+    else
+        glDisable(GL_MULTISAMPLE);
+    glEnable(GL_BLEND);
+    glEnable(GL_TEXTURE_2D);
+    // The texels are premultiplied, and so is the painter's opacity that scales them.
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    const float opacity = float(painter->opacity());
+    glColor4f(opacity, opacity, opacity, opacity);
+}
+
+void GlMeshSink::resetState()
+{
+    glDisable(GL_ALPHA_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_TEXTURE_2D);
+    if (multisampled)
+        glEnable(GL_MULTISAMPLE);
+    else
+        glDisable(GL_MULTISAMPLE);
 }
 
 void GlMeshSink::quad(const Vert& a, const Vert& b, const Vert& c, const Vert& d)
@@ -74,8 +146,6 @@ void GlMeshSink::end()
         return;
     open = false;
     glEnd();
-    glDisable(GL_ALPHA_TEST);
-    glDisable(GL_BLEND);
-    glDisable(GL_TEXTURE_2D);
+    resetState();
     painter->endNativePainting();
 }

@@ -5,6 +5,7 @@
 
 class QGLWidget;
 class QPainter;
+class QRectF;
 
 // Draws quads with immediate-mode OpenGL inside the painter's native
 // painting, the texture kept by the context's texture store.
@@ -14,20 +15,34 @@ public:
     // The drawer stands for who draws (the item): the picture it drew before is let go.
     GlMeshSink(QPainter* painter, QGLWidget* widget, const void* drawer = nullptr);
 
-    // Whether the painter draws into the context of the canvas's GL widget.
+    // Whether the painter draws on the canvas's GL widget through its context.
     static bool paintsThroughGl(QPainter* painter, QGLWidget* widget);
+    // Whether the painter draws through the context of the canvas's GL widget, on the widget
+    // or on a framebuffer of that context.
+    static bool paintsInContext(QPainter* painter, QGLWidget* widget);
     // A paint of the widget is over: its textures not drawn for long are freed.
     static void widgetPainted(QGLWidget* widget);
+    // Draws the picture over the target rectangle in the painter's coordinates, as drawPixmap
+    // would, through the context's texture store. Nothing is drawn until the picture has a texture.
+    static void drawPicture(QPainter* painter, QGLWidget* widget, const QPixmap& picture, const QRectF& target,
+                            const void* drawer);
 
     bool begin(const QPixmap& texture) override;
     void quad(const Vert& a, const Vert& b, const Vert& c, const Vert& d) override;
     void end() override;
 
 private:
+    void setFilter();
+    void setState();
+    void resetState();
+
     QPainter* painter;
     QGLWidget* widget;
     const void* drawer;
     bool open = false;
+    bool multisampled = false;
+    bool smoothEdges = false;
+    bool whole = false;
 };
 
 #endif

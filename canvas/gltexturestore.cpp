@@ -10,6 +10,7 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <cmath>
 
 int GlTextureStore::allLive = 0;
 
@@ -41,49 +42,123 @@ GlTextureStore* GlTextureStore::of(QOpenGLContext* context)
 unsigned GlTextureStore::texture(qint64 cacheKey) const
 {
     const auto found = textures.constFind(cacheKey);
-    return found == textures.constEnd() ? 0 : found->id;
+    return found == textures.constEnd() || found->bands.isEmpty() ? 0 : found->bands.first().id;
 }
 
-unsigned GlTextureStore::bind(const QPixmap& picture, const void* drawer)
+QSize GlTextureStore::textureSize(qint64 cacheKey) const
+{
+    const auto found = textures.constFind(cacheKey);
+    return found == textures.constEnd() ? QSize() : found->size;
+}
+
+GlTextureStore::Entry* GlTextureStore::prepare(const QPixmap& picture, const void* drawer, bool whole, bool banded)
 {
     if (picture.isNull() || QOpenGLContext::currentContext() != context)
-        return 0;
+        return nullptr;
     QSurface* drawing = context->surface();
     if (drawing && drawing->surfaceClass() == QSurface::Window)
         surface = static_cast<QWindow*>(drawing);
     const qint64 key = picture.cacheKey();
     auto found = textures.find(key);
-    unsigned id = 0;
+    // A picture drawn both as a mesh and as a sprite is kept the way it was last asked for.
+    if (found != textures.end() && found->banded != banded) {
+        release({key});
+        found = textures.end();
+    }
+    Entry* entry = nullptr;
     if (found != textures.end()) {
         found->lastPaint = paint;
-        id = found->id;
-        glBindTexture(GL_TEXTURE_2D, id);
+        if (!found->source.isNull())
+            advance(*found, whole);
+        entry = &*found;
     } else {
-        id = upload(picture);
+        entry = upload(picture, whole, banded);
     }
+    if (entry && !entry->source.isNull())
+        unfinishedNow = true;
     // The new texture is made before the old one goes, so their names differ.
     letGo(key, drawer);
+    return entry ? &textures[key] : nullptr;
+}
+
+unsigned GlTextureStore::bind(const QPixmap& picture, const void* drawer, bool whole)
+{
+    const Entry* entry = prepare(picture, drawer, whole, false);
+    if (!entry || entry->bands.isEmpty())
+        return 0;
+    const unsigned id = entry->source.isNull() ? entry->bands.first().id : entry->preview;
+    if (id)
+        glBindTexture(GL_TEXTURE_2D, id);
     return id;
 }
 
-unsigned GlTextureStore::upload(const QPixmap& picture)
+QVector<GlTextureStore::Piece> GlTextureStore::pieces(const QPixmap& picture, const void* drawer, bool whole)
 {
-    QImage image = picture.toImage();
+    QVector<Piece> parts;
+    const Entry* entry = prepare(picture, drawer, whole, true);
+    if (!entry)
+        return parts;
+    if (!entry->source.isNull()) {
+        if (entry->preview)
+            parts.append(Piece{entry->preview, 0.0, 1.0, 0.0, 1.0});
+        return parts;
+    }
+    const double height = entry->size.height();
+    for (const Band& band : entry->bands) {
+        const double rows = band.count;
+        parts.append(Piece{band.id, band.first / height, (band.first + band.rows) / height,
+                           (band.first - band.top) / rows, (band.first + band.rows - band.top) / rows});
+    }
+    return parts;
+}
+
+QSize GlTextureStore::fittedSize(QSize picture, qint64 most)
+{
     GLint largest = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
-    if (largest > 0 && (image.width() > largest || image.height() > largest))
-        image = image.scaled(std::min(image.width(), int(largest)), std::min(image.height(), int(largest)),
-                             Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    // Premultiplied and top row first, as Qt's own upload of a pixmap gave the quads, which
-    // take (0, 0) as the image's top left.
-    image = std::move(image).convertToFormat(QImage::Format_RGBA8888_Premultiplied);
-    if (image.isNull())
-        return 0;
-    const qint64 size = qint64(image.width()) * image.height() * 4;
-    fitBudget(size, paint);
-    // Errors left by others would read as the upload's.
-    for (int i = 0; i < 8 && glGetError() != GL_NO_ERROR; ++i) {
+    if (forcedSide > 0 && (largest <= 0 || forcedSide < largest))
+        largest = forcedSide;
+    QSize size = picture;
+    if (largest > 0)
+        size = size.boundedTo(QSize(largest, largest));
+    // Within the bytes, the sides in proportion.
+    most = std::max<qint64>(most, 4);
+    const qint64 wanted = qint64(size.width()) * size.height() * 4;
+    if (wanted > most) {
+        const double scale = std::sqrt(double(most) / double(wanted));
+        size = QSize(std::max(1, int(size.width() * scale)), std::max(1, int(size.height() * scale)));
     }
+    // The context may take less than it tells for a size: ask it, halving until it agrees.
+    for (int i = 0; i < 16 && size.width() > 1 && size.height() > 1; ++i) {
+        glTexImage2D(GL_PROXY_TEXTURE_2D, 0, GL_RGBA8, size.width(), size.height(), 0, GL_BGRA,
+                     GL_UNSIGNED_INT_8_8_8_8_REV, nullptr);
+        GLint width = 0;
+        glGetTexLevelParameteriv(GL_PROXY_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+        if (width > 0)
+            break;
+        size = QSize(std::max(1, size.width() / 2), std::max(1, size.height() / 2));
+    }
+    return size;
+}
+
+namespace {
+
+void setRows(GLuint id, const QImage& rows, int at)
+{
+    glBindTexture(GL_TEXTURE_2D, id);
+    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, rows.bytesPerLine() / 4);
+    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+    // 0xAARRGGBB words: premultiplied as Qt keeps them, top row first, as the quads take (0, 0).
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, at, rows.width(), rows.height(), GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
+                    rows.constBits());
+    glPopClientAttrib();
+}
+
+GLuint newTexture(QSize size)
+{
     GLuint id = 0;
     glGenTextures(1, &id);
     if (!id)
@@ -91,27 +166,140 @@ unsigned GlTextureStore::upload(const QPixmap& picture)
     glBindTexture(GL_TEXTURE_2D, id);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
-    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, image.width(), image.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                 image.constBits());
-    glPopClientAttrib();
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size.width(), size.height(), 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
+                 nullptr);
     if (glGetError() != GL_NO_ERROR) {
         glDeleteTextures(1, &id);
         return 0;
     }
+    return id;
+}
+
+bool uploadsAsIs(const QImage& image)
+{
+    return image.format() == QImage::Format_ARGB32_Premultiplied || image.format() == QImage::Format_RGB32;
+}
+
+// Rows [at, at + count) of the picture at the texture's size, premultiplied ARGB32.
+QImage textureRows(const QImage& image, QSize size, int at, int count)
+{
+    if (size != image.size()) {
+        const double rowScale = double(image.height()) / size.height();
+        const int from = std::min(image.height() - 1, int(at * rowScale));
+        const int to = std::clamp(int(std::ceil((at + count) * rowScale)), from + 1, image.height());
+        return image.copy(0, from, image.width(), to - from)
+            .scaled(size.width(), count, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+            .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    }
+    // The picture's own rows, no copy.
+    if (uploadsAsIs(image))
+        return QImage(image.constScanLine(at), image.width(), count, image.bytesPerLine(), image.format());
+    return image.copy(0, at, image.width(), count).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+}
+
+GlTextureStore::Entry* GlTextureStore::upload(const QPixmap& picture, bool whole, bool banded)
+{
+    const QImage image = picture.toImage();
+    if (image.isNull())
+        return nullptr;
+    // One texture is made at once, a costly wait for a large one: a mesh's is kept within
+    // MeshBytes, a sprite's picture is laid in bands of BandBytes.
+    const QSize size = fittedSize(image.size(), banded ? budget : std::min(budget, MeshBytes));
+    // A small picture goes up at once.
+    whole = whole || qint64(image.width()) * image.height() * 4 <= SliceBytes;
+    QImage preview;
+    if (!whole) {
+        preview = image.scaled(QSize(PreviewSide, PreviewSide).boundedTo(size), Qt::KeepAspectRatio,
+                               Qt::FastTransformation);
+        preview = std::move(preview).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    }
     Entry entry;
-    entry.id = id;
-    entry.bytes = size;
+    entry.banded = banded;
+    entry.size = size;
     entry.lastPaint = paint;
-    textures.insert(picture.cacheKey(), entry);
-    bytes += size;
+    entry.source = image;
+    const int rowBytes = size.width() * 4;
+    const int bandRows = banded ? int(std::clamp<qint64>(BandBytes / rowBytes, 1, size.height())) : size.height();
+    for (int first = 0; first < size.height(); first += bandRows) {
+        Band band;
+        band.first = first;
+        band.rows = std::min(bandRows, size.height() - first);
+        // A row of each neighbour, so the filter blends across the seams.
+        band.top = std::max(0, first - 1);
+        band.count = std::min(size.height(), first + band.rows + 1) - band.top;
+        if (!banded)
+            band.count = band.rows;
+        entry.bytes += qint64(rowBytes) * band.count;
+        entry.bands.append(band);
+    }
+    const qint64 previewBytes = qint64(preview.width()) * preview.height() * 4;
+    fitBudget(entry.bytes + previewBytes, paint);
+    // Errors left by others would read as the upload's.
+    for (int i = 0; i < 8 && glGetError() != GL_NO_ERROR; ++i) {
+    }
+    if (!preview.isNull()) {
+        entry.preview = newTexture(preview.size());
+        if (entry.preview) {
+            setRows(entry.preview, preview, 0);
+            entry.bytes += previewBytes;
+        }
+    }
+    const qint64 key = picture.cacheKey();
+    Entry& stored = *textures.insert(key, entry);
+    bytes += stored.bytes;
     ++allLive;
     ++uploaded;
-    return id;
+    advance(stored, whole);
+    return &stored;
+}
+
+void GlTextureStore::advance(Entry& entry, bool whole)
+{
+    const int width = entry.size.width();
+    // The picture's bytes read for a row of the texture.
+    const qint64 rowBytes =
+        qint64(entry.source.width()) * 4 * std::max(1.0, std::ceil(double(entry.source.height()) / entry.size.height()));
+    while (entry.bandsDone < entry.bands.size() && (whole || sliceLeft > 0)) {
+        Band& band = entry.bands[entry.bandsDone];
+        if (!band.id) {
+            band.id = newTexture(QSize(width, band.count));
+            // Short of memory: tried again in a later paint.
+            if (!band.id)
+                return;
+        }
+        const int left = band.count - band.filled;
+        // A band goes up whole; a mesh's one texture in strips of the allowance.
+        int count = left;
+        if (!entry.banded && !whole)
+            count = int(std::clamp<qint64>(sliceLeft / rowBytes, 1, left));
+        setRows(band.id, textureRows(entry.source, entry.size, band.top + band.filled, count), band.filled);
+        band.filled += count;
+        sliceLeft -= qint64(count) * rowBytes;
+        if (band.filled >= band.count)
+            ++entry.bandsDone;
+    }
+    if (entry.bandsDone >= entry.bands.size()) {
+        entry.source = QImage();
+        dropPreview(entry);
+    }
+}
+
+void GlTextureStore::dropPreview(Entry& entry)
+{
+    if (!entry.preview)
+        return;
+    const GLuint id = entry.preview;
+    glDeleteTextures(1, &id);
+    entry.preview = 0;
+    qint64 kept = 0;
+    for (const Band& band : entry.bands)
+        kept += qint64(entry.size.width()) * 4 * band.count;
+    bytes -= entry.bytes - kept;
+    entry.bytes = kept;
 }
 
 void GlTextureStore::letGo(qint64 cacheKey, const void* drawer)
@@ -137,6 +325,9 @@ void GlTextureStore::letGo(qint64 cacheKey, const void* drawer)
 void GlTextureStore::paintDone()
 {
     ++paint;
+    sliceLeft = SliceBytes;
+    unfinishedDrawn = unfinishedNow;
+    unfinishedNow = false;
     QVector<qint64> stale;
     for (auto entry = textures.cbegin(); entry != textures.cend(); ++entry) {
         if (paint - entry->lastPaint > quint64(KeptPaints))
@@ -174,7 +365,11 @@ void GlTextureStore::release(const QVector<qint64>& keys)
         const auto found = textures.find(key);
         if (found == textures.end())
             continue;
-        ids.append(found->id);
+        for (const Band& band : found->bands)
+            if (band.id)
+                ids.append(band.id);
+        if (found->preview)
+            ids.append(found->preview);
         bytes -= found->bytes;
         textures.erase(found);
         --allLive;

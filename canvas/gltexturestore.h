@@ -2,6 +2,7 @@
 #define GLTEXTURESTORE_H
 
 #include <QHash>
+#include <QImage>
 #include <QObject>
 #include <QPointer>
 #include <QVector>
@@ -13,6 +14,9 @@ class QWindow;
 // The textures of the pictures drawn through one OpenGL context. A picture (by its pixmap's
 // cache key) is uploaded once and freed when no drawer shows it any more, when it has not
 // been drawn for KeptPaints paints, when the store is over its byte budget, or with the context.
+// A picture is scaled to the largest texture the context takes and to the budget. A large one
+// is uploaded in strips of rows, SliceBytes a paint, and drawn from a small copy meanwhile;
+// a sprite's picture is laid in bands of textures, each made in one paint.
 class GlTextureStore : public QObject
 {
     Q_OBJECT
@@ -21,6 +25,13 @@ public:
     enum { KeptPaints = 120 };
     // Bytes of textures kept besides those drawn in the present paint.
     static constexpr qint64 DefaultByteBudget = qint64(256) << 20;
+    // Bytes of pictures read for upload in one paint; a band once begun goes up whole.
+    static constexpr qint64 SliceBytes = qint64(8) << 20;
+    // The largest texture of a mesh's picture, and of a band of a sprite's.
+    static constexpr qint64 MeshBytes = qint64(16) << 20;
+    static constexpr qint64 BandBytes = qint64(4) << 20;
+    // The longest side of the copy drawn while a picture is uploaded.
+    enum { PreviewSide = 256 };
 
     // The store of the context, made on first use; it goes with the context.
     static GlTextureStore* of(QOpenGLContext* context);
@@ -33,13 +44,34 @@ public:
     // active unit, uploading the picture only when it has none. The drawer (any address that
     // stands for who draws; null for none) lets go of the picture it drew before, which is
     // freed when no other drawer holds it. Returns the texture, 0 when none could be made.
-    unsigned bind(const QPixmap& picture, const void* drawer);
+    // A picture still on its way binds its small copy, unless whole asks for it all at once.
+    // The picture is one texture, within MeshBytes.
+    unsigned bind(const QPixmap& picture, const void* drawer, bool whole = false);
+    // A texture and the part of the picture it shows: rows top to bottom of the picture (0 to
+    // 1), at texture coordinates t0 to t1.
+    struct Piece
+    {
+        unsigned id;
+        double top;
+        double bottom;
+        double t0;
+        double t1;
+    };
+    // As bind(), for a picture drawn whole as a rectangle: the textures of its bands, or its
+    // small copy while it is on its way; none when it has no texture.
+    QVector<Piece> pieces(const QPixmap& picture, const void* drawer, bool whole = false);
     // A paint through the context is over: textures undrawn for too long, and the least
     // recently drawn beyond the budget, are freed. Those drawn in that paint stay.
     void paintDone();
 
     void setByteBudget(qint64 bytes) { budget = bytes; }
-    // The texture of a picture's cache key, 0 when it has none.
+    // Caps the texture side below the context's own largest; 0 for the context's.
+    void setLargestSide(int side) { forcedSide = side; }
+    // Whether a picture drawn in the last paint is not whole on the GL side yet.
+    bool uploading() const { return unfinishedDrawn; }
+    // The size of a picture's texture, empty when it has none.
+    QSize textureSize(qint64 cacheKey) const;
+    // The texture of a picture's cache key (its first band's), 0 when it has none.
     unsigned texture(qint64 cacheKey) const;
     int live() const { return int(textures.size()); }
     qint64 liveBytes() const { return bytes; }
@@ -49,15 +81,39 @@ public:
     ~GlTextureStore() override;
 
 private:
-    struct Entry
+    // Rows [first, first + rows) of the picture, in a texture of rows [top, top + count).
+    struct Band
     {
         unsigned id = 0;
+        int first = 0;
+        int rows = 0;
+        int top = 0;
+        int count = 0;
+        int filled = 0;
+    };
+    struct Entry
+    {
+        QVector<Band> bands;
+        int bandsDone = 0;
+        bool banded = false;
+        // Drawn until the rows are all there; 0 when none is needed.
+        unsigned preview = 0;
         qint64 bytes = 0;
         quint64 lastPaint = 0;
+        QSize size;
+        // The picture, held until its last row is uploaded.
+        QImage source;
     };
 
     explicit GlTextureStore(QOpenGLContext* context);
-    unsigned upload(const QPixmap& picture);
+    // The picture's entry, made and advanced as this paint allows; null when it has none.
+    Entry* prepare(const QPixmap& picture, const void* drawer, bool whole, bool banded);
+    Entry* upload(const QPixmap& picture, bool whole, bool banded);
+    // Uploads the next rows, within the paint's allowance unless whole.
+    void advance(Entry& entry, bool whole);
+    // The side limit of the context and the bytes applied to a picture's size.
+    QSize fittedSize(QSize picture, qint64 most);
+    void dropPreview(Entry& entry);
     void letGo(qint64 cacheKey, const void* drawer);
     // Frees the least recently drawn textures not drawn since the given paint until
     // extra more bytes fit the budget.
@@ -75,6 +131,11 @@ private:
     qint64 bytes = 0;
     qint64 budget = DefaultByteBudget;
     int uploaded = 0;
+    int forcedSide = 0;
+    // Bytes of strips still to upload in this paint.
+    qint64 sliceLeft = SliceBytes;
+    bool unfinishedDrawn = false;
+    bool unfinishedNow = false;
 
     static int allLive;
 };

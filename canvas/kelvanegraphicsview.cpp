@@ -34,6 +34,8 @@ QGLWidget* KelvaneGraphicsView::glWidge = nullptr;
 namespace {
 // The pixel-art pass makes one image of the visible area; beyond this many pixels it is skipped.
 const qreal MaximumPixelPassPixels = 4096.0 * 4096.0;
+// Samples a pixel of the OpenGL viewport.
+const int GlSamples = 4;
 
 QColor brushColor(const QBrush& brush)
 {
@@ -390,6 +392,23 @@ void KelvaneGraphicsView::paintEvent(QPaintEvent* event)
     QGraphicsView::paintEvent(event);
     if (glWidge && viewport() == glWidge)
         GlMeshSink::widgetPainted(glWidge);
+}
+
+void KelvaneGraphicsView::setupViewport(QWidget* widget)
+{
+    if (auto* gl = qobject_cast<QGLWidget*>(widget)) {
+        QGLFormat format = gl->format();
+        if (!format.sampleBuffers() || format.samples() < GlSamples) {
+            format.setSampleBuffers(true);
+            format.setSamples(GlSamples);
+            // A new context may recreate the widget's window, hiding it.
+            const bool hidden = gl->isHidden();
+            gl->setFormat(format);
+            if (!hidden)
+                gl->setVisible(true);
+        }
+    }
+    QGraphicsView::setupViewport(widget);
 }
 
 void KelvaneGraphicsView::resizeEvent(QResizeEvent* event)

@@ -92,6 +92,10 @@ protected:
     void drawItems(QPainter* painter, int numItems, QGraphicsItem* items[],
                    const QStyleOptionGraphicsItem options[]) override;
 
+protected slots:
+    // An OpenGL viewport draws multisampled, so edges and lines are smoothed as the raster view's.
+    void setupViewport(QWidget* widget) override;
+
 private:
     void discardPendingMove();
     bool guideDragActive() const;

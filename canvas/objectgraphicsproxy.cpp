@@ -13,7 +13,9 @@
 #include "canvas/canvasitems.h"
 #include "canvas/editorcontext.h"
 #include "canvas/entityinstance.h"
+#include "canvas/glmeshsink.h"
 #include "canvas/kelvanecanvasscene.h"
+#include "canvas/kelvanegraphicsview.h"
 #include "canvas/skinsatellite.h"
 #include "canvas/subentityinstance.h"
 #include "canvas/transformcontrolitemgroup.h"
@@ -50,6 +52,26 @@ void fixScale(DisplayInfo& info)
 bool takesKind(const Object* found, ObjectType kind, bool force)
 {
     return force || (found && found->objectType() == kind);
+}
+
+// The dashed frame Qt draws around a selected pixmap item.
+void highlightSelected(const QGraphicsItem* item, QPainter* painter, const QStyleOptionGraphicsItem* option)
+{
+    const QRectF unit = painter->transform().mapRect(QRectF(0, 0, 1, 1));
+    if (qFuzzyIsNull(std::max(unit.width(), unit.height())))
+        return;
+    const QRectF bounds = item->boundingRect();
+    const QRectF shown = painter->transform().mapRect(bounds);
+    if (std::min(shown.width(), shown.height()) < 1.0)
+        return;
+    const QRectF edge = bounds.adjusted(0.5, 0.5, -0.5, -0.5);
+    const QColor front = option->palette.windowText().color();
+    const QColor back(front.red() > 127 ? 0 : 255, front.green() > 127 ? 0 : 255, front.blue() > 127 ? 0 : 255);
+    painter->setBrush(Qt::NoBrush);
+    painter->setPen(QPen(back, 0, Qt::SolidLine));
+    painter->drawRect(edge);
+    painter->setPen(QPen(option->palette.windowText(), 0, Qt::DashLine));
+    painter->drawRect(edge);
 }
 
 QPixmap filled(int width, int height, const QColor& color)
@@ -1205,8 +1227,25 @@ void ObjectGraphicsProxy::paint(QPainter* painter, const QStyleOptionGraphicsIte
         if (canvas && !canvas->showSprites)
             return;
         painter->setOpacity(alpha == 0.0 && underMouse ? 0.1 : alpha);
+        // Through OpenGL the picture goes up in strips and within the texture store's limits;
+        // on an export's framebuffer, at once.
+        QGLWidget* gl = KelvaneGraphicsView::glWidge;
+        const bool throughGl = GlMeshSink::paintsInContext(painter, gl);
         if (!placeholderExtent.isEmpty()) {
-            painter->drawPixmap(QRectF(offset(), QSizeF(placeholderExtent)), pixmap(), QRectF(pixmap().rect()));
+            const QRectF over(offset(), QSizeF(placeholderExtent));
+            if (throughGl)
+                GlMeshSink::drawPicture(painter, gl, pixmap(), over, this);
+            else
+                painter->drawPixmap(over, pixmap(), QRectF(pixmap().rect()));
+            return;
+        }
+        if (throughGl) {
+            const QPixmap& shown = pixmap();
+            painter->setRenderHint(QPainter::SmoothPixmapTransform, transformationMode() == Qt::SmoothTransformation);
+            GlMeshSink::drawPicture(painter, gl, shown, QRectF(offset(), QSizeF(shown.size()) / shown.devicePixelRatio()),
+                                    this);
+            if (!plain && option && (option->state & QStyle::State_Selected))
+                highlightSelected(this, painter, option);
             return;
         }
         if (plain && option) {

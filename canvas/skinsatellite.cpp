@@ -152,7 +152,9 @@ void SkinSatellite::paint(QPainter* painter, const QStyleOptionGraphicsItem* opt
         imageName = shown->fileName(false);
         basePainted = false;
     }
-    if (!basePainted) {
+    // Through OpenGL the mesh has its own texture; Qt's would be a second upload.
+    const bool throughGl = !sinkOverride && GlMeshSink::paintsThroughGl(painter, KelvaneGraphicsView::glWidge);
+    if (!basePainted && !throughGl) {
         painter->save();
         ownerItem->basePaint(painter, option, widget);
         painter->restore();
@@ -164,7 +166,7 @@ void SkinSatellite::paint(QPainter* painter, const QStyleOptionGraphicsItem* opt
     const int level = KelvaneSettings::tessellationLevel;
     if (sinkOverride) {
         drawSkin(level, *sinkOverride, painter);
-    } else if (GlMeshSink::paintsThroughGl(painter, KelvaneGraphicsView::glWidge)) {
+    } else if (throughGl) {
         GlMeshSink sink(painter, KelvaneGraphicsView::glWidge, this);
         drawSkin(level, sink, painter);
     } else {

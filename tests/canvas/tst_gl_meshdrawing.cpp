@@ -97,6 +97,44 @@ private slots:
         KelvaneGraphicsView::glWidge = nullptr;
     }
 
+    // A translucent picture as a mesh through OpenGL shows the colour the painter's mesh shows
+    // over the same background, at full opacity and at the item's.
+    void translucentAsRaster_data()
+    {
+        QTest::addColumn<QColor>("colour");
+        QTest::newRow("half") << QColor(168, 179, 200, 128);
+        QTest::newRow("faint") << QColor(200, 40, 90, 40);
+        QTest::newRow("opaque") << QColor(30, 120, 60);
+    }
+    void translucentAsRaster()
+    {
+        QFETCH(QColor, colour);
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            QSKIP("needs a display with OpenGL (run under xvfb-run)");
+        SkinCanvas canvas;
+        QGLWidget* gl = nullptr;
+        if (!useGlViewport(canvas, gl))
+            QSKIP("no OpenGL context on this display");
+        canvas.addSkin(QStringLiteral("veil"), SkinCanvas::twoColours(QSize(40, 40), colour, colour),
+                       SkinCanvas::grid(QRectF(20, 20, 80, 80), 2, 2));
+        canvas.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&canvas.view));
+        canvas.view.centerOn(0, 0);
+        QCoreApplication::processEvents();
+        gl->repaint();
+        const QImage frame = gl->grabFrameBuffer();
+        QImage raster(canvas.view.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+        {
+            QPainter painter(&raster);
+            canvas.view.render(&painter, QRectF(raster.rect()), canvas.view.viewport()->rect());
+        }
+        for (const QPointF& at : {QPointF(40, 40), QPointF(70, 80)}) {
+            const QPoint p = canvas.viewPoint(at);
+            const QColor drawn = frame.pixelColor(p), expected = raster.pixelColor(p);
+            QVERIFY2(close(drawn, expected, 6), qPrintable(drawn.name() + QStringLiteral(" for ") + expected.name()));
+        }
+    }
+
     // Text drawn before the mesh leaves the paint engine on another texture unit; the mesh
     // still shows its image, frame after frame.
     void texturedAfterText()

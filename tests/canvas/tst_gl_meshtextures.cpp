@@ -43,7 +43,7 @@ public:
         glDisable(GL_DEPTH_TEST);
         glEnable(GL_BLEND);
         glEnable(GL_TEXTURE_2D);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
         glBegin(GL_QUADS);
         return true;
@@ -260,6 +260,143 @@ private slots:
         on.paint(2);
         QCOMPARE(store->live(), 3);
         QCOMPARE(store->uploads(), 3 + 3 - kept);
+    }
+
+    // The bytes a new picture takes are made room for before it goes up, among the pictures
+    // not drawn in the present paint, the least recently drawn first.
+    void uploadMakesRoomFirst()
+    {
+        GlSkinCanvas on;
+        NEEDS_GL(on);
+        QVERIFY(on.show());
+        on.gl->makeCurrent();
+        GlTextureStore* store = GlTextureStore::of(on.gl->context()->contextHandle());
+        const qint64 picture = 64 * 64 * 4;
+        store->setByteBudget(2 * picture);
+        const QPixmap first = QPixmap::fromImage(halves(64));
+        const QPixmap second = QPixmap::fromImage(halves(64));
+        const QPixmap third = QPixmap::fromImage(halves(64));
+        QVERIFY(store->bind(first, nullptr));
+        store->paintDone();
+        QVERIFY(store->bind(second, nullptr));
+        store->paintDone();
+        QVERIFY(store->bind(third, nullptr));
+        QCOMPARE(store->live(), 2);
+        QCOMPARE(store->liveBytes(), 2 * picture);
+        QCOMPARE(store->texture(first.cacheKey()), 0u);
+        QVERIFY(store->texture(second.cacheKey()));
+        // Drawn in the same paint, both stay.
+        const QPixmap fourth = QPixmap::fromImage(halves(64));
+        QVERIFY(store->bind(second, nullptr));
+        QVERIFY(store->bind(fourth, nullptr));
+        QCOMPARE(store->live(), 3);
+        QVERIFY(store->texture(second.cacheKey()) && store->texture(third.cacheKey()));
+    }
+
+    // A picture over SliceBytes goes up a slice a paint, drawn from a small copy meanwhile;
+    // once whole, the copy is freed and the picture's rows are where they belong.
+    void largePictureGoesUpInSlices()
+    {
+        GlSkinCanvas on;
+        NEEDS_GL(on);
+        QVERIFY(on.show());
+        on.gl->makeCurrent();
+        GlTextureStore* store = GlTextureStore::of(on.gl->context()->contextHandle());
+        const int side = 2048;
+        const qint64 whole = qint64(side) * side * 4;
+        QCOMPARE(whole, 2 * GlTextureStore::SliceBytes);
+        const QPixmap big = QPixmap::fromImage(halves(side));
+        const unsigned first = store->bind(big, nullptr);
+        QVERIFY(first);
+        QVERIFY(first != store->texture(big.cacheKey()));
+        QCOMPARE(store->textureSize(big.cacheKey()), QSize(side, side));
+        QVERIFY(store->liveBytes() > whole);
+        store->paintDone();
+        QVERIFY(store->uploading());
+        QCOMPARE(store->bind(big, nullptr), store->texture(big.cacheKey()));
+        store->paintDone();
+        QVERIFY(!store->uploading());
+        QCOMPARE(store->liveBytes(), whole);
+        QCOMPARE(store->uploads(), 1);
+    }
+
+    // The paints that follow finish the picture by themselves; its rows are where they belong.
+    void largePictureDrawnWhole()
+    {
+        GlSkinCanvas on;
+        NEEDS_GL(on);
+        on.addSkin(QStringLiteral("big"), QRectF(40, 40, 120, 80), 2048);
+        QVERIFY(on.show());
+        on.paint();
+        QVERIFY(on.store());
+        QTRY_VERIFY(!on.store()->uploading());
+        on.paint();
+        const QImage frame = on.gl->grabFrameBuffer();
+        const QColor top = frame.pixelColor(on.canvas->viewPoint(QPointF(100, 55)));
+        const QColor bottom = frame.pixelColor(on.canvas->viewPoint(QPointF(100, 105)));
+        QVERIFY2(near(top, opaqueTop), qPrintable(top.name()));
+        QVERIFY2(!near(bottom, opaqueTop, 40), qPrintable(bottom.name()));
+    }
+
+    // A sprite's picture over BandBytes is laid in bands that each take a row of their
+    // neighbours: drawn scaled, its rows blend across the seam as the raster view's do.
+    void spriteInBands()
+    {
+        GlSkinCanvas on;
+        NEEDS_GL(on);
+        Object* sprite = on.canvas->addSprite(QStringLiteral("tall"), QPointF(0, 0));
+        QVERIFY(on.show());
+        const int width = 512, height = 4096;
+        QImage ramp(width, height, QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < height; ++y) {
+            const int level = y * 255 / (height - 1);
+            QRgb* line = reinterpret_cast<QRgb*>(ramp.scanLine(y));
+            std::fill(line, line + width, qRgb(level, 255 - level, (y / 64) % 2 ? 200 : 40));
+        }
+        ObjectGraphicsProxy* item = on.canvas->item(sprite);
+        item->setPixmap(QPixmap::fromImage(ramp));
+        item->setScale(0.05);
+        on.paint(2);
+        QVERIFY(on.store());
+        QVERIFY(!on.store()->uploading());
+        const qint64 row = width * 4;
+        QCOMPARE(GlTextureStore::BandBytes / row, qint64(height / 2));
+        QCOMPARE(on.store()->liveBytes(), row * 2 * (height / 2 + 1));
+
+        const QImage frame = on.gl->grabFrameBuffer();
+        QImage raster(on.canvas->view.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+        {
+            QPainter painter(&raster);
+            on.canvas->view.render(&painter, QRectF(raster.rect()), on.canvas->view.viewport()->rect());
+        }
+        const QRectF shown = item->sceneBoundingRect();
+        const QPoint top = on.canvas->viewPoint(QPointF(shown.center().x(), shown.top() + 4));
+        const QPoint bottom = on.canvas->viewPoint(QPointF(shown.center().x(), shown.bottom() - 4));
+        for (int y = top.y(); y <= bottom.y(); ++y) {
+            const QColor drawn = frame.pixelColor(top.x(), y), expected = raster.pixelColor(top.x(), y);
+            QVERIFY2(near(drawn, expected, 6),
+                     qPrintable(QStringLiteral("row %1: %2 for %3").arg(y).arg(drawn.name(), expected.name())));
+        }
+    }
+
+    // A context taking smaller textures than the picture: the texture is the largest it takes.
+    void largestSideForced()
+    {
+        GlSkinCanvas on;
+        NEEDS_GL(on);
+        Object* skin = on.addSkin(QStringLiteral("flag"), QRectF(40, 40, 120, 80), 64);
+        on.canvas->scene()->showSprites = false;
+        QVERIFY(on.show());
+        on.gl->makeCurrent();
+        GlTextureStore::of(on.gl->context()->contextHandle())->setLargestSide(32);
+        on.canvas->scene()->showSprites = true;
+        on.paint(2);
+        QVERIFY(on.store());
+        QCOMPARE(on.store()->textureSize(on.pictureKey(skin)), QSize(32, 32));
+        QCOMPARE(on.store()->liveBytes(), qint64(32 * 32 * 4));
+        const QImage frame = on.gl->grabFrameBuffer();
+        const QColor top = frame.pixelColor(on.canvas->viewPoint(QPointF(100, 55)));
+        QVERIFY2(near(top, opaqueTop), qPrintable(top.name()));
     }
 
     // A picture wider than the largest texture is drawn from a texture scaled to fit.
