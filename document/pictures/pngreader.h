@@ -36,6 +36,16 @@ public:
                        const std::atomic<bool>* cancelled = nullptr);
     // The same from a file opened here, for pictures of our own making.
     static QImage read(const QString& path, const QSize& target, const std::atomic<bool>* cancelled = nullptr);
+
+    // While set, whole pictures decoded on the calling thread come as the picture loader keeps
+    // them, made so row by row as they are decoded: with alpha or a transparent colour as
+    // ARGB32_Premultiplied, other sixteen-bit ones as RGB32 or Grayscale8, the pixels those of
+    // QImage's conversion of the picture read otherwise. Palette and other grey pictures are as
+    // above.
+    static void setPremultiplied(bool premultiplied);
+    // Whether a whole picture is laid in memory of large pages where the system gives them;
+    // plain pages by default. For the benchmark that weighs the two.
+    static void setLargePages(bool large);
 };
 
 #endif

@@ -133,6 +133,30 @@ QByteArray bigEndian16(std::initializer_list<int> values)
     return bytes;
 }
 
+// The picture as the loader once kept a decode it had in Qt's reader's form: premultiplied in a
+// pass of its own, sixteen-bit samples made eight by QImage.
+QImage keptAfterwards(QImage image)
+{
+    switch (image.format()) {
+    case QImage::Format_ARGB32:
+        for (int y = 0; y < image.height(); ++y) {
+            QRgb* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < image.width(); ++x)
+                row[x] = qPremultiply(row[x]);
+        }
+        image.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied);
+        return image;
+    case QImage::Format_Grayscale16:
+        return image.convertToFormat(QImage::Format_Grayscale8);
+    case QImage::Format_RGBA64:
+    case QImage::Format_RGBX64:
+        return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                             : QImage::Format_RGB32);
+    default:
+        return image;
+    }
+}
+
 // Large enough that a thumbnail of 100 pixels a side could be made of the first pass alone.
 const QSize CHECKER(800, 800);
 
@@ -245,6 +269,36 @@ private slots:
                                                              .arg(target.height())
                                                              .arg(thumbnail)));
             }
+        }
+    }
+
+    // Premultiplied as the rows come, every kind of PNG is what the loader made of Qt's form of it
+    // once the decode was done: the same format and every pixel the same, of every alpha.
+    void premultipliedInTheRowPass_data() { agreesWithQt_data(); }
+    void premultipliedInTheRowPass()
+    {
+        QFETCH(int, colourType);
+        QFETCH(int, depth);
+        QFETCH(bool, interlaced);
+        QFETCH(int, paletteSize);
+        QFETCH(QByteArray, transparency);
+        QTemporaryDir folder;
+        // Rows long enough for the vector loops of QImage's conversions.
+        for (const QSize size : {QSize(1, 1), QSize(13, 11), QSize(301, 9)}) {
+            const PngEncoder::Picture p = sampled(size, colourType, depth, interlaced, paletteSize, transparency);
+            const QString path = written(folder, QStringLiteral("x.png"), PngEncoder::encode(p));
+            const QImage plain = PngReader::read(path, QSize());
+            PngReader::setPremultiplied(true);
+            const QImage image = PngReader::read(path, QSize());
+            // Another thread's decodes are as they were.
+            QImage elsewhere;
+            std::thread([&]() { elsewhere = PngReader::read(path, QSize()); }).join();
+            PngReader::setPremultiplied(false);
+            const QString at = QStringLiteral("%1x%2 ").arg(size.width()).arg(size.height());
+            QVERIFY2(!plain.isNull(), qPrintable(at));
+            const QString whole = difference(image, keptAfterwards(plain));
+            QVERIFY2(whole.isEmpty(), qPrintable(at + whole));
+            QVERIFY2(difference(elsewhere, plain).isEmpty(), qPrintable(at));
         }
     }
 
