@@ -14,8 +14,8 @@
 //
 // BM_FreshPicture weighs where a large picture is laid: a 4096 x 4096 translucent
 // RGBA picture decoded from the same bytes in memory by Qt's reader (the baseline)
-// and by PngReader as the picture loader asks it (premultiplied), by turns, in plain
-// or large pages, premultiplied in the row pass or in a second pass over the picture
+// and by PngReader as the picture loader asks it (premultiplied), by turns, in plain,
+// prefaulted or large pages, premultiplied in the row pass or in a second pass over the picture
 // as it once was. Each picture is laid in memory the system maps afresh and is held
 // to the end of its round, as an open's are; between rounds the memory given back
 // is left to go cold (a virtual machine hands it back to its host). Counters: ours
@@ -304,12 +304,13 @@ struct FreshFigures
     double cpu = 0;
     double wall = 0;
 };
-// By large pages, then by second pass.
-FreshFigures freshFigures[2][2];
+// By pages (PngReader::Pages), then by second pass.
+const char* const PAGE_NAMES[] = {"plain pages", "prefaulted pages", "large pages"};
+FreshFigures freshFigures[3][2];
 
 void BM_FreshPicture(benchmark::State& state)
 {
-    const bool large = state.range(0) != 0;
+    const int pages = int(state.range(0));
     const bool secondPass = state.range(1) != 0;
     const QString path = folder->filePath(QStringLiteral("large.png"));
     if (!QFile::exists(path) && !write(LARGE, path)) {
@@ -319,7 +320,8 @@ void BM_FreshPicture(benchmark::State& state)
     QFile file(path);
     file.open(QIODevice::ReadOnly);
     QByteArray bytes = file.readAll();
-    PngReader::setLargePages(large);
+    const PngReader::Pages chosen = PngReader::pages();
+    PngReader::setPages(PngReader::Pages(pages));
     PngReader::setPremultiplied(!secondPass);
     double qtCpu = 0;
     double qtWall = 0;
@@ -362,23 +364,23 @@ void BM_FreshPicture(benchmark::State& state)
         QThread::msleep(COLD_MS);
         state.ResumeTiming();
     }
-    PngReader::setLargePages(false);
+    PngReader::setPages(chosen);
     PngReader::setPremultiplied(false);
-    FreshFigures& f = freshFigures[large][secondPass];
+    FreshFigures& f = freshFigures[pages][secondPass];
     f.cpu = qtCpu > 0 ? oursCpu / qtCpu : 0;
     f.wall = qtWall > 0 ? oursWall / qtWall : 0;
     state.counters["cpu/qt"] = f.cpu;
     state.counters["wall/qt"] = f.wall;
     state.counters["qt_cpu_ms"] = decodes ? 1000 * qtCpu / decodes : 0;
     state.counters["ours_cpu_ms"] = decodes ? 1000 * oursCpu / decodes : 0;
-    state.SetLabel(std::string(large ? "large pages" : "plain pages") + (secondPass ? ", second pass" : ", row pass"));
+    state.SetLabel(std::string(PAGE_NAMES[pages]) + (secondPass ? ", second pass" : ", row pass"));
 }
 
 }
 
 BENCHMARK(BM_FreshPicture)
-    ->ArgsProduct({{0, 1}, {0, 1}})
-    ->ArgNames({"large", "second"})
+    ->ArgsProduct({{0, 1, 2}, {0, 1}})
+    ->ArgNames({"pages", "second"})
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Ratio)->DenseRange(0, KIND_COUNT - 1)->MinTime(2)->Unit(benchmark::kMillisecond);
@@ -399,13 +401,12 @@ int main(int argc, char** argv)
                         figures[i].wholeQt, figures[i].thumbFloor, figures[i].thumbQt);
     }
     std::printf("\n%-34s %9s %9s\n", "4096 x 4096 RGBA, fresh memory", "cpu/qt", "wall/qt");
-    for (int large = 0; large < 2; ++large) {
+    for (int pages = 0; pages < 3; ++pages) {
         for (int second = 0; second < 2; ++second) {
-            const FreshFigures& f = freshFigures[large][second];
+            const FreshFigures& f = freshFigures[pages][second];
             if (f.cpu > 0)
                 std::printf("%-34s %9.2f %9.2f\n",
-                            (std::string(large ? "large pages" : "plain pages")
-                             + (second ? ", second pass" : ", row pass")).c_str(),
+                            (std::string(PAGE_NAMES[pages]) + (second ? ", second pass" : ", row pass")).c_str(),
                             f.cpu, f.wall);
         }
     }

@@ -15,6 +15,7 @@
 
 #ifdef Q_OS_LINUX
 #include <sys/mman.h>
+#include <unistd.h>
 #endif
 
 #include "document/filereadlimits.h"
@@ -38,9 +39,14 @@ const qint64 CELL_SUMS_MAX = qint64(64) << 20;
 // A whole picture this large may be laid in memory of large pages.
 const qint64 LARGE_PAGE = qint64(2) << 20;
 
+// A whole picture's memory is laid in ahead of its rows this much at a time.
+const size_t PREFAULT_PIECE = size_t(8) << 20;
+
 // Whole pictures decoded on this thread come premultiplied.
 thread_local bool premultiplying = false;
-std::atomic<bool> largePages{false};
+// Prefaulted pages cost less to fill than pages faulted in one by one, and unlike large pages
+// never wait for the system to gather room (see bench_pngreader).
+std::atomic<PngReader::Pages> pageChoice{PngReader::Pages::Prefaulted};
 
 // The seven passes of an interlaced picture: first column, first row, and the steps between them.
 const int PASSES[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
@@ -66,13 +72,12 @@ void unmap(void* info)
 }
 #endif
 
-// A picture to be filled, in plain memory unless large pages are asked for (bench_pngreader
-// weighs the two on fresh memory: large pages cost more to touch first where the system must
-// gather them).
+// A picture to be filled, in pages of the size chosen (bench_pngreader weighs them on fresh
+// memory).
 QImage freshPicture(int width, int height, QImage::Format format)
 {
 #ifdef Q_OS_LINUX
-    if (!largePages.load(std::memory_order_relaxed))
+    if (pageChoice.load(std::memory_order_relaxed) != PngReader::Pages::Large)
         return QImage(width, height, format);
     const qint64 bytesPerLine = (qint64(width) * QImage::toPixelFormat(format).bitsPerPixel() + 31) / 32 * 4;
     const qint64 bytes = bytesPerLine * height;
@@ -94,6 +99,34 @@ QImage freshPicture(int width, int height, QImage::Format format)
     }
 #endif
     return QImage(width, height, format);
+}
+
+// With prefaulted pages, the picture's memory laid in before its rows come, a piece at a time so
+// that a cancel stops it: the system gives the pages of a piece in one go rather than a fault at
+// a time. False when cancelled.
+bool prefault(QImage& picture, const std::atomic<bool>* cancelled)
+{
+#if defined(Q_OS_LINUX) && defined(MADV_POPULATE_WRITE)
+    if (pageChoice.load(std::memory_order_relaxed) != PngReader::Pages::Prefaulted)
+        return true;
+    const quintptr page = quintptr(sysconf(_SC_PAGESIZE));
+    const quintptr first = quintptr(picture.bits());
+    quintptr at = (first + page - 1) & ~(page - 1);
+    const quintptr end = (first + quintptr(picture.sizeInBytes())) & ~(page - 1);
+    while (at < end) {
+        if (cancelled && cancelled->load())
+            return false;
+        const size_t piece = size_t(qMin<quintptr>(end - at, PREFAULT_PIECE));
+        // A system without it faults the pages in as the rows come.
+        if (madvise(reinterpret_cast<void*>(at), piece, MADV_POPULATE_WRITE) != 0)
+            break;
+        at += piece;
+    }
+#else
+    Q_UNUSED(picture);
+    Q_UNUSED(cancelled);
+#endif
+    return true;
 }
 
 quint16 wideSample(const png_byte* at)
@@ -266,7 +299,7 @@ bool Reading::start()
 
     if (!target.isValid()) {
         whole = freshPicture(width, height, wholeFormat());
-        if (whole.isNull())
+        if (whole.isNull() || !prefault(whole, cancelled))
             return false;
         if (whole.format() == QImage::Format_Mono)
             whole.fill(0);
@@ -822,7 +855,12 @@ void PngReader::setPremultiplied(bool premultiplied)
     premultiplying = premultiplied;
 }
 
-void PngReader::setLargePages(bool large)
+PngReader::Pages PngReader::pages()
 {
-    largePages.store(large);
+    return pageChoice.load();
+}
+
+void PngReader::setPages(Pages pages)
+{
+    pageChoice.store(pages);
 }

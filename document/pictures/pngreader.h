@@ -43,9 +43,12 @@ public:
     // QImage's conversion of the picture read otherwise. Palette and other grey pictures are as
     // above.
     static void setPremultiplied(bool premultiplied);
-    // Whether a whole picture is laid in memory of large pages where the system gives them;
-    // plain pages by default. For the benchmark that weighs the two.
-    static void setLargePages(bool large);
+    // The memory a whole picture is laid in: pages faulted in as the rows come, pages laid in
+    // ahead of the rows a piece at a time (the default), or large pages where the system gives
+    // them. Set for the benchmark that weighs them.
+    enum class Pages { Plain, Prefaulted, Large };
+    static Pages pages();
+    static void setPages(Pages pages);
 };
 
 #endif

@@ -302,7 +302,7 @@ private slots:
         }
     }
 
-    // Pictures of a few megabytes, which are laid in memory of their own, come as Qt gives them too,
+    // Pictures of a few megabytes, laid in memory of every kind of pages, come as Qt gives them too,
     // and stay whole after their decode is gone.
     void largeAgreesWithQt_data()
     {
@@ -320,13 +320,19 @@ private slots:
         QTemporaryDir folder;
         const QString path = written(folder, QStringLiteral("large.png"),
                                      PngEncoder::encode(sampled(size, colourType, depth, false, 0, QByteArray())));
-        QImage image = PngReader::read(path, QSize());
-        const QString whole = difference(image, qtRead(path));
-        QVERIFY2(whole.isEmpty(), qPrintable(whole));
-        // A copy changed is a picture of its own.
-        QImage copy = image;
-        copy.fill(0);
-        QVERIFY(image != copy);
+        const QImage expected = qtRead(path);
+        const PngReader::Pages chosen = PngReader::pages();
+        const auto restore = qScopeGuard([chosen]() { PngReader::setPages(chosen); });
+        for (const auto pages : {PngReader::Pages::Plain, PngReader::Pages::Prefaulted, PngReader::Pages::Large}) {
+            PngReader::setPages(pages);
+            QImage image = PngReader::read(path, QSize());
+            const QString whole = difference(image, expected);
+            QVERIFY2(whole.isEmpty(), qPrintable(QStringLiteral("pages %1: ").arg(int(pages)) + whole));
+            // A copy changed is a picture of its own.
+            QImage copy = image;
+            copy.fill(0);
+            QVERIFY(image != copy);
+        }
     }
 
     // Thumbnails whose cells are hundreds of pixels wide and start inside a byte of packed samples,
