@@ -15,8 +15,8 @@
 // BM_FreshPicture weighs where a large picture is laid: a 4096 x 4096 translucent
 // RGBA picture decoded from the same bytes in memory by Qt's reader (the baseline)
 // and by PngReader as the picture loader asks it (premultiplied), by turns, in plain,
-// prefaulted or large pages, premultiplied in the row pass or in a second pass over the picture
-// as it once was. Each picture is laid in memory the system maps afresh and is held
+// prefaulted or large pages, premultiplied in the row pass or in a second pass over
+// the picture as it once was. Each picture is laid in memory the system maps afresh and is held
 // to the end of its round, as an open's are; between rounds the memory given back
 // is left to go cold (a virtual machine hands it back to its host). Counters: ours
 // over Qt's on the thread's CPU clock ("cpu/qt") and on the wall clock ("wall/qt");
@@ -281,14 +281,13 @@ void BM_Ratio(benchmark::State& state)
     state.SetLabel(KINDS[kind].name);
 }
 
-
 const Kind LARGE = {"RGBA 8 4096", PNG_COLOR_TYPE_RGBA, 8, false, false, 4096};
 // Pictures of a round, each decoded by both; the pause after a round, longer than the system
 // takes to hand free memory back to its host.
 const int FRESH_PICTURES = 5;
 const unsigned long COLD_MS = 4000;
 
-// Today's premultiply once the decode is done, for the second-pass arm.
+// The premultiply the loader once made in a pass of its own after the decode.
 void premultipliedAfter(QImage* image)
 {
     for (int y = 0; y < image->height(); ++y) {

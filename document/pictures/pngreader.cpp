@@ -200,9 +200,9 @@ bool isCancelled(const Reading& r)
 
 QImage::Format Reading::wholeFormat() const
 {
-    if (premultiplied && colourType != PNG_COLOR_TYPE_PALETTE && (depth == 16 || colourType != PNG_COLOR_TYPE_GRAY)) {
-        const bool alpha = keyed || colourType == PNG_COLOR_TYPE_GRAY_ALPHA || colourType == PNG_COLOR_TYPE_RGB_ALPHA;
-        if (alpha)
+    const bool narrowGrey = colourType == PNG_COLOR_TYPE_GRAY && depth < 16;
+    if (premultiplied && colourType != PNG_COLOR_TYPE_PALETTE && !narrowGrey) {
+        if (keyed || colourType == PNG_COLOR_TYPE_GRAY_ALPHA || colourType == PNG_COLOR_TYPE_RGB_ALPHA)
             return QImage::Format_ARGB32_Premultiplied;
         return colourType == PNG_COLOR_TYPE_GRAY ? QImage::Format_Grayscale8 : QImage::Format_RGB32;
     }
@@ -496,7 +496,8 @@ void Reading::write(const png_byte* row, int y, int x0, int step, int count)
         break;
     case QImage::Format_Grayscale8:
         if (depth == 16)
-            place(out, x0, step, count, [row](int i) { return QRgba64::fromRgba64(wideSample(row + 2 * i), 0, 0, 0).red8(); });
+            place(out, x0, step, count,
+                  [row](int i) { return QRgba64::fromRgba64(wideSample(row + 2 * i), 0, 0, 0).red8(); });
         else
             place(out, x0, step, count, [row](int i) { return row[i]; });
         break;
