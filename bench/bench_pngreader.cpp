@@ -11,16 +11,30 @@
 // Counters: our whole decode and thumbnail over the floor ("whole/floor",
 // "thumb/floor") and over Qt's whole decode ("whole/qt", "thumb/qt"). A
 // summary of every kind is printed at the end.
+//
+// BM_FreshPicture weighs where a large picture is laid: a 4096 x 4096 translucent
+// RGBA picture decoded from the same bytes in memory by Qt's reader (the baseline)
+// and by PngReader as the picture loader asks it (premultiplied), by turns, in plain,
+// prefaulted or large pages, premultiplied in the row pass or in a second pass over
+// the picture as it once was. Each picture is laid in memory the system maps afresh and is held
+// to the end of its round, as an open's are; between rounds the memory given back
+// is left to go cold (a virtual machine hands it back to its host). Counters: ours
+// over Qt's on the thread's CPU clock ("cpu/qt") and on the wall clock ("wall/qt");
+// a summary is printed at the end.
 #include <benchmark/benchmark.h>
 
+#include <QBuffer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <cstdio>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 #include <png.h>
@@ -267,8 +281,107 @@ void BM_Ratio(benchmark::State& state)
     state.SetLabel(KINDS[kind].name);
 }
 
+const Kind LARGE = {"RGBA 8 4096", PNG_COLOR_TYPE_RGBA, 8, false, false, 4096};
+// Pictures of a round, each decoded by both; the pause after a round, longer than the system
+// takes to hand free memory back to its host.
+const int FRESH_PICTURES = 5;
+const unsigned long COLD_MS = 4000;
+
+// The premultiply the loader once made in a pass of its own after the decode.
+void premultipliedAfter(QImage* image)
+{
+    for (int y = 0; y < image->height(); ++y) {
+        QRgb* row = reinterpret_cast<QRgb*>(image->scanLine(y));
+        for (int x = 0; x < image->width(); ++x)
+            row[x] = qPremultiply(row[x]);
+    }
+    image->reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
+struct FreshFigures
+{
+    double cpu = 0;
+    double wall = 0;
+};
+// By pages (PngReader::Pages), then by second pass.
+const char* const PAGE_NAMES[] = {"plain pages", "prefaulted pages", "large pages"};
+FreshFigures freshFigures[3][2];
+
+void BM_FreshPicture(benchmark::State& state)
+{
+    const int pages = int(state.range(0));
+    const bool secondPass = state.range(1) != 0;
+    const QString path = folder->filePath(QStringLiteral("large.png"));
+    if (!QFile::exists(path) && !write(LARGE, path)) {
+        state.SkipWithError("not written");
+        return;
+    }
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    QByteArray bytes = file.readAll();
+    const PngReader::Pages chosen = PngReader::pages();
+    PngReader::setPages(PngReader::Pages(pages));
+    PngReader::setPremultiplied(!secondPass);
+    double qtCpu = 0;
+    double qtWall = 0;
+    double oursCpu = 0;
+    double oursWall = 0;
+    int decodes = 0;
+    QElapsedTimer wall;
+    for (auto _ : state) {
+        // Every picture held until the round ends, as an open holds them, so that none is laid
+        // in memory another gave back.
+        std::vector<QImage> held;
+        for (int i = 0; i < FRESH_PICTURES; ++i) {
+            QBuffer theirBytes(&bytes);
+            theirBytes.open(QIODevice::ReadOnly);
+            QBuffer ourBytes(&bytes);
+            ourBytes.open(QIODevice::ReadOnly);
+            wall.start();
+            const double before = ThreadCpuClock::now();
+            QImage theirs = QImageReader(&theirBytes, "png").read();
+            const double between = ThreadCpuClock::now();
+            qtWall += 1e-9 * double(wall.nsecsElapsed());
+            wall.start();
+            QImage ours = PngReader::read(&ourBytes, QSize(), QSize());
+            if (secondPass)
+                premultipliedAfter(&ours);
+            oursCpu += ThreadCpuClock::now() - between;
+            oursWall += 1e-9 * double(wall.nsecsElapsed());
+            qtCpu += between - before;
+            if (theirs.isNull() || ours.format() != QImage::Format_ARGB32_Premultiplied) {
+                state.SkipWithError("a decode failed");
+                break;
+            }
+            held.push_back(std::move(theirs));
+            held.push_back(std::move(ours));
+            ++decodes;
+        }
+        // The memory given back goes cold before the next round, as it is at an open.
+        state.PauseTiming();
+        held.clear();
+        QThread::msleep(COLD_MS);
+        state.ResumeTiming();
+    }
+    PngReader::setPages(chosen);
+    PngReader::setPremultiplied(false);
+    FreshFigures& f = freshFigures[pages][secondPass];
+    f.cpu = qtCpu > 0 ? oursCpu / qtCpu : 0;
+    f.wall = qtWall > 0 ? oursWall / qtWall : 0;
+    state.counters["cpu/qt"] = f.cpu;
+    state.counters["wall/qt"] = f.wall;
+    state.counters["qt_cpu_ms"] = decodes ? 1000 * qtCpu / decodes : 0;
+    state.counters["ours_cpu_ms"] = decodes ? 1000 * oursCpu / decodes : 0;
+    state.SetLabel(std::string(PAGE_NAMES[pages]) + (secondPass ? ", second pass" : ", row pass"));
+}
+
+}
+
+BENCHMARK(BM_FreshPicture)
+    ->ArgsProduct({{0, 1, 2}, {0, 1}})
+    ->ArgNames({"pages", "second"})
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Ratio)->DenseRange(0, KIND_COUNT - 1)->MinTime(2)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
@@ -285,6 +398,16 @@ int main(int argc, char** argv)
         if (figures[i].wholeFloor > 0)
             std::printf("%-22s %12.2f %9.2f %12.2f %9.2f\n", KINDS[i].name, figures[i].wholeFloor,
                         figures[i].wholeQt, figures[i].thumbFloor, figures[i].thumbQt);
+    }
+    std::printf("\n%-34s %9s %9s\n", "4096 x 4096 RGBA, fresh memory", "cpu/qt", "wall/qt");
+    for (int pages = 0; pages < 3; ++pages) {
+        for (int second = 0; second < 2; ++second) {
+            const FreshFigures& f = freshFigures[pages][second];
+            if (f.cpu > 0)
+                std::printf("%-34s %9.2f %9.2f\n",
+                            (std::string(PAGE_NAMES[pages]) + (second ? ", second pass" : ", row pass")).c_str(),
+                            f.cpu, f.wall);
+        }
     }
     folder = nullptr;
     return 0;

@@ -2,11 +2,13 @@
 
 #include <QFileInfo>
 #include <QMutexLocker>
-#include <QTimer>
+#include <QScopeGuard>
 
 #include "document/file.h"
 #include "document/pictures/imagebudget.h"
 #include "document/pictures/imagelimits.h"
+#include "document/pictures/pngreader.h"
+#include "model/clock.h"
 
 #include <sched.h>
 
@@ -59,6 +61,9 @@ QImage decodePicture(const QString& path, QString* refusal, const std::atomic<bo
 {
     if (plantedDecoder())
         return plantedDecoder()(path, refusal, cancelled);
+    // A PNG comes premultiplied from its row pass: no second pass over the picture.
+    PngReader::setPremultiplied(true);
+    const auto plain = qScopeGuard([]() { PngReader::setPremultiplied(false); });
     return ImageLimits::readImage(path, false, refusal, cancelled, reserved);
 }
 
@@ -74,6 +79,8 @@ PictureLoader::Job::~Job()
 PictureLoader::PictureLoader(QObject* parent) : QObject(parent)
 {
     pool.setMaxThreadCount(usableCores());
+    arrivalTimer.setSingleShot(true);
+    connect(&arrivalTimer, &QTimer::timeout, this, &PictureLoader::tellArrivals);
 }
 
 PictureLoader::~PictureLoader()
@@ -274,17 +281,23 @@ void PictureLoader::deliver(quint64 ticket)
 
 void PictureLoader::scheduleArrivalSignal()
 {
-    if (arrivalScheduled)
+    // The last picture on its way is told at once; the others wait for the batch.
+    if (pending.isEmpty() || !arrivalTimer.isActive())
+        arrivalTimer.start(0);
+}
+
+void PictureLoader::tellArrivals()
+{
+    // Arrivals are told together while more are on their way: at most a few times a second,
+    // however they trickle in.
+    const qint64 now = Clock::now();
+    if (!pending.isEmpty() && arrivalsTold && now - lastTold < ArrivalIntervalMs) {
+        arrivalTimer.start(int(ArrivalIntervalMs - (now - lastTold)));
         return;
-    arrivalScheduled = true;
-    // Arrivals are told together: at most a few times a second, however they trickle in.
-    const qint64 since = sinceArrivalSignal.isValid() ? sinceArrivalSignal.elapsed() : ArrivalIntervalMs;
-    const int wait = int(qBound<qint64>(0, ArrivalIntervalMs - since, ArrivalIntervalMs));
-    QTimer::singleShot(wait, this, [this]() {
-        arrivalScheduled = false;
-        sinceArrivalSignal.start();
-        emit picturesArrived();
-        if (pending.isEmpty())
-            emit allArrived();
-    });
+    }
+    arrivalsTold = true;
+    lastTold = now;
+    emit picturesArrived();
+    if (pending.isEmpty())
+        emit allArrived();
 }

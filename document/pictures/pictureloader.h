@@ -1,7 +1,6 @@
 #ifndef PICTURELOADER_H
 #define PICTURELOADER_H
 
-#include <QElapsedTimer>
 #include <QHash>
 #include <QImage>
 #include <QMutex>
@@ -9,6 +8,7 @@
 #include <QPixmap>
 #include <QString>
 #include <QThreadPool>
+#include <QTimer>
 #include <QWaitCondition>
 
 #include <atomic>
@@ -57,7 +57,8 @@ public:
     static int usableCores();
     // How many decodes may run at once.
     int workers() const { return pool.maxThreadCount(); }
-    // The shortest time between two picturesArrived signals, however the pictures trickle in.
+    // The shortest time between two picturesArrived signals while more pictures are on their
+    // way, however they trickle in; the last one is told at once.
     static constexpr int ArrivalIntervalMs = 250;
     // A decode may end early, with a null image, once cancelled is set.
     using Decoder =
@@ -105,12 +106,15 @@ private:
     void waitFinished(Job* job);
     void deliver(quint64 ticket);
     void scheduleArrivalSignal();
+    void tellArrivals();
 
     QThreadPool pool;
     QHash<quint64, Pending> pending;
     quint64 lastTicket = 0;
-    bool arrivalScheduled = false;
-    QElapsedTimer sinceArrivalSignal;
+    QTimer arrivalTimer;
+    // When picturesArrived was last sent, on Clock's time.
+    bool arrivalsTold = false;
+    qint64 lastTold = 0;
 };
 
 #endif

@@ -15,6 +15,7 @@
 
 #ifdef Q_OS_LINUX
 #include <sys/mman.h>
+#include <unistd.h>
 #endif
 
 #include "document/filereadlimits.h"
@@ -35,8 +36,17 @@ const png_uint_32 CHUNK_CACHE_MAX = 8;
 // The sums of an interlaced thumbnail's cells.
 const qint64 CELL_SUMS_MAX = qint64(64) << 20;
 
-// A whole picture this large is laid in memory of large pages.
+// A whole picture this large may be laid in memory of large pages.
 const qint64 LARGE_PAGE = qint64(2) << 20;
+
+// A whole picture's memory is laid in ahead of its rows this much at a time.
+const size_t PREFAULT_PIECE = size_t(8) << 20;
+
+// Whole pictures decoded on this thread come premultiplied.
+thread_local bool premultiplying = false;
+// Prefaulted pages cost less to fill than pages faulted in one by one, and unlike large pages
+// never wait for the system to gather room (see bench_pngreader).
+std::atomic<PngReader::Pages> pageChoice{PngReader::Pages::Prefaulted};
 
 // The seven passes of an interlaced picture: first column, first row, and the steps between them.
 const int PASSES[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
@@ -62,11 +72,13 @@ void unmap(void* info)
 }
 #endif
 
-// A picture to be filled. Filling fresh memory a small page at a time can cost more than the
-// decode: a large picture asks for large pages where the system gives them.
+// A picture to be filled, in pages of the size chosen (bench_pngreader weighs them on fresh
+// memory).
 QImage freshPicture(int width, int height, QImage::Format format)
 {
 #ifdef Q_OS_LINUX
+    if (pageChoice.load(std::memory_order_relaxed) != PngReader::Pages::Large)
+        return QImage(width, height, format);
     const qint64 bytesPerLine = (qint64(width) * QImage::toPixelFormat(format).bitsPerPixel() + 31) / 32 * 4;
     const qint64 bytes = bytesPerLine * height;
     if (bytes >= LARGE_PAGE && bytesPerLine <= INT_MAX) {
@@ -87,6 +99,34 @@ QImage freshPicture(int width, int height, QImage::Format format)
     }
 #endif
     return QImage(width, height, format);
+}
+
+// With prefaulted pages, the picture's memory laid in before its rows come, a piece at a time so
+// that a cancel stops it: the system gives the pages of a piece in one go rather than a fault at
+// a time. False when cancelled.
+bool prefault(QImage& picture, const std::atomic<bool>* cancelled)
+{
+#if defined(Q_OS_LINUX) && defined(MADV_POPULATE_WRITE)
+    if (pageChoice.load(std::memory_order_relaxed) != PngReader::Pages::Prefaulted)
+        return true;
+    const quintptr page = quintptr(sysconf(_SC_PAGESIZE));
+    const quintptr first = quintptr(picture.bits());
+    quintptr at = (first + page - 1) & ~(page - 1);
+    const quintptr end = (first + quintptr(picture.sizeInBytes())) & ~(page - 1);
+    while (at < end) {
+        if (cancelled && cancelled->load())
+            return false;
+        const size_t piece = size_t(qMin<quintptr>(end - at, PREFAULT_PIECE));
+        // A system without it faults the pages in as the rows come.
+        if (madvise(reinterpret_cast<void*>(at), piece, MADV_POPULATE_WRITE) != 0)
+            break;
+        at += piece;
+    }
+#else
+    Q_UNUSED(picture);
+    Q_UNUSED(cancelled);
+#endif
+    return true;
 }
 
 quint16 wideSample(const png_byte* at)
@@ -116,6 +156,8 @@ struct Reading
     // The size the caller judged the picture to be; any other is refused.
     QSize judged;
     const std::atomic<bool>* cancelled = nullptr;
+    // A whole picture as the loader keeps it: colour premultiplied, sixteen-bit samples made eight.
+    bool premultiplied = false;
 
     int width = 0;
     int height = 0;
@@ -158,6 +200,12 @@ bool isCancelled(const Reading& r)
 
 QImage::Format Reading::wholeFormat() const
 {
+    const bool narrowGrey = colourType == PNG_COLOR_TYPE_GRAY && depth < 16;
+    if (premultiplied && colourType != PNG_COLOR_TYPE_PALETTE && !narrowGrey) {
+        if (keyed || colourType == PNG_COLOR_TYPE_GRAY_ALPHA || colourType == PNG_COLOR_TYPE_RGB_ALPHA)
+            return QImage::Format_ARGB32_Premultiplied;
+        return colourType == PNG_COLOR_TYPE_GRAY ? QImage::Format_Grayscale8 : QImage::Format_RGB32;
+    }
     switch (colourType) {
     case PNG_COLOR_TYPE_PALETTE:
         return depth == 1 ? QImage::Format_Mono : QImage::Format_Indexed8;
@@ -251,7 +299,7 @@ bool Reading::start()
 
     if (!target.isValid()) {
         whole = freshPicture(width, height, wholeFormat());
-        if (whole.isNull())
+        if (whole.isNull() || !prefault(whole, cancelled))
             return false;
         if (whole.format() == QImage::Format_Mono)
             whole.fill(0);
@@ -447,14 +495,36 @@ void Reading::write(const png_byte* row, int y, int x0, int step, int count)
         });
         break;
     case QImage::Format_Grayscale8:
-        place(out, x0, step, count, [row](int i) { return row[i]; });
+        if (depth == 16)
+            place(out, x0, step, count,
+                  [row](int i) { return QRgba64::fromRgba64(wideSample(row + 2 * i), 0, 0, 0).red8(); });
+        else
+            place(out, x0, step, count, [row](int i) { return row[i]; });
         break;
     case QImage::Format_Grayscale16:
         place(reinterpret_cast<quint16*>(out), x0, step, count, [row](int i) { return wideSample(row + 2 * i); });
         break;
     case QImage::Format_RGB32:
     case QImage::Format_ARGB32:
+        if (depth == 16) {
+            wideRow(*this, row, [&](auto pixel) {
+                place(reinterpret_cast<QRgb*>(out), x0, step, count, [&pixel](int i) { return pixel(i).toArgb32(); });
+            });
+            break;
+        }
         narrowRow(*this, row, [&](auto pixel) { place(reinterpret_cast<QRgb*>(out), x0, step, count, pixel); });
+        break;
+    case QImage::Format_ARGB32_Premultiplied:
+        if (depth == 16) {
+            wideRow(*this, row, [&](auto pixel) {
+                place(reinterpret_cast<QRgb*>(out), x0, step, count,
+                      [&pixel](int i) { return pixel(i).premultiplied().toArgb32(); });
+            });
+            break;
+        }
+        narrowRow(*this, row, [&](auto pixel) {
+            place(reinterpret_cast<QRgb*>(out), x0, step, count, [&pixel](int i) { return qPremultiply(pixel(i)); });
+        });
         break;
     default:
         wideRow(*this, row, [&](auto pixel) { place(reinterpret_cast<QRgba64*>(out), x0, step, count, pixel); });
@@ -753,6 +823,7 @@ QImage PngReader::read(QIODevice* device, const QSize& judged, const QSize& targ
     r.target = target;
     r.judged = judged;
     r.cancelled = cancelled;
+    r.premultiplied = premultiplying;
     r.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, failed, warned);
     if (!r.png)
         return QImage();
@@ -778,4 +849,19 @@ QImage PngReader::read(const QString& path, const QSize& target, const std::atom
     if (!FileReadLimits::open(&file, QString(), ImageLimits::MaxFileBytes).isEmpty())
         return QImage();
     return read(&file, QSize(), target, cancelled);
+}
+
+void PngReader::setPremultiplied(bool premultiplied)
+{
+    premultiplying = premultiplied;
+}
+
+PngReader::Pages PngReader::pages()
+{
+    return pageChoice.load();
+}
+
+void PngReader::setPages(Pages pages)
+{
+    pageChoice.store(pages);
 }

@@ -36,6 +36,19 @@ public:
                        const std::atomic<bool>* cancelled = nullptr);
     // The same from a file opened here, for pictures of our own making.
     static QImage read(const QString& path, const QSize& target, const std::atomic<bool>* cancelled = nullptr);
+
+    // While set, whole pictures decoded on the calling thread come as the picture loader keeps
+    // them, made so row by row as they are decoded: with alpha or a transparent colour as
+    // ARGB32_Premultiplied, other sixteen-bit ones as RGB32 or Grayscale8, the pixels those of
+    // QImage's conversion of the picture read otherwise. Palette and other grey pictures are as
+    // above.
+    static void setPremultiplied(bool premultiplied);
+    // The memory a whole picture is laid in: pages faulted in as the rows come, pages laid in
+    // ahead of the rows a piece at a time (the default), or large pages where the system gives
+    // them. Set for the benchmark that weighs them.
+    enum class Pages { Plain, Prefaulted, Large };
+    static Pages pages();
+    static void setPages(Pages pages);
 };
 
 #endif

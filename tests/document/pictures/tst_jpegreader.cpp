@@ -281,6 +281,16 @@ private slots:
             << PictureBytes::jpegFrame(8192, 8192, false, {0x22, 0x11, 0x11}) << "";
         QTest::newRow("colour progressive of 8192 x 8192 in ten scans") << tenScans(8192) << "";
         QTest::newRow("grey progressive of 8192 x 8192 in twelve scans") << emptyScans(Arithmetic, 8192, 1, 12) << "";
+        // A progressive picture's coded data is decoded bit by bit, some 150 ns a byte: 32 MB of it
+        // are five seconds of work, 8 MB just over one; a baseline picture's a tenth of that.
+        const QByteArray coded(32 << 20, '\x55');
+        QTest::newRow("progressive, 32 MB of coded data")
+            << emptyScans(Huffman, 1024, 1, 2, coded)
+            << "it would take too long to decode \\(\\d+ scans over 16384 blocks\\)";
+        QTest::newRow("progressive, 8 MB of coded data") << emptyScans(Huffman, 1024, 1, 2, coded.left(8 << 20)) << "";
+        QTest::newRow("baseline, 32 MB of coded data")
+            << PictureBytes::jpegFrame(1024, 1024, false, {0x11}).chopped(2) + coded + QByteArray("\xff\xd9", 2)
+            << "";
     }
     void judgePricesScans()
     {

@@ -7,7 +7,7 @@
 #include <sched.h>
 
 #include <cstdio>
-
+#include <map>
 #include <thread>
 
 #include "document/file.h"
@@ -16,6 +16,7 @@
 #include "document/pictures/imagebudget.h"
 #include "document/pictures/imagelimits.h"
 #include "document/pictures/pictureloader.h"
+#include "support/fakeclock.h"
 #include "support/projectfolderfixture.h"
 #include "support/scriptedprompts.h"
 #include "support/spritesproject.h"
@@ -442,6 +443,58 @@ private slots:
                  qPrintable(QStringLiteral("%1 signals in %2 ms").arg(told.count()).arg(elapsed)));
         for (File* file : files)
             QVERIFY(file->pictureLoaded());
+    }
+
+    // The last picture on its way is told as it arrives, however lately the one before was;
+    // one that arrives while others are still on their way waits to be told with them.
+    void lastArrivalToldAtOnce()
+    {
+        ProjectFolderFixture project;
+        const QStringList names{QStringLiteral("a.png"), QStringLiteral("b.png"), QStringLiteral("c.png"),
+                                QStringLiteral("d.png")};
+        for (const QString& name : names)
+            project.writeImage(QStringLiteral("pics/") + name, ProjectFolderFixture::solid(2, 2, 0xff000000));
+        // Time stands still: every arrival comes within the interval of the signal before.
+        FakeClock clock;
+        // Each picture decoded once its own gate opens.
+        std::map<QString, QSemaphore> gates;
+        for (const QString& name : names)
+            gates[name];
+        PictureLoader::setDecoder([&gates](const QString& path, QString*, const std::atomic<bool>* cancelled) {
+            QSemaphore& gate = gates.at(QFileInfo(path).fileName());
+            for (int wait = 0; wait < 3000 && !gate.tryAcquire(1, 10); ++wait) {
+                if (cancelled->load())
+                    return QImage();
+            }
+            return QImage(path);
+        });
+        KelxData& document = project.document;
+        const QVector<File*> files = filesIn(document, names);
+        PictureLoader* loader = document.pictureLoader();
+        QSignalSpy told(loader, &PictureLoader::picturesArrived);
+        QSignalSpy all(loader, &PictureLoader::allArrived);
+        // Taken with no turn of the event loop; then one turn, with no time for a timer to run out.
+        const auto arrived = [&](File* file) {
+            gates.at(QFileInfo(file->fullPath()).fileName()).release();
+            loader->takeNow(file);
+            QVERIFY(file->pictureLoaded());
+            QCoreApplication::processEvents();
+        };
+
+        for (File* file : {files.at(0), files.at(1)}) {
+            loader->request(file);
+            arrived(file);
+            QCOMPARE(all.count(), told.count());
+        }
+        QCOMPARE(told.count(), 2);
+
+        loader->request(files.at(2));
+        loader->request(files.at(3));
+        arrived(files.at(2));
+        QCOMPARE(told.count(), 2);
+        arrived(files.at(3));
+        QCOMPARE(told.count(), 3);
+        QCOMPARE(all.count(), 3);
     }
 
     // Formats decoded from the file's bytes held in memory arrive like the others.

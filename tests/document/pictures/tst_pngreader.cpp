@@ -133,6 +133,30 @@ QByteArray bigEndian16(std::initializer_list<int> values)
     return bytes;
 }
 
+// The picture as the loader once kept a decode it had in Qt's reader's form: premultiplied in a
+// pass of its own, sixteen-bit samples made eight by QImage.
+QImage keptAfterwards(QImage image)
+{
+    switch (image.format()) {
+    case QImage::Format_ARGB32:
+        for (int y = 0; y < image.height(); ++y) {
+            QRgb* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < image.width(); ++x)
+                row[x] = qPremultiply(row[x]);
+        }
+        image.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied);
+        return image;
+    case QImage::Format_Grayscale16:
+        return image.convertToFormat(QImage::Format_Grayscale8);
+    case QImage::Format_RGBA64:
+    case QImage::Format_RGBX64:
+        return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                             : QImage::Format_RGB32);
+    default:
+        return image;
+    }
+}
+
 // Large enough that a thumbnail of 100 pixels a side could be made of the first pass alone.
 const QSize CHECKER(800, 800);
 
@@ -248,7 +272,37 @@ private slots:
         }
     }
 
-    // Pictures of a few megabytes, which are laid in memory of their own, come as Qt gives them too,
+    // Premultiplied as the rows come, every kind of PNG is what the loader made of Qt's form of it
+    // once the decode was done: the same format and every pixel the same, of every alpha.
+    void premultipliedInTheRowPass_data() { agreesWithQt_data(); }
+    void premultipliedInTheRowPass()
+    {
+        QFETCH(int, colourType);
+        QFETCH(int, depth);
+        QFETCH(bool, interlaced);
+        QFETCH(int, paletteSize);
+        QFETCH(QByteArray, transparency);
+        QTemporaryDir folder;
+        // Rows long enough for the vector loops of QImage's conversions.
+        for (const QSize size : {QSize(1, 1), QSize(13, 11), QSize(301, 9)}) {
+            const PngEncoder::Picture p = sampled(size, colourType, depth, interlaced, paletteSize, transparency);
+            const QString path = written(folder, QStringLiteral("x.png"), PngEncoder::encode(p));
+            const QImage plain = PngReader::read(path, QSize());
+            PngReader::setPremultiplied(true);
+            const QImage image = PngReader::read(path, QSize());
+            // Another thread's decodes are as they were.
+            QImage elsewhere;
+            std::thread([&]() { elsewhere = PngReader::read(path, QSize()); }).join();
+            PngReader::setPremultiplied(false);
+            const QString at = QStringLiteral("%1x%2 ").arg(size.width()).arg(size.height());
+            QVERIFY2(!plain.isNull(), qPrintable(at));
+            const QString whole = difference(image, keptAfterwards(plain));
+            QVERIFY2(whole.isEmpty(), qPrintable(at + whole));
+            QVERIFY2(difference(elsewhere, plain).isEmpty(), qPrintable(at));
+        }
+    }
+
+    // Pictures of a few megabytes, laid in memory of every kind of pages, come as Qt gives them too,
     // and stay whole after their decode is gone.
     void largeAgreesWithQt_data()
     {
@@ -266,13 +320,19 @@ private slots:
         QTemporaryDir folder;
         const QString path = written(folder, QStringLiteral("large.png"),
                                      PngEncoder::encode(sampled(size, colourType, depth, false, 0, QByteArray())));
-        QImage image = PngReader::read(path, QSize());
-        const QString whole = difference(image, qtRead(path));
-        QVERIFY2(whole.isEmpty(), qPrintable(whole));
-        // A copy changed is a picture of its own.
-        QImage copy = image;
-        copy.fill(0);
-        QVERIFY(image != copy);
+        const QImage expected = qtRead(path);
+        const PngReader::Pages chosen = PngReader::pages();
+        const auto restore = qScopeGuard([chosen]() { PngReader::setPages(chosen); });
+        for (const auto pages : {PngReader::Pages::Plain, PngReader::Pages::Prefaulted, PngReader::Pages::Large}) {
+            PngReader::setPages(pages);
+            QImage image = PngReader::read(path, QSize());
+            const QString whole = difference(image, expected);
+            QVERIFY2(whole.isEmpty(), qPrintable(QStringLiteral("pages %1: ").arg(int(pages)) + whole));
+            // A copy changed is a picture of its own.
+            QImage copy = image;
+            copy.fill(0);
+            QVERIFY(image != copy);
+        }
     }
 
     // Thumbnails whose cells are hundreds of pixels wide and start inside a byte of packed samples,
