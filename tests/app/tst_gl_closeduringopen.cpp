@@ -77,6 +77,7 @@ private slots:
         bool sent = false;
         bool kept = false;
         bool openAfterClose = false;
+        bool decodesStopped = false;
         WhileLoading loading([&](QProgressDialog* progress) {
             KelvaneWindow* window = mainWindow();
             sent = QTest::qWaitFor([&]() { return decodes.entered.load() > 0; })
@@ -86,6 +87,8 @@ private slots:
                        return window->statusBar()->currentMessage().contains(QLatin1String("running job"));
                    }, 20000);
             openAfterClose = window->isVisible() && progress->isVisible();
+            // The decodes sent stop at once, while the open goes on.
+            decodesStopped = QTest::qWaitFor([&]() { return decodes.cancelSeen.load() == decodes.entered.load(); });
         });
         EditorStart start({project.path()});
         KelvaneWindow* window = start.window;
@@ -93,6 +96,7 @@ private slots:
         QVERIFY(sent);
         QVERIFY(kept);
         QVERIFY(openAfterClose);
+        QVERIFY(decodesStopped);
         QCOMPARE(KelvaneWindow::kelx->projectFileName, project.path());
         QTRY_VERIFY(!window->isVisible());
         QVERIFY(!KelvaneWindow::kelx->pictureLoader()->busy());

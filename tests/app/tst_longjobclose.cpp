@@ -146,6 +146,7 @@ private slots:
         GatedDecodes decodes;
         bool sent = false;
         bool openAfterClose = false;
+        bool decodesStopped = false;
         QString told;
         WhileLoading loading([&](QProgressDialog* progress) {
             KelvaneWindow* window = mainWindow();
@@ -157,6 +158,8 @@ private slots:
             QCoreApplication::sendEvent(closed->windowHandle(), &close);
             openAfterClose = window->isVisible() && progress->isVisible();
             told = window->statusBar()->currentMessage();
+            // The decodes sent stop at once, while the open goes on.
+            decodesStopped = QTest::qWaitFor([&]() { return decodes.cancelSeen.load() == decodes.entered.load(); });
         });
         std::unique_ptr<EditorStart> start;
         if (fromMenu) {
@@ -173,6 +176,7 @@ private slots:
         QVERIFY(sent);
         QVERIFY(openAfterClose);
         QVERIFY2(told.contains(QLatin1String("running job")), qPrintable(told));
+        QVERIFY(decodesStopped);
         QCOMPARE(KelvaneWindow::kelx->projectFileName, project.path());
         QTRY_VERIFY(!window->isVisible());
         QVERIFY(!KelvaneWindow::kelx->pictureLoader()->busy());
