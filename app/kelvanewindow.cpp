@@ -32,6 +32,7 @@
 #include <iostream>
 
 #include "app/aboutdialog.h"
+#include "app/closerelay.h"
 #include "app/debugtotextfilemessagehandler.h"
 #include "app/fieldundokeys.h"
 #include "app/helpwidget.h"
@@ -181,6 +182,8 @@ KelvaneWindow::KelvaneWindow(const QString& versionText, const QStringList& argu
         setGeometry(screen->availableGeometry());
     // The start, the project's open included, runs the event loop while the window shows: a
     // close asked meanwhile waits for it to end, as for any long job, and is then carried out.
+    // That includes the window manager's close behind the open's progress, and its close of it.
+    closeRelay = new CloseRelay(this);
     beginLongJob();
     showMaximized();
     enableProjectActions(false);
@@ -586,6 +589,12 @@ void KelvaneWindow::endLongJob()
     }
 }
 
+void KelvaneWindow::closeWithJob(QWidget* progress)
+{
+    if (closeRelay)
+        closeRelay->watch(progress);
+}
+
 void KelvaneWindow::holdLongJobWhile(QObject* dialog)
 {
     longJobDialogs.removeAll(QPointer<QObject>());
@@ -601,8 +610,9 @@ void KelvaneWindow::closeEvent(QCloseEvent* event)
     if (longJobRunning()) {
         closeWaiting = true;
         showStatusBarMessage(tr("Kelvane will close when the running job ends."), 0);
-        // Closing while the program starts: the pictures on their way are not wanted any more.
-        if (starting && kelx)
+        // Closing while the program starts or a project opens: the pictures on their way are not
+        // wanted any more.
+        if ((starting || openingProject) && kelx)
             kelx->pictureLoader()->cancelAll();
         event->ignore();
         return;

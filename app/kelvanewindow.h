@@ -19,6 +19,7 @@
 class AnimationListDockWidget;
 class Animation;
 class BoneWidget;
+class CloseRelay;
 class CharacterMapDockWidget;
 class Entity;
 class HelpWidget;
@@ -67,6 +68,8 @@ public:
     void beginLongJob();
     void endLongJob();
     bool longJobRunning() const { return longJobs > 0; }
+    // A close of progress, a long job's dialog, is the window's close from now on.
+    void closeWithJob(QWidget* progress);
 
     // Start-up
     void setupShorcuts();
@@ -300,6 +303,10 @@ private:
     bool closeWaiting = false;
     // Until the constructor has opened the project and shown the window.
     bool starting = true;
+    // While a project is read and shown.
+    bool openingProject = false;
+    // Hands the window the closes Qt would not while a long job runs.
+    CloseRelay* closeRelay = nullptr;
     QList<QPointer<QObject>> longJobDialogs;
 };
 

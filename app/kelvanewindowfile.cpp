@@ -13,10 +13,12 @@
 #include <QUrl>
 
 #include "app/batchconvert.h"
+#include "app/longjobguard.h"
 #include "app/saveoptionsdialog.h"
 #include "document/file.h"
 #include "document/folder.h"
 #include "document/kelxdata.h"
+#include "document/pictures/pictureloader.h"
 #include "document/projectwriter.h"
 #include "document/prompts.h"
 #include "document/sharedfunctions.h"
@@ -125,6 +127,9 @@ void KelvaneWindow::on_actionLoad_Project_triggered()
 
 void KelvaneWindow::openProjectFile(const QString& path)
 {
+    // The open runs the event loop under its progress: a close meanwhile waits for it.
+    LongJobGuard job(this);
+    openingProject = true;
     kelx->clear();
     if (kelx->openFile(path)) {
         openWindowsAndInit(false);
@@ -136,6 +141,10 @@ void KelvaneWindow::openProjectFile(const QString& path)
         showNoProject();
     }
     setKelvaneWindowTitle(false);
+    openingProject = false;
+    // A close asked during the open: the pictures sent after it are not wanted either.
+    if (closeWaiting)
+        kelx->pictureLoader()->cancelAll();
 }
 
 void KelvaneWindow::on_actionImport_Another_Project_Into_Current_triggered()

@@ -1,6 +1,7 @@
 #include "app/windowhooks.h"
 
 #include <QApplication>
+#include <QProgressDialog>
 #include <QStatusBar>
 
 #include "app/kelvanewindow.h"
@@ -103,6 +104,9 @@ QProgressDialog* WindowHooks::progressDialog()
 void WindowHooks::setProgressDialog(QProgressDialog* dialog)
 {
     KelvaneWindow::progDiag = dialog;
+    // A close of the progress is the window's: the open goes on and the window closes after it.
+    if (dialog && window())
+        window()->closeWithJob(dialog);
 }
 
 TwoLevelProgress* WindowHooks::createTwoLevelProgress(const QString& overallText, const QString& subText,

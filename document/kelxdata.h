@@ -77,6 +77,8 @@ public:
     void updateRefCurrentInfo(bool flag);
     // Empties the document for a new or opened project; the paths stay.
     void clear();
+    // How long an open runs before its "Loading" progress shows, in milliseconds; tests shorten it.
+    static int loadingProgressDelay;
 
     // Project folder with "/" separators and a trailing "/", or empty.
     QString filePath() const { return projectFolder; }

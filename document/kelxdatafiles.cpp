@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QProgressDialog>
+#include <QSet>
 #include <QSettings>
 
 #include "charmaps/charactermap.h"
@@ -142,6 +143,17 @@ void KelxData::attemptMissingImageResolution()
         || KelvaneSettings::shownMissingImagesOnceForThisFile)
         return;
     KelvaneSettings::shownMissingImagesOnceForThisFile = true;
+    // A file asked for again before the pictures were in (the open shows them all once more)
+    // was listed again: each path is told once.
+    QVector<QString> listed;
+    QSet<QString> seen;
+    for (const QString& path : qAsConst(KelvaneSettings::missingImageFullPaths)) {
+        if (!seen.contains(path)) {
+            seen.insert(path);
+            listed.append(path);
+        }
+    }
+    KelvaneSettings::missingImageFullPaths = listed;
     const bool showAgain = Prompts::instance()->missingImages(KelvaneSettings::missingImageFullPaths,
                                                               KelvaneSettings::showMessageAboutMissingImages);
     KelvaneSettings::showMessageAboutMissingImages = showAgain;

@@ -258,6 +258,8 @@ void KelxData::sortReadKeys()
     }
 }
 
+int KelxData::loadingProgressDelay = 2000;
+
 bool KelxData::openFile(QString fileName)
 {
     KelvaneSettings::hasMissingImages = false;
@@ -323,11 +325,14 @@ bool KelxData::openFile(QString fileName)
 
     QProgressDialog* panel = nullptr;
     if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        panel = new QProgressDialog(tr("Loading ") + fileName, QString(), 0, lines, QApplication::activeWindow());
+        // A window of its own over the document's window, which it blocks while it shows.
+        QWidget* over = qobject_cast<QWidget*>(window);
+        panel = new QProgressDialog(tr("Loading ") + fileName, QString(), 0, lines,
+                                    over ? over : QApplication::activeWindow());
         panel->setWindowModality(Qt::WindowModal);
-        panel->setWindowFlags(Qt::FramelessWindowHint);
+        panel->setWindowFlags(panel->windowFlags() | Qt::FramelessWindowHint);
         panel->raise();
-        panel->setMinimumDuration(2000);
+        panel->setMinimumDuration(loadingProgressDelay);
         EditorFeedback::current().setProgressDialog(panel);
     }
     setFilePath(QFileInfo(fileName).path());

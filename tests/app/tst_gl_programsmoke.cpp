@@ -13,6 +13,11 @@
 #include <cmath>
 
 #include "programenvironment.h"
+#include "support/loadingproject.h"
+
+// Last: its macros clash with Qt's names.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 
 namespace {
 
@@ -174,6 +179,57 @@ void writeSlowDrawingProject(const QDir& folder, int rectangles)
                       "</key></timeline></animation></entity>\n</kelvane_data>\n");
 }
 
+// The shown top-level windows of the process, the largest first.
+QVector<Window> shownWindowsOf(Display* display, qint64 pid)
+{
+    QVector<QPair<int, Window>> found;
+    const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
+        for (unsigned int i = 0; i < count; ++i) {
+            XWindowAttributes attributes;
+            if (!XGetWindowAttributes(display, children[i], &attributes) || attributes.map_state != IsViewable)
+                continue;
+            Atom type = 0;
+            int format = 0;
+            unsigned long items = 0, left = 0;
+            unsigned char* data = nullptr;
+            const bool read = XGetWindowProperty(display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type,
+                                                 &format, &items, &left, &data)
+                              == Success;
+            const bool ours = read && data && items == 1 && format == 32
+                              && qint64(*reinterpret_cast<const unsigned long*>(data)) == pid;
+            if (data)
+                XFree(data);
+            if (ours)
+                found.append({attributes.width * attributes.height, children[i]});
+        }
+    }
+    if (children)
+        XFree(children);
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    QVector<Window> windows;
+    for (const auto& window : found)
+        windows << window.second;
+    return windows;
+}
+
+// What a window manager sends for its title bar's close or Alt+F4.
+void closeAsTheManagerAsks(Display* display, Window window)
+{
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &event);
+    XSync(display, False);
+}
+
 }
 
 // Starts the real program on a display with a fresh settings store, lets the
@@ -314,6 +370,55 @@ private slots:
         process.start(program, {projectFolder.filePath(QStringLiteral("slow.kelx"))});
         QVERIFY(process.waitForStarted());
         QVERIFY2(process.waitForFinished(120000), "the program did not quit");
+        const QString errors = QString::fromLocal8Bit(process.readAllStandardError());
+        QVERIFY2(!errors.contains(QStringLiteral("Sanitizer")) && !errors.contains(QStringLiteral("runtime error")),
+                 qPrintable(errors.right(4000)));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 0);
+    }
+
+    // The window manager's close of the window while its "Loading" progress shows over it (a
+    // project of 2,000 pictures) ends the program once the open is over; it used to be lost.
+    void managerCloseWhileLoadingEnds()
+    {
+        const QString program = QDir(QStringLiteral(KELVANE_BUILD_DIR)).filePath(QStringLiteral("kelvane"));
+        if (!QFile::exists(program))
+            QSKIP("the program is not built");
+        if (qEnvironmentVariable("QT_QPA_PLATFORM") != QLatin1String("xcb"))
+            QSKIP("needs a display");
+        Display* display = XOpenDisplay(nullptr);
+        if (!display)
+            QSKIP("the display cannot be opened");
+        const LoadingProject project(2000, 4);
+        QTemporaryDir home;
+        QProcessEnvironment env = smokeEnvironment(home, QString());
+        // Nothing closes it but the close below.
+        env.remove(QStringLiteral("KELVANE_SCREENSHOT"));
+        QProcess process;
+        process.setProcessEnvironment(env);
+        process.setWorkingDirectory(home.path());
+        process.start(program, {project.path()});
+        QVERIFY(process.waitForStarted());
+        // The window and its progress: two windows of the program shown at once.
+        QVector<Window> shown;
+        const bool loading = QTest::qWaitFor(
+            [&]() {
+                shown = shownWindowsOf(display, process.processId());
+                return shown.size() >= 2 || process.state() != QProcess::Running;
+            },
+            120000);
+        if (!shown.isEmpty())
+            closeAsTheManagerAsks(display, shown.first());
+        XCloseDisplay(display);
+        const bool finished = process.waitForFinished(120000);
+        if (!finished) {
+            process.kill();
+            process.waitForFinished(10000);
+        }
+        if (loading && shown.size() < 2 && finished)
+            QSKIP("the open ended before its progress showed");
+        QVERIFY2(loading && shown.size() >= 2, "the progress never showed");
+        QVERIFY2(finished, "the program ran on after the close");
         const QString errors = QString::fromLocal8Bit(process.readAllStandardError());
         QVERIFY2(!errors.contains(QStringLiteral("Sanitizer")) && !errors.contains(QStringLiteral("runtime error")),
                  qPrintable(errors.right(4000)));

@@ -1,11 +1,15 @@
 #include <QtTest>
 #include <QAction>
+#include <QCloseEvent>
 #include <QDialogButtonBox>
 #include <QPointer>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTimer>
+
+#include <memory>
 
 #include "app/kelvanewindow.h"
 #include "document/kelxdata.h"
@@ -13,6 +17,8 @@
 #include "export/exporttopngdialog.h"
 #include "export/exporttobakedframesdialog.h"
 #include "support/editorstart.h"
+#include "support/gateddecodes.h"
+#include "support/loadingproject.h"
 #include "support/nextmodal.h"
 #include "support/scriptedprompts.h"
 #include "support/testsupport.h"
@@ -43,6 +49,14 @@ struct ClosingPrompts : ScriptedPrompts
 QStringList filesIn(const QTemporaryDir& dir)
 {
     return QDir(dir.path()).entryList(QDir::Files, QDir::Name);
+}
+
+KelvaneWindow* mainWindow()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* window = qobject_cast<KelvaneWindow*>(widget))
+            return window;
+    return nullptr;
 }
 
 }
@@ -107,6 +121,70 @@ private slots:
         // Closed for good: nothing shows it again.
         QTest::qWait(50);
         QVERIFY(!window->isVisible());
+    }
+
+    // A close asked while a project opens behind its "Loading" progress, at the start or from
+    // the menu, of the window or of the progress itself (as the window manager asks it), is
+    // kept as a close during any long job is: the open goes on under its progress, and once
+    // it ends the window closes for good, every decode it had sent cancelled.
+    void closeWhileLoadingShows_data()
+    {
+        QTest::addColumn<bool>("fromMenu");
+        QTest::addColumn<bool>("toProgress");
+        QTest::newRow("start, the window") << false << false;
+        QTest::newRow("start, the progress") << false << true;
+        QTest::newRow("menu, the window") << true << false;
+        QTest::newRow("menu, the progress") << true << true;
+    }
+    void closeWhileLoadingShows()
+    {
+        QFETCH(bool, fromMenu);
+        QFETCH(bool, toProgress);
+        const LoadingProject project;
+        const LoadingShownAtOnce atOnce;
+        ScriptedPrompts prompts;
+        GatedDecodes decodes;
+        bool sent = false;
+        bool openAfterClose = false;
+        bool decodesStopped = false;
+        QString told;
+        WhileLoading loading([&](QProgressDialog* progress) {
+            KelvaneWindow* window = mainWindow();
+            // Pictures read so far are on the workers already.
+            sent = QTest::qWaitFor([&]() { return decodes.entered.load() > 0; });
+            // As the window system hands it on: to the window, which closes its widget.
+            QCloseEvent close;
+            QWidget* closed = toProgress ? static_cast<QWidget*>(progress) : window;
+            QCoreApplication::sendEvent(closed->windowHandle(), &close);
+            openAfterClose = window->isVisible() && progress->isVisible();
+            told = window->statusBar()->currentMessage();
+            // The decodes sent stop at once, while the open goes on.
+            decodesStopped = QTest::qWaitFor([&]() { return decodes.cancelSeen.load() == decodes.entered.load(); });
+        });
+        std::unique_ptr<EditorStart> start;
+        if (fromMenu) {
+            start = std::make_unique<EditorStart>();
+            QVERIFY(start->window->isVisible());
+            QCOMPARE(loading.shown, 0);
+            prompts.openFileLists << QStringList{project.path()};
+            start->window->actionLoad_Project->trigger();
+        } else {
+            start = std::make_unique<EditorStart>(QStringList{project.path()});
+        }
+        KelvaneWindow* window = start->window;
+        QCOMPARE(loading.shown, 1);
+        QVERIFY(sent);
+        QVERIFY(openAfterClose);
+        QVERIFY2(told.contains(QLatin1String("running job")), qPrintable(told));
+        QVERIFY(decodesStopped);
+        QCOMPARE(KelvaneWindow::kelx->projectFileName, project.path());
+        QTRY_VERIFY(!window->isVisible());
+        QVERIFY(!KelvaneWindow::kelx->pictureLoader()->busy());
+        QTRY_COMPARE(decodes.cancelSeen.load(), decodes.entered.load());
+        // Closed for good: nothing shows it again, and no decode begins.
+        QTest::qWait(50);
+        QVERIFY(!window->isVisible());
+        QCOMPARE(decodes.cancelSeen.load(), decodes.entered.load());
     }
 
     // The bake runs inside its dialog's modal run.

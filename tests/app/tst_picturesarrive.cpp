@@ -235,14 +235,78 @@ private slots:
         QString reason;
         QVERIFY(ImageLimits::readImage(big, false, &reason).isNull());
 
+        // The pictures are held until the window is up, so they always arrive after the open.
         ScriptedPrompts prompts;
+        GatedDecodes decodes;
         EditorStart start({kelx.fileName()}, {{QStringLiteral("showMessageAboutMissingImages"), true}});
         QVERIFY(QTest::qWaitForWindowExposed(start.window));
-        QTRY_COMPARE(prompts.warnings.size(), 1);
-        QVERIFY2(prompts.warnings.first().contains(big + ": " + reason), qPrintable(prompts.warnings.first()));
-        QVERIFY(!prompts.warnings.first().contains(torso));
-        QVERIFY(!prompts.warnings.first().contains(head));
+        PictureLoader* loader = KelvaneWindow::kelx->pictureLoader();
+        QVERIFY(loader->busy());
+        // Nothing is told while pictures are still on their way.
+        QCOMPARE(prompts.warnings, QStringList());
+        QCOMPARE(prompts.missingImageReports, QStringList());
+
+        QSignalSpy last(loader, &PictureLoader::allArrived);
+        decodes.open();
+        QVERIFY(last.wait(60000));
+        // Arrivals are told at most every ArrivalIntervalMs: whatever a late one would tell has come by then.
+        QTest::qWait(2 * PictureLoader::ArrivalIntervalMs);
+        QCOMPARE(last.count(), 1);
+        QCOMPARE(prompts.warnings.size(), 1);
+        const QString told = prompts.warnings.first();
+        QVERIFY2(told.contains(big + ": " + reason), qPrintable(told));
+        QVERIFY(!told.contains(torso));
+        QVERIFY(!told.contains(head));
+        // Named once, in the text and in the details.
+        QCOMPARE(told.count(big), 1);
+        QCOMPARE(prompts.warningDetails.size(), 1);
+        QCOMPARE(prompts.warningDetails.first().count(big), 1);
         QCOMPARE(prompts.missingImageReports, QStringList{torso});
+    }
+
+    // The wait for pictures counts those to come down as they arrive, one by one, to none.
+    void waitCountsDownAsPicturesArrive()
+    {
+        const FolderCopy files(EXAMPLE);
+        ScriptedPrompts prompts;
+        GatedDecodes decodes;
+        EditorStart start({files.dir.filePath(QStringLiteral("walker.kelx"))});
+        QVERIFY(QTest::qWaitForWindowExposed(start.window));
+        QVERIFY(KelvaneWindow::kelx->pictureLoader()->busy());
+        const int images = imagePaths(KelvaneWindow::kelx).size();
+        const QRegularExpression toCome(QStringLiteral("(\\d+) to come"));
+        const auto shown = [&toCome](QProgressDialog* progress) {
+            const QRegularExpressionMatch found = toCome.match(progress->labelText());
+            return found.hasMatch() ? found.captured(1).toInt() : -1;
+        };
+        QList<int> counts;
+        QList<int> values;
+        PictureWaitWatch watch([&](QProgressDialog* progress) {
+            counts << shown(progress);
+            values << progress->value();
+            for (int left = images; left > 0; --left) {
+                decodes.letOneThrough();
+                if (!QTest::qWaitFor([&]() { return shown(progress) < counts.last(); }, 20000)) {
+                    decodes.open();
+                    return;
+                }
+                counts << shown(progress);
+                values << progress->value();
+            }
+        });
+        start.window->actionExport_To_PNG->trigger();
+        QCOMPARE(watch.shown, 1);
+        QList<int> down;
+        QList<int> up;
+        for (int left = images; left >= 0; --left) {
+            down << left;
+            up << images - left;
+        }
+        QCOMPARE(counts, down);
+        // The bar moves with each arrival (before the first it shows none).
+        QCOMPARE(values.mid(1), up.mid(1));
+        QVERIFY(!KelvaneWindow::kelx->pictureLoader()->busy());
+        QCOMPARE(exportDialogs().size(), 1);
     }
 
     // An export started while pictures are on their way waits for them behind a progress of

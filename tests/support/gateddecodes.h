@@ -15,7 +15,7 @@
 #include "document/pictures/imagelimits.h"
 #include "document/pictures/pictureloader.h"
 
-// Decodes held until the gate opens (or their cancel is seen), counted by path.
+// Decodes held until the gate opens, or one is let through (or their cancel is seen), counted by path.
 struct GatedDecodes
 {
     GatedDecodes()
@@ -34,6 +34,8 @@ struct GatedDecodes
                     gate.release();
                     return ImageLimits::readImage(path, false, refusal);
                 }
+                if (single.tryAcquire())
+                    return ImageLimits::readImage(path, false, refusal);
                 if (cancelled->load()) {
                     ++cancelSeen;
                     return QImage();
@@ -44,6 +46,8 @@ struct GatedDecodes
     }
     ~GatedDecodes() { PictureLoader::setDecoder(PictureLoader::Decoder()); }
     void open() { gate.release(); }
+    // One decode held, whichever comes first, ends.
+    void letOneThrough() { single.release(); }
     QMap<QString, int> counts()
     {
         QMutexLocker lock(&mutex);
@@ -53,6 +57,7 @@ struct GatedDecodes
     QMutex mutex;
     QMap<QString, int> decoded;
     QSemaphore gate;
+    QSemaphore single;
     std::atomic<int> entered{0};
     std::atomic<int> cancelSeen{0};
     // Decodes the window's thread ran itself.

@@ -1,0 +1,91 @@
+// A project whose open shows its "Loading" progress at once, and a hook that acts while it shows.
+#ifndef LOADINGPROJECT_H
+#define LOADINGPROJECT_H
+
+#include <QApplication>
+#include <QColor>
+#include <QDir>
+#include <QImage>
+#include <QProgressDialog>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <functional>
+
+#include "document/kelxdata.h"
+#include "support/testsupport.h"
+
+// A project of many small pictures, each a sprite, in several animations: the open reports
+// its progress once per animation, and the progress runs the event loop from the second on.
+struct LoadingProject
+{
+    explicit LoadingProject(int pictures = 24, int animations = 8)
+    {
+        QString files, objects, refs, timelines;
+        for (int i = 0; i < pictures; ++i) {
+            QImage picture(8, 8, QImage::Format_ARGB32);
+            picture.fill(QColor::fromHsv(i * 359 / pictures, 200, 220));
+            const QString name = QStringLiteral("images/p%1.png").arg(i);
+            QDir(dir.path()).mkpath(QStringLiteral("images"));
+            picture.save(dir.filePath(name));
+            files += QStringLiteral("<file id=\"%1\" name=\"%2\" width=\"8\" height=\"8\"/>\n").arg(i).arg(name);
+            objects += QStringLiteral("<obj_info name=\"s%1\" type=\"sprite\"/>\n").arg(i);
+            refs += QStringLiteral("<object_ref id=\"%1\" timeline=\"%1\" key=\"0\" z_index=\"%1\"/>\n").arg(i);
+            timelines += QStringLiteral("<timeline id=\"%1\" obj=\"%1\" name=\"s%1\"><key id=\"0\">"
+                                        "<object folder=\"0\" file=\"%1\" x=\"%2\"/></key></timeline>\n")
+                             .arg(i)
+                             .arg(i * 10);
+        }
+        QString animationList;
+        for (int a = 0; a < animations; ++a) {
+            animationList += QStringLiteral("<animation id=\"%1\" name=\"a%1\" length=\"1000\">"
+                                            "<mainline><key id=\"0\">\n%2</key></mainline>\n%3</animation>\n")
+                                 .arg(a)
+                                 .arg(refs, timelines);
+        }
+        const QString text = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                            "<kelvane_data kelx_version=\"1.0\">\n"
+                                            "<folder id=\"0\" name=\"images\">\n%1</folder>\n"
+                                            "<entity id=\"0\" name=\"e\">\n%2%3</entity>\n</kelvane_data>\n")
+                                 .arg(files, objects, animationList);
+        TestSupport::writeFileBytes(path(), text.toUtf8());
+    }
+    QString path() const { return dir.filePath(QStringLiteral("many.kelx")); }
+
+    QTemporaryDir dir;
+};
+
+// While it lives, the "Loading" progress of an open shows as soon as the open reports.
+struct LoadingShownAtOnce
+{
+    LoadingShownAtOnce() { KelxData::loadingProgressDelay = 0; }
+    ~LoadingShownAtOnce() { KelxData::loadingProgressDelay = before; }
+    LoadingShownAtOnce(const LoadingShownAtOnce&) = delete;
+    LoadingShownAtOnce& operator=(const LoadingShownAtOnce&) = delete;
+    int before = KelxData::loadingProgressDelay;
+};
+
+// Acts once on an open's "Loading" progress, from the event loop the progress runs while it shows.
+struct WhileLoading
+{
+    explicit WhileLoading(const std::function<void(QProgressDialog*)>& act)
+    {
+        poll.setInterval(0);
+        QObject::connect(&poll, &QTimer::timeout, [this, act]() {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                auto* progress = qobject_cast<QProgressDialog*>(widget);
+                if (!progress || !progress->isVisible() || !progress->labelText().startsWith(QLatin1String("Loading ")))
+                    continue;
+                poll.stop();
+                ++shown;
+                act(progress);
+                return;
+            }
+        });
+        poll.start();
+    }
+    QTimer poll;
+    int shown = 0;
+};
+
+#endif
