@@ -12,8 +12,9 @@ class QIODevice;
 // magic and its name), and what the header claims is walked within caps:
 // the size the decoder will make, and the bytes it will hold at its peak
 // in the format it makes (eight a pixel for 16-bit PNG, a progressive
-// JPEG's coefficients, a GIF's screen and the frame it keeps to restore),
-// and the bytes its picture is kept at once the decode is over.
+// JPEG's coefficients, a GIF's screen and the frame it keeps to restore)
+// or in the form it is kept in where the decoder makes that (Form), and
+// the bytes its picture is kept at once the decode is over.
 // Nothing is inflated but the start of an .svgz, within a small cap. Every
 // format but PNG and SVG is decoded from the file held whole in memory:
 // its length counts too. A picture written as text (XPM, XBM, plain
