@@ -14,6 +14,7 @@
 
 #include "document/pictures/imagelimits.h"
 #include "document/pictures/pictureheader.h"
+#include "document/pictures/pngreader.h"
 
 namespace PictureChecks {
 
@@ -71,6 +72,20 @@ inline QString gateProblem(const QString& path, const PictureHeader& whole)
     if (image.sizeInBytes() > whole.decodeBytes())
         return QStringLiteral("an image of %1 bytes for a header that counts %2")
             .arg(image.sizeInBytes()).arg(whole.decodeBytes());
+    // The picture loader's decode, which our PNG reader makes in the form the picture is kept in:
+    // the same picture, counted apart, never above the decode as read.
+    if (whole.loadBytes(PictureHeader::AsKept) > whole.loadBytes())
+        return QStringLiteral("a load as kept counted at %1 bytes, as read at %2")
+            .arg(whole.loadBytes(PictureHeader::AsKept)).arg(whole.loadBytes());
+    PngReader::setPremultiplied(true);
+    const QImage kept = ImageLimits::readImage(path);
+    PngReader::setPremultiplied(false);
+    if (kept.size() != image.size())
+        return QStringLiteral("an image as kept of %1x%2, as read of %3x%4")
+            .arg(kept.width()).arg(kept.height()).arg(image.width()).arg(image.height());
+    if (kept.sizeInBytes() > whole.decodeBytes(PictureHeader::AsKept))
+        return QStringLiteral("an image as kept of %1 bytes for a header that counts %2")
+            .arg(kept.sizeInBytes()).arg(whole.decodeBytes(PictureHeader::AsKept));
     return QString();
 }
 

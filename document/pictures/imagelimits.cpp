@@ -549,6 +549,8 @@ QImage ImageLimits::readImage(const QString& path, bool formatFromContent, QStri
             refuse(why, path, true, refusal);
         return false;
     };
+    // Our PNG reader makes the picture as it is kept while the calling thread asks it to.
+    const PictureHeader::Form form = PngReader::premultiplied() ? PictureHeader::AsKept : PictureHeader::AsRead;
     QImage image;
     QString why;
     if (isSvg(judged.header.format)) {
@@ -556,7 +558,7 @@ QImage ImageLimits::readImage(const QString& path, bool formatFromContent, QStri
         if (!svg.ready || !reserve(svg.bytes))
             return QImage();
         image = svg.draw(svg.size, path, true, refusal, cancelled);
-    } else if (!reserve(judged.header.loadBytes())) {
+    } else if (!reserve(judged.header.loadBytes(form))) {
         return QImage();
     } else if (judged.header.format == "png") {
         // Our own decoder: it stops at the last row and inflates no text.
@@ -570,7 +572,7 @@ QImage ImageLimits::readImage(const QString& path, bool formatFromContent, QStri
     if (image.isNull() && why == QLatin1String(DAMAGED) && !wasCancelled(cancelled)
         && !QImage(judged.header.size, QImage::Format_ARGB32).bits()) {
         // The decoder could not have its memory: that is no fault of the file.
-        why = ImageLimits::memoryRefusal(judged.header.decodeBytes());
+        why = ImageLimits::memoryRefusal(judged.header.decodeBytes(form));
     }
     if (image.isNull() && !why.isEmpty())
         refuse(why, path, true, refusal);

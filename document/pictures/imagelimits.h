@@ -61,7 +61,8 @@ public:
     // left empty for a missing file.
     // A decode under way stops soon after cancelled is set.
     // With reservedBytes, the judged bytes of the decode and of the copy that
-    // keeps its picture at another depth (PictureHeader::loadBytes) are set
+    // keeps its picture at another depth (PictureHeader::loadBytes, in the
+    // form our PNG reader makes on the calling thread) are set
     // aside in the image budget before the decode begins, waiting while other
     // decodes hold the room (refused for memory when the pictures held leave
     // too little); they stay set aside for a picture returned, given here for

@@ -109,6 +109,7 @@ PictureHeader acceptedPicture(const char* format, const QSize& size, qint64 pict
     header.size = size;
     header.toldSize = size;
     header.pictureBytes = pictureBytes;
+    header.keptDecodeBytes = pictureBytes;
     header.keptBytes = pictureBytes;
     header.workBytes = workBytes;
     return header;
@@ -149,7 +150,8 @@ PictureHeader judgePng(FileWindow& file, PictureHeader::Reach reach)
     // The decoder (PngReader) makes a bit a pixel of 1-bit pictures, a byte of the other grey
     // and palette ones, two of 16-bit grey, eight of 16-bit colour (grey with a key included)
     // and four of the rest; it passes the texts over unread. Each is kept at a byte a pixel
-    // where it has no colour, four where it has.
+    // where it has no colour, four where it has. Asked for the kept form, it makes a 16-bit
+    // picture so as it decodes.
     const QSize size(pictureSide(header.width), pictureSide(header.height));
     const bool colour = header.colourType != 0 && header.colourType != 3;
     int bits = colour ? 32 : 8;
@@ -164,6 +166,8 @@ PictureHeader judgePng(FileWindow& file, PictureHeader::Reach reach)
         kept = 32;
     PictureHeader judged = acceptedPicture("png", size, PictureHeader::imageBytes(header.width, header.height, bits));
     judged.keptBytes = PictureHeader::imageBytes(header.width, header.height, kept);
+    if (header.depth == 16)
+        judged.keptDecodeBytes = judged.keptBytes;
     return judged;
 }
 
@@ -244,6 +248,9 @@ PictureHeader judgeIcon(FileWindow& file, PictureHeader::Reach reach, const char
     const qint64 picture = PictureHeader::imageBytes(size.width(), size.height(), bits);
     PictureHeader header = acceptedPicture(format, size, picture, qMax<qint64>(0, bytes - picture));
     header.keptBytes = PictureHeader::imageBytes(size.width(), size.height(), 32);
+    // Only a 16-bit PNG is told at 64 bits: asked for the kept form, it comes at 32.
+    if (bits > 32)
+        header.keptDecodeBytes = header.keptBytes;
     return header;
 }
 

@@ -12,8 +12,9 @@ class QIODevice;
 // magic and its name), and what the header claims is walked within caps:
 // the size the decoder will make, and the bytes it will hold at its peak
 // in the format it makes (eight a pixel for 16-bit PNG, a progressive
-// JPEG's coefficients, a GIF's screen and the frame it keeps to restore),
-// and the bytes its picture is kept at once the decode is over.
+// JPEG's coefficients, a GIF's screen and the frame it keeps to restore)
+// or in the form it is kept in where the decoder makes that (Form), and
+// the bytes its picture is kept at once the decode is over.
 // Nothing is inflated but the start of an .svgz, within a small cap. Every
 // format but PNG and SVG is decoded from the file held whole in memory:
 // its length counts too. A picture written as text (XPM, XBM, plain
@@ -62,13 +63,20 @@ public:
     // a + b, saturated the same way.
     static qint64 sum(qint64 a, qint64 b);
 
+    // The form a decode makes its picture in: the one the image readers give, or the one it is
+    // kept in, where the decoder makes that as it goes (our PNG reader for the picture loader).
+    enum Form { AsRead, AsKept };
+
+    // The decoded picture in that form.
+    qint64 decodedBytes(Form form = AsRead) const { return form == AsKept ? keptDecodeBytes : pictureBytes; }
     // All the decode holds at its peak: the picture, the decoder's work and the held file.
-    qint64 decodeBytes() const { return sum(sum(pictureBytes, workBytes), heldBytes); }
+    qint64 decodeBytes(Form form = AsRead) const { return sum(sum(decodedBytes(form), workBytes), heldBytes); }
     // The most a load holds at once: the decode, then the decoded picture beside the copy
     // made where it is kept at another depth (the decoder's work and the file given back).
-    qint64 loadBytes() const
+    qint64 loadBytes(Form form = AsRead) const
     {
-        return qMax(decodeBytes(), keptBytes == pictureBytes ? pictureBytes : sum(pictureBytes, keptBytes));
+        const qint64 picture = decodedBytes(form);
+        return qMax(decodeBytes(form), keptBytes == picture ? picture : sum(picture, keptBytes));
     }
     // An SVG whose size is that of its drawing: known only once it is parsed.
     bool sizedByDrawing() const { return verdict == Accepted && !size.isValid(); }
@@ -84,6 +92,9 @@ public:
     QSize toldSize;
     // The decoded picture, in the format the decoder makes.
     qint64 pictureBytes = 0;
+    // The decoded picture where the decoder is asked for the form it is kept in: a 16-bit PNG
+    // (one inside an icon too) comes at the kept depth, every other picture as read.
+    qint64 keptDecodeBytes = 0;
     // The picture as a project keeps it: a byte a pixel for grey and palette pictures (a 1-bit
     // one included), four for colour ones (16-bit samples included).
     qint64 keptBytes = 0;

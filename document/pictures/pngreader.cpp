@@ -856,6 +856,11 @@ void PngReader::setPremultiplied(bool premultiplied)
     premultiplying = premultiplied;
 }
 
+bool PngReader::premultiplied()
+{
+    return premultiplying;
+}
+
 PngReader::Pages PngReader::pages()
 {
     return pageChoice.load();

@@ -41,8 +41,9 @@ public:
     // them, made so row by row as they are decoded: with alpha or a transparent colour as
     // ARGB32_Premultiplied, other sixteen-bit ones as RGB32 or Grayscale8, the pixels those of
     // QImage's conversion of the picture read otherwise. Palette and other grey pictures are as
-    // above.
+    // above. Asked of the calling thread.
     static void setPremultiplied(bool premultiplied);
+    static bool premultiplied();
     // The memory a whole picture is laid in: pages faulted in as the rows come, pages laid in
     // ahead of the rows a piece at a time (the default), or large pages where the system gives
     // them. Set for the benchmark that weighs them.

@@ -5,8 +5,10 @@
 
 #include "document/pictures/filewindow.h"
 #include "document/pictures/gifblocks.h"
+#include "document/pictures/imagebudget.h"
 #include "document/pictures/imagelimits.h"
 #include "document/pictures/pictureheader.h"
+#include "document/pictures/pngreader.h"
 #include "document/pictures/svgheader.h"
 #include "support/blankpictures.h"
 #include "support/peakmemory.h"
@@ -201,6 +203,15 @@ QByteArray gifOfCodes(int frames, qint64 bytes)
         all += PictureBytes::gifFrame(0, 0, 1, 1, -1, data + '\0');
     }
     return PictureBytes::gif(1, 1, all, "GIF89a", 8);
+}
+
+// A blank PNG whose transparency chunk keys the colour of samples key.
+QByteArray keyedPng(int width, int height, int colourType, int depth, const QByteArray& key)
+{
+    const QByteArray plain = BlankPictures::png(width, height, colourType, depth);
+    // The signature and the header chunk come first.
+    const int afterHeader = 8 + 12 + 13;
+    return plain.left(afterHeader) + PngBytes::chunk("tRNS", key) + plain.mid(afterHeader);
 }
 
 QByteArray svg(const QByteArray& attributes)
@@ -715,6 +726,55 @@ private slots:
         QVERIFY(GifBlocks::walk(file, false, &screen, &why, cap));
         QCOMPARE(screen.size, QSize(1, 1));
     }
+    // A PNG's picture is priced at the bytes our reader makes of it in each form, as read and
+    // as kept, and the decode sets aside what a load in that form holds.
+    void pngPricedInEachForm_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("content");
+        using BlankPictures::png;
+        const QByteArray grey16 = PictureBytes::be16(0);
+        const QByteArray rgb16 = grey16 + grey16 + grey16;
+        const struct
+        {
+            int colourType;
+            QVector<int> depths;
+        } kinds[] = {{0, {1, 2, 4, 8, 16}}, {2, {8, 16}}, {3, {1, 2, 4, 8}}, {4, {8, 16}}, {6, {8, 16}}};
+        for (const auto& kind : kinds) {
+            for (const int depth : kind.depths) {
+                const QByteArray row = "type " + QByteArray::number(kind.colourType) + " of " + QByteArray::number(depth);
+                QTest::newRow(row) << "x.png" << png(37, 21, kind.colourType, depth);
+            }
+        }
+        QTest::newRow("keyed grey of 8") << "x.png" << keyedPng(37, 21, 0, 8, grey16);
+        QTest::newRow("keyed grey of 16") << "x.png" << keyedPng(37, 21, 0, 16, grey16);
+        QTest::newRow("keyed rgb of 8") << "x.png" << keyedPng(37, 21, 2, 8, rgb16);
+        QTest::newRow("keyed rgb of 16") << "x.png" << keyedPng(37, 21, 2, 16, rgb16);
+        QTest::newRow("interlaced type 6 of 16") << "x.png" << png(300, 7, 6, 16, true);
+        QTest::newRow("ico of a png of 16") << "x.ico" << BlankPictures::ico(png(30, 40, 6, 16), 30, 40);
+        QTest::newRow("ico of a png of 8") << "x.ico" << BlankPictures::ico(png(30, 40, 6, 8), 30, 40);
+    }
+    void pngPricedInEachForm()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, content);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(name);
+        TestSupport::writeFileBytes(path, content);
+        const PictureHeader header = PictureHeader::read(path, PictureHeader::Whole);
+        QCOMPARE(header.verdict, PictureHeader::Accepted);
+        const auto plain = qScopeGuard([]() { PngReader::setPremultiplied(false); });
+        for (const PictureHeader::Form form : {PictureHeader::AsRead, PictureHeader::AsKept}) {
+            PngReader::setPremultiplied(form == PictureHeader::AsKept);
+            qint64 reserved = 0;
+            const QImage image = ImageLimits::readImage(path, false, nullptr, nullptr, &reserved);
+            ImageBudget::release(reserved);
+            QCOMPARE(image.size(), header.size);
+            QCOMPARE(header.decodedBytes(form), image.sizeInBytes());
+            QCOMPARE(reserved, header.loadBytes(form));
+        }
+    }
+
     // Every format but PNG and SVG is decoded from the file held in memory: the bytes the judge
     // counts cover the picture, the decoder's work and that file, for text pictures as long as
     // they may be. The peak is allowed an eighth more for the sanitizers' own bookkeeping. The
