@@ -19,9 +19,30 @@
 #include "support/testsupport.h"
 #include "support/xtestpointer.h"
 
+#include <dlfcn.h>
+#include <link.h>
+
+#include <cstring>
+
 namespace {
 
 const QString EXAMPLE = QStringLiteral(KELVANE_FIXTURES_DIR "/../../resources/example");
+
+// Mesa's software driver is unloaded when the display closes, before the leak check runs, so
+// the buffers it keeps until exit could not be told apart from ours: keep it loaded.
+void keepGlDriverLoaded()
+{
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*) {
+            const char* name = info->dlpi_name;
+            const size_t length = name ? std::strlen(name) : 0;
+            const char suffix[] = "/swrast_dri.so";
+            if (length >= sizeof(suffix) - 1 && std::strcmp(name + length - (sizeof(suffix) - 1), suffix) == 0)
+                dlopen(name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+            return 0;
+        },
+        nullptr);
+}
 
 QImage canvasShot(KelvaneWindow* window)
 {
@@ -133,6 +154,7 @@ private slots:
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window));
         window->activateWindow();
+        keepGlDriverLoaded();
         KelxData* document = KelvaneWindow::kelx;
         const int objects = document->entity(0)->objectCount();
 
