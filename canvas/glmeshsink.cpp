@@ -83,7 +83,7 @@ bool GlMeshSink::begin(const QPixmap& texture)
     // another unit active, whose texture the quads would not sample.
     painter->beginNativePainting();
     GlTextureStore* store = widget->context() ? GlTextureStore::of(widget->context()->contextHandle()) : nullptr;
-    if (!store || !store->bind(texture, drawer, whole)) {
+    if (!store || !store->bind(texture, drawer)) {
         painter->endNativePainting();
         return false;
     }

@@ -42,7 +42,6 @@ private:
     bool open = false;
     bool multisampled = false;
     bool smoothEdges = false;
-    bool whole = false;
 };
 
 #endif

@@ -60,8 +60,9 @@ GlTextureStore::Entry* GlTextureStore::prepare(const QPixmap& picture, const voi
         surface = static_cast<QWindow*>(drawing);
     const qint64 key = picture.cacheKey();
     auto found = textures.find(key);
-    // A picture drawn both as a mesh and as a sprite is kept the way it was last asked for.
-    if (found != textures.end() && found->banded != banded) {
+    // A picture drawn both as a mesh and as a sprite is kept as the mesh's one texture, which
+    // serves the sprite as one piece: asked both ways in one paint, it goes up once.
+    if (found != textures.end() && found->banded && !banded) {
         release({key});
         found = textures.end();
     }
@@ -74,7 +75,7 @@ GlTextureStore::Entry* GlTextureStore::prepare(const QPixmap& picture, const voi
     } else {
         entry = upload(picture, whole, banded);
     }
-    if (entry && !entry->source.isNull())
+    if (entry && !entry->source.isNull() && !entry->stalled)
         unfinishedNow = true;
     // The new texture is made before the old one goes, so their names differ.
     letGo(key, drawer);
@@ -168,6 +169,9 @@ GLuint newTexture(QSize size)
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    // Errors left by others would read as this texture's.
+    for (int i = 0; i < 8 && glGetError() != GL_NO_ERROR; ++i) {
+    }
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size.width(), size.height(), 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
                  nullptr);
     if (glGetError() != GL_NO_ERROR) {
@@ -238,9 +242,6 @@ GlTextureStore::Entry* GlTextureStore::upload(const QPixmap& picture, bool whole
     }
     const qint64 previewBytes = qint64(preview.width()) * preview.height() * 4;
     fitBudget(entry.bytes + previewBytes, paint);
-    // Errors left by others would read as the upload's.
-    for (int i = 0; i < 8 && glGetError() != GL_NO_ERROR; ++i) {
-    }
     if (!preview.isNull()) {
         entry.preview = newTexture(preview.size());
         if (entry.preview) {
@@ -267,8 +268,8 @@ void GlTextureStore::advance(Entry& entry, bool whole)
         Band& band = entry.bands[entry.bandsDone];
         if (!band.id) {
             band.id = newTexture(QSize(width, band.count));
-            // Short of memory: tried again in a later paint.
-            if (!band.id)
+            entry.stalled = !band.id;
+            if (entry.stalled)
                 return;
         }
         const int left = band.count - band.filled;

@@ -103,6 +103,8 @@ private:
         QSize size;
         // The picture, held until its last row is uploaded.
         QImage source;
+        // A texture could not be made this paint: tried again in a later one, with no repaint asked.
+        bool stalled = false;
     };
 
     explicit GlTextureStore(QOpenGLContext* context);

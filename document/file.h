@@ -123,7 +123,7 @@ public:
     {
         if (!placeholderSize.isEmpty())
             return placeholderSize;
-        return picturePending() ? fileSize : pixmap().size();
+        return shownSize();
     }
 
     // Attributes of an XML "file" element; the reader moves one token on.

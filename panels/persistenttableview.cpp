@@ -512,3 +512,11 @@ QMenu* PersistentTableView::lastMenu() const
 {
     return menu.data();
 }
+
+void PersistentTableView::picturesArrived()
+{
+    // The rows made again listen anew while an image of theirs is still on its way.
+    if (auto* loader = qobject_cast<PictureLoader*>(sender()))
+        disconnect(loader, &PictureLoader::picturesArrived, this, &PersistentTableView::picturesArrived);
+    refreshToEntityInstance();
+}

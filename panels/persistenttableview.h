@@ -81,7 +81,7 @@ private:
     void startDrag(QMouseEvent* event);
     bool usedFlag(int row) const;
     // The rows are built again once the pictures on their way arrive.
-    void picturesArrived() { refreshToEntityInstance(); }
+    void picturesArrived();
 
     QStandardItemModel* cells;
     QPointer<QMenu> menu;

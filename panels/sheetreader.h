@@ -29,7 +29,6 @@ public:
 
     // Reads the description at path, known by key; a key read already is not asked again.
     void read(const QString& key, const QString& path, const FileStamp& stamp);
-    bool reading(const QString& key) const { return underWay.contains(key); }
     // Forgets every read under way: none is told.
     void cancel();
 
