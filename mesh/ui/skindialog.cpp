@@ -1,9 +1,20 @@
 #include "mesh/ui/skindialog.h"
 
 #include "canvas/objectgraphicsproxy.h"
+#include "document/file.h"
 #include "mesh/ui/skinscene.h"
 #include "mesh/ui/skintransformcontrols.h"
 #include "mesh/ui/skinview.h"
+
+namespace {
+
+// The file whose picture the item shows, through the character map.
+File* shownFile(ObjectGraphicsProxy* item)
+{
+    return item ? item->currentFileInfo.file(true) : nullptr;
+}
+
+}
 
 SkinDialog::SkinDialog(QWidget* parent, SkinTransformControls* owner) : QDialog(parent), controls(owner)
 {
@@ -29,5 +40,13 @@ void SkinDialog::refreshToControls()
         hide();
         return;
     }
-    ui.view->setPixmap(item->pixmap());
+    File* file = shownFile(item);
+    if (file && file->picturePending()) {
+        // Not waited for: the judged shape stands in until the picture comes, and the
+        // canvas's pose on its arrival refreshes the controls and this.
+        ui.view->setStandIn(file->shownSize());
+        return;
+    }
+    // An item not posed since its picture arrived still stands in for it.
+    ui.view->setPixmap(SkinTransformControls::pictureArriving(item) && file ? file->pixmap() : item->pixmap());
 }

@@ -10,7 +10,8 @@ class SkinScene;
 class SkinTransformControls;
 
 // The texture-coordinate editor: the bound sprite's image with a handle per
-// control point. Not modal; hidden whenever the controls lose their sprite.
+// control point. Not modal; hidden whenever the controls lose their sprite. A
+// picture on its way is shown as a plain area of its judged size until it arrives.
 class SkinDialog : public QDialog
 {
     Q_OBJECT

@@ -13,6 +13,7 @@
 #include "canvas/objectgraphicsproxy.h"
 #include "canvas/skinsatellite.h"
 #include "canvas/transformcontrolitemgroup.h"
+#include "document/file.h"
 #include "mesh/meshframe.h"
 #include "mesh/skininfo.h"
 #include "mesh/ui/controlpointextendretractarrow.h"
@@ -113,6 +114,19 @@ void SkinTransformControls::createDialog(KelvaneCanvasScene* target)
 KelvaneCanvasScene* SkinTransformControls::scene() const
 {
     return proxy ? proxy->canvasScene() : nullptr;
+}
+
+bool SkinTransformControls::pictureArriving(const ObjectGraphicsProxy* item)
+{
+    return item && !item->placeholderExtent.isEmpty()
+        && item->pixmap().cacheKey() == File::pendingPixmap().cacheKey();
+}
+
+QSizeF SkinTransformControls::pictureSize(const ObjectGraphicsProxy* item)
+{
+    if (!item)
+        return QSizeF();
+    return pictureArriving(item) ? QSizeF(item->placeholderExtent) : QSizeF(item->pixmap().size());
 }
 
 SkinControlPointGraphicsItem* SkinTransformControls::controlPoint(int segment, int column, int row) const

@@ -5,6 +5,7 @@
 #include <QPair>
 #include <QPointF>
 #include <QPointer>
+#include <QSizeF>
 #include <QVector>
 
 #include "mesh/vert.h"
@@ -70,6 +71,11 @@ public:
     bool isPossibleExtensionBone(ObjectGraphicsProxy* bone, bool place, QPointF scenePos);
 
     KelvaneCanvasScene* scene() const;
+    // Whether the item stands in for a picture on its way: it draws nothing yet.
+    static bool pictureArriving(const ObjectGraphicsProxy* item);
+    // The size texture coordinates are measured on in the editor window: the item's
+    // picture, or the judged size of one on its way.
+    static QSizeF pictureSize(const ObjectGraphicsProxy* item);
     SkinControlPointGraphicsItem* controlPoint(int segment, int column, int row) const;
     SkinUVControlPointItem* uvControlPoint(int segment, int column, int row) const;
     SkinUVControlPointItem* uvPt(int segment, int column, int row) const;

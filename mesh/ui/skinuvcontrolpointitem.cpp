@@ -34,8 +34,7 @@ Vert SkinUVControlPointItem::vertFromPos() const
 {
     const double x = mesh ? mesh->vertX(segment, column, row) : 0.0;
     const double y = mesh ? mesh->vertY(segment, column, row) : 0.0;
-    const ObjectGraphicsProxy* item = controls ? controls->proxy : nullptr;
-    const QSizeF image = item ? QSizeF(item->pixmap().size()) : QSizeF();
+    const QSizeF image = SkinTransformControls::pictureSize(controls ? controls->proxy : nullptr);
     const QPointF uv = mesh ? mesh->vertUV(segment, column, row) : QPointF();
     // An image without size keeps the coordinate the mesh has.
     return Vert(x, y, divideOrKeep(pos().x(), image.width(), uv.x()), divideOrKeep(pos().y(), image.height(), uv.y()));
@@ -47,7 +46,8 @@ void SkinUVControlPointItem::refreshToVert()
     const Vert* point = vert();
     if (!item || !point)
         return;
-    setPos(item->pixmap().width() * point->u, item->pixmap().height() * point->v);
+    const QSizeF image = SkinTransformControls::pictureSize(item);
+    setPos(image.width() * point->u, image.height() * point->v);
 }
 
 bool SkinUVControlPointItem::highlighted() const
