@@ -38,6 +38,12 @@ void showIgnored(QStandardItem* cell)
     cell->setIcon(QIcon());
 }
 
+// The original column shows a file's own icon, the replacement column its picture.
+void showFile(QStandardItem* cell, File* file)
+{
+    cell->setIcon(cell->column() == 0 ? file->icon() : QIcon(file->pixmap()));
+}
+
 void showHidden(QStandardItem* cell)
 {
     cell->setText(QObject::tr("hidden"));
@@ -108,9 +114,9 @@ void CharacterMapTreeView::fill(bool withMap)
     if (!document)
         return;
     items->clear();
+    waiting.clear();
+    disconnect(arrivals);
     items->setColumnCount(2);
-    connect(document->pictureLoader(), &PictureLoader::picturesArrived, this,
-            &CharacterMapTreeView::showArrivedPictures, Qt::UniqueConnection);
     items->setHorizontalHeaderLabels({tr("Original File"), tr("Replacement File")});
     const QString projectDirectory = document->filePath();
     for (int f = 0; f < document->folderCount(); ++f) {
@@ -124,22 +130,23 @@ void CharacterMapTreeView::fill(bool withMap)
             File* file = folder->file(i);
             if (!file)
                 continue;
-            QStandardItem* original = new QStandardItem(file->icon(), projectRelativeName(file, projectDirectory));
+            QStandardItem* original = new QStandardItem(projectRelativeName(file, projectDirectory));
             QStandardItem* replacement = new QStandardItem;
             setIds(original, FileRow, folder->id(), file->id());
             setIds(replacement, FileRow, folder->id(), file->id());
             showIgnored(replacement);
+            folderRow->appendRow({original, replacement});
+            showPicture(original, file);
             if (withMap) {
                 if (MapInstruction* instruction = editedMap.mapFromOriginal(file->id())) {
                     if (File* target = instruction->replacement->file(false)) {
-                        replacement->setIcon(QIcon(target->pixmap()));
+                        showPicture(replacement, target);
                         replacement->setText(target->fileName(false));
                     } else {
                         showHidden(replacement);
                     }
                 }
             }
-            folderRow->appendRow({original, replacement});
         }
     }
 }
@@ -203,7 +210,7 @@ void CharacterMapTreeView::attemptToReplaceActiveImage(QString name, bool isFold
             if (!original || !cell)
                 continue;
             cell->setText(name);
-            cell->setIcon(QIcon(replacement->pixmap()));
+            showPicture(cell, replacement);
             editedMap.addMap(original->address(), replacement->address());
         }
         return;
@@ -241,30 +248,52 @@ void CharacterMapTreeView::attemptToReplaceActiveImage(QString name, bool isFold
                 if (!replacement || !replacement->isImage() || !cell)
                     continue;
                 cell->setText(entry);
-                cell->setIcon(QIcon(replacement->pixmap()));
+                showPicture(cell, replacement);
                 editedMap.addMap(file->address(), replacement->address());
             }
         }
     }
 }
 
+void CharacterMapTreeView::showPicture(QStandardItem* cell, File* file)
+{
+    showFile(cell, file);
+    if (!file->picturePending())
+        return;
+    const QPersistentModelIndex index(cell->index());
+    if (!waiting.contains(index))
+        waiting.append(index);
+    KelxData* owner = file->model();
+    if (owner && !arrivals)
+        arrivals = connect(owner->pictureLoader(), &PictureLoader::picturesArrived, this,
+                           &CharacterMapTreeView::showArrivedPictures);
+}
+
+File* CharacterMapTreeView::pictured(const QModelIndex& cell)
+{
+    File* original = fileFromIndex(cell);
+    if (!original || cell.column() == 0)
+        return original;
+    MapInstruction* instruction = editedMap.mapFromOriginal(original->id());
+    return instruction ? instruction->replacement->file(false) : nullptr;
+}
+
 void CharacterMapTreeView::showArrivedPictures()
 {
-    for (int f = 0; f < items->rowCount(); ++f) {
-        QStandardItem* folderRow = items->item(f);
-        for (int i = 0; folderRow && i < folderRow->rowCount(); ++i) {
-            QStandardItem* original = folderRow->child(i, 0);
-            QStandardItem* replacement = folderRow->child(i, 1);
-            File* file = original ? fileFromIndex(original->index()) : nullptr;
-            if (!file)
-                continue;
-            original->setIcon(file->icon());
-            MapInstruction* instruction = editedMap.mapFromOriginal(file->id());
-            File* target = instruction ? instruction->replacement->file(false) : nullptr;
-            if (target && replacement)
-                replacement->setIcon(QIcon(target->pixmap()));
+    for (int i = 0; i < waiting.size();) {
+        QStandardItem* cell = items->itemFromIndex(waiting.at(i));
+        File* file = cell ? pictured(waiting.at(i)) : nullptr;
+        if (file && file->picturePending()) {
+            ++i;
+            continue;
         }
+        // Arrived, or the cell shows something else now (hidden, ignored, gone).
+        if (file)
+            showFile(cell, file);
+        waiting.removeAt(i);
     }
+    if (waiting.isEmpty())
+        disconnect(arrivals);
 }
 
 QStringList CharacterMapTreeView::directoryEntries(const QString& relativeDirectory) const

@@ -3,8 +3,10 @@
 
 #include <QFileSystemModel>
 #include <QIcon>
+#include <QPersistentModelIndex>
 #include <QPointer>
 #include <QTreeView>
+#include <QVector>
 
 #include "charmaps/charactermap.h"
 
@@ -61,9 +63,13 @@ protected:
 
 private:
     void fill(bool withMap);
-    // Shows the pictures that arrived since the rows were filled: a picture on its way is
-    // never waited for.
+    // The cell shows the file's picture; one on its way is watched for until it arrives.
+    void showPicture(QStandardItem* cell, File* file);
+    // Shows the pictures of the watched cells that arrived: a picture on its way is never
+    // waited for. Nothing is listened to once no cell waits.
     void showArrivedPictures();
+    // The file whose picture a cell shows: the original's, or its replacement's in the map.
+    File* pictured(const QModelIndex& cell);
     QStandardItem* replacementCell(const QModelIndex& index) const;
     // The entries of a project directory: the file model's loaded rows, else the disk's.
     QStringList directoryEntries(const QString& relativeDirectory) const;
@@ -72,6 +78,9 @@ private:
     int zoom = 50;
     QStandardItemModel* items;
     QPointer<QFileSystemModel> fileModel;
+    // The cells whose picture is on its way, and the loader's signal told of arrivals.
+    QVector<QPersistentModelIndex> waiting;
+    QMetaObject::Connection arrivals;
 };
 
 #endif

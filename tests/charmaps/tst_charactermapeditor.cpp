@@ -2,6 +2,7 @@
 #include <QScopeGuard>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStandardItemModel>
 #include <QUndoStack>
 
 #include "canvas/entityinstance.h"
@@ -85,6 +86,12 @@ struct Editor
 
     CharMapProject& project;
     QPointer<CreateCharacterMapDialog> dialog;
+};
+
+// How many connections a signal of the object has.
+struct Listeners : QObject
+{
+    static int of(const QObject* object, const char* signal) { return (object->*(&Listeners::receivers))(signal); }
 };
 
 QString replacementName(CharacterMap* map, int i)
@@ -252,7 +259,8 @@ private slots:
     }
 
     // A replacement whose picture is still decoded (held on its worker) is listed at once,
-    // the editor waiting for nothing, and its icon shows the picture once it arrives.
+    // the editor waiting for nothing, and its icon shows the picture once it arrives. The
+    // arrival touches no other icon, and the editor stops listening once nothing waits.
     void replacementIconArrivesLater()
     {
         CharMapProject p;
@@ -268,8 +276,10 @@ private slots:
             (void)QTest::qWaitFor([&]() { return !p.document().pictureLoader()->busy(); }, 20000);
         });
         File* replacement = p.file("alt/a.png");
-        p.document().pictureLoader()->request(replacement);
+        PictureLoader* loader = p.document().pictureLoader();
+        loader->request(replacement);
         QVERIFY(replacement->picturePending());
+        const int listening = Listeners::of(loader, SIGNAL(picturesArrived()));
 
         QTest::mouseClick(p.dock->ui.activeView->viewport(), Qt::LeftButton, Qt::NoModifier,
                           p.centre(p.dock->ui.activeView, 0));
@@ -284,10 +294,19 @@ private slots:
             return picture.isNull() ? QColor() : QColor(picture.pixel(picture.width() / 2, picture.height() / 2));
         };
         QVERIFY(shown() != QColor(Qt::blue));
+        QCOMPARE(Listeners::of(loader, SIGNAL(picturesArrived())), listening + 1);
+        // A mark on the icon of a file that never waited.
+        QPixmap mark(2, 2);
+        mark.fill(Qt::magenta);
+        const QIcon marked(mark);
+        QStandardItem* leg = editor.tree()->model()->itemFromIndex(editor.treeRow("body/leg.png"));
+        leg->setIcon(marked);
         decodes.open();
         QTRY_VERIFY(!replacement->picturePending());
         QTRY_COMPARE(shown(), QColor(Qt::blue));
         QCOMPARE(decodes.onWindowThread.load(), 0);
+        QCOMPARE(leg->icon().cacheKey(), marked.cacheKey());
+        QCOMPARE(Listeners::of(loader, SIGNAL(picturesArrived())), listening);
     }
 
     // The icon edge follows Control and the wheel, 8 pixels a notch, within 16 to 200.
