@@ -5,15 +5,14 @@
 #include <QGuiApplication>
 #include <QWidget>
 #include <QWindow>
+#include <qpa/qplatformnativeinterface.h>
 
 #include <cstdlib>
 #include <cstring>
 
-#include "app/kelvanewindow.h"
-
-#if __has_include(<xcb/xcb.h>)
-#define CLOSERELAY_XCB
 #include <xcb/xcb.h>
+
+#include "app/kelvanewindow.h"
 
 namespace {
 
@@ -28,21 +27,18 @@ quint32 existingAtom(xcb_connection_t* connection, const char* name)
 }
 
 }
-#endif
 
 CloseRelay::CloseRelay(KelvaneWindow* owner) : QObject(owner), window(owner)
 {
-#ifdef CLOSERELAY_XCB
-    // Atoms are the server's: a connection of our own finds the ones Qt's uses.
-    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-        xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-        if (!xcb_connection_has_error(connection)) {
-            protocolsAtom = existingAtom(connection, "WM_PROTOCOLS");
-            deleteWindowAtom = existingAtom(connection, "WM_DELETE_WINDOW");
-        }
-        xcb_disconnect(connection);
+    // Only under X: on another platform (offscreen in the tests) nothing is relayed.
+    QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
+    auto* connection = QGuiApplication::platformName() == QLatin1String("xcb") && native
+        ? static_cast<xcb_connection_t*>(native->nativeResourceForIntegration("connection"))
+        : nullptr;
+    if (connection) {
+        protocolsAtom = existingAtom(connection, "WM_PROTOCOLS");
+        deleteWindowAtom = existingAtom(connection, "WM_DELETE_WINDOW");
     }
-#endif
     if (protocolsAtom && deleteWindowAtom)
         QCoreApplication::instance()->installNativeEventFilter(this);
 }
@@ -74,7 +70,6 @@ bool CloseRelay::eventFilter(QObject* watched, QEvent* event)
 bool CloseRelay::nativeEventFilter(const QByteArray& eventType, void* message, long* result)
 {
     Q_UNUSED(result)
-#ifdef CLOSERELAY_XCB
     if (eventType != "xcb_generic_event_t" || !window)
         return false;
     const auto* event = static_cast<const xcb_generic_event_t*>(message);
@@ -88,9 +83,5 @@ bool CloseRelay::nativeEventFilter(const QByteArray& eventType, void* message, l
     QWindow* modal = QGuiApplication::modalWindow();
     if (modal && modal != window->windowHandle())
         relay();
-#else
-    Q_UNUSED(eventType)
-    Q_UNUSED(message)
-#endif
     return false;
 }
