@@ -2,14 +2,9 @@
 #include <QProgressDialog>
 #include <QStatusBar>
 
-#include <memory>
-
 #include "app/kelvanewindow.h"
-#include "document/kelxdata.h"
-#include "document/pictures/pictureloader.h"
+#include "support/closewhileloading.h"
 #include "support/editorstart.h"
-#include "support/gateddecodes.h"
-#include "support/loadingproject.h"
 #include "support/testsupport.h"
 
 // Last: its macros clash with Qt's names.
@@ -35,14 +30,6 @@ bool closeAsTheManagerAsks(WId window)
     XSync(display, False);
     XCloseDisplay(display);
     return sent;
-}
-
-KelvaneWindow* mainWindow()
-{
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        if (auto* window = qobject_cast<KelvaneWindow*>(widget))
-            return window;
-    return nullptr;
 }
 
 }
@@ -71,39 +58,19 @@ private slots:
     void managerCloseWhileLoadingShows()
     {
         QFETCH(bool, toProgress);
-        const LoadingProject project;
-        const LoadingShownAtOnce atOnce;
-        GatedDecodes decodes;
-        bool sent = false;
         bool kept = false;
-        bool openAfterClose = false;
-        bool decodesStopped = false;
-        WhileLoading loading([&](QProgressDialog* progress) {
-            KelvaneWindow* window = mainWindow();
-            sent = QTest::qWaitFor([&]() { return decodes.entered.load() > 0; })
-                   && closeAsTheManagerAsks(toProgress ? progress->winId() : window->winId());
+        CloseWhileLoading loading([&](KelvaneWindow* window, QProgressDialog* progress) {
+            if (!closeAsTheManagerAsks(toProgress ? progress->winId() : window->winId()))
+                return false;
             // The open waits here, its progress up, until the close is told or never will be.
-            kept = sent && QTest::qWaitFor([&]() {
-                       return window->statusBar()->currentMessage().contains(QLatin1String("running job"));
-                   }, 20000);
-            openAfterClose = window->isVisible() && progress->isVisible();
-            // The decodes sent stop at once, while the open goes on.
-            decodesStopped = QTest::qWaitFor([&]() { return decodes.cancelSeen.load() == decodes.entered.load(); });
+            kept = QTest::qWaitFor([&]() {
+                return window->statusBar()->currentMessage().contains(QLatin1String("running job"));
+            }, 20000);
+            return true;
         });
-        EditorStart start({project.path()});
-        KelvaneWindow* window = start.window;
-        QCOMPARE(loading.shown, 1);
-        QVERIFY(sent);
+        EditorStart start({loading.project.path()});
         QVERIFY(kept);
-        QVERIFY(openAfterClose);
-        QVERIFY(decodesStopped);
-        QCOMPARE(KelvaneWindow::kelx->projectFileName, project.path());
-        QTRY_VERIFY(!window->isVisible());
-        QVERIFY(!KelvaneWindow::kelx->pictureLoader()->busy());
-        QTRY_COMPARE(decodes.cancelSeen.load(), decodes.entered.load());
-        QTest::qWait(50);
-        QVERIFY(!window->isVisible());
-        QCOMPARE(decodes.cancelSeen.load(), decodes.entered.load());
+        loading.verifyClosedForGood(start.window);
     }
 };
 

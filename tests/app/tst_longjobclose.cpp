@@ -16,9 +16,8 @@
 #include "document/pictures/pictureloader.h"
 #include "export/exporttopngdialog.h"
 #include "export/exporttobakedframesdialog.h"
+#include "support/closewhileloading.h"
 #include "support/editorstart.h"
-#include "support/gateddecodes.h"
-#include "support/loadingproject.h"
 #include "support/nextmodal.h"
 #include "support/scriptedprompts.h"
 #include "support/testsupport.h"
@@ -49,14 +48,6 @@ struct ClosingPrompts : ScriptedPrompts
 QStringList filesIn(const QTemporaryDir& dir)
 {
     return QDir(dir.path()).entryList(QDir::Files, QDir::Name);
-}
-
-KelvaneWindow* mainWindow()
-{
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        if (auto* window = qobject_cast<KelvaneWindow*>(widget))
-            return window;
-    return nullptr;
 }
 
 }
@@ -140,51 +131,28 @@ private slots:
     {
         QFETCH(bool, fromMenu);
         QFETCH(bool, toProgress);
-        const LoadingProject project;
-        const LoadingShownAtOnce atOnce;
         ScriptedPrompts prompts;
-        GatedDecodes decodes;
-        bool sent = false;
-        bool openAfterClose = false;
-        bool decodesStopped = false;
         QString told;
-        WhileLoading loading([&](QProgressDialog* progress) {
-            KelvaneWindow* window = mainWindow();
-            // Pictures read so far are on the workers already.
-            sent = QTest::qWaitFor([&]() { return decodes.entered.load() > 0; });
+        CloseWhileLoading loading([&](KelvaneWindow* window, QProgressDialog* progress) {
             // As the window system hands it on: to the window, which closes its widget.
             QCloseEvent close;
             QWidget* closed = toProgress ? static_cast<QWidget*>(progress) : window;
             QCoreApplication::sendEvent(closed->windowHandle(), &close);
-            openAfterClose = window->isVisible() && progress->isVisible();
             told = window->statusBar()->currentMessage();
-            // The decodes sent stop at once, while the open goes on.
-            decodesStopped = QTest::qWaitFor([&]() { return decodes.cancelSeen.load() == decodes.entered.load(); });
+            return true;
         });
         std::unique_ptr<EditorStart> start;
         if (fromMenu) {
             start = std::make_unique<EditorStart>();
             QVERIFY(start->window->isVisible());
-            QCOMPARE(loading.shown, 0);
-            prompts.openFileLists << QStringList{project.path()};
+            QCOMPARE(loading.watch.shown, 0);
+            prompts.openFileLists << QStringList{loading.project.path()};
             start->window->actionLoad_Project->trigger();
         } else {
-            start = std::make_unique<EditorStart>(QStringList{project.path()});
+            start = std::make_unique<EditorStart>(QStringList{loading.project.path()});
         }
-        KelvaneWindow* window = start->window;
-        QCOMPARE(loading.shown, 1);
-        QVERIFY(sent);
-        QVERIFY(openAfterClose);
         QVERIFY2(told.contains(QLatin1String("running job")), qPrintable(told));
-        QVERIFY(decodesStopped);
-        QCOMPARE(KelvaneWindow::kelx->projectFileName, project.path());
-        QTRY_VERIFY(!window->isVisible());
-        QVERIFY(!KelvaneWindow::kelx->pictureLoader()->busy());
-        QTRY_COMPARE(decodes.cancelSeen.load(), decodes.entered.load());
-        // Closed for good: nothing shows it again, and no decode begins.
-        QTest::qWait(50);
-        QVERIFY(!window->isVisible());
-        QCOMPARE(decodes.cancelSeen.load(), decodes.entered.load());
+        loading.verifyClosedForGood(start->window);
     }
 
     // The bake runs inside its dialog's modal run.
