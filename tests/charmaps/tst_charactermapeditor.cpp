@@ -1,5 +1,4 @@
 #include <QtTest>
-#include <QScopeGuard>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStandardItemModel>
@@ -269,14 +268,9 @@ private slots:
         QImage blue(6, 4, QImage::Format_ARGB32);
         blue.fill(Qt::blue);
         QVERIFY(blue.save(p.folder.path + "alt/a.png"));
-        GatedDecodes decodes;
-        // The held decode ends before the gate goes, whatever the test found.
-        const auto settle = qScopeGuard([&]() {
-            decodes.open();
-            (void)QTest::qWaitFor([&]() { return !p.document().pictureLoader()->busy(); }, 20000);
-        });
-        File* replacement = p.file("alt/a.png");
         PictureLoader* loader = p.document().pictureLoader();
+        SettledDecodes decodes(loader);
+        File* replacement = p.file("alt/a.png");
         loader->request(replacement);
         QVERIFY(replacement->picturePending());
         const int listening = Listeners::of(loader, SIGNAL(picturesArrived()));

@@ -1,5 +1,4 @@
 #include <QtTest>
-#include <QScopeGuard>
 #include <QGraphicsSceneDragDropEvent>
 #include <QLabel>
 #include <QSpinBox>
@@ -188,12 +187,7 @@ private slots:
         document.fixture.addMainlineKey(0);
         document.show(0);
         folder.image(QStringLiteral("frames/f0.png"), 24, 16, Qt::blue);
-        GatedDecodes decodes;
-        // The held decode ends before the gate goes, whatever the test found.
-        const auto settle = qScopeGuard([&]() {
-            decodes.open();
-            (void)QTest::qWaitFor([&]() { return !project.pictureLoader()->busy(); }, 20000);
-        });
+        SettledDecodes decodes(project.pictureLoader());
         File* first = project.file(names.first(), false);
         project.pictureLoader()->request(first);
         QVERIFY(first->picturePending());

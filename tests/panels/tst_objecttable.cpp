@@ -1,5 +1,4 @@
 #include <QtTest>
-#include <QScopeGuard>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QMenu>
@@ -177,12 +176,7 @@ private slots:
         table.canvas.fixture.document.setFilePath(folder.path);
         File* b = table.images->file(1);
         PictureLoader* loader = table.canvas.fixture.document.pictureLoader();
-        GatedDecodes decodes;
-        // The held decode ends before the gate goes, whatever the test found.
-        const auto settle = qScopeGuard([&]() {
-            decodes.open();
-            (void)QTest::qWaitFor([&]() { return !loader->busy(); }, 20000);
-        });
+        SettledDecodes decodes(loader);
         loader->request(b);
         QVERIFY(b->picturePending());
         table.view()->refreshToEntityInstance();

@@ -9,6 +9,7 @@
 #include <QSemaphore>
 #include <QString>
 #include <QThread>
+#include <QtTest>
 
 #include <atomic>
 
@@ -62,6 +63,22 @@ struct GatedDecodes
     std::atomic<int> cancelSeen{0};
     // Decodes the window's thread ran itself.
     std::atomic<int> onWindowThread{0};
+};
+
+// Decodes held for one loader's pictures; at scope end the gate opens and the pictures are
+// waited for, so that no held decode outlives the test, whatever it found.
+struct SettledDecodes : GatedDecodes
+{
+    explicit SettledDecodes(PictureLoader* loader) : loader(loader) {}
+    ~SettledDecodes()
+    {
+        open();
+        (void)QTest::qWaitFor([this]() { return !loader->busy(); }, 20000);
+    }
+    SettledDecodes(const SettledDecodes&) = delete;
+    SettledDecodes& operator=(const SettledDecodes&) = delete;
+
+    PictureLoader* loader;
 };
 
 #endif

@@ -1,5 +1,4 @@
 #include <QtTest>
-#include <QScopeGuard>
 
 #include "canvas/kelvanecanvasscene.h"
 #include "document/file.h"
@@ -37,12 +36,7 @@ private slots:
         File* file = canvas.fixture.document.file(QStringLiteral("flag/skin.png"), false);
         QVERIFY(file);
         PictureLoader* loader = canvas.fixture.document.pictureLoader();
-        GatedDecodes decodes;
-        // The held decode ends before the gate goes, whatever the test found.
-        const auto settle = qScopeGuard([&]() {
-            decodes.open();
-            (void)QTest::qWaitFor([&]() { return !loader->busy(); }, 20000);
-        });
+        SettledDecodes decodes(loader);
         loader->request(file);
         QVERIFY(file->picturePending());
         canvas.show();
