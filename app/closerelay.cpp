@@ -5,7 +5,6 @@
 #include <QGuiApplication>
 #include <QWidget>
 #include <QWindow>
-#include <qpa/qplatformnativeinterface.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -30,14 +29,15 @@ quint32 existingAtom(xcb_connection_t* connection, const char* name)
 
 CloseRelay::CloseRelay(KelvaneWindow* owner) : QObject(owner), window(owner)
 {
-    // Only under X: on another platform (offscreen in the tests) nothing is relayed.
-    QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
-    auto* connection = QGuiApplication::platformName() == QLatin1String("xcb") && native
-        ? static_cast<xcb_connection_t*>(native->nativeResourceForIntegration("connection"))
-        : nullptr;
-    if (connection) {
-        protocolsAtom = existingAtom(connection, "WM_PROTOCOLS");
-        deleteWindowAtom = existingAtom(connection, "WM_DELETE_WINDOW");
+    // Only under X: on another platform (offscreen in the tests) nothing is relayed. Atoms are
+    // the server's: a connection of our own finds the ones Qt's uses, without Qt's private API.
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+        if (!xcb_connection_has_error(connection)) {
+            protocolsAtom = existingAtom(connection, "WM_PROTOCOLS");
+            deleteWindowAtom = existingAtom(connection, "WM_DELETE_WINDOW");
+        }
+        xcb_disconnect(connection);
     }
     if (protocolsAtom && deleteWindowAtom)
         QCoreApplication::instance()->installNativeEventFilter(this);

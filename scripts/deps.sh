@@ -6,7 +6,7 @@ set -eu
 
 PACKAGES=(
   build-essential cmake ninja-build pkg-config
-  qtbase5-dev qtbase5-private-dev libqt5opengl5-dev qtmultimedia5-dev
+  qtbase5-dev libqt5opengl5-dev qtmultimedia5-dev
   libqt5multimedia5-plugins gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   qttools5-dev qttools5-dev-tools qhelpgenerator-qt5 libqt5webkit5-dev libqt5svg5-dev
   libmagick++-dev libgl-dev libgl1-mesa-dri libpng-dev libjpeg-dev zlib1g-dev libx11-dev
