@@ -58,8 +58,12 @@ void GlMeshSink::drawPicture(QPainter* painter, QGLWidget* widget, const QPixmap
     painter->beginNativePainting();
     // A frame drawn once, as an export's, has no later paint to finish the picture in.
     GlTextureStore* store = GlTextureStore::of(widget->context()->contextHandle());
+    const QTransform toDevice = painter->deviceTransform();
+    const Vert corner(target.left(), target.top(), 0, 0);
+    const double shown = std::max(shownSide(toDevice, corner, Vert(target.right(), target.top(), 1, 0)),
+                                  shownSide(toDevice, corner, Vert(target.left(), target.bottom(), 0, 1)));
     const QVector<GlTextureStore::Piece> parts =
-        store ? store->pieces(picture, drawer, painter->device() != widget) : QVector<GlTextureStore::Piece>();
+        store ? store->pieces(picture, drawer, painter->device() != widget, shown) : QVector<GlTextureStore::Piece>();
     if (!parts.isEmpty()) {
         sink.setState();
         const double l = target.left(), r = target.right(), h = target.height();
@@ -74,11 +78,6 @@ void GlMeshSink::drawPicture(QPainter* painter, QGLWidget* widget, const QPixmap
             sink.open = false;
         }
         sink.resetState();
-        const QTransform toDevice = painter->deviceTransform();
-        const Vert corner(target.left(), target.top(), 0, 0);
-        store->shownAt(picture.cacheKey(),
-                       std::max(shownSide(toDevice, corner, Vert(target.right(), target.top(), 1, 0)),
-                                shownSide(toDevice, corner, Vert(target.left(), target.bottom(), 0, 1))));
     }
     painter->endNativePainting();
 }

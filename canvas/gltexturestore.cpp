@@ -52,7 +52,8 @@ QSize GlTextureStore::textureSize(qint64 cacheKey) const
     return found == textures.constEnd() ? QSize() : found->size;
 }
 
-GlTextureStore::Entry* GlTextureStore::prepare(const QPixmap& picture, const void* drawer, bool whole, bool banded)
+GlTextureStore::Entry* GlTextureStore::prepare(const QPixmap& picture, const void* drawer, bool whole, bool banded,
+                                               double shown)
 {
     if (picture.isNull() || QOpenGLContext::currentContext() != context)
         return nullptr;
@@ -70,13 +71,15 @@ GlTextureStore::Entry* GlTextureStore::prepare(const QPixmap& picture, const voi
     Entry* entry = nullptr;
     if (found != textures.end()) {
         found->lastPaint = paint;
-        relevel(*found, picture, whole);
+        relevel(*found, picture, whole, shown);
         if (!found->source.isNull())
             advance(*found, whole);
         entry = &*found;
     } else {
-        entry = upload(picture, whole, banded);
+        entry = upload(picture, whole, banded, shown);
     }
+    if (entry)
+        shownAt(key, shown);
     if (entry && !entry->source.isNull() && !entry->stalled)
         unfinishedNow = true;
     // The new texture is made before the old one goes, so their names differ.
@@ -97,13 +100,14 @@ unsigned GlTextureStore::bind(const QPixmap& picture, const void* drawer, bool w
     return id;
 }
 
-QVector<GlTextureStore::Piece> GlTextureStore::pieces(const QPixmap& picture, const void* drawer, bool whole)
+QVector<GlTextureStore::Piece> GlTextureStore::pieces(const QPixmap& picture, const void* drawer, bool whole,
+                                                      double shown)
 {
     QVector<Piece> parts;
-    const Entry* entry = prepare(picture, drawer, whole, true);
+    const Entry* entry = prepare(picture, drawer, whole, true, shown);
     if (!entry)
         return parts;
-    const QVector<Band>* shown = &entry->bands;
+    const QVector<Band>* drawn = &entry->bands;
     double height = entry->size.height();
     if (!entry->source.isNull()) {
         if (entry->previous.isEmpty()) {
@@ -111,10 +115,10 @@ QVector<GlTextureStore::Piece> GlTextureStore::pieces(const QPixmap& picture, co
                 parts.append(Piece{entry->preview, 0.0, 1.0, 0.0, 1.0});
             return parts;
         }
-        shown = &entry->previous;
+        drawn = &entry->previous;
         height = entry->previousSize.height();
     }
-    for (const Band& band : *shown) {
+    for (const Band& band : *drawn) {
         const double rows = band.count;
         parts.append(Piece{band.id, band.first / height, (band.first + band.rows) / height,
                            (band.first - band.top) / rows, (band.first + band.rows - band.top) / rows});
@@ -183,6 +187,16 @@ QVector<BandRows> bandRows(QSize size, bool banded)
 qint64 previewBytes(QSize size)
 {
     return size.isEmpty() ? 0 : qint64(size.width()) * size.height() * 4;
+}
+
+// The smallest level of the picture's largest whose longest side is at least side; the
+// largest when side is not known.
+QSize atLeast(QSize full, double side)
+{
+    QSize level = full;
+    while (side > 0.0 && halves(level) && longest(halved(level)) >= side)
+        level = halved(level);
+    return level;
 }
 
 // The small copy's size for a texture of that size.
@@ -333,7 +347,7 @@ QImage textureRows(const QImage& image, QSize size, int at, int count)
 
 }
 
-GlTextureStore::Entry* GlTextureStore::upload(const QPixmap& picture, bool whole, bool banded)
+GlTextureStore::Entry* GlTextureStore::upload(const QPixmap& picture, bool whole, bool banded, double shown)
 {
     const QImage image = picture.toImage();
     if (image.isNull())
@@ -355,7 +369,9 @@ GlTextureStore::Entry* GlTextureStore::upload(const QPixmap& picture, bool whole
         return levelBytes(size, banded) + (sliced ? previewBytes(previewFor(image.size(), size)) : 0);
     };
     fitBudget(needs(level), paint);
-    while (bytes + needs(level) > budget && halves(level))
+    // A frame drawn once has no later paint to show it sharper in.
+    const QSize least = whole ? atLeast(entry.full, shown) : QSize();
+    while (bytes + needs(level) > budget && halves(level) && longest(halved(level)) >= longest(least))
         level = halved(level);
     Entry& stored = *textures.insert(key, entry);
     ++allLive;
@@ -364,12 +380,22 @@ GlTextureStore::Entry* GlTextureStore::upload(const QPixmap& picture, bool whole
     return &stored;
 }
 
-void GlTextureStore::relevel(Entry& entry, const QPixmap& picture, bool whole)
+void GlTextureStore::relevel(Entry& entry, const QPixmap& picture, bool whole, double shown)
 {
     QSize level = entry.full;
     const auto planned = levels.constFind(picture.cacheKey());
     if (planned != levels.constEnd() && longest(*planned) < longest(level))
         level = *planned;
+    // A frame drawn once is drawn from what there is when that is as large as the frame
+    // shows it, else from a level that is, room or not.
+    bool forced = false;
+    if (whole) {
+        const QSize least = atLeast(entry.full, shown);
+        if (longest(entry.size) >= longest(least))
+            return;
+        level = least;
+        forced = true;
+    }
     if (level == entry.size)
         return;
     const bool complete = entry.source.isNull();
@@ -388,7 +414,7 @@ void GlTextureStore::relevel(Entry& entry, const QPixmap& picture, bool whole)
     const qint64 after = bytes + next - (keep ? 0 : now)
         + (sliced && !standIn ? previewBytes(previewFor(image.size(), level)) : 0);
     // A smaller level always frees bytes; a larger one waits for room.
-    if (larger && after > budget)
+    if (larger && after > budget && !forced)
         return;
     start(entry, image, level, keep, whole);
 }

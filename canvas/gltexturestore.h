@@ -59,9 +59,11 @@ public:
         double t0;
         double t1;
     };
-    // As bind(), for a picture drawn whole as a rectangle: the textures of its bands, or its
-    // small copy while it is on its way; none when it has no texture.
-    QVector<Piece> pieces(const QPixmap& picture, const void* drawer, bool whole = false);
+    // As bind(), for a picture drawn whole as a rectangle, its longest side shown as long as
+    // shown device pixels (0 when not known): the textures of its bands, or what stands in for
+    // them while they are on their way; none when it has no texture. Drawn whole, the picture
+    // is never drawn from a level smaller than it is shown, whatever the budget.
+    QVector<Piece> pieces(const QPixmap& picture, const void* drawer, bool whole = false, double shown = 0.0);
     // The picture was drawn in this paint with its longest side as long as side device pixels.
     void shownAt(qint64 cacheKey, double side);
     // A paint through the context is over: textures undrawn for too long, and the least
@@ -140,10 +142,11 @@ private:
 
     explicit GlTextureStore(QOpenGLContext* context);
     // The picture's entry, made and advanced as this paint allows; null when it has none.
-    Entry* prepare(const QPixmap& picture, const void* drawer, bool whole, bool banded);
-    Entry* upload(const QPixmap& picture, bool whole, bool banded);
-    // Moves the entry to the level of the last paint's plan when it can.
-    void relevel(Entry& entry, const QPixmap& picture, bool whole);
+    Entry* prepare(const QPixmap& picture, const void* drawer, bool whole, bool banded, double shown = 0.0);
+    Entry* upload(const QPixmap& picture, bool whole, bool banded, double shown);
+    // Moves the entry to the level of the last paint's plan when it can; drawn whole, to one
+    // at least as large as it is shown.
+    void relevel(Entry& entry, const QPixmap& picture, bool whole, double shown);
     // Lays the entry's bands anew at the level, drawn from the level before when it is kept
     // (and whole), else from a small copy until they are made.
     void start(Entry& entry, const QImage& image, QSize level, bool keepPrevious, bool whole);

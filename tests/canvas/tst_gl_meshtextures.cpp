@@ -1,5 +1,6 @@
 #include <QtTest>
 #include <QGLContext>
+#include <QGLFramebufferObject>
 #include <QGLWidget>
 #include <QPaintEngine>
 #include <QPainter>
@@ -163,6 +164,18 @@ QImage twoTone(int side, int seed)
     return image;
 }
 
+// Black and white columns two pixels wide: grey once scaled down.
+QImage stripes(int side)
+{
+    QImage image(side, side, QImage::Format_RGB32);
+    for (int y = 0; y < side; ++y) {
+        QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < side; ++x)
+            line[x] = (x / 2) % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0);
+    }
+    return image;
+}
+
 // Three sprites and a mesh, each on its own 1024 px picture shown about 100 px wide, drawn
 // through a store of the given budget.
 struct PictureScene
@@ -174,7 +187,7 @@ struct PictureScene
 
     // False when the display has no OpenGL.
     bool useGl() { return on.useGl(); }
-    bool show(qint64 budget)
+    bool show(qint64 budget, bool striped = false)
     {
         const QPointF at[] = {{-150, -150}, {50, -150}, {-150, 50}};
         QVector<Object*> objects;
@@ -190,7 +203,7 @@ struct PictureScene
             if (!items.last())
                 return false;
             if (i < 3) {
-                items.last()->setPixmap(QPixmap::fromImage(twoTone(Side, i)));
+                items.last()->setPixmap(QPixmap::fromImage(striped ? stripes(Side) : twoTone(Side, i)));
                 items.last()->setScale(0.1);
             }
         }
@@ -585,6 +598,41 @@ private slots:
         QCOMPARE(scene.store->liveBytes(), 4 * picture);
         QCOMPARE(scene.store->live(), 4);
         scene.compareWithRaster(6);
+    }
+
+    // A frame drawn on a framebuffer of the context, as an export draws it, has no later paint:
+    // a picture held reduced for the canvas is drawn from a level as large as the frame shows it.
+    void frameDrawnOnceIsSharp()
+    {
+        PictureScene scene;
+        NEEDS_GL(scene);
+        const qint64 picture = PictureScene::Side * PictureScene::Side * 4;
+        QVERIFY(scene.show(picture + picture / 2, true));
+        QVERIFY(scene.settle());
+        int reduced = 0;
+        while (reduced < 3 && scene.level(reduced).width() == PictureScene::Side)
+            ++reduced;
+        QVERIFY(reduced < 3);
+
+        const QSize size(PictureScene::Side, PictureScene::Side);
+        scene.on.gl->makeCurrent();
+        QGLFramebufferObject buffer(size, QGLFramebufferObject::NoAttachment, GL_TEXTURE_2D);
+        QVERIFY(buffer.isValid());
+        {
+            QPainter painter(&buffer);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            scene.on.canvas->scene()->render(&painter, QRectF(QPointF(0, 0), QSizeF(size)),
+                                             scene.items.at(reduced)->sceneBoundingRect(), Qt::IgnoreAspectRatio);
+        }
+        QCOMPARE(scene.level(reduced), size);
+        const QImage frame = buffer.toImage();
+        int darkest = 255, lightest = 0;
+        for (int x = size.width() / 4; x < size.width() * 3 / 4; ++x) {
+            const int grey = qGray(frame.pixel(x, size.height() / 2));
+            darkest = std::min(darkest, grey);
+            lightest = std::max(lightest, grey);
+        }
+        QVERIFY2(lightest - darkest > 200, qPrintable(QStringLiteral("%1 to %2").arg(darkest).arg(lightest)));
     }
 
     // A context taking smaller textures than the picture: the texture is the largest it takes.
