@@ -582,7 +582,25 @@ private slots:
         QVERIFY(scene.show(budget));
         QVERIFY(scene.settle());
         const QSize full(PictureScene::Side, PictureScene::Side);
+        int reduced = 0;
+        while (reduced < 3 && scene.level(reduced) == full)
+            ++reduced;
+        QVERIFY(reduced < 3);
 
+        // Zoomed in on it, the others out of sight.
+        KelvaneGraphicsView& view = scene.on.canvas->view;
+        view.setZoom(400);
+        view.centerOn(scene.items.at(reduced)->sceneBoundingRect().center());
+        QVERIFY(scene.settle());
+        QCOMPARE(scene.level(reduced), full);
+        QVERIFY(scene.store->liveBytes() <= budget);
+        view.setZoom(100);
+        view.centerOn(0, 0);
+        QVERIFY(scene.settle());
+        QVERIFY(scene.store->liveBytes() <= budget);
+        QCOMPARE(scene.store->live(), 4);
+
+        // Shown larger among the others.
         scene.items.at(1)->setScale(1.0);
         QVERIFY(scene.settle());
         QCOMPARE(scene.level(1), full);
