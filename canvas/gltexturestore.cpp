@@ -399,11 +399,8 @@ void GlTextureStore::relevel(Entry& entry, const QPixmap& picture, bool whole, d
     if (level == entry.size)
         return;
     const bool complete = entry.source.isNull();
-    const QImage image = complete ? picture.toImage() : entry.source;
-    if (image.isNull())
-        return;
     const bool larger = longest(level) > longest(entry.size);
-    const bool sliced = !whole && qint64(image.width()) * image.height() * 4 > SliceBytes;
+    const bool sliced = !whole && qint64(picture.width()) * picture.height() * 4 > SliceBytes;
     const qint64 next = levelBytes(level, entry.banded);
     const qint64 now = levelBytes(entry.size, entry.banded);
     if (larger)
@@ -412,9 +409,12 @@ void GlTextureStore::relevel(Entry& entry, const QPixmap& picture, bool whole, d
     const bool keep = complete && larger && bytes + next <= budget;
     const bool standIn = keep || !entry.previous.isEmpty() || entry.preview;
     const qint64 after = bytes + next - (keep ? 0 : now)
-        + (sliced && !standIn ? previewBytes(previewFor(image.size(), level)) : 0);
+        + (sliced && !standIn ? previewBytes(previewFor(picture.size(), level)) : 0);
     // A smaller level always frees bytes; a larger one waits for room.
     if (larger && after > budget && !forced)
+        return;
+    const QImage image = complete ? picture.toImage() : entry.source;
+    if (image.isNull())
         return;
     start(entry, image, level, keep, whole);
 }
