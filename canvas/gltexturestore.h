@@ -25,7 +25,9 @@ class GlTextureStore : public QObject
 public:
     // Paints of the view a texture may go undrawn before it is freed.
     enum { KeptPaints = 120 };
-    // Bytes of textures kept besides those drawn in the present paint.
+    // Bytes of textures kept, those drawn in the present paint too: beyond it only while the
+    // pictures of a paint are held at their smallest levels, while a new one goes up with no
+    // room, or for a frame drawn once (an export's).
     static constexpr qint64 DefaultByteBudget = qint64(256) << 20;
     // Bytes of pictures read for upload in one paint; a band once begun goes up whole.
     static constexpr qint64 SliceBytes = qint64(8) << 20;
@@ -147,8 +149,8 @@ private:
     // Moves the entry to the level of the last paint's plan when it can; drawn whole, to one
     // at least as large as it is shown.
     void relevel(Entry& entry, const QPixmap& picture, bool whole, double shown);
-    // Lays the entry's bands anew at the level, drawn from the level before when it is kept
-    // (and whole), else from a small copy until they are made.
+    // Lays the entry's bands anew at the level. Until they are made the entry is drawn from its
+    // whole bands before when they are kept, else from what stood in for them, else a small copy.
     void start(Entry& entry, const QImage& image, QSize level, bool keepPrevious, bool whole);
     // Uploads the next rows, within the paint's allowance unless whole.
     void advance(Entry& entry, bool whole);
