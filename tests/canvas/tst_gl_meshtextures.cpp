@@ -9,6 +9,7 @@
 
 #include <GL/gl.h>
 
+#include "canvas/glmeshsink.h"
 #include "canvas/gltexturestore.h"
 #include "canvas/kelvanecanvasscene.h"
 #include "canvas/kelvanegraphicsview.h"
@@ -535,6 +536,40 @@ private slots:
         for (int i = 0; i < full.size(); ++i)
             wants.append(GlTextureStore::Want{full.at(i), shown.at(i), false});
         QCOMPARE(GlTextureStore::levelsFor(wants, budget), held);
+    }
+
+    // The longest side a picture is shown at, from one edge of a quad, whichever way the quad
+    // is turned or the picture's coordinates run.
+    void shownSideOfAnEdge_data()
+    {
+        QTest::addColumn<QTransform>("toDevice");
+        QTest::addColumn<QPointF>("from");
+        QTest::addColumn<QPointF>("to");
+        QTest::addColumn<QPointF>("uvFrom");
+        QTest::addColumn<QPointF>("uvTo");
+        QTest::addColumn<double>("side");
+        QTest::newRow("a tenth of the picture across") << QTransform() << QPointF(0, 0) << QPointF(10, 0)
+                                                      << QPointF(0.2, 0) << QPointF(0.3, 0) << 100.0;
+        QTest::newRow("down, zoomed twice") << QTransform::fromScale(2, 2) << QPointF(5, 5) << QPointF(5, 30)
+                                            << QPointF(0, 0) << QPointF(0, 0.5) << 100.0;
+        QTest::newRow("turned a quarter, the coordinates back") << QTransform().rotate(90) << QPointF(0, 0)
+                                                                << QPointF(0, 40) << QPointF(1, 0) << QPointF(0.5, 0)
+                                                                << 80.0;
+        QTest::newRow("across the diagonal") << QTransform() << QPointF(0, 0) << QPointF(30, 40) << QPointF(0, 0)
+                                             << QPointF(0.3, 0.4) << 100.0;
+        QTest::newRow("no length in the picture") << QTransform() << QPointF(0, 0) << QPointF(10, 0)
+                                                  << QPointF(0.5, 0.5) << QPointF(0.5, 0.5) << 0.0;
+    }
+    void shownSideOfAnEdge()
+    {
+        QFETCH(QTransform, toDevice);
+        QFETCH(QPointF, from);
+        QFETCH(QPointF, to);
+        QFETCH(QPointF, uvFrom);
+        QFETCH(QPointF, uvTo);
+        QFETCH(double, side);
+        const double shown = GlMeshSink::shownSide(toDevice, Vert(from, uvFrom), Vert(to, uvTo));
+        QVERIFY2(qAbs(shown - side) < 1e-6, qPrintable(QString::number(shown)));
     }
 
     // Pictures over the budget are held at reduced levels, each drawn, the store within its
