@@ -80,6 +80,8 @@ GlTextureStore::Entry* GlTextureStore::prepare(const QPixmap& picture, const voi
     }
     if (entry)
         shownAt(key, shown);
+    if (entry && whole)
+        entry->wholeUntil = paint + 2;
     if (entry && !entry->source.isNull() && !entry->stalled)
         unfinishedNow = true;
     // The new texture is made before the old one goes, so their names differ.
@@ -400,6 +402,11 @@ void GlTextureStore::relevel(Entry& entry, const QPixmap& picture, bool whole, d
         return;
     const bool complete = entry.source.isNull();
     const bool larger = longest(level) > longest(entry.size);
+    // Held for a frame drawn whole: a later paint makes it smaller.
+    if (!larger && paint < entry.wholeUntil) {
+        changedNow = true;
+        return;
+    }
     const bool sliced = !whole && qint64(picture.width()) * picture.height() * 4 > SliceBytes;
     const qint64 next = levelBytes(level, entry.banded);
     const qint64 now = levelBytes(entry.size, entry.banded);

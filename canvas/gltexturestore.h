@@ -133,6 +133,9 @@ private:
         // The size of the bands, and the largest the picture may have.
         QSize size;
         QSize full;
+        // Drawn whole (an export's frame, made between paints): not made smaller before this paint,
+        // so frames and paints taking turns do not make it again and again.
+        quint64 wholeUntil = 0;
         // The longest side the picture was shown at in the paint shownPaint.
         double shown = 0.0;
         quint64 shownPaint = 0;

@@ -668,17 +668,23 @@ private slots:
         QVERIFY(reduced < 3);
 
         const QSize size(PictureScene::Side, PictureScene::Side);
-        scene.on.gl->makeCurrent();
-        QGLFramebufferObject buffer(size, QGLFramebufferObject::NoAttachment, GL_TEXTURE_2D);
-        QVERIFY(buffer.isValid());
-        {
-            QPainter painter(&buffer);
-            painter.setRenderHint(QPainter::SmoothPixmapTransform);
-            scene.on.canvas->scene()->render(&painter, QRectF(QPointF(0, 0), QSizeF(size)),
-                                             scene.items.at(reduced)->sceneBoundingRect(), Qt::IgnoreAspectRatio);
-        }
+        const QSize reducedLevel = scene.level(reduced);
+        const auto drawFrame = [&]() {
+            scene.on.gl->makeCurrent();
+            QGLFramebufferObject buffer(size, QGLFramebufferObject::NoAttachment, GL_TEXTURE_2D);
+            if (!buffer.isValid())
+                return QImage();
+            {
+                QPainter painter(&buffer);
+                painter.setRenderHint(QPainter::SmoothPixmapTransform);
+                scene.on.canvas->scene()->render(&painter, QRectF(QPointF(0, 0), QSizeF(size)),
+                                                 scene.items.at(reduced)->sceneBoundingRect(), Qt::IgnoreAspectRatio);
+            }
+            return buffer.toImage();
+        };
+        const QImage frame = drawFrame();
+        QVERIFY(!frame.isNull());
         QCOMPARE(scene.level(reduced), size);
-        const QImage frame = buffer.toImage();
         int darkest = 255, lightest = 0;
         for (int x = size.width() / 4; x < size.width() * 3 / 4; ++x) {
             const int grey = qGray(frame.pixel(x, size.height() / 2));
@@ -686,6 +692,20 @@ private slots:
             lightest = std::max(lightest, grey);
         }
         QVERIFY2(lightest - darkest > 200, qPrintable(QStringLiteral("%1 to %2").arg(darkest).arg(lightest)));
+
+        // Frames and paints of the canvas taking turns, as while an export runs: the level the
+        // frames need is kept; once they stop, the store is within its budget, and the canvas's
+        // own levels come back with its next paints.
+        for (int i = 0; i < 3; ++i) {
+            scene.on.paint();
+            QCOMPARE(scene.level(reduced), size);
+            QVERIFY(!drawFrame().isNull());
+        }
+        QVERIFY(scene.settle());
+        QVERIFY(scene.store->liveBytes() <= picture + picture / 2);
+        QVERIFY(scene.settle());
+        QCOMPARE(scene.level(reduced), reducedLevel);
+        QVERIFY(scene.store->liveBytes() <= picture + picture / 2);
     }
 
     // A context taking smaller textures than the picture: the texture is the largest it takes.
