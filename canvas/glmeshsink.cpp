@@ -9,6 +9,9 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "canvas/gltexturestore.h"
 
 GlMeshSink::GlMeshSink(QPainter* target, QGLWidget* glWidget, const void* who)
@@ -55,8 +58,12 @@ void GlMeshSink::drawPicture(QPainter* painter, QGLWidget* widget, const QPixmap
     painter->beginNativePainting();
     // A frame drawn once, as an export's, has no later paint to finish the picture in.
     GlTextureStore* store = GlTextureStore::of(widget->context()->contextHandle());
+    const QTransform toDevice = painter->deviceTransform();
+    const Vert corner(target.left(), target.top(), 0, 0);
+    const double shown = std::max(shownSide(toDevice, corner, Vert(target.right(), target.top(), 1, 0)),
+                                  shownSide(toDevice, corner, Vert(target.left(), target.bottom(), 0, 1)));
     const QVector<GlTextureStore::Piece> parts =
-        store ? store->pieces(picture, drawer, painter->device() != widget) : QVector<GlTextureStore::Piece>();
+        store ? store->pieces(picture, drawer, painter->device() != widget, shown) : QVector<GlTextureStore::Piece>();
     if (!parts.isEmpty()) {
         sink.setState();
         const double l = target.left(), r = target.right(), h = target.height();
@@ -75,6 +82,16 @@ void GlMeshSink::drawPicture(QPainter* painter, QGLWidget* widget, const QPixmap
     painter->endNativePainting();
 }
 
+double GlMeshSink::shownSide(const QTransform& toDevice, const Vert& a, const Vert& b)
+{
+    const double inPicture = std::hypot(b.u - a.u, b.v - a.v);
+    if (!(inPicture > 1e-6))
+        return 0.0;
+    const QPointF from = toDevice.map(QPointF(a.x, a.y)), to = toDevice.map(QPointF(b.x, b.y));
+    const double side = std::hypot(to.x() - from.x(), to.y() - from.y()) / inPicture;
+    return std::isfinite(side) ? side : 0.0;
+}
+
 bool GlMeshSink::begin(const QPixmap& texture)
 {
     if (!painter || !widget || texture.isNull())
@@ -87,6 +104,10 @@ bool GlMeshSink::begin(const QPixmap& texture)
         painter->endNativePainting();
         return false;
     }
+    this->store = store;
+    pictureKey = texture.cacheKey();
+    toDevice = painter->deviceTransform();
+    shown = 0.0;
     setFilter();
     setState();
     glBegin(GL_QUADS);
@@ -138,6 +159,8 @@ void GlMeshSink::quad(const Vert& a, const Vert& b, const Vert& c, const Vert& d
         glTexCoord2f(float(corner->u), float(corner->v));
         glVertex2f(float(corner->x), float(corner->y));
     }
+    if (store)
+        shown = std::max({shown, shownSide(toDevice, a, b), shownSide(toDevice, b, c)});
 }
 
 void GlMeshSink::end()
@@ -148,4 +171,6 @@ void GlMeshSink::end()
     glEnd();
     resetState();
     painter->endNativePainting();
+    if (store)
+        store->shownAt(pictureKey, shown);
 }

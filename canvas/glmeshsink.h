@@ -1,8 +1,11 @@
 #ifndef GLMESHSINK_H
 #define GLMESHSINK_H
 
+#include <QTransform>
+
 #include "mesh/meshsink.h"
 
+class GlTextureStore;
 class QGLWidget;
 class QPainter;
 class QRectF;
@@ -31,6 +34,10 @@ public:
     void quad(const Vert& a, const Vert& b, const Vert& c, const Vert& d) override;
     void end() override;
 
+    // The longest side a picture is shown at, in device pixels, judged by an edge of a quad:
+    // its length on the device over its length in the picture's texture coordinates.
+    static double shownSide(const QTransform& toDevice, const Vert& a, const Vert& b);
+
 private:
     void setFilter();
     void setState();
@@ -39,6 +46,11 @@ private:
     QPainter* painter;
     QGLWidget* widget;
     const void* drawer;
+    // Where the quads' picture is kept, and how long its longest side is drawn so far.
+    GlTextureStore* store = nullptr;
+    qint64 pictureKey = 0;
+    QTransform toDevice;
+    double shown = 0.0;
     bool open = false;
     bool multisampled = false;
     bool smoothEdges = false;

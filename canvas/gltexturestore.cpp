@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 
 int GlTextureStore::allLive = 0;
 
@@ -51,7 +52,8 @@ QSize GlTextureStore::textureSize(qint64 cacheKey) const
     return found == textures.constEnd() ? QSize() : found->size;
 }
 
-GlTextureStore::Entry* GlTextureStore::prepare(const QPixmap& picture, const void* drawer, bool whole, bool banded)
+GlTextureStore::Entry* GlTextureStore::prepare(const QPixmap& picture, const void* drawer, bool whole, bool banded,
+                                               double shown)
 {
     if (picture.isNull() || QOpenGLContext::currentContext() != context)
         return nullptr;
@@ -69,12 +71,17 @@ GlTextureStore::Entry* GlTextureStore::prepare(const QPixmap& picture, const voi
     Entry* entry = nullptr;
     if (found != textures.end()) {
         found->lastPaint = paint;
+        relevel(*found, picture, whole, shown);
         if (!found->source.isNull())
             advance(*found, whole);
         entry = &*found;
     } else {
-        entry = upload(picture, whole, banded);
+        entry = upload(picture, whole, banded, shown);
     }
+    if (entry)
+        shownAt(key, shown);
+    if (entry && whole)
+        entry->wholeUntil = paint + 2;
     if (entry && !entry->source.isNull() && !entry->stalled)
         unfinishedNow = true;
     // The new texture is made before the old one goes, so their names differ.
@@ -87,30 +94,167 @@ unsigned GlTextureStore::bind(const QPixmap& picture, const void* drawer, bool w
     const Entry* entry = prepare(picture, drawer, whole, false);
     if (!entry || entry->bands.isEmpty())
         return 0;
-    const unsigned id = entry->source.isNull() ? entry->bands.first().id : entry->preview;
+    unsigned id = entry->bands.first().id;
+    if (!entry->source.isNull())
+        id = entry->previous.isEmpty() ? entry->preview : entry->previous.first().id;
     if (id)
         glBindTexture(GL_TEXTURE_2D, id);
     return id;
 }
 
-QVector<GlTextureStore::Piece> GlTextureStore::pieces(const QPixmap& picture, const void* drawer, bool whole)
+QVector<GlTextureStore::Piece> GlTextureStore::pieces(const QPixmap& picture, const void* drawer, bool whole,
+                                                      double shown)
 {
     QVector<Piece> parts;
-    const Entry* entry = prepare(picture, drawer, whole, true);
+    const Entry* entry = prepare(picture, drawer, whole, true, shown);
     if (!entry)
         return parts;
+    const QVector<Band>* drawn = &entry->bands;
+    double height = entry->size.height();
     if (!entry->source.isNull()) {
-        if (entry->preview)
-            parts.append(Piece{entry->preview, 0.0, 1.0, 0.0, 1.0});
-        return parts;
+        if (entry->previous.isEmpty()) {
+            if (entry->preview)
+                parts.append(Piece{entry->preview, 0.0, 1.0, 0.0, 1.0});
+            return parts;
+        }
+        drawn = &entry->previous;
+        height = entry->previousSize.height();
     }
-    const double height = entry->size.height();
-    for (const Band& band : entry->bands) {
+    for (const Band& band : *drawn) {
         const double rows = band.count;
         parts.append(Piece{band.id, band.first / height, (band.first + band.rows) / height,
                            (band.first - band.top) / rows, (band.first + band.rows - band.top) / rows});
     }
     return parts;
+}
+
+void GlTextureStore::shownAt(qint64 cacheKey, double side)
+{
+    const auto found = textures.find(cacheKey);
+    if (found == textures.end() || !std::isfinite(side) || side <= 0.0)
+        return;
+    if (found->shownPaint != paint || found->shown <= 0.0)
+        found->shown = side;
+    else
+        found->shown = std::max(found->shown, side);
+    found->shownPaint = paint;
+}
+
+namespace {
+
+int longest(QSize size)
+{
+    return std::max(size.width(), size.height());
+}
+
+bool halves(QSize size)
+{
+    return longest(size) / 2 >= GlTextureStore::PreviewSide;
+}
+
+QSize halved(QSize size)
+{
+    return QSize(std::max(1, size.width() / 2), std::max(1, size.height() / 2));
+}
+
+// Rows [first, first + rows) of each band of a texture of that many rows, and the rows each
+// texture takes: a band's take a row of each neighbour, so the filter blends across the seams.
+struct BandRows
+{
+    int first;
+    int rows;
+    int top;
+    int count;
+};
+
+QVector<BandRows> bandRows(QSize size, bool banded)
+{
+    QVector<BandRows> rows;
+    if (size.isEmpty())
+        return rows;
+    const int rowBytes = size.width() * 4;
+    const int bandRows =
+        banded ? int(std::clamp<qint64>(GlTextureStore::BandBytes / rowBytes, 1, size.height())) : size.height();
+    for (int first = 0; first < size.height(); first += bandRows) {
+        BandRows band;
+        band.first = first;
+        band.rows = std::min(bandRows, size.height() - first);
+        band.top = banded ? std::max(0, first - 1) : first;
+        band.count = banded ? std::min(size.height(), first + band.rows + 1) - band.top : band.rows;
+        rows.append(band);
+    }
+    return rows;
+}
+
+qint64 previewBytes(QSize size)
+{
+    return size.isEmpty() ? 0 : qint64(size.width()) * size.height() * 4;
+}
+
+// The smallest level of the picture's largest whose longest side is at least side; the
+// largest when side is not known.
+QSize atLeast(QSize full, double side)
+{
+    QSize level = full;
+    while (side > 0.0 && halves(level) && longest(halved(level)) >= side)
+        level = halved(level);
+    return level;
+}
+
+// The small copy's size for a texture of that size.
+QSize previewFor(QSize picture, QSize level)
+{
+    return picture.scaled(QSize(GlTextureStore::PreviewSide, GlTextureStore::PreviewSide).boundedTo(level),
+                          Qt::KeepAspectRatio);
+}
+
+}
+
+qint64 GlTextureStore::levelBytes(QSize size, bool banded)
+{
+    qint64 total = 0;
+    for (const BandRows& band : bandRows(size, banded))
+        total += qint64(size.width()) * 4 * band.count;
+    return total;
+}
+
+QVector<QSize> GlTextureStore::levelsFor(const QVector<Want>& wants, qint64 budget)
+{
+    QVector<QSize> sizes;
+    QVector<qint64> held;
+    qint64 total = 0;
+    for (const Want& want : wants) {
+        sizes.append(want.full);
+        held.append(levelBytes(want.full, want.banded));
+        total += held.last();
+    }
+    const auto halve = [&](int i) {
+        sizes[i] = halved(sizes[i]);
+        const qint64 now = levelBytes(sizes[i], wants[i].banded);
+        total += now - held[i];
+        held[i] = now;
+    };
+    if (total <= budget)
+        return sizes;
+    QVector<int> order(wants.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&held](int a, int b) { return held[a] > held[b]; });
+    for (int i : order) {
+        const double shown = wants[i].shown;
+        while (total > budget && shown > 0.0 && halves(sizes[i]) && longest(sizes[i]) > 2.0 * shown)
+            halve(i);
+    }
+    while (total > budget) {
+        int most = -1;
+        for (int i = 0; i < sizes.size(); ++i) {
+            if (halves(sizes[i]) && (most < 0 || held[i] > held[most]))
+                most = i;
+        }
+        if (most < 0)
+            break;
+        halve(most);
+    }
+    return sizes;
 }
 
 QSize GlTextureStore::fittedSize(QSize picture, qint64 most)
@@ -205,57 +349,128 @@ QImage textureRows(const QImage& image, QSize size, int at, int count)
 
 }
 
-GlTextureStore::Entry* GlTextureStore::upload(const QPixmap& picture, bool whole, bool banded)
+GlTextureStore::Entry* GlTextureStore::upload(const QPixmap& picture, bool whole, bool banded, double shown)
 {
     const QImage image = picture.toImage();
     if (image.isNull())
         return nullptr;
-    // One texture is made at once, a costly wait for a large one: a mesh's is kept within
-    // MeshBytes, a sprite's picture is laid in bands of BandBytes.
-    const QSize size = fittedSize(image.size(), banded ? budget : std::min(budget, MeshBytes));
-    // A small picture goes up at once.
-    whole = whole || qint64(image.width()) * image.height() * 4 <= SliceBytes;
-    QImage preview;
-    if (!whole) {
-        preview = image.scaled(QSize(PreviewSide, PreviewSide).boundedTo(size), Qt::KeepAspectRatio,
-                               Qt::FastTransformation);
-        preview = std::move(preview).convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    }
+    const qint64 key = picture.cacheKey();
     Entry entry;
     entry.banded = banded;
-    entry.size = size;
+    // One texture is made at once, a costly wait for a large one: a mesh's is kept within
+    // MeshBytes, a sprite's picture is laid in bands of BandBytes.
+    entry.full = fittedSize(image.size(), banded ? budget : std::min(budget, MeshBytes));
     entry.lastPaint = paint;
-    entry.source = image;
-    const int rowBytes = size.width() * 4;
-    const int bandRows = banded ? int(std::clamp<qint64>(BandBytes / rowBytes, 1, size.height())) : size.height();
-    for (int first = 0; first < size.height(); first += bandRows) {
+    // At the level planned for it, else the largest there is room for beside this paint's others.
+    QSize level = entry.full;
+    const auto planned = levels.constFind(key);
+    if (planned != levels.constEnd() && longest(*planned) < longest(level))
+        level = *planned;
+    const bool sliced = !whole && qint64(image.width()) * image.height() * 4 > SliceBytes;
+    const auto needs = [&](QSize size) {
+        return levelBytes(size, banded) + (sliced ? previewBytes(previewFor(image.size(), size)) : 0);
+    };
+    fitBudget(needs(level), paint);
+    // A frame drawn once has no later paint to show it sharper in.
+    const QSize least = whole ? atLeast(entry.full, shown) : QSize();
+    while (bytes + needs(level) > budget && halves(level) && longest(halved(level)) >= longest(least))
+        level = halved(level);
+    Entry& stored = *textures.insert(key, entry);
+    ++allLive;
+    ++uploaded;
+    start(stored, image, level, false, whole);
+    return &stored;
+}
+
+void GlTextureStore::relevel(Entry& entry, const QPixmap& picture, bool whole, double shown)
+{
+    QSize level = entry.full;
+    const auto planned = levels.constFind(picture.cacheKey());
+    if (planned != levels.constEnd() && longest(*planned) < longest(level))
+        level = *planned;
+    // A frame drawn once is drawn from what there is when that is as large as the frame
+    // shows it, else from a level that is, room or not.
+    bool forced = false;
+    if (whole) {
+        const QSize least = atLeast(entry.full, shown);
+        if (longest(entry.size) >= longest(least))
+            return;
+        level = least;
+        forced = true;
+    }
+    if (level == entry.size)
+        return;
+    const bool complete = entry.source.isNull();
+    const bool larger = longest(level) > longest(entry.size);
+    // Held for a frame drawn whole: a later paint makes it smaller.
+    if (!larger && paint < entry.wholeUntil) {
+        changedNow = true;
+        return;
+    }
+    const bool sliced = !whole && qint64(picture.width()) * picture.height() * 4 > SliceBytes;
+    const qint64 next = levelBytes(level, entry.banded);
+    const qint64 now = levelBytes(entry.size, entry.banded);
+    if (larger)
+        fitBudget(next, paint);
+    // What is drawn stays drawn while a larger level is made, when there is room for both.
+    const bool keep = complete && larger && bytes + next <= budget;
+    const bool standIn = keep || !entry.previous.isEmpty() || entry.preview;
+    const qint64 after = bytes + next - (keep ? 0 : now)
+        + (sliced && !standIn ? previewBytes(previewFor(picture.size(), level)) : 0);
+    // A smaller level always frees bytes; a larger one waits for room.
+    if (larger && after > budget && !forced)
+        return;
+    const QImage image = complete ? picture.toImage() : entry.source;
+    if (image.isNull())
+        return;
+    start(entry, image, level, keep, whole);
+}
+
+void GlTextureStore::start(Entry& entry, const QImage& image, QSize level, bool keepPrevious, bool whole)
+{
+    QVector<GLuint> freed;
+    const auto free = [&freed](const QVector<Band>& bands) {
+        for (const Band& band : bands)
+            if (band.id)
+                freed.append(band.id);
+    };
+    if (keepPrevious) {
+        free(entry.previous);
+        entry.previous = entry.bands;
+        entry.previousSize = entry.size;
+    } else {
+        // Bands half made go; the level or copy drawn meanwhile stays.
+        free(entry.bands);
+    }
+    entry.bands.clear();
+    for (const BandRows& rows : bandRows(level, entry.banded)) {
         Band band;
-        band.first = first;
-        band.rows = std::min(bandRows, size.height() - first);
-        // A row of each neighbour, so the filter blends across the seams.
-        band.top = std::max(0, first - 1);
-        band.count = std::min(size.height(), first + band.rows + 1) - band.top;
-        if (!banded)
-            band.count = band.rows;
-        entry.bytes += qint64(rowBytes) * band.count;
+        band.first = rows.first;
+        band.rows = rows.rows;
+        band.top = rows.top;
+        band.count = rows.count;
         entry.bands.append(band);
     }
-    const qint64 previewBytes = qint64(preview.width()) * preview.height() * 4;
-    fitBudget(entry.bytes + previewBytes, paint);
-    if (!preview.isNull()) {
+    entry.bandsDone = 0;
+    entry.size = level;
+    entry.source = image;
+    entry.stalled = false;
+    // A small picture goes up at once.
+    whole = whole || qint64(image.width()) * image.height() * 4 <= SliceBytes;
+    if (!whole && entry.previous.isEmpty() && !entry.preview) {
+        QImage preview = image.scaled(previewFor(image.size(), level), Qt::IgnoreAspectRatio, Qt::FastTransformation);
+        preview = std::move(preview).convertToFormat(QImage::Format_ARGB32_Premultiplied);
         entry.preview = newTexture(preview.size());
         if (entry.preview) {
             setRows(entry.preview, preview, 0);
-            entry.bytes += previewBytes;
+            entry.previewSize = preview.size();
         }
     }
-    const qint64 key = picture.cacheKey();
-    Entry& stored = *textures.insert(key, entry);
-    bytes += stored.bytes;
-    ++allLive;
-    ++uploaded;
-    advance(stored, whole);
-    return &stored;
+    if (!freed.isEmpty())
+        glDeleteTextures(GLsizei(freed.size()), freed.constData());
+    recount(entry);
+    changedNow = true;
+    advance(entry, whole);
 }
 
 void GlTextureStore::advance(Entry& entry, bool whole)
@@ -273,34 +488,51 @@ void GlTextureStore::advance(Entry& entry, bool whole)
                 return;
         }
         const int left = band.count - band.filled;
-        // A band goes up whole; a mesh's one texture in strips of the allowance.
+        // A band of the picture's own rows goes up whole; a mesh's one texture, or a band of
+        // a scaled picture (whose rows each read several of the picture's), in strips of the allowance.
         int count = left;
-        if (!entry.banded && !whole)
+        if ((!entry.banded || entry.size != entry.source.size()) && !whole)
             count = int(std::clamp<qint64>(sliceLeft / rowBytes, 1, left));
         setRows(band.id, textureRows(entry.source, entry.size, band.top + band.filled, count), band.filled);
         band.filled += count;
         sliceLeft -= qint64(count) * rowBytes;
+        changedNow = true;
         if (band.filled >= band.count)
             ++entry.bandsDone;
     }
     if (entry.bandsDone >= entry.bands.size()) {
         entry.source = QImage();
-        dropPreview(entry);
+        dropStandIns(entry);
     }
 }
 
-void GlTextureStore::dropPreview(Entry& entry)
+void GlTextureStore::dropStandIns(Entry& entry)
 {
-    if (!entry.preview)
+    QVector<GLuint> ids;
+    for (const Band& band : entry.previous)
+        if (band.id)
+            ids.append(band.id);
+    if (entry.preview)
+        ids.append(entry.preview);
+    if (ids.isEmpty())
         return;
-    const GLuint id = entry.preview;
-    glDeleteTextures(1, &id);
+    glDeleteTextures(GLsizei(ids.size()), ids.constData());
+    entry.previous.clear();
+    entry.previousSize = QSize();
     entry.preview = 0;
-    qint64 kept = 0;
+    entry.previewSize = QSize();
+    recount(entry);
+}
+
+void GlTextureStore::recount(Entry& entry)
+{
+    qint64 held = previewBytes(entry.previewSize);
     for (const Band& band : entry.bands)
-        kept += qint64(entry.size.width()) * 4 * band.count;
-    bytes -= entry.bytes - kept;
-    entry.bytes = kept;
+        held += qint64(entry.size.width()) * 4 * band.count;
+    for (const Band& band : entry.previous)
+        held += qint64(entry.previousSize.width()) * 4 * band.count;
+    bytes += held - entry.bytes;
+    entry.bytes = held;
 }
 
 void GlTextureStore::letGo(qint64 cacheKey, const void* drawer)
@@ -325,10 +557,34 @@ void GlTextureStore::letGo(qint64 cacheKey, const void* drawer)
 
 void GlTextureStore::paintDone()
 {
+    // The levels the pictures of this paint are held at in the paints that follow.
+    QVector<qint64> keys;
+    for (auto entry = textures.cbegin(); entry != textures.cend(); ++entry) {
+        if (entry->lastPaint == paint)
+            keys.append(entry.key());
+    }
+    std::sort(keys.begin(), keys.end());
+    QVector<Want> wants;
+    for (qint64 key : keys) {
+        const Entry& entry = *textures.constFind(key);
+        wants.append(Want{entry.full, entry.shownPaint == paint ? entry.shown : 0.0, entry.banded});
+    }
+    const QVector<QSize> sizes = levelsFor(wants, budget);
+    QHash<qint64, QSize> planned;
+    bool pending = false;
+    for (int i = 0; i < keys.size(); ++i) {
+        planned.insert(keys.at(i), sizes.at(i));
+        pending = pending || textures.constFind(keys.at(i))->size != sizes.at(i);
+    }
+    const bool replanned = planned != levels;
+    levels = planned;
     ++paint;
     sliceLeft = SliceBytes;
-    unfinishedDrawn = unfinishedNow;
+    // A level not reached asks for another paint only while something moves, so a level
+    // that cannot be made asks for none.
+    unfinishedDrawn = unfinishedNow || (pending && (changedNow || replanned));
     unfinishedNow = false;
+    changedNow = false;
     QVector<qint64> stale;
     for (auto entry = textures.cbegin(); entry != textures.cend(); ++entry) {
         if (paint - entry->lastPaint > quint64(KeptPaints))
@@ -367,6 +623,9 @@ void GlTextureStore::release(const QVector<qint64>& keys)
         if (found == textures.end())
             continue;
         for (const Band& band : found->bands)
+            if (band.id)
+                ids.append(band.id);
+        for (const Band& band : found->previous)
             if (band.id)
                 ids.append(band.id);
         if (found->preview)

@@ -17,13 +17,17 @@ class QWindow;
 // A picture is scaled to the largest texture the context takes and to the budget. A large one
 // is uploaded in strips of rows, SliceBytes a paint, and drawn from a small copy meanwhile;
 // a sprite's picture is laid in bands of textures, each made in one paint.
+// When the pictures of a paint do not fit the budget together, the largest are held at a
+// reduced level (see levelsFor()), made again larger once they are shown larger and there is room.
 class GlTextureStore : public QObject
 {
     Q_OBJECT
 public:
     // Paints of the view a texture may go undrawn before it is freed.
     enum { KeptPaints = 120 };
-    // Bytes of textures kept besides those drawn in the present paint.
+    // Bytes of textures kept, those drawn in the present paint too: beyond it only while the
+    // pictures of a paint are held at their smallest levels, while a new one goes up with no
+    // room, or for a frame drawn once (an export's).
     static constexpr qint64 DefaultByteBudget = qint64(256) << 20;
     // Bytes of pictures read for upload in one paint; a band once begun goes up whole.
     static constexpr qint64 SliceBytes = qint64(8) << 20;
@@ -57,19 +61,41 @@ public:
         double t0;
         double t1;
     };
-    // As bind(), for a picture drawn whole as a rectangle: the textures of its bands, or its
-    // small copy while it is on its way; none when it has no texture.
-    QVector<Piece> pieces(const QPixmap& picture, const void* drawer, bool whole = false);
+    // As bind(), for a picture drawn whole as a rectangle, its longest side shown as long as
+    // shown device pixels (0 when not known): the textures of its bands, or what stands in for
+    // them while they are on their way; none when it has no texture. Drawn whole, the picture
+    // is never drawn from a level smaller than it is shown, whatever the budget.
+    QVector<Piece> pieces(const QPixmap& picture, const void* drawer, bool whole = false, double shown = 0.0);
+    // The picture was drawn in this paint with its longest side as long as side device pixels.
+    void shownAt(qint64 cacheKey, double side);
     // A paint through the context is over: textures undrawn for too long, and the least
-    // recently drawn beyond the budget, are freed. Those drawn in that paint stay.
+    // recently drawn beyond the budget, are freed. Those drawn in that paint stay, and the
+    // levels they are to be held at are decided for the paints that follow.
     void paintDone();
+
+    // What a picture drawn in a paint asks of the store: the size of its largest texture, its
+    // longest side as shown (0 when not known), and whether it is laid in bands.
+    struct Want
+    {
+        QSize full;
+        double shown = 0.0;
+        bool banded = true;
+    };
+    // The sizes the pictures of one paint are held at. While they fit the budget, each at
+    // its largest; else, the largest pictures first, each is halved while its longest side is
+    // over twice the side it is shown at, until they fit; then the one of the most bytes is
+    // halved until they fit. No picture is halved below PreviewSide.
+    static QVector<QSize> levelsFor(const QVector<Want>& wants, qint64 budget);
+    // The bytes of a texture of that size, with the rows a band takes of its neighbours.
+    static qint64 levelBytes(QSize size, bool banded);
 
     void setByteBudget(qint64 bytes) { budget = bytes; }
     // Caps the texture side below the context's own largest; 0 for the context's.
     void setLargestSide(int side) { forcedSide = side; }
-    // Whether a picture drawn in the last paint is not whole on the GL side yet.
+    // Whether a picture drawn in the last paint is not whole on the GL side yet, or not at its
+    // level while the last paint changed something: the store asks for another paint.
     bool uploading() const { return unfinishedDrawn; }
-    // The size of a picture's texture, empty when it has none.
+    // The size of a picture's texture (or of the one being made), empty when it has none.
     QSize textureSize(qint64 cacheKey) const;
     // The texture of a picture's cache key (its first band's), 0 when it has none.
     unsigned texture(qint64 cacheKey) const;
@@ -98,9 +124,21 @@ private:
         bool banded = false;
         // Drawn until the rows are all there; 0 when none is needed.
         unsigned preview = 0;
+        QSize previewSize;
+        // The level drawn before, kept while the bands of a larger one are made, if there was room.
+        QVector<Band> previous;
+        QSize previousSize;
         qint64 bytes = 0;
         quint64 lastPaint = 0;
+        // The size of the bands, and the largest the picture may have.
         QSize size;
+        QSize full;
+        // Drawn whole (an export's frame, made between paints): not made smaller before this paint,
+        // so frames and paints taking turns do not make it again and again.
+        quint64 wholeUntil = 0;
+        // The longest side the picture was shown at in the paint shownPaint.
+        double shown = 0.0;
+        quint64 shownPaint = 0;
         // The picture, held until its last row is uploaded.
         QImage source;
         // A texture could not be made this paint: tried again in a later one, with no repaint asked.
@@ -109,13 +147,22 @@ private:
 
     explicit GlTextureStore(QOpenGLContext* context);
     // The picture's entry, made and advanced as this paint allows; null when it has none.
-    Entry* prepare(const QPixmap& picture, const void* drawer, bool whole, bool banded);
-    Entry* upload(const QPixmap& picture, bool whole, bool banded);
+    Entry* prepare(const QPixmap& picture, const void* drawer, bool whole, bool banded, double shown = 0.0);
+    Entry* upload(const QPixmap& picture, bool whole, bool banded, double shown);
+    // Moves the entry to the level of the last paint's plan when it can; drawn whole, to one
+    // at least as large as it is shown.
+    void relevel(Entry& entry, const QPixmap& picture, bool whole, double shown);
+    // Lays the entry's bands anew at the level. Until they are made the entry is drawn from its
+    // whole bands before when they are kept, else from what stood in for them, else a small copy.
+    void start(Entry& entry, const QImage& image, QSize level, bool keepPrevious, bool whole);
     // Uploads the next rows, within the paint's allowance unless whole.
     void advance(Entry& entry, bool whole);
     // The side limit of the context and the bytes applied to a picture's size.
     QSize fittedSize(QSize picture, qint64 most);
-    void dropPreview(Entry& entry);
+    // Frees the small copy and the level before, once the bands are made.
+    void dropStandIns(Entry& entry);
+    // Sets the entry's bytes, and the store's, to the textures it holds and reserves.
+    void recount(Entry& entry);
     void letGo(qint64 cacheKey, const void* drawer);
     // Frees the least recently drawn textures not drawn since the given paint until
     // extra more bytes fit the budget.
@@ -129,6 +176,8 @@ private:
     QPointer<QWindow> surface;
     QHash<qint64, Entry> textures;
     QHash<const void*, qint64> drawers;
+    // The level of each picture drawn in the last paint.
+    QHash<qint64, QSize> levels;
     quint64 paint = 0;
     qint64 bytes = 0;
     qint64 budget = DefaultByteBudget;
@@ -138,6 +187,8 @@ private:
     qint64 sliceLeft = SliceBytes;
     bool unfinishedDrawn = false;
     bool unfinishedNow = false;
+    // Rows were uploaded or a level changed in this paint.
+    bool changedNow = false;
 
     static int allLive;
 };

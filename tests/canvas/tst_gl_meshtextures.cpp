@@ -1,5 +1,6 @@
 #include <QtTest>
 #include <QGLContext>
+#include <QGLFramebufferObject>
 #include <QGLWidget>
 #include <QPaintEngine>
 #include <QPainter>
@@ -8,6 +9,7 @@
 
 #include <GL/gl.h>
 
+#include "canvas/glmeshsink.h"
 #include "canvas/gltexturestore.h"
 #include "canvas/kelvanecanvasscene.h"
 #include "canvas/kelvanegraphicsview.h"
@@ -137,6 +139,119 @@ bool near(QColor a, QColor b, int tolerance = 3)
     return qAbs(a.red() - b.red()) <= tolerance && qAbs(a.green() - b.green()) <= tolerance
         && qAbs(a.blue() - b.blue()) <= tolerance;
 }
+
+// Counts the paints of a widget.
+class PaintCounter : public QObject
+{
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+// A picture whose halves, and whose colours, tell it from the others at any size.
+QImage twoTone(int side, int seed)
+{
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    image.fill(QColor::fromHsv(seed * 90, 200, 230));
+    QPainter painter(&image);
+    painter.fillRect(QRect(0, side / 2, side, side - side / 2), QColor::fromHsv(seed * 90 + 45, 255, 120));
+    return image;
+}
+
+// Black and white columns two pixels wide: grey once scaled down.
+QImage stripes(int side)
+{
+    QImage image(side, side, QImage::Format_RGB32);
+    for (int y = 0; y < side; ++y) {
+        QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < side; ++x)
+            line[x] = (x / 2) % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0);
+    }
+    return image;
+}
+
+// Three sprites and a mesh, each on its own 1024 px picture shown about 100 px wide, drawn
+// through a store of the given budget.
+struct PictureScene
+{
+    static const int Side = 1024;
+    GlSkinCanvas on;
+    QVector<ObjectGraphicsProxy*> items;
+    GlTextureStore* store = nullptr;
+
+    // False when the display has no OpenGL.
+    bool useGl() { return on.useGl(); }
+    bool show(qint64 budget, bool striped = false)
+    {
+        const QPointF at[] = {{-150, -150}, {50, -150}, {-150, 50}};
+        QVector<Object*> objects;
+        for (int i = 0; i < 3; ++i)
+            objects.append(on.canvas->addSprite(QStringLiteral("sprite%1").arg(i), at[i]));
+        objects.append(on.canvas->addSkin(QStringLiteral("mesh"), twoTone(Side, 3),
+                                          SkinCanvas::grid(QRectF(50, 50, 100, 100), 2, 2)));
+        on.canvas->scene()->showSprites = false;
+        if (!on.show())
+            return false;
+        for (int i = 0; i < objects.size(); ++i) {
+            items.append(on.canvas->item(objects.at(i)));
+            if (!items.last())
+                return false;
+            if (i < 3) {
+                items.last()->setPixmap(QPixmap::fromImage(striped ? stripes(Side) : twoTone(Side, i)));
+                items.last()->setScale(0.1);
+            }
+        }
+        on.gl->makeCurrent();
+        store = GlTextureStore::of(on.gl->context()->contextHandle());
+        store->setByteBudget(budget);
+        on.canvas->scene()->showSprites = true;
+        return true;
+    }
+    // Paints until the store asks for no more paints.
+    bool settle()
+    {
+        on.paint();
+        return QTest::qWaitFor([this] { return !store->uploading(); }, 10000);
+    }
+    QSize level(int i) const { return store->textureSize(items.at(i)->pixmap().cacheKey()); }
+    // Where the item's picture shows its two halves, in the view.
+    QVector<QPoint> halfPoints(int i) const
+    {
+        const QRectF shown = i < 3 ? items.at(i)->sceneBoundingRect() : QRectF(50, 50, 100, 100);
+        return {on.canvas->viewPoint(QPointF(shown.center().x(), shown.top() + shown.height() / 4)),
+                on.canvas->viewPoint(QPointF(shown.center().x(), shown.bottom() - shown.height() / 4))};
+    }
+    // The pictures drawn as the raster view draws them, within the tolerance.
+    void compareWithRaster(int tolerance)
+    {
+        const QImage frame = on.gl->grabFrameBuffer();
+        QImage raster(on.canvas->view.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+        {
+            QPainter painter(&raster);
+            on.canvas->view.render(&painter, QRectF(raster.rect()), on.canvas->view.viewport()->rect());
+        }
+        for (int i = 0; i < items.size(); ++i) {
+            for (const QPoint& at : halfPoints(i)) {
+                if (!frame.rect().contains(at))
+                    continue;
+                const QColor drawn = frame.pixelColor(at), expected = raster.pixelColor(at);
+                QVERIFY2(near(drawn, expected, tolerance),
+                         qPrintable(QStringLiteral("picture %1 at %2,%3: %4 for %5")
+                                        .arg(i)
+                                        .arg(at.x())
+                                        .arg(at.y())
+                                        .arg(drawn.name(), expected.name())));
+            }
+        }
+    }
+};
 
 }
 
@@ -377,6 +492,220 @@ private slots:
             QVERIFY2(near(drawn, expected, 6),
                      qPrintable(QStringLiteral("row %1: %2 for %3").arg(y).arg(drawn.name(), expected.name())));
         }
+    }
+
+    // The sizes the pictures of a paint are held at, the budget between the rows' totals.
+    void levelsForTheBudget_data()
+    {
+        QTest::addColumn<QVector<QSize>>("full");
+        QTest::addColumn<QVector<double>>("shown");
+        QTest::addColumn<qint64>("budget");
+        QTest::addColumn<QVector<QSize>>("held");
+        const QSize big(1024, 1024), mid(512, 512), small(256, 256);
+        const qint64 bigBytes = 1024 * 1024 * 4, midBytes = 512 * 512 * 4, smallBytes = 256 * 256 * 4;
+        QTest::newRow("they fit exactly") << QVector<QSize>{big, big} << QVector<double>{100, 100} << 2 * bigBytes
+                                          << QVector<QSize>{big, big};
+        // Halved to within twice its shown side, where the picture shown larger keeps all.
+        QTest::newRow("a byte over") << QVector<QSize>{big, big} << QVector<double>{100, 100} << 2 * bigBytes - 1
+                                     << QVector<QSize>{mid, big};
+        QTest::newRow("halved again") << QVector<QSize>{big, big} << QVector<double>{100, 100}
+                                      << bigBytes + smallBytes << QVector<QSize>{small, big};
+        QTest::newRow("within twice the side shown") << QVector<QSize>{big, big} << QVector<double>{300, 100}
+                                                     << bigBytes + smallBytes << QVector<QSize>{mid, mid};
+        QTest::newRow("the largest first") << QVector<QSize>{mid, QSize(2048, 2048), big}
+                                           << QVector<double>{100, 100, 100} << midBytes + smallBytes + bigBytes
+                                           << QVector<QSize>{mid, small, big};
+        // Shown at their size, the one of the most bytes is halved; the first of equals.
+        QTest::newRow("shown at their size") << QVector<QSize>{big, mid, big} << QVector<double>{1024, 512, 1024}
+                                             << bigBytes + 2 * midBytes << QVector<QSize>{mid, mid, big};
+        QTest::newRow("a side not known is not judged") << QVector<QSize>{big, big} << QVector<double>{0, 100}
+                                                        << bigBytes + smallBytes << QVector<QSize>{big, small};
+        QTest::newRow("down to the floor") << QVector<QSize>{big, QSize(300, 300)} << QVector<double>{1024, 300}
+                                           << qint64(1) << QVector<QSize>{small, QSize(300, 300)};
+        QTest::newRow("wide, by its longest side")
+            << QVector<QSize>{QSize(4096, 1024)} << QVector<double>{300} << qint64(1024 * 1024)
+            << QVector<QSize>{QSize(1024, 256)};
+    }
+    void levelsForTheBudget()
+    {
+        QFETCH(QVector<QSize>, full);
+        QFETCH(QVector<double>, shown);
+        QFETCH(qint64, budget);
+        QFETCH(QVector<QSize>, held);
+        QVector<GlTextureStore::Want> wants;
+        for (int i = 0; i < full.size(); ++i)
+            wants.append(GlTextureStore::Want{full.at(i), shown.at(i), false});
+        QCOMPARE(GlTextureStore::levelsFor(wants, budget), held);
+    }
+
+    // The longest side a picture is shown at, from one edge of a quad, whichever way the quad
+    // is turned or the picture's coordinates run.
+    void shownSideOfAnEdge_data()
+    {
+        QTest::addColumn<QTransform>("toDevice");
+        QTest::addColumn<QPointF>("from");
+        QTest::addColumn<QPointF>("to");
+        QTest::addColumn<QPointF>("uvFrom");
+        QTest::addColumn<QPointF>("uvTo");
+        QTest::addColumn<double>("side");
+        QTest::newRow("a tenth of the picture across") << QTransform() << QPointF(0, 0) << QPointF(10, 0)
+                                                      << QPointF(0.2, 0) << QPointF(0.3, 0) << 100.0;
+        QTest::newRow("down, zoomed twice") << QTransform::fromScale(2, 2) << QPointF(5, 5) << QPointF(5, 30)
+                                            << QPointF(0, 0) << QPointF(0, 0.5) << 100.0;
+        QTest::newRow("turned a quarter, the coordinates back") << QTransform().rotate(90) << QPointF(0, 0)
+                                                                << QPointF(0, 40) << QPointF(1, 0) << QPointF(0.5, 0)
+                                                                << 80.0;
+        QTest::newRow("across the diagonal") << QTransform() << QPointF(0, 0) << QPointF(30, 40) << QPointF(0, 0)
+                                             << QPointF(0.3, 0.4) << 100.0;
+        QTest::newRow("no length in the picture") << QTransform() << QPointF(0, 0) << QPointF(10, 0)
+                                                  << QPointF(0.5, 0.5) << QPointF(0.5, 0.5) << 0.0;
+    }
+    void shownSideOfAnEdge()
+    {
+        QFETCH(QTransform, toDevice);
+        QFETCH(QPointF, from);
+        QFETCH(QPointF, to);
+        QFETCH(QPointF, uvFrom);
+        QFETCH(QPointF, uvTo);
+        QFETCH(double, side);
+        const double shown = GlMeshSink::shownSide(toDevice, Vert(from, uvFrom), Vert(to, uvTo));
+        QVERIFY2(qAbs(shown - side) < 1e-6, qPrintable(QString::number(shown)));
+    }
+
+    // Pictures over the budget are held at reduced levels, each drawn, the store within its
+    // budget (or its pictures' smallest levels), and no paint asked once they are.
+    void picturesOverTheBudget_data()
+    {
+        QTest::addColumn<qint64>("budget");
+        const qint64 picture = PictureScene::Side * PictureScene::Side * 4;
+        QTest::newRow("a picture and a half") << picture + picture / 2;
+        QTest::newRow("below the smallest levels") << qint64(100 * 1024);
+    }
+    void picturesOverTheBudget()
+    {
+        QFETCH(qint64, budget);
+        PictureScene scene;
+        NEEDS_GL(scene);
+        QVERIFY(scene.show(budget));
+        QVERIFY(scene.settle());
+        const qint64 floors = 4 * qint64(GlTextureStore::PreviewSide) * GlTextureStore::PreviewSide * 4;
+        QVERIFY2(scene.store->liveBytes() <= std::max(budget, floors), qPrintable(QString::number(scene.store->liveBytes())));
+        QCOMPARE(scene.store->live(), 4);
+        int reduced = 0;
+        for (int i = 0; i < 4; ++i)
+            reduced += scene.level(i).width() < PictureScene::Side;
+        QVERIFY(reduced >= 3);
+
+        // The paints the scene's own changes asked for are over; the store asks for none.
+        QTest::qWait(200);
+        PaintCounter counter;
+        scene.on.gl->installEventFilter(&counter);
+        QTest::qWait(300);
+        QCOMPARE(counter.paints, 0);
+        QVERIFY(!scene.store->uploading());
+        scene.compareWithRaster(24);
+    }
+
+    // A picture shown larger is made larger where the others leave room; all are whole again
+    // once there is room for all.
+    void shownLargerComesBack()
+    {
+        PictureScene scene;
+        NEEDS_GL(scene);
+        const qint64 picture = PictureScene::Side * PictureScene::Side * 4;
+        const qint64 budget = picture + picture / 2;
+        QVERIFY(scene.show(budget));
+        QVERIFY(scene.settle());
+        const QSize full(PictureScene::Side, PictureScene::Side);
+        int reduced = 0;
+        while (reduced < 3 && scene.level(reduced) == full)
+            ++reduced;
+        QVERIFY(reduced < 3);
+
+        // Zoomed in on it, the others out of sight.
+        KelvaneGraphicsView& view = scene.on.canvas->view;
+        view.setZoom(400);
+        view.centerOn(scene.items.at(reduced)->sceneBoundingRect().center());
+        QVERIFY(scene.settle());
+        QCOMPARE(scene.level(reduced), full);
+        QVERIFY(scene.store->liveBytes() <= budget);
+        view.setZoom(100);
+        view.centerOn(0, 0);
+        QVERIFY(scene.settle());
+        QVERIFY(scene.store->liveBytes() <= budget);
+        QCOMPARE(scene.store->live(), 4);
+
+        // Shown larger among the others.
+        scene.items.at(1)->setScale(1.0);
+        QVERIFY(scene.settle());
+        QCOMPARE(scene.level(1), full);
+        for (int i : {0, 2, 3})
+            QVERIFY(scene.level(i).width() < PictureScene::Side);
+        QVERIFY(scene.store->liveBytes() <= budget);
+        scene.compareWithRaster(24);
+
+        scene.store->setByteBudget(GlTextureStore::DefaultByteBudget);
+        QVERIFY(scene.settle());
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(scene.level(i), full);
+        QCOMPARE(scene.store->liveBytes(), 4 * picture);
+        QCOMPARE(scene.store->live(), 4);
+        scene.compareWithRaster(6);
+    }
+
+    // A frame drawn on a framebuffer of the context, as an export draws it, has no later paint:
+    // a picture held reduced for the canvas is drawn from a level as large as the frame shows it.
+    void frameDrawnOnceIsSharp()
+    {
+        PictureScene scene;
+        NEEDS_GL(scene);
+        const qint64 picture = PictureScene::Side * PictureScene::Side * 4;
+        QVERIFY(scene.show(picture + picture / 2, true));
+        QVERIFY(scene.settle());
+        int reduced = 0;
+        while (reduced < 3 && scene.level(reduced).width() == PictureScene::Side)
+            ++reduced;
+        QVERIFY(reduced < 3);
+
+        const QSize size(PictureScene::Side, PictureScene::Side);
+        const QSize reducedLevel = scene.level(reduced);
+        const auto drawFrame = [&]() {
+            scene.on.gl->makeCurrent();
+            QGLFramebufferObject buffer(size, QGLFramebufferObject::NoAttachment, GL_TEXTURE_2D);
+            if (!buffer.isValid())
+                return QImage();
+            {
+                QPainter painter(&buffer);
+                painter.setRenderHint(QPainter::SmoothPixmapTransform);
+                scene.on.canvas->scene()->render(&painter, QRectF(QPointF(0, 0), QSizeF(size)),
+                                                 scene.items.at(reduced)->sceneBoundingRect(), Qt::IgnoreAspectRatio);
+            }
+            return buffer.toImage();
+        };
+        const QImage frame = drawFrame();
+        QVERIFY(!frame.isNull());
+        QCOMPARE(scene.level(reduced), size);
+        int darkest = 255, lightest = 0;
+        for (int x = size.width() / 4; x < size.width() * 3 / 4; ++x) {
+            const int grey = qGray(frame.pixel(x, size.height() / 2));
+            darkest = std::min(darkest, grey);
+            lightest = std::max(lightest, grey);
+        }
+        QVERIFY2(lightest - darkest > 200, qPrintable(QStringLiteral("%1 to %2").arg(darkest).arg(lightest)));
+
+        // Frames and paints of the canvas taking turns, as while an export runs: the level the
+        // frames need is kept; once they stop, the store is within its budget, and the canvas's
+        // own levels come back with its next paints.
+        for (int i = 0; i < 3; ++i) {
+            scene.on.paint();
+            QCOMPARE(scene.level(reduced), size);
+            QVERIFY(!drawFrame().isNull());
+        }
+        QVERIFY(scene.settle());
+        QVERIFY(scene.store->liveBytes() <= picture + picture / 2);
+        QVERIFY(scene.settle());
+        QCOMPARE(scene.level(reduced), reducedLevel);
+        QVERIFY(scene.store->liveBytes() <= picture + picture / 2);
     }
 
     // A context taking smaller textures than the picture: the texture is the largest it takes.
