@@ -55,6 +55,9 @@ const double TEXT_OUTLINE_STEPS = 40;
 const double TEXT_DRAW_STEPS = 1500;
 // A shape dearer than this is cut by bands, so that a cancel is not held up by it for long.
 const double HEAVY_STEPS = SvgDrawing::BandCost / 2;
+// A drawing with text is drawn as it is priced, saving a walk, until it has drawn this many times
+// what a walk costs: a drawing refused after that has drawn only a few walks' worth for nothing.
+const double DRAWN_PER_PASS = 4;
 // The rasterizer flattens a curve into about this many more edges than a path's polygons hold.
 const double CURVE_EDGES = 10;
 
@@ -199,34 +202,174 @@ QPointF clampedPoint(const QPointF& point)
 }
 
 // Takes the drawing's calls without rasterizing them, and spreads what each would cost over the
-// rows it covers.
+// rows it covers. Given a gate, it hands each call on to it once priced, with the state it takes,
+// while what it has priced could still be drawn in one band; past that it holds the rest back.
 class CostEngine : public QPaintEngine
 {
 public:
-    explicit CostEngine(const QSize& size)
+    CostEngine(const QSize& size, CancellablePainting* gate, double textSteps)
         : QPaintEngine(AllFeatures), m_size(size), m_rowSteps(size.height() + 1, 0.0),
-          m_heavySteps(size.height() + 1, 0.0)
+          m_heavySteps(size.height() + 1, 0.0), m_gate(gate), m_textSteps(textSteps)
     {
     }
 
-    bool begin(QPaintDevice*) override { return true; }
-    bool end() override { return true; }
-    void updateState(const QPaintEngineState&) override {}
+    bool begin(QPaintDevice*) override { return !m_gate || m_gate->paintEngine()->begin(m_gate); }
+    bool end() override { return !m_gate || m_gate->paintEngine()->end(); }
+    void updateState(const QPaintEngineState& state) override
+    {
+        if (m_gate && !m_held)
+            m_gate->paintEngine()->updateState(state);
+    }
     Type type() const override { return User; }
 
     void drawPath(const QPainterPath& path) override
     {
         endCall();
         drawShape(path, true);
+        if (handingOn())
+            gate()->drawPath(path);
     }
     void drawPolygon(const QPointF* points, int count, PolygonDrawMode mode) override
+    {
+        pricePolygon(points, count, mode);
+        if (handingOn())
+            gate()->drawPolygon(points, count, mode);
+    }
+    void drawPolygon(const QPoint* points, int count, PolygonDrawMode mode) override
+    {
+        const QPolygonF polygon(QPolygon(QVector<QPoint>(points, points + count)));
+        pricePolygon(polygon.constData(), count, mode);
+        if (handingOn())
+            gate()->drawPolygon(points, count, mode);
+    }
+    void drawLines(const QLineF* lines, int count) override
+    {
+        priceLines(lines, count);
+        if (handingOn())
+            gate()->drawLines(lines, count);
+    }
+    void drawLines(const QLine* lines, int count) override
+    {
+        for (int i = 0; i < count; ++i) {
+            const QLineF line(lines[i]);
+            priceLines(&line, 1);
+        }
+        if (handingOn())
+            gate()->drawLines(lines, count);
+    }
+    void drawRects(const QRectF* rects, int count) override
+    {
+        priceRects(rects, count);
+        if (handingOn())
+            gate()->drawRects(rects, count);
+    }
+    void drawRects(const QRect* rects, int count) override
+    {
+        const QVector<QRectF> priced(rects, rects + count);
+        priceRects(priced.constData(), count);
+        if (handingOn())
+            gate()->drawRects(rects, count);
+    }
+    void drawEllipse(const QRectF& rect) override
+    {
+        priceEllipse(rect);
+        if (handingOn())
+            gate()->drawEllipse(rect);
+    }
+    void drawEllipse(const QRect& rect) override
+    {
+        priceEllipse(rect);
+        if (handingOn())
+            gate()->drawEllipse(rect);
+    }
+    // A point is a square or a disc of the pen's width, filled with its brush.
+    void drawPoints(const QPointF* points, int count) override
+    {
+        pricePoints(points, count);
+        if (handingOn())
+            gate()->drawPoints(points, count);
+    }
+    void drawPoints(const QPoint* points, int count) override
+    {
+        const QPolygonF priced(QPolygon(QVector<QPoint>(points, points + count)));
+        pricePoints(priced.constData(), count);
+        if (handingOn())
+            gate()->drawPoints(points, count);
+    }
+    void drawPixmap(const QRectF& target, const QPixmap& pixmap, const QRectF& source) override
+    {
+        drawArea(target);
+        if (handingOn())
+            gate()->drawPixmap(target, pixmap, source);
+    }
+    void drawImage(const QRectF& target, const QImage& image, const QRectF& source,
+                   Qt::ImageConversionFlags flags) override
+    {
+        drawArea(target);
+        if (handingOn())
+            gate()->drawImage(target, image, source, flags);
+    }
+    void drawTiledPixmap(const QRectF& target, const QPixmap& pixmap, const QPointF& offset) override
+    {
+        drawArea(target);
+        if (handingOn())
+            gate()->drawTiledPixmap(target, pixmap, offset);
+    }
+    void drawTextItem(const QPointF& origin, const QTextItem& item) override
+    {
+        endCall();
+        // Laid out whether drawn or not: priced by the SVG's text as a whole.
+        const double glyphs = item.text().size();
+        m_walkSteps += STEPS_PER_CALL;
+        const QRectF box(origin.x(), origin.y() - item.ascent(), item.width(), item.ascent() + item.descent());
+        int top = 0;
+        int bottom = 0;
+        double area = 0;
+        if (within(state->transform().mapRect(box), &top, &bottom, &area))
+            addSteps(top, bottom, glyphs * TEXT_DRAW_STEPS + area * pixelSteps(state->pen().brush(), state->opacity()));
+        if (handingOn())
+            gate()->drawTextItem(origin, item);
+    }
+
+    // Whether calls were held back from the gate.
+    bool held() const { return m_held; }
+    // The steps of each row.
+    QVector<double> rowSteps() const { return summed(m_rowSteps); }
+    // The steps of each row spent on calls dearer than HEAVY_STEPS each, which a cancel waits for.
+    QVector<double> heavyRowSteps()
+    {
+        endCall();
+        return summed(m_heavySteps);
+    }
+    // The steps of walking every call once, as each band does.
+    double walkSteps() const { return m_walkSteps; }
+
+private:
+    QPaintEngine* gate() const { return m_gate->paintEngine(); }
+
+    // Whether the call just priced goes to the gate: not once the drawing priced so far is dearer
+    // than one band may be, or has drawn more than a walk saved is worth, nor after.
+    bool handingOn()
+    {
+        if (!m_gate || m_held)
+            return false;
+        const double heavy = m_heavyTotal + (m_callSteps > HEAVY_STEPS ? m_callSteps : 0);
+        const double pass = m_walkSteps + m_textSteps;
+        m_held = heavy > double(SvgDrawing::BandCost) || pass > double(SvgDrawing::MaxPassCost)
+            || m_drawnSteps + pass > double(SvgSource::MaxDrawCost)
+            || m_drawnSteps > std::max(double(SvgDrawing::BandCost), DRAWN_PER_PASS * pass);
+        return !m_held;
+    }
+
+    void pricePolygon(const QPointF* points, int count, PolygonDrawMode mode)
     {
         endCall();
         QPainterPath path;
         path.addPolygon(QPolygonF(QVector<QPointF>(points, points + count)));
         drawShape(path, mode != PolylineMode);
     }
-    void drawLines(const QLineF* lines, int count) override
+
+    void priceLines(const QLineF* lines, int count)
     {
         endCall();
         for (int i = 0; i < count; ++i) {
@@ -240,14 +383,8 @@ public:
             addLine(state->transform().map(lines[i]));
         }
     }
-    void drawLines(const QLine* lines, int count) override
-    {
-        for (int i = 0; i < count; ++i) {
-            const QLineF line(lines[i]);
-            drawLines(&line, 1);
-        }
-    }
-    void drawRects(const QRectF* rects, int count) override
+
+    void priceRects(const QRectF* rects, int count)
     {
         endCall();
         for (int i = 0; i < count; ++i) {
@@ -260,38 +397,26 @@ public:
                 addArea(rects[i], pixelSteps(state->brush(), state->opacity()));
         }
     }
-    void drawPixmap(const QRectF& target, const QPixmap&, const QRectF&) override { drawArea(target); }
-    void drawImage(const QRectF& target, const QImage&, const QRectF&, Qt::ImageConversionFlags) override
-    {
-        drawArea(target);
-    }
-    void drawTiledPixmap(const QRectF& target, const QPixmap&, const QPointF&) override { drawArea(target); }
-    void drawTextItem(const QPointF& origin, const QTextItem& item) override
+
+    void priceEllipse(const QRectF& rect)
     {
         endCall();
-        // Laid out whether drawn or not: priced by the SVG's text as a whole.
-        const double glyphs = item.text().size();
-        m_walkSteps += STEPS_PER_CALL;
-        const QRectF box(origin.x(), origin.y() - item.ascent(), item.width(), item.ascent() + item.descent());
-        int top = 0;
-        int bottom = 0;
-        double area = 0;
-        if (within(state->transform().mapRect(box), &top, &bottom, &area))
-            addSteps(top, bottom, glyphs * TEXT_DRAW_STEPS + area * pixelSteps(state->pen().brush(), state->opacity()));
+        QPainterPath path;
+        path.addEllipse(rect);
+        drawShape(path, true);
     }
 
-    // The steps of each row.
-    QVector<double> rowSteps() const { return summed(m_rowSteps); }
-    // The steps of each row spent on calls dearer than HEAVY_STEPS each, which a cancel waits for.
-    QVector<double> heavyRowSteps()
+    void pricePoints(const QPointF* points, int count)
     {
         endCall();
-        return summed(m_heavySteps);
+        const double width = std::max(1.0, state->pen().widthF());
+        const double blend = pixelSteps(state->pen().brush(), state->opacity());
+        for (int i = 0; i < count; ++i) {
+            m_walkSteps += STEPS_PER_CALL;
+            addArea(QRectF(points[i] - QPointF(width / 2, width / 2), QSizeF(width, width)), blend);
+        }
     }
-    // The steps of walking every call once, as each band does.
-    double walkSteps() const { return m_walkSteps; }
 
-private:
     // The pen's width in pixels.
     double penWidth() const
     {
@@ -596,12 +721,14 @@ private:
         m_rowSteps[bottom] -= perRow;
         m_call.append({top, bottom, perRow});
         m_callSteps += steps;
+        m_drawnSteps += steps;
     }
 
     // The steps of the call that adds no more, kept apart too where it is dear.
     void endCall()
     {
         if (m_callSteps > HEAVY_STEPS) {
+            m_heavyTotal += m_callSteps;
             for (const Spread& spread : m_call) {
                 m_heavySteps[spread.top] += spread.perRow;
                 m_heavySteps[spread.bottom] -= spread.perRow;
@@ -637,13 +764,24 @@ private:
     QVector<Spread> m_call;
     double m_callSteps = 0;
     double m_walkSteps = 0;
+    // All the steps added, and those of calls dearer than HEAVY_STEPS.
+    double m_drawnSteps = 0;
+    double m_heavyTotal = 0;
+    CancellablePainting* m_gate;
+    // What laying out the SVG's text costs a pass.
+    double m_textSteps;
+    bool m_held = false;
 };
 
-// A device of the drawing's size that only measures.
+// A device of the drawing's size that measures what is drawn on it.
 class CostDevice : public QPaintDevice
 {
 public:
-    explicit CostDevice(const QSize& size) : m_engine(size), m_size(size) {}
+    // Hands what it takes on to gate, where there is one, while it could be drawn in one band.
+    CostDevice(const QSize& size, CancellablePainting* gate = nullptr, double textSteps = 0)
+        : m_engine(size, gate, textSteps), m_size(size)
+    {
+    }
 
     QPaintEngine* paintEngine() const override { return &m_engine; }
     CostEngine& engine() { return m_engine; }
@@ -687,6 +825,47 @@ private:
     QImage m_sample{1, 1, QImage::Format_ARGB32_Premultiplied};
 };
 
+// The plan of a drawing walked by engine, whose text costs every band textSteps.
+SvgDrawing::Plan planWalked(CostEngine& engine, double textSteps)
+{
+    SvgDrawing::Plan plan;
+    const QVector<double> rows = engine.rowSteps();
+    const QVector<double> heavy = engine.heavyRowSteps();
+    // Each band walks all the drawing's calls again, dashing and laying out text, and a cancel
+    // is seen between calls: one band does, unless a shape dear enough to hold up a cancel must
+    // be cut, into bands each holding at most BandCost of such shapes.
+    const double walk = engine.walkSteps() + textSteps;
+    double total = 0;
+    double band = 0;
+    double held = 0;
+    const auto close = [&](int end) {
+        plan.bandEnds.append(end);
+        plan.bandCosts.append(wholeSteps(band + walk));
+        plan.heaviest = std::max(plan.heaviest, wholeSteps(held));
+        total += band + walk;
+        band = 0;
+        held = 0;
+    };
+    for (int y = 0; y < rows.size(); ++y) {
+        if (held > 0 && held + heavy[y] > double(SvgDrawing::BandCost))
+            close(y);
+        band += rows[y];
+        held += heavy[y];
+    }
+    close(rows.size());
+    plan.cost = wholeSteps(total);
+    plan.passCost = wholeSteps(walk);
+    return plan;
+}
+
+QImage blankImage(const QSize& size)
+{
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    if (!image.isNull())
+        image.fill(Qt::transparent);
+    return image;
+}
+
 }
 
 qint64 SvgDrawing::Plan::dearestBand() const
@@ -719,47 +898,27 @@ QSize SvgDrawing::size() const
 
 SvgDrawing::Plan SvgDrawing::plan(const QSize& size) const
 {
-    Plan plan;
     if (size.isEmpty())
+        return Plan();
+    Plan plan;
+    if (pricedByText(&plan))
         return plan;
-    // Laying out much text takes long enough on its own to refuse it before the walk.
-    const double text = double(m_glyphs) * TEXT_PASS_STEPS;
-    const double outlines = double(m_glyphs) * TEXT_OUTLINE_STEPS;
-    if (text + outlines > double(MaxPassCost)) {
-        plan.cost = plan.passCost = wholeSteps(text + outlines);
-        return plan;
-    }
     CostDevice device(size);
     QPainter painter(&device);
     m_renderer->render(&painter, QRectF(QPointF(0, 0), size));
     painter.end();
-    const QVector<double> rows = device.engine().rowSteps();
-    const QVector<double> heavy = device.engine().heavyRowSteps();
-    // Each band walks all the drawing's calls again, dashing and laying out text, and a cancel
-    // is seen between calls: one band does, unless a shape dear enough to hold up a cancel must
-    // be cut, into bands each holding at most BandCost of such shapes.
-    const double walk = device.engine().walkSteps() + text;
-    double total = 0;
-    double band = 0;
-    double held = 0;
-    const auto close = [&](int end) {
-        plan.bandEnds.append(end);
-        plan.bandCosts.append(wholeSteps(band + walk));
-        plan.heaviest = std::max(plan.heaviest, wholeSteps(held));
-        total += band + walk;
-        band = 0;
-        held = 0;
-    };
-    for (int y = 0; y < rows.size(); ++y) {
-        if (held > 0 && held + heavy[y] > double(BandCost))
-            close(y);
-        band += rows[y];
-        held += heavy[y];
-    }
-    close(rows.size());
-    plan.cost = wholeSteps(total);
-    plan.passCost = wholeSteps(walk);
-    return plan;
+    return planWalked(device.engine(), double(m_glyphs) * TEXT_PASS_STEPS);
+}
+
+bool SvgDrawing::pricedByText(Plan* plan) const
+{
+    // Laying out much text takes long enough on its own to refuse it before the walk.
+    const double text = double(m_glyphs) * TEXT_PASS_STEPS;
+    const double outlines = double(m_glyphs) * TEXT_OUTLINE_STEPS;
+    if (text + outlines <= double(MaxPassCost))
+        return false;
+    plan->cost = plan->passCost = wholeSteps(text + outlines);
+    return true;
 }
 
 QImage SvgDrawing::draw(const QSize& size, QString* why, const std::atomic<bool>* cancelled,
@@ -767,7 +926,37 @@ QImage SvgDrawing::draw(const QSize& size, QString* why, const std::atomic<bool>
 {
     if (!isValid() || size.isEmpty())
         return QImage();
-    const Plan planned = plan(size);
+    QImage image;
+    // The calls of the drawing drawn already, which the bands leave out.
+    int drawnCalls = 0;
+    Plan planned;
+    if (pricedByText(&planned)) {
+        // Refused below, without a walk.
+    } else if (m_glyphs == 0) {
+        planned = plan(size);
+    } else {
+        // Text is laid out at every walk, often dearer than the rest: the drawing is drawn as it
+        // is priced, while it could be drawn in one band and has drawn a few walks' worth at
+        // most. Past that, what was drawn stays, the rest of the walk prices the rest, and the
+        // bands draw it.
+        image = blankImage(size);
+        if (image.isNull())
+            return QImage();
+        CancellablePainting drawn(&image, cancelled);
+        CostDevice device(size, &drawn, double(m_glyphs) * TEXT_PASS_STEPS);
+        QPainter painter(&device);
+        m_renderer->render(&painter, QRectF(QPointF(0, 0), size));
+        painter.end();
+        if (drawn.stopped() || (cancelled && cancelled->load()))
+            return QImage();
+        planned = planWalked(device.engine(), double(m_glyphs) * TEXT_PASS_STEPS);
+        if (!device.engine().held() && !planned.tooCostly()) {
+            if (bandDrawn)
+                bandDrawn(size.height());
+            return image;
+        }
+        drawnCalls = drawn.calls();
+    }
     if (planned.cost > SvgSource::MaxDrawCost) {
         *why = QStringLiteral("it would take too long to draw (%1 million steps at %2 x %3 pixels; at most %4 million)")
                    .arg(planned.cost / 1000000)
@@ -794,10 +983,10 @@ QImage SvgDrawing::draw(const QSize& size, QString* why, const std::atomic<bool>
                    .arg(double(MaxBandCost) / 1e6, 0, 'f', 1);
         return QImage();
     }
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull())
+        image = blankImage(size);
     if (image.isNull())
         return QImage();
-    image.fill(Qt::transparent);
     int top = 0;
     for (const int bottom : planned.bandEnds) {
         if (cancelled && cancelled->load())
@@ -806,6 +995,7 @@ QImage SvgDrawing::draw(const QSize& size, QString* why, const std::atomic<bool>
         QImage band(image.bits() + qsizetype(top) * image.bytesPerLine(), size.width(), bottom - top,
                     image.bytesPerLine(), image.format());
         CancellablePainting device(&band, cancelled);
+        device.skip(drawnCalls);
         QPainter painter(&device);
         painter.translate(0, -top);
         m_renderer->render(&painter, QRectF(QPointF(0, 0), size));

@@ -15,7 +15,10 @@ class QSvgRenderer;
 
 // An SVG's text, already judged by SvgSource, parsed once by the SVG
 // renderer and drawn by us into the image. The drawing is first walked
-// without being rasterized, to judge its cost at the size asked: a shape is
+// without being rasterized, to judge its cost at the size asked (one with
+// text, which Qt lays out at every walk, is drawn in that same walk while
+// what it has priced could be drawn in one band, and is not much dearer
+// than the walk): a shape is
 // priced by the rows and pixels it covers within the drawing (the
 // rasterizer splits a path into bands that fit its small cell pool and
 // walks every edge that crosses a band over the edge's whole height, so a
@@ -72,6 +75,9 @@ public:
                 const std::function<void(int)>& bandDrawn = {}) const;
 
 private:
+    // Whether the text alone makes the drawing too dear, then priced in plan.
+    bool pricedByText(Plan* plan) const;
+
     std::unique_ptr<QSvgRenderer> m_renderer;
     // The characters of the SVG's text, each laid out at every walk.
     qint64 m_glyphs = 0;
