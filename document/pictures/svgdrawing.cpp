@@ -58,6 +58,9 @@ const double HEAVY_STEPS = SvgDrawing::BandCost / 2;
 // A drawing with text is drawn as it is priced, saving a walk, until it has drawn this many times
 // what a walk costs: a drawing refused after that has drawn only a few walks' worth for nothing.
 const double DRAWN_PER_PASS = 4;
+// A document of much text is drawn in pieces of about this many characters each, about a fiftieth
+// of a second of laying out.
+const qint64 PIECE_GLYPHS = 10000;
 // The rasterizer flattens a curve into about this many more edges than a path's polygons hold.
 const double CURVE_EDGES = 10;
 
@@ -121,6 +124,130 @@ qint64 textCharacters(const QByteArray& text)
         }
     }
     return characters;
+}
+
+// Top-level elements that every piece of a cut document holds, as they draw nothing themselves.
+bool sharedElement(QStringRef name)
+{
+    static const QStringList names = {QStringLiteral("defs"),       QStringLiteral("linearGradient"),
+                                      QStringLiteral("radialGradient"), QStringLiteral("solidColor"),
+                                      QStringLiteral("font"),       QStringLiteral("font-face"),
+                                      QStringLiteral("title"),      QStringLiteral("desc"),
+                                      QStringLiteral("metadata")};
+    return names.contains(name.toString());
+}
+
+// Top-level elements that a piece may hold alone: each draws by itself, from the shared ones.
+bool drawnElement(QStringRef name)
+{
+    static const QStringList names = {QStringLiteral("g"),        QStringLiteral("path"),
+                                      QStringLiteral("rect"),     QStringLiteral("circle"),
+                                      QStringLiteral("ellipse"),  QStringLiteral("line"),
+                                      QStringLiteral("polyline"), QStringLiteral("polygon"),
+                                      QStringLiteral("text"),     QStringLiteral("textArea"),
+                                      QStringLiteral("use"),      QStringLiteral("switch")};
+    return names.contains(name.toString());
+}
+
+// The SVG's text cut into whole documents drawn one after the other to the same pixels, each
+// holding the shared elements and a run of the drawn top-level elements with about glyphs
+// characters of text; none where it cannot be cut so. Only a document of UTF-8 text with its
+// shared elements first is cut, where no drawn element can be named by another (no ids), no
+// style sheet picks elements by their neighbours and nothing is animated; and only where its
+// shared part, parsed again for each piece, is small beside the rest.
+QVector<QByteArray> textPieces(const QByteArray& bytes, qint64 glyphs)
+{
+    if (!bytes.startsWith('<'))
+        return {};
+    const QString text = QString::fromUtf8(bytes);
+    QXmlStreamReader reader(text);
+    int depth = 0;
+    // Where the drawn elements begin, the drawn elements' spans, and their characters of text.
+    qint64 sharedEnd = -1;
+    QVector<QPair<qint64, qint64>> spans;
+    QVector<qint64> characters;
+    qint64 before = 0;
+    qint64 start = 0;
+    int textDepth = 0;
+    QString closing;
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        const qint64 after = reader.characterOffset();
+        switch (token) {
+        case QXmlStreamReader::StartDocument:
+            if (!reader.documentEncoding().isEmpty()
+                && reader.documentEncoding().compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) != 0)
+                return {};
+            break;
+        case QXmlStreamReader::ProcessingInstruction:
+            return {};
+        case QXmlStreamReader::StartElement: {
+            const QStringRef name = reader.name();
+            if (name == QLatin1String("style") || name.startsWith(QLatin1String("animate"))
+                || name == QLatin1String("set"))
+                return {};
+            if (depth == 1) {
+                if (sharedElement(name)) {
+                    if (sharedEnd >= 0)
+                        return {};
+                } else if (drawnElement(name)) {
+                    if (sharedEnd < 0)
+                        sharedEnd = before;
+                    start = before;
+                    characters.append(0);
+                } else {
+                    return {};
+                }
+            }
+            if (sharedEnd >= 0 && depth >= 1) {
+                for (const QXmlStreamAttribute& attribute : reader.attributes()) {
+                    if (attribute.name() == QLatin1String("id"))
+                        return {};
+                }
+            }
+            if (textDepth > 0 || name == QLatin1String("text") || name == QLatin1String("textArea"))
+                ++textDepth;
+            ++depth;
+            break;
+        }
+        case QXmlStreamReader::EndElement:
+            --depth;
+            if (textDepth > 0)
+                --textDepth;
+            if (depth == 1 && sharedEnd >= 0 && !characters.isEmpty() && spans.size() < characters.size())
+                spans.append({start, after});
+            if (depth == 0)
+                closing = text.mid(int(before), int(after - before));
+            break;
+        case QXmlStreamReader::Characters:
+            if (textDepth > 0 && !characters.isEmpty())
+                characters.last() += reader.text().size();
+            break;
+        default:
+            break;
+        }
+        before = after;
+    }
+    if (reader.hasError() || sharedEnd < 0 || spans.size() != characters.size() || !closing.startsWith(QLatin1String("</")))
+        return {};
+    QVector<QByteArray> pieces;
+    const QString shared = text.left(int(sharedEnd));
+    qint64 held = 0;
+    int first = 0;
+    for (int i = 0; i < spans.size(); ++i) {
+        held += characters[i];
+        if (held < glyphs && i + 1 < spans.size())
+            continue;
+        const QString drawn = text.mid(int(spans[first].first), int(spans[i].second - spans[first].first));
+        if (!drawn.startsWith(QLatin1Char('<')) || !drawn.endsWith(QLatin1Char('>')))
+            return {};
+        pieces.append((shared + drawn + closing).toUtf8());
+        held = 0;
+        first = i + 1;
+    }
+    if (pieces.size() < 2 || sharedEnd * pieces.size() > text.size())
+        return {};
+    return pieces;
 }
 
 // The part of the segment from one point to another within the rows from top to bottom, as the
@@ -878,22 +1005,53 @@ bool SvgDrawing::Plan::tooCostly() const
     return cost > SvgSource::MaxDrawCost || passCost > MaxPassCost || heaviest > MaxBandCost;
 }
 
-SvgDrawing::SvgDrawing(const QByteArray& text) : m_renderer(new QSvgRenderer)
+SvgDrawing::SvgDrawing(const QByteArray& text)
 {
-    if (!text.isEmpty() && m_renderer->load(text))
-        m_glyphs = textCharacters(text);
+    m_renderers.emplace_back(new QSvgRenderer);
+    QSvgRenderer& whole = *m_renderers.front();
+    if (text.isEmpty() || !whole.load(text))
+        return;
+    m_glyphs = textCharacters(text);
+    Plan refused;
+    if (m_glyphs < 2 * PIECE_GLYPHS || pricedByText(&refused))
+        return;
+    // Much text: drawn in pieces, so that a cancel is seen between them, laying out no more.
+    std::vector<std::unique_ptr<QSvgRenderer>> pieces;
+    for (const QByteArray& piece : textPieces(text, PIECE_GLYPHS)) {
+        pieces.emplace_back(new QSvgRenderer(piece));
+        if (!pieces.back()->isValid() || pieces.back()->defaultSize() != whole.defaultSize()
+            || pieces.back()->viewBoxF() != whole.viewBoxF())
+            return;
+    }
+    if (!pieces.empty())
+        m_renderers = std::move(pieces);
 }
 
 SvgDrawing::~SvgDrawing() = default;
 
 bool SvgDrawing::isValid() const
 {
-    return m_renderer->isValid();
+    return m_renderers.front()->isValid();
 }
 
 QSize SvgDrawing::size() const
 {
-    return m_renderer->defaultSize();
+    return m_renderers.front()->defaultSize();
+}
+
+int SvgDrawing::pieces() const
+{
+    return int(m_renderers.size());
+}
+
+bool SvgDrawing::render(QPainter* painter, const QSize& size, const std::atomic<bool>* cancelled) const
+{
+    for (const std::unique_ptr<QSvgRenderer>& renderer : m_renderers) {
+        if (cancelled && cancelled->load())
+            return false;
+        renderer->render(painter, QRectF(QPointF(0, 0), size));
+    }
+    return true;
 }
 
 SvgDrawing::Plan SvgDrawing::plan(const QSize& size) const
@@ -905,7 +1063,7 @@ SvgDrawing::Plan SvgDrawing::plan(const QSize& size) const
         return plan;
     CostDevice device(size);
     QPainter painter(&device);
-    m_renderer->render(&painter, QRectF(QPointF(0, 0), size));
+    render(&painter, size);
     painter.end();
     return planWalked(device.engine(), double(m_glyphs) * TEXT_PASS_STEPS);
 }
@@ -945,9 +1103,9 @@ QImage SvgDrawing::draw(const QSize& size, QString* why, const std::atomic<bool>
         CancellablePainting drawn(&image, cancelled);
         CostDevice device(size, &drawn, double(m_glyphs) * TEXT_PASS_STEPS);
         QPainter painter(&device);
-        m_renderer->render(&painter, QRectF(QPointF(0, 0), size));
+        const bool whole = render(&painter, size, cancelled);
         painter.end();
-        if (drawn.stopped() || (cancelled && cancelled->load()))
+        if (!whole || drawn.stopped() || (cancelled && cancelled->load()))
             return QImage();
         planned = planWalked(device.engine(), double(m_glyphs) * TEXT_PASS_STEPS);
         if (!device.engine().held() && !planned.tooCostly()) {
@@ -998,9 +1156,9 @@ QImage SvgDrawing::draw(const QSize& size, QString* why, const std::atomic<bool>
         device.skip(drawnCalls);
         QPainter painter(&device);
         painter.translate(0, -top);
-        m_renderer->render(&painter, QRectF(QPointF(0, 0), size));
+        const bool whole = render(&painter, size, cancelled);
         painter.end();
-        if (device.stopped())
+        if (!whole || device.stopped())
             return QImage();
         if (bandDrawn)
             bandDrawn(bottom);

@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <ctime>
 #include <functional>
+#include <thread>
 
 #include "document/pictures/svgdrawing.h"
 #include "document/pictures/svgsource.h"
@@ -327,6 +329,88 @@ private slots:
             QVERIFY2(!drawing.draw(drawing.size(), &why).isNull(), qPrintable(why));
         });
         QVERIFY2(drawn < 1.4 * bare, qPrintable(QStringLiteral("%1 s against %2 s").arg(drawn).arg(bare)));
+    }
+
+    // A document of much text is drawn in pieces, each a whole document of the shared elements
+    // and a run of the drawn ones, to the very pixels the SVG reader draws; where its elements may
+    // depend on one another (named, picked by a style sheet, defined after use) or its text is not
+    // UTF-8, it is drawn whole.
+    void cutBetweenElements_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("cut");
+        // Lines of text from far above the drawing down to its top rows, where the last are drawn.
+        const auto captions = [](int count, const QString& more = QString()) {
+            return textsAt(count, 100, 1000, 10, 124 - 24 * count, 24 * count, more);
+        };
+        const QString gradient = bodyOf(gradientRects(2, 1000, RADIAL));
+        QTest::newRow("captions") << captions(250) << true;
+        QTest::newRow("captions over gradients") << captions(250, gradient) << true;
+        QString accented;
+        for (int i = 0; i < 250; ++i)
+            accented += QStringLiteral("<text x=\"10\" y=\"%1\" font-size=\"12\">%2</text>")
+                            .arg(124 - 24 * 250 + i * 24)
+                            .arg(QStringLiteral("Kelvane dessine \u00e9l\u00e8ves, \u00e7a \u2014 ").repeated(3));
+        QTest::newRow("accented captions") << svg(1000, 1000, accented) << true;
+        QTest::newRow("text too little to cut") << captions(150) << false;
+        QString named = bodyOf(captions(250));
+        named.replace(QStringLiteral("<text x=\"10\" y=\"100\""), QStringLiteral("<text id=\"t\" x=\"10\" y=\"100\""));
+        QTest::newRow("a caption named") << svg(1000, 1000, named + QStringLiteral("<use xlink:href=\"#t\" y=\"5\"/>"))
+                                                 .replace("<svg ", "<svg xmlns:xlink=\"http://www.w3.org/1999/xlink\" ")
+                                         << false;
+        QTest::newRow("a style sheet")
+            << captions(250, QStringLiteral("<style>text + text { fill: red }</style>")) << false;
+        QTest::newRow("definitions last")
+            << svg(1000, 1000, bodyOf(captions(250)) + gradient.left(gradient.indexOf(QLatin1String("<rect"))))
+            << false;
+        QTest::newRow("Latin-1") << QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>") + captions(250)
+                                 << false;
+    }
+    void cutBetweenElements()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, cut);
+        const SvgDrawing drawing(content);
+        QVERIFY(drawing.isValid());
+        QCOMPARE(drawing.pieces() > 1, cut);
+        QString why;
+        const QImage image = drawing.draw(drawing.size(), &why);
+        QVERIFY2(!image.isNull(), qPrintable(why));
+        const QImage before = readerDecode(content);
+        QCOMPARE(image.size(), before.size());
+        const int apart = levelsApart(image, before);
+        QVERIFY2(apart == 0, qPrintable(QStringLiteral("%1 levels apart").arg(apart)));
+    }
+
+    // Qt lays out all of a document's text once it is asked to draw it, whatever is cancelled: a
+    // cancel raised while the text is laid out is seen at the next piece, within a small part of
+    // the time the SVG reader takes over the whole.
+    void cancelSeenWithinText()
+    {
+        const QByteArray content = textsAt(900, 200, 2048, 10, -5000, 4000);
+        double bare = 0;
+        for (int run = 0; run < 2; ++run) {
+            const auto start = std::chrono::steady_clock::now();
+            QVERIFY(!readerDecode(content).isNull());
+            const double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            bare = run == 0 ? spent : std::min(bare, spent);
+        }
+        const SvgDrawing drawing(content);
+        std::atomic<bool> cancelled(false);
+        std::chrono::steady_clock::time_point raised;
+        std::thread canceller([&]() {
+            std::this_thread::sleep_for(std::chrono::duration<double>(bare / 8));
+            raised = std::chrono::steady_clock::now();
+            cancelled = true;
+        });
+        QString why;
+        const QImage image = drawing.draw(drawing.size(), &why, &cancelled);
+        const auto done = std::chrono::steady_clock::now();
+        canceller.join();
+        QVERIFY(image.isNull());
+        QVERIFY(why.isEmpty());
+        const double after = std::chrono::duration<double>(done - raised).count();
+        QVERIFY2(after < bare / 5, qPrintable(QStringLiteral("%1 s after the cancel, against %2 s").arg(after).arg(bare)));
     }
 
     // What a drawing is priced at follows what Qt does to draw it: a pen by the pixels it covers
