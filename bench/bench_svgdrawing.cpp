@@ -20,7 +20,8 @@
 // gives their ratio (over_reader): 6, whose text is laid out at every walk,
 // is drawn in the walk that prices it, near 1 where two walks made it 2.
 // SvgDrawingCancel raises a cancel a tenth of a second into drawing each of
-// the kinds and measures how long the drawing goes on after it.
+// the kinds and measures how long the drawing goes on after it: 6 is drawn
+// from pieces of its text, a cancel seen between them.
 #include <benchmark/benchmark.h>
 
 #include <QBuffer>

@@ -179,6 +179,9 @@ QVector<QByteArray> textPieces(const QByteArray& bytes, qint64 glyphs)
                 && reader.documentEncoding().compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) != 0)
                 return {};
             break;
+        // Entities declared for the document could be met anywhere: it is not cut.
+        case QXmlStreamReader::DTD:
+        case QXmlStreamReader::EntityReference:
         case QXmlStreamReader::ProcessingInstruction:
             return {};
         case QXmlStreamReader::StartElement: {
@@ -195,6 +198,8 @@ QVector<QByteArray> textPieces(const QByteArray& bytes, qint64 glyphs)
                         sharedEnd = before;
                     start = before;
                     characters.append(0);
+                    if (!text.midRef(int(start)).startsWith(QLatin1Char('<') + reader.qualifiedName()))
+                        return {};
                 } else {
                     return {};
                 }
@@ -214,8 +219,11 @@ QVector<QByteArray> textPieces(const QByteArray& bytes, qint64 glyphs)
             --depth;
             if (textDepth > 0)
                 --textDepth;
-            if (depth == 1 && sharedEnd >= 0 && !characters.isEmpty() && spans.size() < characters.size())
+            if (depth == 1 && sharedEnd >= 0 && !characters.isEmpty() && spans.size() < characters.size()) {
+                if (!text.midRef(0, int(after)).endsWith(QLatin1Char('>')))
+                    return {};
                 spans.append({start, after});
+            }
             if (depth == 0)
                 closing = text.mid(int(before), int(after - before));
             break;
@@ -239,8 +247,6 @@ QVector<QByteArray> textPieces(const QByteArray& bytes, qint64 glyphs)
         if (held < glyphs && i + 1 < spans.size())
             continue;
         const QString drawn = text.mid(int(spans[first].first), int(spans[i].second - spans[first].first));
-        if (!drawn.startsWith(QLatin1Char('<')) || !drawn.endsWith(QLatin1Char('>')))
-            return {};
         pieces.append((shared + drawn + closing).toUtf8());
         held = 0;
         first = i + 1;

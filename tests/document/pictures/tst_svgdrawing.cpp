@@ -352,6 +352,12 @@ private slots:
                             .arg(124 - 24 * 250 + i * 24)
                             .arg(QStringLiteral("Kelvane dessine \u00e9l\u00e8ves, \u00e7a \u2014 ").repeated(3));
         QTest::newRow("accented captions") << svg(1000, 1000, accented) << true;
+        QTest::newRow("captions of references")
+            << svg(1000, 1000, accented.replace(QStringLiteral("\u00e7a"), QStringLiteral("&#231;a &amp; &lt;b&gt;")))
+            << true;
+        QTest::newRow("entities declared")
+            << QByteArray("<!DOCTYPE svg [<!ENTITY k \"Kelvane\">]>") + captions(250).replace("Kelvane", "&k;")
+            << false;
         QTest::newRow("text too little to cut") << captions(150) << false;
         QString named = bodyOf(captions(250));
         named.replace(QStringLiteral("<text x=\"10\" y=\"100\""), QStringLiteral("<text id=\"t\" x=\"10\" y=\"100\""));
