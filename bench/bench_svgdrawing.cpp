@@ -16,8 +16,12 @@
 // The ratio of SvgDrawingDraw to SvgReaderDecode is what the judge and the
 // bands add; ns_per_step is the time of SvgDrawingDraw for each step it was
 // judged to cost, which the judge keeps near 25 ns for every kind.
+// SvgDrawingOverReader times both in turns, in this thread's CPU time, and
+// gives their ratio (over_reader): 6, whose text is laid out at every walk,
+// is drawn in the walk that prices it, near 1 where two walks made it 2.
 // SvgDrawingCancel raises a cancel a tenth of a second into drawing each of
-// the kinds and measures how long the drawing goes on after it.
+// the kinds and measures how long the drawing goes on after it: 6 is drawn
+// from pieces of its text, a cancel seen between them.
 #include <benchmark/benchmark.h>
 
 #include <QBuffer>
@@ -30,6 +34,7 @@
 #include <thread>
 
 #include "document/pictures/svgdrawing.h"
+#include "threadcpuclock.h"
 
 namespace {
 
@@ -103,15 +108,39 @@ QByteArray drawing(int kind)
         .toUtf8();
 }
 
+QImage readerDecode(QByteArray& text)
+{
+    QBuffer buffer(&text);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "svg");
+    return reader.read();
+}
+
 void BM_SvgReaderDecode(benchmark::State& state)
 {
     QByteArray text = drawing(int(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(readerDecode(text).constBits());
+}
+
+void BM_SvgDrawingOverReader(benchmark::State& state)
+{
+    QByteArray text = drawing(int(state.range(0)));
+    double reader = 0;
+    double drawn = 0;
     for (auto _ : state) {
-        QBuffer buffer(&text);
-        buffer.open(QIODevice::ReadOnly);
-        QImageReader reader(&buffer, "svg");
-        benchmark::DoNotOptimize(reader.read().constBits());
+        double start = ThreadCpuClock::now();
+        benchmark::DoNotOptimize(readerDecode(text).constBits());
+        reader += ThreadCpuClock::now() - start;
+        start = ThreadCpuClock::now();
+        const SvgDrawing svg(text);
+        QString why;
+        benchmark::DoNotOptimize(svg.draw(svg.size(), &why).constBits());
+        const double spent = ThreadCpuClock::now() - start;
+        drawn += spent;
+        state.SetIterationTime(spent);
     }
+    state.counters["over_reader"] = reader > 0 ? drawn / reader : 0;
 }
 
 void BM_SvgDrawingDraw(benchmark::State& state)
@@ -168,6 +197,7 @@ void BM_SvgDrawingCancel(benchmark::State& state)
 
 BENCHMARK(BM_SvgReaderDecode)->DenseRange(0, 9)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SvgDrawingDraw)->DenseRange(0, 9)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SvgDrawingOverReader)->DenseRange(0, 9)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SvgDrawingPlan)->DenseRange(0, 9)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SvgDrawingCancel)->DenseRange(0, 9)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 

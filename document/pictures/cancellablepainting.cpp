@@ -8,7 +8,7 @@
 namespace {
 
 // Hands the calls it is given on to a painter over an image, with the state they are given in,
-// until cancelled is set; drops them after.
+// until cancelled is set; drops them after, and the first skipped calls.
 class PaintGate : public QPaintEngine
 {
 public:
@@ -21,6 +21,8 @@ public:
     bool end() override { return m_painter.end(); }
     Type type() const override { return User; }
     bool stopped() const { return m_stopped; }
+    void skip(int calls) { m_skipped = calls; }
+    int calls() const { return m_calls; }
 
     void updateState(const QPaintEngineState& state) override
     {
@@ -143,17 +145,20 @@ public:
     }
 
 private:
+    // Counts each call once.
     bool open()
     {
         if (!m_stopped && m_cancelled && m_cancelled->load())
             m_stopped = true;
-        return !m_stopped;
+        return m_calls++ >= m_skipped && !m_stopped;
     }
 
     QImage* m_image;
     const std::atomic<bool>* m_cancelled;
     QPainter m_painter;
     bool m_stopped = false;
+    int m_calls = 0;
+    int m_skipped = 0;
 };
 
 }
@@ -173,6 +178,16 @@ QPaintEngine* CancellablePainting::paintEngine() const
 bool CancellablePainting::stopped() const
 {
     return static_cast<const PaintGate*>(m_engine.get())->stopped();
+}
+
+void CancellablePainting::skip(int calls)
+{
+    static_cast<PaintGate*>(m_engine.get())->skip(calls);
+}
+
+int CancellablePainting::calls() const
+{
+    return static_cast<const PaintGate*>(m_engine.get())->calls();
 }
 
 int CancellablePainting::metric(PaintDeviceMetric metric) const

@@ -11,7 +11,9 @@ class QImage;
 // An image painted through a QPainter that gives up once cancelled is set: every call is handed
 // on to a painter over the image, to the very pixels it would draw there, until cancelled is
 // set, and dropped from then on. A drawing made of many calls (an SVG's) sees a cancel between
-// two of them, however long it is.
+// two of them, however long it is. Its engine may also be driven by another engine, which hands
+// it the state and the calls it takes itself; and the first calls of a drawing, drawn already by
+// an earlier walk, may be dropped.
 class CancellablePainting : public QPaintDevice
 {
 public:
@@ -19,8 +21,12 @@ public:
     ~CancellablePainting() override;
 
     QPaintEngine* paintEngine() const override;
-    // Whether a call was dropped.
+    // Whether a call was dropped for a cancel.
     bool stopped() const;
+    // Drops the first calls it is given.
+    void skip(int calls);
+    // The calls it was given.
+    int calls() const;
 
 protected:
     int metric(PaintDeviceMetric metric) const override;

@@ -55,6 +55,12 @@ const double TEXT_OUTLINE_STEPS = 40;
 const double TEXT_DRAW_STEPS = 1500;
 // A shape dearer than this is cut by bands, so that a cancel is not held up by it for long.
 const double HEAVY_STEPS = SvgDrawing::BandCost / 2;
+// A drawing with text is drawn as it is priced, saving a walk, until it has drawn this many times
+// what a walk costs: a drawing refused after that has drawn only a few walks' worth for nothing.
+const double DRAWN_PER_PASS = 4;
+// A document of much text is drawn in pieces of about this many characters each, about a fiftieth
+// of a second of laying out.
+const qint64 PIECE_GLYPHS = 10000;
 // The rasterizer flattens a curve into about this many more edges than a path's polygons hold.
 const double CURVE_EDGES = 10;
 
@@ -118,6 +124,136 @@ qint64 textCharacters(const QByteArray& text)
         }
     }
     return characters;
+}
+
+// Top-level elements that every piece of a cut document holds, as they draw nothing themselves.
+bool sharedElement(QStringRef name)
+{
+    static const QStringList names = {QStringLiteral("defs"),       QStringLiteral("linearGradient"),
+                                      QStringLiteral("radialGradient"), QStringLiteral("solidColor"),
+                                      QStringLiteral("font"),       QStringLiteral("font-face"),
+                                      QStringLiteral("title"),      QStringLiteral("desc"),
+                                      QStringLiteral("metadata")};
+    return names.contains(name.toString());
+}
+
+// Top-level elements that a piece may hold alone: each draws by itself, from the shared ones.
+bool drawnElement(QStringRef name)
+{
+    static const QStringList names = {QStringLiteral("g"),        QStringLiteral("path"),
+                                      QStringLiteral("rect"),     QStringLiteral("circle"),
+                                      QStringLiteral("ellipse"),  QStringLiteral("line"),
+                                      QStringLiteral("polyline"), QStringLiteral("polygon"),
+                                      QStringLiteral("text"),     QStringLiteral("textArea"),
+                                      QStringLiteral("use"),      QStringLiteral("switch")};
+    return names.contains(name.toString());
+}
+
+// The SVG's text cut into whole documents drawn one after the other to the same pixels, each
+// holding the shared elements and a run of the drawn top-level elements with about glyphs
+// characters of text; none where it cannot be cut so. Only a document of UTF-8 text with its
+// shared elements first is cut, where no drawn element can be named by another (no ids), no
+// style sheet picks elements by their neighbours and nothing is animated; and only where its
+// shared part, parsed again for each piece, is small beside the rest.
+QVector<QByteArray> textPieces(const QByteArray& bytes, qint64 glyphs)
+{
+    if (!bytes.startsWith('<'))
+        return {};
+    const QString text = QString::fromUtf8(bytes);
+    QXmlStreamReader reader(text);
+    int depth = 0;
+    // Where the drawn elements begin, the drawn elements' spans, and their characters of text.
+    qint64 sharedEnd = -1;
+    QVector<QPair<qint64, qint64>> spans;
+    QVector<qint64> characters;
+    qint64 before = 0;
+    qint64 start = 0;
+    int textDepth = 0;
+    QString closing;
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        const qint64 after = reader.characterOffset();
+        switch (token) {
+        case QXmlStreamReader::StartDocument:
+            if (!reader.documentEncoding().isEmpty()
+                && reader.documentEncoding().compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) != 0)
+                return {};
+            break;
+        // Entities declared for the document could be met anywhere: it is not cut.
+        case QXmlStreamReader::DTD:
+        case QXmlStreamReader::EntityReference:
+        case QXmlStreamReader::ProcessingInstruction:
+            return {};
+        case QXmlStreamReader::StartElement: {
+            const QStringRef name = reader.name();
+            if (name == QLatin1String("style") || name.startsWith(QLatin1String("animate"))
+                || name == QLatin1String("set"))
+                return {};
+            if (depth == 1) {
+                if (sharedElement(name)) {
+                    if (sharedEnd >= 0)
+                        return {};
+                } else if (drawnElement(name)) {
+                    if (sharedEnd < 0)
+                        sharedEnd = before;
+                    start = before;
+                    characters.append(0);
+                    if (!text.midRef(int(start)).startsWith(QLatin1Char('<') + reader.qualifiedName()))
+                        return {};
+                } else {
+                    return {};
+                }
+            }
+            if (sharedEnd >= 0 && depth >= 1) {
+                for (const QXmlStreamAttribute& attribute : reader.attributes()) {
+                    if (attribute.name() == QLatin1String("id"))
+                        return {};
+                }
+            }
+            if (textDepth > 0 || name == QLatin1String("text") || name == QLatin1String("textArea"))
+                ++textDepth;
+            ++depth;
+            break;
+        }
+        case QXmlStreamReader::EndElement:
+            --depth;
+            if (textDepth > 0)
+                --textDepth;
+            if (depth == 1 && sharedEnd >= 0 && !characters.isEmpty() && spans.size() < characters.size()) {
+                if (!text.midRef(0, int(after)).endsWith(QLatin1Char('>')))
+                    return {};
+                spans.append({start, after});
+            }
+            if (depth == 0)
+                closing = text.mid(int(before), int(after - before));
+            break;
+        case QXmlStreamReader::Characters:
+            if (textDepth > 0 && !characters.isEmpty())
+                characters.last() += reader.text().size();
+            break;
+        default:
+            break;
+        }
+        before = after;
+    }
+    if (reader.hasError() || sharedEnd < 0 || spans.size() != characters.size() || !closing.startsWith(QLatin1String("</")))
+        return {};
+    QVector<QByteArray> pieces;
+    const QString shared = text.left(int(sharedEnd));
+    qint64 held = 0;
+    int first = 0;
+    for (int i = 0; i < spans.size(); ++i) {
+        held += characters[i];
+        if (held < glyphs && i + 1 < spans.size())
+            continue;
+        const QString drawn = text.mid(int(spans[first].first), int(spans[i].second - spans[first].first));
+        pieces.append((shared + drawn + closing).toUtf8());
+        held = 0;
+        first = i + 1;
+    }
+    if (pieces.size() < 2 || sharedEnd * pieces.size() > text.size())
+        return {};
+    return pieces;
 }
 
 // The part of the segment from one point to another within the rows from top to bottom, as the
@@ -199,34 +335,174 @@ QPointF clampedPoint(const QPointF& point)
 }
 
 // Takes the drawing's calls without rasterizing them, and spreads what each would cost over the
-// rows it covers.
+// rows it covers. Given a gate, it hands each call on to it once priced, with the state it takes,
+// while what it has priced could still be drawn in one band; past that it holds the rest back.
 class CostEngine : public QPaintEngine
 {
 public:
-    explicit CostEngine(const QSize& size)
+    CostEngine(const QSize& size, CancellablePainting* gate, double textSteps)
         : QPaintEngine(AllFeatures), m_size(size), m_rowSteps(size.height() + 1, 0.0),
-          m_heavySteps(size.height() + 1, 0.0)
+          m_heavySteps(size.height() + 1, 0.0), m_gate(gate), m_textSteps(textSteps)
     {
     }
 
-    bool begin(QPaintDevice*) override { return true; }
-    bool end() override { return true; }
-    void updateState(const QPaintEngineState&) override {}
+    bool begin(QPaintDevice*) override { return !m_gate || m_gate->paintEngine()->begin(m_gate); }
+    bool end() override { return !m_gate || m_gate->paintEngine()->end(); }
+    void updateState(const QPaintEngineState& state) override
+    {
+        if (m_gate && !m_held)
+            m_gate->paintEngine()->updateState(state);
+    }
     Type type() const override { return User; }
 
     void drawPath(const QPainterPath& path) override
     {
         endCall();
         drawShape(path, true);
+        if (handingOn())
+            gate()->drawPath(path);
     }
     void drawPolygon(const QPointF* points, int count, PolygonDrawMode mode) override
+    {
+        pricePolygon(points, count, mode);
+        if (handingOn())
+            gate()->drawPolygon(points, count, mode);
+    }
+    void drawPolygon(const QPoint* points, int count, PolygonDrawMode mode) override
+    {
+        const QPolygonF polygon(QPolygon(QVector<QPoint>(points, points + count)));
+        pricePolygon(polygon.constData(), count, mode);
+        if (handingOn())
+            gate()->drawPolygon(points, count, mode);
+    }
+    void drawLines(const QLineF* lines, int count) override
+    {
+        priceLines(lines, count);
+        if (handingOn())
+            gate()->drawLines(lines, count);
+    }
+    void drawLines(const QLine* lines, int count) override
+    {
+        for (int i = 0; i < count; ++i) {
+            const QLineF line(lines[i]);
+            priceLines(&line, 1);
+        }
+        if (handingOn())
+            gate()->drawLines(lines, count);
+    }
+    void drawRects(const QRectF* rects, int count) override
+    {
+        priceRects(rects, count);
+        if (handingOn())
+            gate()->drawRects(rects, count);
+    }
+    void drawRects(const QRect* rects, int count) override
+    {
+        const QVector<QRectF> priced(rects, rects + count);
+        priceRects(priced.constData(), count);
+        if (handingOn())
+            gate()->drawRects(rects, count);
+    }
+    void drawEllipse(const QRectF& rect) override
+    {
+        priceEllipse(rect);
+        if (handingOn())
+            gate()->drawEllipse(rect);
+    }
+    void drawEllipse(const QRect& rect) override
+    {
+        priceEllipse(rect);
+        if (handingOn())
+            gate()->drawEllipse(rect);
+    }
+    // A point is a square or a disc of the pen's width, filled with its brush.
+    void drawPoints(const QPointF* points, int count) override
+    {
+        pricePoints(points, count);
+        if (handingOn())
+            gate()->drawPoints(points, count);
+    }
+    void drawPoints(const QPoint* points, int count) override
+    {
+        const QPolygonF priced(QPolygon(QVector<QPoint>(points, points + count)));
+        pricePoints(priced.constData(), count);
+        if (handingOn())
+            gate()->drawPoints(points, count);
+    }
+    void drawPixmap(const QRectF& target, const QPixmap& pixmap, const QRectF& source) override
+    {
+        drawArea(target);
+        if (handingOn())
+            gate()->drawPixmap(target, pixmap, source);
+    }
+    void drawImage(const QRectF& target, const QImage& image, const QRectF& source,
+                   Qt::ImageConversionFlags flags) override
+    {
+        drawArea(target);
+        if (handingOn())
+            gate()->drawImage(target, image, source, flags);
+    }
+    void drawTiledPixmap(const QRectF& target, const QPixmap& pixmap, const QPointF& offset) override
+    {
+        drawArea(target);
+        if (handingOn())
+            gate()->drawTiledPixmap(target, pixmap, offset);
+    }
+    void drawTextItem(const QPointF& origin, const QTextItem& item) override
+    {
+        endCall();
+        // Laid out whether drawn or not: priced by the SVG's text as a whole.
+        const double glyphs = item.text().size();
+        m_walkSteps += STEPS_PER_CALL;
+        const QRectF box(origin.x(), origin.y() - item.ascent(), item.width(), item.ascent() + item.descent());
+        int top = 0;
+        int bottom = 0;
+        double area = 0;
+        if (within(state->transform().mapRect(box), &top, &bottom, &area))
+            addSteps(top, bottom, glyphs * TEXT_DRAW_STEPS + area * pixelSteps(state->pen().brush(), state->opacity()));
+        if (handingOn())
+            gate()->drawTextItem(origin, item);
+    }
+
+    // Whether calls were held back from the gate.
+    bool held() const { return m_held; }
+    // The steps of each row.
+    QVector<double> rowSteps() const { return summed(m_rowSteps); }
+    // The steps of each row spent on calls dearer than HEAVY_STEPS each, which a cancel waits for.
+    QVector<double> heavyRowSteps()
+    {
+        endCall();
+        return summed(m_heavySteps);
+    }
+    // The steps of walking every call once, as each band does.
+    double walkSteps() const { return m_walkSteps; }
+
+private:
+    QPaintEngine* gate() const { return m_gate->paintEngine(); }
+
+    // Whether the call just priced goes to the gate: not once the drawing priced so far is dearer
+    // than one band may be, or has drawn more than a walk saved is worth, nor after.
+    bool handingOn()
+    {
+        if (!m_gate || m_held)
+            return false;
+        const double heavy = m_heavyTotal + (m_callSteps > HEAVY_STEPS ? m_callSteps : 0);
+        const double pass = m_walkSteps + m_textSteps;
+        m_held = heavy > double(SvgDrawing::BandCost) || pass > double(SvgDrawing::MaxPassCost)
+            || m_drawnSteps + pass > double(SvgSource::MaxDrawCost)
+            || m_drawnSteps > std::max(double(SvgDrawing::BandCost), DRAWN_PER_PASS * pass);
+        return !m_held;
+    }
+
+    void pricePolygon(const QPointF* points, int count, PolygonDrawMode mode)
     {
         endCall();
         QPainterPath path;
         path.addPolygon(QPolygonF(QVector<QPointF>(points, points + count)));
         drawShape(path, mode != PolylineMode);
     }
-    void drawLines(const QLineF* lines, int count) override
+
+    void priceLines(const QLineF* lines, int count)
     {
         endCall();
         for (int i = 0; i < count; ++i) {
@@ -240,14 +516,8 @@ public:
             addLine(state->transform().map(lines[i]));
         }
     }
-    void drawLines(const QLine* lines, int count) override
-    {
-        for (int i = 0; i < count; ++i) {
-            const QLineF line(lines[i]);
-            drawLines(&line, 1);
-        }
-    }
-    void drawRects(const QRectF* rects, int count) override
+
+    void priceRects(const QRectF* rects, int count)
     {
         endCall();
         for (int i = 0; i < count; ++i) {
@@ -260,38 +530,26 @@ public:
                 addArea(rects[i], pixelSteps(state->brush(), state->opacity()));
         }
     }
-    void drawPixmap(const QRectF& target, const QPixmap&, const QRectF&) override { drawArea(target); }
-    void drawImage(const QRectF& target, const QImage&, const QRectF&, Qt::ImageConversionFlags) override
-    {
-        drawArea(target);
-    }
-    void drawTiledPixmap(const QRectF& target, const QPixmap&, const QPointF&) override { drawArea(target); }
-    void drawTextItem(const QPointF& origin, const QTextItem& item) override
+
+    void priceEllipse(const QRectF& rect)
     {
         endCall();
-        // Laid out whether drawn or not: priced by the SVG's text as a whole.
-        const double glyphs = item.text().size();
-        m_walkSteps += STEPS_PER_CALL;
-        const QRectF box(origin.x(), origin.y() - item.ascent(), item.width(), item.ascent() + item.descent());
-        int top = 0;
-        int bottom = 0;
-        double area = 0;
-        if (within(state->transform().mapRect(box), &top, &bottom, &area))
-            addSteps(top, bottom, glyphs * TEXT_DRAW_STEPS + area * pixelSteps(state->pen().brush(), state->opacity()));
+        QPainterPath path;
+        path.addEllipse(rect);
+        drawShape(path, true);
     }
 
-    // The steps of each row.
-    QVector<double> rowSteps() const { return summed(m_rowSteps); }
-    // The steps of each row spent on calls dearer than HEAVY_STEPS each, which a cancel waits for.
-    QVector<double> heavyRowSteps()
+    void pricePoints(const QPointF* points, int count)
     {
         endCall();
-        return summed(m_heavySteps);
+        const double width = std::max(1.0, state->pen().widthF());
+        const double blend = pixelSteps(state->pen().brush(), state->opacity());
+        for (int i = 0; i < count; ++i) {
+            m_walkSteps += STEPS_PER_CALL;
+            addArea(QRectF(points[i] - QPointF(width / 2, width / 2), QSizeF(width, width)), blend);
+        }
     }
-    // The steps of walking every call once, as each band does.
-    double walkSteps() const { return m_walkSteps; }
 
-private:
     // The pen's width in pixels.
     double penWidth() const
     {
@@ -596,12 +854,14 @@ private:
         m_rowSteps[bottom] -= perRow;
         m_call.append({top, bottom, perRow});
         m_callSteps += steps;
+        m_drawnSteps += steps;
     }
 
     // The steps of the call that adds no more, kept apart too where it is dear.
     void endCall()
     {
         if (m_callSteps > HEAVY_STEPS) {
+            m_heavyTotal += m_callSteps;
             for (const Spread& spread : m_call) {
                 m_heavySteps[spread.top] += spread.perRow;
                 m_heavySteps[spread.bottom] -= spread.perRow;
@@ -637,13 +897,24 @@ private:
     QVector<Spread> m_call;
     double m_callSteps = 0;
     double m_walkSteps = 0;
+    // All the steps added, and those of calls dearer than HEAVY_STEPS.
+    double m_drawnSteps = 0;
+    double m_heavyTotal = 0;
+    CancellablePainting* m_gate;
+    // What laying out the SVG's text costs a pass.
+    double m_textSteps;
+    bool m_held = false;
 };
 
-// A device of the drawing's size that only measures.
+// A device of the drawing's size that measures what is drawn on it.
 class CostDevice : public QPaintDevice
 {
 public:
-    explicit CostDevice(const QSize& size) : m_engine(size), m_size(size) {}
+    // Hands what it takes on to gate, where there is one, while it could be drawn in one band.
+    CostDevice(const QSize& size, CancellablePainting* gate = nullptr, double textSteps = 0)
+        : m_engine(size, gate, textSteps), m_size(size)
+    {
+    }
 
     QPaintEngine* paintEngine() const override { return &m_engine; }
     CostEngine& engine() { return m_engine; }
@@ -687,58 +958,16 @@ private:
     QImage m_sample{1, 1, QImage::Format_ARGB32_Premultiplied};
 };
 
-}
-
-qint64 SvgDrawing::Plan::dearestBand() const
+// The plan of a drawing walked by engine, whose text costs every band textSteps.
+SvgDrawing::Plan planWalked(CostEngine& engine, double textSteps)
 {
-    return std::max(passCost, bandCosts.isEmpty() ? 0 : *std::max_element(bandCosts.begin(), bandCosts.end()));
-}
-
-bool SvgDrawing::Plan::tooCostly() const
-{
-    return cost > SvgSource::MaxDrawCost || passCost > MaxPassCost || heaviest > MaxBandCost;
-}
-
-SvgDrawing::SvgDrawing(const QByteArray& text) : m_renderer(new QSvgRenderer)
-{
-    if (!text.isEmpty() && m_renderer->load(text))
-        m_glyphs = textCharacters(text);
-}
-
-SvgDrawing::~SvgDrawing() = default;
-
-bool SvgDrawing::isValid() const
-{
-    return m_renderer->isValid();
-}
-
-QSize SvgDrawing::size() const
-{
-    return m_renderer->defaultSize();
-}
-
-SvgDrawing::Plan SvgDrawing::plan(const QSize& size) const
-{
-    Plan plan;
-    if (size.isEmpty())
-        return plan;
-    // Laying out much text takes long enough on its own to refuse it before the walk.
-    const double text = double(m_glyphs) * TEXT_PASS_STEPS;
-    const double outlines = double(m_glyphs) * TEXT_OUTLINE_STEPS;
-    if (text + outlines > double(MaxPassCost)) {
-        plan.cost = plan.passCost = wholeSteps(text + outlines);
-        return plan;
-    }
-    CostDevice device(size);
-    QPainter painter(&device);
-    m_renderer->render(&painter, QRectF(QPointF(0, 0), size));
-    painter.end();
-    const QVector<double> rows = device.engine().rowSteps();
-    const QVector<double> heavy = device.engine().heavyRowSteps();
+    SvgDrawing::Plan plan;
+    const QVector<double> rows = engine.rowSteps();
+    const QVector<double> heavy = engine.heavyRowSteps();
     // Each band walks all the drawing's calls again, dashing and laying out text, and a cancel
     // is seen between calls: one band does, unless a shape dear enough to hold up a cancel must
     // be cut, into bands each holding at most BandCost of such shapes.
-    const double walk = device.engine().walkSteps() + text;
+    const double walk = engine.walkSteps() + textSteps;
     double total = 0;
     double band = 0;
     double held = 0;
@@ -751,7 +980,7 @@ SvgDrawing::Plan SvgDrawing::plan(const QSize& size) const
         held = 0;
     };
     for (int y = 0; y < rows.size(); ++y) {
-        if (held > 0 && held + heavy[y] > double(BandCost))
+        if (held > 0 && held + heavy[y] > double(SvgDrawing::BandCost))
             close(y);
         band += rows[y];
         held += heavy[y];
@@ -762,12 +991,136 @@ SvgDrawing::Plan SvgDrawing::plan(const QSize& size) const
     return plan;
 }
 
+QImage blankImage(const QSize& size)
+{
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    if (!image.isNull())
+        image.fill(Qt::transparent);
+    return image;
+}
+
+}
+
+qint64 SvgDrawing::Plan::dearestBand() const
+{
+    return std::max(passCost, bandCosts.isEmpty() ? 0 : *std::max_element(bandCosts.begin(), bandCosts.end()));
+}
+
+bool SvgDrawing::Plan::tooCostly() const
+{
+    return cost > SvgSource::MaxDrawCost || passCost > MaxPassCost || heaviest > MaxBandCost;
+}
+
+SvgDrawing::SvgDrawing(const QByteArray& text)
+{
+    m_renderers.emplace_back(new QSvgRenderer);
+    QSvgRenderer& whole = *m_renderers.front();
+    if (text.isEmpty() || !whole.load(text))
+        return;
+    m_glyphs = textCharacters(text);
+    Plan refused;
+    if (m_glyphs < 2 * PIECE_GLYPHS || pricedByText(&refused))
+        return;
+    // Much text: drawn in pieces, so that a cancel is seen between them, laying out no more.
+    std::vector<std::unique_ptr<QSvgRenderer>> pieces;
+    for (const QByteArray& piece : textPieces(text, PIECE_GLYPHS)) {
+        pieces.emplace_back(new QSvgRenderer(piece));
+        if (!pieces.back()->isValid() || pieces.back()->defaultSize() != whole.defaultSize()
+            || pieces.back()->viewBoxF() != whole.viewBoxF())
+            return;
+    }
+    if (!pieces.empty())
+        m_renderers = std::move(pieces);
+}
+
+SvgDrawing::~SvgDrawing() = default;
+
+bool SvgDrawing::isValid() const
+{
+    return m_renderers.front()->isValid();
+}
+
+QSize SvgDrawing::size() const
+{
+    return m_renderers.front()->defaultSize();
+}
+
+int SvgDrawing::pieces() const
+{
+    return int(m_renderers.size());
+}
+
+bool SvgDrawing::render(QPainter* painter, const QSize& size, const std::atomic<bool>* cancelled) const
+{
+    for (const std::unique_ptr<QSvgRenderer>& renderer : m_renderers) {
+        if (cancelled && cancelled->load())
+            return false;
+        renderer->render(painter, QRectF(QPointF(0, 0), size));
+    }
+    return true;
+}
+
+SvgDrawing::Plan SvgDrawing::plan(const QSize& size) const
+{
+    if (size.isEmpty())
+        return Plan();
+    Plan plan;
+    if (pricedByText(&plan))
+        return plan;
+    CostDevice device(size);
+    QPainter painter(&device);
+    render(&painter, size);
+    painter.end();
+    return planWalked(device.engine(), double(m_glyphs) * TEXT_PASS_STEPS);
+}
+
+bool SvgDrawing::pricedByText(Plan* plan) const
+{
+    // Laying out much text takes long enough on its own to refuse it before the walk.
+    const double text = double(m_glyphs) * TEXT_PASS_STEPS;
+    const double outlines = double(m_glyphs) * TEXT_OUTLINE_STEPS;
+    if (text + outlines <= double(MaxPassCost))
+        return false;
+    plan->cost = plan->passCost = wholeSteps(text + outlines);
+    return true;
+}
+
 QImage SvgDrawing::draw(const QSize& size, QString* why, const std::atomic<bool>* cancelled,
                         const std::function<void(int)>& bandDrawn) const
 {
     if (!isValid() || size.isEmpty())
         return QImage();
-    const Plan planned = plan(size);
+    QImage image;
+    // The calls of the drawing drawn already, which the bands leave out.
+    int drawnCalls = 0;
+    Plan planned;
+    if (pricedByText(&planned)) {
+        // Refused below, without a walk.
+    } else if (m_glyphs == 0) {
+        planned = plan(size);
+    } else {
+        // Text is laid out at every walk, often dearer than the rest: the drawing is drawn as it
+        // is priced, while it could be drawn in one band and has drawn a few walks' worth at
+        // most. Past that, what was drawn stays, the rest of the walk prices the rest, and the
+        // bands draw it.
+        image = blankImage(size);
+        if (image.isNull())
+            return QImage();
+        CancellablePainting drawn(&image, cancelled);
+        CostDevice device(size, &drawn, double(m_glyphs) * TEXT_PASS_STEPS);
+        QPainter painter(&device);
+        const bool whole = render(&painter, size, cancelled);
+        painter.end();
+        if (!whole || drawn.stopped() || (cancelled && cancelled->load()))
+            return QImage();
+        planned = planWalked(device.engine(), double(m_glyphs) * TEXT_PASS_STEPS);
+        if (!device.engine().held() && !planned.tooCostly()) {
+            if (bandDrawn)
+                bandDrawn(size.height());
+            return image;
+        }
+        drawnCalls = drawn.calls();
+    }
     if (planned.cost > SvgSource::MaxDrawCost) {
         *why = QStringLiteral("it would take too long to draw (%1 million steps at %2 x %3 pixels; at most %4 million)")
                    .arg(planned.cost / 1000000)
@@ -794,10 +1147,10 @@ QImage SvgDrawing::draw(const QSize& size, QString* why, const std::atomic<bool>
                    .arg(double(MaxBandCost) / 1e6, 0, 'f', 1);
         return QImage();
     }
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull())
+        image = blankImage(size);
     if (image.isNull())
         return QImage();
-    image.fill(Qt::transparent);
     int top = 0;
     for (const int bottom : planned.bandEnds) {
         if (cancelled && cancelled->load())
@@ -806,11 +1159,12 @@ QImage SvgDrawing::draw(const QSize& size, QString* why, const std::atomic<bool>
         QImage band(image.bits() + qsizetype(top) * image.bytesPerLine(), size.width(), bottom - top,
                     image.bytesPerLine(), image.format());
         CancellablePainting device(&band, cancelled);
+        device.skip(drawnCalls);
         QPainter painter(&device);
         painter.translate(0, -top);
-        m_renderer->render(&painter, QRectF(QPointF(0, 0), size));
+        const bool whole = render(&painter, size, cancelled);
         painter.end();
-        if (device.stopped())
+        if (!whole || device.stopped())
             return QImage();
         if (bandDrawn)
             bandDrawn(bottom);

@@ -4,7 +4,12 @@
 #include <QImageReader>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <ctime>
+#include <functional>
+#include <thread>
 
 #include "document/pictures/svgdrawing.h"
 #include "document/pictures/svgsource.h"
@@ -96,6 +101,35 @@ QByteArray circles(int count, int side)
     return svg(side, side, body);
 }
 
+// The elements within an SVG made by the functions above.
+QString bodyOf(const QByteArray& drawing)
+{
+    const QString text = QString::fromUtf8(drawing);
+    const int start = text.indexOf(QLatin1Char('>')) + 1;
+    return text.mid(start, text.lastIndexOf(QLatin1String("</svg>")) - start);
+}
+
+// This thread's CPU time, in seconds: the machine's other load counts against neither side.
+double threadSeconds()
+{
+    timespec spec;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &spec);
+    return double(spec.tv_sec) + 1e-9 * double(spec.tv_nsec);
+}
+
+// The least of three runs of work, in seconds of this thread.
+double leastSeconds(const std::function<void()>& work)
+{
+    double least = 0;
+    for (int run = 0; run < 3; ++run) {
+        const double start = threadSeconds();
+        work();
+        const double spent = threadSeconds() - start;
+        least = run == 0 ? spent : std::min(least, spent);
+    }
+    return least;
+}
+
 // The SVG reader's own decode of text at its size.
 QImage readerDecode(QByteArray text)
 {
@@ -142,6 +176,9 @@ private slots:
         QTest::newRow("radial gradients") << gradientRects(1000, 2000, RADIAL);
         QTest::newRow("focal gradients") << gradientRects(300, 2000, FOCAL);
         QTest::newRow("text off the drawing") << texts(2000, 200, 2000, -100000);
+        // Drawn as it is priced, for its text, until it is dearer than a walk saved is worth.
+        QTest::newRow("linear gradients under a caption")
+            << texts(1, 40, 2000, 10, bodyOf(gradientRects(1000, 2000, LINEAR)));
         // Cheap as a whole, but all within a few rows that no band can split.
         QString along;
         for (int i = 0; i < 10; ++i)
@@ -175,27 +212,35 @@ private slots:
     {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<int>("levels");
-        QTest::newRow("illustration") << circles(2000, 1000) << 0;
+        QTest::addColumn<int>("fewestBands");
+        QTest::newRow("illustration") << circles(2000, 1000) << 0 << 1;
         QTest::newRow("dashed outline") << strokedPath(40, 1000, 1000,
                                                        QStringLiteral("stroke-width=\"2\" stroke-dasharray=\"6 3\""))
-                                        << 0;
+                                        << 0 << 1;
         QTest::newRow("thin dashed lines") << strokedLines(500, 1000, QStringLiteral("stroke-dasharray=\"1 1\""))
-                                           << 0;
+                                           << 0 << 1;
         QTest::newRow("wide dotted lines")
             << strokedLines(100, 1000, QStringLiteral("stroke-width=\"4\" stroke-dasharray=\"0 8\" "
                                                       "stroke-linecap=\"round\""))
-            << 0;
-        QTest::newRow("gradient backdrops") << gradientRects(3, 1000, RADIAL) << 1;
-        QTest::newRow("linear backdrops") << gradientRects(3, 1000, LINEAR) << 1;
-        QTest::newRow("captions") << texts(10, 40, 1000, 10) << 0;
+            << 0 << 1;
+        QTest::newRow("gradient backdrops") << gradientRects(3, 1000, RADIAL) << 1 << 1;
+        QTest::newRow("linear backdrops") << gradientRects(3, 1000, LINEAR) << 1 << 1;
+        QTest::newRow("captions") << texts(10, 40, 1000, 10) << 0 << 1;
+        // Text is drawn as it is priced until a shape too dear for one band: what was drawn before
+        // it stays, and the bands draw the rest.
+        const QString wide = bodyOf(strokedPath(60, 1000, 1000, QStringLiteral("stroke-width=\"300\"")));
+        QTest::newRow("captions under a wide path") << svg(1000, 1000, bodyOf(texts(10, 40, 1000, 10)) + wide) << 0 << 2;
+        QTest::newRow("captions over a wide path") << texts(10, 40, 1000, 10, wide) << 0 << 2;
     }
     void ordinaryDrawingsDrawn()
     {
         QFETCH(QByteArray, content);
         QFETCH(int, levels);
+        QFETCH(int, fewestBands);
         const SvgDrawing drawing(content);
         const SvgDrawing::Plan plan = drawing.plan(drawing.size());
         QVERIFY2(!plan.tooCostly(), qPrintable(QStringLiteral("%1 steps, %2 in each band").arg(plan.cost).arg(plan.passCost)));
+        QVERIFY2(plan.bandEnds.size() >= fewestBands, qPrintable(QString::number(plan.bandEnds.size())));
         QString why;
         const QImage image = drawing.draw(drawing.size(), &why);
         QVERIFY2(!image.isNull(), qPrintable(why));
@@ -271,6 +316,109 @@ private slots:
         QVERIFY2(apart == 0, qPrintable(QStringLiteral("%1 levels apart").arg(apart)));
     }
 
+    // Qt lays a drawing's text out at every walk of it, whether what it lays out is drawn or not: a
+    // drawing with text is drawn in the walk that prices it, not walked twice. Timed against the
+    // SVG reader's own decode, in this thread's time.
+    void textLaidOutOnce()
+    {
+        const QByteArray content = textsAt(300, 200, 2048, 10, -5000, 4000);
+        const double bare = leastSeconds([&]() { QVERIFY(!readerDecode(content).isNull()); });
+        const double drawn = leastSeconds([&]() {
+            const SvgDrawing drawing(content);
+            QString why;
+            QVERIFY2(!drawing.draw(drawing.size(), &why).isNull(), qPrintable(why));
+        });
+        QVERIFY2(drawn < 1.4 * bare, qPrintable(QStringLiteral("%1 s against %2 s").arg(drawn).arg(bare)));
+    }
+
+    // A document of much text is drawn in pieces, each a whole document of the shared elements
+    // and a run of the drawn ones, to the very pixels the SVG reader draws; where its elements may
+    // depend on one another (named, picked by a style sheet, defined after use) or its text is not
+    // UTF-8, it is drawn whole.
+    void cutBetweenElements_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("cut");
+        // Lines of text from far above the drawing down to its top rows, where the last are drawn.
+        const auto captions = [](int count, const QString& more = QString()) {
+            return textsAt(count, 100, 1000, 10, 124 - 24 * count, 24 * count, more);
+        };
+        const QString gradient = bodyOf(gradientRects(2, 1000, RADIAL));
+        QTest::newRow("captions") << captions(250) << true;
+        QTest::newRow("captions over gradients") << captions(250, gradient) << true;
+        QString accented;
+        for (int i = 0; i < 250; ++i)
+            accented += QStringLiteral("<text x=\"10\" y=\"%1\" font-size=\"12\">%2</text>")
+                            .arg(124 - 24 * 250 + i * 24)
+                            .arg(QStringLiteral("Kelvane dessine \u00e9l\u00e8ves, \u00e7a \u2014 ").repeated(3));
+        QTest::newRow("accented captions") << svg(1000, 1000, accented) << true;
+        QTest::newRow("captions of references")
+            << svg(1000, 1000, accented.replace(QStringLiteral("\u00e7a"), QStringLiteral("&#231;a &amp; &lt;b&gt;")))
+            << true;
+        QTest::newRow("entities declared")
+            << QByteArray("<!DOCTYPE svg [<!ENTITY k \"Kelvane\">]>") + captions(250).replace("Kelvane", "&k;")
+            << false;
+        QTest::newRow("text too little to cut") << captions(150) << false;
+        QString named = bodyOf(captions(250));
+        named.replace(QStringLiteral("<text x=\"10\" y=\"100\""), QStringLiteral("<text id=\"t\" x=\"10\" y=\"100\""));
+        QTest::newRow("a caption named") << svg(1000, 1000, named + QStringLiteral("<use xlink:href=\"#t\" y=\"5\"/>"))
+                                                 .replace("<svg ", "<svg xmlns:xlink=\"http://www.w3.org/1999/xlink\" ")
+                                         << false;
+        QTest::newRow("a style sheet")
+            << captions(250, QStringLiteral("<style>text + text { fill: red }</style>")) << false;
+        QTest::newRow("definitions last")
+            << svg(1000, 1000, bodyOf(captions(250)) + gradient.left(gradient.indexOf(QLatin1String("<rect"))))
+            << false;
+        QTest::newRow("Latin-1") << QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>") + captions(250)
+                                 << false;
+    }
+    void cutBetweenElements()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, cut);
+        const SvgDrawing drawing(content);
+        QVERIFY(drawing.isValid());
+        QCOMPARE(drawing.pieces() > 1, cut);
+        QString why;
+        const QImage image = drawing.draw(drawing.size(), &why);
+        QVERIFY2(!image.isNull(), qPrintable(why));
+        const QImage before = readerDecode(content);
+        QCOMPARE(image.size(), before.size());
+        const int apart = levelsApart(image, before);
+        QVERIFY2(apart == 0, qPrintable(QStringLiteral("%1 levels apart").arg(apart)));
+    }
+
+    // Qt lays out all of a document's text once it is asked to draw it, whatever is cancelled: a
+    // cancel raised while the text is laid out is seen at the next piece, within a small part of
+    // the time the SVG reader takes over the whole.
+    void cancelSeenWithinText()
+    {
+        const QByteArray content = textsAt(900, 200, 2048, 10, -5000, 4000);
+        double bare = 0;
+        for (int run = 0; run < 2; ++run) {
+            const auto start = std::chrono::steady_clock::now();
+            QVERIFY(!readerDecode(content).isNull());
+            const double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            bare = run == 0 ? spent : std::min(bare, spent);
+        }
+        const SvgDrawing drawing(content);
+        std::atomic<bool> cancelled(false);
+        std::chrono::steady_clock::time_point raised;
+        std::thread canceller([&]() {
+            std::this_thread::sleep_for(std::chrono::duration<double>(bare / 8));
+            raised = std::chrono::steady_clock::now();
+            cancelled = true;
+        });
+        QString why;
+        const QImage image = drawing.draw(drawing.size(), &why, &cancelled);
+        const auto done = std::chrono::steady_clock::now();
+        canceller.join();
+        QVERIFY(image.isNull());
+        QVERIFY(why.isEmpty());
+        const double after = std::chrono::duration<double>(done - raised).count();
+        QVERIFY2(after < bare / 5, qPrintable(QStringLiteral("%1 s after the cancel, against %2 s").arg(after).arg(bare)));
+    }
+
     // What a drawing is priced at follows what Qt does to draw it: a pen by the pixels it covers
     // within the drawing, however far beyond it its outline lies; text by its glyphs drawn where
     // its lines lie, and only laid out elsewhere.
@@ -313,6 +461,9 @@ private slots:
         QTest::newRow("dashed path in a strip")
             << strokedPath(10, 2000, 20, QStringLiteral("stroke-width=\"1.5\" stroke-dasharray=\"0.1 0.1\"")) << 2;
         QTest::newRow("wide path") << strokedPath(50, 2000, 2000, QStringLiteral("stroke-width=\"400\"")) << 4;
+        // The captions are drawn with the priced walk, the path then drawn in bands.
+        const QString wide = bodyOf(strokedPath(50, 2000, 2000, QStringLiteral("stroke-width=\"400\"")));
+        QTest::newRow("captions under a wide path") << svg(2000, 2000, bodyOf(texts(10, 40, 2000, 10)) + wide) << 4;
     }
     void bandsWithinTheirCost()
     {
