@@ -205,9 +205,17 @@ private slots:
     }
 
     // A sheet stored anew while its first read is on its way (as the Files tab stores the
-    // sheets it reads) is not overwritten when that read ends: the frames show the new one.
+    // sheets it reads), or read again, is not overwritten when that read ends: the frames show
+    // the new one.
+    void staleReadIsDropped_data()
+    {
+        QTest::addColumn<bool>("readAgain");
+        QTest::newRow("stored anew") << false;
+        QTest::newRow("read again") << true;
+    }
     void staleReadIsDropped()
     {
+        QFETCH(bool, readAgain);
         GatedSheets sheets;
         OpenedLater project;
         KelxData* document = project.document;
@@ -217,10 +225,17 @@ private slots:
         QVERIFY(arm && arm->picturePending());
 
         SpriteSheetCollection* collection = document->spriteSheetCollection();
-        collection->store(project.dir.filePath(SHEET), JsonSpriteSheet(project.dir.filePath(SHEET)));
-        QVERIFY(collection->spriteSheet(SHEET, false));
-        sheets.gate.release();
+        if (readAgain) {
+            collection->appendSpriteSheet(SHEET, true);
+            // The first read is let go of; the frame waits for the second.
+            QTRY_COMPARE_WITH_TIMEOUT(sheets.cancelSeen.load(), 1, 20000);
+        } else {
+            collection->store(project.dir.filePath(SHEET), JsonSpriteSheet(project.dir.filePath(SHEET)));
+            QVERIFY(collection->spriteSheet(SHEET, false));
+            sheets.gate.release();
+        }
         QTRY_VERIFY_WITH_TIMEOUT(!arm->picturePending(), 20000);
+        QCOMPARE(sheets.reads.load(), 2);
         QCOMPARE(pixelOf(arm, 0, 0), qRgb(0, 0, 255));
         QCOMPARE(collection->spriteSheet(SHEET, false)->sheetImage().pixel(0, 0), qRgb(0, 0, 255));
     }
