@@ -101,7 +101,8 @@ public:
     const FileStamp& pictureStamp() const { return loadedStamp; }
     // A null pixmap keeps the recorded size.
     void setPixmap(const QPixmap& pixmap);
-    // Reloads the image: a sheet frame from its sheet, else from disk through
+    // Reloads the image: a sheet frame from its sheet (waiting for the sheet's
+    // picture where the document's pictures arrive later), else from disk through
     // the document's loader (only when the file changed since its picture was
     // taken), with the missing-image picture (recorded as missing) when it
     // does not load or is too large to load.

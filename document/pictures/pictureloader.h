@@ -25,7 +25,9 @@ class File;
 // on the window's thread as it arrives. A worker sees a path and a stamp, never
 // a file: the file is found again by its address on arrival, and a file that
 // went or asked for another picture meanwhile drops the result. A picture is
-// decoded again only when its file's stamp changed since it was taken.
+// decoded again only when its file's stamp changed since it was taken. A sprite
+// sheet's picture is read here too, once for all the frames that wait for it,
+// from a copy of its description.
 class PictureLoader : public QObject
 {
     Q_OBJECT
