@@ -268,13 +268,15 @@ void PictureLoader::deliverSheet(const std::shared_ptr<Job>& job)
     // Cancelled, or read again: its frames wait for the other read.
     if (current == sheetReads.end() || current.value() != job)
         return;
-    sheetReads.erase(current);
     JsonSpriteSheet sheet;
     {
         QMutexLocker lock(&job->mutex);
+        if (!job->finished)
+            return;
         sheet = job->sheet;
         job->sheet = JsonSpriteSheet();
     }
+    sheetReads.erase(current);
     emit sheetRead(job->sheetKey, job->sheetRead, sheet);
     // Held in the image budget only by the collection's copy now, when it kept it.
     sheet = JsonSpriteSheet();
