@@ -18,6 +18,8 @@
 #include "document/pictures/pictureloader.h"
 #include "document/sharedfunctions.h"
 #include "model/kelvanesettings.h"
+#include "packing/jsonspritesheet.h"
+#include "packing/spritesheetcollection.h"
 
 int File::nextUniqueId = 0;
 
@@ -333,9 +335,7 @@ void File::refreshPixmapToFile(QString sheetName)
     if (Folder* folder = parentFolder())
         sheetName = extractNameFromBrackets(folder->name(false));
     if (!sheetName.isEmpty()) {
-        const QString frame =
-            name.contains(QLatin1Char('<')) ? name : QLatin1Char('<') + sheetName + QStringLiteral(">/") + name;
-        setPixmap(KelvaneSettings::pixmapFromFileName(frame, model()));
+        showSheetFrame(sheetFrame(sheetName), true);
         return;
     }
     KelxData* document = model();
@@ -343,6 +343,49 @@ void File::refreshPixmapToFile(QString sheetName)
     // A document read apart waits for its picture, or for all of a batch at its end.
     if (!document->picturesArriveLater() && !document->gatheringPictures)
         document->pictureLoader()->takeNow(this);
+}
+
+QString File::sheetFrame(const QString& sheetName) const
+{
+    return name.contains(QLatin1Char('<')) ? name : QLatin1Char('<') + sheetName + QStringLiteral(">/") + name;
+}
+
+void File::showSheetFrame(const QString& frame, bool load)
+{
+    KelxData* document = model();
+    if (!document->picturesArriveLater()) {
+        setPixmap(KelvaneSettings::pixmapFromFileName(frame, document));
+        return;
+    }
+    // Only the sheet's description is read here: its picture comes from the loader.
+    const QString sheetName = extractNameFromBrackets(frame);
+    const QString frameName = removeBeginningBracketDirectory(frame);
+    SpriteSheetCollection* sheets = document->spriteSheetCollection();
+    JsonSpriteSheet* sheet = sheets->spriteSheet(sheetName, load);
+    if (!sheet)
+        sheet = sheets->awaitedSheet(sheetName);
+    if (sheet && !sheet->hasPicture() && document->pictureLoader()->awaitSheet(this, sheets->keyOf(sheetName))) {
+        // The size the frame is drawn at stands until it arrives.
+        const QSize judged = sheet->frameSize(frameName);
+        if (judged.isValid())
+            fileSize = judged;
+        return;
+    }
+    setPixmap(sheet ? sheet->pixmapFromFileName(frameName) : QPixmap());
+}
+
+void File::takeSheetPicture()
+{
+    awaitedTicket = 0;
+    if (!isImage() || !model())
+        return;
+    Folder* folder = parentFolder();
+    const QString sheetName = folder ? extractNameFromBrackets(folder->name(false)) : extractNameFromBrackets(name);
+    if (sheetName.isEmpty()) {
+        setPixmap(QPixmap());
+        return;
+    }
+    showSheetFrame(sheetFrame(sheetName), false);
 }
 
 void File::takeDecoded(QImage image, const QString& refusal, const QString& path, const FileStamp& stamp,

@@ -101,11 +101,15 @@ public:
     const FileStamp& pictureStamp() const { return loadedStamp; }
     // A null pixmap keeps the recorded size.
     void setPixmap(const QPixmap& pixmap);
-    // Reloads the image: a sheet frame from its sheet, else from disk through
+    // Reloads the image: a sheet frame from its sheet (waiting for the sheet's
+    // picture where the document's pictures arrive later), else from disk through
     // the document's loader (only when the file changed since its picture was
     // taken), with the missing-image picture (recorded as missing) when it
     // does not load or is too large to load.
     void refreshPixmapToFile(QString sheetName);
+    // The picture of a sheet frame from its sheet as the document's loader brought it (none
+    // when it did not load); a frame of a sheet read again meanwhile waits for that read.
+    void takeSheetPicture();
     // Whether the image would load; reads its header only.
     bool fileStillValid() const;
     QIcon icon() const;
@@ -135,6 +139,12 @@ public:
 
 private:
     QString sheetPrefix() const;
+    // The frame's name with its sheet in brackets in front.
+    QString sheetFrame(const QString& sheetName) const;
+    // Shows the frame from its sheet. Where the pictures arrive later, the sheet's picture is
+    // never read here: the frame waits at its size for the read on its way, asked for first
+    // when load is set.
+    void showSheetFrame(const QString& frame, bool load);
     // setPixmap(), giving back fromReserved bytes of the image budget as the picture is taken.
     void holdPicture(const QPixmap& pixmap, qint64 fromReserved);
 

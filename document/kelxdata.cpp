@@ -250,11 +250,12 @@ File* KelxData::file(QString path, bool create)
         target = new Folder(directory, false);
         appendFolder(target);
     }
-    // Where a canvas draws the pictures as they arrive, a new picture of its own comes from the
-    // loader too, which stands it at its header's size meanwhile: nothing is decoded on the
-    // caller's thread.
-    const bool arrives = type == File::ImageType && extractNameFromBrackets(relative).isEmpty()
-        && !relative.contains(QLatin1Char('<')) && picturesArriveLater();
+    // Where a canvas draws the pictures as they arrive, a new picture comes from the loader
+    // too, which stands it at its header's (or its frame's) size meanwhile: nothing is decoded
+    // on the caller's thread.
+    const bool frame = !extractNameFromBrackets(relative).isEmpty();
+    const bool arrives = type == File::ImageType && (frame || !relative.contains(QLatin1Char('<')))
+        && picturesArriveLater();
     File* created = arrives ? new File(relative) : new File(relative, 0.0, 0.0, type, projectFolder, false);
     if (arrives)
         created->setPivotPoint(0.0, 0.0);

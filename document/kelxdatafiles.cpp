@@ -168,6 +168,11 @@ PictureLoader* KelxData::pictureLoader()
         // Each burst of arrivals poses the canvas again with the pictures it brought.
         connect(pictures, &PictureLoader::picturesArrived, this,
                 [this]() { emit sceneChanged(false, false, true, true); });
+        // A sheet read on the workers is kept before its frames take their pictures from it.
+        connect(pictures, &PictureLoader::sheetRead, this,
+                [this](const QString& key, quint64 read, const JsonSpriteSheet& sheet) {
+                    spriteSheets.takeRead(key, read, sheet);
+                });
         connect(pictures, &PictureLoader::allArrived, this, [this]() {
             if (reportOnArrival)
                 reportPictureProblems();

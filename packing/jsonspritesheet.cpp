@@ -98,41 +98,28 @@ bool JsonSpriteSheet::isEmpty() const
 
 void JsonSpriteSheet::setSpriteSheetFile(QString fileName, const std::atomic<bool>* cancelled)
 {
+    if (setDescriptionFile(fileName))
+        readPicture(cancelled);
+}
+
+bool JsonSpriteSheet::setDescriptionFile(const QString& fileName)
+{
     clear();
     const QVariantMap root = Json::fromFile(fileName);
     const QVariantMap frameObject = root.value(QStringLiteral("frames")).toMap();
     const QVariantList frameList =
         frameObject.isEmpty() ? root.value(QStringLiteral("frames")).toList() : QVariantList();
     if (frameObject.isEmpty() && frameList.isEmpty())
-        return;
+        return false;
     const QVariantMap meta = root.value(QStringLiteral("meta")).toMap();
     if (meta.isEmpty())
-        return;
+        return false;
 
     const QString imagePath = imagePathIn(fileName, meta);
     if (imagePath.isEmpty())
-        return;
+        return false;
     sheetFileName = fileName;
     sheetImageFileName = imagePath;
-
-    if (!PngChunkCheck::lengthsFit(imagePath))
-        return;
-    sheet = plantedReader() ? plantedReader()(imagePath, cancelled)
-                            : ImageLimits::readImage(imagePath, true, nullptr, cancelled);
-    if (sheet.isNull() || (cancelled && cancelled->load())) {
-        sheet = QImage();
-        return;
-    }
-    budgetHold.reset(new char(0), [](const char* hold) {
-        ImageBudget::dropAll(hold);
-        delete hold;
-    });
-    if (!ImageBudget::take(budgetHold.get(), ImageBudget::keyOf(sheet), sheet.sizeInBytes())) {
-        qWarning("Sheet %s not loaded: the open projects' images would take more than %lld MB",
-                 qUtf8Printable(fileName), ImageBudget::limit() / (1024 * 1024));
-        sheet = QImage();
-        return;
-    }
 
     if (!frameObject.isEmpty()) {
         for (auto it = frameObject.constBegin(); it != frameObject.constEnd(); ++it)
@@ -143,6 +130,45 @@ void JsonSpriteSheet::setSpriteSheetFile(QString fileName, const std::atomic<boo
             frames.insert(entry.value(QStringLiteral("filename")).toString(), frameFromJson(entry));
         }
     }
+    return true;
+}
+
+void JsonSpriteSheet::readPicture(const std::atomic<bool>* cancelled)
+{
+    // A sheet without its picture has no frames either.
+    auto fail = [this]() {
+        sheet = QImage();
+        budgetHold.reset();
+        frames.clear();
+        framePixmaps.clear();
+    };
+    sheet = QImage();
+    budgetHold.reset();
+    framePixmaps.clear();
+    if (sheetImageFileName.isEmpty() || !PngChunkCheck::lengthsFit(sheetImageFileName))
+        return fail();
+    const QImage read = plantedReader() ? plantedReader()(sheetImageFileName, cancelled)
+                                        : ImageLimits::readImage(sheetImageFileName, true, nullptr, cancelled);
+    if (read.isNull() || (cancelled && cancelled->load()))
+        return fail();
+    budgetHold.reset(new char(0), [](const char* hold) {
+        ImageBudget::dropAll(hold);
+        delete hold;
+    });
+    if (!ImageBudget::take(budgetHold.get(), ImageBudget::keyOf(read), read.sizeInBytes())) {
+        qWarning("Sheet %s not loaded: the open projects' images would take more than %lld MB",
+                 qUtf8Printable(sheetFileName), ImageBudget::limit() / (1024 * 1024));
+        return fail();
+    }
+    sheet = read;
+}
+
+QSize JsonSpriteSheet::frameSize(const QString& frameName) const
+{
+    const auto frame = frames.constFind(frameName);
+    if (frame == frames.constEnd() || !frameSizeAllowed(frame->sourceWidth, frame->sourceHeight))
+        return QSize();
+    return QSize(frame->sourceWidth, frame->sourceHeight);
 }
 
 QString JsonSpriteSheet::imagePathIn(const QString& fileName, const QVariantMap& meta)
@@ -210,6 +236,9 @@ QPixmap JsonSpriteSheet::pixmapFromJsonFrame(JsonFrame frame) const
 
 QPixmap JsonSpriteSheet::pixmapFromFileName(const QString& frameName) const
 {
+    // Nothing is drawn, nor kept as not drawn, before the sheet's picture is read.
+    if (sheet.isNull())
+        return QPixmap();
     const auto drawn = framePixmaps.constFind(frameName);
     if (drawn != framePixmaps.constEnd())
         return drawn.value();

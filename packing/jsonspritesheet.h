@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QMap>
 #include <QPixmap>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -37,7 +38,15 @@ public:
     // The picture's decode stops, leaving the sheet empty, once cancelled is set.
     explicit JsonSpriteSheet(QString fileName, const std::atomic<bool>* cancelled = nullptr);
 
+    // The description, then its picture.
     void setSpriteSheetFile(QString fileName, const std::atomic<bool>* cancelled = nullptr);
+    // Reads the description alone: the frames and the picture's path, no picture. False, the
+    // sheet left empty, when it names no frames or no picture beside it.
+    bool setDescriptionFile(const QString& fileName);
+    // Reads the picture the description names and takes it from the image budget; a picture
+    // that does not load (or a cancel) leaves the sheet empty, its frames dropped.
+    void readPicture(const std::atomic<bool>* cancelled = nullptr);
+    bool hasPicture() const { return !sheet.isNull(); }
     // For tests: each sheet's picture is read through reader; an empty one restores the
     // image readers. Set while no sheet is read.
     using PictureReader = std::function<QImage(const QString& path, const std::atomic<bool>* cancelled)>;
@@ -55,6 +64,9 @@ public:
     QPixmap pixmapFromJsonFrame(JsonFrame frame) const;
     // The picture of exactly that frame name; null when the atlas has none.
     QPixmap pixmapFromFileName(const QString& frameName) const;
+    // The size a frame is drawn at, told by the description alone; invalid for an unknown frame
+    // or one that is not drawn.
+    QSize frameSize(const QString& frameName) const;
 
     // Every frame name, in ascending order; frames without a picture too.
     QStringList frameNames() const { return frames.keys(); }

@@ -8,6 +8,7 @@
 #include "document/file.h"
 #include "document/kelxdata.h"
 #include "document/pictures/imagelimits.h"
+#include "document/pictures/pictureloader.h"
 #include "model/kelvanesettings.h"
 
 namespace {
@@ -79,10 +80,14 @@ void PackedImage::setFile(const QString& fileName, QGraphicsScene* scene, bool t
     KelxData* document = KelvaneSettings::mainKelx();
     File* projectFile = document ? document->file(document->validatePath(fileName, true), false) : nullptr;
     // A sheet's frame is no file on disk: its picture is the one the project cut from the sheet.
-    if (projectFile && projectFile->isSheetFrame())
+    if (projectFile && projectFile->isSheetFrame()) {
+        // Packing reads every picture: a frame whose sheet is on its way is waited for.
+        if (projectFile->picturePending())
+            document->pictureLoader()->takeNow(projectFile);
         original = projectFile->placeholderExtent().isEmpty() ? projectFile->pixmap().toImage() : QImage();
-    else
+    } else {
         original = ImageLimits::readImage(fileName);
+    }
     if (scene && !item) {
         item = new QGraphicsPixmapItem;
         scene->addItem(item);

@@ -119,6 +119,15 @@ void PictureLoader::run(const std::shared_ptr<Job>& job)
 {
     if (job->claimed.exchange(true))
         return;
+    if (job->isSheet) {
+        // The sheet is this thread's alone until the job is finished.
+        if (!job->cancelled.load())
+            job->sheet.readPicture(&job->cancelled);
+        QMutexLocker lock(&job->mutex);
+        job->finished = true;
+        job->finishedCondition.wakeAll();
+        return;
+    }
     QImage image;
     QString refusal;
     qint64 reserved = 0;
@@ -210,6 +219,81 @@ void PictureLoader::request(File* file)
     });
 }
 
+void PictureLoader::readSheet(const QString& key, const JsonSpriteSheet& description, quint64 read)
+{
+    auto job = std::make_shared<Job>();
+    job->isSheet = true;
+    job->path = description.fileName();
+    job->sheetKey = key;
+    job->sheetRead = read;
+    job->sheet = description;
+    if (const std::shared_ptr<Job> old = sheetReads.value(key)) {
+        // Its frames wait for this read instead.
+        old->cancelled.store(true);
+        for (Pending& waiting : pending) {
+            if (waiting.job == old)
+                waiting.job = job;
+        }
+    }
+    sheetReads.insert(key, job);
+    pool.start([this, job]() {
+        run(job);
+        if (job->cancelled.load())
+            return;
+        // Posted while the loader lives: its destructor waits for this worker.
+        QMetaObject::invokeMethod(
+            this, [this, job]() { deliverSheet(job); }, Qt::QueuedConnection);
+    });
+}
+
+bool PictureLoader::awaitSheet(File* file, const QString& key)
+{
+    const auto read = sheetReads.constFind(key);
+    if (!file || read == sheetReads.constEnd())
+        return false;
+    if (file->picturePending()) {
+        const auto current = pending.constFind(file->awaitedPicture());
+        if (current != pending.constEnd() && current->job == read.value())
+            return true;
+    }
+    const quint64 ticket = ++lastTicket;
+    pending.insert(ticket, Pending{file->address(), FileStamp(), read.value()});
+    file->awaitPicture(ticket);
+    return true;
+}
+
+void PictureLoader::deliverSheet(const std::shared_ptr<Job>& job)
+{
+    const auto current = sheetReads.find(job->sheetKey);
+    // Cancelled, or read again: its frames wait for the other read.
+    if (current == sheetReads.end() || current.value() != job)
+        return;
+    JsonSpriteSheet sheet;
+    {
+        QMutexLocker lock(&job->mutex);
+        if (!job->finished)
+            return;
+        sheet = job->sheet;
+        job->sheet = JsonSpriteSheet();
+    }
+    sheetReads.erase(current);
+    emit sheetRead(job->sheetKey, job->sheetRead, sheet);
+    // Held in the image budget only by the collection's copy now, when it kept it.
+    sheet = JsonSpriteSheet();
+    QList<quint64> waiting;
+    for (auto it = pending.constBegin(); it != pending.constEnd(); ++it) {
+        if (it->job == job)
+            waiting.append(it.key());
+    }
+    for (const quint64 ticket : qAsConst(waiting)) {
+        Pending arrived = pending.take(ticket);
+        File* file = arrived.file.file(false);
+        if (file && file->awaitedPicture() == ticket)
+            file->takeSheetPicture();
+    }
+    scheduleArrivalSignal();
+}
+
 void PictureLoader::takeNow(File* file)
 {
     if (!file || !file->picturePending())
@@ -246,6 +330,9 @@ void PictureLoader::cancelAll()
 {
     for (const Pending& waiting : qAsConst(pending))
         waiting.job->cancelled.store(true);
+    for (const std::shared_ptr<Job>& read : qAsConst(sheetReads))
+        read->cancelled.store(true);
+    sheetReads.clear();
     // The files are not touched: they may be going. One that stays finds its
     // ticket unknown when it next asks.
     pending.clear();
@@ -256,6 +343,11 @@ void PictureLoader::deliver(quint64 ticket)
     const auto found = pending.find(ticket);
     if (found == pending.end())
         return;
+    if (found->job->isSheet) {
+        const std::shared_ptr<Job> read = found->job;
+        deliverSheet(read);
+        return;
+    }
     Pending arrived = *found;
     pending.erase(found);
     QImage image;

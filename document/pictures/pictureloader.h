@@ -17,6 +17,7 @@
 
 #include "document/pictures/filestamp.h"
 #include "model/address.h"
+#include "packing/jsonspritesheet.h"
 
 class File;
 
@@ -24,7 +25,9 @@ class File;
 // on the window's thread as it arrives. A worker sees a path and a stamp, never
 // a file: the file is found again by its address on arrival, and a file that
 // went or asked for another picture meanwhile drops the result. A picture is
-// decoded again only when its file's stamp changed since it was taken.
+// decoded again only when its file's stamp changed since it was taken. A sprite
+// sheet's picture is read here too, once for all the frames that wait for it,
+// from a copy of its description.
 class PictureLoader : public QObject
 {
     Q_OBJECT
@@ -43,6 +46,14 @@ public:
     // Every picture on its way delivered before this returns; the decodes not
     // begun yet are still spread over the workers.
     void waitForAll();
+    // Reads the picture of a sheet whose description is read, on a worker, in place of a read
+    // of key on its way (whose frames wait for this one); sheetRead tells it with read.
+    void readSheet(const QString& key, const JsonSpriteSheet& description, quint64 read);
+    // Whether the picture of the sheet of key is on its way.
+    bool readsSheet(const QString& key) const { return sheetReads.contains(key); }
+    // The sheet frame file waits for the sheet of key, standing at its size until the sheet
+    // arrives; false when no read of it is on its way.
+    bool awaitSheet(File* file, const QString& key);
     // Forgets every picture on its way: a decode under way ends unseen.
     void cancelAll();
     bool busy() const { return !pending.isEmpty(); }
@@ -68,6 +79,8 @@ public:
     static void setDecoder(const Decoder& decoder);
 
 signals:
+    // A sheet read by readSheet, empty when it did not load; sent before its frames are told.
+    void sheetRead(const QString& key, quint64 read, const JsonSpriteSheet& sheet);
     // Pictures arrived since the last time this was sent (one signal for a burst).
     void picturesArrived();
     // The last picture on its way arrived.
@@ -89,6 +102,11 @@ private:
         // Set aside in the image budget for the decode and its picture until the picture
         // has its holder; given back with the job otherwise.
         qint64 reserved = 0;
+        // A sheet's read: its picture is read into sheet, which holds it in the image budget.
+        bool isSheet = false;
+        QString sheetKey;
+        quint64 sheetRead = 0;
+        JsonSpriteSheet sheet;
         ~Job();
     };
     // The window's thread's record of a job.
@@ -101,6 +119,8 @@ private:
 
     // Decodes on the calling thread when no other has begun it.
     static void run(const std::shared_ptr<Job>& job);
+    // Hands a sheet that is read on to the collection and to every frame waiting for it.
+    void deliverSheet(const std::shared_ptr<Job>& job);
     // Blocks until the job is decoded, meanwhile handing on the pictures of other jobs that
     // are done: a decode waiting for room in the image budget may need theirs.
     void waitFinished(Job* job);
@@ -110,6 +130,8 @@ private:
 
     QThreadPool pool;
     QHash<quint64, Pending> pending;
+    // The sheet reads on their way, by key.
+    QHash<QString, std::shared_ptr<Job>> sheetReads;
     quint64 lastTicket = 0;
     QTimer arrivalTimer;
     // When picturesArrived was last sent, on Clock's time.
