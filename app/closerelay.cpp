@@ -3,11 +3,13 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include <xcb/xcb.h>
 
@@ -59,6 +61,13 @@ bool CloseRelay::relay()
 
 bool CloseRelay::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::Show && protocolsAtom) {
+        if (auto* dialog = qobject_cast<QWidget*>(watched)) {
+            for (auto shown = watchedWindows.begin(); shown != watchedWindows.end();)
+                shown = shown->isNull() ? watchedWindows.erase(shown) : std::next(shown);
+            watchedWindows.insert(quint32(dialog->internalWinId()), dialog);
+        }
+    }
     if (event->type() == QEvent::Close && relay()) {
         // The progress stays up until its job ends.
         event->ignore();
@@ -76,8 +85,22 @@ bool CloseRelay::nativeEventFilter(const QByteArray& eventType, void* message, l
     if ((event->response_type & 0x7f) != XCB_CLIENT_MESSAGE)
         return false;
     const auto* client = reinterpret_cast<const xcb_client_message_event_t*>(event);
-    if (client->format != 32 || client->type != protocolsAtom || client->data.data32[0] != deleteWindowAtom
-        || client->window != window->internalWinId())
+    if (client->format != 32 || client->type != protocolsAtom || client->data.data32[0] != deleteWindowAtom)
+        return false;
+    const auto progress = watchedWindows.find(client->window);
+    if (progress != watchedWindows.end()) {
+        // Gone or hidden before its close was read, its job having held the thread: Qt would
+        // drop the close or take it as a cancel. The window closes as Ctrl+Q closes it, once
+        // this event is done with.
+        const QWidget* dialog = progress->data();
+        if (!dialog || !dialog->isVisible()) {
+            watchedWindows.erase(progress);
+            KelvaneWindow* closing = window.data();
+            QTimer::singleShot(0, closing, [closing]() { closing->close(); });
+        }
+        return false;
+    }
+    if (client->window != window->internalWinId())
         return false;
     // Qt hands the close on itself unless a modal window blocks the main one; then it drops it.
     QWindow* modal = QGuiApplication::modalWindow();

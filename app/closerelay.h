@@ -3,6 +3,7 @@
 
 #include <QAbstractNativeEventFilter>
 #include <QObject>
+#include <QHash>
 #include <QPointer>
 
 class KelvaneWindow;
@@ -11,7 +12,9 @@ class QWidget;
 // Closes that Qt would not hand to the main window: the window manager's close of the
 // window while a modal dialog blocks it (Qt drops it), and the close of a progress watched
 // here (it would only hide the progress). While a long job runs, either becomes the
-// window's own close, which then waits for the job to end.
+// window's own close, which then waits for the job to end. A manager's close of a watched
+// progress read only once the progress has gone (its job held the thread all the while it
+// showed) still closes the window.
 class CloseRelay : public QObject, public QAbstractNativeEventFilter
 {
 public:
@@ -31,6 +34,8 @@ private:
     // The X atoms of the window manager's close, or 0 on another platform.
     quint32 protocolsAtom = 0;
     quint32 deleteWindowAtom = 0;
+    // The X windows the watched progresses were shown in.
+    QHash<quint32, QPointer<QWidget>> watchedWindows;
 };
 
 #endif

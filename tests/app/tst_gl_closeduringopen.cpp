@@ -72,6 +72,25 @@ private slots:
         QVERIFY(kept);
         loading.verifyClosedForGood(start.window);
     }
+
+    // A job that holds the thread all the while its progress shows: the manager's close of the
+    // progress is read only once the progress has gone, and still closes the window.
+    void managerCloseReadOnceTheProgressIsGone()
+    {
+        EditorStart start;
+        KelvaneWindow* window = start.window;
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        auto* progress = new QProgressDialog(QStringLiteral("Loading"), QString(), 0, 10, window);
+        progress->setWindowModality(Qt::WindowModal);
+        window->closeWithJob(progress);
+        window->beginLongJob();
+        progress->show();
+        QVERIFY(QTest::qWaitForWindowExposed(progress));
+        QVERIFY(closeAsTheManagerAsks(progress->winId()));
+        delete progress;
+        window->endLongJob();
+        QTRY_VERIFY(!window->isVisible());
+    }
 };
 
 QTEST_MAIN(TestCloseDuringOpen)
