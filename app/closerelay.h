@@ -10,11 +10,11 @@ class KelvaneWindow;
 class QWidget;
 
 // Closes that Qt would not hand to the main window: the window manager's close of the
-// window while a modal dialog blocks it (Qt drops it), and the close of a progress watched
-// here (it would only hide the progress). While a long job runs, either becomes the
+// window while a modal dialog blocks it (Qt drops it), and the close of a progress or busy
+// box watched here (it would only hide it). While a long job runs, either becomes the
 // window's own close, which then waits for the job to end. A manager's close of a watched
-// progress read only once the progress has gone (its job held the thread all the while it
-// showed) still closes the window.
+// box read only once the box has gone (its job held the thread all the while it showed)
+// still closes the window.
 class CloseRelay : public QObject, public QAbstractNativeEventFilter
 {
 public:

@@ -696,6 +696,9 @@ void KelvaneWindow::setupFilePaletteWidget()
     filePaletteWidget->hide();
     docks.append(filePaletteWidget);
     filePaletteWidget->resize(75, 500);
+    // The Files tab's busy box shows while the start reads the project's folder: its close is
+    // the window's, as the open's progress's is.
+    connect(filePaletteWidget->fileview(), &FileView::busyBoxMade, this, &KelvaneWindow::closeWithJob);
     EditorContext::palette = filePaletteWidget;
     handDocumentToPalette();
 }

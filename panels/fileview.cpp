@@ -159,6 +159,7 @@ void FileView::handle_busy(QModelIndex, int, int)
         return;
     busyWidget = new FileBusyWidget;
     busyWidget->setWindowFlags(busyWidget->windowFlags() | Qt::FramelessWindowHint);
+    emit busyBoxMade(busyWidget);
     busyWidget->show();
     const QWidgetList tops = QApplication::topLevelWidgets();
     if (!tops.isEmpty()) {

@@ -46,6 +46,8 @@ public:
 
 signals:
     void spriteSheetDoubleClicked(QString fileName);
+    // The busy box, about to show while the folder's rows load.
+    void busyBoxMade(QWidget* box);
 
 public slots:
     // Hides the folder's rows that are no pictures, sounds or sheets, and marks the pictures

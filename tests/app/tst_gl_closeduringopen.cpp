@@ -3,6 +3,8 @@
 #include <QStatusBar>
 
 #include "app/kelvanewindow.h"
+#include "panels/filebusywidget.h"
+#include "panels/fileview.h"
 #include "support/closewhileloading.h"
 #include "support/editorstart.h"
 #include "support/testsupport.h"
@@ -89,6 +91,24 @@ private slots:
         QVERIFY(closeAsTheManagerAsks(progress->winId()));
         delete progress;
         window->endLongJob();
+        QTRY_VERIFY(!window->isVisible());
+    }
+
+    // The Files tab's busy box, up while the folder of a project just handed to it loads, alike.
+    void managerCloseReadOnceTheBusyBoxIsGone()
+    {
+        ExampleStart start;
+        KelvaneWindow* window = start.window;
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        auto* files = window->findChild<FileView*>();
+        QVERIFY(files);
+        files->setKelxData(KelvaneWindow::kelx);
+        QPointer<FileBusyWidget> box = files->busyWidget;
+        QVERIFY(box && box->isVisible());
+        QVERIFY(closeAsTheManagerAsks(box->winId()));
+        // The folder loaded: the box goes before the close is read.
+        files->handle_ready();
+        QVERIFY(!box);
         QTRY_VERIFY(!window->isVisible());
     }
 };
