@@ -455,7 +455,11 @@ void KelvaneWindow::setupShorcuts()
     actionNew_Project->setShortcut(QKeySequence::New);
     actionLoad_Project->setShortcut(QKeySequence::Open);
     actionSave_Project->setShortcut(QKeySequence::Save);
-    actionSave_Project_As->setShortcut(QKeySequence::SaveAs);
+    // The desktop's Save As keys; a session with none (a plain X window manager) gets Ctrl+Shift+S.
+    QList<QKeySequence> saveAsKeys = QKeySequence::keyBindings(QKeySequence::SaveAs);
+    if (saveAsKeys.isEmpty())
+        saveAsKeys << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S);
+    actionSave_Project_As->setShortcuts(saveAsKeys);
     actionExit->setShortcut(QKeySequence::Quit);
     actionUndo->setShortcut(QKeySequence::Undo);
     // Ctrl+Y first, as the shortcut list gives it; the desktop's own keys and Ctrl+Shift+Z too.

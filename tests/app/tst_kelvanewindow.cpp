@@ -1058,6 +1058,23 @@ private slots:
         }
     }
 
+    // Save As has its key even where the desktop gives none: the project is saved under the name chosen.
+    void saveAsKey()
+    {
+        StartOnACopy start;
+        start.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(start.window));
+        start.edit(QStringLiteral("renamed"));
+        ScriptedPrompts prompts;
+        const QString renamed = start.dir.filePath(QStringLiteral("another.kelx"));
+        prompts.saveFileNames << renamed;
+        const QList<QKeySequence> keys = start.window->actionSave_Project_As->shortcuts();
+        QVERIFY(!keys.isEmpty());
+        QTest::keySequence(start.window, keys.first());
+        QCOMPARE(start.document()->projectFileName, renamed);
+        QVERIFY(start.window->undoStack->isClean());
+        QVERIFY(fileBytes(renamed).contains("name=\"renamed\""));
+    }
 
     // nothing on the canvas; Ctrl+A there selects every key shown, undoing nothing.
     void timelineKeysTakeDeleteAndSelectAll()
