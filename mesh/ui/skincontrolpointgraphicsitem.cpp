@@ -146,7 +146,7 @@ void SkinControlPointGraphicsItem::dragOutsideMeshMode(QGraphicsSceneMouseEvent*
     // The texture follows the pointer's shift from the press, measured in the handle's frame.
     const QPointF shift = mapToBoneFrame(parentInfo(false), event->scenePos(), controls->handlePressPoint)
         - controls->handlePressPoint;
-    const QSizeF image = item->pixmap().size();
+    const QSizeF image = SkinTransformControls::pictureSize(item);
     const QPointF textureShift(divideOrKeep(shift.x(), image.width(), 0.0),
                                divideOrKeep(shift.y(), image.height(), 0.0));
     DisplayInfo layout;
@@ -240,7 +240,7 @@ void SkinControlPointGraphicsItem::resetXY()
         return;
     KelvaneCanvasScene* canvas = item->canvasScene();
     mesh->setVertXY(segment, column, row,
-                    regularPosition(column, row, columnCount, rowCount, item->pixmap().size()),
+                    regularPosition(column, row, columnCount, rowCount, SkinTransformControls::pictureSize(item)),
                     canvas && canvas->shiftHeld);
     recordEdit();
     if (controls)

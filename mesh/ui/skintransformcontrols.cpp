@@ -699,7 +699,7 @@ void SkinTransformControls::resetXYOfSelected()
     SkinInfo& mesh = proxy->currentSkin;
     KelvaneCanvasScene* canvas = proxy->canvasScene();
     const bool tween = canvas && canvas->shiftHeld;
-    const QSizeF image = proxy->pixmap().size();
+    const QSizeF image = pictureSize(proxy);
     const bool any = forSelectedHandles(*this, [&](int s, int c, int r) {
         mesh.setVertXY(s, c, r, regularPosition(c, r, mesh.segXSize(s), mesh.segYSize(s), image), tween);
     });
@@ -735,7 +735,7 @@ void SkinTransformControls::drag(QGraphicsSceneMouseEvent* event)
     const QPointF d = p - pressPoint;
     const TimelineKey keyed = proxy->currentKey();
     const SkinInfo& keyedMesh = keyed.skinInfo();
-    const QSizeF image = proxy->pixmap().size();
+    const QSizeF image = pictureSize(proxy);
     const QPointF textureShift(divideOrKeep(d.x(), image.width(), 0.0), divideOrKeep(d.y(), image.height(), 0.0));
     const DisplayInfo defaults = proxy->defaultState().displayInfo();
 

@@ -15,6 +15,9 @@
 #include "model/object.h"
 #include "model/objectref.h"
 #include "model/timelinekey.h"
+#include "document/file.h"
+#include "document/pictures/pictureloader.h"
+#include "support/gateddecodes.h"
 #include "support/skincanvas.h"
 #include "support/viewmouse.h"
 
@@ -207,6 +210,39 @@ private slots:
         COMPARE_POINT(keyed.vertXY(0, column, row), xy);
         COMPARE_POINT(keyed.vertUV(0, column, row), uv);
         QCOMPARE(canvas.steps(), QStringList{Altered});
+    }
+
+    // While the skin's picture is on its way, T puts the point where it goes once the picture
+    // is there: on the grid of the picture's judged size, not of the one-pixel stand-in.
+    void resetWhileThePictureArrives()
+    {
+        QTemporaryDir project;
+        QVERIFY(QDir(project.path()).mkpath(QStringLiteral("flag")));
+        QVERIFY(SkinCanvas::twoColours(QSize(64, 32), Qt::green, Qt::red)
+                    .save(project.filePath(QStringLiteral("flag/skin.png"))));
+        SkinInfo mesh = SkinCanvas::grid(QRectF(0, 0, 64, 32), 3, 3);
+        mesh.setVertXY(0, 1, 2, QPointF(9, 9), false);
+        SkinCanvas canvas;
+        canvas.fixture.document.setFilePath(project.path());
+        Object* flag = canvas.addSkin(QStringLiteral("flag"), QImage(), mesh);
+        File* file = canvas.fixture.document.file(QStringLiteral("flag/skin.png"), false);
+        QVERIFY(file);
+        PictureLoader* loader = canvas.fixture.document.pictureLoader();
+        SettledDecodes decodes(loader);
+        loader->request(file);
+        QVERIFY(file->picturePending());
+        canvas.show();
+        canvas.select(flag);
+        SkinControlPointGraphicsItem* handle = canvas.controls()->controlPoint(0, 1, 2);
+        enterMeshMode(canvas, handle);
+        QVERIFY(handle->isSelected());
+        canvas.stack.clear();
+        canvas.key(QEvent::KeyPress, Qt::Key_T);
+        QVERIFY(file->picturePending());
+        COMPARE_POINT(canvas.keyedMesh(flag).vertXY(0, 1, 2), QPointF(32, 32));
+        QCOMPARE(canvas.steps(), QStringList{Altered});
+        decodes.open();
+        QTRY_VERIFY(!file->picturePending());
     }
 
     // A double click on the empty canvas leaves mesh mode while a handle is still selected.
