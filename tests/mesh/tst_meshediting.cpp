@@ -15,9 +15,7 @@
 #include "model/object.h"
 #include "model/objectref.h"
 #include "model/timelinekey.h"
-#include "document/file.h"
-#include "document/pictures/pictureloader.h"
-#include "support/gateddecodes.h"
+#include "support/arrivingskin.h"
 #include "support/skincanvas.h"
 #include "support/viewmouse.h"
 
@@ -216,21 +214,13 @@ private slots:
     // is there: on the grid of the picture's judged size, not of the one-pixel stand-in.
     void resetWhileThePictureArrives()
     {
-        QTemporaryDir project;
-        QVERIFY(QDir(project.path()).mkpath(QStringLiteral("flag")));
-        QVERIFY(SkinCanvas::twoColours(QSize(64, 32), Qt::green, Qt::red)
-                    .save(project.filePath(QStringLiteral("flag/skin.png"))));
         SkinInfo mesh = SkinCanvas::grid(QRectF(0, 0, 64, 32), 3, 3);
         mesh.setVertXY(0, 1, 2, QPointF(9, 9), false);
         SkinCanvas canvas;
-        canvas.fixture.document.setFilePath(project.path());
-        Object* flag = canvas.addSkin(QStringLiteral("flag"), QImage(), mesh);
-        File* file = canvas.fixture.document.file(QStringLiteral("flag/skin.png"), false);
-        QVERIFY(file);
-        PictureLoader* loader = canvas.fixture.document.pictureLoader();
-        SettledDecodes decodes(loader);
-        loader->request(file);
-        QVERIFY(file->picturePending());
+        ArrivingSkin arriving(canvas, SkinCanvas::twoColours(QSize(64, 32), Qt::green, Qt::red), mesh);
+        QVERIFY(arriving.ready());
+        Object* flag = arriving.skin;
+        File* file = arriving.file;
         canvas.show();
         canvas.select(flag);
         SkinControlPointGraphicsItem* handle = canvas.controls()->controlPoint(0, 1, 2);
@@ -241,7 +231,7 @@ private slots:
         QVERIFY(file->picturePending());
         COMPARE_POINT(canvas.keyedMesh(flag).vertXY(0, 1, 2), QPointF(32, 32));
         QCOMPARE(canvas.steps(), QStringList{Altered});
-        decodes.open();
+        arriving.decodes.open();
         QTRY_VERIFY(!file->picturePending());
     }
 

@@ -8,8 +8,7 @@
 #include "mesh/ui/skintransformcontrols.h"
 #include "mesh/ui/skinuvcontrolpointitem.h"
 #include "mesh/ui/skinview.h"
-#include "support/gateddecodes.h"
-#include "support/skincanvas.h"
+#include "support/arrivingskin.h"
 
 // The texture-coordinate editor over a sprite whose picture is still on its way.
 class TestSkinDialog : public QObject
@@ -21,24 +20,15 @@ private slots:
     // with the handles on it, and the picture itself once it arrives.
     void arrivingPictureStandsInAtItsJudgedSize()
     {
-        QTemporaryDir project;
-        QVERIFY(project.isValid());
-        QVERIFY(QDir(project.path()).mkpath(QStringLiteral("flag")));
         const QSize size(100, 50);
         QImage blue(size, QImage::Format_ARGB32);
         blue.fill(Qt::blue);
-        QVERIFY(blue.save(project.filePath(QStringLiteral("flag/skin.png"))));
-
         SkinCanvas canvas;
-        canvas.fixture.document.setFilePath(project.path());
-        Object* flag = canvas.addSkin(QStringLiteral("flag"), QImage(),
-                                      SkinCanvas::grid(QRectF(-50, -25, 100, 50), 2, 2));
-        File* file = canvas.fixture.document.file(QStringLiteral("flag/skin.png"), false);
-        QVERIFY(file);
-        PictureLoader* loader = canvas.fixture.document.pictureLoader();
-        SettledDecodes decodes(loader);
-        loader->request(file);
-        QVERIFY(file->picturePending());
+        ArrivingSkin arriving(canvas, blue, SkinCanvas::grid(QRectF(-50, -25, 100, 50), 2, 2));
+        QVERIFY(arriving.ready());
+        Object* flag = arriving.skin;
+        File* file = arriving.file;
+        SettledDecodes& decodes = arriving.decodes;
         canvas.show();
         canvas.select(flag);
         SkinTransformControls* controls = canvas.controls();
