@@ -113,7 +113,7 @@ private slots:
     }
 
     // The cells hold thumbnails of the folder's pictures, not the pictures; a pipe named like
-    // a picture is left out unopened.
+    // a picture is left out unopened, and text or a folder named like one is left out at once.
     void cellsHoldThumbnails()
     {
         Strip s;
@@ -122,6 +122,11 @@ private slots:
         QVERIFY(wide.save(s.dir.filePath("mouth/b.png")));
         FifoGuard pipe(s.dir.filePath("mouth/d.png"));
         QVERIFY(pipe.isMade());
+        QFile text(s.dir.filePath("mouth/e.png"));
+        QVERIFY(text.open(QIODevice::WriteOnly));
+        text.write("no picture here\n");
+        text.close();
+        QVERIFY(QDir(s.dir.path()).mkpath("mouth/f.png"));
         s.open();
         QCOMPARE(s.selector->uniqueImages,
                  (QVector<QString>{s.path("mouth/a.png"), s.path("mouth/b.png"), s.path("mouth/c.png")}));
