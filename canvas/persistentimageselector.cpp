@@ -1,6 +1,7 @@
 #include "canvas/persistentimageselector.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsView>
 #include <QGroupBox>
@@ -38,12 +39,14 @@ namespace {
 
 const int THUMB = 50;
 
-// The cell's picture of an entry: a picture of the folder read at cell size, a sheet frame
-// cut from its loaded sheet and shrunk. Null for what does not load as a picture.
-QPixmap thumbnail(const QString& entry)
+bool isFrameEntry(const QString& entry)
 {
-    if (!entry.contains(QLatin1Char('<')))
-        return QPixmap::fromImage(ImageLimits::readThumbnail(entry, THUMB));
+    return entry.contains(QLatin1Char('<'));
+}
+
+// A sheet frame cut from its loaded sheet and shrunk. Null for one that does not load.
+QPixmap frameThumbnail(const QString& entry)
+{
     const QPixmap frame = KelvaneSettings::pixmapFromFileName(entry);
     if (frame.isNull() || (frame.width() <= THUMB && frame.height() <= THUMB))
         return frame;
@@ -80,6 +83,9 @@ PersistentImageSelector::PersistentImageSelector(QWidget* parent) : QTableWidget
     checkTimer = new QTimer(this);
     checkTimer->setInterval(16);
     connect(checkTimer, &QTimer::timeout, this, &PersistentImageSelector::checkForMouseOut);
+    setThumbnailMaker([](const QString& path, const std::atomic<bool>* cancelled) {
+        return ImageLimits::readThumbnail(path, THUMB, cancelled);
+    });
     // The poll runs only while the strip is shown.
     connect(checkTimer, &QTimer::timeout, this, [this]() {
         if (!proxyWidget || !proxyWidget->isVisible())
@@ -101,6 +107,13 @@ KelxData* PersistentImageSelector::document()
 {
     KelvaneCanvasScene* scene = canvas();
     return scene ? scene->model() : nullptr;
+}
+
+void PersistentImageSelector::setThumbnailMaker(ThumbnailCache::Maker maker)
+{
+    delete thumbnails;
+    thumbnails = new ThumbnailCache(std::move(maker), this);
+    connect(thumbnails, &ThumbnailCache::ready, this, &PersistentImageSelector::thumbnailReady);
 }
 
 ObjectGraphicsProxy* PersistentImageSelector::objectItem() const
@@ -277,14 +290,8 @@ void PersistentImageSelector::populateWithPersistents()
     }
     std::sort(uniqueImages.begin(), uniqueImages.end());
     setColumnCount(uniqueImages.size());
-    for (int i = 0; i < uniqueImages.size(); ++i) {
-        const QPixmap picture = thumbnail(uniqueImages.at(i));
-        if (picture.isNull())
-            continue;
-        auto* cell = new QTableWidgetItem(QIcon(picture), QString());
-        setItem(0, i, cell);
-        setColumnWidth(i, THUMB);
-    }
+    for (int i = 0; i < uniqueImages.size(); ++i)
+        fillCell(i);
 }
 
 void PersistentImageSelector::populateWithFiles()
@@ -296,22 +303,85 @@ void PersistentImageSelector::populateWithFiles()
     addFilesFromFolderToUniqueImages();
     if (uniqueImages.size() < 2)
         fakeDestroy();
+    // What is no picture (sub-folders, pipes, other files) drops out on its header, unopened
+    // unless it is a regular file; a picture whose thumbnail cannot be made drops out later.
+    uniqueImages.erase(std::remove_if(uniqueImages.begin(), uniqueImages.end(),
+                                      [](const QString& path) {
+                                          return !QFileInfo(path).isFile() || !ImageLimits::acceptable(path);
+                                      }),
+                       uniqueImages.end());
     std::sort(uniqueImages.begin(), uniqueImages.end());
     setColumnCount(uniqueImages.size());
-    // Entries that do not load as images (sub-folders, other files) drop out.
     for (int i = 0; i < uniqueImages.size();) {
-        const QPixmap picture = thumbnail(uniqueImages.at(i));
-        if (picture.isNull()) {
-            uniqueImages.removeAt(i);
-            setColumnCount(uniqueImages.size());
-            continue;
-        }
-        setItem(0, i, new QTableWidgetItem(QIcon(picture), QString()));
-        setColumnWidth(i, THUMB);
-        ++i;
+        if (fillCell(i))
+            ++i;
     }
     if (columnCount() <= 1)
         fakeDestroy();
+}
+
+bool PersistentImageSelector::fillCell(int column)
+{
+    const QString entry = uniqueImages.at(column);
+    QIcon icon;
+    if (isFrameEntry(entry)) {
+        const QPixmap frame = frameThumbnail(entry);
+        if (frame.isNull())
+            return true;
+        icon = QIcon(frame);
+    } else {
+        switch (thumbnails->find(entry, &icon)) {
+        case ThumbnailCache::Ready:
+            break;
+        case ThumbnailCache::Missing:
+            // An empty cell until the thumbnail comes; it can be hovered already.
+            thumbnails->request(entry);
+            break;
+        case ThumbnailCache::NoThumbnail:
+            if (source == 1)
+                return true;
+            dropColumn(column);
+            return false;
+        }
+    }
+    setItem(0, column, new QTableWidgetItem(icon, QString()));
+    setColumnWidth(column, THUMB);
+    return true;
+}
+
+void PersistentImageSelector::thumbnailReady(const QString& path)
+{
+    const int column = uniqueImages.indexOf(path);
+    if (column < 0 || column >= columnCount() || !objectItem())
+        return;
+    QIcon icon;
+    switch (thumbnails->find(path, &icon)) {
+    case ThumbnailCache::Ready:
+        if (QTableWidgetItem* cell = QTableWidget::item(0, column))
+            cell->setIcon(icon);
+        else
+            setItem(0, column, new QTableWidgetItem(icon, QString()));
+        break;
+    case ThumbnailCache::Missing:
+        thumbnails->request(path);
+        break;
+    case ThumbnailCache::NoThumbnail:
+        if (source == 1) {
+            delete takeItem(0, column);
+            break;
+        }
+        dropColumn(column);
+        fitAndPlace();
+        if (columnCount() <= 1)
+            fakeDestroy();
+        break;
+    }
+}
+
+void PersistentImageSelector::dropColumn(int column)
+{
+    uniqueImages.removeAt(column);
+    removeColumn(column);
 }
 
 void PersistentImageSelector::setCell(int row, int column)

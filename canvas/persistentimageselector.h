@@ -5,6 +5,7 @@
 #include <QVector>
 
 #include "model/address.h"
+#include "panels/thumbnailcache.h"
 
 class BoneInheritanceSelector;
 class File;
@@ -40,6 +41,9 @@ public:
 
     // The item the strip is open for, while it lives.
     ObjectGraphicsProxy* objectItem() const;
+    // Has the cells' thumbnails made by maker from now on, in place of reading the pictures.
+    void setThumbnailMaker(ThumbnailCache::Maker maker);
+    ThumbnailCache* thumbnailCache() const { return thumbnails; }
 
     double popupX = 0.0;
     double popupY = 0.0;
@@ -73,8 +77,16 @@ private:
     // The folder part of the starting image's path, with its "/".
     QString startFolder() const;
     QVector<QString> persistentPaths(int enough);
+    // Fills the column's cell with its entry's thumbnail, or asks the cache for it. False when
+    // the column was dropped, its entry being no picture.
+    bool fillCell(int column);
+    // A thumbnail the cache made or threw away: its cell is filled, dropped or asked again.
+    void thumbnailReady(const QString& path);
+    void dropColumn(int column);
 
     Address item;
+    // Thumbnails of the folder's pictures, made on workers.
+    ThumbnailCache* thumbnails = nullptr;
 };
 
 #endif

@@ -2,6 +2,10 @@
 
 #include <QGraphicsProxyWidget>
 #include <QGraphicsView>
+#include <QSemaphore>
+#include <QThread>
+
+#include <atomic>
 
 #include "canvas/boneinheritanceselector.h"
 #include "canvas/hoverlabel.h"
@@ -10,6 +14,7 @@
 #include "canvas/inputstate.h"
 #include "canvas/objectgraphicsproxy.h"
 #include "canvas/persistentimageselector.h"
+#include "document/pictures/imagelimits.h"
 #include "document/file.h"
 #include "document/folder.h"
 #include "model/animation.h"
@@ -108,7 +113,7 @@ private slots:
     }
 
     // The cells hold thumbnails of the folder's pictures, not the pictures; a pipe named like
-    // a picture is left out unopened.
+    // a picture is left out unopened, and text or a folder named like one is left out at once.
     void cellsHoldThumbnails()
     {
         Strip s;
@@ -117,12 +122,93 @@ private slots:
         QVERIFY(wide.save(s.dir.filePath("mouth/b.png")));
         FifoGuard pipe(s.dir.filePath("mouth/d.png"));
         QVERIFY(pipe.isMade());
+        QFile text(s.dir.filePath("mouth/e.png"));
+        QVERIFY(text.open(QIODevice::WriteOnly));
+        text.write("no picture here\n");
+        text.close();
+        QVERIFY(QDir(s.dir.path()).mkpath("mouth/f.png"));
         s.open();
         QCOMPARE(s.selector->uniqueImages,
                  (QVector<QString>{s.path("mouth/a.png"), s.path("mouth/b.png"), s.path("mouth/c.png")}));
-        QCOMPARE(s.selector->QTableWidget::item(0, 0)->icon().availableSizes(), QList<QSize>{QSize(8, 8)});
-        QCOMPARE(s.selector->QTableWidget::item(0, 1)->icon().availableSizes(), QList<QSize>{QSize(50, 25)});
+        QTRY_COMPARE(s.selector->QTableWidget::item(0, 0)->icon().availableSizes(), QList<QSize>{QSize(8, 8)});
+        QTRY_COMPARE(s.selector->QTableWidget::item(0, 1)->icon().availableSizes(), QList<QSize>{QSize(50, 25)});
         QVERIFY2(!pipe.readerOpened(), "the pipe was opened");
+    }
+
+    // While the thumbnails are being made the strip is shown with its cells, which can be
+    // hovered; the window's thread never decodes, and the icons come when the decodes end.
+    void cellsFilledFromWorkers()
+    {
+        Strip s;
+        QSemaphore held;
+        std::atomic<int> started{0};
+        std::atomic<bool> onWindowThread{false};
+        QThread* window = QThread::currentThread();
+        s.selector->setThumbnailMaker([&](const QString& path, const std::atomic<bool>* cancelled) {
+            if (QThread::currentThread() == window)
+                onWindowThread = true;
+            ++started;
+            while (!held.tryAcquire(1, 10))
+                if (cancelled->load())
+                    return QImage();
+            return ImageLimits::readThumbnail(path, 50, cancelled);
+        });
+        s.open();
+        QVERIFY(s.selector->proxyWidget->isVisible());
+        QCOMPARE(s.selector->uniqueImages,
+                 (QVector<QString>{s.path("mouth/a.png"), s.path("mouth/b.png"), s.path("mouth/c.png")}));
+        QCOMPARE(s.selector->width(), 150);
+        QTRY_VERIFY(started.load() > 0);
+        for (int column = 0; column < 3; ++column) {
+            QVERIFY(s.selector->QTableWidget::item(0, column));
+            QVERIFY(s.selector->QTableWidget::item(0, column)->icon().isNull());
+        }
+        s.selector->setCell(0, 1);
+        QCOMPARE(s.shown(), QString("mouth/b.png"));
+        held.release(3);
+        for (int column = 0; column < 3; ++column)
+            QTRY_COMPARE(s.selector->QTableWidget::item(0, column)->icon().availableSizes(), QList<QSize>{QSize(8, 8)});
+        QCOMPARE(started.load(), 3);
+        QVERIFY(!onWindowThread);
+    }
+
+    // A file that passes for a picture on its header but gives no thumbnail drops out when that
+    // is known, the columns and the images kept in step; with one image left the strip hides.
+    void noThumbnailDropsCell_data()
+    {
+        QTest::addColumn<QStringList>("failing");
+        QTest::addColumn<QStringList>("left");
+        QTest::newRow("middle") << QStringList{"b.png"} << QStringList{"a.png", "c.png"};
+        QTest::newRow("first") << QStringList{"a.png"} << QStringList{"b.png", "c.png"};
+        QTest::newRow("one left") << QStringList{"a.png", "c.png"} << QStringList{"b.png"};
+    }
+    void noThumbnailDropsCell()
+    {
+        QFETCH(QStringList, failing);
+        QFETCH(QStringList, left);
+        Strip s;
+        s.selector->setThumbnailMaker([failing](const QString& path, const std::atomic<bool>* cancelled) {
+            if (failing.contains(QFileInfo(path).fileName()))
+                return QImage();
+            return ImageLimits::readThumbnail(path, 50, cancelled);
+        });
+        s.open();
+        QVector<QString> paths;
+        for (const QString& name : left)
+            paths << s.path("mouth/" + name);
+        QTRY_COMPARE(s.selector->uniqueImages, paths);
+        QCOMPARE(s.selector->columnCount(), paths.size());
+        if (paths.size() < 2) {
+            QTRY_VERIFY(!s.selector->proxyWidget->isVisible());
+            QCOMPARE(s.shown(), QString("mouth/a.png"));
+            return;
+        }
+        QCOMPARE(s.selector->width(), 50 * paths.size());
+        for (int column = 0; column < paths.size(); ++column) {
+            QTRY_COMPARE(s.selector->QTableWidget::item(0, column)->icon().availableSizes(), QList<QSize>{QSize(8, 8)});
+            s.selector->setCell(0, column);
+            QCOMPARE(s.shown(), "mouth/" + left.at(column));
+        }
     }
 
     // Nothing is kept when the starting image is shown again, when the strip
