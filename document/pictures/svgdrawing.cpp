@@ -762,24 +762,6 @@ private:
     // The outlines of a rasterized shape, blending area pixels in blend steps each: the
     // rasterizer halves its bands until the cells of each fit its pool, down to a row; each band
     // walks every edge, and each edge that crosses it over its whole height.
-    void addOutlines(const QList<QPolygonF>& polygons, int top, int bottom, double area, double blend)
-    {
-        double edges = 0;
-        double cells = 0;
-        forEachEdge(polygons, top, bottom, [&](double columns, double rows) {
-            ++edges;
-            cells += columns + rows + 1;
-        });
-        const double rows = bottom - top;
-        const double bands = qBound(1.0, cells / POOL_CELLS, rows);
-        double steps = edges * bands + area * blend;
-        forEachEdge(polygons, top, bottom, [&](double, double dy) {
-            const double height = std::min(dy + 1, rows);
-            steps += height * std::min(bands, height * bands / rows + 1);
-        });
-        addSteps(top, bottom, steps);
-    }
-
     // A path in pixels stroked by a solid pen of width over a pixel: the outline of each of its
     // segments is rasterized, in the rows and columns it covers within the drawing.
     void addOutline(const QPainterPath& path, double width, double blend)
@@ -801,7 +783,7 @@ private:
                 outlines.append(outline);
             }
         }
-        addOutlines(outlines, top, bottom, std::min(area, box), blend);
+        addScan(outlines, top, bottom, 1, 0, 0, std::min(area, box), true, blend);
     }
 
     // A shape in pixels, filled or outlined by a pen of width, whose edges are each rasterized
@@ -815,7 +797,15 @@ private:
         if (!within(bounds, &top, &bottom, &area))
             return;
         // Curves as the rasterizer flattens them.
-        const QList<QPolygonF> polygons = path.toSubpathPolygons();
+        addScan(path.toSubpathPolygons(), top, bottom, times, width, curves(path) * times * CURVE_EDGES, area, fills,
+                blend);
+    }
+
+    // The rasterizer's steps for polygons scanned times over within rows top to bottom, each
+    // edge's cells widened by the pen's width; extraEdges are walked as edges too.
+    void addScan(const QList<QPolygonF>& polygons, int top, int bottom, double times, double width,
+                 double extraEdges, double area, bool fills, double blend)
+    {
         double edges = 0;
         double cells = 0;
         forEachEdge(polygons, top, bottom, [&](double dx, double dy) {
@@ -829,7 +819,7 @@ private:
         // each band walks every edge, and each edge that crosses it over its whole height.
         const double rows = bottom - top;
         const double bands = qBound(1.0, cells / POOL_CELLS, rows);
-        edges += curves(path) * times * CURVE_EDGES;
+        edges += extraEdges;
         double steps = edges * bands + area * blend;
         forEachEdge(polygons, top, bottom, [&](double, double dy) {
             const double height = std::min(dy + width + 1, rows);

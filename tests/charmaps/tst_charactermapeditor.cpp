@@ -88,9 +88,16 @@ struct Editor
 };
 
 // How many connections a signal of the object has.
+// How many connections a signal of object has; the signal named by its member, so a renamed one
+// fails to compile.
 struct Listeners : QObject
 {
-    static int of(const QObject* object, const char* signal) { return (object->*(&Listeners::receivers))(signal); }
+    template <typename Signal>
+    static int of(const QObject* object, Signal signal)
+    {
+        const QByteArray name = QByteArray::number(QSIGNAL_CODE) + QMetaMethod::fromSignal(signal).methodSignature();
+        return (object->*(&Listeners::receivers))(name.constData());
+    }
 };
 
 QString replacementName(CharacterMap* map, int i)
@@ -273,7 +280,7 @@ private slots:
         File* replacement = p.file("alt/a.png");
         loader->request(replacement);
         QVERIFY(replacement->picturePending());
-        const int listening = Listeners::of(loader, SIGNAL(picturesArrived()));
+        const int listening = Listeners::of(loader, &PictureLoader::picturesArrived);
 
         QTest::mouseClick(p.dock->ui.activeView->viewport(), Qt::LeftButton, Qt::NoModifier,
                           p.centre(p.dock->ui.activeView, 0));
@@ -288,7 +295,7 @@ private slots:
             return picture.isNull() ? QColor() : QColor(picture.pixel(picture.width() / 2, picture.height() / 2));
         };
         QVERIFY(shown() != QColor(Qt::blue));
-        QCOMPARE(Listeners::of(loader, SIGNAL(picturesArrived())), listening + 1);
+        QCOMPARE(Listeners::of(loader, &PictureLoader::picturesArrived), listening + 1);
         // A mark on the icon of a file that never waited.
         QPixmap mark(2, 2);
         mark.fill(Qt::magenta);
@@ -300,7 +307,7 @@ private slots:
         QTRY_COMPARE(shown(), QColor(Qt::blue));
         QCOMPARE(decodes.onWindowThread.load(), 0);
         QCOMPARE(leg->icon().cacheKey(), marked.cacheKey());
-        QCOMPARE(Listeners::of(loader, SIGNAL(picturesArrived())), listening);
+        QCOMPARE(Listeners::of(loader, &PictureLoader::picturesArrived), listening);
     }
 
     // The icon edge follows Control and the wheel, 8 pixels a notch, within 16 to 200.
