@@ -38,6 +38,7 @@
 #include "canvas/objectgraphicsproxy.h"
 #include "document/commands/animation/renameanimationcommand.h"
 #include "document/kelxdata.h"
+#include "document/longjob.h"
 #include "model/animation.h"
 #include "model/entity.h"
 #include "model/mainlinekey.h"
@@ -775,7 +776,7 @@ private slots:
         QCOMPARE(start.document()->projectFileName, copy.project);
     }
 
-    // An edit made while the autosave yields restarts it: the autosave file
+    // An edit made between the autosave's turns restarts it: the autosave file
     // holds the edit and the project's file name stays. A Save As made
     // meanwhile writes the project and its new name is kept.
     void autosaveWithAnEditInTheMiddle()
@@ -783,17 +784,19 @@ private slots:
         StartOnACopy start;
         QTimer::singleShot(0, qApp, [&start]() { start.edit(QStringLiteral("during")); });
         start.window->_on_autoSave_timeout();
+        QTRY_VERIFY(LongJob::running().isEmpty());
         const QString autosave = start.dir.filePath(QStringLiteral("hero.autosave.kelx"));
         QVERIFY(fileBytes(autosave).contains("name=\"during\""));
         QCOMPARE(start.document()->projectFileName, start.project);
         QVERIFY(!start.window->undoStack->isClean());
 
-        // Save As while the autosave yields: the new name stays.
+        // Save As between its turns: the new name stays.
         ScriptedPrompts prompts;
         const QString renamed = start.dir.filePath(QStringLiteral("renamed.kelx"));
         prompts.saveFileNames << renamed;
         QTimer::singleShot(0, qApp, [&start]() { start.window->actionSave_Project_As->trigger(); });
         start.window->_on_autoSave_timeout();
+        QTRY_VERIFY(LongJob::running().isEmpty());
         QCOMPARE(start.document()->projectFileName, renamed);
         QVERIFY(start.window->undoStack->isClean());
         QVERIFY(fileBytes(renamed).contains("name=\"during\""));
