@@ -40,7 +40,7 @@ qint64 JudgedStream::readData(char* data, qint64 most)
         const qint64 offset = at + done;
         const qint64 left = count - done;
         // A large read goes to the file straight; a small one through the window.
-        if (left >= WindowBytes) {
+        if (left >= DirectBytes) {
             const qint64 got = fromFile(offset, data + done, left);
             if (got <= 0)
                 return done > 0 ? done : -1;

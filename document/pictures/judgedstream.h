@@ -18,6 +18,8 @@ class JudgedStream : public QIODevice
 public:
     static constexpr int HeadBytes = 4096;
     static constexpr int WindowBytes = 64 * 1024;
+    // A read of this much or more goes to the file straight, past the window.
+    static constexpr int DirectBytes = 4096;
 
     // file stays open, and is read only through this, while the stream lives.
     explicit JudgedStream(QIODevice* file, const std::atomic<bool>* cancelled = nullptr);
