@@ -146,6 +146,8 @@ private slots:
             << "x.pgm" << pnm("P5", 3000, 3000, "65535", QByteArray(3000 * 3000 * 2, '\x12'));
         QTest::newRow("raw PPM") << "x.ppm" << pnm("P6", 3000, 3000, "255", QByteArray(3000 * 3000 * 3, '\x41'));
         QTest::newRow("plain PBM") << "x.pbm" << pnm("P1", 5000, 5000, nullptr, values(5000 * 5000, "1 "));
+        QTest::newRow("plain PBM packed")
+            << "x.pbm" << pnm("P1", 5000, 5000, nullptr, QByteArray("0110").repeated(5000 * 5000 / 4));
         QTest::newRow("plain PGM") << "x.pgm" << pnm("P2", 3000, 3000, "255", values(3000 * 3000, "7 "));
         QTest::newRow("plain PPM") << "x.ppm" << pnm("P3", 2000, 2000, "255", values(2000 * 2000 * 3, "9 "));
         QTest::newRow("XBM") << "x.xbm" << xbm(6000, 6000);
