@@ -16,12 +16,12 @@ class QIODevice;
 // or in the form it is kept in where the decoder makes that (Form), and
 // the bytes its picture is kept at once the decode is over.
 // Nothing is inflated but the start of an .svgz, within a small cap. GIF,
-// JPEG, XPM and icons are decoded from the file held whole in memory: its
-// length counts too; every other format is read as it streams. A picture written as text (XPM, XBM, plain
-// PBM/PGM/PPM) is refused where its file is longer than its pixels written
-// without padding and as many bytes again as the decoded picture holds,
-// and one of those or a binary PBM/PGM/PPM where it is shorter than its
-// pixels need.
+// JPEG and icons are decoded from the file held whole in memory: its
+// length counts too; every other format is read as it streams. A picture
+// written as text (XPM, XBM, plain PBM/PGM/PPM) is refused where its file
+// is longer than its pixels written without padding and as many bytes
+// again as the decoded picture holds, and one of those or a binary
+// PBM/PGM/PPM where it is shorter than its pixels need.
 // Formats read: bmp cur gif ico jpeg pbm pgm png ppm svg svgz xbm xpm. A TGA, which has
 // no magic and may begin as a cursor does, is refused as a format not read.
 class PictureHeader

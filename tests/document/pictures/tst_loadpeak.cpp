@@ -213,6 +213,7 @@ private slots:
         QTest::newRow("plain PBM packed")
             << "x.pbm" << pnm("P1", 4000, 4000, nullptr, QByteArray("01").repeated(4000 * 2000));
         QTest::newRow("XBM") << "x.xbm" << xbm(4000, 4000);
+        QTest::newRow("XPM") << "x.xpm" << xpm(3000, 3000);
     }
     void streamedPeakWithinThePicture()
     {
