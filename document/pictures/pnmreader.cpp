@@ -11,7 +11,7 @@
 namespace {
 
 // The file is read this much at a time.
-const int PIECE_BYTES = 64 * 1024;
+const int PNM_READ_BYTES = 64 * 1024;
 // The most digits a number of the header may have, as the header's judge reads them.
 const int HEADER_DIGITS = 10;
 
@@ -28,7 +28,7 @@ bool isDigit(int c)
 // The file's bytes, a piece at a time.
 struct Source
 {
-    explicit Source(QIODevice* device) : device(device), piece(PIECE_BYTES, Qt::Uninitialized) {}
+    explicit Source(QIODevice* device) : device(device), piece(PNM_READ_BYTES, Qt::Uninitialized) {}
 
     // The next byte, not taken; -1 at the end.
     int peek()
