@@ -369,7 +369,7 @@ bool ExportRun::exportAnim(int columns, int rows, QColor background, int interva
         QString why;
         if (cell.isEmpty()) {
             sheetEmpty = true;
-        } else if (!ExportTiming::imageSizeFits(qint64(cell.width()) * std::max(1, columns),
+        } else if (!ExportTiming::sheetSizeFits(qint64(cell.width()) * std::max(1, columns),
                                                 qint64(cell.height()) * std::max(1, rows), &why)) {
             fail(QDir::toNativeSeparators(baseFileName + QStringLiteral(".png")) + QStringLiteral(": ") + why);
             sourceRect = remembered;
