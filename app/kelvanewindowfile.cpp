@@ -107,6 +107,9 @@ void KelvaneWindow::on_actionNew_Project_triggered()
     if (folder.isEmpty())
         return;
     folder.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    // The old animation stops playing, and gives the docks back, before it goes.
+    if (timelineDockWidget->isPlaying())
+        timelineDockWidget->playPauseButton->click();
     kelx->clear();
     kelx->projectFileName.clear();
     kelx->setFilePath(folder);

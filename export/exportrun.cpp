@@ -6,11 +6,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QGLFramebufferObject>
-#include <QGLWidget>
 #include <QLocale>
-#include <QOpenGLContext>
-#include <QOpenGLFunctions>
 #include <QProgressDialog>
 #include <QTime>
 
@@ -240,31 +236,6 @@ void ExportRun::setBoxToCurrentFrameBoundingBox()
 
 // Rendering a frame
 
-QImage ExportRun::renderThroughFramebuffer(KelvaneCanvasScene* canvas, const QRectF& target, const QRectF& source,
-                                           const QColor& background, QSize size, bool smooth)
-{
-    QGLWidget* viewport = KelvaneGraphicsView::glWidge;
-    if (!viewport || !viewport->isValid())
-        return QImage();
-    viewport->makeCurrent();
-    QOpenGLContext* context = QOpenGLContext::currentContext();
-    if (!context || !QGLFramebufferObject::hasOpenGLFramebufferObjects())
-        return QImage();
-    QGLFramebufferObject buffer(size, QGLFramebufferObject::NoAttachment, GL_TEXTURE_2D);
-    if (!buffer.isValid())
-        return QImage();
-    QPainter painter(&buffer);
-    setSmoothing(&painter, smooth);
-    painter.beginNativePainting();
-    context->functions()->glClearColor(background.redF(), background.greenF(), background.blueF(),
-                                       background.alphaF());
-    context->functions()->glClear(GL_COLOR_BUFFER_BIT);
-    painter.endNativePainting();
-    canvas->render(&painter, target, source, Qt::IgnoreAspectRatio);
-    painter.end();
-    return buffer.toImage();
-}
-
 QImage ExportRun::renderFrame(QRectF target, QRectF source, const QColor& background, QString* why)
 {
     const auto failed = [why](const QString& reason) {
@@ -307,17 +278,15 @@ QImage ExportRun::renderFrame(QRectF target, QRectF source, const QColor& backgr
         painter.end();
         image = raw.scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
     } else {
-        if (KelvaneSettings::openGLEnabled)
-            image = renderThroughFramebuffer(canvas, target, source, background, size, smooth);
-        if (image.isNull()) {
-            image = QImage(size, QImage::Format_ARGB32_Premultiplied);
-            if (image.isNull())
-                return outOfMemory(size);
-            image.fill(background);
-            QPainter painter(&image);
-            setSmoothing(&painter, smooth);
-            canvas->render(&painter, target, source, Qt::IgnoreAspectRatio);
-        }
+        // Drawn by the raster engine whether the canvas is viewed through OpenGL or not, so
+        // that an export is the same file either way.
+        image = QImage(size, QImage::Format_ARGB32_Premultiplied);
+        if (image.isNull())
+            return outOfMemory(size);
+        image.fill(background);
+        QPainter painter(&image);
+        setSmoothing(&painter, smooth);
+        canvas->render(&painter, target, source, Qt::IgnoreAspectRatio);
     }
     if (image.isNull())
         return outOfMemory(size);
@@ -369,7 +338,7 @@ bool ExportRun::exportAnim(int columns, int rows, QColor background, int interva
         QString why;
         if (cell.isEmpty()) {
             sheetEmpty = true;
-        } else if (!ExportTiming::imageSizeFits(qint64(cell.width()) * std::max(1, columns),
+        } else if (!ExportTiming::sheetSizeFits(qint64(cell.width()) * std::max(1, columns),
                                                 qint64(cell.height()) * std::max(1, rows), &why)) {
             fail(QDir::toNativeSeparators(baseFileName + QStringLiteral(".png")) + QStringLiteral(": ") + why);
             sourceRect = remembered;

@@ -102,8 +102,6 @@ private:
     // Null with why left empty when there is nothing to draw; null with the reason in why
     // when the frame cannot be made.
     QImage renderFrame(QRectF target, QRectF source, const QColor& background, QString* why);
-    QImage renderThroughFramebuffer(KelvaneCanvasScene* canvas, const QRectF& target, const QRectF& source,
-                                    const QColor& background, QSize size, bool smooth);
     bool exportBatch(const QString& base, const QVector<Job>& jobs, const QStringList& kelmFiles, const QColor& fill);
     // The output base of every job in every variation (empty where nothing is written),
     // made distinct; a notice for each output that had to be numbered.

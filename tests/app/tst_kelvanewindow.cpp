@@ -49,6 +49,8 @@
 #include "panels/charactermapdockwidget.h"
 #include "panels/palettedockwidget.h"
 #include "support/editorstart.h"
+#include "support/menuclick.h"
+#include "support/nextmodal.h"
 #include "support/projectiohelpers.h"
 #include "support/scriptedprompts.h"
 #include "support/testsupport.h"
@@ -740,6 +742,34 @@ private slots:
         QCOMPARE(start.document()->filePath(), folder);
         QCOMPARE(start.document()->projectFileName, start.project);
         QCOMPARE(start.window->windowTitle(), QStringLiteral("Kelvane          ") + start.project);
+    }
+
+    // File > New Project while the example plays stops it: the new animation stands still
+    // and the docks, the Files tab with them, are given back.
+    void newProjectStopsPlayback()
+    {
+        Start start(QStringList{});
+        TimelineDockWidget* dock = start.window->timelineDock();
+        QTRY_VERIFY(dock->isPlaying() && dock->playPauseButton->isChecked());
+        QVERIFY(!start.window->filePaletteWidget->isEnabled());
+        start.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(start.window));
+        QTemporaryDir dir;
+        ScriptedPrompts prompts;
+        prompts.directories << dir.path();
+        onNextModal<QMessageBox>(this, [](QMessageBox* box) { box->button(QMessageBox::Ok)->click(); });
+        QVERIFY(chooseFromMenu(start.window->QMainWindow::menuBar(), start.window->menuFile,
+                               start.window->actionNew_Project));
+        QTRY_COMPARE(start.document()->filePath(), dir.path() + QLatin1Char('/'));
+        QVERIFY(!dock->isPlaying());
+        QVERIFY(!dock->playPauseButton->isChecked());
+        QVERIFY(start.window->filePaletteWidget->isEnabled());
+        QVERIFY(start.window->canvas->isEnabled());
+        // Play and Pause work on the new animation as on any.
+        QTest::mouseClick(dock->playPauseButton, Qt::LeftButton);
+        QTRY_VERIFY(dock->isPlaying() && !start.window->filePaletteWidget->isEnabled());
+        QTest::mouseClick(dock->playPauseButton, Qt::LeftButton);
+        QTRY_VERIFY(!dock->isPlaying() && start.window->filePaletteWidget->isEnabled());
     }
 
     // Import asks for a backup first, then for the project and how its
