@@ -12,6 +12,8 @@
 #include <QTimer>
 #include <QWheelEvent>
 
+#include <GL/gl.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -387,8 +389,29 @@ void KelvaneGraphicsView::enterEvent(QEvent* event)
     emit entered();
 }
 
+QGLWidget* KelvaneGraphicsView::newGlViewport(QWidget* parent)
+{
+    QGLFormat format = QGLFormat::defaultFormat();
+    format.setSampleBuffers(true);
+    format.setSamples(GlSamples);
+    return new QGLWidget(format, parent);
+}
+
 void KelvaneGraphicsView::paintEvent(QPaintEvent* event)
 {
+    // The first paint of an OpenGL viewport only clears it to the background, and the scene
+    // is drawn on the next turn of the loop: the first drawing compiles the renderer's programs,
+    // and the rest of the window is painted and shown before it.
+    if (glWidge && viewport() == glWidge && !glShown && glWidge->isValid()) {
+        glShown = true;
+        const QColor back = brushColor(backgroundBrush());
+        glWidge->makeCurrent();
+        glClearColor(GLclampf(back.redF()), GLclampf(back.greenF()), GLclampf(back.blueF()), 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glWidge->swapBuffers();
+        QTimer::singleShot(0, glWidge, static_cast<void (QWidget::*)()>(&QWidget::update));
+        return;
+    }
     QGraphicsView::paintEvent(event);
     if (glWidge && viewport() == glWidge)
         GlMeshSink::widgetPainted(glWidge);
