@@ -18,6 +18,7 @@
 #include <cmath>
 
 #include "canvas/entityinstance.h"
+#include "canvas/glmarkerwarmup.h"
 #include "canvas/glmeshsink.h"
 #include "canvas/inputstate.h"
 #include "canvas/kelvanecanvasscene.h"
@@ -38,6 +39,9 @@ namespace {
 const qreal MaximumPixelPassPixels = 4096.0 * 4096.0;
 // Samples a pixel of the OpenGL viewport.
 const int GlSamples = 4;
+// After the first drawing of the OpenGL viewport, the wait before a paint compiles its marker
+// programs.
+const int GlWarmUpDelayMs = 1500;
 
 QColor brushColor(const QBrush& brush)
 {
@@ -413,8 +417,14 @@ void KelvaneGraphicsView::paintEvent(QPaintEvent* event)
         return;
     }
     QGraphicsView::paintEvent(event);
-    if (glWidge && viewport() == glWidge)
+    if (glWidge && viewport() == glWidge) {
         GlMeshSink::widgetPainted(glWidge);
+        // The next paint after a quiet while compiles the marker programs; it asks for none itself.
+        if (!warmed && !warmTimed) {
+            warmTimed = true;
+            QTimer::singleShot(GlWarmUpDelayMs, this, [this]() { warmPending = true; });
+        }
+    }
 }
 
 void KelvaneGraphicsView::setupViewport(QWidget* widget)
@@ -542,6 +552,17 @@ void KelvaneGraphicsView::drawItems(QPainter* painter, int numItems, QGraphicsIt
     }
     canvas->offscreen = false;
     canvas->pixelPass = false;
+    // Once, on the OpenGL viewport a while after its first drawing: the corner pixel the
+    // markers are drawn on gets its background back before the items.
+    if (warmPending && !warmed && glWidge && viewport() == glWidge && painter->device() == glWidge) {
+        warmed = true;
+        const QRect corner(0, 0, 1, 1);
+        GlMarkerWarmUp::draw(painter, corner.topLeft());
+        painter->save();
+        painter->setClipRect(QRectF(mapToScene(corner).boundingRect()), Qt::IntersectClip);
+        drawBackground(painter, mapToScene(corner).boundingRect());
+        painter->restore();
+    }
     QGraphicsView::drawItems(painter, numItems, items, options);
     canvas->showSprites = spritesShown;
 }

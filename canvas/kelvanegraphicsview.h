@@ -63,6 +63,10 @@ public:
     bool ignoreInput = false;
     // The OpenGL viewport has been shown once: its first paint only clears it.
     bool glShown = false;
+    // The marker programs are to be compiled in the next paint, or have been.
+    bool warmTimed = false;
+    bool warmPending = false;
+    bool warmed = false;
     // The window adopts the dock and may delete it first.
     QPointer<SecondCanvasDockWidget> secondCanvas;
 
