@@ -67,10 +67,13 @@ struct GlSurface
     }
 };
 
+std::unique_ptr<GlSurface> made;
+
 GlSurface& surface()
 {
-    static GlSurface made;
-    return made;
+    if (!made)
+        made.reset(new GlSurface);
+    return *made;
 }
 
 QVector<QPixmap> fresh(int count, int side)
@@ -115,5 +118,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    // The widget and its context go before the application.
+    made.reset();
     return 0;
 }
