@@ -189,7 +189,6 @@ KelvaneWindow::KelvaneWindow(const QString& versionText, const QStringList& argu
     // That includes the window manager's close behind the open's progress, and its close of it.
     closeRelay = new CloseRelay(this);
     beginLongJob();
-    showMaximized();
     enableProjectActions(false);
 
     logLine(QStringLiteral("Initializing model..."));
@@ -248,7 +247,7 @@ KelvaneWindow::KelvaneWindow(const QString& versionText, const QStringList& argu
 
     if (KelvaneSettings::openGLEnabled) {
         logLine(QStringLiteral("Setting up graphics viewport with openGL..."));
-        KelvaneGraphicsView::glWidge = new QGLWidget(this);
+        KelvaneGraphicsView::glWidge = KelvaneGraphicsView::newGlViewport(this);
         canvas->setViewport(KelvaneGraphicsView::glWidge);
     } else {
         logLine(QStringLiteral("Setting up graphics viewport..."));
@@ -256,6 +255,9 @@ KelvaneWindow::KelvaneWindow(const QString& versionText, const QStringList& argu
         canvas->setViewport(new QWidget(this));
     }
     logDone();
+    // Shown once its canvas has the viewport it keeps: an OpenGL one taken on by a shown
+    // window would be made again, and its window with it.
+    showMaximized();
 
     if (KelvaneSettings::updateCheckSettings == 0) {
         logLine(QStringLiteral("Querying user for update settings..."));
