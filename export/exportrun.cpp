@@ -121,10 +121,9 @@ bool ExportRun::startBatch(QWidget* parentWidget, const ExportSettings& exportSe
     const QString answer = ExportRun(exportSettings, first, parentWidget).askFileName();
     if (answer.isEmpty())
         return false;
-    QWidget* window = parentWidget ? parentWidget->window() : nullptr;
-    // The job belongs to the main window: the dialog that asked goes before it ends.
-    if (window && window->parentWidget())
-        window = window->parentWidget()->window();
+    // The job belongs to the window the asking dialog stands over: the dialog goes before it ends.
+    QWidget* asking = parentWidget ? parentWidget->window() : nullptr;
+    QWidget* window = asking && asking->parentWidget() ? asking->parentWidget()->window() : nullptr;
     ExportJob::launch(window, exportSettings, first, baseOf(answer), jobs, true);
     return true;
 }

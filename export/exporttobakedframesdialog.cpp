@@ -33,6 +33,11 @@ bool ExportToBakedFramesDialog::bakeWithIntervals(AnimationLengthTreeView* tree)
     const QString name = Prompts::instance()->saveFileName(
         tr("Save Baked Kelvane Project"), folder, tr("baked kelxb/xml file (*.kelxb);;baked keljb/json file (*.keljb)"),
         nullptr);
+    // Nothing is baked once the window the user works in has closed meanwhile.
+    QWidget* dialog = tree ? tree->window() : nullptr;
+    QWidget* main = dialog ? dialog->parentWidget() : nullptr;
+    if (main && !main->isVisible())
+        return false;
     // An empty name is asked for again by the bake itself.
     if (!document->saveBakedFile(folder, name))
         return false;

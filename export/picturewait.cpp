@@ -53,7 +53,12 @@ void PictureWait::thenWhenArrived(KelxData* document, QObject* context, const st
         return;
     }
     if (!document->pictureLoader()->busy()) {
-        next();
+        // Not after a close.
+        auto* widget = qobject_cast<QWidget*>(context);
+        if (!widget || widget->isVisible())
+            next();
+        else if (otherwise)
+            otherwise();
         return;
     }
     auto* wait = new PictureWait(document, context);

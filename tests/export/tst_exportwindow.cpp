@@ -1,4 +1,6 @@
 #include <QtTest>
+
+#include <functional>
 #include <QDir>
 #include <QDockWidget>
 #include <QPushButton>
@@ -41,7 +43,7 @@ struct PaintCounter : QObject
     }
     bool eventFilter(QObject* object, QEvent* event) override
     {
-        if (event->type() == QEvent::Paint && object->isWidgetType()) {
+        if (event->type() == QEvent::Paint && object->isWidgetType() && (!counting || counting())) {
             auto* painted = static_cast<QWidget*>(object);
             for (auto& entry : watched) {
                 if (entry.first && (entry.first == painted || entry.first->isAncestorOf(painted)))
@@ -51,6 +53,8 @@ struct PaintCounter : QObject
         return false;
     }
     QVector<QPair<QPointer<QWidget>, int>> watched;
+    // Which paints count; all when unset.
+    std::function<bool()> counting;
 };
 
 // The export's progress window, shown as soon as it is made: its paints are counted, and
@@ -176,6 +180,9 @@ private slots:
         for (QDockWidget* dock : docks)
             paints.watch(dock);
         ProgressWatch progress(&paints, end == QLatin1String("cancelled"));
+        // While the job runs, a paint of the pose the window showed (the window held, say)
+        // is none of the export's.
+        paints.counting = [&example]() { return example.instance()->currentTime(false) != 250; };
         LongJob::Outcome outcome = LongJob::Running;
         // What had painted by the job's end, before the loop paints the canvas put back.
         QList<int> viewportPaints;
@@ -187,6 +194,7 @@ private slots:
                                   viewportPaints << paints.of(viewport);
                               for (QDockWidget* dock : docks)
                                   dockPaints << paints.of(dock);
+                              paints.counting = nullptr;
                           });
         QTRY_VERIFY_WITH_TIMEOUT(outcome != LongJob::Running, 120000);
 
