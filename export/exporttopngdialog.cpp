@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
@@ -22,6 +23,7 @@
 #include "document/kelxdata.h"
 #include "document/prompts.h"
 #include "export/animationlengthtreeview.h"
+#include "export/exportjob.h"
 #include "export/exportrun.h"
 #include "export/exporttiming.h"
 #include "export/imagepreviewbutton.h"
@@ -351,12 +353,18 @@ void ExportToPngDialog::performExport()
     } else {
         jobs << ExportRun::Job{animation, ui.keyframeImagesSpinBox->value(), interval()};
     }
-    run.run(baseFileName, jobs, batch, kelmFiles);
-    giveOnionSkinsBack();
     if (batch && ui.applyFpsChangesCheckBox->isChecked())
         ui.batchView->setAnimIntervalsToSelfCommand();
     storeSettings();
-    deleteLater();
+    // The dialog has gone; the export runs from the window's loop and the dialog ends with it.
+    const QPointer<ExportToPngDialog> self(this);
+    ExportJob::launch(parentWidget(), settings, animation, baseFileName, jobs, batch, kelmFiles,
+                      [self](LongJob::Outcome) {
+                          if (!self)
+                              return;
+                          self->giveOnionSkinsBack();
+                          self->deleteLater();
+                      });
 }
 
 void ExportToPngDialog::reject()

@@ -18,6 +18,7 @@
 #include "canvas/kelvanecanvasscene.h"
 #include "document/kelxdata.h"
 #include "document/pictures/imagelimits.h"
+#include "document/longjob.h"
 #include "export/exporttopngdialog.h"
 #include "export/imagepreviewbutton.h"
 #include "export/textsearchablecombobox.h"
@@ -225,6 +226,8 @@ private slots:
         example.prompts.saveFileNames << example.path(QStringLiteral("sheet.png"));
         QTest::mouseClick(example.ok(), Qt::LeftButton);
         QTRY_VERIFY(example.dialog.isNull());
+        // The export runs from the window's loop; its files come at its end.
+        QTRY_VERIFY_WITH_TIMEOUT(LongJob::running().isEmpty(), 60000);
         KelvaneSettings::pixelArtMode = false;
         const QSize written = QImage(example.path(QStringLiteral("sheet.png"))).size();
         QVERIFY(!written.isEmpty());
@@ -477,6 +480,8 @@ private slots:
         example.prompts.saveFileNames << example.path(QStringLiteral("walk.png"));
         QTest::mouseClick(example.ok(), Qt::LeftButton);
         QTRY_VERIFY(example.dialog.isNull());
+        // The export runs from the window's loop; its files come at its end.
+        QTRY_VERIFY_WITH_TIMEOUT(LongJob::running().isEmpty(), 60000);
         QCOMPARE(example.files(), QStringList{"walk.gif"});
         QImageReader gif(example.path(QStringLiteral("walk.gif")));
         QCOMPARE(gif.imageCount(), 10);
@@ -502,6 +507,8 @@ private slots:
         example.prompts.saveFileNames << example.path(QStringLiteral("first.png"));
         QTest::mouseClick(example.ok(), Qt::LeftButton);
         QTRY_VERIFY(example.dialog.isNull());
+        // The export runs from the window's loop; its files come at its end.
+        QTRY_VERIFY_WITH_TIMEOUT(LongJob::running().isEmpty(), 60000);
 
         example.open();
         ExportToPngDialog* dialog = example.dialog;
@@ -521,6 +528,8 @@ private slots:
         example.prompts.saveFileNames << example.path(QStringLiteral("again.png"));
         QTest::mouseClick(example.ok(), Qt::LeftButton);
         QTRY_VERIFY(example.dialog.isNull());
+        // The export runs from the window's loop; its files come at its end.
+        QTRY_VERIFY_WITH_TIMEOUT(LongJob::running().isEmpty(), 60000);
         QCOMPARE(QDir(example.out.path()).entryList({QStringLiteral("again_*.png")}).size(), shown);
     }
 
@@ -530,6 +539,8 @@ private slots:
         DialogExample example;
         QTest::mouseClick(example.ok(), Qt::LeftButton);
         QTRY_VERIFY(example.dialog.isNull());
+        // The export runs from the window's loop; its files come at its end.
+        QTRY_VERIFY_WITH_TIMEOUT(LongJob::running().isEmpty(), 60000);
         QCOMPARE(example.prompts.saveDialogs.size(), 1);
         QVERIFY(example.files().isEmpty());
         QVERIFY(!QSettings().contains(QStringLiteral("png export file type")));
