@@ -64,7 +64,9 @@ const qint64 PIECE_GLYPHS = 2500;
 // The time of a step of the price, and the most the bands stray from it once they have measured
 // what the steps really take.
 const double STEP_SECONDS = 25e-9;
-const double LEAST_SCALE = 0.05;
+const double LEAST_SCALE = 0.001;
+// The dearest walk after which the rest of a drawing is drawn in one band: two seconds.
+const double ONE_BAND_WALK = 80'000'000;
 // The narrowest tile a band is cut into across.
 const int MIN_TILE_WIDTH = 16;
 // The rasterizer flattens a curve into about this many more edges than a path's polygons hold.
@@ -1146,30 +1148,29 @@ QImage SvgDrawing::draw(const QSize& size, QString* why, const std::atomic<bool>
             bandDrawn(size.height());
         return image;
     }
-    // What the rest costs, row by row, and what every band pays again.
-    const QVector<double> rows = device.engine().rowSteps();
+    // What the dear calls of the rest cost, row by row, and what every band pays again.
     const QVector<double> heavy = device.engine().heavyRowSteps();
     const double walk = device.engine().walkSteps() + double(m_glyphs) * TEXT_PASS_STEPS;
     // The calls of the drawing drawn already, which the bands leave out.
     const int drawnCalls = drawn.calls();
-    // The time a priced step really took in the bands drawn so far, over STEP_SECONDS: the price
-    // only cuts the work, and the bands follow what it really costs.
-    double scale = 1;
+    // The time a priced step of the dear calls really took in the bands drawn so far, over
+    // STEP_SECONDS: the price only cuts the work, and the bands follow what it really costs. A
+    // walk dearer than a band may be can't be cut under it: the rest is drawn in one band, unless
+    // the walk alone may take most of the deadline, where the bands are the only chance of a stop.
+    double scale = walk > double(BandCost) && walk <= ONE_BAND_WALK ? 0 : 1;
     int top = 0;
     while (top < size.height()) {
         // The band: the rows from top while they hold at most BandCost of calls a cancel waits for.
         double held = 0;
-        double band = 0;
         int bottom = top;
         while (bottom < size.height() && (bottom == top || (held + heavy[bottom]) * scale <= double(BandCost))) {
             held += heavy[bottom];
-            band += rows[bottom];
             ++bottom;
         }
-        // A band whose rows hold more than BandCost of such calls (a row can't be cut) is cut
-        // into tiles across, each of a share of them.
-        const int tiles = int(qBound(1.0, std::ceil(held * scale / double(BandCost)),
-                                     double(qMax(1, size.width() / MIN_TILE_WIDTH))));
+        // A row holding more than BandCost of such calls is cut into tiles across, each of a share.
+        const int tiles = bottom - top > 1 ? 1
+                                           : int(qBound(1.0, std::ceil(held * scale / double(BandCost)),
+                                                        double(qMax(1, size.width() / MIN_TILE_WIDTH))));
         const double start = CpuDeadline::threadSeconds();
         for (int tile = 0; tile < tiles; ++tile) {
             if (stop())
@@ -1188,11 +1189,13 @@ QImage SvgDrawing::draw(const QSize& size, QString* why, const std::atomic<bool>
             if (!whole || device.stopped())
                 return stopped();
         }
-        const double priced = band + walk * tiles;
-        // Bands grow at most twice as long at a time, and shrink at once where they took longer.
-        if (held > 0 && priced > 0)
-            scale = qBound(std::max(LEAST_SCALE, scale / 2), (CpuDeadline::threadSeconds() - start) / STEP_SECONDS / priced,
-                           1 / LEAST_SCALE);
+        // What the dear calls took beyond the walks (half of the band at least, the walk's price
+        // being a guess too): shrinking the bands at once, growing them a few times at most.
+        if (held > 0 && scale > 0) {
+            const double measured = (CpuDeadline::threadSeconds() - start) / STEP_SECONDS;
+            const double took = std::max(measured / 2, measured - walk * tiles);
+            scale = qBound(std::max(LEAST_SCALE, scale / 4), took / held, 1 / LEAST_SCALE);
+        }
         if (bandDrawn)
             bandDrawn(bottom);
         top = bottom;

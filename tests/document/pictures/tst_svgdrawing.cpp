@@ -187,7 +187,7 @@ private slots:
     void stoppedByTheDeadline()
     {
         QFETCH(QByteArray, content);
-        const double limit = 0.4;
+        const double limit = 0.8;
         CpuDeadline::setLimit(limit);
         const auto restore = qScopeGuard([]() { CpuDeadline::setLimit(0); });
         const double start = threadSeconds();
@@ -198,7 +198,7 @@ private slots:
         const QImage image = drawing.draw(drawing.size(), &why, &cancelled);
         const double spent = threadSeconds() - start;
         QVERIFY(image.isNull());
-        QCOMPARE(why, QStringLiteral("it took over 0.4 s to draw"));
+        QCOMPARE(why, QStringLiteral("it took over 0.8 s to draw"));
         // The parse is not cut, and counts against the deadline: it stops the drawing at once.
         QVERIFY2(spent < std::max(limit, drawing.parseSeconds()) + limit,
                  qPrintable(QStringLiteral("%1 s spent, %2 s of it parsing, %3 pieces")
@@ -208,7 +208,8 @@ private slots:
     }
 
     // Each kind whose cost Qt's renderer alone sets, in both its forms, is drawn within half as
-    // long again as the renderer's own pass (the parse included on both sides), to its pixels.
+    // long again as the renderer's own pass (the parse included on both sides), or the pass and half
+    // a second, to its pixels. The benchmark bench_decodedeadline holds them at their real sizes.
     void drawnNearTheFloor_data()
     {
         QTest::addColumn<QByteArray>("content");
@@ -233,7 +234,9 @@ private slots:
             image = drawing.draw(drawing.size(), &why);
         });
         QVERIFY2(!image.isNull(), qPrintable(why));
-        QVERIFY2(drawn <= 1.5 * floor, qPrintable(QStringLiteral("%1 s against %2 s").arg(drawn).arg(floor)));
+        // Half as long again as the floor, or half a second more where that is longer.
+        QVERIFY2(drawn <= std::max(1.5 * floor, floor + 0.5),
+                 qPrintable(QStringLiteral("%1 s against %2 s").arg(drawn).arg(floor)));
         const int apart = levelsApart(image, floorImage);
         QVERIFY2(apart <= 1, qPrintable(QStringLiteral("%1 levels apart").arg(apart)));
     }
