@@ -14,6 +14,7 @@
 
 #include <QBuffer>
 #include <QGuiApplication>
+#include <QImage>
 #include <QImageReader>
 
 #include <cmath>
@@ -168,7 +169,8 @@ QByteArray jpegOf(int side, int components, int quality, bool fullSampling, bool
     return bytes;
 }
 
-// libjpeg alone: every row decoded, in the colours JpegReader asks for.
+// libjpeg alone: every row decoded into a picture, in the colours JpegReader asks for (CMYK kept
+// as it comes, four bytes a pixel).
 void libjpegDecode(const QByteArray& bytes)
 {
     jpeg_decompress_struct info;
@@ -179,9 +181,10 @@ void libjpegDecode(const QByteArray& bytes)
     jpeg_read_header(&info, TRUE);
     info.out_color_space = info.num_components == 4 ? JCS_CMYK : JCS_EXT_BGRA;
     jpeg_start_decompress(&info);
-    std::vector<unsigned char> row(size_t(info.output_width) * 4);
+    // Into a whole picture, as any reader that gives one: its memory is part of the floor.
+    QImage picture(int(info.output_width), int(info.output_height), QImage::Format_RGB32);
     while (info.output_scanline < info.output_height) {
-        JSAMPROW pointer = row.data();
+        JSAMPROW pointer = picture.scanLine(int(info.output_scanline));
         jpeg_read_scanlines(&info, &pointer, 1);
     }
     jpeg_finish_decompress(&info);

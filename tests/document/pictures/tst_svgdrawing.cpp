@@ -165,7 +165,7 @@ private slots:
     // pixel long on a pen over a pixel wide, stroked one by one; gradients worked out at every
     // pixel of many large shapes; more text than can be laid out in the time, wherever it lies.
     // Each is stopped once past its deadline (shortened here) and refused for it, having spent
-    // little past it; nothing of it is kept.
+    // a fraction of its seconds; nothing of it is kept.
     void stoppedByTheDeadline_data()
     {
         QTest::addColumn<QByteArray>("content");
@@ -199,8 +199,9 @@ private slots:
         const double spent = threadSeconds() - start;
         QVERIFY(image.isNull());
         QCOMPARE(why, QStringLiteral("it took over 0.8 s to draw"));
-        // The parse is not cut, and counts against the deadline: it stops the drawing at once.
-        QVERIFY2(spent < std::max(limit, drawing.parseSeconds()) + limit,
+        // The parse is not cut, and counts against the deadline: it stops the drawing at once. The
+        // first band of a drawing cut in bands is as long as its price guessed.
+        QVERIFY2(spent < std::max(limit, drawing.parseSeconds()) + 2 * limit,
                  qPrintable(QStringLiteral("%1 s spent, %2 s of it parsing, %3 pieces")
                                 .arg(spent)
                                 .arg(drawing.parseSeconds())
