@@ -5,9 +5,12 @@
 #include <QScopeGuard>
 #include <QtEndian>
 
+#include <algorithm>
+
 #include "document/file.h"
 #include "document/folder.h"
 #include "document/kelxdata.h"
+#include "document/pictures/cpudeadline.h"
 #include "document/pictures/imagebudget.h"
 #include "document/pictures/imagelimits.h"
 #include "document/pictures/svgdrawing.h"
@@ -150,7 +153,7 @@ private slots:
                        .arg(QString(80 * 1024, QLatin1Char('x'))))
             << true << "it holds a picture of its own";
         QTest::newRow("more elements than walked")
-            << "s.svg" << svg(QStringLiteral("<g/>").repeated(100001)) << true << "it has more than 100000 elements";
+            << "s.svg" << svg(QStringLiteral("<g/>").repeated(250001)) << true << "it has more than 250000 elements";
         // 17 MB of text in a few kB: given up at 16 MB.
         const QByteArray spaces = svg(QString(17 << 20, QLatin1Char(' ')));
         QTest::newRow("inflating past the limit") << "s.svgz" << gzip(qCompress(spaces).mid(4), spaces, spaces.size())
@@ -255,19 +258,21 @@ private slots:
     }
 
     // A path of a thousand long edges across a large drawing passes every check of its text, then
-    // would take many seconds to rasterize: it is refused at its size, and drawn as a thumbnail.
+    // would take many seconds to rasterize: it is stopped at its deadline (shortened here) and
+    // refused for it at its size, and drawn as a thumbnail.
     void svgTooCostlyRefused()
     {
+        CpuDeadline::setLimit(0.5);
+        const auto restore = qScopeGuard([]() { CpuDeadline::setLimit(0); });
         QTemporaryDir folder;
         const QString path = folder.filePath(QStringLiteral("s.svg"));
         const QByteArray content = PictureBytes::randomEdges(1000, 2000);
         TestSupport::writeFileBytes(path, content);
         QVERIFY(ImageLimits::acceptable(path));
-        QTest::ignoreMessage(QtWarningMsg,
-                             QRegularExpression("Image refused, it would take too long to draw.*s\\.svg"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Image refused, it took over 0.5 s to draw: .*s\\.svg"));
         QString refusal;
         QVERIFY(ImageLimits::readImage(path, false, &refusal).isNull());
-        QVERIFY2(refusal.contains(QStringLiteral("million steps at 2000 x 2000 pixels")), qPrintable(refusal));
+        QCOMPARE(refusal, QStringLiteral("it took over 0.5 s to draw"));
         const QImage thumbnail = ImageLimits::readThumbnail(path, 64);
         QCOMPARE(thumbnail.size(), QSize(64, 64));
         QCOMPARE(thumbnail, readerDecode(content, thumbnail.size()));
@@ -289,10 +294,13 @@ private slots:
         QCOMPARE(drawn, bandEnds.mid(0, 1));
         QVERIFY(why.isEmpty());
 
+        // Each band after the first as long as what the ones before really took allows.
         cancelled = false;
         drawn.clear();
         QVERIFY(!drawing.draw(drawing.size(), &why, &cancelled, [&](int row) { drawn.append(row); }).isNull());
-        QCOMPARE(drawn, bandEnds);
+        QVERIFY(drawn.size() > 1);
+        QCOMPARE(drawn.first(), bandEnds.first());
+        QVERIFY(std::is_sorted(drawn.begin(), drawn.end()));
         QCOMPARE(drawn.last(), 1000);
     }
 
