@@ -343,6 +343,8 @@ KelvaneWindow::KelvaneWindow(const QString& versionText, const QStringList& argu
 
 KelvaneWindow::~KelvaneWindow()
 {
+    // The jobs end while the window they report to is whole.
+    LongJob::cancelAll();
     if (EditorContext::mainWindow == this)
         EditorContext::mainWindow = nullptr;
     // A job's dialog that outlives this destructor must not report to a half-gone window.

@@ -1200,7 +1200,8 @@ private slots:
     {
         Start start(QStringList{});
         KelvaneWindow* window = start.window;
-        QCoreApplication::processEvents();
+        // The docks' first sizes hold for a moment once the project is in; then they let go.
+        QTRY_VERIFY(window->minimumSizeHint().expandedTo(window->minimumSize()).height() <= 800);
         QString sizes;
         for (QDockWidget* dock : window->findChildren<QDockWidget*>())
             if (dock->isVisible() && !dock->isFloating())
