@@ -289,6 +289,8 @@ private slots:
         example.prompts.saveFileNames << example.path(QStringLiteral("walk.png"));
         QTest::mouseClick(example.ok(), Qt::LeftButton);
         QTRY_VERIFY(example.dialog.isNull());
+        // The export runs as a job of the window's loop once the dialog has gone.
+        QTRY_VERIFY(LongJob::running().isEmpty());
         const QString written = example.path(QStringLiteral("walk.png"));
         QString refusal;
         QVERIFY2(ImageLimits::acceptable(written, &refusal), qPrintable(refusal));
