@@ -1,6 +1,8 @@
 #include <QtTest>
 #include <QDialogButtonBox>
 #include <QFileSystemModel>
+#include <QMutex>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QtEndian>
 
@@ -141,6 +143,63 @@ QRgb corner(File* file)
 }
 
 }
+
+// Counts, from every thread, the warnings that match a pattern, keeping them out of the
+// test's log while it lives.
+class RefusalCount
+{
+public:
+    explicit RefusalCount(const QRegularExpression& pattern)
+    {
+        QMutexLocker locked(&lock());
+        matching() = pattern;
+        found() = 0;
+        previous() = qInstallMessageHandler(&handle);
+    }
+    ~RefusalCount() { qInstallMessageHandler(previous()); }
+    RefusalCount(const RefusalCount&) = delete;
+    RefusalCount& operator=(const RefusalCount&) = delete;
+
+    int count() const
+    {
+        QMutexLocker locked(&lock());
+        return found();
+    }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& text)
+    {
+        {
+            QMutexLocker locked(&lock());
+            if (type == QtWarningMsg && matching().match(text).hasMatch()) {
+                ++found();
+                return;
+            }
+        }
+        if (QtMessageHandler next = previous())
+            next(type, context, text);
+    }
+    static QMutex& lock()
+    {
+        static QMutex mutex;
+        return mutex;
+    }
+    static QRegularExpression& matching()
+    {
+        static QRegularExpression pattern;
+        return pattern;
+    }
+    static int& found()
+    {
+        static int counted = 0;
+        return counted;
+    }
+    static QtMessageHandler& previous()
+    {
+        static QtMessageHandler handler = nullptr;
+        return handler;
+    }
+};
 
 class TestPaletteDialog : public QObject
 {
@@ -437,14 +496,16 @@ private slots:
         QVERIFY(lone.open(QIODevice::WriteOnly));
         lone.write(content);
         lone.close();
-        QTest::ignoreMessage(QtWarningMsg, refusal);
+        // The refusals come from the window's thread and from thumbnail workers at once: they are
+        // counted under a lock (QtTest's list of ignored messages is not safe across threads).
+        const RefusalCount refusals(refusal);
         QVERIFY(PaletteViewIconProvider::preview(lone.fileName()).isNull());
+        QCOMPARE(refusals.count(), 1);
 
-        QTest::ignoreMessage(QtWarningMsg, refusal);
-        QTest::ignoreMessage(QtWarningMsg, refusal);
         QVERIFY(p.open());
         p.expandSkin();
         QTRY_COMPARE_WITH_TIMEOUT(QImage(p.folder.path + "_palettes/skin/tan.png").size(), QSize(3, 1), 5000);
+        QTRY_VERIFY(refusals.count() >= 3);
         QCOMPARE(bytes(path), content);
         // Its row, once shown, keeps the small icon.
         const QModelIndex huge = p.entry("skin/huge.png");
