@@ -27,7 +27,7 @@ bool ExportToBakedFramesDialog::bakeWithIntervals(AnimationLengthTreeView* tree)
         tree->setAnimIntervalsToSelfCommand();
     KelxData* document = KelvaneSettings::mainKelx();
     // The bake reads the pictures: the launcher waited for those on their way.
-    if (!document || !PictureWait::untilArrived(document))
+    if (!document || !PictureWait::allArrived(document))
         return false;
     const QString folder = KelvaneSettings::filePath();
     const QString name = Prompts::instance()->saveFileName(

@@ -39,7 +39,7 @@ int PictureWait::pendingCount(KelxData* document)
     return count;
 }
 
-bool PictureWait::untilArrived(KelxData* document, QWidget* /*parent*/)
+bool PictureWait::allArrived(KelxData* document)
 {
     return document && !document->pictureLoader()->busy();
 }

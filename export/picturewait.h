@@ -31,7 +31,7 @@ public:
     static int pendingCount(KelxData* document);
     // Whether every picture of document has arrived. It waits for none: what must
     // wait goes on from thenWhenArrived instead.
-    static bool untilArrived(KelxData* document, QWidget* parent = nullptr);
+    static bool allArrived(KelxData* document);
 
 protected:
     void begin() override;

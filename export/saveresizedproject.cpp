@@ -191,7 +191,7 @@ void SaveResizedProject::saveResizedProject()
         return;
     }
     // The resized copies are drawn from the pictures: the launcher waited for those on their way.
-    if (!PictureWait::untilArrived(document)) {
+    if (!PictureWait::allArrived(document)) {
         deleteLater();
         return;
     }
