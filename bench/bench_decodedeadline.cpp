@@ -1,4 +1,4 @@
-// Pictures judged by what their decode costs: each kind beside its floor, in this thread's CPU
+// Pictures judged by what their decode costs: each kind beside its floor, in the process's CPU
 // time, measured in turns in the same run (the least of three rounds each).
 //  - SvgKind/k/f: the SVG kinds of tests/support/svgkinds.h at their real sizes, f 0 one path,
 //    1 separate elements; floor_s is Qt's SVG renderer alone (parse and one pass), drawn_s
@@ -32,11 +32,12 @@
 
 namespace {
 
+// The process's CPU time of work: a drawing of text is drawn on a thread of its own.
 double seconds(const std::function<void()>& work)
 {
-    const double start = ThreadCpuClock::now();
+    const double start = ThreadCpuClock::processNow();
     work();
-    return ThreadCpuClock::now() - start;
+    return ThreadCpuClock::processNow() - start;
 }
 
 QImage readerDecode(QByteArray text)
