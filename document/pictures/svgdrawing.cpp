@@ -1140,12 +1140,12 @@ QImage SvgDrawing::draw(const QSize& size, QString* why, const std::atomic<bool>
 {
     if (!isValid() || size.isEmpty())
         return QImage();
-    if (m_glyphs <= 0)
+    if (m_glyphs < CUT_GLYPHS)
         return drawHere(size, why, cancelled, bandDrawn);
     // Qt keeps a thread's font engines and their glyph caches for the thread's life, and trims
-    // them only from the thread's event loop: text is drawn on a thread of its own, which takes
-    // them with it, so that what a drawing holds is the same on every worker and counted by
-    // workBytes(). Its deadline runs on that thread's clock.
+    // them only from the thread's event loop: much text is drawn on a thread of its own, which
+    // takes them with it, so that what a drawing holds is the same on every worker and counted
+    // by workBytes(). Its deadline runs on that thread's clock.
     QImage image;
     std::thread drawer([&]() { image = drawHere(size, why, cancelled, bandDrawn); });
     drawer.join();
