@@ -78,6 +78,19 @@ struct Figures
     double wall = 0;
 };
 
+// Both decodes by turns, so that neither side always meets the other's cold caches.
+template <typename Ours, typename Theirs>
+void inTurns(int round, const Ours& ours, const Theirs& qt)
+{
+    if (round % 2 == 0) {
+        ours();
+        qt();
+    } else {
+        qt();
+        ours();
+    }
+}
+
 template <typename Decode>
 Figures timed(Decode decode, qint64* peakKb = nullptr, qint64* pictureBytes = nullptr)
 {
@@ -125,15 +138,7 @@ void BM_DecodeAgainstQt(benchmark::State& state)
             qt.cpu += f.cpu;
             qt.wall += f.wall;
         };
-        // By turns, so that neither side always meets the other's cold caches.
-        if (rounds % 2 == 0) {
-            ourDecode();
-            qtDecode();
-        } else {
-            qtDecode();
-            ourDecode();
-        }
-        ++rounds;
+        inTurns(rounds++, ourDecode, qtDecode);
     }
     state.counters["ours ms"] = 1000 * ours.cpu / rounds;
     state.counters["qt ms"] = 1000 * qt.cpu / rounds;
@@ -150,7 +155,9 @@ void BM_SvgAgainstQt(benchmark::State& state)
 {
     const SvgKinds::Kind& kind = SvgKinds::drawnKinds().at(int(state.range(0)));
     const SvgKinds::Form form = state.range(1) == 0 ? SvgKinds::OnePath : SvgKinds::Elements;
-    state.SetLabel(QStringLiteral("%1, %2").arg(QLatin1String(kind.name), form == SvgKinds::OnePath ? "one path" : "elements").toStdString());
+    state.SetLabel(QStringLiteral("%1, %2")
+                       .arg(QLatin1String(kind.name), form == SvgKinds::OnePath ? "one path" : "elements")
+                       .toStdString());
     const QString path = folder().filePath(QStringLiteral("kind%1-%2.svg").arg(state.range(0)).arg(state.range(1)));
     QFile file(path);
     if (file.open(QIODevice::WriteOnly))
@@ -176,14 +183,7 @@ void BM_SvgAgainstQt(benchmark::State& state)
             painter.end();
             qt += ThreadCpuClock::processNow() - start;
         };
-        if (rounds % 2 == 0) {
-            ourDecode();
-            qtDecode();
-        } else {
-            qtDecode();
-            ourDecode();
-        }
-        ++rounds;
+        inTurns(rounds++, ourDecode, qtDecode);
     }
     state.counters["ours s"] = ours / rounds;
     state.counters["qt s"] = qt / rounds;
