@@ -120,15 +120,23 @@ double cpuSeconds()
     return double(spec.tv_sec) + 1e-9 * double(spec.tv_nsec);
 }
 
-// The least of three runs of work, in seconds of this process's CPU.
-double leastSeconds(const std::function<void()>& work)
+// The least of three runs of each of two works, in seconds of this process's CPU. They run by
+// turns, so that a change in the machine's pace falls on both alike.
+struct LeastSeconds
 {
-    double least = 0;
+    double first = 0;
+    double second = 0;
+};
+LeastSeconds leastSecondsByTurns(const std::function<void()>& first, const std::function<void()>& second)
+{
+    LeastSeconds least;
     for (int run = 0; run < 3; ++run) {
-        const double start = cpuSeconds();
-        work();
-        const double spent = cpuSeconds() - start;
-        least = run == 0 ? spent : std::min(least, spent);
+        for (auto [work, kept] : {std::pair{&first, &least.first}, std::pair{&second, &least.second}}) {
+            const double start = cpuSeconds();
+            (*work)();
+            const double spent = cpuSeconds() - start;
+            *kept = run == 0 ? spent : std::min(*kept, spent);
+        }
     }
     return least;
 }
@@ -228,13 +236,15 @@ private slots:
     {
         QFETCH(QByteArray, content);
         QImage floorImage;
-        const double floor = leastSeconds([&]() { floorImage = readerDecode(content); });
         QImage image;
         QString why;
-        const double drawn = leastSeconds([&]() {
-            const SvgDrawing drawing(content);
-            image = drawing.draw(drawing.size(), &why);
-        });
+        const LeastSeconds least = leastSecondsByTurns([&]() { floorImage = readerDecode(content); },
+                                                       [&]() {
+                                                           const SvgDrawing drawing(content);
+                                                           image = drawing.draw(drawing.size(), &why);
+                                                       });
+        const double floor = least.first;
+        const double drawn = least.second;
         QVERIFY2(!image.isNull(), qPrintable(why));
         // Half as long again as the floor, or half a second more where that is longer.
         QVERIFY2(drawn <= std::max(1.5 * floor, floor + 0.5),
@@ -355,12 +365,15 @@ private slots:
     void textLaidOutOnce()
     {
         const QByteArray content = textsAt(300, 200, 2048, 10, -5000, 4000);
-        const double bare = leastSeconds([&]() { QVERIFY(!readerDecode(content).isNull()); });
-        const double drawn = leastSeconds([&]() {
-            const SvgDrawing drawing(content);
-            QString why;
-            QVERIFY2(!drawing.draw(drawing.size(), &why).isNull(), qPrintable(why));
-        });
+        const LeastSeconds least = leastSecondsByTurns([&]() { QVERIFY(!readerDecode(content).isNull()); },
+                                                       [&]() {
+                                                           const SvgDrawing drawing(content);
+                                                           QString why;
+                                                           QVERIFY2(!drawing.draw(drawing.size(), &why).isNull(),
+                                                                    qPrintable(why));
+                                                       });
+        const double bare = least.first;
+        const double drawn = least.second;
         QVERIFY2(drawn < 1.4 * bare, qPrintable(QStringLiteral("%1 s against %2 s").arg(drawn).arg(bare)));
     }
 
