@@ -49,6 +49,7 @@
 #include "canvas/rulerwidget.h"
 #include "canvas/secondcanvasdockwidget.h"
 #include "document/kelxdata.h"
+#include "document/projectopenjob.h"
 #include "document/pictures/pictureloader.h"
 #include "model/animation.h"
 #include "model/entity.h"
@@ -63,6 +64,7 @@
 #include "panels/objectformwidget.h"
 #include "panels/objectsinframeview.h"
 #include "panels/objectsinframewidget.h"
+#include "panels/filebusywidget.h"
 #include "panels/fileview.h"
 #include "panels/palettedockwidget.h"
 #include "panels/persistenttableview.h"
@@ -180,9 +182,9 @@ KelvaneWindow::KelvaneWindow(const QString& versionText, const QStringList& argu
     // Without a window manager nothing maximizes the window: it covers the screen itself.
     if (QScreen* screen = QGuiApplication::primaryScreen())
         setGeometry(screen->availableGeometry());
-    // The start, the project's open included, runs the event loop while the window shows: a
-    // close asked meanwhile waits for it to end, as for any long job, and is then carried out.
-    // That includes the window manager's close behind the open's progress, and its close of it.
+    // The start's questions run the event loop while the window shows: a close asked meanwhile
+    // waits for the start to end, and is then carried out. The project's open is a job of the
+    // window's own loop, begun once that runs: a close during it cancels it.
     closeRelay = new CloseRelay(this);
     beginLongJob();
     showMaximized();
@@ -296,10 +298,9 @@ KelvaneWindow::KelvaneWindow(const QString& versionText, const QStringList& argu
     const QString last = arguments.isEmpty() ? QString() : arguments.last();
     const QString refusal = arguments.size() > 1 ? commandLineRefusal(last) : QString();
     if (arguments.size() > 1 && refusal.isEmpty()) {
+        // Read as a job of the window's loop once it runs; a file that cannot be read is told then.
         logLine(QStringLiteral("Loading project \"") + last + QLatin1Char('"'));
         loadOnOpen(last);
-        if (kelx->projectFileName.isEmpty())
-            showStatusBarMessage(tr("Could not open %1: the project could not be read.").arg(last), 0);
         logDone();
     } else if (arguments.size() > 1) {
         const QString text = tr("Could not open %1: %2.").arg(last, refusal);
@@ -310,7 +311,7 @@ KelvaneWindow::KelvaneWindow(const QString& versionText, const QStringList& argu
         if (!example.isEmpty()) {
             logLine(QStringLiteral("Loading example project..."));
             loadOnOpen(example);
-            startPlayback();
+            playOnceOpened();
             logDone();
         } else {
             const QString missing = tr("The example project was not found; open a project or make a new one.");
@@ -329,9 +330,6 @@ KelvaneWindow::KelvaneWindow(const QString& versionText, const QStringList& argu
     logLine(QStringLiteral("Kelvane launched successfully."));
     DebugToTextFileMessageHandler::remove();
     starting = false;
-    // A close asked during the start: what the open still sent for decoding is not wanted.
-    if (closeWaiting)
-        kelx->pictureLoader()->cancelAll();
     endLongJob();
 }
 
@@ -339,6 +337,11 @@ KelvaneWindow::~KelvaneWindow()
 {
     if (EditorContext::mainWindow == this)
         EditorContext::mainWindow = nullptr;
+    // An open still running stops its read here, telling nothing to a window half gone.
+    if (openJob) {
+        openJob->disconnect(this);
+        delete openJob;
+    }
     // A job's dialog that outlives this destructor must not report to a half-gone window.
     for (const QPointer<QObject>& dialog : longJobDialogs)
         if (dialog)
@@ -614,9 +617,8 @@ void KelvaneWindow::closeEvent(QCloseEvent* event)
     if (longJobRunning()) {
         closeWaiting = true;
         showStatusBarMessage(tr("Kelvane will close when the running job ends."), 0);
-        // Closing while the program starts or a project opens: the pictures on their way are not
-        // wanted any more.
-        if ((starting || openingProject) && kelx)
+        // Closing while the program starts: the pictures on their way are not wanted any more.
+        if (starting && kelx)
             kelx->pictureLoader()->cancelAll();
         event->ignore();
         return;
@@ -700,9 +702,12 @@ void KelvaneWindow::setupFilePaletteWidget()
     filePaletteWidget->hide();
     docks.append(filePaletteWidget);
     filePaletteWidget->resize(75, 500);
-    // The Files tab's busy box shows while the start reads the project's folder: its close is
-    // the window's, as the open's progress's is.
-    connect(filePaletteWidget->fileview(), &FileView::busyBoxMade, this, &KelvaneWindow::closeWithJob);
+    // The Files tab's busy box shows while the project's folder loads: the window manager's
+    // close of it is the window's, as the open's progress's is.
+    connect(filePaletteWidget->fileview(), &FileView::busyBoxMade, this, [this](QWidget* box) {
+        if (auto* busy = qobject_cast<FileBusyWidget*>(box))
+            connect(busy, &FileBusyWidget::closeAsked, this, [this]() { QTimer::singleShot(0, this, &QWidget::close); });
+    });
     EditorContext::palette = filePaletteWidget;
     handDocumentToPalette();
 }

@@ -28,6 +28,7 @@ class KelvaneGraphicsView;
 class KelvaneSettingsDialog;
 class Copy;
 class KelxData;
+class ProjectOpenJob;
 class KeyShortcutDockWidget;
 class Object;
 class ObjectFormWidget;
@@ -94,6 +95,10 @@ public:
     static int autoSaveMilliseconds(bool enabled, int minutes);
     // Starts playback of the current animation.
     void startPlayback();
+    // Plays once the project being opened is in; at once when none is being opened.
+    void playOnceOpened();
+    // The open that runs, null when none does.
+    ProjectOpenJob* runningOpen() const;
 
     // View commands
     // The canvas zoom in per cent one step (+5 or -5) from a scene zoom factor, within 5 ... 800.
@@ -281,8 +286,11 @@ private:
     template <typename Fn> void withMissingImageBracket(Fn fn);
     // Shows that the project could not be written.
     void reportSaveFailure(const QString& fileName);
-    // Opens path into the cleared document; the steps shared by Open and the recent files.
+    // Opens path into the cleared document as a job of the window's loop; the steps shared
+    // by Open, the recent files and the start.
     void openProjectFile(const QString& path);
+    // Shows the project the job read, or no project when it was not read.
+    void projectOpened(ProjectOpenJob* job, int outcome);
     // Keeps a long job marked for as long as dialog lives (a dialog that runs its job on its own).
     void holdLongJobWhile(QObject* dialog);
     void startUpdateCheck(bool beta);
@@ -301,10 +309,12 @@ private:
     int longJobs = 0;
     // A close came while a long job ran.
     bool closeWaiting = false;
-    // Until the constructor has opened the project and shown the window.
+    // Until the constructor has started the project's open and shown the window.
     bool starting = true;
-    // While a project is read and shown.
-    bool openingProject = false;
+    // The open that runs, while a project is read.
+    QPointer<ProjectOpenJob> openJob;
+    // Play once the open ends with the project in.
+    bool playWhenOpened = false;
     // Hands the window the closes Qt would not while a long job runs.
     CloseRelay* closeRelay = nullptr;
     QList<QPointer<QObject>> longJobDialogs;

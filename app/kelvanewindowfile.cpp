@@ -13,15 +13,16 @@
 #include <QUrl>
 
 #include "app/batchconvert.h"
-#include "app/longjobguard.h"
 #include "app/saveoptionsdialog.h"
 #include "document/file.h"
 #include "document/folder.h"
 #include "document/kelxdata.h"
 #include "document/pictures/pictureloader.h"
 #include "document/projectwriter.h"
+#include "document/projectopenjob.h"
 #include "document/prompts.h"
 #include "document/sharedfunctions.h"
+#include "model/editorfeedback.h"
 #include "packing/folderfilereplacemer.h"
 #include "panels/importprojectdialog.h"
 
@@ -127,11 +128,35 @@ void KelvaneWindow::on_actionLoad_Project_triggered()
 
 void KelvaneWindow::openProjectFile(const QString& path)
 {
-    // The open runs the event loop under its progress: a close meanwhile waits for it.
-    LongJobGuard job(this);
-    openingProject = true;
+    // One open at a time: a later one takes its place.
+    if (openJob)
+        openJob->cancel();
+    // Nothing shows the document while it is read, and nothing saves it.
+    showNoProject();
     kelx->clear();
-    if (kelx->openFile(path)) {
+    kelx->projectFileName.clear();
+    kelx->setFilePath(QString());
+    auto* job = new ProjectOpenJob(kelx, path, this);
+    openJob = job;
+    job->start();
+    EditorFeedback::current().showJob(job);
+    // After the progress's own: it goes before the outcome is told.
+    connect(job, &LongJob::ended, this, [this, job](LongJob::Outcome outcome) { projectOpened(job, outcome); });
+}
+
+ProjectOpenJob* KelvaneWindow::runningOpen() const
+{
+    return openJob;
+}
+
+void KelvaneWindow::projectOpened(ProjectOpenJob* job, int outcome)
+{
+    job->deleteLater();
+    if (openJob == job)
+        openJob = nullptr;
+    const QString path = job->fileName();
+    if (outcome == LongJob::Succeeded) {
+        kelx->finishOpening();
         openWindowsAndInit(false);
         actionSave_Project->setEnabled(false);
         addRecentFile(path);
@@ -140,11 +165,21 @@ void KelvaneWindow::openProjectFile(const QString& path)
         kelx->setFilePath(QString());
         showNoProject();
     }
+    KelxData::showPixelArtMode();
     setKelvaneWindowTitle(false);
-    openingProject = false;
-    // A close asked during the open: the pictures sent after it are not wanted either.
-    if (closeWaiting)
-        kelx->pictureLoader()->cancelAll();
+    if (outcome == LongJob::Failed)
+        showStatusBarMessage(tr("Could not open %1: the project could not be read.").arg(path), 0);
+    if (outcome == LongJob::Succeeded && playWhenOpened)
+        startPlayback();
+    playWhenOpened = false;
+}
+
+void KelvaneWindow::playOnceOpened()
+{
+    if (openJob)
+        playWhenOpened = true;
+    else
+        startPlayback();
 }
 
 void KelvaneWindow::on_actionImport_Another_Project_Into_Current_triggered()

@@ -2,10 +2,10 @@
 #include "document/kelxdata.h"
 
 #include <QAction>
-#include <QApplication>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QProgressDialog>
+#include <QThread>
 #include <QUndoStack>
 #include <QJsonObject>
 #include <QXmlStreamReader>
@@ -19,13 +19,14 @@
 #include "document/json.h"
 #include "document/pictures/pictureloader.h"
 #include "document/projectwriter.h"
+#include "document/readcheckpoint.h"
 #include "document/xmlchildren.h"
 #include "model/animation.h"
-#include "model/editorfeedback.h"
 #include "model/editorqueries.h"
 #include "model/entity.h"
 #include "model/kelvanesettings.h"
 #include "model/mainlinekey.h"
+#include "model/object.h"
 #include "model/timeline.h"
 #include "model/timelinekey.h"
 
@@ -110,9 +111,16 @@ private:
 
 void KelxData::applyPixelArtMode(bool pixels)
 {
-    if (QAction* action = EditorQueries::current().windowAction(QStringLiteral("actionPixel_Art_Mode")))
-        action->setChecked(pixels);
     KelvaneSettings::pixelArtMode = pixels;
+    // A read off the window's thread leaves the menu to showPixelArtMode() once it is done.
+    if (QThread::currentThread() == QCoreApplication::instance()->thread())
+        showPixelArtMode();
+}
+
+void KelxData::showPixelArtMode()
+{
+    if (QAction* action = EditorQueries::current().windowAction(QStringLiteral("actionPixel_Art_Mode")))
+        action->setChecked(KelvaneSettings::pixelArtMode);
 }
 
 Folder* KelxData::folderForReading(QString* name, int atlas, const QVector<QString>& sheets)
@@ -258,9 +266,15 @@ void KelxData::sortReadKeys()
     }
 }
 
-int KelxData::loadingProgressDelay = 2000;
-
 bool KelxData::openFile(QString fileName)
+{
+    if (!readProjectFile(fileName))
+        return false;
+    finishOpening();
+    return true;
+}
+
+bool KelxData::readProjectFile(QString fileName)
 {
     KelvaneSettings::hasMissingImages = false;
     KelvaneSettings::missingImageFullPaths.clear();
@@ -303,12 +317,11 @@ bool KelxData::openFile(QString fileName)
     // form in one block that goes once decoded.
     QByteArray bytes;
     PieceDevice pieces;
-    int lines = 0;
     if (xml) {
-        lines = pieces.fill(&file, MAX_PROJECT_BYTES);
+        readLines = pieces.fill(&file, MAX_PROJECT_BYTES);
     } else {
         bytes = FileReadLimits::readAll(&file, MAX_PROJECT_BYTES);
-        lines = countLines(bytes);
+        readLines = countLines(bytes);
     }
     // One that grew after the check is still refused.
     if (pieces.bytesAvailable() > MAX_PROJECT_BYTES || bytes.size() > MAX_PROJECT_BYTES) {
@@ -322,19 +335,9 @@ bool KelxData::openFile(QString fileName)
         return fail();
     }
     file.close();
-
-    QProgressDialog* panel = nullptr;
-    if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        // A window of its own over the document's window, which it blocks while it shows.
-        QWidget* over = qobject_cast<QWidget*>(window);
-        panel = new QProgressDialog(tr("Loading ") + fileName, QString(), 0, lines,
-                                    over ? over : QApplication::activeWindow());
-        panel->setWindowModality(Qt::WindowModal);
-        panel->setWindowFlags(panel->windowFlags() | Qt::FramelessWindowHint);
-        panel->raise();
-        panel->setMinimumDuration(loadingProgressDelay);
-        EditorFeedback::current().setProgressDialog(panel);
-    }
+    // Between pieces of a long read the one who runs it may take the thread back.
+    if (!ReadCheckpoint::goOn(0))
+        return fail();
     setFilePath(QFileInfo(fileName).path());
 
     QString parseError;
@@ -385,14 +388,26 @@ bool KelxData::openFile(QString fileName)
             KelvaneSettings::missingImageFullPaths.clear();
         }
     }
+    // A read stopped after its last element still read only part of the file.
+    if (parseError.isEmpty() && !ReadCheckpoint::goOn(readLines))
+        parseError = ReadCheckpoint::stoppedText();
 
-    if (panel) {
-        EditorFeedback::current().setProgressDialog(nullptr);
-        delete panel;
-    }
     if (!parseError.isEmpty()) {
         reportReadError("Error: Failed to parse file", fileName, ":", parseError);
         return fail();
+    }
+    return true;
+}
+
+void KelxData::finishOpening()
+{
+    // Sounds named by a read off this thread get their players and waveforms here.
+    for (Entity* entity : qAsConst(entities)) {
+        for (int o = 0; entity && o < entity->objectCount(); ++o) {
+            Object* object = entity->object(o);
+            if (object && object->isSound() && !object->soundFile().isEmpty() && !object->soundPlayer())
+                object->checkSound(true);
+        }
     }
     resolveSubEntityAddresses();
     sortReadKeys();
@@ -409,5 +424,4 @@ bool KelxData::openFile(QString fileName)
         reportPictureProblems();
     if (undo)
         undo->clear();
-    return true;
 }

@@ -380,6 +380,7 @@ private slots:
         QVERIFY(!start.window->canvas->isEnabled());
         QVERIFY(start.window->menuWindows->actions().isEmpty());
         start.window->loadOnOpen(copy.project);
+        QVERIFY(openEnded(start.window));
         QCOMPARE(action->isEnabled(), after);
         QVERIFY(start.window->canvas->isEnabled());
     }
@@ -401,6 +402,7 @@ private slots:
         start.window->charMapWidget->show();
         start.window->charMapWidget->close();
         start.window->loadOnOpen(start.project);
+        QVERIFY(openEnded(start.window));
         QVERIFY(start.window->filePaletteWidget->isVisible());
         QVERIFY(start.window->charMapWidget->isHidden());
         QStringList entries;
@@ -580,6 +582,7 @@ private slots:
         start.window->addRecentFile(start.dir.filePath(QStringLiteral("gone.kelx")));
         const QStringList before = start.window->recentFiles;
         start.window->recentFileActs[0]->trigger();
+        QVERIFY(openEnded(start.window));
         QCOMPARE(start.window->recentFiles, before);
         QVERIFY(start.document()->projectFileName.isEmpty());
         QVERIFY(start.document()->filePath().isEmpty());
