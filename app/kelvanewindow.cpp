@@ -25,11 +25,13 @@
 #include <QStatusBar>
 #include <QStyleFactory>
 #include <QTimer>
+#include <QToolBar>
 #include <QtGlobal>
 
 #include <cstdlib>
 #include <functional>
 #include <iostream>
+#include <memory>
 
 #include "app/aboutdialog.h"
 #include "app/closerelay.h"
@@ -49,7 +51,9 @@
 #include "canvas/rulerwidget.h"
 #include "canvas/secondcanvasdockwidget.h"
 #include "document/kelxdata.h"
+#include "document/longjob.h"
 #include "document/projectopenjob.h"
+#include "document/ui/quitkeys.h"
 #include "document/pictures/pictureloader.h"
 #include "model/animation.h"
 #include "model/entity.h"
@@ -463,7 +467,7 @@ void KelvaneWindow::setupShorcuts()
     if (saveAsKeys.isEmpty())
         saveAsKeys << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S);
     actionSave_Project_As->setShortcuts(saveAsKeys);
-    actionExit->setShortcut(QKeySequence::Quit);
+    actionExit->setShortcuts(quitKeys());
     actionUndo->setShortcut(QKeySequence::Undo);
     // Ctrl+Y first, as the shortcut list gives it; the desktop's own keys and Ctrl+Shift+Z too.
     QList<QKeySequence> redoKeys{QKeySequence(Qt::CTRL | Qt::Key_Y)};
@@ -610,8 +614,50 @@ void KelvaneWindow::holdLongJobWhile(QObject* dialog)
     connect(dialog, &QObject::destroyed, this, [this]() { endLongJob(); });
 }
 
+void KelvaneWindow::holdWhileRunning(LongJob* job)
+{
+    if (!job || !job->isRunning())
+        return;
+    if (jobsHolding++ == 0) {
+        QList<QWidget*> parts{QMainWindow::centralWidget(), QMainWindow::menuBar()};
+        for (QWidget* dock : docks)
+            parts << dock;
+        for (QToolBar* bar : findChildren<QToolBar*>())
+            parts << bar;
+        heldWidgets.clear();
+        for (QWidget* part : parts)
+            if (part && part->isEnabled()) {
+                part->setEnabled(false);
+                heldWidgets << part;
+            }
+        // The menu bar's Quit is out of reach while it waits: the same key closes.
+        if (!quitWhileHeld) {
+            quitWhileHeld = new QShortcut(quitKeys().value(0), this);
+            connect(quitWhileHeld, &QShortcut::activated, this, &QWidget::close);
+        }
+        quitWhileHeld->setEnabled(true);
+    }
+    auto released = std::make_shared<bool>(false);
+    const auto release = [this, released]() {
+        if (*released)
+            return;
+        *released = true;
+        if (--jobsHolding > 0)
+            return;
+        quitWhileHeld->setEnabled(false);
+        for (const QPointer<QWidget>& part : heldWidgets)
+            if (part)
+                part->setEnabled(true);
+        heldWidgets.clear();
+    };
+    connect(job, &LongJob::ended, this, release);
+    connect(job, &QObject::destroyed, this, release);
+}
+
 void KelvaneWindow::closeEvent(QCloseEvent* event)
 {
+    // A close cancels every running job, which takes back what it wrote.
+    LongJob::cancelAll();
     // Closing now would tear the scene and the document down under the running
     // job (a session end, or code calling close()): close once it has ended.
     if (longJobRunning()) {

@@ -28,6 +28,7 @@ class KelvaneGraphicsView;
 class KelvaneSettingsDialog;
 class Copy;
 class KelxData;
+class LongJob;
 class ProjectOpenJob;
 class KeyShortcutDockWidget;
 class Object;
@@ -38,6 +39,7 @@ class QDockWidget;
 class QNetworkAccessManager;
 class QNetworkReply;
 class QProgressDialog;
+class QShortcut;
 class QTimer;
 class Timeline;
 class TimelineDockWidget;
@@ -71,6 +73,9 @@ public:
     bool longJobRunning() const { return longJobs > 0; }
     // A close of progress, a long job's dialog, is the window's close from now on.
     void closeWithJob(QWidget* progress);
+    // Takes no edits until job ends: the canvas, the docks, the menus and the tool
+    // bars wait, while Quit and a close still reach the window (and cancel the job).
+    void holdWhileRunning(LongJob* job);
 
     // Start-up
     void setupShorcuts();
@@ -318,6 +323,10 @@ private:
     // Hands the window the closes Qt would not while a long job runs.
     CloseRelay* closeRelay = nullptr;
     QList<QPointer<QObject>> longJobDialogs;
+    // How many running jobs hold the window, and the Quit key while they do.
+    int jobsHolding = 0;
+    QShortcut* quitWhileHeld = nullptr;
+    QList<QPointer<QWidget>> heldWidgets;
 };
 
 #endif

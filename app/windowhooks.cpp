@@ -8,7 +8,9 @@
 #include "app/mediasoundplayer.h"
 #include "canvas/editorcontext.h"
 #include "canvas/scenelistener.h"
+#include "document/longjob.h"
 #include "document/ui/doubleprogressdialog.h"
+#include "document/ui/jobprogresswindow.h"
 #include "model/kelvanesettings.h"
 #include "timeline/timelinedockwidget.h"
 #include "timeline/timelinerowaccess.h"
@@ -115,4 +117,13 @@ TwoLevelProgress* WindowHooks::createTwoLevelProgress(const QString& overallText
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         return nullptr;
     return new DoubleProgressDialog(window(), overallText, subText, overallMaximum);
+}
+
+void WindowHooks::showJob(LongJob* job)
+{
+    if (!job || !job->isRunning() || !qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return;
+    new JobProgressWindow(window(), job);
+    if (window())
+        window()->holdWhileRunning(job);
 }

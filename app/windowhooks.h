@@ -29,6 +29,7 @@ public:
     void setProgressDialog(QProgressDialog* dialog) override;
     TwoLevelProgress* createTwoLevelProgress(const QString& overallText, const QString& subText,
                                              int overallMaximum) override;
+    void showJob(LongJob* job) override;
 };
 
 #endif

@@ -5,6 +5,7 @@
 
 #include "model/installable.h"
 
+class LongJob;
 class QProgressDialog;
 class TwoLevelProgress;
 
@@ -30,6 +31,9 @@ public:
     {
         return nullptr;
     }
+    // Shows a started job's progress over the main window, which takes no edits
+    // until the job ends.
+    virtual void showJob(LongJob* /*job*/) {}
 };
 
 extern template class Installable<EditorFeedback>;
