@@ -29,6 +29,8 @@ bool ProjectOpenJob::work()
         document->blockSignals(true);
         if (QUndoStack* undo = document->undoStack())
             undo->blockSignals(true);
+        // Made here, an object of this thread, before the read asks it for pictures.
+        document->pictureLoader();
         reader = std::thread([this]() { read(); });
     }
     readerTurn.release();

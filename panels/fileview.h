@@ -29,7 +29,8 @@ public:
     ~FileView() override;
 
     KelxData* kelxData = nullptr;
-    FileBusyWidget* busyWidget = nullptr;
+    // A child of the window it shows over, which may delete it first.
+    QPointer<FileBusyWidget> busyWidget;
     bool ready = false;
     QPointF copiedPivot;
     SoundPlayer* mediaPlayer = nullptr;

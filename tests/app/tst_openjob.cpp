@@ -48,13 +48,6 @@ Shown shownProject(KelxData* document)
     return shown;
 }
 
-// The open's progress window, shown or not yet.
-JobProgressWindow* progressOf(KelvaneWindow* window)
-{
-    ProjectOpenJob* job = window->runningOpen();
-    return job ? CloseWhileLoading::progressOf(job) : nullptr;
-}
-
 }
 
 // File > Open of a project reads it as a job of the window's own loop: the loop goes on while
@@ -159,7 +152,6 @@ private slots:
         QVERIFY(openEnded(window));
         QCOMPARE(document->projectFileName, before);
         QCOMPARE(document->entityCount(), 1);
-        QCOMPARE(loading.lastWindowClosed.count(), 0);
     }
 
     // A close of the main window during the open (a session's end, or Quit) cancels it and

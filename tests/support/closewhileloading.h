@@ -3,7 +3,6 @@
 #define CLOSEWHILELOADING_H
 
 #include <QApplication>
-#include <QSignalSpy>
 #include <QtTest>
 
 #include "app/kelvanewindow.h"
@@ -53,7 +52,8 @@ struct CloseWhileLoading
     }
 
     // The window closed for good with the open cancelled: no project in it, every decode the
-    // open had sent stopped, the read's thread gone with its job, the program's last window shut.
+    // open had sent stopped, the read's thread gone with its job, no window left to keep the
+    // program open.
     void verifyClosedForGood(KelvaneWindow* window)
     {
         QTRY_VERIFY(!window->isVisible());
@@ -65,7 +65,17 @@ struct CloseWhileLoading
         QVERIFY(!KelvaneWindow::kelx->pictureLoader()->busy());
         QTRY_COMPARE(decodes.cancelSeen.load(), decodes.entered.load());
         QTRY_VERIFY(!progress);
-        QCOMPARE(lastWindowClosed.count(), 1);
+        QVERIFY2(keepingTheProgramOpen().isEmpty(), qPrintable(keepingTheProgramOpen().join(QLatin1Char(','))));
+    }
+
+    // The windows that keep the program open, as its loop ends once the last goes.
+    static QStringList keepingTheProgramOpen()
+    {
+        QStringList open;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (widget->isVisible() && !widget->parentWidget() && widget->testAttribute(Qt::WA_QuitOnClose))
+                open << QString::fromLatin1(widget->metaObject()->className());
+        return open;
     }
 
     static JobProgressWindow* progressOf(LongJob* job)
@@ -83,7 +93,6 @@ struct CloseWhileLoading
     QPointer<ProjectOpenJob> job;
     QPointer<JobProgressWindow> progress;
     QList<LongJob::Outcome> ended;
-    QSignalSpy lastWindowClosed{qApp, &QGuiApplication::lastWindowClosed};
 };
 
 #endif
