@@ -8,11 +8,11 @@
 #include <QPointF>
 #include <QSet>
 
+#include "panels/filebusywidget.h"
 #include "panels/fileviewchecker.h"
 #include "panels/imagelistview.h"
 
 class File;
-class FileBusyWidget;
 class JsonSpriteSheet;
 class SheetReader;
 class KelvaneFileModel;
