@@ -131,8 +131,7 @@ void KelvaneWindow::openProjectFile(const QString& path)
     // One open at a time: a later one takes its place.
     if (openJob)
         openJob->cancel();
-    // Nothing shows the document while it is read, and nothing saves it.
-    showNoProject();
+    // The views let go of the document as it is emptied; nothing saves it while it is read.
     kelx->clear();
     kelx->projectFileName.clear();
     kelx->setFilePath(QString());

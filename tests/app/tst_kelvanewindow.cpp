@@ -38,6 +38,7 @@
 #include "canvas/objectgraphicsproxy.h"
 #include "document/commands/animation/renameanimationcommand.h"
 #include "document/kelxdata.h"
+#include "document/pictures/pictureloader.h"
 #include "model/animation.h"
 #include "model/entity.h"
 #include "model/mainlinekey.h"
@@ -480,6 +481,8 @@ private slots:
         ScriptedPrompts prompts;
         Start start({copy.project}, {{QStringLiteral("showMessageAboutMissingImages"), show}});
         QCOMPARE(start.document()->projectFileName, copy.project);
+        // Told once the pictures are in.
+        QTRY_VERIFY(!start.document()->pictureLoader()->busy());
         QCOMPARE(prompts.missingImageReports.size(), show ? 1 : 0);
     }
 
