@@ -1,11 +1,12 @@
 #include "app/batchconvert.h"
 
 #include <QDialogButtonBox>
-#include <QProgressDialog>
 
 #include "app/kelvanewindow.h"
+#include "document/batchconversionjob.h"
 #include "document/kelxdata.h"
 #include "document/prompts.h"
+#include "model/editorfeedback.h"
 
 BatchConvert::BatchConvert(KelvaneWindow* window) : QDialog(window), mainWindow(window)
 {
@@ -18,8 +19,8 @@ BatchConvert::BatchConvert(KelvaneWindow* window) : QDialog(window), mainWindow(
 
 BatchConvert::~BatchConvert()
 {
-    if (progress)
-        progress->deleteLater();
+    if (job)
+        job->cancel();
 }
 
 void BatchConvert::showModal(KelvaneWindow* window)
@@ -62,36 +63,22 @@ void BatchConvert::convert()
         return;
     }
 
-    progress = new QProgressDialog(tr("Converting ") + QString::number(files.size()) + QLatin1Char(' ') + source
-                                       + tr(" files to ") + target,
-                                   tr("abort"), 0, files.size() - 1, this);
-    connect(progress.data(), &QProgressDialog::canceled, this, &BatchConvert::abort);
-    progress->setWindowModality(Qt::WindowModal);
-    progress->setMinimumDuration(2000);
-
     KelxData* open = KelvaneWindow::kelx;
     const QString documentName = open && !open->documentName.isEmpty() ? open->documentName : QStringLiteral("r10");
-    auto beforeFile = [this, &target](int index, int count, const QString& path) {
-        // Updating the modal progress lets a pending "abort" run between files.
-        if (index > 0 && progress)
-            progress->setValue(index - 1);
-        if (!progress)
-            return false;
-        progress->setLabelText(tr("converting ") + path + tr(" to ") + target + QStringLiteral(" (")
-                               + QString::number(index + 1) + QLatin1Char('/') + QString::number(count)
-                               + QLatin1Char(')'));
-        return true;
-    };
-    outcome = BatchConversion::convert(files, target, documentName, beforeFile);
-    if (progress && !files.isEmpty())
-        progress->setValue(files.size() - 1);
-    deleteLater();
+    // Converted a file a turn of the window's loop; the dialog goes when the job ends.
+    job = new BatchConversionJob(files, target, documentName, this);
+    connect(job.data(), &LongJob::ended, this, [this]() {
+        outcome = job->result();
+        deleteLater();
+    });
+    job->start();
+    EditorFeedback::current().showJob(job);
 }
 
 void BatchConvert::abort()
 {
-    if (progress)
-        progress->deleteLater();
-    progress = nullptr;
-    deleteLater();
+    if (job)
+        job->cancel();
+    else
+        deleteLater();
 }

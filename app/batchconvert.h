@@ -3,9 +3,9 @@
 
 #include <QDialog>
 #include <QPointer>
-#include <QProgressDialog>
 
 #include "document/batchconversion.h"
+#include "document/batchconversionjob.h"
 
 #include "ui_batchconvert.h"
 
@@ -23,7 +23,8 @@ public:
     // Creates the dialog and shows it modally; it deletes itself.
     static void showModal(KelvaneWindow* window);
 
-    QProgressDialog* progressDialog() const { return progress; }
+    // The running conversion, once the files are chosen; null before and after.
+    BatchConversionJob* conversion() const { return job; }
     const BatchConversion::Outcome& lastOutcome() const { return outcome; }
 
 public slots:
@@ -32,7 +33,7 @@ public slots:
 
 private:
     KelvaneWindow* mainWindow;
-    QPointer<QProgressDialog> progress;
+    QPointer<BatchConversionJob> job;
     BatchConversion::Outcome outcome;
 };
 

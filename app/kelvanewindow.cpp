@@ -191,7 +191,6 @@ KelvaneWindow::KelvaneWindow(const QString& versionText, const QStringList& argu
     // window's own loop, begun once that runs: a close during it cancels it.
     closeRelay = new CloseRelay(this);
     beginLongJob();
-    showMaximized();
     enableProjectActions(false);
 
     logLine(QStringLiteral("Initializing model..."));
@@ -250,7 +249,7 @@ KelvaneWindow::KelvaneWindow(const QString& versionText, const QStringList& argu
 
     if (KelvaneSettings::openGLEnabled) {
         logLine(QStringLiteral("Setting up graphics viewport with openGL..."));
-        KelvaneGraphicsView::glWidge = new QGLWidget(this);
+        KelvaneGraphicsView::glWidge = KelvaneGraphicsView::newGlViewport(this);
         canvas->setViewport(KelvaneGraphicsView::glWidge);
     } else {
         logLine(QStringLiteral("Setting up graphics viewport..."));
@@ -258,6 +257,9 @@ KelvaneWindow::KelvaneWindow(const QString& versionText, const QStringList& argu
         canvas->setViewport(new QWidget(this));
     }
     logDone();
+    // Shown once its canvas has the viewport it keeps: an OpenGL one taken on by a shown
+    // window would be made again, and its window with it.
+    showMaximized();
 
     if (KelvaneSettings::updateCheckSettings == 0) {
         logLine(QStringLiteral("Querying user for update settings..."));
@@ -339,6 +341,8 @@ KelvaneWindow::KelvaneWindow(const QString& versionText, const QStringList& argu
 
 KelvaneWindow::~KelvaneWindow()
 {
+    // The jobs end while the window they report to is whole.
+    LongJob::cancelAll();
     if (EditorContext::mainWindow == this)
         EditorContext::mainWindow = nullptr;
     // An open still running stops its read here, telling nothing to a window half gone.

@@ -22,6 +22,7 @@
 #include "document/projectopenjob.h"
 #include "document/prompts.h"
 #include "document/sharedfunctions.h"
+#include "document/steppedjob.h"
 #include "model/editorfeedback.h"
 #include "packing/folderfilereplacemer.h"
 #include "panels/importprojectdialog.h"
@@ -107,6 +108,9 @@ void KelvaneWindow::on_actionNew_Project_triggered()
     if (folder.isEmpty())
         return;
     folder.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    // The old animation stops playing, and gives the docks back, before it goes.
+    if (timelineDockWidget->isPlaying())
+        timelineDockWidget->playPauseButton->click();
     kelx->clear();
     kelx->projectFileName.clear();
     kelx->setFilePath(folder);
@@ -414,10 +418,20 @@ void KelvaneWindow::_on_autoSave_timeout()
     if (!kelx || kelx->filePath().isEmpty() || autoSaving)
         return;
     autoSaving = true;
-    // The writer leaves projectFileName alone: a Save or an Open that runs
-    // while it yields keeps the name it set.
-    kelx->saveFile(kelx->filePath(), autoSaveFileName(kelx->projectFileName, kelx->filePath()), false, true);
-    autoSaving = false;
+    // Written in turns between the window's events: an edit meanwhile starts it again, and a
+    // Save or an Open meanwhile keeps the name it set. A close cancels it, nothing written.
+    const QPointer<KelxData> document(kelx);
+    const QString folder = kelx->filePath();
+    const QString name = autoSaveFileName(kelx->projectFileName, folder);
+    auto* job = new SteppedJob(tr("AutoSave"), [document, folder, name]() {
+        if (document)
+            document->saveFile(folder, name, false, true);
+    }, this);
+    connect(job, &LongJob::ended, this, [this, job]() {
+        autoSaving = false;
+        job->deleteLater();
+    });
+    job->start();
 }
 
 // Options

@@ -5,7 +5,6 @@
 #include <QMessageBox>
 #include <QUrl>
 
-#include "app/longjobguard.h"
 #include "app/makeraddresses.h"
 #include "canvas/kelvanecanvasscene.h"
 #include "canvas/kelvanegraphicsview.h"
@@ -28,33 +27,30 @@ void KelvaneWindow::on_actionExport_To_PNG_triggered()
     // Back to time 0, playback stopped, so the export starts from a still canvas.
     if (timelineDockWidget)
         timelineDockWidget->on_startButton_pressed();
-    // Opening measures the animation under a progress; the export runs from
-    // the dialog's own OK, and the dialog deletes itself when done.
-    LongJobGuard opening(this);
-    // The dialog measures the animation from its pictures: those on their way come first.
-    if (!PictureWait::untilArrived(kelx, this))
-        return;
-    auto* dialog = new ExportToPngDialog(this, scene->animation());
-    holdLongJobWhile(dialog);
-    dialog->show();
+    // The dialog measures the animation from its pictures: those on their way come
+    // first. The export runs from the dialog's own OK, and the dialog deletes itself
+    // when done.
+    PictureWait::thenWhenArrived(kelx, this, [this]() {
+        auto* shown = canvas ? qobject_cast<KelvaneCanvasScene*>(canvas->scene()) : nullptr;
+        if (shown)
+            (new ExportToPngDialog(this, shown->animation()))->show();
+    });
 }
 
 void KelvaneWindow::on_actionExport_Baked_Project_triggered()
 {
-    LongJobGuard job(this);
-    if (!PictureWait::untilArrived(kelx, this))
-        return;
-    ExportToBakedFramesDialog dialog;
-    dialog.exec();
+    PictureWait::thenWhenArrived(kelx, this, [this]() {
+        ExportToBakedFramesDialog dialog(this);
+        dialog.exec();
+    });
 }
 
 void KelvaneWindow::on_actionBatch_Export_To_PNG_GIF_triggered()
 {
-    LongJobGuard job(this);
-    if (!PictureWait::untilArrived(kelx, this))
-        return;
-    BatchExportFramesDialog dialog;
-    dialog.exec();
+    PictureWait::thenWhenArrived(kelx, this, [this]() {
+        BatchExportFramesDialog dialog(this);
+        dialog.exec();
+    });
 }
 
 void KelvaneWindow::on_actionSave_As_Resized_Project_and_images_triggered()
@@ -62,10 +58,10 @@ void KelvaneWindow::on_actionSave_As_Resized_Project_and_images_triggered()
     if (!kelx || kelx->entityCount() <= 0 || !timelineDockWidget)
         return;
     timelineDockWidget->setPlaying(false);
-    LongJobGuard job(this);
-    if (!PictureWait::untilArrived(kelx, this))
-        return;
-    (new SaveResizedProject(this, kelx))->exec();
+    PictureWait::thenWhenArrived(kelx, this, [this]() {
+        if (kelx && kelx->entityCount() > 0)
+            (new SaveResizedProject(this, kelx))->exec();
+    });
 }
 
 void KelvaneWindow::on_actionGenerate_TexturePacker_Spritesheet_tps_triggered()
@@ -88,12 +84,13 @@ void KelvaneWindow::on_actionGenerate_SpriteSheets_for_project_images_triggered(
             return;
         }
     }
-    LongJobGuard job(this);
-    // The dialog packs the pictures as it opens.
-    if (!PictureWait::untilArrived(kelx, this))
-        return;
-    ImagePackingDialog dialog(this, kelx);
-    dialog.exec();
+    // The dialog packs the pictures as it opens: those on their way come first.
+    PictureWait::thenWhenArrived(kelx, this, [this]() {
+        if (!kelx)
+            return;
+        ImagePackingDialog dialog(this, kelx);
+        dialog.exec();
+    });
 }
 
 void KelvaneWindow::on_actionMy_Art_Packs_triggered()

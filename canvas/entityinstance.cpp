@@ -1,6 +1,5 @@
 #include "canvas/entityinstance.h"
 
-#include <QCoreApplication>
 #include <QGraphicsScene>
 #include <QPointer>
 #include <QSet>
@@ -399,10 +398,8 @@ void EntityInstance::setCurrentAnimation(Animation* newAnimation, QTime stamp)
     }
     const int wanted = setOnionSkinToAnimation(stamp, false);
     if (wanted >= 0) {
-        while (onionSkins.size() > wanted) {
+        while (onionSkins.size() > wanted)
             deleteOnion(-1);
-            QCoreApplication::processEvents();
-        }
     }
     if (shown) {
         for (int i = 0; i < subEntities.size(); ++i) {
@@ -572,10 +569,8 @@ void EntityInstance::refresh(bool noRefreshedSignal, bool newAnimation, bool qui
         KelvaneSettings::reportRefreshEnd();
         return;
     }
-    while (wanted >= -1 && onionSkins.size() > std::max(0, wanted) && !isOnionSkin() && (!quiet || updateOnions)) {
+    while (wanted >= -1 && onionSkins.size() > std::max(0, wanted) && !isOnionSkin() && (!quiet || updateOnions))
         deleteOnion(-1);
-        QCoreApplication::processEvents();
-    }
     KelvaneSettings::reportRefreshEnd();
 }
 
@@ -1253,10 +1248,8 @@ int EntityInstance::setOnionSkinToAnimation(QTime stamp, bool force)
             break;
         if (t == c)
             continue;
-        while (onionSkins.size() <= n) {
+        while (onionSkins.size() <= n)
             appendOnion(t, -1);
-            QCoreApplication::processEvents();
-        }
         if (animation() != shown)
             return -2;
         OnionSkinEntityInstance* onion = onionSkins.at(n);
@@ -1280,7 +1273,6 @@ int EntityInstance::setOnionSkinToAnimation(QTime stamp, bool force)
         const double opacity = range > 0 ? 0.6 * (1.0 - std::abs(t - c) / range) : 0.0;
         const QColor colour = t < c ? QColor(Qt::red) : QColor(Qt::green);
         onion->refresher()->doIt(onion, t, colour, opacity, stamp);
-        QCoreApplication::processEvents();
         ++n;
         if (animation() != shown)
             return -2;

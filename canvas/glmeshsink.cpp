@@ -59,18 +59,19 @@ void GlMeshSink::drawPicture(QPainter* painter, QGLWidget* widget, const QPixmap
     // A frame drawn once, as an export's, has no later paint to finish the picture in.
     GlTextureStore* store = GlTextureStore::of(widget->context()->contextHandle());
     const QTransform toDevice = painter->deviceTransform();
-    const Vert corner(target.left(), target.top(), 0, 0);
-    const double shown = std::max(shownSide(toDevice, corner, Vert(target.right(), target.top(), 1, 0)),
-                                  shownSide(toDevice, corner, Vert(target.left(), target.bottom(), 0, 1)));
+    const QRectF placed = onRasterGrid(toDevice, target, QSizeF(picture.size()) / picture.devicePixelRatio());
+    const Vert corner(placed.left(), placed.top(), 0, 0);
+    const double shown = std::max(shownSide(toDevice, corner, Vert(placed.right(), placed.top(), 1, 0)),
+                                  shownSide(toDevice, corner, Vert(placed.left(), placed.bottom(), 0, 1)));
     const QVector<GlTextureStore::Piece> parts =
         store ? store->pieces(picture, drawer, painter->device() != widget, shown) : QVector<GlTextureStore::Piece>();
     if (!parts.isEmpty()) {
         sink.setState();
-        const double l = target.left(), r = target.right(), h = target.height();
+        const double l = placed.left(), r = placed.right(), h = placed.height();
         for (const GlTextureStore::Piece& part : parts) {
             glBindTexture(GL_TEXTURE_2D, part.id);
             sink.setFilter();
-            const double t = target.top() + part.top * h, b = target.top() + part.bottom * h;
+            const double t = placed.top() + part.top * h, b = placed.top() + part.bottom * h;
             sink.open = true;
             glBegin(GL_QUADS);
             sink.quad(Vert(l, t, 0, part.t0), Vert(r, t, 1, part.t0), Vert(r, b, 1, part.t1), Vert(l, b, 0, part.t1));
@@ -80,6 +81,16 @@ void GlMeshSink::drawPicture(QPainter* painter, QGLWidget* widget, const QPixmap
         sink.resetState();
     }
     painter->endNativePainting();
+}
+
+QRectF GlMeshSink::onRasterGrid(const QTransform& toDevice, const QRectF& target, const QSizeF& pictureSize)
+{
+    // Only a picture drawn at its own size under a plain move: the raster engine copies it to the
+    // nearest whole pixel (rounding halves up), where a quad would sample it between pixels.
+    if (toDevice.type() > QTransform::TxTranslate || target.size() != pictureSize)
+        return target;
+    const QPointF corner = toDevice.map(target.topLeft());
+    return target.translated(qRound(corner.x()) - corner.x(), qRound(corner.y()) - corner.y());
 }
 
 double GlMeshSink::shownSide(const QTransform& toDevice, const Vert& a, const Vert& b)
@@ -106,6 +117,7 @@ bool GlMeshSink::begin(const QPixmap& texture)
     }
     this->store = store;
     pictureKey = texture.cacheKey();
+    textureSize = QSizeF(texture.size());
     toDevice = painter->deviceTransform();
     shown = 0.0;
     setFilter();
@@ -151,12 +163,36 @@ void GlMeshSink::resetState()
         glDisable(GL_MULTISAMPLE);
 }
 
+QPointF GlMeshSink::rasterTexelShift(const QTransform& toDevice, const QSizeF& textureSize, const Vert& a,
+                                      const Vert& b, const Vert& c)
+{
+    const double w = textureSize.width(), h = textureSize.height();
+    if (!(w > 0.0) || !(h > 0.0))
+        return QPointF();
+    const QPointF pa = toDevice.map(a.pos()), pb = toDevice.map(b.pos()), pc = toDevice.map(c.pos());
+    const QPointF ta(a.u * w, a.v * h), tb(b.u * w, b.v * h), tc(c.u * w, c.v * h);
+    // The raster engine copies the texels of a triangle they fill at their own size, unturned,
+    // from the nearest whole pixel: only such a triangle is moved.
+    const auto same = [](const QPointF& p, const QPointF& q) {
+        return std::fabs(p.x() - q.x()) <= 1e-9 * (1.0 + std::fabs(q.x()))
+            && std::fabs(p.y() - q.y()) <= 1e-9 * (1.0 + std::fabs(q.y()));
+    };
+    if (!same(pb - pa, tb - ta) || !same(pc - pa, tc - ta) || same(pb, pa) || same(pc, pa))
+        return QPointF();
+    const QPointF moved = pa - ta;
+    if (!std::isfinite(moved.x()) || !std::isfinite(moved.y()))
+        return QPointF();
+    return QPointF((moved.x() - qRound(moved.x())) / w, (moved.y() - qRound(moved.y())) / h);
+}
+
 void GlMeshSink::quad(const Vert& a, const Vert& b, const Vert& c, const Vert& d)
 {
     if (!open)
         return;
+    // Texels shown at their own size sit on whole pixels, as the painter's mesh shows them.
+    const QPointF shift = rasterTexelShift(toDevice, textureSize, a, b, c);
     for (const Vert* corner : {&a, &b, &c, &d}) {
-        glTexCoord2f(float(corner->u), float(corner->v));
+        glTexCoord2f(float(corner->u + shift.x()), float(corner->v + shift.y()));
         glVertex2f(float(corner->x), float(corner->y));
     }
     if (store)

@@ -1,6 +1,7 @@
 #ifndef GLMESHSINK_H
 #define GLMESHSINK_H
 
+#include <QRectF>
 #include <QTransform>
 
 #include "mesh/meshsink.h"
@@ -8,7 +9,6 @@
 class GlTextureStore;
 class QGLWidget;
 class QPainter;
-class QRectF;
 
 // Draws quads with immediate-mode OpenGL inside the painter's native
 // painting, the texture kept by the context's texture store.
@@ -34,6 +34,15 @@ public:
     void quad(const Vert& a, const Vert& b, const Vert& c, const Vert& d) override;
     void end() override;
 
+    // Where the raster engine puts a picture drawn over target: a picture at its own size under a
+    // plain move (as the canvas shows a sprite at 100 %) lands on whole device pixels there, so
+    // it does here too; any other target is drawn where it is.
+    static QRectF onRasterGrid(const QTransform& toDevice, const QRectF& target, const QSizeF& pictureSize);
+    // How far the texture coordinates (0 to 1) of a quad's triangle a, b, c move so that its texels
+    // land where the raster engine puts them: a triangle showing its texels at their own size,
+    // unturned, takes them from whole device pixels there; any other stays as it is.
+    static QPointF rasterTexelShift(const QTransform& toDevice, const QSizeF& textureSize, const Vert& a,
+                                    const Vert& b, const Vert& c);
     // The longest side a picture is shown at, in device pixels, judged by an edge of a quad:
     // its length on the device over its length in the picture's texture coordinates.
     static double shownSide(const QTransform& toDevice, const Vert& a, const Vert& b);
@@ -50,6 +59,7 @@ private:
     GlTextureStore* store = nullptr;
     qint64 pictureKey = 0;
     QTransform toDevice;
+    QSizeF textureSize;
     double shown = 0.0;
     bool open = false;
     bool multisampled = false;

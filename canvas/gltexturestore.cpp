@@ -72,8 +72,10 @@ GlTextureStore::Entry* GlTextureStore::prepare(const QPixmap& picture, const voi
     if (found != textures.end()) {
         found->lastPaint = paint;
         relevel(*found, picture, whole, shown);
-        if (!found->source.isNull())
+        if (!found->source.isNull()) {
+            makePreview(*found);
             advance(*found, whole);
+        }
         entry = &*found;
     } else {
         entry = upload(picture, whole, banded, shown);
@@ -455,47 +457,79 @@ void GlTextureStore::start(Entry& entry, const QImage& image, QSize level, bool 
     entry.size = level;
     entry.source = image;
     entry.stalled = false;
-    // A small picture goes up at once.
-    whole = whole || qint64(image.width()) * image.height() * 4 <= SliceBytes;
-    if (!whole && entry.previous.isEmpty() && !entry.preview) {
-        QImage preview = image.scaled(previewFor(image.size(), level), Qt::IgnoreAspectRatio, Qt::FastTransformation);
-        preview = std::move(preview).convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        entry.preview = newTexture(preview.size());
-        if (entry.preview) {
-            setRows(entry.preview, preview, 0);
-            entry.previewSize = preview.size();
-        }
-    }
     if (!freed.isEmpty())
         glDeleteTextures(GLsizei(freed.size()), freed.constData());
+    // A picture that fits what is left of the paint's allowance goes up at once.
+    if (!whole && rowReadBytes(entry) * level.height() > sliceLeft)
+        makePreview(entry);
     recount(entry);
     changedNow = true;
     advance(entry, whole);
+}
+
+qint64 GlTextureStore::rowReadBytes(const Entry& entry)
+{
+    if (entry.size.isEmpty() || entry.source.isNull())
+        return 0;
+    return qint64(entry.source.width()) * 4
+        * std::max(1.0, std::ceil(double(entry.source.height()) / entry.size.height()));
+}
+
+void GlTextureStore::makePreview(Entry& entry)
+{
+    if (entry.source.isNull() || !entry.previous.isEmpty() || entry.preview)
+        return;
+    const QSize size = previewFor(entry.source.size(), entry.size);
+    const qint64 cost = previewBytes(size);
+    // The first copy of a paint is made whatever its size.
+    if (cost > previewLeft && previewLeft < PreviewBytes)
+        return;
+    previewLeft -= cost;
+    QImage preview = entry.source.scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    preview = std::move(preview).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    entry.preview = newTexture(preview.size());
+    if (entry.preview) {
+        setRows(entry.preview, preview, 0);
+        entry.previewSize = preview.size();
+    }
+    recount(entry);
+    changedNow = true;
 }
 
 void GlTextureStore::advance(Entry& entry, bool whole)
 {
     const int width = entry.size.width();
     // The picture's bytes read for a row of the texture.
-    const qint64 rowBytes =
-        qint64(entry.source.width()) * 4 * std::max(1.0, std::ceil(double(entry.source.height()) / entry.size.height()));
+    const qint64 rowBytes = rowReadBytes(entry);
     while (entry.bandsDone < entry.bands.size() && (whole || sliceLeft > 0)) {
         Band& band = entry.bands[entry.bandsDone];
+        const int left = band.count - band.filled;
+        // A band of the picture's own rows goes up whole; a mesh's one texture, or a band of
+        // a scaled picture (whose rows each read several of the picture's), in strips of the
+        // allowance. Only the first step of a paint may go beyond what is left of it.
+        const bool fresh = sliceLeft >= SliceBytes;
+        int count = left;
+        if (!whole && qint64(left) * rowBytes > sliceLeft) {
+            if (entry.banded && entry.size == entry.source.size())
+                count = fresh ? left : 0;
+            else
+                count = int(std::min<qint64>(sliceLeft / rowBytes, left));
+            if (count <= 0 && fresh)
+                count = 1;
+            if (count <= 0)
+                break;
+        }
         if (!band.id) {
             band.id = newTexture(QSize(width, band.count));
             entry.stalled = !band.id;
             if (entry.stalled)
                 return;
         }
-        const int left = band.count - band.filled;
-        // A band of the picture's own rows goes up whole; a mesh's one texture, or a band of
-        // a scaled picture (whose rows each read several of the picture's), in strips of the allowance.
-        int count = left;
-        if ((!entry.banded || entry.size != entry.source.size()) && !whole)
-            count = int(std::clamp<qint64>(sliceLeft / rowBytes, 1, left));
         setRows(band.id, textureRows(entry.source, entry.size, band.top + band.filled, count), band.filled);
         band.filled += count;
-        sliceLeft -= qint64(count) * rowBytes;
+        // A frame drawn whole is not the canvas's paint: it leaves the paint's allowance alone.
+        if (!whole)
+            sliceLeft -= qint64(count) * rowBytes;
         changedNow = true;
         if (band.filled >= band.count)
             ++entry.bandsDone;
@@ -579,7 +613,10 @@ void GlTextureStore::paintDone()
     const bool replanned = planned != levels;
     levels = planned;
     ++paint;
+    lastPaintRead = SliceBytes - sliceLeft;
+    lastPaintPreviews = PreviewBytes - previewLeft;
     sliceLeft = SliceBytes;
+    previewLeft = PreviewBytes;
     // A level not reached asks for another paint only while something moves, so a level
     // that cannot be made asks for none.
     unfinishedDrawn = unfinishedNow || (pending && (changedNow || replanned));

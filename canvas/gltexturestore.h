@@ -14,9 +14,10 @@ class QWindow;
 // The textures of the pictures drawn through one OpenGL context. A picture (by its pixmap's
 // cache key) is uploaded once and freed when no drawer shows it any more, when it has not
 // been drawn for KeptPaints paints, when the store is over its byte budget, or with the context.
-// A picture is scaled to the largest texture the context takes and to the budget. A large one
-// is uploaded in strips of rows, SliceBytes a paint, and drawn from a small copy meanwhile;
-// a sprite's picture is laid in bands of textures, each made in one paint.
+// A picture is scaled to the largest texture the context takes and to the budget. The uploads
+// of one paint, all pictures together, read at most SliceBytes of pictures: a picture that
+// does not fit goes up in strips of rows over the paints that follow, drawn from a small copy
+// meanwhile; a sprite's picture is laid in bands of textures, each made in one paint.
 // When the pictures of a paint do not fit the budget together, the largest are held at a
 // reduced level (see levelsFor()), made again larger once they are shown larger and there is room.
 class GlTextureStore : public QObject
@@ -29,8 +30,13 @@ public:
     // pictures of a paint are held at their smallest levels, while a new one goes up with no
     // room, or for a frame drawn once (an export's).
     static constexpr qint64 DefaultByteBudget = qint64(256) << 20;
-    // Bytes of pictures read for upload in one paint; a band once begun goes up whole.
+    // Bytes of pictures read for upload in one paint, all its pictures together; a band once
+    // begun goes up whole. The first step of a paint goes whatever it reads (a band, a picture
+    // of at most SliceBytes, a row), so every paint moves on.
     static constexpr qint64 SliceBytes = qint64(8) << 20;
+    // Bytes of the small copies made in one paint; a picture left without one this paint is
+    // not drawn until a later paint makes it.
+    static constexpr qint64 PreviewBytes = qint64(4) << 20;
     // The largest texture of a mesh's picture, and of a band of a sprite's.
     static constexpr qint64 MeshBytes = qint64(16) << 20;
     static constexpr qint64 BandBytes = qint64(4) << 20;
@@ -103,6 +109,9 @@ public:
     qint64 liveBytes() const { return bytes; }
     // Pictures uploaded since the store was made.
     int uploads() const { return uploaded; }
+    // Bytes of pictures read for upload, and of small copies made, in the last paint done.
+    qint64 lastPaintBytes() const { return lastPaintRead; }
+    qint64 lastPaintPreviewBytes() const { return lastPaintPreviews; }
 
     ~GlTextureStore() override;
 
@@ -157,6 +166,11 @@ private:
     void start(Entry& entry, const QImage& image, QSize level, bool keepPrevious, bool whole);
     // Uploads the next rows, within the paint's allowance unless whole.
     void advance(Entry& entry, bool whole);
+    // Makes the small copy drawn while the entry is on its way, when it has nothing else to
+    // draw and the paint's allowance of copies has room.
+    void makePreview(Entry& entry);
+    // The bytes of the picture read to upload rows of the entry's texture.
+    static qint64 rowReadBytes(const Entry& entry);
     // The side limit of the context and the bytes applied to a picture's size.
     QSize fittedSize(QSize picture, qint64 most);
     // Frees the small copy and the level before, once the bands are made.
@@ -183,8 +197,11 @@ private:
     qint64 budget = DefaultByteBudget;
     int uploaded = 0;
     int forcedSide = 0;
-    // Bytes of strips still to upload in this paint.
+    // Bytes of strips still to upload in this paint, and of small copies still to make.
     qint64 sliceLeft = SliceBytes;
+    qint64 previewLeft = PreviewBytes;
+    qint64 lastPaintRead = 0;
+    qint64 lastPaintPreviews = 0;
     bool unfinishedDrawn = false;
     bool unfinishedNow = false;
     // Rows were uploaded or a level changed in this paint.

@@ -1,9 +1,12 @@
 #include "canvas/kelvanecanvasscene.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QGraphicsSceneDragDropEvent>
 #include <QMimeData>
 #include <QSet>
 #include <QUndoStack>
+#include <QUrl>
 #include <QWidget>
 
 #include "canvas/animationdragsource.h"
@@ -23,6 +26,7 @@
 #include "document/kelxdata.h"
 #include "model/animation.h"
 #include "model/boneref.h"
+#include "model/editorfeedback.h"
 #include "model/entity.h"
 #include "model/kelvanesettings.h"
 #include "model/mainlinekey.h"
@@ -83,6 +87,39 @@ bool fromOurViews(const QGraphicsSceneDragDropEvent* event)
     return event->source() != nullptr;
 }
 
+// The first local file a drag from another program carries that is a sprite sheet's atlas
+// description (by its name: it is not read here); empty for none.
+QString draggedSheet(const QMimeData* data)
+{
+    if (!data || !data->hasUrls())
+        return QString();
+    for (const QUrl& url : data->urls()) {
+        const QString path = url.isLocalFile() ? url.toLocalFile() : QString();
+        if (QFileInfo(path).suffix().compare(QLatin1String("json"), Qt::CaseInsensitive) == 0)
+            return path;
+    }
+    return QString();
+}
+
+// What a sheet dropped on the canvas needs instead: its frames are placed, from the Files tab.
+QString sheetDropNote(const QString& sheet, KelxData* document)
+{
+    const QFileInfo file(sheet);
+    const QString project = document ? document->filePath() : QString();
+    const QString folder = project.isEmpty() ? QString() : QDir(project).canonicalPath();
+    const QString canonical = file.canonicalFilePath();
+    const bool inProject = !folder.isEmpty() && !canonical.isEmpty()
+        && canonical.startsWith(folder + QLatin1Char('/'));
+    if (inProject)
+        return QObject::tr("%1 is a sprite sheet: its frames go on the canvas, not the sheet. Double-click it in "
+                           "the Files tab to open its frames, then drag a frame onto the canvas.")
+            .arg(file.fileName());
+    return QObject::tr("%1 is a sprite sheet outside the project folder: copy it and its picture into the "
+                       "project folder, double-click it in the Files tab to open its frames, then drag a frame "
+                       "onto the canvas.")
+        .arg(file.fileName());
+}
+
 }
 
 void KelvaneCanvasScene::setAnimationDragSource(QWidget* view, AnimationDragSource* source)
@@ -140,13 +177,23 @@ void KelvaneCanvasScene::dragEnterEvent(QGraphicsSceneDragDropEvent* event)
             event->ignore();
         return;
     }
+    // A sheet is told what to do on its way in, and taken so that its drop tells it again.
+    const QString sheet = fromOurViews(event) ? QString() : draggedSheet(data);
+    if (!sheet.isEmpty()) {
+        EditorFeedback::current().showStatusMessage(sheetDropNote(sheet, model()), 15000);
+        event->acceptProposedAction();
+        return;
+    }
     event->ignore();
 }
 
 void KelvaneCanvasScene::dragMoveEvent(QGraphicsSceneDragDropEvent* event)
 {
     if (!fromOurViews(event)) {
-        event->ignore();
+        if (draggedSheet(event->mimeData()).isEmpty())
+            event->ignore();
+        else
+            event->acceptProposedAction();
         return;
     }
     event->acceptProposedAction();
@@ -197,6 +244,14 @@ void KelvaneCanvasScene::dropEvent(QGraphicsSceneDragDropEvent* event)
             return;
         refreshTransformBox(true);
         emit newObjectDropped();
+        return;
+    }
+    const QString sheet = fromOurViews(event) ? QString() : draggedSheet(data);
+    if (!sheet.isEmpty()) {
+        // Nothing is placed: the note says how its frames are.
+        EditorFeedback::current().showStatusMessage(sheetDropNote(sheet, model()), 15000);
+        event->setDropAction(Qt::IgnoreAction);
+        event->accept();
         return;
     }
     if (dragPreview && dragPreview->entityInstance() && dragPreview->isSubEntity(nullptr)) {

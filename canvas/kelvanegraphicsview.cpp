@@ -12,10 +12,13 @@
 #include <QTimer>
 #include <QWheelEvent>
 
+#include <GL/gl.h>
+
 #include <algorithm>
 #include <cmath>
 
 #include "canvas/entityinstance.h"
+#include "canvas/glmarkerwarmup.h"
 #include "canvas/glmeshsink.h"
 #include "canvas/inputstate.h"
 #include "canvas/kelvanecanvasscene.h"
@@ -36,6 +39,9 @@ namespace {
 const qreal MaximumPixelPassPixels = 4096.0 * 4096.0;
 // Samples a pixel of the OpenGL viewport.
 const int GlSamples = 4;
+// After the first drawing of the OpenGL viewport, the wait before a paint compiles its marker
+// programs.
+const int GlWarmUpDelayMs = 1500;
 
 QColor brushColor(const QBrush& brush)
 {
@@ -387,11 +393,38 @@ void KelvaneGraphicsView::enterEvent(QEvent* event)
     emit entered();
 }
 
+QGLWidget* KelvaneGraphicsView::newGlViewport(QWidget* parent)
+{
+    QGLFormat format = QGLFormat::defaultFormat();
+    format.setSampleBuffers(true);
+    format.setSamples(GlSamples);
+    return new QGLWidget(format, parent);
+}
+
 void KelvaneGraphicsView::paintEvent(QPaintEvent* event)
 {
+    // The first paint of an OpenGL viewport only clears it to the background, and the scene
+    // is drawn on the next turn of the loop: the first drawing compiles the renderer's programs,
+    // and the rest of the window is painted and shown before it.
+    if (glWidge && viewport() == glWidge && !glShown && glWidge->isValid()) {
+        glShown = true;
+        const QColor back = brushColor(backgroundBrush());
+        glWidge->makeCurrent();
+        glClearColor(GLclampf(back.redF()), GLclampf(back.greenF()), GLclampf(back.blueF()), 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glWidge->swapBuffers();
+        QTimer::singleShot(0, glWidge, static_cast<void (QWidget::*)()>(&QWidget::update));
+        return;
+    }
     QGraphicsView::paintEvent(event);
-    if (glWidge && viewport() == glWidge)
+    if (glWidge && viewport() == glWidge) {
         GlMeshSink::widgetPainted(glWidge);
+        // The next paint after a quiet while compiles the marker programs; it asks for none itself.
+        if (!warmed && !warmTimed) {
+            warmTimed = true;
+            QTimer::singleShot(GlWarmUpDelayMs, this, [this]() { warmPending = true; });
+        }
+    }
 }
 
 void KelvaneGraphicsView::setupViewport(QWidget* widget)
@@ -519,6 +552,17 @@ void KelvaneGraphicsView::drawItems(QPainter* painter, int numItems, QGraphicsIt
     }
     canvas->offscreen = false;
     canvas->pixelPass = false;
+    // Once, on the OpenGL viewport a while after its first drawing: the corner pixel the
+    // markers are drawn on gets its background back before the items.
+    if (warmPending && !warmed && glWidge && viewport() == glWidge && painter->device() == glWidge) {
+        warmed = true;
+        const QRect corner(0, 0, 1, 1);
+        GlMarkerWarmUp::draw(painter, corner.topLeft());
+        painter->save();
+        painter->setClipRect(QRectF(mapToScene(corner).boundingRect()), Qt::IntersectClip);
+        drawBackground(painter, mapToScene(corner).boundingRect());
+        painter->restore();
+    }
     QGraphicsView::drawItems(painter, numItems, items, options);
     canvas->showSprites = spritesShown;
 }

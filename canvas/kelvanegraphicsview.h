@@ -48,6 +48,9 @@ public:
     static bool pixelPassFits(QSizeF size);
 
     static QGLWidget* glWidge;
+    // A new OpenGL viewport in the format the view draws with, so that taking it on does not
+    // make its context again; made before its window shows, nothing of it waits for a paint.
+    static QGLWidget* newGlViewport(QWidget* parent);
 
     KelvaneGraphicsViewWithRulers* rulersFrame = nullptr;
     TintEffect* tintEffect = nullptr;
@@ -58,6 +61,12 @@ public:
     RulerWidget* horizontalRuler = nullptr;
     RulerWidget* verticalRuler = nullptr;
     bool ignoreInput = false;
+    // The OpenGL viewport has been shown once: its first paint only clears it.
+    bool glShown = false;
+    // The marker programs are to be compiled in the next paint, or have been.
+    bool warmTimed = false;
+    bool warmPending = false;
+    bool warmed = false;
     // The window adopts the dock and may delete it first.
     QPointer<SecondCanvasDockWidget> secondCanvas;
 

@@ -1,6 +1,5 @@
 #include "canvas/kelvanegraphicsviewwithrulers.h"
 
-#include <QCoreApplication>
 #include <QTimer>
 
 #include "canvas/entityinstance.h"
@@ -118,5 +117,4 @@ void KelvaneGraphicsViewWithRulers::on_timeout()
     if (KelvaneCanvasScene* scene = canvas->scene())
         scene->invalidate(QRectF(), QGraphicsScene::AllLayers);
     canvas->viewport()->update();
-    QCoreApplication::processEvents();
 }

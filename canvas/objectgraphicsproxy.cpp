@@ -792,6 +792,8 @@ void ObjectGraphicsProxy::refreshToDisplayInfo(const DisplayInfo& info, bool ref
     EntityInstance* owner = entityInstance();
     Timeline* shown = shownLine ? shownLine : timeline();
     bool shownFileKnown = false;
+    // Whether the picture this item waited for came in this pose.
+    bool arrivedNow = false;
     File* shownThroughMap = nullptr;
     if ((sprite || (found ? found->isSkin() : isSkinFragment())) && owner && shown) {
         if (TimelineKey* stored = shown->actualKeyFromTime(owner->currentTime(false), poseKeyIndex)) {
@@ -842,6 +844,8 @@ void ObjectGraphicsProxy::refreshToDisplayInfo(const DisplayInfo& info, bool ref
                 image = missing ? missingImagePixmap() : QPixmap();
             if (changed) {
                 fetchedFile = nullptr;
+                arrivedNow = !arriving && !placeholderExtent.isEmpty()
+                    && pixmap().cacheKey() == File::pendingPixmap().cacheKey();
                 if (standIn != placeholderExtent) {
                     prepareGeometryChange();
                     placeholderExtent = standIn;
@@ -874,6 +878,13 @@ void ObjectGraphicsProxy::refreshToDisplayInfo(const DisplayInfo& info, bool ref
     } else if (!placeholderExtent.isEmpty()) {
         setOffset(-placeholderExtent.width() * currentInfo.pivotX(true),
                   -placeholderExtent.height() * currentInfo.pivotY(true));
+    }
+    // A view repaints an item only where it last saw it drawn, and counts one it saw only outside
+    // its viewport (or while hidden) as out of sight until its place changes; a picture that
+    // arrives keeps the place of its stand-in. Its whole area is repainted in every view.
+    if (arrivedNow) {
+        if (QGraphicsScene* own = QGraphicsItem::scene())
+            own->update(sceneBoundingRect());
     }
     if (refreshChildItems) {
         for (ObjectGraphicsProxy* child : childrenProxys(key)) {

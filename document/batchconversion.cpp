@@ -98,20 +98,3 @@ bool BatchConversion::convertFile(const QString& source, const QString& targetEx
     document.clear();
     return saved;
 }
-
-BatchConversion::Outcome BatchConversion::convert(const QStringList& files, const QString& targetExtension,
-                                                  const QString& documentName, const BeforeFile& beforeFile)
-{
-    Outcome outcome;
-    for (int i = 0; i < files.size(); ++i) {
-        if (beforeFile && !beforeFile(i, files.size(), files.at(i))) {
-            outcome.stopped = true;
-            break;
-        }
-        if (convertFile(files.at(i), targetExtension, documentName))
-            outcome.written.append(targetName(files.at(i), targetExtension));
-        else
-            outcome.skipped.append(files.at(i));
-    }
-    return outcome;
-}

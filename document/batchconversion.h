@@ -4,8 +4,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
-
 // Converts project files between the XML (.kelx) and JSON (.kelj) forms, each
 // in a document of its own, leaving the open project and its undo stack alone.
 class BatchConversion
@@ -17,9 +15,6 @@ public:
         QStringList skipped;
         bool stopped = false;
     };
-    // Called before file index of count; false stops the run before that file.
-    using BeforeFile = std::function<bool(int index, int count, const QString& path)>;
-
     // The paths below directory (depth first, listing order, hidden entries
     // left out) whose suffix is exactly suffix. Each real folder is searched
     // once, so links that loop back end the search there.
@@ -30,8 +25,6 @@ public:
     // Opens source and saves it beside itself in the other form; false when it
     // did not open or the save failed.
     static bool convertFile(const QString& source, const QString& targetExtension, const QString& documentName);
-    static Outcome convert(const QStringList& files, const QString& targetExtension, const QString& documentName,
-                           const BeforeFile& beforeFile = BeforeFile());
 };
 
 #endif

@@ -5,13 +5,13 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
-#include <QProgressDialog>
 #include <QSet>
 #include <QSettings>
 
 #include "charmaps/charactermap.h"
 #include "document/file.h"
 #include "document/folder.h"
+#include "document/paletteswapjob.h"
 #include "document/pictures/pictureloader.h"
 #include "document/prompts.h"
 #include "model/animation.h"
@@ -24,18 +24,6 @@
 #include "model/timelinekey.h"
 
 namespace {
-
-bool isSheetFrame(File* file)
-{
-    Folder* folder = file->parentFolder();
-    return (folder && !folder->spriteSheetName().isEmpty()) || file->fileName(false).contains(QLatin1Char('<'));
-}
-
-// Sheet frames, sounds, missing images and true-colour images keep their pictures.
-bool takesPaletteSwaps(File* file)
-{
-    return file && file->isImage() && !isSheetFrame(file) && File::checkFileIndexed(file->fullPath());
-}
 
 // The file a key's record names in a saved project: only sprite, skin and
 // triggering sound keys write theirs. What no record names cannot be read back.
@@ -304,37 +292,18 @@ void KelxData::applyPaletteSwaps(QStringList* paletteNames, bool onlyCanvasSprit
         // A live preview: only the images the canvas sprites show are recoloured.
         if (!EditorQueries::current().canvas())
             return;
-        for (File* file : EditorQueries::current().shownSpriteFiles()) {
-            if (takesPaletteSwaps(file))
-                file->setPixmap(paletteChanges.applyPaletteChanges(file->fullPath(), paletteNames));
-        }
+        const QStringList names = paletteNames ? *paletteNames : QStringList();
+        for (File* file : EditorQueries::current().shownSpriteFiles())
+            PaletteSwapJob::recolour(this, file, names);
         emit sceneChanged(true, false, true, false);
         return;
     }
-    int total = 0;
-    for (Folder* folder : folders)
-        total += folder ? folder->fileCount() : 0;
-    QProgressDialog progress(tr("Applying Palette Changes"), QString(), 0, total, QApplication::activeWindow());
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(2);
-    progress.setCancelButton(nullptr);
-    progress.setValue(0);
-
-    const QPointer<KelxData> self(this);
-    const int generation = clearGeneration;
-    int done = 0;
-    // The progress dialog runs the event loop, so files are fetched by position each time.
-    for (int f = 0; f < folders.size(); ++f) {
-        for (int i = 0; folders.at(f) && i < folders.at(f)->fileCount(); ++i) {
-            File* file = folders.at(f)->file(i);
-            if (takesPaletteSwaps(file))
-                file->setPixmap(paletteChanges.applyPaletteChanges(file->fullPath(), paletteNames));
-            progress.setValue(qMin(++done, total));
-            if (!self || clearGeneration != generation)
-                return;
-        }
+    // All at once, with no progress: the user's own requests go through PaletteSwapJob.
+    const QStringList names = paletteNames ? *paletteNames : QStringList();
+    for (Folder* folder : qAsConst(folders)) {
+        for (int i = 0; folder && i < folder->fileCount(); ++i)
+            PaletteSwapJob::recolour(this, folder->file(i), names);
     }
-    progress.setValue(total);
     emit sceneChanged(true, false, true, false);
 }
 

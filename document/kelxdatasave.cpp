@@ -10,6 +10,7 @@
 #include "document/prompts.h"
 #include "document/safefilewriter.h"
 #include "document/sharedfunctions.h"
+#include "document/steppedworker.h"
 #include "model/animation.h"
 #include "model/editorfeedback.h"
 #include "model/entity.h"
@@ -45,8 +46,11 @@ bool sameFile(const QString& a, const QString& b)
 // An autosave runs unasked: its failure goes to the status bar as well, until the next message.
 bool reportAutoSaveError(const QString& fileName, const QString& error)
 {
-    reportWriteError(fileName, error);
-    EditorFeedback::current().showStatusMessage(QObject::tr("AutoSave failed: %1").arg(error), 0);
+    // Told from the window's thread, when the autosave runs as a job.
+    SteppedWorker::onOwner([fileName, error]() {
+        reportWriteError(fileName, error);
+        EditorFeedback::current().showStatusMessage(QObject::tr("AutoSave failed: %1").arg(error), 0);
+    });
     return false;
 }
 
@@ -282,16 +286,17 @@ bool KelxData::autoSaveKelxFile(const QString& fileName)
         file.cancel();
         if (file.failed())
             return reportAutoSaveError(fileName, file.errorString());
-        // The document was cleared, replaced or deleted while the event loop ran.
+        // The document was cleared, replaced or deleted between the autosave's turns.
         if (!self)
             return false;
         if (outcome == ProjectWriter::Abandon) {
-            if (generation() != startGeneration)
+            if (generation() != startGeneration || SteppedWorker::stopRequested())
                 return false;
             const QString unheld = ProjectWriter(this, nullptr, nullptr, nullptr).firstTextXmlCannotHold();
             return unheld.isEmpty() ? false : reportAutoSaveError(fileName, unheldNameError(unheld));
         }
-        EditorFeedback::current().showStatusMessage(QLatin1String(RESTART_TEXT), 1000);
+        SteppedWorker::onOwner(
+            []() { EditorFeedback::current().showStatusMessage(QLatin1String(RESTART_TEXT), 1000); });
     }
     return false;
 }

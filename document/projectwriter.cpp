@@ -1,10 +1,9 @@
 #include "document/projectwriter.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QHash>
 #include <QIODevice>
-#include <QPixmap>
+#include <QPointer>
 #include <QUndoStack>
 #include <QXmlStreamWriter>
 
@@ -18,6 +17,7 @@
 #include "document/jsonwriter.h"
 #include "document/kelxdata.h"
 #include "document/sharedfunctions.h"
+#include "document/steppedworker.h"
 #include "model/animation.h"
 #include "model/entity.h"
 #include "model/guideline.h"
@@ -654,7 +654,11 @@ bool ProjectWriter::checkpoint()
 {
     if (!autoSave)
         return true;
-    QCoreApplication::processEvents();
+    // An autosave run as a job gives the window its loop back here; one asked to stop goes.
+    if (!SteppedWorker::pause()) {
+        outcome = Abandon;
+        return false;
+    }
     // A save, an open or an import ran meanwhile and may have rewritten the document.
     if (!doc || doc->generation() != generation || KelvaneSettings::autoSaveSuppressionStarts != suppressionStarts) {
         outcome = Abandon;
@@ -673,7 +677,13 @@ void ProjectWriter::progress(int done)
     if (!autoSave)
         return;
     const int percent = totalAnimations > 0 ? done * 100 / totalAnimations : 0;
-    doc->updateAutoSaveStatus(dots, percent);
+    const QPointer<KelxData> shown = doc;
+    SteppedWorker::onOwner([shown, percent]() {
+        // The status bar's dots go round from one autosave to the next.
+        static int dots = 0;
+        if (shown)
+            shown->updateAutoSaveStatus(dots, percent);
+    });
 }
 
 ProjectWriter::Outcome ProjectWriter::write()

@@ -102,7 +102,6 @@ private:
     int undoIndex = 0;
     int suppressionStarts = 0;
     Outcome outcome = Written;
-    int dots = 0;
     int totalAnimations = 0;
 };
 

@@ -70,6 +70,8 @@ struct SafeFileGroup::Entry
     // Where the old file went while the new one took its place; empty when there was none.
     QString backup;
     bool placed = false;
+    // Written complete beside its place before the group's commit.
+    bool closed = false;
     SafeFileWriter writer;
 };
 
@@ -102,6 +104,21 @@ SafeFileWriter* SafeFileGroup::open(const QString& path, const QString& folder, 
     return &entries.back()->writer;
 }
 
+bool SafeFileGroup::close(SafeFileWriter* writer)
+{
+    for (const auto& entry : entries) {
+        if (&entry->writer != writer || entry->closed)
+            continue;
+        if (!writer->commit()) {
+            fail(entry->target, writer->errorString());
+            return false;
+        }
+        entry->closed = true;
+        return true;
+    }
+    return false;
+}
+
 bool SafeFileGroup::commit()
 {
     if (failed()) {
@@ -110,7 +127,7 @@ bool SafeFileGroup::commit()
     }
     // Every file complete beside its place first.
     for (const auto& entry : entries) {
-        if (!entry->writer.commit()) {
+        if (!entry->closed && !entry->writer.commit()) {
             fail(entry->target, entry->writer.errorString());
             cancel();
             return false;

@@ -27,6 +27,10 @@ public:
     // refused or cannot be started; the group has then failed.
     SafeFileWriter* open(const QString& path, const QString& folder = QString(),
                          QIODevice::OpenMode mode = QIODevice::WriteOnly);
+    // Completes a file of the group now, beside its place, so that it holds no
+    // open file while the group goes on; it takes its place on commit() with the
+    // others. False (the group has failed) when its write failed.
+    bool close(SafeFileWriter* writer);
     // Puts every file in place, or none; false (old files kept) when any
     // write failed or a file could not be put in place.
     bool commit();

@@ -6,12 +6,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QGLFramebufferObject>
-#include <QGLWidget>
 #include <QLocale>
-#include <QOpenGLContext>
-#include <QOpenGLFunctions>
-#include <QProgressDialog>
 #include <QTime>
 
 #include <algorithm>
@@ -22,13 +17,14 @@
 #include "canvas/kelvanecanvasscene.h"
 #include "canvas/kelvanegraphicsview.h"
 #include "document/kelxdata.h"
+#include "document/pictures/pictureloader.h"
 #include "document/pictures/imagebudget.h"
 #include "document/prompts.h"
 #include "document/safefilewriter.h"
-#include "document/ui/doubleprogressdialog.h"
+#include "document/twolevelprogress.h"
+#include "export/exportjob.h"
 #include "export/exporttiming.h"
 #include "export/gifframewriter.h"
-#include "export/picturewait.h"
 #include "export/pngframewriter.h"
 #include "export/viewpaintpause.h"
 #include "model/animation.h"
@@ -51,22 +47,59 @@ void setSmoothing(QPainter* painter, bool smooth)
     painter->setRenderHint(QPainter::SmoothPixmapTransform, smooth);
 }
 
-// Closes a progress dialog of our own at the end of a walk, whichever way it ends. It goes
-// at once: one left for later would show itself again by its own timer while the outcome
-// is told.
-struct OwnProgress
+}
+
+// What prepare() changed on the canvas, given back at the run's end.
+struct ExportRun::CanvasState
 {
-    QProgressDialog* dialog = nullptr;
-    ~OwnProgress() { delete dialog; }
+    std::unique_ptr<ViewPaintPause> pause;
+    QBrush brush;
+    QColor fill = Qt::transparent;
+    int time = 0;
+    int onionBefore = 0;
+    int onionAfter = 0;
+    bool bones = false;
 };
 
-}
+// One animation's walk: what its steps share.
+struct ExportRun::Walk
+{
+    Animation* animation = nullptr;
+    TwoLevelProgress* progress = nullptr;
+    QColor background;
+    QString text;
+    QRectF remembered;
+    QSize cell;
+    QImage sheet;
+    QPainter sheetPainter;
+    QString folder;
+    QString gifPath;
+    std::unique_ptr<PngFrameWriter> pngs;
+    GifFrameWriter gif;
+    qint64 gifBudget = 0;
+    int columns = 1;
+    int rows = 1;
+    int interval = 0;
+    int frameCount = 0;
+    int frames = 0;
+    int walkedEnd = 0;
+    int column = 0;
+    int row = 0;
+    bool begun = false;
+    bool sheetEmpty = false;
+};
 
 ExportRun::ExportRun(const ExportSettings& exportSettings, Animation* forAnimation, QWidget* parentWidget)
     : sourceRect(exportSettings.customRect), settings(exportSettings), animation(forAnimation), parent(parentWidget),
       watermark(exportSettings.watermark ? exportSettings.watermarkImage : QImage(), exportSettings.watermarkSize,
                 exportSettings.watermarkKeepAspect, exportSettings.watermarkPosition, exportSettings.watermarkOpacity)
 {
+}
+
+ExportRun::~ExportRun()
+{
+    if (canvasState || !steps.empty())
+        abandon();
 }
 
 bool ExportRun::startBatch(QWidget* parentWidget, const ExportSettings& exportSettings,
@@ -78,13 +111,17 @@ bool ExportRun::startBatch(QWidget* parentWidget, const ExportSettings& exportSe
     QVector<Job> jobs;
     for (int i = 0; i < animations.size(); ++i)
         jobs << Job{animations.at(i), frameCounts.at(i), intervals.at(i)};
-    ExportRun run(exportSettings, animations.isEmpty() ? nullptr : animations.first(), parentWidget);
-    if (!run.inst())
+    Animation* first = animations.isEmpty() ? nullptr : animations.first();
+    if (!instanceFor(first))
         return false;
-    const QString answer = run.askFileName();
+    const QString answer = ExportRun(exportSettings, first, parentWidget).askFileName();
     if (answer.isEmpty())
         return false;
-    return run.run(baseOf(answer), jobs, true);
+    // The job belongs to the window the asking dialog stands over: the dialog goes before it ends.
+    QWidget* asking = parentWidget ? parentWidget->window() : nullptr;
+    QWidget* window = asking && asking->parentWidget() ? asking->parentWidget()->window() : nullptr;
+    ExportJob::launch(window, exportSettings, first, baseOf(answer), jobs, true);
+    return true;
 }
 
 QString ExportRun::askFileName() const
@@ -155,80 +192,135 @@ int ExportRun::setTime(int ms)
     return poseAt(inst(), ms);
 }
 
+// The queue of steps
+
+void ExportRun::add(const std::function<void()>& work)
+{
+    if (inStep)
+        queuedInStep.push_back(work);
+    else
+        steps.push_back(work);
+}
+
+bool ExportRun::step()
+{
+    if (steps.empty())
+        return false;
+    const std::function<void()> work = std::move(steps.front());
+    steps.pop_front();
+    inStep = true;
+    work();
+    inStep = false;
+    steps.insert(steps.begin(), queuedInStep.begin(), queuedInStep.end());
+    queuedInStep.clear();
+    return !steps.empty();
+}
+
+void ExportRun::drain()
+{
+    while (step()) {
+    }
+}
+
+void ExportRun::report(int value, int maximum, const QString& text)
+{
+    if (onProgress)
+        onProgress(value, maximum, text);
+}
+
 // Source box
+
+void ExportRun::addMeasure(Animation* measured, bool reset, int interval)
+{
+    EntityInstance* instance = inst();
+    if (!instance || !measured || !instance->scene())
+        return;
+    // At the mainline keys, or every interval ms short of the length.
+    const bool keys = settings.keyframesOnly;
+    QVector<int> times;
+    if (keys) {
+        for (int i = 0; i < measured->mainlineKeyCount(); ++i) {
+            MainlineKey* key = measured->mainlineKey(i);
+            times << (key ? key->currentTime() : 0);
+        }
+    } else if (interval > 0) {
+        for (qint64 at = 0; at < measured->length(); at += interval)
+            times << int(at);
+    }
+    const QString text = keys ? translated("Adjusting Bounding Box To Animation ") + measured->name()
+                              : translated("Updating Box To Animation");
+    auto remembered = std::make_shared<int>(0);
+    // The views show none of the sampled poses, only the one put back.
+    auto pause = std::make_shared<std::unique_ptr<ViewPaintPause>>();
+    add([this, remembered, pause, reset, times]() {
+        *remembered = time();
+        if (times.isEmpty())
+            return;
+        if (KelvaneCanvasScene* canvas = scene())
+            pause->reset(new ViewPaintPause(canvas));
+        if (reset)
+            sourceRect = QRectF();
+    });
+    for (int i = 0; i < times.size(); ++i) {
+        add([this, i, times, text]() {
+            if (stopped())
+                return;
+            report(i, times.size(), text);
+            setTime(times.at(i));
+            if (KelvaneCanvasScene* canvas = scene())
+                sourceRect = sourceRect.united(canvas->kelvaneItemsBoundingRect(true));
+        });
+    }
+    add([this, remembered, pause]() {
+        setTime(*remembered);
+        pause->reset();
+    });
+}
 
 void ExportRun::setBoxToAnimationBoundingBox(Animation* measured, bool reset, int interval)
 {
-    EntityInstance* instance = inst();
-    if (!instance || !measured)
-        return;
-    const int remembered = time();
-    KelvaneCanvasScene* canvas = instance->scene();
-    if (!canvas)
-        return;
-    // The views show none of the sampled poses, only the one put back.
-    const ViewPaintPause pause(canvas);
-    // At the mainline keys, or every interval ms short of the length.
-    const bool keys = settings.keyframesOnly;
-    if (!keys && interval <= 0) {
-        setTime(remembered);
-        return;
-    }
-    QProgressDialog progress(keys ? translated("Adjusting Bounding Box To Animation ") + measured->name()
-                                  : translated("Updating Box To Animation"),
-                             translated("Cancel"), 0, keys ? measured->mainlineKeyCount() : measured->length(),
-                             parent);
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(100);
-    if (reset)
-        sourceRect = QRectF();
-    for (qint64 step = 0;; ++step) {
-        int at = 0;
-        if (keys) {
-            if (step >= measured->mainlineKeyCount())
-                break;
-            MainlineKey* key = measured->mainlineKey(int(step));
-            at = key ? key->currentTime() : 0;
-        } else {
-            if (step * interval >= measured->length())
-                break;
-            at = int(step * interval);
-        }
-        progress.setValue(keys ? int(step) : at);
-        if (progress.wasCanceled()) {
-            // A measurement cut short would give a wrong box: the export stops here.
-            wasAborted = true;
-            break;
-        }
-        setTime(at);
-        sourceRect = sourceRect.united(canvas->kelvaneItemsBoundingRect(true));
-    }
-    progress.hide();
-    setTime(remembered);
+    addMeasure(measured, reset, interval);
+    drain();
 }
 
-void ExportRun::setBoxForAnimation(Animation* exported, int interval)
+void ExportRun::addBoxForAnimation(Animation* exported, int interval)
 {
     switch (settings.sourceMode) {
     case ExportSettings::TrimToAnimation:
-        setBoxToAnimationBoundingBox(exported, true, interval);
+        addMeasure(exported, true, interval);
         break;
     case ExportSettings::AnimationPreset:
-        setBoxToAnimationPreset(exported, interval);
+        addPreset(exported, interval);
         break;
     default:
         break;
     }
 }
 
-void ExportRun::setBoxToAnimationPreset(Animation* measured, int interval)
+void ExportRun::setBoxForAnimation(Animation* exported, int interval)
+{
+    addBoxForAnimation(exported, interval);
+    drain();
+}
+
+void ExportRun::addPreset(Animation* measured, int interval)
 {
     if (!measured)
         return;
-    const QRect box = measured->getExportBox();
-    sourceRect = QRectF(box.left(), box.top(), box.right() - box.left() + 1, box.bottom() - box.top() + 1);
-    if (sourceRect.width() <= 0 || sourceRect.height() <= 0)
-        setBoxToAnimationBoundingBox(measured, true, interval);
+    add([this, measured, interval]() {
+        if (stopped())
+            return;
+        const QRect box = measured->getExportBox();
+        sourceRect = QRectF(box.left(), box.top(), box.right() - box.left() + 1, box.bottom() - box.top() + 1);
+        if (sourceRect.width() <= 0 || sourceRect.height() <= 0)
+            addMeasure(measured, true, interval);
+    });
+}
+
+void ExportRun::setBoxToAnimationPreset(Animation* measured, int interval)
+{
+    addPreset(measured, interval);
+    drain();
 }
 
 void ExportRun::setBoxToCurrentFrameBoundingBox()
@@ -239,31 +331,6 @@ void ExportRun::setBoxToCurrentFrameBoundingBox()
 }
 
 // Rendering a frame
-
-QImage ExportRun::renderThroughFramebuffer(KelvaneCanvasScene* canvas, const QRectF& target, const QRectF& source,
-                                           const QColor& background, QSize size, bool smooth)
-{
-    QGLWidget* viewport = KelvaneGraphicsView::glWidge;
-    if (!viewport || !viewport->isValid())
-        return QImage();
-    viewport->makeCurrent();
-    QOpenGLContext* context = QOpenGLContext::currentContext();
-    if (!context || !QGLFramebufferObject::hasOpenGLFramebufferObjects())
-        return QImage();
-    QGLFramebufferObject buffer(size, QGLFramebufferObject::NoAttachment, GL_TEXTURE_2D);
-    if (!buffer.isValid())
-        return QImage();
-    QPainter painter(&buffer);
-    setSmoothing(&painter, smooth);
-    painter.beginNativePainting();
-    context->functions()->glClearColor(background.redF(), background.greenF(), background.blueF(),
-                                       background.alphaF());
-    context->functions()->glClear(GL_COLOR_BUFFER_BIT);
-    painter.endNativePainting();
-    canvas->render(&painter, target, source, Qt::IgnoreAspectRatio);
-    painter.end();
-    return buffer.toImage();
-}
 
 QImage ExportRun::renderFrame(QRectF target, QRectF source, const QColor& background, QString* why)
 {
@@ -307,17 +374,15 @@ QImage ExportRun::renderFrame(QRectF target, QRectF source, const QColor& backgr
         painter.end();
         image = raw.scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
     } else {
-        if (KelvaneSettings::openGLEnabled)
-            image = renderThroughFramebuffer(canvas, target, source, background, size, smooth);
-        if (image.isNull()) {
-            image = QImage(size, QImage::Format_ARGB32_Premultiplied);
-            if (image.isNull())
-                return outOfMemory(size);
-            image.fill(background);
-            QPainter painter(&image);
-            setSmoothing(&painter, smooth);
-            canvas->render(&painter, target, source, Qt::IgnoreAspectRatio);
-        }
+        // Drawn by the raster engine whether the canvas is viewed through OpenGL or not, so
+        // that an export is the same file either way.
+        image = QImage(size, QImage::Format_ARGB32_Premultiplied);
+        if (image.isNull())
+            return outOfMemory(size);
+        image.fill(background);
+        QPainter painter(&image);
+        setSmoothing(&painter, smooth);
+        canvas->render(&painter, target, source, Qt::IgnoreAspectRatio);
     }
     if (image.isNull())
         return outOfMemory(size);
@@ -341,192 +406,210 @@ QImage ExportRun::exportPngToImage(QRectF target, QRectF source, QColor backgrou
 
 // One animation
 
+void ExportRun::addAnimation(int columns, int rows, const QColor& background, int interval, Animation* exported,
+                             int frameCount, TwoLevelProgress* progress)
+{
+    if (!exported)
+        return;
+    auto walk = std::make_shared<Walk>();
+    walk->animation = exported;
+    walk->progress = progress;
+    walk->background = background;
+    walk->columns = columns;
+    walk->rows = rows;
+    walk->interval = interval;
+    walk->frameCount = frameCount;
+    walk->text = batchText.isEmpty() ? translated("Exporting Images...") : batchText;
+    add([this, walk]() {
+        if (stopped())
+            return;
+        walk->begun = true;
+        walk->remembered = sourceRect;
+        currentWalk = walk;
+    });
+    addBoxForAnimation(exported, interval);
+    add([this, walk]() { beginWalk(walk); });
+
+    // The frames: at the mainline keys, or every interval ms while the length and count last.
+    if (settings.keyframesOnly) {
+        walk->frames = exported->mainlineKeyCount();
+        for (int i = 0; i < exported->mainlineKeyCount(); ++i) {
+            MainlineKey* key = exported->mainlineKey(i);
+            MainlineKey* next = i + 1 < exported->mainlineKeyCount() ? exported->mainlineKey(i + 1) : nullptr;
+            const int at = key ? key->currentTime() : 0;
+            const int end = next ? next->currentTime() : exported->length();
+            add([this, walk, i, at, end]() { walkFrame(walk, i, at, end); });
+        }
+    } else if (interval > 0 && exported->length() > 0 && frameCount > 0) {
+        walk->frames = ExportTiming::walkedFrames(exported->length(), interval, frameCount);
+        for (int n = 0, t = 0; t < exported->length() && n < frameCount; ++n, t += interval) {
+            add([this, walk, n, t, interval]() { walkFrame(walk, n, t, t + interval); });
+            if (qint64(t) + interval > std::numeric_limits<int>::max())
+                break;
+        }
+    }
+    add([this, walk]() { endWalk(walk); });
+}
+
+void ExportRun::beginWalk(const std::shared_ptr<Walk>& walk)
+{
+    if (stopped() || !walk->begun)
+        return;
+    Animation* exported = walk->animation;
+    const bool pixelArt = KelvaneSettings::pixelArtMode;
+    // A sheet's cells lie as far apart as a frame comes out large.
+    const bool sheetMode = settings.fileType == ExportSettings::SpriteSheet;
+    const bool gifMode = settings.fileType == ExportSettings::Gif;
+    walk->cell = ExportTiming::cellSize(sourceRect, settings.widthPercent, settings.heightPercent, pixelArt);
+    const QSize cell = walk->cell;
+    const int columns = walk->columns, rows = walk->rows;
+    if (sheetMode) {
+        QString why;
+        if (cell.isEmpty()) {
+            walk->sheetEmpty = true;
+        } else if (!ExportTiming::sheetSizeFits(qint64(cell.width()) * std::max(1, columns),
+                                                qint64(cell.height()) * std::max(1, rows), &why)) {
+            fail(QDir::toNativeSeparators(baseFileName + QStringLiteral(".png")) + QStringLiteral(": ") + why);
+            return;
+        } else {
+            walk->sheet = QImage(cell.width() * std::max(1, columns), cell.height() * std::max(1, rows),
+                                 QImage::Format_ARGB32_Premultiplied);
+            if (walk->sheet.isNull()) {
+                fail(QDir::toNativeSeparators(baseFileName + QStringLiteral(".png"))
+                     + QStringLiteral(": not enough memory for the sprite sheet"));
+                return;
+            }
+            walk->sheet.fill(walk->background);
+            walk->sheetPainter.begin(&walk->sheet);
+            walk->sheetPainter.setCompositionMode(QPainter::CompositionMode_Source);
+        }
+    }
+
+    // Every output stays in the folder the user chose and is never written through a link.
+    walk->folder = QFileInfo(baseFileName).absolutePath();
+    walk->gifPath = baseFileName + QStringLiteral(".gif");
+    // The compressed GIF frames are held until the end: they get what the image budget has left.
+    walk->gifBudget = std::max<qint64>(0, ImageBudget::limit() - ImageBudget::used());
+    if (gifMode) {
+        QString why = SafeFileWriter::destinationProblem(walk->gifPath, walk->folder);
+        // Frames measured one by one are checked as they come.
+        const int frames = settings.keyframesOnly
+            ? exported->mainlineKeyCount()
+            : ExportTiming::walkedFrames(exported->length(), walk->interval, walk->frameCount);
+        if (why.isEmpty() && settings.sourceMode != ExportSettings::TrimToEachFrame && frames > 0 && !cell.isEmpty()
+            && GifFrameWriter::frameFits(cell, &why))
+            ExportTiming::gifFits(frames, cell, walk->gifBudget, &why);
+        if (!why.isEmpty()) {
+            fail(QDir::toNativeSeparators(walk->gifPath) + QStringLiteral(": ") + why);
+            return;
+        }
+    }
+    if (!sheetMode && !gifMode)
+        walk->pngs.reset(new PngFrameWriter(0, &files));
+}
+
+void ExportRun::walkFrame(const std::shared_ptr<Walk>& walk, int frame, int start, int end)
+{
+    TwoLevelProgress* progress = walk->progress;
+    if (progress && !stopped()) {
+        progress->setSubProgress(frame);
+        if (progress->wasCanceled())
+            wasAborted = true;
+    }
+    if (stopped() || !walk->begun)
+        return;
+    report(frame, walk->frames, walk->text);
+    setTime(start);
+    if (settings.sourceMode == ExportSettings::TrimToEachFrame)
+        setBoxToCurrentFrameBoundingBox();
+
+    const bool sheetMode = settings.fileType == ExportSettings::SpriteSheet;
+    const bool gifMode = settings.fileType == ExportSettings::Gif;
+    walk->walkedEnd = end;
+    const double widthScale = settings.widthPercent / 100.0, heightScale = settings.heightPercent / 100.0;
+    const QRectF target(0, 0, sourceRect.width() * widthScale, sourceRect.height() * heightScale);
+    if (sheetMode && walk->sheetEmpty) {
+        ++skipped;
+        return;
+    }
+    const QString path = sheetMode ? baseFileName + QStringLiteral(".png")
+        : gifMode                  ? walk->gifPath
+                                   : ExportTiming::frameFileName(baseFileName, frame);
+    QString why;
+    QImage image = renderFrame(target, sourceRect, walk->background, &why);
+    if (image.isNull()) {
+        if (why.isEmpty())
+            ++skipped;
+        else
+            fail(QDir::toNativeSeparators(path) + QStringLiteral(": ") + why);
+        return;
+    }
+    if (sheetMode) {
+        walk->sheetPainter.drawImage(QPoint(walk->column * walk->cell.width(), walk->row * walk->cell.height()), image);
+        if (++walk->column >= walk->columns) {
+            walk->column = 0;
+            ++walk->row;
+        }
+    } else if (gifMode) {
+        if (!walk->gif.addFrame(image, start, &why))
+            fail(QDir::toNativeSeparators(path) + QStringLiteral(": ") + why);
+        else if (walk->gif.heldBytes() > walk->gifBudget)
+            fail(QDir::toNativeSeparators(path)
+                 + QStringLiteral(": The GIF's %1 frames take more than the %2 an export may hold.")
+                       .arg(walk->gif.frameCount())
+                       .arg(QLocale::c().formattedDataSize(walk->gifBudget, 1, QLocale::DataSizeTraditionalFormat)));
+    } else if (walk->pngs) {
+        walk->pngs->write(image, path, walk->folder);
+        if (walk->pngs->failed())
+            fail(walk->pngs->failure());
+    }
+}
+
+void ExportRun::endWalk(const std::shared_ptr<Walk>& walk)
+{
+    if (!walk->begun)
+        return;
+    if (walk->pngs) {
+        if (stopped())
+            walk->pngs->cancel();
+        if (!walk->pngs->finish())
+            fail(walk->pngs->failure());
+        walk->pngs.reset();
+    }
+    if (walk->sheetPainter.isActive()) {
+        walk->sheetPainter.end();
+        QString why;
+        const QString path = baseFileName + QStringLiteral(".png");
+        if (!stopped() && !PngFrameWriter::writePngInto(&files, walk->sheet, path, walk->folder, &why))
+            fail(QDir::toNativeSeparators(path) + QStringLiteral(": ") + why);
+        walk->sheet = QImage();
+    }
+    if (settings.fileType == ExportSettings::Gif && !stopped()) {
+        if (walk->gif.frameCount() == 0) {
+            notices << QStringLiteral("No frame to write: ") + QDir::toNativeSeparators(walk->gifPath)
+                    + QStringLiteral(" was not made.");
+        } else {
+            SafeFileWriter* file = files.open(walk->gifPath, walk->folder);
+            if (!file || !walk->gif.write(file, walk->walkedEnd) || !files.close(file))
+                fail(QDir::toNativeSeparators(walk->gifPath) + QStringLiteral(": ")
+                     + (file && file->failed() ? file->errorString() : files.errorString()));
+        }
+    }
+    walk->gif = GifFrameWriter();
+    sourceRect = walk->remembered;
+    walk->begun = false;
+}
+
 bool ExportRun::exportAnim(int columns, int rows, QColor background, int interval, Animation* exported,
                            int frameCount, TwoLevelProgress* progress)
 {
     if (stopped() || !exported)
         return false;
-    const QRectF remembered = sourceRect;
-    setBoxForAnimation(exported, interval);
-    if (stopped()) {
-        sourceRect = remembered;
-        return false;
-    }
-    const bool pixelArt = KelvaneSettings::pixelArtMode;
-    const double widthScale = settings.widthPercent / 100.0, heightScale = settings.heightPercent / 100.0;
-    const auto targetFor = [&](const QRectF& box) {
-        return QRectF(0, 0, box.width() * widthScale, box.height() * heightScale);
-    };
-
-    // A sheet's cells lie as far apart as a frame comes out large.
-    const bool sheetMode = settings.fileType == ExportSettings::SpriteSheet;
-    const bool gifMode = settings.fileType == ExportSettings::Gif;
-    const QSize cell = ExportTiming::cellSize(sourceRect, settings.widthPercent, settings.heightPercent, pixelArt);
-    QImage sheet;
-    QPainter sheetPainter;
-    bool sheetEmpty = false;
-    if (sheetMode) {
-        QString why;
-        if (cell.isEmpty()) {
-            sheetEmpty = true;
-        } else if (!ExportTiming::imageSizeFits(qint64(cell.width()) * std::max(1, columns),
-                                                qint64(cell.height()) * std::max(1, rows), &why)) {
-            fail(QDir::toNativeSeparators(baseFileName + QStringLiteral(".png")) + QStringLiteral(": ") + why);
-            sourceRect = remembered;
-            return false;
-        } else {
-            sheet = QImage(cell.width() * std::max(1, columns), cell.height() * std::max(1, rows),
-                           QImage::Format_ARGB32_Premultiplied);
-            if (sheet.isNull()) {
-                fail(QDir::toNativeSeparators(baseFileName + QStringLiteral(".png"))
-                     + QStringLiteral(": not enough memory for the sprite sheet"));
-                sourceRect = remembered;
-                return false;
-            }
-            sheet.fill(background);
-            sheetPainter.begin(&sheet);
-            sheetPainter.setCompositionMode(QPainter::CompositionMode_Source);
-        }
-    }
-
-    // Every output stays in the folder the user chose and is never written through a link.
-    const QString folder = QFileInfo(baseFileName).absolutePath();
-    const QString gifPath = baseFileName + QStringLiteral(".gif");
-    // The compressed GIF frames are held until the end: they get what the image budget has left.
-    const qint64 gifBudget = std::max<qint64>(0, ImageBudget::limit() - ImageBudget::used());
-    if (gifMode) {
-        QString why = SafeFileWriter::destinationProblem(gifPath, folder);
-        // Frames measured one by one are checked as they come.
-        const int frames = settings.keyframesOnly
-            ? exported->mainlineKeyCount()
-            : ExportTiming::walkedFrames(exported->length(), interval, frameCount);
-        if (why.isEmpty() && settings.sourceMode != ExportSettings::TrimToEachFrame && frames > 0 && !cell.isEmpty()
-            && GifFrameWriter::frameFits(cell, &why))
-            ExportTiming::gifFits(frames, cell, gifBudget, &why);
-        if (!why.isEmpty()) {
-            fail(QDir::toNativeSeparators(gifPath) + QStringLiteral(": ") + why);
-            sourceRect = remembered;
-            return false;
-        }
-    }
-
-    PngFrameWriter pngs;
-    GifFrameWriter gif;
-    int walkedEnd = 0;
-    int column = 0, row = 0;
-
-    const auto writeFrame = [&](int frame, int start, int end) {
-        walkedEnd = end;
-        const QRectF target = targetFor(sourceRect);
-        if (sheetMode && sheetEmpty) {
-            ++skipped;
-            return;
-        }
-        const QString path = sheetMode ? baseFileName + QStringLiteral(".png")
-            : gifMode                  ? gifPath
-                                       : ExportTiming::frameFileName(baseFileName, frame);
-        QString why;
-        QImage image = renderFrame(target, sourceRect, background, &why);
-        if (image.isNull()) {
-            if (why.isEmpty())
-                ++skipped;
-            else
-                fail(QDir::toNativeSeparators(path) + QStringLiteral(": ") + why);
-            return;
-        }
-        if (sheetMode) {
-            sheetPainter.drawImage(QPoint(column * cell.width(), row * cell.height()), image);
-            if (++column >= columns) {
-                column = 0;
-                ++row;
-            }
-        } else if (gifMode) {
-            if (!gif.addFrame(image, start, &why))
-                fail(QDir::toNativeSeparators(path) + QStringLiteral(": ") + why);
-            else if (gif.heldBytes() > gifBudget)
-                fail(QDir::toNativeSeparators(path)
-                     + QStringLiteral(": The GIF's %1 frames take more than the %2 an export may hold.")
-                           .arg(gif.frameCount())
-                           .arg(QLocale::c().formattedDataSize(gifBudget, 1, QLocale::DataSizeTraditionalFormat)));
-        } else {
-            pngs.write(image, path, folder);
-            if (pngs.failed())
-                fail(pngs.failure());
-        }
-    };
-
-    OwnProgress own;
-    const bool keyWalk = settings.keyframesOnly;
-    if (!progress) {
-        own.dialog = new QProgressDialog(translated("Exporting Images..."), translated("Abort Export"), 0,
-                                         keyWalk ? exported->mainlineKeyCount() : std::max(0, exported->length()),
-                                         parent);
-        own.dialog->setWindowModality(Qt::WindowModal);
-    }
-    const auto canceled = [&](int subValue, int ownValue, bool before) {
-        if (before && progress) {
-            progress->setSubProgress(subValue);
-            if (progress->wasCanceled())
-                wasAborted = true;
-        }
-        if (!before && own.dialog) {
-            own.dialog->setValue(ownValue);
-            if (own.dialog->wasCanceled())
-                wasAborted = true;
-        }
-        return stopped();
-    };
-
-    if (keyWalk) {
-        for (int i = 0; i < exported->mainlineKeyCount(); ++i) {
-            if (canceled(i, i, true))
-                break;
-            MainlineKey* key = exported->mainlineKey(i);
-            const int at = key ? key->currentTime() : 0;
-            setTime(at);
-            if (settings.sourceMode == ExportSettings::TrimToEachFrame)
-                setBoxToCurrentFrameBoundingBox();
-            if (canceled(i, i, false))
-                break;
-            MainlineKey* next = i + 1 < exported->mainlineKeyCount() ? exported->mainlineKey(i + 1) : nullptr;
-            writeFrame(i, at, next ? next->currentTime() : exported->length());
-        }
-    } else if (interval > 0 && exported->length() > 0 && frameCount > 0) {
-        for (int n = 0, t = 0; t < exported->length() && n < frameCount; ++n, t += interval) {
-            setTime(t);
-            if (canceled(n, t, true))
-                break;
-            if (settings.sourceMode == ExportSettings::TrimToEachFrame)
-                setBoxToCurrentFrameBoundingBox();
-            if (canceled(n, t, false))
-                break;
-            writeFrame(n, t, t + interval);
-            if (qint64(t) + interval > std::numeric_limits<int>::max())
-                break;
-        }
-    }
-
-    // What was walked is written, also after an abort, unless a write failed.
-    if (!pngs.finish())
-        fail(pngs.failure());
-    if (sheetMode && sheetPainter.isActive()) {
-        sheetPainter.end();
-        QString why;
-        const QString path = baseFileName + QStringLiteral(".png");
-        if (failureText.isEmpty() && !PngFrameWriter::writePng(sheet, path, folder, &why))
-            fail(QDir::toNativeSeparators(path) + QStringLiteral(": ") + why);
-    }
-    if (gifMode && failureText.isEmpty()) {
-        if (gif.frameCount() == 0) {
-            notices << QStringLiteral("No frame to write: ") + QDir::toNativeSeparators(gifPath)
-                    + QStringLiteral(" was not made.");
-        } else {
-            SafeFileWriter file;
-            if (!file.openInside(gifPath, folder) || !gif.write(&file, walkedEnd) || !file.commit())
-                fail(QDir::toNativeSeparators(gifPath) + QStringLiteral(": ") + file.errorString());
-        }
-    }
-    sourceRect = remembered;
+    addAnimation(columns, rows, background, interval, exported, frameCount, progress);
+    drain();
+    // On its own, its files go in place now; in a run, at the run's end.
+    if (!canvasState)
+        placeFiles();
     return !stopped();
 }
 
@@ -536,84 +619,139 @@ void ExportRun::fail(const QString& text)
         failureText = text;
 }
 
+bool ExportRun::placeFiles()
+{
+    if (stopped()) {
+        files.cancel();
+        return false;
+    }
+    if (!files.commit())
+        fail(QDir::toNativeSeparators(files.failedFile()) + QStringLiteral(": ") + files.errorString());
+    return !stopped();
+}
+
 // The run
 
 bool ExportRun::run(const QString& base, const QVector<Job>& jobs, bool batch, const QStringList& kelmFiles)
 {
+    if (!prepare(base, jobs, batch, kelmFiles))
+        return false;
+    drain();
+    const bool done = conclude();
+    tell();
+    return done;
+}
+
+bool ExportRun::prepare(const QString& base, const QVector<Job>& jobs, bool batch, const QStringList& kelmFiles)
+{
     EntityInstance* instance = inst();
     KelvaneCanvasScene* canvas = instance ? instance->scene() : nullptr;
-    if (!canvas || (jobs.isEmpty() && !batch))
+    if (!canvas || canvasState || (jobs.isEmpty() && !batch))
         return false;
     failureText.clear();
     notices.clear();
     wasAborted = false;
     skipped = 0;
     baseFileName = base;
-    // Frames are drawn from the pictures: those on their way come first.
-    if (!PictureWait::untilArrived(canvas->model(), parent)) {
-        wasAborted = true;
-        return false;
-    }
+    // Frames are drawn from the pictures: a job waits for those on their way before it
+    // starts; a run on its own has them delivered now.
+    if (KelxData* document = canvas->model())
+        document->pictureLoader()->waitForAll();
     instance = inst();
     canvas = instance ? instance->scene() : nullptr;
     if (!canvas)
         return false;
 
-    const int savedTime = time();
-    {
-        // The views show none of the export's state or poses; they paint the canvas as it is
-        // put back, once, however the run ends.
-        const ViewPaintPause pause(canvas);
-        // No onion-skin ghost may show in a frame.
-        const int onionBefore = instance->onionBefore, onionAfter = instance->onionAfter;
-        instance->onionBefore = instance->onionAfter = 0;
-        while (instance->onionSkinCount() > 0)
-            instance->deleteOnion(-1);
-        canvas->clearUnusedProxys();
+    canvasState.reset(new CanvasState);
+    CanvasState& state = *canvasState;
+    state.time = time();
+    // The views show none of the export's state or poses; they paint the canvas as it is
+    // put back, once, however the run ends.
+    state.pause.reset(new ViewPaintPause(canvas));
+    // No onion-skin ghost may show in a frame.
+    state.onionBefore = instance->onionBefore;
+    state.onionAfter = instance->onionAfter;
+    instance->onionBefore = instance->onionAfter = 0;
+    while (instance->onionSkinCount() > 0)
+        instance->deleteOnion(-1);
+    canvas->clearUnusedProxys();
 
-        QColor fill(Qt::transparent);
-        if (settings.fillBackground) {
-            for (QGraphicsView* view : canvas->views()) {
-                if (qobject_cast<KelvaneGraphicsView*>(view)) {
-                    fill = view->backgroundBrush().color();
-                    break;
-                }
+    if (settings.fillBackground) {
+        for (QGraphicsView* view : canvas->views()) {
+            if (qobject_cast<KelvaneGraphicsView*>(view)) {
+                state.fill = view->backgroundBrush().color();
+                break;
             }
         }
-        const QBrush savedBrush = canvas->backgroundBrush();
-        canvas->setBackgroundBrush(QBrush(Qt::NoBrush));
-        canvas->clearSelection();
-        const bool savedBones = canvas->showBones;
-        canvas->showBones = false;
-        canvas->renderingImage = true;
-        const QStringList arguments = QCoreApplication::arguments();
-        Magick::InitializeMagick(arguments.isEmpty() ? nullptr : arguments.first().toUtf8().constData());
+    }
+    state.brush = canvas->backgroundBrush();
+    canvas->setBackgroundBrush(QBrush(Qt::NoBrush));
+    canvas->clearSelection();
+    state.bones = canvas->showBones;
+    canvas->showBones = false;
+    canvas->renderingImage = true;
+    const QStringList arguments = QCoreApplication::arguments();
+    Magick::InitializeMagick(arguments.isEmpty() ? nullptr : arguments.first().toUtf8().constData());
 
-        if (!batch) {
-            const Job& job = jobs.first();
-            exportAnim(settings.columns, settings.rows, fill, job.interval, job.animation, job.frameCount, nullptr);
-        } else {
-            exportBatch(base, jobs, kelmFiles, fill);
-        }
+    if (!batch) {
+        const Job& job = jobs.first();
+        addAnimation(settings.columns, settings.rows, state.fill, job.interval, job.animation, job.frameCount,
+                     nullptr);
+    } else {
+        addBatch(base, jobs, kelmFiles);
+    }
+    return true;
+}
 
-        // The canvas as it was; the selection stays cleared.
-        if (EntityInstance* shown = inst()) {
-            shown->onionBefore = onionBefore;
-            shown->onionAfter = onionAfter;
-            shown->setOnionSkinToAnimation(QTime::currentTime(), false);
-        }
+void ExportRun::restoreCanvas()
+{
+    if (!canvasState)
+        return;
+    const std::unique_ptr<CanvasState> state = std::move(canvasState);
+    // The canvas as it was; the selection stays cleared.
+    if (EntityInstance* shown = inst()) {
+        shown->onionBefore = state->onionBefore;
+        shown->onionAfter = state->onionAfter;
+        shown->setOnionSkinToAnimation(QTime::currentTime(), false);
+    }
+    if (KelvaneCanvasScene* canvas = scene()) {
         canvas->clearUnusedProxys();
         canvas->renderingImage = false;
-        canvas->showBones = savedBones;
-        canvas->setBackgroundBrush(savedBrush);
-        setTime(savedTime);
+        canvas->showBones = state->bones;
+        canvas->setBackgroundBrush(state->brush);
     }
+    setTime(state->time);
+}
 
+bool ExportRun::conclude()
+{
+    // What is left runs now: only the steps that put things back do anything once stopped.
+    drain();
+    restoreCanvas();
+    return placeFiles();
+}
+
+void ExportRun::abandon()
+{
+    if (failureText.isEmpty())
+        wasAborted = true;
+    if (std::shared_ptr<Walk> walk = currentWalk.lock())
+        if (walk->pngs)
+            walk->pngs->cancel();
+    drain();
+    restoreCanvas();
+    files.cancel();
+}
+
+void ExportRun::tell()
+{
     if (!failureText.isEmpty()) {
         Prompts::instance()->warning(translated("Export failed"),
                                      translated("The export stopped: could not write ") + failureText);
-        return false;
+        return;
     }
+    if (wasAborted)
+        return;
     if (skipped > 0)
         notices.prepend(QString::number(skipped)
                         + translated(skipped == 1 ? " frame had nothing to draw and was left out."
@@ -622,20 +760,22 @@ bool ExportRun::run(const QString& base, const QVector<Job>& jobs, bool batch, c
         EditorFeedback::current().showStatusMessage(notices.join(QLatin1Char(' ')), 8000);
     if (parent)
         QApplication::alert(parent->window(), 0);
-    return !wasAborted;
 }
 
-bool ExportRun::exportBatch(const QString& base, const QVector<Job>& jobs, const QStringList& kelmFiles,
-                            const QColor& fill)
+void ExportRun::addBatch(const QString& base, const QVector<Job>& jobs, const QStringList& kelmFiles)
 {
     EntityInstance* mainInstance = inst();
     if (!mainInstance)
-        return false;
+        return;
     Animation* rememberedAnimation = mainInstance->animation();
     Entity* shownEntity = mainInstance->entity();
     const QStringList variations = kelmFiles.isEmpty() ? QStringList{QString()} : kelmFiles;
-    const auto show = [&](Animation* shown) { mainInstance->setCurrentAnimation(shown, QTime::currentTime()); };
+    const auto show = [this](Animation* shown) {
+        if (EntityInstance* instance = inst())
+            instance->setCurrentAnimation(shown, QTime::currentTime());
+    };
     const auto entityOf = [](Animation* a) { return a ? a->parentEntity() : nullptr; };
+    const QColor fill = canvasState ? canvasState->fill : QColor(Qt::transparent);
 
     // Which animations each stack file applies to, asked once per run of one entity.
     QVector<QVector<bool>> applies;
@@ -654,102 +794,115 @@ bool ExportRun::exportBatch(const QString& base, const QVector<Job>& jobs, const
     }
     const QVector<QStringList> names = plannedBatchNames(base, jobs, variations, applies);
 
-    for (int v = 0; v < variations.size(); ++v) {
-        if (stopped())
-            break;
-        const QString& kelm = variations.at(v);
-        const QVector<bool>& applying = applies.at(v);
-        if (!kelm.isEmpty() && !applying.contains(true))
-            continue;
-        if (settings.sourceMode == ExportSettings::TrimToAllEntities) {
-            sourceRect = QRectF();
-            for (int i = 0; i < jobs.size() && !stopped(); ++i) {
-                if (!jobs.at(i).animation || !applying.at(i))
-                    continue;
-                show(jobs.at(i).animation);
-                setBoxToAnimationBoundingBox(jobs.at(i).animation, false, jobs.at(i).interval);
-            }
-            if (stopped())
-                break;
-        }
-
-        DoubleProgressDialog* progress = new DoubleProgressDialog(parent, QString(), QString(), jobs.size());
-        progress->show();
+    // What one stack file's pass keeps from one animation to the next.
+    struct Pass
+    {
         Entity* last = nullptr;
         Entity* measured = nullptr;
         QVector<int> savedActive;
         QStringList savedPalettes;
+        bool skipped = false;
+    };
+    for (int v = 0; v < variations.size(); ++v) {
+        const QString kelm = variations.at(v);
+        const QVector<bool> applying = applies.at(v);
+        auto pass = std::make_shared<Pass>();
+        add([this, pass, kelm, applying, jobs, show]() {
+            if (stopped() || (!kelm.isEmpty() && !applying.contains(true))) {
+                pass->skipped = true;
+                return;
+            }
+            if (settings.sourceMode != ExportSettings::TrimToAllEntities)
+                return;
+            sourceRect = QRectF();
+            for (int i = 0; i < jobs.size(); ++i) {
+                if (!jobs.at(i).animation || !applying.at(i))
+                    continue;
+                Animation* measured = jobs.at(i).animation;
+                add([show, measured]() { show(measured); });
+                addMeasure(measured, false, jobs.at(i).interval);
+            }
+        });
         for (int i = 0; i < jobs.size(); ++i) {
-            if (progress->wasCanceled())
-                wasAborted = true;
-            if (stopped())
-                break;
-            Animation* exported = jobs.at(i).animation;
-            if (!exported || !applying.at(i))
+            const Job job = jobs.at(i);
+            if (!job.animation || !applying.at(i))
                 continue;
-            progress->setSubText(QStringLiteral("animation: ") + exported->name());
-            Entity* entity = exported->parentEntity();
-            if (settings.sourceMode == ExportSettings::TrimToEntity && entity != measured) {
+            // The entity's box first, measured over its animations from this one on.
+            add([this, pass, i, jobs, show]() {
+                Animation* exported = jobs.at(i).animation;
+                Entity* entity = exported->parentEntity();
+                if (pass->skipped || stopped() || settings.sourceMode != ExportSettings::TrimToEntity
+                    || entity == pass->measured)
+                    return;
                 sourceRect = QRectF();
-                for (int j = i; j < jobs.size() && !stopped(); ++j) {
+                for (int j = i; j < jobs.size(); ++j) {
                     Animation* next = jobs.at(j).animation;
                     if (!next)
                         continue;
                     if (next->parentEntity() != entity)
                         break;
-                    show(next);
-                    setBoxToAnimationBoundingBox(next, false, jobs.at(j).interval);
+                    add([show, next]() { show(next); });
+                    addMeasure(next, false, jobs.at(j).interval);
                 }
-                measured = entity;
-                if (stopped())
-                    break;
-            }
-            if (!kelm.isEmpty() && entity != last) {
-                if (last) {
-                    last->activeCharMaps() = savedActive;
-                    last->paletteSwaps = savedPalettes;
+                pass->measured = entity;
+            });
+            add([this, pass, i, v, job, kelm, names, fill, show, count = jobs.size()]() {
+                if (pass->skipped || stopped())
+                    return;
+                Animation* exported = job.animation;
+                Entity* entity = exported->parentEntity();
+                if (!kelm.isEmpty() && entity != pass->last) {
+                    if (pass->last) {
+                        pass->last->activeCharMaps() = pass->savedActive;
+                        pass->last->paletteSwaps = pass->savedPalettes;
+                    }
+                    if (entity) {
+                        pass->savedActive = entity->activeCharMaps();
+                        pass->savedPalettes = entity->paletteSwaps;
+                        entity->loadAndApplyKelm(kelm);
+                    }
                 }
-                if (entity) {
-                    savedActive = entity->activeCharMaps();
-                    savedPalettes = entity->paletteSwaps;
-                    entity->loadAndApplyKelm(kelm);
+                if (!entity)
+                    return;
+                show(exported);
+                baseFileName = names.at(v).at(i);
+                int columns = settings.columns, rows = settings.rows;
+                if (settings.batchFixed == ExportSettings::FixedRows) {
+                    rows = std::max(1, settings.rows);
+                    columns = ExportTiming::otherTiles(rows, job.frameCount);
+                } else if (settings.batchFixed == ExportSettings::FixedColumns) {
+                    columns = std::max(1, settings.columns);
+                    rows = ExportTiming::otherTiles(columns, job.frameCount);
                 }
-            }
-            if (!entity)
-                continue;
-            progress->setOverallText(QStringLiteral("Exporting Entity") + entity->name());
-            progress->setOverallProgress(i);
-            progress->setSubMaximum(jobs.at(i).frameCount);
-            show(exported);
-            baseFileName = names.at(v).at(i);
-            int columns = settings.columns, rows = settings.rows;
-            if (settings.batchFixed == ExportSettings::FixedRows) {
-                rows = std::max(1, settings.rows);
-                columns = ExportTiming::otherTiles(rows, jobs.at(i).frameCount);
-            } else if (settings.batchFixed == ExportSettings::FixedColumns) {
-                columns = std::max(1, settings.columns);
-                rows = ExportTiming::otherTiles(columns, jobs.at(i).frameCount);
-            }
-            exportAnim(columns, rows, fill, jobs.at(i).interval, exported, jobs.at(i).frameCount, progress);
-            last = entity;
+                // Its frames are told with the entity and animation they belong to.
+                batchText = translated("Exporting entity %1, animation %2 (%3 of %4)")
+                                .arg(entity->name(), exported->name())
+                                .arg(i + 1)
+                                .arg(count);
+                addAnimation(columns, rows, fill, job.interval, exported, job.frameCount, nullptr);
+                pass->last = entity;
+            });
         }
-        if (!kelm.isEmpty() && last) {
-            last->activeCharMaps() = savedActive;
-            last->paletteSwaps = savedPalettes;
-            last->applyMaps();
+        // Always, also once stopped: the stack file's maps and palettes come off.
+        add([pass, kelm]() {
+            if (!kelm.isEmpty() && pass->last) {
+                pass->last->activeCharMaps() = pass->savedActive;
+                pass->last->paletteSwaps = pass->savedPalettes;
+                pass->last->applyMaps();
+            }
+        });
+    }
+    add([this, base, show, rememberedAnimation, shownEntity, kelmFiles]() {
+        baseFileName = base;
+        batchText.clear();
+        show(rememberedAnimation);
+        // The canvas's entity's own maps and palettes in force again, not the last stack's.
+        if (!kelmFiles.isEmpty() && shownEntity) {
+            shownEntity->applyMaps();
+            if (KelxData* document = shownEntity->model())
+                document->applyPaletteSwaps(&shownEntity->paletteSwaps, false);
         }
-        progress->hide();
-        progress->deleteLater();
-    }
-    baseFileName = base;
-    show(rememberedAnimation);
-    // The canvas's entity's own maps and palettes in force again, not the last stack's.
-    if (!kelmFiles.isEmpty() && shownEntity) {
-        shownEntity->applyMaps();
-        if (KelxData* document = shownEntity->model())
-            document->applyPaletteSwaps(&shownEntity->paletteSwaps, false);
-    }
-    return !stopped();
+    });
 }
 
 QVector<QStringList> ExportRun::plannedBatchNames(const QString& base, const QVector<Job>& jobs,

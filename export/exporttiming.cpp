@@ -7,9 +7,16 @@
 #include <cmath>
 #include <limits>
 
+#include "document/pictures/imagelimits.h"
 #include "document/sharedfunctions.h"
 
 namespace {
+
+// Whether an image of the size keeps within the side and, at four bytes a pixel, the bytes.
+bool within(qint64 width, qint64 height, qint64 side, qint64 bytes)
+{
+    return width > 0 && height > 0 && width <= side && height <= side && width * height * 4 <= bytes;
+}
 
 int clampField(double value)
 {
@@ -93,8 +100,7 @@ QSize ExportTiming::cellSize(const QRectF& box, double widthPercent, double heig
 
 bool ExportTiming::imageSizeFits(qint64 width, qint64 height, QString* why)
 {
-    const bool fits = width > 0 && height > 0 && width <= MaxImageSide && height <= MaxImageSide
-        && width * height * 4 <= MaxImageBytes;
+    const bool fits = within(width, height, MaxImageSide, MaxImageBytes);
     if (!fits && why)
         *why = QStringLiteral("An image of %1 x %2 pixels is too large to make: the limit is %3.")
                    .arg(width)
@@ -108,18 +114,36 @@ QString ExportTiming::imageLimitText()
     return QStringLiteral("%1 x %1 pixels / %2 MB").arg(int(MaxImageSide)).arg(MaxImageBytes / (1024 * 1024));
 }
 
+bool ExportTiming::sheetSizeFits(qint64 width, qint64 height, QString* why)
+{
+    const bool fits = within(width, height, ImageLimits::MaxSide, ImageLimits::MaxBytes);
+    if (!fits && why)
+        *why = QStringLiteral("A sprite sheet of %1 x %2 pixels is too large to load: %3.")
+                   .arg(width)
+                   .arg(height)
+                   .arg(sheetLimitText());
+    return fits;
+}
+
+QString ExportTiming::sheetLimitText()
+{
+    return QStringLiteral("at most %1 pixels a side and %2 MB")
+        .arg(int(ImageLimits::MaxSide))
+        .arg(ImageLimits::MaxBytes / (1024 * 1024));
+}
+
 QSize ExportTiming::fittingSheet(int images, const QSize& cell)
 {
     if (images <= 0 || cell.isEmpty())
         return QSize();
     const qint64 width = cell.width(), height = cell.height();
     // Each column adds a cell's width: past the widest side no more columns fit.
-    const int most = int(std::min<qint64>(images, MaxImageSide / width));
+    const int most = int(std::min<qint64>(images, ImageLimits::MaxSide / width));
     QSize best;
     qint64 bestSide = 0, bestBlank = 0;
     for (int columns = 1; columns <= most; ++columns) {
         const int rows = otherTiles(columns, images);
-        if (!imageSizeFits(columns * width, rows * height, nullptr))
+        if (!sheetSizeFits(columns * width, rows * height, nullptr))
             continue;
         const qint64 side = std::max(columns * width, rows * height);
         const qint64 blank = qint64(columns) * rows - images;

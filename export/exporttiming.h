@@ -52,7 +52,13 @@ public:
     static bool imageSizeFits(qint64 width, qint64 height, QString* why);
     // The limit as the dialog and the refusals tell it: "32767 x 32767 pixels / 2047 MB".
     static QString imageLimitText();
-    // Columns and rows of a sheet of images cells within the image limit, as near a square
+    // A sprite sheet is loaded again by the program's own image reader, as the atlas packer's
+    // sheets are: it keeps within that reader's limit (ImageLimits), well inside the image limit.
+    static bool sheetSizeFits(qint64 width, qint64 height, QString* why);
+    // The reader's limit as the dialog and the refusals tell it:
+    // "at most 16384 pixels a side and 256 MB".
+    static QString sheetLimitText();
+    // Columns and rows of a sheet of images cells within the sheet limit, as near a square
     // as may be (then the fewest blank tiles); an empty size when none fits.
     static QSize fittingSheet(int images, const QSize& cell);
 

@@ -1,6 +1,5 @@
 #include "export/exporttobakedframesdialog.h"
 
-#include <QApplication>
 #include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QPushButton>
@@ -27,14 +26,18 @@ bool ExportToBakedFramesDialog::bakeWithIntervals(AnimationLengthTreeView* tree)
     if (tree)
         tree->setAnimIntervalsToSelfCommand();
     KelxData* document = KelvaneSettings::mainKelx();
-    // The bake reads the pictures: those on their way come first, over the window
-    // the user works in (this dialog has closed by now).
-    if (!document || !PictureWait::untilArrived(document, QApplication::activeWindow()))
+    // The bake reads the pictures: the launcher waited for those on their way.
+    if (!document || !PictureWait::allArrived(document))
         return false;
     const QString folder = KelvaneSettings::filePath();
     const QString name = Prompts::instance()->saveFileName(
         tr("Save Baked Kelvane Project"), folder, tr("baked kelxb/xml file (*.kelxb);;baked keljb/json file (*.keljb)"),
         nullptr);
+    // Nothing is baked once the window the user works in has closed meanwhile.
+    QWidget* dialog = tree ? tree->window() : nullptr;
+    QWidget* main = dialog ? dialog->parentWidget() : nullptr;
+    if (main && !main->isVisible())
+        return false;
     // An empty name is asked for again by the bake itself.
     if (!document->saveBakedFile(folder, name))
         return false;

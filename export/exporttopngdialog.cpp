@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
@@ -22,6 +23,7 @@
 #include "document/kelxdata.h"
 #include "document/prompts.h"
 #include "export/animationlengthtreeview.h"
+#include "export/exportjob.h"
 #include "export/exportrun.h"
 #include "export/exporttiming.h"
 #include "export/imagepreviewbutton.h"
@@ -136,8 +138,11 @@ void ExportToPngDialog::connectForm()
             QOverload<int>::of(&ExportToPngDialog::updateSourceBoxControls));
     for (QDoubleSpinBox* edge : {ui.sourceRectLeftSpinBox, ui.sourceRectTopSpinBox, ui.sourceRectRightSpinBox, ui.sourceRectBottomSpinBox})
         connect(edge, &QDoubleSpinBox::editingFinished, this, &ExportToPngDialog::refreshBoxToControls);
-    for (QDoubleSpinBox* percent : {ui.outputPngWidthSpinBox, ui.outputPngHeightSpinBox})
+    for (QDoubleSpinBox* percent : {ui.outputPngWidthSpinBox, ui.outputPngHeightSpinBox}) {
         connect(percent, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this, &ExportToPngDialog::setLabelsToBox);
+        // A scale typed in full may take the sheet past the limit: another layout is proposed then.
+        connect(percent, &QDoubleSpinBox::editingFinished, this, &ExportToPngDialog::proposeFittingSheet);
+    }
     connect(ui.outputPngWidthSpinBox, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this,
             &ExportToPngDialog::constrainOutputHeight);
     connect(ui.outputPngHeightSpinBox, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this,
@@ -348,12 +353,18 @@ void ExportToPngDialog::performExport()
     } else {
         jobs << ExportRun::Job{animation, ui.keyframeImagesSpinBox->value(), interval()};
     }
-    run.run(baseFileName, jobs, batch, kelmFiles);
-    giveOnionSkinsBack();
     if (batch && ui.applyFpsChangesCheckBox->isChecked())
         ui.batchView->setAnimIntervalsToSelfCommand();
     storeSettings();
-    deleteLater();
+    // The dialog has gone; the export runs from the window's loop and the dialog ends with it.
+    const QPointer<ExportToPngDialog> self(this);
+    ExportJob::launch(parentWidget(), settings, animation, baseFileName, jobs, batch, kelmFiles,
+                      [self](LongJob::Outcome) {
+                          if (!self)
+                              return;
+                          self->giveOnionSkinsBack();
+                          self->deleteLater();
+                      });
 }
 
 void ExportToPngDialog::reject()
@@ -617,7 +628,7 @@ void ExportToPngDialog::proposeFittingSheet()
     if (!sheetCell(&cell) || cell.isEmpty())
         return;
     const int columns = ui.horizSizeSpinBox->value(), rows = ui.verticalSizeSpinBox->value();
-    if (ExportTiming::imageSizeFits(qint64(cell.width()) * columns, qint64(cell.height()) * rows, nullptr))
+    if (ExportTiming::sheetSizeFits(qint64(cell.width()) * columns, qint64(cell.height()) * rows, nullptr))
         return;
     const QSize fitting = ExportTiming::fittingSheet(ui.keyframeImagesSpinBox->value(), cell);
     if (fitting.isEmpty())
@@ -700,13 +711,13 @@ void ExportToPngDialog::setSpriteSheetLabels()
     }
     const qint64 width = qint64(cell.width()) * std::max(1, columns), height = qint64(cell.height()) * std::max(1, rows);
     const QString size = QString::number(width) + QStringLiteral(" x ") + QString::number(height);
-    // An empty cell writes nothing.
-    if (!cell.isEmpty() && !ExportTiming::imageSizeFits(width, height, nullptr)) {
-        ui.spriteSheetPixelSizeLabel->setText(size + tr(", over the limit of %1").arg(ExportTiming::imageLimitText()));
+    // An empty cell writes nothing. A sheet the program could not load again is not written.
+    if (!cell.isEmpty() && !ExportTiming::sheetSizeFits(width, height, nullptr)) {
+        ui.spriteSheetPixelSizeLabel->setText(size + tr(", too large to load: %1").arg(ExportTiming::sheetLimitText()));
         exportButton->setEnabled(false);
-        exportButton->setToolTip(tr("A sprite sheet of %1 pixels is over the limit of %2: choose other columns or "
-                                    "rows, fewer images or a smaller scale.")
-                                     .arg(size, ExportTiming::imageLimitText()));
+        exportButton->setToolTip(tr("A sprite sheet of %1 pixels is too large to load (%2): choose other columns "
+                                    "or rows, fewer images or a smaller scale.")
+                                     .arg(size, ExportTiming::sheetLimitText()));
         return;
     }
     ui.spriteSheetPixelSizeLabel->setText(size);
@@ -735,12 +746,12 @@ QString ExportToPngDialog::batchSheetPastTheLimit() const
         const int other = std::max(1, ExportTiming::otherTiles(fixed, counts.at(i)));
         const qint64 width = qint64(cell.width()) * (fixedRows ? other : fixed);
         const qint64 height = qint64(cell.height()) * (fixedRows ? fixed : other);
-        if (!ExportTiming::imageSizeFits(width, height, nullptr))
-            return tr("%1: %2 x %3, over the limit of %4")
+        if (!ExportTiming::sheetSizeFits(width, height, nullptr))
+            return tr("%1: %2 x %3, too large to load: %4")
                 .arg(animations.at(i)->name())
                 .arg(width)
                 .arg(height)
-                .arg(ExportTiming::imageLimitText());
+                .arg(ExportTiming::sheetLimitText());
     }
     return QString();
 }

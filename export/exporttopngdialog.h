@@ -142,10 +142,10 @@ private:
     void fitOtherTiles(QSpinBox* changed, QSpinBox* other, int tiles);
     // The size of a sheet's cell as the export renders it; false when not measured.
     bool sheetCell(QSize* cell);
-    // The first sheet of a batch past the image limit, told as the size label tells it;
+    // The first sheet of a batch past the sheet limit, told as the size label tells it;
     // empty when all fit, or when each animation's cell is known only once it is measured.
     QString batchSheetPastTheLimit() const;
-    // A proposed sheet past the image limit gives way to one within it, where one exists.
+    // A proposed sheet past the sheet limit gives way to one within it, where one exists.
     void proposeFittingSheet();
     // The source box the export of the dialog's animation will render: the custom
     // rectangle, or the animation measured (or its preset) as the export measures it.

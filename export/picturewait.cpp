@@ -1,17 +1,14 @@
 #include "export/picturewait.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
-#include <QPointer>
-#include <QProgressDialog>
-
-#include <limits>
+#include <QTimer>
+#include <QWidget>
 
 #include "document/file.h"
 #include "document/folder.h"
 #include "document/kelxdata.h"
 #include "document/pictures/pictureloader.h"
-#include "panels/windowplacement.h"
+#include "model/editorfeedback.h"
 
 namespace {
 
@@ -20,6 +17,12 @@ QString waitingText(int left)
     return QCoreApplication::translate("PictureWait", "Waiting for pictures… %n to come", nullptr, left);
 }
 
+}
+
+PictureWait::PictureWait(KelxData* waitedFor, QObject* parent)
+    : LongJob(QCoreApplication::translate("PictureWait", "Waiting for pictures"), parent), document(waitedFor),
+      loader(waitedFor ? waitedFor->pictureLoader() : nullptr)
+{
 }
 
 int PictureWait::pendingCount(KelxData* document)
@@ -36,44 +39,78 @@ int PictureWait::pendingCount(KelxData* document)
     return count;
 }
 
-bool PictureWait::untilArrived(KelxData* document, QWidget* parent)
+bool PictureWait::allArrived(KelxData* document)
 {
-    if (!document || !document->pictureLoader()->busy())
-        return true;
-    const QPointer<KelxData> held(document);
-    const QPointer<PictureLoader> loader(document->pictureLoader());
-    const int total = qMax(1, pendingCount(document));
+    return document && !document->pictureLoader()->busy();
+}
 
-    QProgressDialog progress(waitingText(total), QCoreApplication::translate("PictureWait", "Cancel"), 0, total,
-                             parent);
-    progress.setWindowTitle(QCoreApplication::translate("PictureWait", "Waiting for pictures"));
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setAutoClose(false);
-    progress.setAutoReset(false);
-    // Shown by hand below, once placed: never by its own timer.
-    progress.setMinimumDuration(std::numeric_limits<int>::max());
+void PictureWait::thenWhenArrived(KelxData* document, QObject* context, const std::function<void()>& next,
+                                  const std::function<void()>& otherwise)
+{
+    if (!document) {
+        if (otherwise)
+            otherwise();
+        return;
+    }
+    if (!document->pictureLoader()->busy()) {
+        // Not after a close.
+        auto* widget = qobject_cast<QWidget*>(context);
+        if (!widget || widget->isVisible())
+            next();
+        else if (otherwise)
+            otherwise();
+        return;
+    }
+    auto* wait = new PictureWait(document, context);
+    const QPointer<QObject> heldContext(context);
+    connect(wait, &LongJob::ended, wait, [wait, heldContext, next, otherwise](LongJob::Outcome outcome) {
+        wait->deleteLater();
+        if (!heldContext)
+            return;
+        if (outcome != LongJob::Succeeded) {
+            if (otherwise)
+                otherwise();
+            return;
+        }
+        // From the loop, once the wait has let the window go; not after a close.
+        QTimer::singleShot(0, heldContext, [heldContext, next, otherwise]() {
+            auto* widget = qobject_cast<QWidget*>(heldContext.data());
+            if (!widget || widget->isVisible())
+                next();
+            else if (otherwise)
+                otherwise();
+        });
+    });
+    wait->start();
+    EditorFeedback::current().showJob(wait);
+}
 
-    QEventLoop loop;
-    const auto arrived = [&]() {
-        const bool done = !held || !loader || !loader->busy();
-        const int left = done ? 0 : qMin(total, pendingCount(held));
-        progress.setLabelText(waitingText(left));
-        progress.setValue(total - left);
-        if (done)
-            loop.quit();
-    };
-    QObject::connect(loader, &PictureLoader::picturesArrived, &loop, arrived);
-    QObject::connect(loader, &PictureLoader::allArrived, &loop, arrived);
-    QObject::connect(loader, &QObject::destroyed, &loop, &QEventLoop::quit);
-    QObject::connect(&progress, &QProgressDialog::canceled, &loop, &QEventLoop::quit);
+void PictureWait::begin()
+{
+    if (!document || !loader) {
+        cancel();
+        return;
+    }
+    total = qMax(1, pendingCount(document));
+    connect(loader, &PictureLoader::picturesArrived, this, &PictureWait::arrived);
+    connect(loader, &PictureLoader::allArrived, this, &PictureWait::arrived);
+    // The document gone, the wait is over with nothing to go on with.
+    connect(loader, &QObject::destroyed, this, &LongJob::cancel);
+    arrived();
+}
 
-    sizeAsShown(&progress);
-    fitToScreen(&progress);
-    progress.show();
-    // What arrived while it was being shown.
-    if (!progress.wasCanceled() && held && loader && loader->busy())
-        loop.exec();
-    const bool cancelled = progress.wasCanceled();
-    progress.hide();
-    return !cancelled && held && loader && !loader->busy();
+void PictureWait::arrived()
+{
+    if (!isRunning())
+        return;
+    if (!document || !loader) {
+        cancel();
+        return;
+    }
+    const bool done = !loader->busy();
+    const int left = done ? 0 : qMin(total, pendingCount(document));
+    setText(waitingText(left));
+    setProgress(total - left, total);
+    if (done)
+        finish(Succeeded);
 }

@@ -11,7 +11,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPainter>
-#include <QProgressDialog>
+#include <QPointer>
 #include <QPushButton>
 #include <QSettings>
 #include <QTimer>
@@ -39,6 +39,7 @@
 #include "document/safefilewriter.h"
 #include "document/sharedfunctions.h"
 #include "export/picturewait.h"
+#include "export/resizedcopyjob.h"
 #include "model/animation.h"
 #include "model/editorfeedback.h"
 #include "model/entity.h"
@@ -48,50 +49,8 @@
 
 namespace {
 
-// The size an image of this size gets at the ratio: halves round up.
-QSize scaledSize(const QSize& size, double ratio)
-{
-    auto scaled = [ratio](int length) {
-        const double value = length * ratio + 0.5;
-        return value >= double(INT_MAX) ? INT_MAX : int(value);
-    };
-    return QSize(scaled(size.width()), scaled(size.height()));
-}
-
-// Both write path as a file of folder: never through a link at its name,
-// nor through a linked folder that leads out of it.
-
-// A regular file only, copied in pieces: memory stays bounded whatever its size.
-bool copyFile(const QString& source, const QString& path, const QString& folder, QString* error)
-{
-    QFile in(source);
-    *error = FileReadLimits::open(&in, QString(), std::numeric_limits<qint64>::max());
-    if (!error->isEmpty())
-        return false;
-    SafeFileWriter writer;
-    if (!writer.openInside(path, folder)) {
-        *error = writer.errorString();
-        return false;
-    }
-    QByteArray piece(1 << 20, Qt::Uninitialized);
-    qint64 got = 0;
-    while ((got = in.read(piece.data(), piece.size())) > 0) {
-        if (!writer.write(piece.constData(), got)) {
-            *error = writer.errorString();
-            return false;
-        }
-    }
-    if (got < 0) {
-        *error = in.errorString();
-        writer.cancel();
-        return false;
-    }
-    if (writer.commit())
-        return true;
-    *error = writer.errorString();
-    return false;
-}
-
+// Writes path as a file of folder: never through a link at its name, nor through
+// a linked folder that leads out of it.
 bool writeImage(const QString& path, const QString& folder, const QImage& image, QString* error)
 {
     SafeFileWriter writer;
@@ -231,54 +190,11 @@ void SaveResizedProject::saveResizedProject()
         deleteLater();
         return;
     }
-    // The resized copies are drawn from the pictures: those on their way come first.
-    if (!PictureWait::untilArrived(document, this)) {
+    // The resized copies are drawn from the pictures: the launcher waited for those on their way.
+    if (!PictureWait::allArrived(document)) {
         deleteLater();
         return;
     }
-
-    // The scaling is applied directly and undone after the save, so that the open
-    // project keeps its values whatever the save pushes.
-    std::vector<std::unique_ptr<QUndoCommand>> scaling;
-    auto apply = [&scaling](QUndoCommand* command) {
-        command->redo();
-        scaling.emplace_back(command);
-    };
-    for (int e = 0; e < document->entityCount(); ++e) {
-        Entity* entity = document->entity(e);
-        if (!entity)
-            continue;
-        for (int o = 0; o < entity->objectCount(); ++o) {
-            Object* object = entity->object(o);
-            if (!object)
-                continue;
-            Object copy(*object);
-            DisplayInfo& state = copy.defaultState().displayInfo();
-            state.setWidth(state.width() * ratio);
-            state.setHeight(state.height() * ratio);
-            apply(new EditObjectCommand(object, copy, QString()));
-        }
-        for (int a = 0; a < entity->animationCount(); ++a) {
-            Animation* animation = entity->animation(a);
-            for (int t = 0; animation && t < animation->timelineCount(); ++t) {
-                Timeline* timeline = animation->timeline(t);
-                for (int k = 0; timeline && k < timeline->keyCount(); ++k) {
-                    TimelineKey* key = timeline->key(k);
-                    if (!key)
-                        continue;
-                    DisplayInfo info = key->displayInfo();
-                    info.setX(info.x() * ratio);
-                    info.setY(info.y() * ratio);
-                    apply(new TimeKeyDisplayInfoChangeCommand(*key, info, false));
-                }
-            }
-        }
-    }
-    auto unscale = [&scaling]() {
-        for (auto it = scaling.rbegin(); it != scaling.rend(); ++it)
-            (*it)->undo();
-        scaling.clear();
-    };
 
     const QString startFolder = !document->filePath().isEmpty()
         ? document->filePath()
@@ -302,14 +218,12 @@ void SaveResizedProject::saveResizedProject()
                             "Please choose a folder outside of the project folder."));
     }
     if (fileName.isEmpty()) {
-        unscale();
         deleteLater();
         return;
     }
     // The project writer would follow a link at the copy's name.
     const QString copyProblem = SafeFileWriter::destinationProblem(fileName, QFileInfo(fileName).absolutePath());
     if (!copyProblem.isEmpty()) {
-        unscale();
         prompts->warning(tr("Resized project not saved"), copyProblem);
         deleteLater();
         return;
@@ -324,40 +238,21 @@ void SaveResizedProject::saveResizedProject()
         QVector<QSize> folderSizes;
         for (int i = 0; folder && i < folder->fileCount(); ++i) {
             File* file = folder->file(i);
-            folderSizes.append(file && file->isImage() ? scaledSize(file->recordedSize(), ratio) : QSize(0, 0));
+            folderSizes.append(file && file->isImage() ? ResizedCopyJob::scaledSize(file->recordedSize(), ratio) : QSize(0, 0));
         }
         sizes.append(folderSizes);
     }
-    const bool saved = document->saveFile(startFolder, fileName, false, false, nullptr, nullptr, &sizes);
-    const QString targetPath = QFileInfo(fileName).absolutePath();
-    if (saved)
-        EditorFeedback::current().addRecentFile(document->projectFileName);
-    unscale();
-    document->setFilePath(projectFolderWhenOpened);
-    document->projectFileName = projectFileWhenOpened;
-    if (!saved) {
-        prompts->warning(tr("Resized project not saved"),
-                         tr("%1 could not be written, so no resized images were copied.").arg(fileName));
-        deleteLater();
-        return;
-    }
-
     QStringList palettes;
     if (EntityInstance* instance = EditorContext::mainInstance()) {
         if (Entity* entity = instance->entity())
             palettes = entity->paletteSwaps;
     }
-    int fileTotal = 0;
-    for (int f = 0; f < document->folderCount(); ++f)
-        fileTotal += document->folder(f) ? document->folder(f)->fileCount() : 0;
-    KelvaneCanvasScene* scene = EditorContext::mainScene;
-    QProgressDialog progress(tr("Copying resized/palette swapped images"), QString(), 0, fileTotal,
-                             scene ? scene->view() : nullptr);
-    progress.setMinimumDuration(1);
-    progress.setValue(0);
 
+    // Where each file goes, and what may be replaced: asked before the copy starts.
+    const QString targetPath = QFileInfo(fileName).absolutePath();
     const QDir target(targetPath);
     QStringList failures;
+    QVector<ResizedCopyJob::Item> items;
     bool overwriteAll = false;
     bool keepAll = false;
     for (int f = 0; f < document->folderCount(); ++f) {
@@ -375,10 +270,8 @@ void SaveResizedProject::saveResizedProject()
         const QString folderPath = folderName.isEmpty() ? target.path() : target.filePath(folderName);
         if (!resolvesInsideFolder(folderPath, target.path())) {
             failures << tr("%1: the folder leads out of %2").arg(folderName, QDir::toNativeSeparators(target.path()));
-            progress.setValue(progress.value() + folder->fileCount());
             continue;
         }
-        target.mkpath(folderName.isEmpty() ? QStringLiteral(".") : folderName);
         for (int i = 0; i < folder->fileCount(); ++i) {
             File* file = folder->file(i);
             if (!file)
@@ -392,7 +285,6 @@ void SaveResizedProject::saveResizedProject()
             const QString problem = SafeFileWriter::destinationProblem(path, target.path());
             if (!problem.isEmpty()) {
                 failures << QStringLiteral("%1: %2").arg(relative, problem);
-                progress.setValue(progress.value() + 1);
                 continue;
             }
             if (!overwriteAll && QFileInfo::exists(path)) {
@@ -406,39 +298,80 @@ void SaveResizedProject::saveResizedProject()
                 if (choice != Prompts::Overwrite && choice != Prompts::OverwriteAll)
                     continue;
             }
-            QDir().mkpath(QFileInfo(path).absolutePath());
-            QString error;
-            if (file->isImage()) {
-                QImage image;
-                if (sheet)
-                    image = file->pixmap().toImage();
-                else if (!palettes.isEmpty())
-                    image = document->paletteChanges.applyPaletteChangesToImage(file->fullPath(), &palettes);
-                else
-                    image = ImageLimits::readImage(file->fullPath());
-                const QSize size = scaledSize(image.size(), ratio);
-                if (image.isNull())
-                    error = tr("the image could not be read");
-                else if (size.isEmpty())
-                    error = tr("the image is smaller than one pixel at this ratio");
-                else
-                    writeImage(path, target.path(),
-                               image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), &error);
-            } else {
-                copyFile(file->fullPath(), path, target.path(), &error);
-            }
-            if (!error.isEmpty())
-                failures << QStringLiteral("%1: %2").arg(relative, error);
-            progress.setValue(progress.value() + 1);
+            items.append(ResizedCopyJob::Item{file, path, relative, sheet && file->isImage()});
         }
     }
-    progress.setValue(fileTotal);
-    progress.close();
-    if (!failures.isEmpty())
-        prompts->warning(tr("Resized project copy"),
-                         tr("The resized project was saved as %1, but these files could not be written:\n%2")
-                             .arg(fileName, failures.join(QLatin1Char('\n'))));
-    deleteLater();
+
+    // The project is saved last, scaled for the save alone, so that the open project keeps
+    // its values whatever the save pushes; the files go in place only once it is written.
+    const QPointer<SaveResizedProject> self(this);
+    const auto save = [self, ratio, startFolder, fileName, sizes](QString* why) {
+        if (!self)
+            return false;
+        KelxData* document = self->document;
+        std::vector<std::unique_ptr<QUndoCommand>> scaling;
+        auto apply = [&scaling](QUndoCommand* command) {
+            command->redo();
+            scaling.emplace_back(command);
+        };
+        for (int e = 0; e < document->entityCount(); ++e) {
+            Entity* entity = document->entity(e);
+            if (!entity)
+                continue;
+            for (int o = 0; o < entity->objectCount(); ++o) {
+                Object* object = entity->object(o);
+                if (!object)
+                    continue;
+                Object copy(*object);
+                DisplayInfo& state = copy.defaultState().displayInfo();
+                state.setWidth(state.width() * ratio);
+                state.setHeight(state.height() * ratio);
+                apply(new EditObjectCommand(object, copy, QString()));
+            }
+            for (int a = 0; a < entity->animationCount(); ++a) {
+                Animation* animation = entity->animation(a);
+                for (int t = 0; animation && t < animation->timelineCount(); ++t) {
+                    Timeline* timeline = animation->timeline(t);
+                    for (int k = 0; timeline && k < timeline->keyCount(); ++k) {
+                        TimelineKey* key = timeline->key(k);
+                        if (!key)
+                            continue;
+                        DisplayInfo info = key->displayInfo();
+                        info.setX(info.x() * ratio);
+                        info.setY(info.y() * ratio);
+                        apply(new TimeKeyDisplayInfoChangeCommand(*key, info, false));
+                    }
+                }
+            }
+        }
+        QVector<QVector<QSize>> folderSizes = sizes;
+        const bool saved =
+            document->saveFile(startFolder, fileName, false, false, nullptr, nullptr, &folderSizes);
+        if (saved)
+            EditorFeedback::current().addRecentFile(document->projectFileName);
+        for (auto it = scaling.rbegin(); it != scaling.rend(); ++it)
+            (*it)->undo();
+        document->setFilePath(self->projectFolderWhenOpened);
+        document->projectFileName = self->projectFileWhenOpened;
+        if (!saved)
+            *why = tr("%1 could not be written, so no resized images were copied.").arg(fileName);
+        return saved;
+    };
+    auto* job = new ResizedCopyJob(document, items, target.path(), ratio, palettes, save, this);
+    job->start();
+    EditorFeedback::current().showJob(job);
+    // Told once the progress has gone; the dialog goes with the job.
+    connect(job, &LongJob::ended, this, [this, job, fileName, failures](LongJob::Outcome outcome) {
+        const QStringList left = failures + job->failures();
+        if (outcome == LongJob::Failed)
+            Prompts::instance()->warning(tr("Resized project not saved"), job->failure());
+        else if (outcome == LongJob::Succeeded && !left.isEmpty())
+            Prompts::instance()->warning(
+                tr("Resized project copy"),
+                tr("The resized project was saved as %1, but these files could not be written:\n%2")
+                    .arg(fileName, left.join(QLatin1Char('\n'))));
+        deleteLater();
+    });
 }
 
 void SaveResizedProject::exportPng(QRectF target, QRectF source, QString fileName)

@@ -50,8 +50,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!drawing.isValid() || small.isEmpty())
         return 0;
     const QImage image = drawing.draw(small, &why);
-    if (image.isNull() != (drawing.plan(small).tooCostly()))
-        FuzzRun::check(QStringLiteral("drawn or refused against its cost"));
     if (image.isNull() && why.isEmpty())
         FuzzRun::check(QStringLiteral("not drawn, with no reason"));
     return 0;

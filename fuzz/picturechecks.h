@@ -51,7 +51,7 @@ inline QString gateProblem(const QString& path, const PictureHeader& whole)
         return QStringLiteral("the file's check refuses what the walk does not");
     const bool withinLimits = first.verdict == PictureHeader::Accepted
         && (first.sizedByDrawing()
-            || (ImageLimits::sizeAllowed(first.size) && first.pictureBytes <= ImageLimits::MaxBytes));
+            || (ImageLimits::sizeAllowed(first.size) && first.decodedBytes(PictureHeader::AsKept) <= ImageLimits::MaxBytes));
     if (ImageLimits::readable(path) != withinLimits)
         return QStringLiteral("readable() disagrees with the header %1").arg(describe(first));
     if (whole.verdict != PictureHeader::Accepted || whole.decodeBytes() > DECODED_BYTES)
@@ -69,9 +69,12 @@ inline QString gateProblem(const QString& path, const PictureHeader& whole)
     if (image.size() != whole.size)
         return QStringLiteral("an image of %1x%2 for a header of %3")
             .arg(image.width()).arg(image.height()).arg(describe(whole));
-    if (image.sizeInBytes() > whole.decodeBytes())
+    // A picture over the limit as read comes as it is kept.
+    const PictureHeader::Form form =
+        whole.decodedBytes() > ImageLimits::MaxBytes ? PictureHeader::AsKept : PictureHeader::AsRead;
+    if (image.sizeInBytes() > whole.decodeBytes(form))
         return QStringLiteral("an image of %1 bytes for a header that counts %2")
-            .arg(image.sizeInBytes()).arg(whole.decodeBytes());
+            .arg(image.sizeInBytes()).arg(whole.decodeBytes(form));
     // The picture loader's decode, which our PNG reader makes in the form the picture is kept in:
     // the same picture, counted apart, never above the decode as read.
     if (whole.loadBytes(PictureHeader::AsKept) > whole.loadBytes())

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include <QBrush>
-#include <QCoreApplication>
 #include <QGraphicsRectItem>
 #include <QPen>
 
@@ -248,12 +247,6 @@ int PNGPacker::maxH() const
     return heightIsAsMax() || heightIsAsFixed() ? settings.height : longestSide;
 }
 
-void PNGPacker::packAndYield()
-{
-    performSpriteSheetGeneration(false);
-    QCoreApplication::processEvents();
-}
-
 void PNGPacker::adjustHeightToWidth()
 {
     if (settings.keepSquare) {
@@ -272,7 +265,6 @@ void PNGPacker::adjustWidthToHeight()
     }
     const SearchScope running;
     const quint32 mine = incrementAdjustmentCount();
-    QCoreApplication::processEvents();
     searchSide(mine, currentWidth, &PNGPacker::minW, &PNGPacker::maxW);
 }
 
@@ -297,11 +289,11 @@ void PNGPacker::searchSide(quint32 mine, int& value, int (PNGPacker::*minimum)()
             hi = qMax(hi, lo);
             value = halfway(value, hi);
         }
-        packAndYield();
+        performSpriteSheetGeneration(false);
     }
     while (tooSmall() && isCurrent(mine)) {
         ++value;
-        packAndYield();
+        performSpriteSheetGeneration(false);
     }
     if (!tooBig())
         return;
@@ -309,7 +301,7 @@ void PNGPacker::searchSide(quint32 mine, int& value, int (PNGPacker::*minimum)()
         if (!isCurrent(mine))
             return;
         --value;
-        packAndYield();
+        performSpriteSheetGeneration(false);
     }
     if (isCurrent(mine)) {
         ++value;
@@ -337,19 +329,19 @@ void PNGPacker::adjustSizeAsSquare()
             incrementWidthBinary(hi);
         }
         setHeightToWidth();
-        packAndYield();
+        performSpriteSheetGeneration(false);
     }
     while (tooSmall() && isCurrent(mine)) {
         incrementWidth();
         setHeightToWidth();
-        packAndYield();
+        performSpriteSheetGeneration(false);
     }
     if (!tooBig())
         return;
     while (tooBig() && isCurrent(mine)) {
         decrementWidth();
         setHeightToWidth();
-        packAndYield();
+        performSpriteSheetGeneration(false);
     }
     if (isCurrent(mine)) {
         incrementWidth();

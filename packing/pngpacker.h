@@ -162,7 +162,6 @@ public:
 private:
     struct SearchScope;
     bool isCurrent(quint32 count) const { return adjustments == count; }
-    void packAndYield();
     // The search of one side (value, bounded by minimum and maximum) both adjustments share.
     void searchSide(quint32 mine, int& value, int (PNGPacker::*minimum)() const, int (PNGPacker::*maximum)() const);
     QString mainSubfolderKey(const QString& path) const;

@@ -23,6 +23,7 @@
 #include "document/file.h"
 #include "document/json.h"
 #include "document/kelxdata.h"
+#include "document/paletteswapjob.h"
 #include "document/prompts.h"
 #include "document/safefilewriter.h"
 #include "document/sharedfunctions.h"
@@ -504,7 +505,7 @@ void CharacterMapDockWidget::on_loadKelm_pressed()
                 main->paletteSwaps.append(name);
         }
         if (KelxData* project = KelvaneSettings::mainKelx())
-            project->applyPaletteSwaps(&main->paletteSwaps, false);
+            PaletteSwapJob::startOn(project, main->paletteSwaps);
     }
     if (Entity* current = entity()) {
         current->activeCharMaps().clear();

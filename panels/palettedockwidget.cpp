@@ -4,6 +4,7 @@
 #include <QStyledItemDelegate>
 
 #include "document/kelxdata.h"
+#include "document/paletteswapjob.h"
 #include "model/entity.h"
 #include "model/kelvanesettings.h"
 #include "panels/fileandspritesheetwidget.h"
@@ -82,9 +83,7 @@ void PaletteDockWidget::on_reloadImagesButton_pressed()
     }
     document->refreshAllPixmaps();
     document->paletteChanges.refreshPaletteChanges();
-    if (Entity* entity = KelvaneSettings::currentMainEntity()) {
-        QStringList swaps = entity->paletteSwaps;
-        document->applyPaletteSwaps(&swaps, false);
-    }
+    if (Entity* entity = KelvaneSettings::currentMainEntity())
+        PaletteSwapJob::startOn(document, entity->paletteSwaps);
     document->attemptMissingImageResolution();
 }

@@ -29,6 +29,8 @@ PivotLabel::PivotLabel(QWidget* parent) : QLabel(parent)
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     setMinimumSize(0, 0);
+    // A layout pass gives the image area no more than its fitted size.
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Maximum);
 }
 
 void PivotLabel::setup(File* newFile)
@@ -79,6 +81,7 @@ void PivotLabel::setSize(int width, int height)
         // Not waited for: the judged shape stands in until the picture comes.
         shownPixmap = QPixmap();
         standIn = shownSize(file->size(), width, height);
+        updateGeometry();
         resize(standIn);
         return;
     }
@@ -91,6 +94,7 @@ void PivotLabel::setSize(int width, int height)
         shownPixmap = original.scaled(size, Qt::KeepAspectRatio, Qt::FastTransformation);
     else
         shownPixmap = QPixmap();
+    updateGeometry();
     resize(shownPixmap.size());
 }
 

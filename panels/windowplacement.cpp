@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QHash>
 #include <QLayout>
 #include <QMainWindow>
 #include <QScreen>
@@ -19,19 +20,32 @@ QMargins marginsOf(const QWidget* window)
                     outer.bottom() - inner.bottom());
 }
 
+// The frame the window manager last gave a window of each kind.
+QHash<int, QMargins>& framesSeen()
+{
+    static QHash<int, QMargins> frames;
+    return frames;
+}
+
 // The window's frame once the window system has given it one: as the window
 // system reports it while the window is exposed, else as it was at the window's
-// last move; before, its parent window's, or room for a title bar.
+// last move; before, the frame last seen on a window of its kind, its parent
+// window's, or room for a title bar.
 QMargins frameOf(const QWidget* window)
 {
     if (window->windowFlags() & Qt::FramelessWindowHint)
         return QMargins();
     const QWindow* handle = window->windowHandle();
-    if (handle && handle->isExposed() && !handle->frameMargins().isNull())
+    if (handle && handle->isExposed() && !handle->frameMargins().isNull()) {
+        framesSeen().insert(window->windowType(), handle->frameMargins());
         return handle->frameMargins();
+    }
     const QMargins own = marginsOf(window);
     if (!own.isNull())
         return own;
+    const auto seen = framesSeen().constFind(window->windowType());
+    if (seen != framesSeen().constEnd())
+        return seen.value();
     const QWidget* parent = window->parentWidget() ? window->parentWidget()->window() : nullptr;
     if (parent && parent->isVisible() && !marginsOf(parent).isNull())
         return marginsOf(parent);
@@ -53,17 +67,38 @@ int clampedStart(int start, int length, int lowest, int end)
     return qMax(lowest, qMin(start, end - length));
 }
 
+// The size a window opens at: its own, or its designed size where it was never given
+// one it can be used at (a dock floated from a tab never shown has a hidden widget's size).
+QSize shownSize(const QWidget* window)
+{
+    const QSize least = window->minimumSizeHint();
+    if (!least.isValid() || (window->width() >= least.width() && window->height() >= least.height()))
+        return window->size();
+    return window->sizeHint().expandedTo(least);
+}
+
 QPoint applyFrame(QWidget* window, const QRect& placed, const QMargins& frame, const QRect& area)
 {
-    const QSize inner = placed.size().shrunkBy(frame);
-    if (window->size() != inner)
-        window->resize(inner);
     // A minimum size may keep it larger than asked: its top-left corner stays on the area.
-    const QSize outer = window->size().grownBy(frame);
+    const QSize inner =
+        placed.size().shrunkBy(frame).expandedTo(window->minimumSize()).boundedTo(window->maximumSize());
+    const QSize outer = inner.grownBy(frame);
     const QPoint at(clampedStart(placed.left(), outer.width(), area.left(), area.right() + 1),
                     clampedStart(placed.top(), outer.height(), area.top(), area.bottom() + 1));
-    if (window->pos() != at || !window->testAttribute(Qt::WA_Moved))
-        window->move(at);
+    if (!window->testAttribute(Qt::WA_WState_Created)) {
+        // Not made yet: the window system is asked for the frame's place when it is.
+        if (window->size() != inner)
+            window->resize(inner);
+        if (window->pos() != at || !window->testAttribute(Qt::WA_Moved))
+            window->move(at);
+        return at;
+    }
+    // Made: size and place go to the window manager as one request, for the window inside
+    // the frame (the frame as framed, else as expected), so that the manager never shows
+    // the new size at the old place, nor takes a frame's place for the window's own.
+    const QRect inside(at + QPoint(frame.left(), frame.top()), inner);
+    if (window->geometry() != inside || !window->testAttribute(Qt::WA_Moved))
+        window->setGeometry(inside);
     return at;
 }
 
@@ -139,7 +174,7 @@ void placeOnScreen(QWidget* window, const QPoint& frameTopLeft)
         return;
     }
     const QRect area = screen->availableGeometry();
-    const QRect wanted(frameTopLeft, window->size().grownBy(frame));
+    const QRect wanted(frameTopLeft, shownSize(window).grownBy(frame));
     applyFrame(window, placedFrame(wanted, area, menuBarArea(window)), frame, area);
 }
 
@@ -147,7 +182,7 @@ QPoint fitToScreen(QWidget* window)
 {
     sizeAsShown(window);
     const QMargins frame = frameOf(window);
-    const QSize outer = window->size().grownBy(frame);
+    const QSize outer = shownSize(window).grownBy(frame);
     // A dialog nobody moved is centred over its parent window when it opens.
     const bool centred = qobject_cast<QDialog*>(window) && !window->testAttribute(Qt::WA_Moved);
     const QWidget* parent = window->parentWidget() ? window->parentWidget()->window() : nullptr;
@@ -163,7 +198,7 @@ QPoint fitToScreen(QWidget* window)
     const QRect wanted(at, outer);
     const QRect placed = placedFrame(wanted, area, menuBarArea(window));
     // Where it opens is fine as it is.
-    if (placed != wanted)
+    if (placed != wanted || outer != window->size().grownBy(frame))
         return applyFrame(window, placed, frame, area);
     return window->pos();
 }

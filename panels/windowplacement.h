@@ -30,8 +30,10 @@ QRect menuBarArea(const QWidget* window);
 
 // Sizes a top-level widget from its layout (as showing it would), then gives
 // it the size and place of placedFrame() for its frame wanted at frameTopLeft,
-// on the free area of the screen there. Before the widget is first shown its
-// frame is taken to be its parent window's, so that it is shown once, in place.
+// on the free area of the screen there. Before the widget is framed its frame is
+// taken to be the one last seen on a window of its kind (else its parent
+// window's), so that it is shown once, in place. A widget already made gets its
+// size and place from the window system in one request.
 void placeOnScreen(QWidget* window, const QPoint& frameTopLeft);
 
 // Keeps a top-level widget where it would open (where it was put, or for a

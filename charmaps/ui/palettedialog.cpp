@@ -5,6 +5,7 @@
 
 #include "charmaps/ui/paletteview.h"
 #include "document/kelxdata.h"
+#include "document/paletteswapjob.h"
 #include "model/entity.h"
 #include "model/kelvanesettings.h"
 
@@ -29,7 +30,7 @@ void PaletteDialog::applyToImages()
     Entity* current = ui.treeView->entity();
     KelxData* document = KelvaneSettings::mainKelx();
     if (current && document)
-        document->applyPaletteSwaps(&current->paletteSwaps, false);
+        PaletteSwapJob::startOn(document, current->paletteSwaps);
 }
 
 void PaletteDialog::restoreOpeningPalettes()
@@ -39,7 +40,7 @@ void PaletteDialog::restoreOpeningPalettes()
     if (!current || !document)
         return;
     current->paletteSwaps = savedPaletteSwaps;
-    document->applyPaletteSwaps(&current->paletteSwaps, false);
+    PaletteSwapJob::startOn(document, current->paletteSwaps);
 }
 
 void PaletteDialog::removeAllPaletteChanges()

@@ -1,5 +1,7 @@
 #include "document/pictures/cancellablepainting.h"
 
+#include "document/pictures/cpudeadline.h"
+
 #include <QImage>
 #include <QPaintEngine>
 #include <QPainter>
@@ -8,12 +10,12 @@
 namespace {
 
 // Hands the calls it is given on to a painter over an image, with the state they are given in,
-// until cancelled is set; drops them after, and the first skipped calls.
+// until cancelled is set or the deadline passed; drops them after, and the first skipped calls.
 class PaintGate : public QPaintEngine
 {
 public:
-    PaintGate(QImage* image, const std::atomic<bool>* cancelled)
-        : QPaintEngine(AllFeatures), m_image(image), m_cancelled(cancelled)
+    PaintGate(QImage* image, const std::atomic<bool>* cancelled, const CpuDeadline* deadline)
+        : QPaintEngine(AllFeatures), m_image(image), m_cancelled(cancelled), m_deadline(deadline)
     {
     }
 
@@ -148,13 +150,14 @@ private:
     // Counts each call once.
     bool open()
     {
-        if (!m_stopped && m_cancelled && m_cancelled->load())
+        if (!m_stopped && ((m_cancelled && m_cancelled->load()) || (m_deadline && m_deadline->passed())))
             m_stopped = true;
         return m_calls++ >= m_skipped && !m_stopped;
     }
 
     QImage* m_image;
     const std::atomic<bool>* m_cancelled;
+    const CpuDeadline* m_deadline;
     QPainter m_painter;
     bool m_stopped = false;
     int m_calls = 0;
@@ -163,8 +166,9 @@ private:
 
 }
 
-CancellablePainting::CancellablePainting(QImage* image, const std::atomic<bool>* cancelled)
-    : m_engine(new PaintGate(image, cancelled)), m_image(image)
+CancellablePainting::CancellablePainting(QImage* image, const std::atomic<bool>* cancelled,
+                                         const CpuDeadline* deadline)
+    : m_engine(new PaintGate(image, cancelled, deadline)), m_image(image)
 {
 }
 

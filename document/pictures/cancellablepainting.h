@@ -6,22 +6,23 @@
 #include <atomic>
 #include <memory>
 
+class CpuDeadline;
 class QImage;
 
-// An image painted through a QPainter that gives up once cancelled is set: every call is handed
-// on to a painter over the image, to the very pixels it would draw there, until cancelled is
-// set, and dropped from then on. A drawing made of many calls (an SVG's) sees a cancel between
+// An image painted through a QPainter that gives up once cancelled is set or its deadline has
+// passed: every call is handed on to a painter over the image, to the very pixels it would draw
+// there, until then, and dropped from then on. A drawing made of many calls (an SVG's) sees a cancel between
 // two of them, however long it is. Its engine may also be driven by another engine, which hands
 // it the state and the calls it takes itself; and the first calls of a drawing, drawn already by
 // an earlier walk, may be dropped.
 class CancellablePainting : public QPaintDevice
 {
 public:
-    CancellablePainting(QImage* image, const std::atomic<bool>* cancelled);
+    CancellablePainting(QImage* image, const std::atomic<bool>* cancelled, const CpuDeadline* deadline = nullptr);
     ~CancellablePainting() override;
 
     QPaintEngine* paintEngine() const override;
-    // Whether a call was dropped for a cancel.
+    // Whether a call was dropped for a cancel or the deadline.
     bool stopped() const;
     // Drops the first calls it is given.
     void skip(int calls);

@@ -6,6 +6,7 @@
 #include <QImageReader>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QScopeGuard>
 
 #include "document/filereadlimits.h"
 #include "document/pictures/cancellablebuffer.h"
@@ -13,8 +14,10 @@
 #include "document/pictures/icodirectory.h"
 #include "document/pictures/imagebudget.h"
 #include "document/pictures/jpegreader.h"
+#include "document/pictures/judgedstream.h"
 #include "document/pictures/pictureheader.h"
 #include "document/pictures/pngreader.h"
+#include "document/pictures/pnmreader.h"
 #include "document/pictures/rowshrinker.h"
 #include "document/pictures/svgdrawing.h"
 #include "document/pictures/svgsource.h"
@@ -77,9 +80,9 @@ bool fileAllowed(const QString& path, bool report, QString* refusal = nullptr)
     return true;
 }
 
-// Whether a picture of this size, of bytes decoded, may be decoded: within the sides, and within
-// MaxBytes at four bytes a pixel or as decoded where it takes more. The file held and the
-// decoder's work count only against the image budget.
+// Whether a picture of this size, of bytes in the form it is kept in, may be decoded: within the
+// sides, and within MaxBytes at four bytes a pixel or as kept where that takes more. The file
+// held and the decoder's work count only against the image budget.
 bool withinImageLimits(const QSize& size, qint64 bytes, const QString& path, bool report,
                        QString* refusal = nullptr)
 {
@@ -118,7 +121,9 @@ bool allowed(const PictureHeader& header, const QString& path, bool report, QStr
     case PictureHeader::Accepted:
         break;
     }
-    return header.sizedByDrawing() || withinImageLimits(header.size, header.pictureBytes, path, report, refusal);
+    // A 16-bit PNG is judged at the depth it is kept at, which its decode makes row by row.
+    return header.sizedByDrawing()
+        || withinImageLimits(header.size, header.decodedBytes(PictureHeader::AsKept), path, report, refusal);
 }
 
 // A file opened once for its check and its decode, judged by its header.
@@ -306,9 +311,30 @@ struct HeldFile
     QString why;
 };
 
+// The decode of the judged format's reader from device at target (whole where invalid), once it
+// gives the judged size, so that it sets aside no other; null with why left empty where it fails
+// in its decode.
+QImage decodedByReader(QIODevice* device, const PictureHeader& header, const QSize& target,
+                       const std::atomic<bool>* cancelled, QString* why)
+{
+    QImageReader reader;
+    prepareReader(reader, device, header.format);
+    // The icon reader gives the directory's size, not that of the picture it decodes (the
+    // bytes it reads were judged again all the same); the bitmap reader a negative height
+    // for a picture stored top down; the GIF reader may tell a frame's size yet decode the screen.
+    const QSize told = reader.size();
+    if (!isIcon(header.format) && QSize(qAbs(told.width()), qAbs(told.height())) != header.toldSize) {
+        if (!wasCancelled(cancelled))
+            *why = QStringLiteral("its decoder reads another size than its header gives");
+        return QImage();
+    }
+    if (target.isValid())
+        reader.setScaledSize(target);
+    return decoded(reader, target.isValid() ? target : header.size);
+}
+
 // The decode of held bytes at target (whole where invalid): an icon's PNG by our own reader,
-// anything else by the judged format's reader once it gives the judged size, so that it sets
-// aside no other.
+// anything else by the judged format's reader.
 QImage decodedHeld(HeldFile& held, const PictureHeader& header, const QSize& target,
                    const std::atomic<bool>* cancelled, QString* why)
 {
@@ -321,25 +347,48 @@ QImage decodedHeld(HeldFile& held, const PictureHeader& header, const QSize& tar
         if (image.isNull())
             return QImage();
     } else {
-        QImageReader reader;
-        prepareReader(reader, &held.buffer, header.format);
-        // The icon reader gives the directory's size, not that of the picture it decodes (the
-        // bytes it reads were judged again all the same); the bitmap reader a negative height
-        // for a picture stored top down; the GIF reader may tell a frame's size yet decode the screen.
-        const QSize told = reader.size();
-        if (!isIcon(header.format) && QSize(qAbs(told.width()), qAbs(told.height())) != header.toldSize) {
-            if (!wasCancelled(cancelled))
-                *why = QStringLiteral("its decoder reads another size than its header gives");
+        image = decodedByReader(&held.buffer, header, target, cancelled, why);
+        if (image.isNull() && !why->isEmpty())
             return QImage();
-        }
-        if (target.isValid())
-            reader.setScaledSize(target);
-        image = decoded(reader, target.isValid() ? target : header.size);
     }
     // A decoder that meets a failed read may still make a picture of what it had.
     if (wasCancelled(cancelled))
         return QImage();
     if (image.isNull())
+        *why = QString::fromLatin1(DAMAGED);
+    return image;
+}
+
+// The whole picture of a format read as it streams, from the judged file: the stream's head,
+// judged again through it, is the header its reader sets the picture aside by, and the reader
+// reads the rest of the file in place. Our own reader for PBM, PGM and PPM, which refuses another
+// size than the judged one; the judged format's reader for the others once it gives the judged size.
+QImage decodedStream(JudgedFile& judged, const QString& path, const std::atomic<bool>* cancelled, QString* why)
+{
+    const PictureHeader& header = judged.header;
+    JudgedStream stream(&judged.file, cancelled);
+    if (!stream.open(QIODevice::ReadOnly)) {
+        *why = QString::fromLatin1(CHANGED);
+        return QImage();
+    }
+    const PictureHeader again = PictureHeader::read(&stream, path, PictureHeader::HeaderOnly);
+    if (wasCancelled(cancelled))
+        return QImage();
+    if (again.verdict != header.verdict || again.format != header.format || again.size != header.size
+        || again.decodeBytes() != header.decodeBytes() || changedSince(judged, path)) {
+        *why = QString::fromLatin1(CHANGED);
+        return QImage();
+    }
+    stream.seek(0);
+    QImage image;
+    if (header.format == "pbm" || header.format == "pgm" || header.format == "ppm")
+        image = PnmReader::read(&stream, header.format, header.size, cancelled);
+    else
+        image = decodedByReader(&stream, header, QSize(), cancelled, why);
+    // A decoder that meets a failed read may still make a picture of what it had.
+    if (wasCancelled(cancelled))
+        return QImage();
+    if (image.isNull() && why->isEmpty())
         *why = QString::fromLatin1(DAMAGED);
     return image;
 }
@@ -494,6 +543,17 @@ QImage ImageLimits::readThumbnail(const QString& path, int side, const std::atom
         const BudgetHold hold(bytesOf(small) + header.workBytes);
         return hold.held() ? decodedPng(judged, path, small, cancelled, &why) : QImage();
     }
+    if (!PictureHeader::heldWhole(header.format)) {
+        // Decoded whole as it streams, then shrunk.
+        if (PictureHeader::sum(header.pictureBytes, header.workBytes) > MaxThumbnailDecodeBytes)
+            return QImage();
+        QMutexLocker one(&wholeDecodes());
+        const BudgetHold hold(header.decodeBytes() + bytesOf(small));
+        if (!hold.held() || wasCancelled(cancelled))
+            return QImage();
+        const QImage image = decodedStream(judged, path, cancelled, &why);
+        return image.isNull() || wasCancelled(cancelled) ? QImage() : shrunk(image, fitted(image.size(), side));
+    }
     HeldFile held(judged, path, cancelled);
     if (!held.ready || wasCancelled(cancelled))
         return QImage();
@@ -549,8 +609,13 @@ QImage ImageLimits::readImage(const QString& path, bool formatFromContent, QStri
             refuse(why, path, true, refusal);
         return false;
     };
-    // Our PNG reader makes the picture as it is kept while the calling thread asks it to.
-    const PictureHeader::Form form = PngReader::premultiplied() ? PictureHeader::AsKept : PictureHeader::AsRead;
+    // Our PNG reader makes the picture as it is kept while the calling thread asks it to, and
+    // wherever the picture as read would pass the limit it was judged within (16-bit colour).
+    const bool asKept = PngReader::premultiplied() || judged.header.decodedBytes() > MaxBytes;
+    const bool premultiplying = PngReader::premultiplied();
+    PngReader::setPremultiplied(asKept);
+    const auto restore = qScopeGuard([premultiplying]() { PngReader::setPremultiplied(premultiplying); });
+    const PictureHeader::Form form = asKept ? PictureHeader::AsKept : PictureHeader::AsRead;
     QImage image;
     QString why;
     if (isSvg(judged.header.format)) {
@@ -563,6 +628,8 @@ QImage ImageLimits::readImage(const QString& path, bool formatFromContent, QStri
     } else if (judged.header.format == "png") {
         // Our own decoder: it stops at the last row and inflates no text.
         image = decodedPng(judged, path, QSize(), cancelled, &why);
+    } else if (!PictureHeader::heldWhole(judged.header.format)) {
+        image = decodedStream(judged, path, cancelled, &why);
     } else {
         HeldFile held(judged, path, cancelled, reservedBytes != nullptr);
         why = held.why;

@@ -11,8 +11,9 @@
 // The one gate for decoding images named by a project: anything but a
 // regular file or a file over 320 MB is refused before it is opened; then
 // the picture is judged by its own header (PictureHeader), and an image
-// with a side over 16384 pixels, or over 256 MB at four bytes a pixel or as
-// decoded where it takes more (eight a pixel for 16-bit RGBA), is refused,
+// with a side over 16384 pixels, or over 256 MB at four bytes a pixel or in
+// the form it is kept in where that takes more, is refused (a 16-bit RGBA PNG
+// is kept, and made row by row, at four bytes a pixel),
 // before any image reader is made for it, whatever its format. The reader
 // is then made for the judged format alone. The file held and the decoder's
 // work (a progressive JPEG's coefficients, a GIF's frame kept to restore)
@@ -21,9 +22,11 @@
 // when it would cost too much at the size asked (SvgDrawing). A thumbnail's decode
 // sets its bytes aside in the image budget while it runs. Every call may
 // come from any thread. The decode reads the very bytes that were judged:
-// the file opened for the check, never the name again; the formats Qt
-// decodes are read into memory once, judged again there and decoded from
-// there at the judged size or not at all.
+// the file opened for the check, never the name again. PNG, BMP, XBM, XPM
+// and PBM/PGM/PPM are read as they stream, their header judged again as their
+// reader reads it; GIF, JPEG and icons are read into memory once,
+// judged again there and decoded from there. Each at the judged size or not
+// at all.
 class ImageLimits
 {
 public:

@@ -40,10 +40,6 @@ const qint64 JPEG_BLOCK_NS = 150;
 const qint64 JPEG_KEPT_BLOCK_NS = 1000;
 const qint64 JPEG_GREY_PIXEL_NS = 7;
 const qint64 JPEG_COLOUR_PIXEL_NS = 30;
-// What an ordinary picture holds: its scans pass over its blocks a dozen times at most (a usual
-// progressive one five or six), and its coded data is no more than a byte a pixel.
-const qint64 JPEG_ORDINARY_PASSES = 12;
-const qint64 JPEG_ORDINARY_BYTES_PER_PIXEL = 1;
 
 const char* const JPEG_CODING = "it is coded in a way the JPEG decoder does not read";
 
@@ -86,22 +82,10 @@ qint64 decodeCost(const JpegMarkers::Frame& frame, bool kept, qint64 scanBlocks,
     return nanoseconds / 1000000;
 }
 
-// Whether the decode of what frame counts so far takes longer than MaxCost and than an ordinary
-// picture of its frame would (the size limits bound that); why, when it does.
-bool tooCostly(JpegMarkers::Frame* frame, bool kept, QString* why)
+// The milliseconds the decode of what frame counts so far takes, kept in frame.
+void priced(JpegMarkers::Frame* frame, bool kept)
 {
     frame->cost = decodeCost(*frame, kept, frame->scanBlocks, frame->dataBytes);
-    if (frame->cost <= JpegMarkers::MaxCost)
-        return false;
-    const qint64 pixels = qint64(frame->size.width()) * frame->size.height();
-    const qint64 ordinary = decodeCost(*frame, kept, qMin(frame->scanBlocks, frame->blocks * JPEG_ORDINARY_PASSES),
-                                       qMin(frame->dataBytes, pixels * JPEG_ORDINARY_BYTES_PER_PIXEL));
-    if (frame->cost <= ordinary)
-        return false;
-    *why = QStringLiteral("it would take too long to decode (%1 scans over %2 blocks)")
-               .arg(frame->scans)
-               .arg(frame->blocks);
-    return true;
 }
 
 }
@@ -221,8 +205,7 @@ bool JpegMarkers::walk(FileWindow& file, bool whole, Frame* frame, QString* why)
                         frame->scanBlocks += inScan == 1 ? components[c].blocks : components[c].unitBlocks;
                 }
             }
-            if (tooCostly(frame, coefficientsKept, why))
-                return false;
+            priced(frame, coefficientsKept);
             if (!whole)
                 break;
             // Past the scan's data: a marker is a byte of 0xff followed by anything but a stuffed
@@ -243,8 +226,7 @@ bool JpegMarkers::walk(FileWindow& file, bool whole, Frame* frame, QString* why)
                 break;
             }
             frame->dataBytes += qMax<qint64>(0, at - next);
-            if (tooCostly(frame, coefficientsKept, why))
-                return false;
+            priced(frame, coefficientsKept);
             continue;
         } else if (code == JPEG_COMMENT || (code >= 0xe0 && code <= 0xef)) {
             markerBytes += length - 2;

@@ -12,7 +12,8 @@ class FileWindow;
 // component at its sampling, whatever size it decodes at; it keeps the
 // comments and application markers it meets; and it decodes every scan
 // there is, however many, each over every block of the components it
-// names, coded data or none: the walk prices that work in time.
+// names, coded data or none: the walk prices that work in time, and the
+// decode's deadline (CpuDeadline) stops what takes too long.
 class JpegMarkers
 {
 public:
@@ -22,10 +23,6 @@ public:
     static constexpr int MaxMarkers = 4096;
     static constexpr int MaxScans = 100;
     static constexpr qint64 MaxMarkerBytes = qint64(16) << 20;
-    // The most time, in milliseconds of one core, a decode may take where its
-    // scans or its coded data go past an ordinary picture's of its frame (the
-    // largest ordinary picture the size limits let through takes longer).
-    static constexpr qint64 MaxCost = 2500;
 
     struct Frame
     {
@@ -52,8 +49,7 @@ public:
     // The JPEG that starts the file, to its first scan, or with whole to its
     // end with every scan counted. False with why empty where there is no
     // frame header before the first scan; with a reason, for a coding the
-    // decoder here does not read or a cap passed, among them a cost of the
-    // scans walked over MaxCost and over an ordinary picture's.
+    // decoder here does not read or a cap passed.
     static bool walk(FileWindow& file, bool whole, Frame* frame, QString* why);
 };
 

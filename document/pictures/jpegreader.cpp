@@ -10,6 +10,7 @@
 #include <jerror.h>
 #include <jpeglib.h>
 
+#include "document/pictures/cpudeadline.h"
 #include "document/pictures/filewindow.h"
 #include "document/pictures/imagelimits.h"
 #include "document/pictures/jpegmarkers.h"
@@ -25,7 +26,7 @@ const char* const TOO_COSTLY = "it has more scans than its header walk counted";
 // An end of image, handed to the decoder where the bytes end.
 const JOCTET END_OF_IMAGE[2] = {0xff, JPEG_EOI};
 
-enum class Stop { None, Cancelled, Damaged, OtherSize, Costly };
+enum class Stop { None, Cancelled, Damaged, OtherSize, Costly, TimedOut };
 
 // What the decoder's rows become: the whole picture, or a thumbnail's shrinker. Made and
 // filled by calls out of the frame the decoder may jump out of.
@@ -60,6 +61,7 @@ struct Decode
     qint64 scanBlocks;
     int scan;
     const std::atomic<bool>* cancelled;
+    CpuDeadline* deadline;
     std::atomic<int>* steps;
     Output* output;
     Stop stop;
@@ -112,15 +114,23 @@ void skipInput(j_decompress_ptr info, long count)
 
 void termSource(j_decompress_ptr) {}
 
+// Stops a decode that is cancelled or past its deadline.
+void checkStop(Decode& decode)
+{
+    if (decode.cancelled && decode.cancelled->load())
+        stopWith(decode, Stop::Cancelled);
+    if (decode.deadline->passed())
+        stopWith(decode, Stop::TimedOut);
+}
+
 // Called at every row of units of every scan read, and at every row given: stops a decode that
-// is cancelled, or that reads more scans over more blocks than the walk counted.
+// is cancelled or past its deadline, or that reads more scans over more blocks than the walk counted.
 void monitor(j_common_ptr common)
 {
     Decode& decode = decodeOf(common);
     if (decode.steps)
         decode.steps->fetch_add(1, std::memory_order_relaxed);
-    if (decode.cancelled && decode.cancelled->load())
-        stopWith(decode, Stop::Cancelled);
+    checkStop(decode);
     const jpeg_decompress_struct& info = decode.info;
     if (info.input_scan_number == decode.scan)
         return;
@@ -175,8 +185,8 @@ void rowDone(Output& output, int y, int width)
 }
 
 // The picture or shrinker the rows go to, once the decoder knows the size it makes; false
-// when it cannot be made.
-bool prepare(Output& output, const jpeg_decompress_struct& info)
+// when it cannot be made. The time its memory takes is granted to deadline.
+bool prepare(Output& output, const jpeg_decompress_struct& info, CpuDeadline* deadline)
 {
     const QSize made(int(info.output_width), int(info.output_height));
     const int width = made.width();
@@ -190,7 +200,13 @@ bool prepare(Output& output, const jpeg_decompress_struct& info)
     }
     output.whole = QImage(made, info.out_color_space == JCS_GRAYSCALE ? QImage::Format_Grayscale8
                                                                       : QImage::Format_RGB32);
-    return !output.whole.isNull();
+    if (output.whole.isNull())
+        return false;
+    // Its memory taken now, out of the decode's time: every row is written over.
+    const double start = CpuDeadline::threadSeconds();
+    output.whole.fill(0);
+    deadline->grant(CpuDeadline::threadSeconds() - start);
+    return true;
 }
 
 // The colour the decoder gives: grey or BGRA as Qt's pixels lie in memory, CMYK to be converted.
@@ -255,14 +271,13 @@ bool run(Decode* decode)
     if (info->out_color_space == JCS_UNKNOWN)
         stopWith(*decode, Stop::Damaged);
     jpeg_calc_output_dimensions(info);
-    if (!prepare(output, *info))
+    if (!prepare(output, *info, decode->deadline))
         stopWith(*decode, Stop::Damaged);
     if (!jpeg_start_decompress(info))
         stopWith(*decode, Stop::Damaged);
     const int width = int(info->output_width);
     while (info->output_scanline < info->output_height) {
-        if (decode->cancelled && decode->cancelled->load())
-            stopWith(*decode, Stop::Cancelled);
+        checkStop(*decode);
         const int y = int(info->output_scanline);
         JSAMPROW row = rowFor(output, y);
         if (jpeg_read_scanlines(info, &row, 1) != 1)
@@ -297,6 +312,8 @@ QImage JpegReader::read(const QByteArray& bytes, const QSize& judged, const QSiz
                         const std::atomic<bool>* cancelled, QString* why, std::atomic<int>* steps)
 {
     using namespace jpegdecode;
+    // The walk of the markers counts against the decode's time too.
+    CpuDeadline deadline;
     if (why)
         why->clear();
     if (cancelled && cancelled->load())
@@ -323,6 +340,7 @@ QImage JpegReader::read(const QByteArray& bytes, const QSize& judged, const QSiz
     d.judged = judged;
     d.scanBlocksAllowed = allowed;
     d.cancelled = cancelled;
+    d.deadline = &deadline;
     d.steps = steps;
     d.output = &output;
     d.stop = Stop::None;
@@ -348,6 +366,9 @@ QImage JpegReader::read(const QByteArray& bytes, const QSize& judged, const QSiz
                 break;
             case Stop::Costly:
                 *why = QString::fromLatin1(jpegdecode::TOO_COSTLY);
+                break;
+            case Stop::TimedOut:
+                *why = deadline.reason(QStringLiteral("decode"));
                 break;
             }
         }

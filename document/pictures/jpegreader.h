@@ -9,8 +9,9 @@
 #include <atomic>
 
 // A JPEG decoded from bytes held in memory, that stops as soon as it is
-// cancelled: the cancel is asked at every row of every scan the decoder
-// reads, and between the rows it gives. The bytes are walked first
+// cancelled or past its deadline (CpuDeadline, from the call on): both are
+// asked at every row of every scan the decoder reads, and between the rows
+// it gives. The bytes are walked first
 // (JpegMarkers): a picture of another size than the judged one is refused
 // before anything is set aside for it, and the decode stops where it would
 // read more scans, over more blocks, than the walk counted.
@@ -26,7 +27,8 @@ public:
     // smaller one scaled smoothly as Qt's reader scales. Data cut short or damaged decodes as
     // far as it goes, the rest grey, as Qt's reader does. Null, with why
     // given, when the bytes are no JPEG the decoder reads or not of the
-    // judged size; null with why empty once cancelled is set. Each time
+    // judged size or past its deadline; null with why empty once cancelled
+    // is set. Each time
     // the decoder asks the cancel, steps (when given) is counted up.
     static QImage read(const QByteArray& bytes, const QSize& judged, const QSize& target,
                        const std::atomic<bool>* cancelled = nullptr, QString* why = nullptr,

@@ -226,9 +226,11 @@ PictureHeader judgeBmp(FileWindow& file)
     // Stored, run-length coded or with bit masks; a JPEG or PNG inside is not read.
     if (compression > 3)
         return refusedPicture("bmp", QStringLiteral("it is coded in a way the BMP reader does not read"));
+    // A palette picture is kept at a byte a pixel, a colour one as decoded.
     const int decoded = bits == 1 ? 1 : bits <= 8 ? 8 : 32;
-    return keptAtOneByte(acceptedPicture("bmp", QSize(pictureSide(width), pictureSide(height)),
-                                         PictureHeader::imageBytes(width, height, decoded)));
+    const PictureHeader judged = acceptedPicture("bmp", QSize(pictureSide(width), pictureSide(height)),
+                                                 PictureHeader::imageBytes(width, height, decoded));
+    return decoded <= 8 ? keptAtOneByte(judged) : judged;
 }
 
 PictureHeader judgeIcon(FileWindow& file, PictureHeader::Reach reach, const char* format)
@@ -479,6 +481,15 @@ qint64 PictureHeader::sum(qint64 a, qint64 b)
     return qMin(HEADER_SATURATED, qMin(a, HEADER_SATURATED) + qMin(b, HEADER_SATURATED));
 }
 
+bool PictureHeader::heldWhole(const QByteArray& format)
+{
+    // Our own readers of PNG and PBM/PGM/PPM, and Qt's of BMP, XBM and XPM, read the file as
+    // it streams; an SVG is parsed from its text, counted in its work. Qt's GIF reader may set
+    // aside a frame to restore beside the picture, by frames read past the stream's head: it
+    // reads the bytes judged again.
+    return format == "gif" || format == "jpeg" || format == "ico" || format == "cur";
+}
+
 namespace {
 
 PictureHeader judgedByContent(FileWindow& file, const QString& name, PictureHeader::Reach reach)
@@ -527,9 +538,7 @@ PictureHeader PictureHeader::read(QIODevice* device, const QString& name, Reach 
 {
     FileWindow file(device, reach == Whole ? FileWindow::DefaultBytes : FirstReadBytes);
     PictureHeader header = judgedByContent(file, name, reach);
-    // Our own PNG reader reads the file row by row and an SVG is parsed from its text (counted
-    // in its work); every other format is decoded from the whole file held in memory.
-    if (header.verdict == Accepted && header.format != "png" && header.format != "svg" && header.format != "svgz")
+    if (header.verdict == Accepted && heldWhole(header.format))
         header.heldBytes = file.size();
     return header;
 }

@@ -15,13 +15,13 @@ class QIODevice;
 // JPEG's coefficients, a GIF's screen and the frame it keeps to restore)
 // or in the form it is kept in where the decoder makes that (Form), and
 // the bytes its picture is kept at once the decode is over.
-// Nothing is inflated but the start of an .svgz, within a small cap. Every
-// format but PNG and SVG is decoded from the file held whole in memory:
-// its length counts too. A picture written as text (XPM, XBM, plain
-// PBM/PGM/PPM) is refused where its file is longer than its pixels written
-// without padding and as many bytes again as the decoded picture holds,
-// and one of those or a binary PBM/PGM/PPM where it is shorter than its
-// pixels need.
+// Nothing is inflated but the start of an .svgz, within a small cap. GIF,
+// JPEG and icons are decoded from the file held whole in memory: its
+// length counts too; every other format is read as it streams. A picture
+// written as text (XPM, XBM, plain PBM/PGM/PPM) is refused where its file
+// is longer than its pixels written without padding and as many bytes
+// again as the decoded picture holds, and one of those or a binary
+// PBM/PGM/PPM where it is shorter than its pixels need.
 // Formats read: bmp cur gif ico jpeg pbm pgm png ppm svg svgz xbm xpm. A TGA, which has
 // no magic and may begin as a cursor does, is refused as a format not read.
 class PictureHeader
@@ -62,6 +62,8 @@ public:
     static qint64 imageBytes(qint64 width, qint64 height, int bitsPerPixel);
     // a + b, saturated the same way.
     static qint64 sum(qint64 a, qint64 b);
+    // Whether a picture of the format is decoded from its file held whole in memory.
+    static bool heldWhole(const QByteArray& format);
 
     // The form a decode makes its picture in: the one the image readers give, or the one it is
     // kept in, where the decoder makes that as it goes (our PNG reader for the picture loader).
@@ -102,8 +104,7 @@ public:
     // at: a progressive JPEG's coefficients, texts and markers it keeps, a
     // GIF's frame kept to restore.
     qint64 workBytes = 0;
-    // The file's own bytes, for a format decoded from the whole file held in memory: all but
-    // PNG and SVG.
+    // The file's own bytes, for a format decoded from the whole file held in memory (heldWhole).
     qint64 heldBytes = 0;
     QString refusal;
 };

@@ -4,6 +4,7 @@
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScopeGuard>
 #include <QSvgRenderer>
 #include <QXmlStreamReader>
 
@@ -12,7 +13,7 @@
 #include <limits>
 
 #include "document/pictures/cancellablepainting.h"
-#include "document/pictures/svgsource.h"
+#include "document/pictures/cpudeadline.h"
 
 namespace {
 
@@ -55,12 +56,19 @@ const double TEXT_OUTLINE_STEPS = 40;
 const double TEXT_DRAW_STEPS = 1500;
 // A shape dearer than this is cut by bands, so that a cancel is not held up by it for long.
 const double HEAVY_STEPS = SvgDrawing::BandCost / 2;
-// A drawing with text is drawn as it is priced, saving a walk, until it has drawn this many times
-// what a walk costs: a drawing refused after that has drawn only a few walks' worth for nothing.
-const double DRAWN_PER_PASS = 4;
-// A document of much text is drawn in pieces of about this many characters each, about a fiftieth
-// of a second of laying out.
-const qint64 PIECE_GLYPHS = 10000;
+// A document of this much text or more is drawn in pieces of about PIECE_GLYPHS characters each:
+// Qt lays out all the text of a piece, whatever is cancelled, about 4 us a character (and draws it
+// where it lies, some 20 us more), so that a piece is under a tenth of a second.
+const qint64 CUT_GLYPHS = 20000;
+const qint64 PIECE_GLYPHS = 2500;
+// The time of a step of the price, and the most the bands stray from it once they have measured
+// what the steps really take.
+const double STEP_SECONDS = 25e-9;
+const double LEAST_SCALE = 0.001;
+// The dearest walk after which the rest of a drawing is drawn in one band: two seconds.
+const double ONE_BAND_WALK = 80'000'000;
+// The narrowest tile a band is cut into across.
+const int MIN_TILE_WIDTH = 16;
 // The rasterizer flattens a curve into about this many more edges than a path's polygons hold.
 const double CURVE_EDGES = 10;
 
@@ -150,11 +158,12 @@ bool drawnElement(QStringRef name)
 }
 
 // The SVG's text cut into whole documents drawn one after the other to the same pixels, each
-// holding the shared elements and a run of the drawn top-level elements with about glyphs
-// characters of text; none where it cannot be cut so. Only a document of UTF-8 text with its
-// shared elements first is cut, where no drawn element can be named by another (no ids), no
-// style sheet picks elements by their neighbours and nothing is animated; and only where its
-// shared part, parsed again for each piece, is small beside the rest.
+// holding the shared elements and a run of the drawn elements with about glyphs characters of
+// text; none where it cannot be cut so. A drawn element is one at the top level, or one within a
+// group at the top level, which each piece holding some of them repeats around them. Only a
+// document of UTF-8 text with its shared elements first is cut, where no drawn element can be
+// named by another (no ids), no style sheet picks elements by their neighbours and nothing is
+// animated; and only where its shared part, parsed again for each piece, is small beside the rest.
 QVector<QByteArray> textPieces(const QByteArray& bytes, qint64 glyphs)
 {
     if (!bytes.startsWith('<'))
@@ -162,14 +171,30 @@ QVector<QByteArray> textPieces(const QByteArray& bytes, qint64 glyphs)
     const QString text = QString::fromUtf8(bytes);
     QXmlStreamReader reader(text);
     int depth = 0;
-    // Where the drawn elements begin, the drawn elements' spans, and their characters of text.
+    // A drawn element's span of the text, the group around it (an index of groups, or -1), and
+    // its characters of text.
+    struct Unit
+    {
+        qint64 start;
+        qint64 end;
+        int group;
+        qint64 characters;
+    };
+    // Each group's start tag and end tag.
+    QVector<QPair<QString, QString>> groups;
+    QVector<Unit> units;
+    // Where the drawn elements begin.
     qint64 sharedEnd = -1;
-    QVector<QPair<qint64, qint64>> spans;
-    QVector<qint64> characters;
     qint64 before = 0;
-    qint64 start = 0;
     int textDepth = 0;
+    // The group at the top level being read, and whether a drawn element within it was met.
+    int group = -1;
+    qint64 groupStart = 0;
+    bool groupHolds = false;
     QString closing;
+    const auto begins = [&](qint64 start) {
+        return text.midRef(int(start)).startsWith(QLatin1Char('<') + reader.qualifiedName());
+    };
     while (!reader.atEnd()) {
         const QXmlStreamReader::TokenType token = reader.readNext();
         const qint64 after = reader.characterOffset();
@@ -196,13 +221,25 @@ QVector<QByteArray> textPieces(const QByteArray& bytes, qint64 glyphs)
                 } else if (drawnElement(name)) {
                     if (sharedEnd < 0)
                         sharedEnd = before;
-                    start = before;
-                    characters.append(0);
-                    if (!text.midRef(int(start)).startsWith(QLatin1Char('<') + reader.qualifiedName()))
+                    if (!begins(before))
                         return {};
+                    if (name == QLatin1String("g")) {
+                        group = groups.size();
+                        groupStart = before;
+                        groupHolds = false;
+                        groups.append({text.mid(int(before), int(after - before)),
+                                       QStringLiteral("</%1>").arg(reader.qualifiedName())});
+                    } else {
+                        units.append({before, -1, -1, 0});
+                    }
                 } else {
                     return {};
                 }
+            } else if (depth == 2 && group >= 0) {
+                if (!drawnElement(name) || !begins(before))
+                    return {};
+                groupHolds = true;
+                units.append({before, -1, group, 0});
             }
             if (sharedEnd >= 0 && depth >= 1) {
                 for (const QXmlStreamAttribute& attribute : reader.attributes()) {
@@ -219,34 +256,54 @@ QVector<QByteArray> textPieces(const QByteArray& bytes, qint64 glyphs)
             --depth;
             if (textDepth > 0)
                 --textDepth;
-            if (depth == 1 && sharedEnd >= 0 && !characters.isEmpty() && spans.size() < characters.size()) {
+            if (!units.isEmpty() && units.last().end < 0 && depth == (units.last().group >= 0 ? 2 : 1)) {
                 if (!text.midRef(0, int(after)).endsWith(QLatin1Char('>')))
                     return {};
-                spans.append({start, after});
+                units.last().end = after;
+            } else if (depth == 1 && group >= 0) {
+                // A group that holds no drawn element is drawn whole, as one element.
+                if (!groupHolds)
+                    units.append({groupStart, after, -1, 0});
+                group = -1;
             }
             if (depth == 0)
                 closing = text.mid(int(before), int(after - before));
             break;
         case QXmlStreamReader::Characters:
-            if (textDepth > 0 && !characters.isEmpty())
-                characters.last() += reader.text().size();
+            if (textDepth > 0 && !units.isEmpty() && units.last().end < 0)
+                units.last().characters += reader.text().size();
             break;
         default:
             break;
         }
         before = after;
     }
-    if (reader.hasError() || sharedEnd < 0 || spans.size() != characters.size() || !closing.startsWith(QLatin1String("</")))
+    if (reader.hasError() || sharedEnd < 0 || units.isEmpty() || !closing.startsWith(QLatin1String("</")))
         return {};
     QVector<QByteArray> pieces;
     const QString shared = text.left(int(sharedEnd));
     qint64 held = 0;
     int first = 0;
-    for (int i = 0; i < spans.size(); ++i) {
-        held += characters[i];
-        if (held < glyphs && i + 1 < spans.size())
+    for (int i = 0; i < units.size(); ++i) {
+        if (units[i].end < 0)
+            return {};
+        held += units[i].characters;
+        if (held < glyphs && i + 1 < units.size())
             continue;
-        const QString drawn = text.mid(int(spans[first].first), int(spans[i].second - spans[first].first));
+        QString drawn;
+        int open = -1;
+        for (int u = first; u <= i; ++u) {
+            if (units[u].group != open) {
+                if (open >= 0)
+                    drawn += groups[open].second;
+                if (units[u].group >= 0)
+                    drawn += groups[units[u].group].first;
+                open = units[u].group;
+            }
+            drawn += text.midRef(int(units[u].start), int(units[u].end - units[u].start));
+        }
+        if (open >= 0)
+            drawn += groups[open].second;
         pieces.append((shared + drawn + closing).toUtf8());
         held = 0;
         first = i + 1;
@@ -480,17 +537,13 @@ public:
 private:
     QPaintEngine* gate() const { return m_gate->paintEngine(); }
 
-    // Whether the call just priced goes to the gate: not once the drawing priced so far is dearer
-    // than one band may be, or has drawn more than a walk saved is worth, nor after.
+    // Whether the call just priced goes to the gate: not once a call dear enough to hold a cancel
+    // up is met, nor after; the bands draw those.
     bool handingOn()
     {
         if (!m_gate || m_held)
             return false;
-        const double heavy = m_heavyTotal + (m_callSteps > HEAVY_STEPS ? m_callSteps : 0);
-        const double pass = m_walkSteps + m_textSteps;
-        m_held = heavy > double(SvgDrawing::BandCost) || pass > double(SvgDrawing::MaxPassCost)
-            || m_drawnSteps + pass > double(SvgSource::MaxDrawCost)
-            || m_drawnSteps > std::max(double(SvgDrawing::BandCost), DRAWN_PER_PASS * pass);
+        m_held = m_heavyTotal > 0 || m_callSteps > HEAVY_STEPS;
         return !m_held;
     }
 
@@ -964,6 +1017,7 @@ SvgDrawing::Plan planWalked(CostEngine& engine, double textSteps)
     const auto close = [&](int end) {
         plan.bandEnds.append(end);
         plan.bandCosts.append(wholeSteps(band + walk));
+        plan.bandHeavy.append(wholeSteps(held));
         plan.heaviest = std::max(plan.heaviest, wholeSteps(held));
         total += band + walk;
         band = 0;
@@ -996,22 +1050,18 @@ qint64 SvgDrawing::Plan::dearestBand() const
     return std::max(passCost, bandCosts.isEmpty() ? 0 : *std::max_element(bandCosts.begin(), bandCosts.end()));
 }
 
-bool SvgDrawing::Plan::tooCostly() const
-{
-    return cost > SvgSource::MaxDrawCost || passCost > MaxPassCost || heaviest > MaxBandCost;
-}
-
 SvgDrawing::SvgDrawing(const QByteArray& text)
 {
+    const double start = CpuDeadline::threadSeconds();
+    const auto parsed = qScopeGuard([&]() { m_parseSeconds = CpuDeadline::threadSeconds() - start; });
     m_renderers.emplace_back(new QSvgRenderer);
     QSvgRenderer& whole = *m_renderers.front();
     if (text.isEmpty() || !whole.load(text))
         return;
     m_glyphs = textCharacters(text);
-    Plan refused;
-    if (m_glyphs < 2 * PIECE_GLYPHS || pricedByText(&refused))
+    if (m_glyphs < CUT_GLYPHS)
         return;
-    // Much text: drawn in pieces, so that a cancel is seen between them, laying out no more.
+    // Much text: drawn in pieces, so that a cancel and the deadline are seen between them.
     std::vector<std::unique_ptr<QSvgRenderer>> pieces;
     for (const QByteArray& piece : textPieces(text, PIECE_GLYPHS)) {
         pieces.emplace_back(new QSvgRenderer(piece));
@@ -1040,10 +1090,15 @@ int SvgDrawing::pieces() const
     return int(m_renderers.size());
 }
 
-bool SvgDrawing::render(QPainter* painter, const QSize& size, const std::atomic<bool>* cancelled) const
+double SvgDrawing::parseSeconds() const
+{
+    return m_parseSeconds;
+}
+
+bool SvgDrawing::render(QPainter* painter, const QSize& size, const std::function<bool()>& stop) const
 {
     for (const std::unique_ptr<QSvgRenderer>& renderer : m_renderers) {
-        if (cancelled && cancelled->load())
+        if (stop && stop())
             return false;
         renderer->render(painter, QRectF(QPointF(0, 0), size));
     }
@@ -1054,9 +1109,6 @@ SvgDrawing::Plan SvgDrawing::plan(const QSize& size) const
 {
     if (size.isEmpty())
         return Plan();
-    Plan plan;
-    if (pricedByText(&plan))
-        return plan;
     CostDevice device(size);
     QPainter painter(&device);
     render(&painter, size);
@@ -1064,98 +1116,86 @@ SvgDrawing::Plan SvgDrawing::plan(const QSize& size) const
     return planWalked(device.engine(), double(m_glyphs) * TEXT_PASS_STEPS);
 }
 
-bool SvgDrawing::pricedByText(Plan* plan) const
-{
-    // Laying out much text takes long enough on its own to refuse it before the walk.
-    const double text = double(m_glyphs) * TEXT_PASS_STEPS;
-    const double outlines = double(m_glyphs) * TEXT_OUTLINE_STEPS;
-    if (text + outlines <= double(MaxPassCost))
-        return false;
-    plan->cost = plan->passCost = wholeSteps(text + outlines);
-    return true;
-}
-
 QImage SvgDrawing::draw(const QSize& size, QString* why, const std::atomic<bool>* cancelled,
                         const std::function<void(int)>& bandDrawn) const
 {
     if (!isValid() || size.isEmpty())
         return QImage();
-    QImage image;
+    // The picture's own memory, which the size limits judge, is set aside before the deadline
+    // starts; the parse counts against it.
+    QImage image = blankImage(size);
+    if (image.isNull())
+        return QImage();
+    const CpuDeadline deadline(m_parseSeconds);
+    const auto stop = [&]() { return (cancelled && cancelled->load()) || deadline.passed(); };
+    // Stopped: why the deadline passed, nothing where cancelled.
+    const auto stopped = [&]() {
+        if (!(cancelled && cancelled->load()) && deadline.passed())
+            *why = deadline.reason(QStringLiteral("draw"));
+        return QImage();
+    };
+    // The drawing is drawn as it is priced, in one walk, until a call dear enough to hold a cancel
+    // up: what was drawn before it stays, the rest of the walk prices the rest, and the bands draw it.
+    CancellablePainting drawn(&image, cancelled, &deadline);
+    CostDevice device(size, &drawn, double(m_glyphs) * TEXT_PASS_STEPS);
+    QPainter painter(&device);
+    const bool whole = render(&painter, size, stop);
+    painter.end();
+    if (!whole || drawn.stopped() || stop())
+        return stopped();
+    if (!device.engine().held()) {
+        if (bandDrawn)
+            bandDrawn(size.height());
+        return image;
+    }
+    // What the dear calls of the rest cost, row by row, and what every band pays again.
+    const QVector<double> heavy = device.engine().heavyRowSteps();
+    const double walk = device.engine().walkSteps() + double(m_glyphs) * TEXT_PASS_STEPS;
     // The calls of the drawing drawn already, which the bands leave out.
-    int drawnCalls = 0;
-    Plan planned;
-    if (pricedByText(&planned)) {
-        // Refused below, without a walk.
-    } else if (m_glyphs == 0) {
-        planned = plan(size);
-    } else {
-        // Text is laid out at every walk, often dearer than the rest: the drawing is drawn as it
-        // is priced, while it could be drawn in one band and has drawn a few walks' worth at
-        // most. Past that, what was drawn stays, the rest of the walk prices the rest, and the
-        // bands draw it.
-        image = blankImage(size);
-        if (image.isNull())
-            return QImage();
-        CancellablePainting drawn(&image, cancelled);
-        CostDevice device(size, &drawn, double(m_glyphs) * TEXT_PASS_STEPS);
-        QPainter painter(&device);
-        const bool whole = render(&painter, size, cancelled);
-        painter.end();
-        if (!whole || drawn.stopped() || (cancelled && cancelled->load()))
-            return QImage();
-        planned = planWalked(device.engine(), double(m_glyphs) * TEXT_PASS_STEPS);
-        if (!device.engine().held() && !planned.tooCostly()) {
-            if (bandDrawn)
-                bandDrawn(size.height());
-            return image;
-        }
-        drawnCalls = drawn.calls();
-    }
-    if (planned.cost > SvgSource::MaxDrawCost) {
-        *why = QStringLiteral("it would take too long to draw (%1 million steps at %2 x %3 pixels; at most %4 million)")
-                   .arg(planned.cost / 1000000)
-                   .arg(size.width())
-                   .arg(size.height())
-                   .arg(SvgSource::MaxDrawCost / 1000000);
-        return QImage();
-    }
-    if (planned.passCost > MaxPassCost) {
-        *why = QStringLiteral("it would take too long to draw (%1 million steps in each pass at %2 x %3 pixels; "
-                              "at most %4 million)")
-                   .arg(double(planned.passCost) / 1e6, 0, 'f', 1)
-                   .arg(size.width())
-                   .arg(size.height())
-                   .arg(double(MaxPassCost) / 1e6, 0, 'f', 1);
-        return QImage();
-    }
-    if (planned.heaviest > MaxBandCost) {
-        *why = QStringLiteral("it would take too long to draw (%1 million steps in a band at %2 x %3 pixels; at "
-                              "most %4 million)")
-                   .arg(double(planned.heaviest) / 1e6, 0, 'f', 1)
-                   .arg(size.width())
-                   .arg(size.height())
-                   .arg(double(MaxBandCost) / 1e6, 0, 'f', 1);
-        return QImage();
-    }
-    if (image.isNull())
-        image = blankImage(size);
-    if (image.isNull())
-        return QImage();
+    const int drawnCalls = drawn.calls();
+    // The time a priced step of the dear calls really took in the bands drawn so far, over
+    // STEP_SECONDS: the price only cuts the work, and the bands follow what it really costs. A
+    // walk dearer than a band may be can't be cut under it: the rest is drawn in one band, unless
+    // the walk alone may take most of the deadline, where the bands are the only chance of a stop.
+    double scale = walk > double(BandCost) && walk <= ONE_BAND_WALK ? 0 : 1;
     int top = 0;
-    for (const int bottom : planned.bandEnds) {
-        if (cancelled && cancelled->load())
-            return QImage();
-        // The band's rows of the image, drawn in place: the rasterizer works within them alone.
-        QImage band(image.bits() + qsizetype(top) * image.bytesPerLine(), size.width(), bottom - top,
-                    image.bytesPerLine(), image.format());
-        CancellablePainting device(&band, cancelled);
-        device.skip(drawnCalls);
-        QPainter painter(&device);
-        painter.translate(0, -top);
-        const bool whole = render(&painter, size, cancelled);
-        painter.end();
-        if (!whole || device.stopped())
-            return QImage();
+    while (top < size.height()) {
+        // The band: the rows from top while they hold at most BandCost of calls a cancel waits for.
+        double held = 0;
+        int bottom = top;
+        while (bottom < size.height() && (bottom == top || (held + heavy[bottom]) * scale <= double(BandCost))) {
+            held += heavy[bottom];
+            ++bottom;
+        }
+        // A row holding more than BandCost of such calls is cut into tiles across, each of a share.
+        const int tiles = bottom - top > 1 ? 1
+                                           : int(qBound(1.0, std::ceil(held * scale / double(BandCost)),
+                                                        double(qMax(1, size.width() / MIN_TILE_WIDTH))));
+        const double start = CpuDeadline::threadSeconds();
+        for (int tile = 0; tile < tiles; ++tile) {
+            if (stop())
+                return stopped();
+            const int left = int(qint64(size.width()) * tile / tiles);
+            const int right = int(qint64(size.width()) * (tile + 1) / tiles);
+            // The tile's pixels of the image, drawn in place: the rasterizer works within them alone.
+            QImage part(image.bits() + qsizetype(top) * image.bytesPerLine() + qsizetype(left) * 4, right - left,
+                        bottom - top, image.bytesPerLine(), image.format());
+            CancellablePainting device(&part, cancelled, &deadline);
+            device.skip(drawnCalls);
+            QPainter painter(&device);
+            painter.translate(-left, -top);
+            const bool whole = render(&painter, size, stop);
+            painter.end();
+            if (!whole || device.stopped())
+                return stopped();
+        }
+        // What the dear calls took beyond the walks (half of the band at least, the walk's price
+        // being a guess too): shrinking the bands at once, growing them a few times at most.
+        if (held > 0 && scale > 0) {
+            const double measured = (CpuDeadline::threadSeconds() - start) / STEP_SECONDS;
+            const double took = std::max(measured / 2, measured - walk * tiles);
+            scale = qBound(std::max(LEAST_SCALE, scale / 4), took / held, 1 / LEAST_SCALE);
+        }
         if (bandDrawn)
             bandDrawn(bottom);
         top = bottom;

@@ -16,36 +16,31 @@ class QPainter;
 class QSvgRenderer;
 
 // An SVG's text, already judged by SvgSource, parsed once by the SVG
-// renderer and drawn by us into the image. The drawing is first walked
-// without being rasterized, to judge its cost at the size asked (one with
-// text, which Qt lays out at every walk, is drawn in that same walk while
-// what it has priced could be drawn in one band, and is not much dearer
-// than the walk): a shape is priced by the rows and pixels it covers
+// renderer and drawn by us into the image, against a deadline of the
+// drawing thread's CPU time (CpuDeadline), its parse included: past it the
+// drawing is stopped and refused. The drawing is drawn in one walk, a cancel
+// and the deadline seen between its calls, and between the pieces a document
+// of much text is cut into (Qt lays out all the text it is given at once).
+// Each call is priced as it is walked, by the rows and pixels it covers
 // within the drawing (the rasterizer splits a path into bands that fit its
 // small cell pool and walks every edge that crosses a band over the edge's
 // whole height, so a path of long edges costs about the square of its
-// length); a straight line or its dashes, filled row by row, by the rows
-// each crosses; text by its glyphs, laid out at every walk and drawn only
-// where their line lies. What Qt does at every walk whatever the rows drawn
-// (walk every shape, dash a pen, lay out text) is the pass. A step is about
-// 25 ns of one core. The drawing is drawn in one pass, a cancel seen between
-// the calls of the drawing, and between the pieces a document of much text
-// is cut into (Qt lays out all the text it is given, cancelled or not); a
-// shape dear enough to hold a cancel up is cut by bands of rows, each
-// holding at most BandCost of such shapes and paying the pass again.
-// A drawing over SvgSource::MaxDrawCost is refused, and so is one whose pass
-// is over MaxPassCost (text is laid out even after a cancel) or whose dear
-// shapes put over MaxBandCost in one row.
+// length; a straight line or its dashes, filled row by row, by the rows each
+// crosses; text by its glyphs, laid out at every walk and drawn only where
+// their line lies). A step is about 25 ns of one core. The price never
+// refuses: a call dear enough to hold a cancel up, and all after it, are
+// drawn in bands of rows, each holding at most BandCost of such calls and
+// paying again what every walk pays whatever its rows (walk every shape,
+// dash a pen, lay out text); a band whose rows hold more, cut across into
+// tiles. The bands follow what the price's steps really took in the bands
+// drawn before them, so that a price too high or too low cuts no more finely
+// than the cancel needs. The picture's own memory is taken before the
+// deadline starts.
 class SvgDrawing
 {
 public:
     // Under a tenth of a second of the shapes of a band that a cancel waits for.
     static constexpr qint64 BandCost = 3'000'000;
-    // The most a band may hold of such shapes: past this, a cancel would wait too long.
-    static constexpr qint64 MaxBandCost = 7'000'000;
-    // The most a walk of the whole drawing may cost, paid by every band: laying out text goes
-    // on after a cancel.
-    static constexpr qint64 MaxPassCost = 16'000'000;
 
     // The cost of drawing at a size, in steps of the rasterizer, the part
     // of it that every band pays, the most a band holds of shapes a cancel
@@ -58,10 +53,11 @@ public:
         qint64 heaviest = 0;
         QVector<int> bandEnds;
         QVector<qint64> bandCosts;
+        // What each band holds of calls a cancel waits for.
+        QVector<qint64> bandHeavy;
 
         // The dearest band's cost, or what every band pays where there are none.
         qint64 dearestBand() const;
-        bool tooCostly() const;
     };
 
     explicit SvgDrawing(const QByteArray& text);
@@ -74,21 +70,24 @@ public:
     // between its top-level elements where that draws the same pixels, a cancel seen between.
     int pieces() const;
     Plan plan(const QSize& size) const;
-    // The drawing at size; null, with the reason in why, when it would cost
-    // too much; null, why left empty, when it cannot be drawn or cancelled
-    // is set before it is done. bandDrawn is told the row after each band drawn.
+    // The drawing at size; null, with the reason in why, when it took longer
+    // than its deadline; null, why left empty, when it cannot be drawn or
+    // cancelled is set before it is done. bandDrawn is told the row after each
+    // band drawn (the whole height where it is drawn in one walk).
     QImage draw(const QSize& size, QString* why, const std::atomic<bool>* cancelled = nullptr,
                 const std::function<void(int)>& bandDrawn = {}) const;
 
+    // The thread's CPU time the parse took, which counts against the deadline of each draw.
+    double parseSeconds() const;
+
 private:
-    // Whether the text alone makes the drawing too dear, then priced in plan.
-    bool pricedByText(Plan* plan) const;
-    // Draws it at size with painter, piece by piece; false where cancelled stopped it between two.
-    bool render(QPainter* painter, const QSize& size, const std::atomic<bool>* cancelled = nullptr) const;
+    // Draws it at size with painter, piece by piece; false where stop stopped it between two.
+    bool render(QPainter* painter, const QSize& size, const std::function<bool()>& stop = {}) const;
 
     std::vector<std::unique_ptr<QSvgRenderer>> m_renderers;
     // The characters of the SVG's text, each laid out at every walk.
     qint64 m_glyphs = 0;
+    double m_parseSeconds = 0;
 };
 
 #endif

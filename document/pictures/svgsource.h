@@ -7,9 +7,9 @@
 // The text of an SVG picture, made safe to hand to the SVG reader: read
 // from a regular file within a size, inflated (an .svgz) only up to the
 // same size, walked to at most MaxElements elements, and refused when it
-// holds a picture of its own. It is then drawn by SvgDrawing, which refuses a
-// drawing that would cost over MaxDrawCost steps of the rasterizer at the size
-// asked (a few seconds), and draws the rest in bands it can stop between. The SVG reader
+// holds a picture of its own. It is then drawn by SvgDrawing, which stops a
+// drawing that takes longer than its deadline, and draws the rest in bands it
+// can stop between. The SVG reader
 // loads every <image> it meets, from a file or a data: address, with no
 // limits of any kind: a pipe it names blocks it for good, a small picture
 // it names can decode to gigabytes.
@@ -17,11 +17,9 @@ class SvgSource
 {
 public:
     static constexpr qint64 MaxBytes = qint64(16) << 20;
-    // The SVG reader takes seconds over a few million elements.
-    static constexpr int MaxElements = 100000;
-    // About a second and a half of one core. A path of a few thousand long edges
-    // crossing a large drawing costs minutes.
-    static constexpr qint64 MaxDrawCost = 60'000'000;
+    // The SVG reader parses and draws this many small shapes in about two seconds; what a
+    // document of more elements costs is more than its text's size lets the budget count.
+    static constexpr int MaxElements = 250000;
 
     // The document's text, inflated; null, with the reason in why, when it
     // is refused or cannot be read.

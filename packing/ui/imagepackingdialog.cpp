@@ -593,7 +593,7 @@ void ImagePackingDialog::okPressed()
     }
     timer.stop();
     // The sheets are drawn from the pictures: those on their way come first.
-    if (!PictureWait::untilArrived(document, this)) {
+    if (!PictureWait::allArrived(document)) {
         timer.start();
         return;
     }

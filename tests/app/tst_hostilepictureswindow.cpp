@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "app/kelvanewindow.h"
+#include "document/pictures/cpudeadline.h"
 #include "document/pictures/pictureloader.h"
 #include "panels/fileview.h"
 #include "panels/kelvanefilemodel.h"
@@ -91,6 +92,9 @@ private slots:
     {
         TestSupport::isolateSettings();
         PictureBytes::loadImagePlugins();
+        // The program's own limit, not the sanitizer build's longer one: a drawing too costly
+        // for it is stopped here as in the program.
+        CpuDeadline::setLimit(CpuDeadline::LimitSeconds);
     }
 
     void picture_data()

@@ -32,6 +32,18 @@ protected:
     void abandon() override { abandoned = true; }
 };
 
+// The editor shown, with an endless job running over it.
+struct RunningJob : EditorStart
+{
+    RunningJob()
+    {
+        window->show();
+        job.start();
+        EditorFeedback::current().showJob(&job);
+    }
+    EndlessJob job;
+};
+
 JobProgressWindow* progressWindow()
 {
     for (QWidget* widget : QApplication::topLevelWidgets())
@@ -55,13 +67,10 @@ private slots:
     // window takes edits again.
     void cancelFromTheProgress()
     {
-        EditorStart start;
-        KelvaneWindow* window = start.window;
-        window->show();
+        RunningJob running;
+        KelvaneWindow* window = running.window;
+        EndlessJob& job = running.job;
         QVERIFY(QTest::qWaitForWindowExposed(window));
-        EndlessJob job;
-        job.start();
-        EditorFeedback::current().showJob(&job);
         QVERIFY(!window->QMainWindow::centralWidget()->isEnabled());
         QVERIFY(!window->QMainWindow::menuBar()->isEnabled());
         QTRY_VERIFY(job.steps > 0);
@@ -91,13 +100,10 @@ private slots:
     void closeCancels()
     {
         QFETCH(bool, quitKey);
-        EditorStart start;
-        KelvaneWindow* window = start.window;
-        window->show();
+        RunningJob running;
+        KelvaneWindow* window = running.window;
+        EndlessJob& job = running.job;
         QVERIFY(QTest::qWaitForWindowExposed(window));
-        EndlessJob job;
-        job.start();
-        EditorFeedback::current().showJob(&job);
         QTRY_VERIFY(job.steps > 0);
         if (quitKey) {
             JobProgressWindow* progress = progressWindow();

@@ -38,6 +38,7 @@
 #include "canvas/objectgraphicsproxy.h"
 #include "document/commands/animation/renameanimationcommand.h"
 #include "document/kelxdata.h"
+#include "document/longjob.h"
 #include "document/pictures/pictureloader.h"
 #include "model/animation.h"
 #include "model/entity.h"
@@ -49,6 +50,8 @@
 #include "panels/charactermapdockwidget.h"
 #include "panels/palettedockwidget.h"
 #include "support/editorstart.h"
+#include "support/menuclick.h"
+#include "support/nextmodal.h"
 #include "support/projectiohelpers.h"
 #include "support/scriptedprompts.h"
 #include "support/testsupport.h"
@@ -747,6 +750,34 @@ private slots:
         QCOMPARE(start.window->windowTitle(), QStringLiteral("Kelvane          ") + start.project);
     }
 
+    // File > New Project while the example plays stops it: the new animation stands still
+    // and the docks, the Files tab with them, are given back.
+    void newProjectStopsPlayback()
+    {
+        Start start(QStringList{});
+        TimelineDockWidget* dock = start.window->timelineDock();
+        QTRY_VERIFY(dock->isPlaying() && dock->playPauseButton->isChecked());
+        QVERIFY(!start.window->filePaletteWidget->isEnabled());
+        start.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(start.window));
+        QTemporaryDir dir;
+        ScriptedPrompts prompts;
+        prompts.directories << dir.path();
+        onNextModal<QMessageBox>(this, [](QMessageBox* box) { box->button(QMessageBox::Ok)->click(); });
+        QVERIFY(chooseFromMenu(start.window->QMainWindow::menuBar(), start.window->menuFile,
+                               start.window->actionNew_Project));
+        QTRY_COMPARE(start.document()->filePath(), dir.path() + QLatin1Char('/'));
+        QVERIFY(!dock->isPlaying());
+        QVERIFY(!dock->playPauseButton->isChecked());
+        QVERIFY(start.window->filePaletteWidget->isEnabled());
+        QVERIFY(start.window->canvas->isEnabled());
+        // Play and Pause work on the new animation as on any.
+        QTest::mouseClick(dock->playPauseButton, Qt::LeftButton);
+        QTRY_VERIFY(dock->isPlaying() && !start.window->filePaletteWidget->isEnabled());
+        QTest::mouseClick(dock->playPauseButton, Qt::LeftButton);
+        QTRY_VERIFY(!dock->isPlaying() && start.window->filePaletteWidget->isEnabled());
+    }
+
     // Import asks for a backup first, then for the project and how its
     // folders go; the chosen mode reaches the merge. Without a project it
     // stops after the backup question.
@@ -781,7 +812,7 @@ private slots:
         QCOMPARE(start.document()->projectFileName, copy.project);
     }
 
-    // An edit made while the autosave yields restarts it: the autosave file
+    // An edit made between the autosave's turns restarts it: the autosave file
     // holds the edit and the project's file name stays. A Save As made
     // meanwhile writes the project and its new name is kept.
     void autosaveWithAnEditInTheMiddle()
@@ -789,17 +820,19 @@ private slots:
         StartOnACopy start;
         QTimer::singleShot(0, qApp, [&start]() { start.edit(QStringLiteral("during")); });
         start.window->_on_autoSave_timeout();
+        QTRY_VERIFY(LongJob::running().isEmpty());
         const QString autosave = start.dir.filePath(QStringLiteral("hero.autosave.kelx"));
         QVERIFY(fileBytes(autosave).contains("name=\"during\""));
         QCOMPARE(start.document()->projectFileName, start.project);
         QVERIFY(!start.window->undoStack->isClean());
 
-        // Save As while the autosave yields: the new name stays.
+        // Save As between its turns: the new name stays.
         ScriptedPrompts prompts;
         const QString renamed = start.dir.filePath(QStringLiteral("renamed.kelx"));
         prompts.saveFileNames << renamed;
         QTimer::singleShot(0, qApp, [&start]() { start.window->actionSave_Project_As->trigger(); });
         start.window->_on_autoSave_timeout();
+        QTRY_VERIFY(LongJob::running().isEmpty());
         QCOMPARE(start.document()->projectFileName, renamed);
         QVERIFY(start.window->undoStack->isClean());
         QVERIFY(fileBytes(renamed).contains("name=\"during\""));
@@ -1173,7 +1206,8 @@ private slots:
     {
         Start start(QStringList{});
         KelvaneWindow* window = start.window;
-        QCoreApplication::processEvents();
+        // The docks' first sizes hold for a moment once the project is in; then they let go.
+        QTRY_VERIFY(window->minimumSizeHint().expandedTo(window->minimumSize()).height() <= 800);
         QString sizes;
         for (QDockWidget* dock : window->findChildren<QDockWidget*>())
             if (dock->isVisible() && !dock->isFloating())

@@ -13,6 +13,7 @@
 
 #include "app/kelvanewindow.h"
 #include "document/kelxdata.h"
+#include "document/longjob.h"
 #include "document/pictures/pictureloader.h"
 #include "export/exporttopngdialog.h"
 #include "export/exporttobakedframesdialog.h"
@@ -51,9 +52,8 @@ QStringList filesIn(const QTemporaryDir& dir)
 
 }
 
-// A close of the main window that comes while an export or a bake runs waits
-// for the job: the window stays, the job ends with its files written, and
-// then the window closes. (Closing at once tore the scene down under the job.)
+// A close of the main window that comes while an export or a bake asks for its file name
+// ends the program there: the window closes, and nothing is started or written after it.
 class TestLongJobClose : public QObject
 {
     Q_OBJECT
@@ -68,23 +68,23 @@ private slots:
         ClosingPrompts prompts;
         QTemporaryDir out;
         KelvaneWindow* window = example.window;
+        QTRY_VERIFY_WITH_TIMEOUT(!KelvaneWindow::kelx->pictureLoader()->busy(), 60000);
         window->actionExport_To_PNG->trigger();
         ExportToPngDialog* dialog = nullptr;
-        for (QWidget* widget : QApplication::topLevelWidgets())
-            if (auto* found = qobject_cast<ExportToPngDialog*>(widget))
-                if (found->isVisible())
-                    dialog = found;
-        QVERIFY(dialog);
+        QTRY_VERIFY(dialog = [] {
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (auto* found = qobject_cast<ExportToPngDialog*>(widget); found && found->isVisible())
+                    return found;
+            return static_cast<ExportToPngDialog*>(nullptr);
+        }());
         QVERIFY(window->isVisible());
         prompts.saveFileNames << out.filePath(QStringLiteral("walk.png"));
         prompts.window = window;
         QTest::mouseClick(dialog->ui.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
         QVERIFY(prompts.tried);
-        QVERIFY(prompts.openAfterClose);
-        QVERIFY(window->statusBar()->currentMessage().contains(QLatin1String("running job")));
-        QVERIFY(!filesIn(out).isEmpty());
-        // The close comes once the job's dialog is gone.
-        QTRY_VERIFY(!window->isVisible());
+        QVERIFY(!prompts.openAfterClose);
+        QTRY_VERIFY(LongJob::running().isEmpty());
+        QVERIFY(filesIn(out).isEmpty());
     }
 
     // A close asked while the program starts and opens its project cancels the open: the
@@ -112,13 +112,14 @@ private slots:
         QVERIFY(!window->isVisible());
     }
 
-    // The bake runs inside its dialog's modal run.
+    // The bake asks for its name from its dialog's modal run.
     void closeDuringBake()
     {
         ExampleStart example;
         ClosingPrompts prompts;
         QTemporaryDir out;
         KelvaneWindow* window = example.window;
+        QTRY_VERIFY_WITH_TIMEOUT(!KelvaneWindow::kelx->pictureLoader()->busy(), 60000);
         prompts.saveFileNames << out.filePath(QStringLiteral("walker.kelxb"));
         prompts.window = window;
         bool ran = false;
@@ -128,11 +129,10 @@ private slots:
             QTest::mouseClick(dialog->ui.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
         });
         window->actionExport_Baked_Project->trigger();
-        QVERIFY(ran);
-        QVERIFY(prompts.tried);
-        QVERIFY(prompts.openAfterClose);
-        QCOMPARE(filesIn(out), QStringList{"walker.kelxb"});
-        QTRY_VERIFY(!window->isVisible());
+        QTRY_VERIFY(ran);
+        QTRY_VERIFY(prompts.tried);
+        QVERIFY(!prompts.openAfterClose);
+        QVERIFY(filesIn(out).isEmpty());
     }
 };
 

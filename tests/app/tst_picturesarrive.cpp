@@ -2,7 +2,9 @@
 
 #include <QAction>
 #include <QDir>
-#include <QProgressDialog>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 
 #include <atomic>
@@ -13,6 +15,8 @@
 #include "document/file.h"
 #include "document/folder.h"
 #include "document/kelxdata.h"
+#include "document/longjob.h"
+#include "document/ui/jobprogresswindow.h"
 #include "document/pictures/imagelimits.h"
 #include "document/pictures/pictureloader.h"
 #include "export/exporttopngdialog.h"
@@ -23,26 +27,38 @@
 
 namespace {
 
-// Acts once on the wait for pictures when it shows; records whether it showed and what it said.
+// Acts once on the wait for pictures when its progress shows; records whether it showed
+// and what it said.
 struct PictureWaitWatch
 {
-    explicit PictureWaitWatch(const std::function<void(QProgressDialog*)>& act)
+    explicit PictureWaitWatch(const std::function<void(JobProgressWindow*)>& act)
     {
         poll.setInterval(10);
         QObject::connect(&poll, &QTimer::timeout, [this, act]() {
-            auto* progress = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
-            if (!progress || !progress->isVisible()
-                || !progress->labelText().startsWith(QStringLiteral("Waiting for pictures")))
+            JobProgressWindow* progress = nullptr;
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (auto* found = qobject_cast<JobProgressWindow*>(widget); found && found->isVisible())
+                    progress = found;
+            if (!progress || !labelOf(progress).startsWith(QStringLiteral("Waiting for pictures")))
                 return;
             poll.stop();
             ++shown;
-            label = progress->labelText();
+            label = labelOf(progress);
             act(progress);
+            acted = true;
         });
         poll.start();
     }
+    static QString labelOf(JobProgressWindow* progress) { return progress->findChild<QLabel*>()->text(); }
+    static int valueOf(JobProgressWindow* progress) { return progress->findChild<QProgressBar*>()->value(); }
+    static void cancel(JobProgressWindow* progress)
+    {
+        QTest::mouseClick(progress->findChild<QPushButton*>(), Qt::LeftButton);
+    }
+
     QTimer poll;
     int shown = 0;
+    bool acted = false;
     QString label;
 };
 
@@ -94,15 +110,22 @@ QImage canvasShot(KelvaneWindow* window)
     return window->canvas->viewport()->grab().toImage();
 }
 
-// Opens the export from its menu entry and, when its dialog shows, exports the frames into folder.
+// Opens the export from its menu entry and, when its dialog shows, exports the frames into
+// folder; returns once the export has ended, or once the wait before it has ended without
+// the dialog.
 void exportThroughDialog(KelvaneWindow* window, ScriptedPrompts* prompts, const QString& folder)
 {
     window->actionExport_To_PNG->trigger();
+    if (!QTest::qWaitFor([&]() { return exportDialogs().size() == 1 || LongJob::running().isEmpty(); }, 60000))
+        return;
+    // A wait that ended lets its dialog open from the next turn of the loop.
+    QTest::qWait(0);
     const QList<ExportToPngDialog*> shown = exportDialogs();
     if (shown.size() != 1)
         return;
     prompts->saveFileNames << QDir(folder).filePath(QStringLiteral("walk.png"));
     QTest::mouseClick(shown.first()->ui.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    (void)QTest::qWaitFor([&]() { return window->findChildren<ExportToPngDialog*>().isEmpty(); }, 120000);
 }
 
 const QString EXAMPLE = QStringLiteral(KELVANE_FIXTURES_DIR "/../../resources/example");
@@ -275,38 +298,43 @@ private slots:
         QVERIFY(KelvaneWindow::kelx->pictureLoader()->busy());
         const int images = imagePaths(KelvaneWindow::kelx).size();
         const QRegularExpression toCome(QStringLiteral("(\\d+) to come"));
-        const auto shown = [&toCome](QProgressDialog* progress) {
-            const QRegularExpressionMatch found = toCome.match(progress->labelText());
+        const auto shown = [&toCome](JobProgressWindow* progress) {
+            const QRegularExpressionMatch found = toCome.match(PictureWaitWatch::labelOf(progress));
             return found.hasMatch() ? found.captured(1).toInt() : -1;
         };
         QList<int> counts;
         QList<int> values;
-        PictureWaitWatch watch([&](QProgressDialog* progress) {
+        PictureWaitWatch watch([&](JobProgressWindow* progress) {
+            const QPointer<JobProgressWindow> held(progress);
             counts << shown(progress);
-            values << progress->value();
+            values << PictureWaitWatch::valueOf(progress);
             for (int left = images; left > 0; --left) {
                 decodes.letOneThrough();
-                if (!QTest::qWaitFor([&]() { return shown(progress) < counts.last(); }, 20000)) {
+                if (!QTest::qWaitFor([&]() { return !held || shown(held) < counts.last(); }, 20000)) {
                     decodes.open();
                     return;
                 }
+                // The last arrival ends the wait, and its progress goes.
+                if (!held)
+                    return;
                 counts << shown(progress);
-                values << progress->value();
+                values << PictureWaitWatch::valueOf(progress);
             }
         });
         start.window->actionExport_To_PNG->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(watch.acted, 60000);
         QCOMPARE(watch.shown, 1);
         QList<int> down;
         QList<int> up;
-        for (int left = images; left >= 0; --left) {
+        for (int left = images; left > 0; --left) {
             down << left;
             up << images - left;
         }
         QCOMPARE(counts, down);
-        // The bar moves with each arrival (before the first it shows none).
-        QCOMPARE(values.mid(1), up.mid(1));
-        QVERIFY(!KelvaneWindow::kelx->pictureLoader()->busy());
-        QCOMPARE(exportDialogs().size(), 1);
+        // The bar moves with each arrival.
+        QCOMPARE(values, up);
+        QTRY_VERIFY(!KelvaneWindow::kelx->pictureLoader()->busy());
+        QTRY_COMPARE(exportDialogs().size(), 1);
     }
 
     // An export started while pictures are on their way waits for them behind a progress of
@@ -333,7 +361,7 @@ private slots:
             QVERIFY(QTest::qWaitForWindowExposed(plain.window));
             QTRY_VERIFY(!KelvaneWindow::kelx->pictureLoader()->busy());
             // Nothing on its way: the export starts at once, with no wait shown.
-            PictureWaitWatch watch([](QProgressDialog*) {});
+            PictureWaitWatch watch([](JobProgressWindow*) {});
             exportThroughDialog(plain.window, &prompts, plainFolder);
             QCOMPARE(watch.shown, 0);
         }
@@ -345,9 +373,9 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(start.window));
         QVERIFY(KelvaneWindow::kelx->pictureLoader()->busy());
         const int images = imagePaths(KelvaneWindow::kelx).size();
-        PictureWaitWatch watch([&](QProgressDialog* progress) {
+        PictureWaitWatch watch([&](JobProgressWindow* progress) {
             if (cancel)
-                QTest::mouseClick(progress->findChild<QPushButton*>(), Qt::LeftButton);
+                PictureWaitWatch::cancel(progress);
             else
                 decodes.open();
         });
@@ -357,10 +385,12 @@ private slots:
         QVERIFY2(watch.label.contains(QString::number(images)), qPrintable(watch.label));
         QCOMPARE(decodes.onWindowThread.load(), 0);
         if (cancel) {
+            // Nothing opens after a cancel, not even once the pictures came.
+            decodes.open();
+            QTRY_VERIFY(!KelvaneWindow::kelx->pictureLoader()->busy());
+            QTest::qWait(50);
             QVERIFY(exportDialogs().isEmpty());
             QVERIFY(framesIn(heldFolder).isEmpty());
-            QVERIFY(KelvaneWindow::kelx->pictureLoader()->busy());
-            decodes.open();
             return;
         }
         QVERIFY(!KelvaneWindow::kelx->pictureLoader()->busy());
@@ -394,19 +424,23 @@ private slots:
         others.setInterval(10);
         connect(&others, &QTimer::timeout, [&opened]() {
             QWidget* modal = QApplication::activeModalWidget();
-            if (!modal || qobject_cast<QProgressDialog*>(modal))
+            if (!modal)
                 return;
             opened << QString::fromLatin1(modal->metaObject()->className());
             modal->close();
         });
         others.start();
-        PictureWaitWatch watch(
-            [](QProgressDialog* progress) { QTest::mouseClick(progress->findChild<QPushButton*>(), Qt::LeftButton); });
+        PictureWaitWatch watch([](JobProgressWindow* progress) { PictureWaitWatch::cancel(progress); });
         entry->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(watch.acted, 60000);
         QCOMPARE(watch.shown, 1);
+        QTRY_VERIFY(LongJob::running().isEmpty());
+        // Nothing opens after the cancel, not even once the pictures came.
+        decodes.open();
+        QTRY_VERIFY(!KelvaneWindow::kelx->pictureLoader()->busy());
+        QTest::qWait(50);
         QCOMPARE(opened, QStringList());
         QCOMPARE(decodes.onWindowThread.load(), 0);
-        decodes.open();
     }
 };
 

@@ -247,8 +247,9 @@ private slots:
         QCOMPARE(instance->onionSkinCount(), 0);
     }
 
-    // A newer request during the onion work is posed by the key in force then, not the one
-    // the running pose started with (deleted meanwhile here).
+    // The onion work runs no events: a newer request made meanwhile waits for the pose to
+    // end, and is then posed by the key in force, not the one the first pose started with
+    // (deleted meanwhile here).
     void overlappingRequestLooksTheKeyUpAgain()
     {
         SceneCanvas canvas;
@@ -270,7 +271,8 @@ private slots:
             instance->setCurrentTime(400, false, false, true, false, KelvaneSettings::lastUpdateTime);
         });
         canvas.poseAt(400, true);
-        QVERIFY(ran);
+        QVERIFY(!ran);
+        QTRY_VERIFY(ran);
         QCOMPARE(instance->currentTime(false), 400);
         // The key at 200 is in force now and holds the sprite there.
         QCOMPARE(canvas.item(sprite)->pos(), QPointF(200, 0));

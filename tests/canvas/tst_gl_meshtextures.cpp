@@ -159,9 +159,9 @@ protected:
 QImage twoTone(int side, int seed)
 {
     QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
-    image.fill(QColor::fromHsv(seed * 90, 200, 230));
+    image.fill(QColor::fromHsv((seed * 90) % 360, 200, 230));
     QPainter painter(&image);
-    painter.fillRect(QRect(0, side / 2, side, side - side / 2), QColor::fromHsv(seed * 90 + 45, 255, 120));
+    painter.fillRect(QRect(0, side / 2, side, side - side / 2), QColor::fromHsv((seed * 90 + 45) % 360, 255, 120));
     return image;
 }
 
@@ -250,6 +250,59 @@ struct PictureScene
                                         .arg(drawn.name(), expected.name())));
             }
         }
+    }
+};
+
+// Each item's picture drawn in the last paint of the OpenGL view where the raster view draws it.
+void compareItems(GlSkinCanvas& on, const QVector<ObjectGraphicsProxy*>& items)
+{
+    const QImage frame = on.gl->grabFrameBuffer();
+    QImage raster(on.canvas->view.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    {
+        QPainter painter(&raster);
+        on.canvas->view.render(&painter, QRectF(raster.rect()), on.canvas->view.viewport()->rect());
+    }
+    for (ObjectGraphicsProxy* item : items) {
+        const QRectF shown = item->sceneBoundingRect();
+        for (double part : {0.25, 0.75}) {
+            const QPoint at = on.canvas->viewPoint(QPointF(shown.center().x(), shown.top() + shown.height() * part));
+            QVERIFY(frame.rect().contains(at));
+            QVERIFY2(near(frame.pixelColor(at), raster.pixelColor(at), 6),
+                     qPrintable(frame.pixelColor(at).name() + QLatin1Char(' ') + raster.pixelColor(at).name()));
+        }
+    }
+}
+
+// Reads the store's figures of each paint done, as the next paint of the widget begins.
+class PaintBytesWatch : public QObject
+{
+public:
+    explicit PaintBytesWatch(GlSkinCanvas& on) : on(on) { on.gl->installEventFilter(this); }
+    ~PaintBytesWatch() override { on.gl->removeEventFilter(this); }
+    // Takes the figures of the last paint done (each paint's once, read before the next).
+    void read()
+    {
+        GlTextureStore* store = on.store();
+        if (!store)
+            return;
+        most = std::max(most, store->lastPaintBytes());
+        mostPreviews = std::max(mostPreviews, store->lastPaintPreviewBytes());
+        total += store->lastPaintBytes();
+        paints += store->lastPaintBytes() > 0;
+    }
+    GlSkinCanvas& on;
+    qint64 most = 0;
+    qint64 mostPreviews = 0;
+    qint64 total = 0;
+    // Paints that uploaded.
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            read();
+        return false;
     }
 };
 
@@ -706,6 +759,134 @@ private slots:
         QVERIFY(scene.settle());
         QCOMPARE(scene.level(reduced), reducedLevel);
         QVERIFY(scene.store->liveBytes() <= picture + picture / 2);
+    }
+
+    // Pictures that need more than a paint's allowance together go up over several paints,
+    // each paint reading at most the allowance and asking for the next by itself; each picture
+    // is drawn from the first paint on, and whole at the end.
+    void paintUploadsWithinTheAllowance_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("side");
+        QTest::addColumn<qint64>("budget");
+        const qint64 roomy = GlTextureStore::DefaultByteBudget;
+        // Each goes up at once alone; ten together are five allowances.
+        QTest::newRow("ten pictures of half the allowance") << 10 << 1024 << roomy;
+        QTest::newRow("four pictures of two allowances") << 4 << 2048 << roomy;
+        // Held below their size: each row of a texture reads several of the picture's.
+        QTest::newRow("four pictures held smaller") << 4 << 2048 << (qint64(6) << 20);
+    }
+    void paintUploadsWithinTheAllowance()
+    {
+        QFETCH(int, count);
+        QFETCH(int, side);
+        QFETCH(qint64, budget);
+        GlSkinCanvas on;
+        NEEDS_GL(on);
+        QVector<Object*> sprites;
+        for (int i = 0; i < count; ++i)
+            sprites.append(on.canvas->addSprite(QStringLiteral("sprite%1").arg(i),
+                                                QPointF(-190 + 80 * (i % 5), -150 + 160 * (i / 5))));
+        on.canvas->scene()->showSprites = false;
+        QVERIFY(on.show());
+        QVector<ObjectGraphicsProxy*> items;
+        for (int i = 0; i < count; ++i) {
+            items.append(on.canvas->item(sprites.at(i)));
+            QVERIFY(items.last());
+            items.last()->setPixmap(QPixmap::fromImage(twoTone(side, i)));
+            items.last()->setScale(64.0 / side);
+        }
+        on.gl->makeCurrent();
+        GlTextureStore* store = GlTextureStore::of(on.gl->context()->contextHandle());
+        store->setByteBudget(budget);
+        on.canvas->scene()->showSprites = true;
+
+        PaintBytesWatch watch(on);
+        on.paint();
+        watch.read();
+        // The first paint: within its allowance, each picture drawn from something, and another
+        // paint asked for.
+        QVERIFY(store->uploading());
+        QCOMPARE(store->live(), count);
+        QVERIFY2(watch.most <= GlTextureStore::SliceBytes, qPrintable(QString::number(watch.most)));
+        compareItems(on, items);
+        if (QTest::currentTestFailed())
+            return;
+        PaintCounter counter;
+        on.gl->installEventFilter(&counter);
+        QVERIFY(QTest::qWaitFor([store] { return !store->uploading(); }, 60000));
+        watch.read();
+        QVERIFY(counter.paints > 0);
+        QVERIFY2(watch.most <= GlTextureStore::SliceBytes, qPrintable(QString::number(watch.most)));
+        QVERIFY2(watch.mostPreviews <= GlTextureStore::PreviewBytes, qPrintable(QString::number(watch.mostPreviews)));
+        // No paint wasted on the way: the pictures read, an allowance a paint.
+        QVERIFY2(watch.paints <= 2 * (watch.total / GlTextureStore::SliceBytes) + 2,
+                 qPrintable(QStringLiteral("%1 paints for %2 bytes").arg(watch.paints).arg(watch.total)));
+        for (ObjectGraphicsProxy* item : items)
+            QVERIFY(store->texture(item->pixmap().cacheKey()));
+        on.paint();
+        compareItems(on, items);
+        if (QTest::currentTestFailed())
+            return;
+    }
+
+    // One picture drawn twice in a paint is held at a level for the larger of the two, whichever
+    // of them is drawn last, while the budget holds the others smaller.
+    void pictureDrawnTwiceKeepsTheLargerSide_data()
+    {
+        QTest::addColumn<bool>("largerFirst");
+        QTest::newRow("the larger one below") << true;
+        QTest::newRow("the larger one above") << false;
+    }
+    void pictureDrawnTwiceKeepsTheLargerSide()
+    {
+        QFETCH(bool, largerFirst);
+        PictureScene scene;
+        NEEDS_GL(scene);
+        const qint64 picture = PictureScene::Side * PictureScene::Side * 4;
+        const qint64 least = qint64(GlTextureStore::PreviewSide) * GlTextureStore::PreviewSide * 4;
+        QVERIFY(scene.show(picture + 2 * least));
+        // The first two sprites show one picture, one of them at its whole size.
+        scene.items.at(1)->setPixmap(scene.items.at(0)->pixmap());
+        ObjectGraphicsProxy* large = scene.items.at(largerFirst ? 0 : 1);
+        ObjectGraphicsProxy* small = scene.items.at(largerFirst ? 1 : 0);
+        large->setScale(1.0);
+        small->setScale(0.1);
+        (largerFirst ? small : large)->setZValue(1000);
+        QVERIFY(scene.settle());
+        QVERIFY(scene.settle());
+        QCOMPARE(scene.level(0), QSize(PictureScene::Side, PictureScene::Side));
+        for (int i : {2, 3})
+            QVERIFY(scene.level(i).width() < PictureScene::Side);
+        QVERIFY(scene.store->liveBytes() <= picture + 2 * least);
+    }
+
+    // A frame drawn once whose pictures go up for the first time in it, the budget too small
+    // for both at their size: each is still made at least as large as the frame shows it.
+    void frameFirstUploadFullBudget()
+    {
+        PictureScene scene;
+        NEEDS_GL(scene);
+        const qint64 picture = PictureScene::Side * PictureScene::Side * 4;
+        const qint64 budget = picture + picture / 8;
+        QVERIFY(scene.show(budget, true));
+        for (int i : {0, 1})
+            QVERIFY(scene.level(i).isEmpty());
+        const QRectF shown = scene.items.at(0)->sceneBoundingRect().united(scene.items.at(1)->sceneBoundingRect());
+        const QSize size(1024, int(1024 * shown.height() / shown.width()));
+        scene.on.gl->makeCurrent();
+        QGLFramebufferObject buffer(size, QGLFramebufferObject::NoAttachment, GL_TEXTURE_2D);
+        QVERIFY(buffer.isValid());
+        {
+            QPainter painter(&buffer);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            scene.on.canvas->scene()->render(&painter, QRectF(QPointF(0, 0), QSizeF(size)), shown,
+                                             Qt::IgnoreAspectRatio);
+        }
+        const double side = size.width() * scene.items.at(0)->sceneBoundingRect().width() / shown.width();
+        for (int i : {0, 1})
+            QVERIFY2(scene.level(i).width() >= side,
+                     qPrintable(QStringLiteral("picture %1 at %2 for %3").arg(i).arg(scene.level(i).width()).arg(side)));
     }
 
     // A context taking smaller textures than the picture: the texture is the largest it takes.

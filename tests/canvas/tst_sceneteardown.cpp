@@ -1,6 +1,5 @@
 #include <QtTest>
 #include <QPointer>
-#include <QProgressDialog>
 #include <QTemporaryDir>
 
 #include "app/kelvanewindow.h"
@@ -8,7 +7,9 @@
 #include "canvas/entityinstance.h"
 #include "canvas/kelvanecanvasscene.h"
 #include "document/kelxdata.h"
-#include "document/ui/doubleprogressdialog.h"
+#include "document/longjob.h"
+#include "document/ui/jobprogresswindow.h"
+#include "export/exportjob.h"
 #include "export/exportrun.h"
 #include "model/animation.h"
 #include "model/entity.h"
@@ -28,8 +29,8 @@ struct CloseWhenProgressShows
         timer.setInterval(5);
         QObject::connect(&timer, &QTimer::timeout, &timer, [this] {
             for (QWidget* widget : QApplication::topLevelWidgets()) {
-                if ((qobject_cast<QProgressDialog*>(widget) || qobject_cast<DoubleProgressDialog*>(widget))
-                    && widget->isVisible() && window && !closed) {
+                if (auto* progress = qobject_cast<JobProgressWindow*>(widget); progress && window && !tried) {
+                    progress->showNow();
                     closed = window->close();
                     tried = true;
                 }
@@ -71,10 +72,15 @@ private slots:
         Animation* walk = KelvaneWindow::kelx->entity(0)->animation(0);
         walk->setLength(200000);
         CloseWhenProgressShows closer(example.window);
-        ExportRun run(smallFrames(), walk, example.window);
-        run.run(out.filePath(QStringLiteral("f")), {ExportRun::Job{walk, 120, 10}}, batch);
-        QVERIFY(closer.tried);
+        LongJob::Outcome outcome = LongJob::Running;
+        ExportJob::launch(example.window, smallFrames(), walk, out.filePath(QStringLiteral("f")),
+                          {ExportRun::Job{walk, 120, 10}}, batch, {},
+                          [&outcome](LongJob::Outcome ended) { outcome = ended; });
+        QTRY_VERIFY(closer.tried);
         QVERIFY(closer.closed);
+        // The close cancelled the export, which wrote nothing.
+        QCOMPARE(outcome, LongJob::Cancelled);
+        QVERIFY(QDir(out.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
     }
 };
 

@@ -1,6 +1,8 @@
 #include <QtTest>
 #include <QDialogButtonBox>
 #include <QFileSystemModel>
+#include <QMutex>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QtEndian>
 
@@ -9,6 +11,7 @@
 #include "charmaps/ui/palettedialog.h"
 #include "charmaps/ui/paletteview.h"
 #include "charmaps/ui/paletteviewiconprovider.h"
+#include "document/longjob.h"
 #include "model/animation.h"
 #include "support/bytesread.h"
 #include "support/scriptedprompts.h"
@@ -117,7 +120,86 @@ struct PaletteProject : CharMapProject
     PaletteView* view = nullptr;
 };
 
+// Adds count indexed pictures of side x side under "many/" to the project.
+void addManyPictures(PaletteProject& p, int count, int side)
+{
+    QImage picture(side, side, QImage::Format_Indexed8);
+    picture.setColorTable({qRgb(200, 0, 0), qRgb(0, 0, 200)});
+    picture.fill(1);
+    QDir().mkpath(p.folder.path + "many");
+    for (int i = 0; i < count; ++i) {
+        const QString name = QStringLiteral("many/%1.png").arg(i);
+        QVERIFY(picture.save(p.folder.path + name));
+        File* file = p.document().file(name, true);
+        QVERIFY(file);
+        file->setPixmap(QPixmap::fromImage(picture));
+    }
 }
+
+QRgb corner(File* file)
+{
+    // Index 1, the first colour a palette changes.
+    return file->pixmap().toImage().pixel(1, 0);
+}
+
+}
+
+// Counts, from every thread, the warnings that match a pattern, keeping them out of the
+// test's log while it lives.
+class RefusalCount
+{
+public:
+    explicit RefusalCount(const QRegularExpression& pattern)
+    {
+        QMutexLocker locked(&lock());
+        matching() = pattern;
+        found() = 0;
+        previous() = qInstallMessageHandler(&handle);
+    }
+    ~RefusalCount() { qInstallMessageHandler(previous()); }
+    RefusalCount(const RefusalCount&) = delete;
+    RefusalCount& operator=(const RefusalCount&) = delete;
+
+    int count() const
+    {
+        QMutexLocker locked(&lock());
+        return found();
+    }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& text)
+    {
+        {
+            QMutexLocker locked(&lock());
+            if (type == QtWarningMsg && matching().match(text).hasMatch()) {
+                ++found();
+                return;
+            }
+        }
+        if (QtMessageHandler next = previous())
+            next(type, context, text);
+    }
+    static QMutex& lock()
+    {
+        static QMutex mutex;
+        return mutex;
+    }
+    static QRegularExpression& matching()
+    {
+        static QRegularExpression pattern;
+        return pattern;
+    }
+    static int& found()
+    {
+        static int counted = 0;
+        return counted;
+    }
+    static QtMessageHandler& previous()
+    {
+        static QtMessageHandler handler = nullptr;
+        return handler;
+    }
+};
 
 class TestPaletteDialog : public QObject
 {
@@ -154,6 +236,59 @@ private slots:
         QTRY_VERIFY(!closing);
         QCOMPARE(p.entity()->paletteSwaps, QStringList{"blue.png"});
         QVERIFY(!p.dock->paletteDialog);
+    }
+
+    // OK recolours every picture of the project in slices from the window's loop: a
+    // zero timer armed at the first file fires before the last; Cancel then puts back
+    // the pictures the files had.
+    void okRecoloursInSlices_data()
+    {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("to the end") << false;
+        QTest::newRow("cancelled") << true;
+    }
+    void okRecoloursInSlices()
+    {
+        QFETCH(bool, cancel);
+        PaletteProject p;
+        addManyPictures(p, 60, 256);
+        writeIndexed(p.folder.path + "_palettes/green.png", {qRgb(1, 1, 1), qRgb(0, 255, 0)});
+        const QRgb original = qRgb(0, 0, 200);
+        QCOMPARE(corner(p.file("body/leg.png")), original);
+        PaletteDialog* dialog = p.open();
+        QVERIFY(dialog);
+        p.click("green.png");
+        QSignalSpy told(&p.document(), &KelxData::sceneChanged);
+
+        QTest::mouseClick(dialog->ui.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        QCOMPARE(LongJob::running().size(), 1);
+        QPointer<LongJob> job = LongJob::running().first();
+        QSignalSpy ended(job.data(), &LongJob::ended);
+        bool armed = false;
+        bool fired = false;
+        bool firedBeforeEnd = false;
+        connect(job.data(), &LongJob::progressed, this, [&](int value, int) {
+            if (armed || value < 1)
+                return;
+            armed = true;
+            QTimer::singleShot(0, this, [&]() { fired = true; });
+            if (cancel)
+                job->cancel();
+        });
+        connect(job.data(), &LongJob::ended, this, [&]() { firedBeforeEnd = fired; });
+        QTRY_COMPARE(ended.size(), 1);
+        QCOMPARE(ended.first().first().value<LongJob::Outcome>(), cancel ? LongJob::Cancelled : LongJob::Succeeded);
+        QTRY_VERIFY(!job);
+        QVERIFY(LongJob::running().isEmpty());
+        if (!cancel)
+            QVERIFY(firedBeforeEnd);
+        QCOMPARE(told.size(), 1);
+        // The canvas's own sprites took the palette already in the window's preview.
+        QCOMPARE(corner(p.file("body/leg.png")), qRgb(0, 255, 0));
+        const QRgb expected = cancel ? original : qRgb(0, 255, 0);
+        for (int i = 0; i < 60; ++i)
+            QCOMPARE(corner(p.document().file(QStringLiteral("many/%1.png").arg(i), false)), expected);
+        QCOMPARE(p.entity()->paletteSwaps, QStringList{"green.png"});
     }
 
     // The window writes to the entity current when it opened; OK keeps the choice.
@@ -361,14 +496,16 @@ private slots:
         QVERIFY(lone.open(QIODevice::WriteOnly));
         lone.write(content);
         lone.close();
-        QTest::ignoreMessage(QtWarningMsg, refusal);
+        // The refusals come from the window's thread and from thumbnail workers at once: they are
+        // counted under a lock (QtTest's list of ignored messages is not safe across threads).
+        const RefusalCount refusals(refusal);
         QVERIFY(PaletteViewIconProvider::preview(lone.fileName()).isNull());
+        QCOMPARE(refusals.count(), 1);
 
-        QTest::ignoreMessage(QtWarningMsg, refusal);
-        QTest::ignoreMessage(QtWarningMsg, refusal);
         QVERIFY(p.open());
         p.expandSkin();
         QTRY_COMPARE_WITH_TIMEOUT(QImage(p.folder.path + "_palettes/skin/tan.png").size(), QSize(3, 1), 5000);
+        QTRY_VERIFY(refusals.count() >= 3);
         QCOMPARE(bytes(path), content);
         // Its row, once shown, keeps the small icon.
         const QModelIndex huge = p.entry("skin/huge.png");

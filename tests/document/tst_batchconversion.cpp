@@ -6,6 +6,7 @@
 
 #include "app/batchconvert.h"
 #include "document/batchconversion.h"
+#include "document/batchconversionjob.h"
 #include "document/kelxdata.h"
 #include "model/entity.h"
 #include "support/projectfolderfixture.h"
@@ -35,6 +36,27 @@ void makeTree(const QString& top)
     putBytes(top + "/c.KELX", fileBytes(top + "/sub/pixels.kelx"));
     putBytes(top + "/.hidden/d.kelx", fileBytes(top + "/sub/pixels.kelx"));
     QFile::link(top, top + "/sub/loop");
+}
+
+// Converts files as the window does, a file a turn of the loop, cancelling once
+// cancelAfter files are done; the progress texts shown go to labels.
+BatchConversion::Outcome convertAsJob(const QStringList& files, const QString& target, int cancelAfter = -1,
+                                      QStringList* labels = nullptr)
+{
+    BatchConversionJob job(files, target, "r10");
+    QObject::connect(&job, &LongJob::textChanged, [labels](const QString& text) {
+        if (labels)
+            *labels << text;
+    });
+    QObject::connect(&job, &LongJob::progressed, &job, [&job, cancelAfter](int done) {
+        if (done == cancelAfter)
+            job.cancel();
+    });
+    job.start();
+    // Nothing is converted before the loop runs the job.
+    if (!job.result().written.isEmpty() || !QTest::qWaitFor([&job]() { return !job.isRunning(); }, 600000))
+        return BatchConversion::Outcome();
+    return job.result();
 }
 
 }
@@ -78,8 +100,7 @@ private slots:
         const QString top = tree->path();
 
         StderrCapture errors;
-        const BatchConversion::Outcome outcome =
-            BatchConversion::convert(BatchConversion::recurseFileList(top, "kelx"), "kelj", "r10");
+        const BatchConversion::Outcome outcome = convertAsJob(BatchConversion::recurseFileList(top, "kelx"), "kelj");
         QCOMPARE(outcome.written, QStringList({top + "/hero.kelj", top + "/sub/pixels.kelj"}));
         QCOMPARE(outcome.skipped, QStringList({top + "/sub/deeper/broken.kelx"}));
         QVERIFY(!outcome.stopped);
@@ -99,11 +120,12 @@ private slots:
         // And back: the JSON file gives the XML file it came from.
         const QByteArray xml = fileBytes(top + "/hero.kelx");
         QVERIFY(QFile::remove(top + "/hero.kelx"));
-        BatchConversion::convert({top + "/hero.kelj"}, "kelx", "r10");
+        convertAsJob({top + "/hero.kelj"}, "kelx");
         QCOMPARE(fileBytes(top + "/hero.kelx"), xml);
     }
 
-    // "abort" pressed during the second file stops before the third.
+    // A cancel during the second file stops before the third: the files converted
+    // stay whole, no other is written.
     void stoppingEndsAfterTheCurrentFile()
     {
         const QString top = tree->path();
@@ -112,18 +134,11 @@ private slots:
             files << top + QStringLiteral("/sub/p%1.kelx").arg(i);
             QVERIFY(QFile::copy(top + "/sub/pixels.kelx", files.last()));
         }
-        bool aborted = false;
         QStringList labels;
-        const auto beforeFile = [&](int index, int count, const QString& path) {
-            if (aborted)
-                return false;
-            labels << QStringLiteral("%1 %2/%3").arg(QFileInfo(path).fileName()).arg(index + 1).arg(count);
-            aborted = index == 1;
-            return true;
-        };
-        const BatchConversion::Outcome outcome = BatchConversion::convert(files, "kelj", "r10", beforeFile);
+        const BatchConversion::Outcome outcome = convertAsJob(files, "kelj", 2, &labels);
         QVERIFY(outcome.stopped);
-        QCOMPARE(labels, QStringList({"p0.kelx 1/5", "p1.kelx 2/5"}));
+        QCOMPARE(labels, QStringList({"converting " + files.at(0) + " to kelj (1/5)",
+                                      "converting " + files.at(1) + " to kelj (2/5)"}));
         for (int i = 0; i < 5; ++i)
             QCOMPARE(QFile::exists(top + QStringLiteral("/sub/p%1.kelj").arg(i)), i < 2);
     }
@@ -170,14 +185,14 @@ private slots:
             QCOMPARE(prompts.directoryDialogs.size(), 1);
         else
             QCOMPARE(prompts.openDialogs, QStringList({"Select one or more files to convert|/home|kelx (*.kelx)"}));
+        // The files are converted a turn of the loop each; the dialog goes once they are.
+        QTRY_VERIFY(!dialog);
         QStringList found;
         QDirIterator it(top, {"*.kelj"}, QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext())
             found << QDir(top).relativeFilePath(it.next());
         found.sort();
         QCOMPARE(found, written);
-        // The dialog goes once control is back in the event loop.
-        QTRY_VERIFY(!dialog);
     }
 
 private:

@@ -11,6 +11,8 @@
 #include "document/file.h"
 #include "document/folder.h"
 #include "document/kelxdata.h"
+#include "document/steppedjob.h"
+#include "document/longjob.h"
 #include "model/animation.h"
 #include "model/entity.h"
 #include "model/mainlinekey.h"
@@ -28,6 +30,18 @@
 #include "support/testsupport.h"
 
 namespace {
+
+// Runs an autosave as the window runs it: a job whose turns give the loop back, so
+// what the loop does meanwhile (an edit, a clear) happens between two checkpoints.
+bool autoSaveAsJob(KelxData& document, const QString& target)
+{
+    bool written = false;
+    const QString folder = document.filePath();
+    SteppedJob job(QStringLiteral("AutoSave"),
+                   [&]() { written = document.saveFile(folder, target, false, true); });
+    job.start();
+    return QTest::qWaitFor([&]() { return !job.isRunning(); }, 600000) && written;
+}
 
 // Renames the first entity: an edit made while an autosave runs the event loop.
 class RenameCommand : public QUndoCommand
@@ -449,36 +463,75 @@ private slots:
         fillProject(project);
         const QString target = project.path("hero.autosave.kelx");
         project.document.projectFileName = project.path("hero.kelx");
-        QTimer::singleShot(0, [&project]() {
-            project.undoStack.push(new RenameCommand(&project.document, QStringLiteral("villain")));
+        // The edit comes between two turns, once the autosave has told its first progress.
+        QStringList messages;
+        bool edited = false;
+        connect(project.window.statusBar(), &QStatusBar::messageChanged, [&](const QString& message) {
+            messages << message;
+            if (!edited) {
+                edited = true;
+                project.undoStack.push(new RenameCommand(&project.document, QStringLiteral("villain")));
+            }
         });
 
-        QVERIFY(project.document.saveFile(project.document.filePath(), target, false, true));
+        QVERIFY(autoSaveAsJob(project.document, target));
         const QByteArray written = fileBytes(target);
         QVERIFY(written.contains("name=\"villain\""));
         QVERIFY(!written.contains("name=\"hero\""));
         QVERIFY(written.trimmed().endsWith("</kelvane_data>"));
-        QCOMPARE(project.window.statusBar()->currentMessage(), QStringLiteral("Changes made. Restarting AutoSave..."));
+        QVERIFY(messages.contains(QStringLiteral("Changes made. Restarting AutoSave...")));
         QCOMPARE(project.document.projectFileName, project.path("hero.kelx"));
         QCOMPARE(KelvaneSettings::autoSaveSuppressionQueue.size(), 0);
         // An autosave removes nothing from the document and pushes nothing.
         QCOMPARE(project.undoStack.count(), 1);
     }
 
-    // Clearing the document while the autosave runs the event loop abandons
-    // it: the last autosave stays as it was.
+    // Clearing the document between the autosave's turns abandons it: the last
+    // autosave stays as it was.
     void autoSaveStopsWhenTheDocumentIsCleared()
     {
         ProjectFolderFixture project;
         fillProject(project);
         const QString target = project.path("hero.autosave.kelx");
         putBytes(target, "last autosave");
-        QTimer::singleShot(0, [&project]() { project.document.clear(); });
+        bool cleared = false;
+        connect(project.window.statusBar(), &QStatusBar::messageChanged, [&]() {
+            if (!cleared) {
+                cleared = true;
+                project.document.clear();
+            }
+        });
 
-        QVERIFY(!project.document.saveFile(project.document.filePath(), target, false, true));
+        QVERIFY(!autoSaveAsJob(project.document, target));
+        QVERIFY(cleared);
         QCOMPARE(fileBytes(target), QByteArray("last autosave"));
         QCOMPARE(QDir(project.document.filePath()).entryList({"*.kelx*"}, QDir::Files),
                  QStringList{"hero.autosave.kelx"});
+    }
+
+    // A cancel (a close of the program) between the autosave's turns stops it:
+    // the last autosave stays as it was and nothing else is left in the folder.
+    void autoSaveCancelledWritesNothing()
+    {
+        ProjectFolderFixture project;
+        fillProject(project);
+        const QString target = project.path("hero.autosave.kelx");
+        putBytes(target, "last autosave");
+        const QString folder = project.document.filePath();
+        bool returned = false;
+        SteppedJob job(QStringLiteral("AutoSave"), [&]() {
+            project.document.saveFile(folder, target, false, true);
+            returned = true;
+        });
+        // Cancelled once it has shown its first progress, half way through.
+        QObject::connect(project.window.statusBar(), &QStatusBar::messageChanged, &job, &LongJob::cancel);
+        job.start();
+        QTRY_VERIFY(!job.isRunning());
+        QCOMPARE(job.outcome(), LongJob::Cancelled);
+        QVERIFY(returned);
+        QCOMPARE(fileBytes(target), QByteArray("last autosave"));
+        QCOMPARE(QDir(folder).entryList({"*.kelx*"}, QDir::Files), QStringList{"hero.autosave.kelx"});
+        QCOMPARE(KelvaneSettings::autoSaveSuppressionQueue.size(), 0);
     }
 
     void autoSaveProgressText()

@@ -1,6 +1,6 @@
 #include <QtTest>
 #include <QDir>
-#include <QProgressDialog>
+#include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -9,6 +9,9 @@
 #include "canvas/entityinstance.h"
 #include "canvas/kelvanecanvasscene.h"
 #include "document/kelxdata.h"
+#include "document/longjob.h"
+#include "document/ui/jobprogresswindow.h"
+#include "export/exportjob.h"
 #include "export/exportrun.h"
 #include "model/animation.h"
 #include "model/editorfeedback.h"
@@ -68,10 +71,11 @@ struct CancelMeasuring
     void poll()
     {
         for (QWidget* widget : QApplication::topLevelWidgets()) {
-            auto* progress = qobject_cast<QProgressDialog*>(widget);
-            if (!progress || !progress->isVisible()
-                || !progress->labelText().startsWith(QStringLiteral("Updating Box To Animation")))
+            auto* progress = qobject_cast<JobProgressWindow*>(widget);
+            QLabel* label = progress ? progress->findChild<QLabel*>() : nullptr;
+            if (!label || !label->text().startsWith(QStringLiteral("Updating Box To Animation")))
                 continue;
+            progress->showNow();
             QPushButton* cancel = progress->findChild<QPushButton*>();
             if (cancel && cancel->isVisible()) {
                 QTest::mouseClick(cancel, Qt::LeftButton);
@@ -163,12 +167,14 @@ private slots:
         second->setName(QStringLiteral("x_y"));
         example.prompts.saveFileNames << example.path(QStringLiteral("b.png"));
         QVERIFY(ExportRun::startBatch(example.window, sheetSettings(), {first, second}, {10, 4}, {100, 500}));
+        // The job runs from the window's loop; its files come together at its end.
+        QTRY_VERIFY_WITH_TIMEOUT(LongJob::running().isEmpty(), 60000);
         QCOMPARE(example.files(), (QStringList{"b_walker_x_y.png", "b_walker_x_y_2.png"}));
         QCOMPARE(QImage(example.path(QStringLiteral("b_walker_x_y.png"))).height(), 2 * 201);
     }
 
-    // Cancel on the measuring progress stops the measuring and the export: the run says
-    // it was aborted, writes nothing, and puts the canvas back.
+    // Cancel on the measuring progress stops the measuring and the export: the job ends
+    // cancelled, writes nothing, and puts the canvas back.
     void cancelledMeasuringAbortsTheExport_data()
     {
         QTest::addColumn<bool>("batch");
@@ -191,12 +197,14 @@ private slots:
         ExportSettings settings = sheetSettings();
         settings.sourceMode = ExportSettings::SourceMode(mode);
         CancelMeasuring canceller(walk);
-        ExportRun run(settings, walk, example.window);
-        const bool done = run.run(example.path(QStringLiteral("m")), {ExportRun::Job{walk, 10, 1}}, batch);
+        LongJob::Outcome outcome = LongJob::Running;
+        ExportJob::launch(example.window, settings, walk, example.path(QStringLiteral("m")),
+                          {ExportRun::Job{walk, 10, 1}}, batch, {},
+                          [&outcome](LongJob::Outcome ended) { outcome = ended; });
+        QTRY_VERIFY_WITH_TIMEOUT(outcome != LongJob::Running, 60000);
         QVERIFY(!canceller.noButton);
         QVERIFY(canceller.pressed);
-        QVERIFY(!done);
-        QVERIFY(run.aborted());
+        QCOMPARE(outcome, LongJob::Cancelled);
         QVERIFY(example.files().isEmpty());
         QVERIFY(example.prompts.warnings.isEmpty());
         QCOMPARE(example.instance()->currentTime(false), 250);

@@ -8,6 +8,7 @@
 #include <QStandardItemModel>
 #include <QUndoStack>
 
+#include "document/longjob.h"
 #include "export/animationlengthtreeview.h"
 #include "export/batchexportframesdialog.h"
 #include "export/exporttobakedframesdialog.h"
@@ -185,6 +186,8 @@ private slots:
         QVERIFY(dialog.ui.gifRadio->isChecked());
         QTest::mouseClick(dialog.ui.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
         QCOMPARE(prompts.saveDialogs.size(), 1);
+        // The export runs from the loop once the dialog has gone.
+        QTRY_VERIFY_WITH_TIMEOUT(LongJob::running().isEmpty(), 60000);
         QVERIFY(!QDir(out.path()).entryList({QStringLiteral("*.gif")}, QDir::Files).isEmpty());
         QVERIFY(QDir(out.path()).entryList({QStringLiteral("*.png")}, QDir::Files).isEmpty());
     }

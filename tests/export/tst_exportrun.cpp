@@ -300,20 +300,37 @@ private slots:
         QVERIFY(example.prompts.warnings.isEmpty());
     }
 
-    // An abort before the third frame still writes the sheet with the first two in place.
-    void abortedSheetKeepsItsFrames()
+    // An abort before the third frame writes nothing: a sheet of that name stays as it was,
+    // and no frame or temporary is left beside it; numbered frames and a GIF likewise.
+    void abortWritesNothing_data()
     {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("sheet") << int(ExportSettings::SpriteSheet) << QStringLiteral("cut.png");
+        QTest::newRow("numbered") << int(ExportSettings::NumberedPngs) << QStringLiteral("cut_000.png");
+        QTest::newRow("gif") << int(ExportSettings::Gif) << QStringLiteral("cut.gif");
+    }
+    void abortWritesNothing()
+    {
+        QFETCH(int, type);
+        QFETCH(QString, kept);
         ExportExample example;
-        ExportSettings settings = settingsFor(ExportSettings::SpriteSheet);
+        {
+            QFile old(example.path(kept));
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("old");
+        }
+        ExportSettings settings = settingsFor(ExportSettings::FileType(type));
         ExportRun run(settings, example.walk(), example.window);
         run.baseFileName = example.path(QStringLiteral("cut"));
         StopAt progress(2);
         QVERIFY(!run.exportAnim(4, 1, Qt::transparent, 100, example.walk(), 4, &progress));
         QVERIFY(run.aborted());
-        const QImage sheet(example.path(QStringLiteral("cut.png")));
-        const int cell = sheet.width() / 4;
-        QVERIFY(!allTransparent(sheet.copy(cell, 0, cell, sheet.height())));
-        QVERIFY(allTransparent(sheet.copy(2 * cell, 0, 2 * cell, sheet.height())));
+        QVERIFY(run.failure().isEmpty());
+        QCOMPARE(QDir(example.out.path()).entryList(QDir::Files | QDir::Hidden), QStringList{kept});
+        QFile old(example.path(kept));
+        QVERIFY(old.open(QIODevice::ReadOnly));
+        QCOMPARE(old.readAll(), QByteArray("old"));
     }
 
     // Every GIF frame reads back as the frame itself, reduced to a palette: same size, same

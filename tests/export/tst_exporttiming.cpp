@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include "document/pictures/imagelimits.h"
 #include "export/exporttiming.h"
 
 // The arithmetic behind the export's fields, sheets, GIF delays, frame sizes and names.
@@ -111,6 +112,33 @@ private slots:
         QVERIFY(why.contains(QStringLiteral("2800000000 x 10")));
         QVERIFY(!ExportTiming::imageSizeFits(30000, 30000, nullptr));
         QVERIFY(!ExportTiming::imageSizeFits(0, 10, nullptr));
+    }
+
+    // A sprite sheet keeps within what the program's own reader loads, and agrees with it at
+    // every edge.
+    void sheetSizeLimits_data()
+    {
+        QTest::addColumn<qint64>("width");
+        QTest::addColumn<qint64>("height");
+        QTest::newRow("longest side") << qint64(16384) << qint64(1);
+        QTest::newRow("a pixel past the side") << qint64(1) << qint64(16385);
+        QTest::newRow("256 MB exactly") << qint64(16384) << qint64(4096);
+        QTest::newRow("a row past 256 MB") << qint64(16384) << qint64(4097);
+        QTest::newRow("within the painter, past the reader") << qint64(785) << qint64(32550);
+        QTest::newRow("no pixels") << qint64(0) << qint64(10);
+    }
+    void sheetSizeLimits()
+    {
+        QFETCH(qint64, width);
+        QFETCH(qint64, height);
+        const bool readable = ImageLimits::sizeAllowed(QSize(int(width), int(height)));
+        QString why;
+        QCOMPARE(ExportTiming::sheetSizeFits(width, height, &why), readable);
+        if (!readable && width > 0)
+            QCOMPARE(why, QStringLiteral("A sprite sheet of %1 x %2 pixels is too large to load: at most 16384 pixels "
+                                         "a side and 256 MB.")
+                              .arg(width)
+                              .arg(height));
     }
 
     void names_data()

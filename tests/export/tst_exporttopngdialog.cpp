@@ -18,6 +18,7 @@
 #include "canvas/kelvanecanvasscene.h"
 #include "document/kelxdata.h"
 #include "document/pictures/imagelimits.h"
+#include "document/longjob.h"
 #include "export/exporttopngdialog.h"
 #include "export/imagepreviewbutton.h"
 #include "export/textsearchablecombobox.h"
@@ -225,15 +226,17 @@ private slots:
         example.prompts.saveFileNames << example.path(QStringLiteral("sheet.png"));
         QTest::mouseClick(example.ok(), Qt::LeftButton);
         QTRY_VERIFY(example.dialog.isNull());
+        // The export runs from the window's loop; its files come at its end.
+        QTRY_VERIFY_WITH_TIMEOUT(LongJob::running().isEmpty(), 60000);
         KelvaneSettings::pixelArtMode = false;
         const QSize written = QImage(example.path(QStringLiteral("sheet.png"))).size();
         QVERIFY(!written.isEmpty());
         QCOMPARE(label, QStringLiteral("%1 x %2").arg(written.width()).arg(written.height()));
     }
 
-    // The sheet the tile update proposes stays within the image limit where a layout fits:
-    // the squarest one then; the rules' own layout otherwise, told over the limit and not
-    // exported.
+    // The sheet the tile update proposes stays within the limit the program reads pictures at
+    // (the atlas packer's sheets keep to it too) where a layout fits: the squarest one then;
+    // the rules' own layout otherwise, told too large to load and not exported.
     void proposedSheetWithinTheLimit_data()
     {
         QTest::addColumn<int>("side");
@@ -243,12 +246,18 @@ private slots:
         QTest::addColumn<int>("rows");
         QTest::addColumn<QString>("label");
         QTest::newRow("one column past the side") << 546 << 577 << "187" << 14 << 14 << "7644 x 8078";
-        QTest::newRow("the rules' column fits") << 100 << 100 << "187" << 1 << 187 << "100 x 18700";
-        QTest::newRow("exactly at the side") << 100 << 151 << "217" << 1 << 217 << "100 x 32767";
-        QTest::newRow("a row past the side") << 100 << 151 << "218" << 19 << 12 << "1900 x 1812";
+        // Within the painter's limit, past the reader's: the walk's 62 frames in one column.
+        QTest::newRow("one column the reader refuses") << 785 << 525 << "62" << 7 << 9 << "5495 x 4725";
+        QTest::newRow("the rules' column fits") << 100 << 100 << "163" << 1 << 163 << "100 x 16300";
+        QTest::newRow("exactly at the side") << 100 << 128 << "128" << 1 << 128 << "100 x 16384";
+        QTest::newRow("a row past the side") << 100 << 128 << "129" << 13 << 10 << "1300 x 1280";
+        QTest::newRow("as many cells as the bytes hold") << 1000 << 1000 << "65" << 6 << 11 << "6000 x 11000";
+        QTest::newRow("the sides fit, the bytes do not")
+            << 1000 << 1000 << "67" << 1 << 67
+            << "1000 x 67000, too large to load: at most 16384 pixels a side and 256 MB";
         QTest::newRow("no layout within the bytes")
             << 5000 << 5000 << "25" << 1 << 25
-            << "5000 x 125000, over the limit of 32767 x 32767 pixels / 2047 MB";
+            << "5000 x 125000, too large to load: at most 16384 pixels a side and 256 MB";
     }
     void proposedSheetWithinTheLimit()
     {
@@ -264,7 +273,29 @@ private slots:
         QTEST(dialog->ui.horizSizeSpinBox->value(), "columns");
         QTEST(dialog->ui.verticalSizeSpinBox->value(), "rows");
         QCOMPARE(dialog->ui.spriteSheetPixelSizeLabel->text(), label);
-        QCOMPARE(example.ok()->isEnabled(), !label.contains(QStringLiteral("over the limit")));
+        QCOMPARE(example.ok()->isEnabled(), !label.contains(QStringLiteral("too large to load")));
+    }
+
+    // A scale that takes the walk's one column of frames past the limit gets a layout within
+    // it: written through OK, the sheet loads as a picture of the project.
+    void scaledSheetLoadsBack()
+    {
+        DialogExample example;
+        ExportToPngDialog* dialog = example.dialog;
+        toggle(dialog->ui.spriteStringSheetRadio);
+        typeInto(dialog->ui.outputPngWidthSpinBox, QStringLiteral("300"));
+        const QString label = dialog->ui.spriteSheetPixelSizeLabel->text();
+        QVERIFY2(example.ok()->isEnabled(), qPrintable(label));
+        example.prompts.saveFileNames << example.path(QStringLiteral("walk.png"));
+        QTest::mouseClick(example.ok(), Qt::LeftButton);
+        QTRY_VERIFY(example.dialog.isNull());
+        // The export runs as a job of the window's loop once the dialog has gone.
+        QTRY_VERIFY(LongJob::running().isEmpty());
+        const QString written = example.path(QStringLiteral("walk.png"));
+        QString refusal;
+        QVERIFY2(ImageLimits::acceptable(written, &refusal), qPrintable(refusal));
+        const QSize size = QImageReader(written).size();
+        QCOMPARE(label, QStringLiteral("%1 x %2").arg(size.width()).arg(size.height()));
     }
 
     // A layout the user sets past the limit is kept, told and not exported; back within it,
@@ -278,7 +309,7 @@ private slots:
         // The box alone changes no layout: 62 rows of 577 pixels are past the side.
         QCOMPARE(dialog->ui.verticalSizeSpinBox->value(), 62);
         QCOMPARE(dialog->ui.spriteSheetPixelSizeLabel->text(),
-                 QStringLiteral("546 x 35774, over the limit of 32767 x 32767 pixels / 2047 MB"));
+                 QStringLiteral("546 x 35774, too large to load: at most 16384 pixels a side and 256 MB"));
         QVERIFY(!example.ok()->isEnabled());
         QVERIFY(example.ok()->toolTip().contains(QStringLiteral("546 x 35774")));
         QTest::mouseClick(example.ok(), Qt::LeftButton);
@@ -287,12 +318,16 @@ private slots:
         QVERIFY(dialog->isVisible());
 
         typeAndLeave(dialog->ui.horizSizeSpinBox, QStringLiteral("2"));
-        QCOMPARE(dialog->ui.spriteSheetPixelSizeLabel->text(), QStringLiteral("1092 x 17887"));
+        QCOMPARE(dialog->ui.spriteSheetPixelSizeLabel->text(),
+                 QStringLiteral("1092 x 17887, too large to load: at most 16384 pixels a side and 256 MB"));
+        QVERIFY(!example.ok()->isEnabled());
+        typeAndLeave(dialog->ui.horizSizeSpinBox, QStringLiteral("3"));
+        QCOMPARE(dialog->ui.spriteSheetPixelSizeLabel->text(), QStringLiteral("1638 x 12117"));
         QVERIFY(example.ok()->isEnabled());
-        typeAndLeave(dialog->ui.horizSizeSpinBox, QStringLiteral("61"));
+        typeAndLeave(dialog->ui.horizSizeSpinBox, QStringLiteral("31"));
         QCOMPARE(dialog->ui.verticalSizeSpinBox->value(), 2);
         QCOMPARE(dialog->ui.spriteSheetPixelSizeLabel->text(),
-                 QStringLiteral("33306 x 1154, over the limit of 32767 x 32767 pixels / 2047 MB"));
+                 QStringLiteral("16926 x 1154, too large to load: at most 16384 pixels a side and 256 MB"));
         QVERIFY(!example.ok()->isEnabled());
         // Numbered images are each one cell: nothing is past the limit.
         toggle(dialog->ui.separateImagesRadio);
@@ -315,22 +350,22 @@ private slots:
         QVERIFY(example.ok()->isEnabled());
         QVERIFY(dialog->ui.spriteSheetPixelSizeLabel->isHidden());
 
-        typeAndLeave(dialog->ui.horizSizeSpinBox, QStringLiteral("61"));
+        typeAndLeave(dialog->ui.horizSizeSpinBox, QStringLiteral("31"));
         const QString first = dialog->ui.batchView->selectedAnimations().first()->name();
-        QVERIFY2(dialog->ui.spriteSheetPixelSizeLabel->text().startsWith(first + QStringLiteral(": 33306 x ")),
+        QVERIFY2(dialog->ui.spriteSheetPixelSizeLabel->text().startsWith(first + QStringLiteral(": 16926 x ")),
                  qPrintable(dialog->ui.spriteSheetPixelSizeLabel->text()));
         QVERIFY(dialog->ui.spriteSheetPixelSizeLabel->text().endsWith(
-            QStringLiteral("over the limit of 32767 x 32767 pixels / 2047 MB")));
+            QStringLiteral("too large to load: at most 16384 pixels a side and 256 MB")));
         QVERIFY(dialog->ui.spriteSheetPixelSizeLabel->isVisible());
         QVERIFY(!example.ok()->isEnabled());
 
         // Rows fixed: the rows field's own value decides.
         toggle(dialog->ui.verticalRadioButton);
         QVERIFY(dialog->ui.verticalRadioButton->isChecked());
-        QCOMPARE(example.ok()->isEnabled(), dialog->ui.verticalSizeSpinBox->value() * 577 <= 32767);
-        typeAndLeave(dialog->ui.verticalSizeSpinBox, QStringLiteral("57"));
+        QCOMPARE(example.ok()->isEnabled(), dialog->ui.verticalSizeSpinBox->value() * 577 <= 16384);
+        typeAndLeave(dialog->ui.verticalSizeSpinBox, QStringLiteral("29"));
         QVERIFY(!example.ok()->isEnabled());
-        typeAndLeave(dialog->ui.verticalSizeSpinBox, QStringLiteral("56"));
+        typeAndLeave(dialog->ui.verticalSizeSpinBox, QStringLiteral("28"));
         QVERIFY(example.ok()->isEnabled());
         QVERIFY(dialog->ui.spriteSheetPixelSizeLabel->isHidden());
     }
@@ -447,6 +482,8 @@ private slots:
         example.prompts.saveFileNames << example.path(QStringLiteral("walk.png"));
         QTest::mouseClick(example.ok(), Qt::LeftButton);
         QTRY_VERIFY(example.dialog.isNull());
+        // The export runs from the window's loop; its files come at its end.
+        QTRY_VERIFY_WITH_TIMEOUT(LongJob::running().isEmpty(), 60000);
         QCOMPARE(example.files(), QStringList{"walk.gif"});
         QImageReader gif(example.path(QStringLiteral("walk.gif")));
         QCOMPARE(gif.imageCount(), 10);
@@ -472,6 +509,8 @@ private slots:
         example.prompts.saveFileNames << example.path(QStringLiteral("first.png"));
         QTest::mouseClick(example.ok(), Qt::LeftButton);
         QTRY_VERIFY(example.dialog.isNull());
+        // The export runs from the window's loop; its files come at its end.
+        QTRY_VERIFY_WITH_TIMEOUT(LongJob::running().isEmpty(), 60000);
 
         example.open();
         ExportToPngDialog* dialog = example.dialog;
@@ -491,6 +530,8 @@ private slots:
         example.prompts.saveFileNames << example.path(QStringLiteral("again.png"));
         QTest::mouseClick(example.ok(), Qt::LeftButton);
         QTRY_VERIFY(example.dialog.isNull());
+        // The export runs from the window's loop; its files come at its end.
+        QTRY_VERIFY_WITH_TIMEOUT(LongJob::running().isEmpty(), 60000);
         QCOMPARE(QDir(example.out.path()).entryList({QStringLiteral("again_*.png")}).size(), shown);
     }
 
@@ -500,6 +541,8 @@ private slots:
         DialogExample example;
         QTest::mouseClick(example.ok(), Qt::LeftButton);
         QTRY_VERIFY(example.dialog.isNull());
+        // The export runs from the window's loop; its files come at its end.
+        QTRY_VERIFY_WITH_TIMEOUT(LongJob::running().isEmpty(), 60000);
         QCOMPARE(example.prompts.saveDialogs.size(), 1);
         QVERIFY(example.files().isEmpty());
         QVERIFY(!QSettings().contains(QStringLiteral("png export file type")));

@@ -1,7 +1,8 @@
 #include <QtTest>
+
+#include <functional>
 #include <QDir>
 #include <QDockWidget>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -13,7 +14,9 @@
 #include "canvas/kelvanegraphicsview.h"
 #include "canvas/secondcanvasdockwidget.h"
 #include "document/kelxdata.h"
-#include "document/ui/doubleprogressdialog.h"
+#include "document/longjob.h"
+#include "document/ui/jobprogresswindow.h"
+#include "export/exportjob.h"
 #include "export/exportrun.h"
 #include "model/animation.h"
 #include "model/entity.h"
@@ -40,7 +43,7 @@ struct PaintCounter : QObject
     }
     bool eventFilter(QObject* object, QEvent* event) override
     {
-        if (event->type() == QEvent::Paint && object->isWidgetType()) {
+        if (event->type() == QEvent::Paint && object->isWidgetType() && (!counting || counting())) {
             auto* painted = static_cast<QWidget*>(object);
             for (auto& entry : watched) {
                 if (entry.first && (entry.first == painted || entry.first->isAncestorOf(painted)))
@@ -50,11 +53,13 @@ struct PaintCounter : QObject
         return false;
     }
     QVector<QPair<QPointer<QWidget>, int>> watched;
+    // Which paints count; all when unset.
+    std::function<bool()> counting;
 };
 
-// The export's progress dialog, once it shows: its paints are counted, and when asked its
-// abort button is pressed a few turns of the event loop later. The run closes it before it
-// returns.
+// The export's progress window, shown as soon as it is made: its paints are counted, and
+// when asked its Cancel is pressed a few turns of the event loop later. It goes when the
+// job ends.
 struct ProgressWatch
 {
     explicit ProgressWatch(PaintCounter* paints, bool pressAbort) : counter(paints), abort(pressAbort)
@@ -65,17 +70,18 @@ struct ProgressWatch
     }
     void poll()
     {
-        if (!dialog) {
+        if (watched < 0) {
             for (QWidget* widget : QApplication::topLevelWidgets()) {
-                if ((qobject_cast<QProgressDialog*>(widget) || qobject_cast<DoubleProgressDialog*>(widget))
-                    && widget->isVisible()) {
+                if (auto* progress = qobject_cast<JobProgressWindow*>(widget); progress && watched < 0) {
+                    // Shown now rather than after its delay, so that a short run shows it too.
+                    progress->showNow();
                     dialog = widget;
                     watched = counter->watched.size();
                     counter->watch(widget);
                 }
             }
         }
-        if (dialog && abort && !pressed && ++turns > 10) {
+        if (dialog && dialog->isVisible() && abort && !pressed && ++turns > 10) {
             QTest::mouseClick(dialog->findChild<QPushButton*>(), Qt::LeftButton);
             pressed = true;
         }
@@ -174,17 +180,34 @@ private slots:
         for (QDockWidget* dock : docks)
             paints.watch(dock);
         ProgressWatch progress(&paints, end == QLatin1String("cancelled"));
-        ExportRun run(smallFrames(), walk, example.window);
-        const bool done = run.run(example.out.filePath(QStringLiteral("f")), {ExportRun::Job{walk, 120, 10}}, batch);
+        // While the job runs, a paint of the pose the window showed (the window held, say)
+        // is none of the export's.
+        paints.counting = [&example]() { return example.instance()->currentTime(false) != 250; };
+        LongJob::Outcome outcome = LongJob::Running;
+        // What had painted by the job's end, before the loop paints the canvas put back.
+        QList<int> viewportPaints;
+        QList<int> dockPaints;
+        ExportJob::launch(example.window, smallFrames(), walk, example.out.filePath(QStringLiteral("f")),
+                          {ExportRun::Job{walk, 120, 10}}, batch, {}, [&](LongJob::Outcome ended) {
+                              outcome = ended;
+                              for (QWidget* viewport : viewports)
+                                  viewportPaints << paints.of(viewport);
+                              for (QDockWidget* dock : docks)
+                                  dockPaints << paints.of(dock);
+                              paints.counting = nullptr;
+                          });
+        QTRY_VERIFY_WITH_TIMEOUT(outcome != LongJob::Running, 120000);
 
         QVERIFY(progress.shown());
         QVERIFY(progress.paints() > 0);
-        for (QWidget* viewport : viewports)
-            QCOMPARE(paints.of(viewport), 0);
-        for (QDockWidget* dock : docks)
-            QVERIFY2(paints.of(dock) == 0, qPrintable(dock->windowTitle()));
-        QCOMPARE(done, end == QLatin1String("done"));
-        QCOMPARE(run.aborted(), end == QLatin1String("cancelled"));
+        QCOMPARE(viewportPaints, QVector<int>(viewports.size(), 0).toList());
+        for (int i = 0; i < docks.size(); ++i)
+            QVERIFY2(dockPaints.at(i) == 0, qPrintable(docks.at(i)->windowTitle()));
+        QCOMPARE(outcome == LongJob::Succeeded, end == QLatin1String("done"));
+        QCOMPARE(outcome == LongJob::Cancelled, end == QLatin1String("cancelled"));
+        // Only a run that ends well leaves its frames.
+        if (end != QLatin1String("done"))
+            QCOMPARE(QDir(example.out.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
         QCOMPARE(example.prompts.warnings.size(), end == QLatin1String("failed") ? 1 : 0);
 
         // The pose of the current time painted again, then the next key's when stepped to.

@@ -6,26 +6,28 @@
 #include "canvas/kelvanegraphicsview.h"
 #include "document/kelxdata.h"
 #include "export/exportrun.h"
+#include "model/animation.h"
 #include "model/kelvanesettings.h"
 #include "support/editorstart.h"
 #include "support/gllibraries.h"
+#include "support/scriptedprompts.h"
 #include "support/testsupport.h"
 
 namespace {
 
-// The example opened by an editor whose canvas draws through OpenGL.
-struct GlExample : FolderCopy, EditorStart
+// The example opened by an editor whose canvas draws through OpenGL or not.
+struct ViewedExample : FolderCopy, EditorStart
 {
-    GlExample()
+    explicit ViewedExample(bool openGL)
         : FolderCopy(QStringLiteral(KELVANE_FIXTURES_DIR "/../../resources/example")),
-          EditorStart({dir.filePath(QStringLiteral("walker.kelx"))}, {{QStringLiteral("openGLEnabled"), true}})
+          EditorStart({dir.filePath(QStringLiteral("walker.kelx"))}, {{QStringLiteral("openGLEnabled"), openGL}})
     {
     }
 };
 
 }
 
-// Frames rendered through a framebuffer on the viewport's context match the raster path.
+// An export is the same file whether the canvas is viewed through OpenGL or not.
 class TestGlExportFrame : public QObject
 {
     Q_OBJECT
@@ -35,44 +37,52 @@ private slots:
     // The window that made the viewport is gone.
     void cleanup() { KelvaneGraphicsView::glWidge = nullptr; }
 
-    void framebufferMatchesRaster()
+    // The walk's sheet, scaled so that pictures are resampled, with its mesh and sprites,
+    // written by the editor started with OpenGL on and by the one started with it off.
+    void sameFileWithOpenGlOnAndOff()
     {
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
             QSKIP("needs a display with OpenGL (run under xvfb-run)");
         keepGlLibrariesLoaded();
-        GlExample example;
-        QVERIFY(KelvaneSettings::openGLEnabled);
-        if (!KelvaneGraphicsView::glWidge || !KelvaneGraphicsView::glWidge->isValid())
-            QSKIP("no OpenGL context on this display");
-        example.window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(example.window));
-        Animation* walk = EditorContext::mainScene->animation();
-        ExportRun run(ExportSettings(), walk, example.window);
-        run.setBoxToAnimationBoundingBox(walk, true, 100);
-        run.setTime(300);
-        const QRectF target(0, 0, run.sourceRect.width() * 1.5, run.sourceRect.height() * 1.5);
-        const QImage throughGl = run.exportPngToImage(target, run.sourceRect, QColor(20, 40, 60));
-        KelvaneSettings::openGLEnabled = false;
-        const QImage raster = run.exportPngToImage(target, run.sourceRect, QColor(20, 40, 60));
-        KelvaneSettings::openGLEnabled = true;
-
-        QCOMPARE(throughGl.size(), raster.size());
-        QCOMPARE(throughGl.format(), QImage::Format_ARGB32);
-        qint64 total = 0, far = 0, drawn = 0;
-        for (int y = 0; y < raster.height(); ++y) {
-            for (int x = 0; x < raster.width(); ++x) {
-                const QColor a = throughGl.pixelColor(x, y), b = raster.pixelColor(x, y);
-                const int gap = std::max({qAbs(a.red() - b.red()), qAbs(a.green() - b.green()),
-                                          qAbs(a.blue() - b.blue()), qAbs(a.alpha() - b.alpha())});
-                total += gap;
-                far += gap > 24 ? 1 : 0;
-                drawn += b != QColor(20, 40, 60) ? 1 : 0;
+        QTemporaryDir out;
+        ExportSettings settings;
+        settings.fileType = ExportSettings::SpriteSheet;
+        settings.columns = 4;
+        settings.rows = 2;
+        settings.widthPercent = settings.heightPercent = 150.0;
+        settings.fillBackground = true;
+        QByteArray written[2];
+        for (const bool openGL : {true, false}) {
+            ViewedExample example(openGL);
+            QCOMPARE(KelvaneSettings::openGLEnabled, openGL);
+            if (openGL && (!KelvaneGraphicsView::glWidge || !KelvaneGraphicsView::glWidge->isValid()))
+                QSKIP("no OpenGL context on this display");
+            ScriptedPrompts prompts;
+            example.window->show();
+            QVERIFY(QTest::qWaitForWindowExposed(example.window));
+            Animation* walk = EditorContext::mainScene->animation();
+            QVERIFY(walk);
+            const QString base = out.filePath(openGL ? QStringLiteral("on") : QStringLiteral("off"));
+            ExportRun run(settings, walk, example.window);
+            QVERIFY2(run.run(base, {ExportRun::Job{walk, 8, 100}}, false), qPrintable(run.failure()));
+            written[openGL ? 0 : 1] = TestSupport::fileBytes(base + QStringLiteral(".png"));
+            KelvaneGraphicsView::glWidge = nullptr;
+        }
+        const QImage on = QImage::fromData(written[0]), off = QImage::fromData(written[1]);
+        QVERIFY(!off.isNull());
+        QCOMPARE(on.size(), off.size());
+        qint64 unequal = 0, drawn = 0;
+        const QRgb background = off.pixel(0, 0);
+        for (int y = 0; y < off.height(); ++y) {
+            for (int x = 0; x < off.width(); ++x) {
+                unequal += on.pixel(x, y) != off.pixel(x, y) ? 1 : 0;
+                drawn += off.pixel(x, y) != background ? 1 : 0;
             }
         }
-        const qint64 pixels = qint64(raster.width()) * raster.height();
-        QVERIFY2(drawn > pixels / 20, "the frame shows the character");
-        QVERIFY2(total < 4 * pixels, qPrintable(QStringLiteral("mean gap %1").arg(double(total) / pixels)));
-        QVERIFY2(far < pixels / 50, qPrintable(QStringLiteral("%1 pixels far apart").arg(far)));
+        const qint64 pixels = qint64(off.width()) * off.height();
+        QVERIFY2(drawn > pixels / 20, "the sheet shows the character");
+        QVERIFY2(unequal == 0, qPrintable(QStringLiteral("%1 of %2 pixels differ").arg(unequal).arg(pixels)));
+        QVERIFY(written[0] == written[1]);
     }
 };
 

@@ -18,6 +18,7 @@
 #include "canvas/kelvanegraphicsview.h"
 #include "document/kelxdata.h"
 #include "export/exportrun.h"
+#include "document/longjob.h"
 #include "export/exporttopngdialog.h"
 #include "model/animation.h"
 #include "model/entity.h"
@@ -115,7 +116,9 @@ struct LanternEditor : AnimationDockEditor
         QPointer<ExportToPngDialog> open(dialog);
         prompts.saveFileNames << out.filePath(name);
         QTest::mouseClick(dialog->ui.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
-        return QTest::qWaitFor([&open]() { return open.isNull(); });
+        // The export runs from the window's loop; its files come at its end.
+        return QTest::qWaitFor([&open]() { return open.isNull(); })
+            && QTest::qWaitFor([]() { return LongJob::running().isEmpty(); }, 60000);
     }
 
     // The stage's first animation picked, and the lantern's "glow" dragged from the Animations

@@ -75,8 +75,8 @@ struct Resize
         QTest::keyClick(dialog->ui.ratioSpinBox, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(dialog->ui.ratioSpinBox, ratio);
         QTest::mouseClick(dialog->ui.buttonBox->button(QDialogButtonBox::Save), Qt::LeftButton);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QVERIFY(dialog.isNull());
+        // The copy runs from the loop; the dialog goes when it ends.
+        QTRY_VERIFY(dialog.isNull());
     }
 
     // The saved copy's key of the frame and its image entry.

@@ -229,10 +229,10 @@ private slots:
         QCOMPARE(dialog.heightComboValue(), dialog.widthComboValue());
     }
 
-    // Settings changed while a size search runs the event loop: each change
-    // lands between steps, no sheet goes while its search is on the stack,
-    // and the dialog settles on the last settings.
-    void settingsChangedMidSearch()
+    // Each settings change runs its size search to its end before the loop goes on:
+    // no search is left on the stack for the next event, and the dialog settles on
+    // the last settings.
+    void settingsChangesSettleInTurn()
     {
         ProjectFolderFixture project;
         for (int i = 0; i < 24; ++i) {
@@ -246,25 +246,26 @@ private slots:
         dialog.ui.wSlider->setValue(90);
         dialog.ui.sizeTypeWidthComboBox->setCurrentText("max");
         dialog.ui.multipleSpriteSheetComboBox->setCurrentIndex(3);
-        int changes = 0;
-        QTimer changer;
-        changer.setInterval(0);
-        connect(&changer, &QTimer::timeout, [&]() {
-            if (!PNGPacker::searchRunning())
-                return;
-            ++changes;
+        bool searchBetweenEvents = false;
+        int ticks = 0;
+        QTimer watcher;
+        watcher.setInterval(0);
+        connect(&watcher, &QTimer::timeout, [&]() {
+            searchBetweenEvents |= PNGPacker::searchRunning();
+            ++ticks;
+        });
+        watcher.start();
+        for (int changes = 1; changes <= 8; ++changes) {
             dialog.ui.multipleSpriteSheetComboBox->setCurrentIndex(changes % 4);
             dialog.ui.paddingSpinBox->setValue(changes % 3);
             dialog.ui.wSlider->setValue(80 + changes);
-            QVERIFY(!okButton(dialog)->isEnabled());
-            if (changes == 8)
-                changer.stop();
-        });
-        changer.start();
-        QTRY_COMPARE(changes, 8);
-        QTRY_VERIFY(!PNGPacker::searchRunning());
-        QTRY_COMPARE(dialog.packer()->packSettings().multipleSheetsMode, 0);
-        QTRY_COMPARE(dialog.packer()->packSettings().padding, 2);
+            QVERIFY(!PNGPacker::searchRunning());
+            const int before = ticks;
+            QTRY_VERIFY(ticks > before);
+        }
+        QVERIFY(!searchBetweenEvents);
+        QCOMPARE(dialog.packer()->packSettings().multipleSheetsMode, 0);
+        QCOMPARE(dialog.packer()->packSettings().padding, 2);
         QCOMPARE(dialog.packer()->packedImagesCount(), 24);
     }
 

@@ -241,11 +241,19 @@ private slots:
     }
 
     // A sheet whose picture does not load leaves its frames without a picture, as a sheet
-    // read at once does, and is not read again for each frame.
-    void failedSheetLeavesFramesWithout()
+    // read at once does, and is not read again for each frame. So does a sheet removed while
+    // its read is on its way: the read's sheet is let go of when it ends, not kept.
+    void sheetWithoutPictureLeavesFramesWithout_data()
     {
+        QTest::addColumn<bool>("removed");
+        QTest::newRow("picture does not load") << false;
+        QTest::newRow("sheet removed on its way") << true;
+    }
+    void sheetWithoutPictureLeavesFramesWithout()
+    {
+        QFETCH(bool, removed);
         GatedSheets sheets;
-        sheets.failing = true;
+        sheets.failing = !removed;
         const qint64 before = ImageBudget::used();
         {
             OpenedLater project;
@@ -254,10 +262,17 @@ private slots:
             QVERIFY(sheets.entered.tryAcquire(1, 20000));
             File* arm = document->file(ARM, false);
             QVERIFY(arm && arm->picturePending());
+            SpriteSheetCollection* collection = document->spriteSheetCollection();
+            if (removed) {
+                QVERIFY(collection->awaitedSheet(SHEET));
+                collection->removeSpriteSheet(project.dir.filePath(SHEET));
+                QVERIFY(!collection->awaitedSheet(SHEET));
+            }
             sheets.gate.release();
             QTRY_VERIFY_WITH_TIMEOUT(!arm->picturePending(), 20000);
             QVERIFY(arm->pixmap().isNull());
-            QCOMPARE(document->spriteSheetCollection()->count(), 0);
+            QVERIFY(!collection->spriteSheet(SHEET, false));
+            QCOMPARE(collection->count(), 0);
             QCoreApplication::processEvents();
             QCOMPARE(sheets.reads.load(), 1);
         }

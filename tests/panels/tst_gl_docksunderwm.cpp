@@ -16,6 +16,7 @@
 #include "panels/charactermapdockwidget.h"
 #include "panels/objectformwidget.h"
 #include "panels/palettedockwidget.h"
+#include "panels/windowplacer.h"
 #include "support/editorstart.h"
 #include "support/menuclick.h"
 #include "support/testsupport.h"
@@ -25,14 +26,35 @@ namespace {
 
 const int ROUNDS = 20;
 
-// Waits until the window manager has mapped the window and a while longer: a
-// manager may move a window again after mapping it.
+// Waits until the window manager has handled every request the program has made
+// so far and the program has read its answers: the manager maps a window shown now
+// only after it has handled the requests before it, and the program reads its
+// events in order. A small window that takes no focus shows it.
+bool managerCaughtUp()
+{
+    QWidget probe(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
+    probe.setAttribute(Qt::WA_ShowWithoutActivating);
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    probe.setGeometry(QRect(screen.bottomRight(), QSize(1, 1)));
+    probe.show();
+    return QTest::qWaitForWindowExposed(&probe, 30000);
+}
+
+// Waits until the window manager has mapped the window, the window placer has
+// placed it once framed, and the manager has answered all the program asked of it
+// then: a manager may move a window again after mapping it.
 bool settled(QWidget* window)
 {
     if (!QTest::qWaitForWindowExposed(window, 30000))
         return false;
-    QTest::qWait(300);
-    return true;
+    const WindowPlacer* placer = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (!placer)
+            placer = top->findChild<WindowPlacer*>();
+    }
+    if (!placer || !QTest::qWaitFor([placer]() { return placer->waiting() == 0; }, 30000))
+        return false;
+    return managerCaughtUp();
 }
 
 QRect menuBarOf(QMainWindow* window)
@@ -54,6 +76,9 @@ QString misplaced(QWidget* window, const QRect& bar)
         faults << QStringLiteral("not inside the screen");
     if (frame.intersects(bar))
         faults << QStringLiteral("over the menu bar");
+    const QSize least = window->minimumSizeHint();
+    if (least.isValid() && (window->width() < least.width() || window->height() < least.height()))
+        faults << QStringLiteral("smaller than its content allows");
     if (faults.isEmpty())
         return QString();
     return QStringLiteral("%1 at %2, %3 (%4 x %5): %6")
@@ -142,7 +167,7 @@ private:
         KelvaneWindow* window = start.window;
         QVERIFY(QTest::qWaitForWindowExposed(window, 30000));
         QTRY_VERIFY_WITH_TIMEOUT(!window->windowHandle()->frameMargins().isNull(), 30000);
-        QTest::qWait(500);
+        QVERIFY(managerCaughtUp());
         QMenuBar* menuBar = window->QMainWindow::menuBar();
         QDockWidget* history = window->historyWidget;
         QDockWidget* animations = window->animationWidget;
@@ -191,7 +216,7 @@ private:
         QVERIFY(QTest::qWaitForWindowExposed(window, 30000));
         // Maximized and framed by the manager.
         QTRY_VERIFY_WITH_TIMEOUT(!window->windowHandle()->frameMargins().isNull(), 30000);
-        QTest::qWait(500);
+        QVERIFY(managerCaughtUp());
         const QRect bar = menuBarOf(window);
         QMenuBar* menuBar = window->QMainWindow::menuBar();
 

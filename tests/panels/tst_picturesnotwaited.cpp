@@ -9,6 +9,7 @@
 #include "panels/kelvanefilemodel.h"
 #include "panels/palettedockwidget.h"
 #include "panels/pivotlabel.h"
+#include "panels/windowplacement.h"
 #include "support/editorstart.h"
 #include "support/gateddecodes.h"
 #include "support/testsupport.h"
@@ -76,6 +77,7 @@ private slots:
             QColor before;
             bool arrived = false;
             QSize areaAfter;
+            QSize areaRelaid;
             QColor after;
         } seen;
         QTimer watch;
@@ -95,6 +97,10 @@ private slots:
             (void)QTest::qWaitFor([&]() { return middle(label) == QColor(Qt::blue); }, 5000);
             seen.areaAfter = label->size();
             seen.after = middle(label);
+            // The placer lays the window out again once it is framed, which may come later.
+            editor->layout()->invalidate();
+            sizeAsShown(editor);
+            seen.areaRelaid = label->size();
             editor->reject();
         });
         watch.start();
@@ -107,6 +113,7 @@ private slots:
         QVERIFY(!seen.area.isEmpty());
         // The judged shape: what the arrived picture takes is what stood in for it.
         QCOMPARE(seen.areaAfter, seen.area);
+        QCOMPARE(seen.areaRelaid, seen.area);
         QVERIFY(seen.before != QColor(Qt::blue));
         QVERIFY(seen.arrived);
         QCOMPARE(seen.after, QColor(Qt::blue));

@@ -306,7 +306,6 @@ void EditVariableDialog::addTypedTag()
         updateTagModels();
         toHighlight = name;
     }
-    QCoreApplication::processEvents();
     ui.addTagLineEdit->selectAll();
     updateTagModels();
     highlightTag(toHighlight);

@@ -285,7 +285,7 @@ private slots:
     }
 
     // A thumbnail is made only while decoding its picture fits the image budget: a PNG is
-    // decoded row by row into the thumbnail, a BMP whole.
+    // decoded row by row into the thumbnail, a BMP whole as it streams.
     void thumbnailWithinTheBudget()
     {
         QTemporaryDir folder;
@@ -299,8 +299,8 @@ private slots:
         QVERIFY(ImageLimits::readThumbnail(path, 200).isNull());
         ImageBudget::setLimit(ImageBudget::used() + 200 * 100 * 4);
         QCOMPARE(ImageLimits::readThumbnail(path, 200).size(), QSize(200, 100));
-        // The bitmap's decode and thumbnail, and its file's bytes, which the decode reads from memory.
-        const qint64 bitmapBytes = (300 * 150 + 200 * 100) * 4 + QFileInfo(bitmap).size();
+        // The bitmap's decode and thumbnail; its file is read as it streams.
+        const qint64 bitmapBytes = (300 * 150 + 200 * 100) * 4;
         ImageBudget::setLimit(ImageBudget::used() + bitmapBytes - 1);
         QVERIFY(ImageLimits::readThumbnail(bitmap, 200).isNull());
         ImageBudget::setLimit(ImageBudget::used() + bitmapBytes);

@@ -5,9 +5,12 @@
 #include <QScopeGuard>
 #include <QtEndian>
 
+#include <algorithm>
+
 #include "document/file.h"
 #include "document/folder.h"
 #include "document/kelxdata.h"
+#include "document/pictures/cpudeadline.h"
 #include "document/pictures/imagebudget.h"
 #include "document/pictures/imagelimits.h"
 #include "document/pictures/svgdrawing.h"
@@ -22,6 +25,13 @@
 namespace {
 
 const char* const REFUSAL = "Image refused, too large to load";
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer's shadow of the memory a picture's decode touches takes an eighth of it more.
+const double SHADOW = 0.125;
+#else
+const double SHADOW = 0;
+#endif
 
 QByteArray saved(const QImage& image, const char* format)
 {
@@ -143,7 +153,7 @@ private slots:
                        .arg(QString(80 * 1024, QLatin1Char('x'))))
             << true << "it holds a picture of its own";
         QTest::newRow("more elements than walked")
-            << "s.svg" << svg(QStringLiteral("<g/>").repeated(100001)) << true << "it has more than 100000 elements";
+            << "s.svg" << svg(QStringLiteral("<g/>").repeated(250001)) << true << "it has more than 250000 elements";
         // 17 MB of text in a few kB: given up at 16 MB.
         const QByteArray spaces = svg(QString(17 << 20, QLatin1Char(' ')));
         QTest::newRow("inflating past the limit") << "s.svgz" << gzip(qCompress(spaces).mid(4), spaces, spaces.size())
@@ -248,19 +258,21 @@ private slots:
     }
 
     // A path of a thousand long edges across a large drawing passes every check of its text, then
-    // would take many seconds to rasterize: it is refused at its size, and drawn as a thumbnail.
+    // would take many seconds to rasterize: it is stopped at its deadline (shortened here) and
+    // refused for it at its size, and drawn as a thumbnail.
     void svgTooCostlyRefused()
     {
+        CpuDeadline::setLimit(0.5);
+        const auto restore = qScopeGuard([]() { CpuDeadline::setLimit(0); });
         QTemporaryDir folder;
         const QString path = folder.filePath(QStringLiteral("s.svg"));
         const QByteArray content = PictureBytes::randomEdges(1000, 2000);
         TestSupport::writeFileBytes(path, content);
         QVERIFY(ImageLimits::acceptable(path));
-        QTest::ignoreMessage(QtWarningMsg,
-                             QRegularExpression("Image refused, it would take too long to draw.*s\\.svg"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Image refused, it took over 0.5 s to draw: .*s\\.svg"));
         QString refusal;
         QVERIFY(ImageLimits::readImage(path, false, &refusal).isNull());
-        QVERIFY2(refusal.contains(QStringLiteral("million steps at 2000 x 2000 pixels")), qPrintable(refusal));
+        QCOMPARE(refusal, QStringLiteral("it took over 0.5 s to draw"));
         const QImage thumbnail = ImageLimits::readThumbnail(path, 64);
         QCOMPARE(thumbnail.size(), QSize(64, 64));
         QCOMPARE(thumbnail, readerDecode(content, thumbnail.size()));
@@ -282,10 +294,13 @@ private slots:
         QCOMPARE(drawn, bandEnds.mid(0, 1));
         QVERIFY(why.isEmpty());
 
+        // Each band after the first as long as what the ones before really took allows.
         cancelled = false;
         drawn.clear();
         QVERIFY(!drawing.draw(drawing.size(), &why, &cancelled, [&](int row) { drawn.append(row); }).isNull());
-        QCOMPARE(drawn, bandEnds);
+        QVERIFY(drawn.size() > 1);
+        QCOMPARE(drawn.first(), bandEnds.first());
+        QVERIFY(std::is_sorted(drawn.begin(), drawn.end()));
         QCOMPARE(drawn.last(), 1000);
     }
 
@@ -317,18 +332,51 @@ private slots:
         QCOMPARE(ImageLimits::readThumbnail(honest, 16).size(), QSize(16, 16));
     }
 
-    // The bytes counted are those the decoder takes: eight a pixel for 16-bit RGBA.
-    void sixteenBitsCountDouble()
+    // A 16-bit RGBA picture is judged at the four bytes a pixel it is kept at, and accepted up to
+    // the size of an 8-bit one; over the limit it would pass as read, its decode makes it as it
+    // is kept, row by row, its peak the picture and a few rows. Blank pictures: large in pixels,
+    // cheap to make.
+    void sixteenBitsJudgedAsKept_data()
     {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("content");
+        // The decode of one of these takes seconds in the sanitized build: the others are judged alone.
+        QTest::addColumn<bool>("decoded");
+        using BlankPictures::png;
+        QTest::newRow("PNG just over the limit at 8 bytes a pixel") << "x.png" << png(5793, 5793, 6, 16) << true;
+        QTest::newRow("PNG of 8192 x 8192") << "x.png" << png(8192, 8192, 6, 16) << false;
+        QTest::newRow("interlaced PNG of 8192 x 8192") << "x.png" << png(8192, 8192, 6, 16, true) << false;
+        QTest::newRow("RGB PNG of 8192 x 8192") << "x.png" << png(8192, 8192, 2, 16) << false;
+        QTest::newRow("icon of a PNG of 8192 x 4097")
+            << "x.ico" << BlankPictures::ico(png(8192, 4097, 6, 16), 0, 0) << true;
+    }
+    void sixteenBitsJudgedAsKept()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, content);
+        QFETCH(bool, decoded);
         QTemporaryDir folder;
-        const QString wide = folder.filePath(QStringLiteral("wide.png"));
-        TestSupport::writeFileBytes(wide, BlankPictures::png(8192, 4097, 6, 16));
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QString(REFUSAL) + ".*8192x4097.*wide\\.png"));
-        QVERIFY(!ImageLimits::acceptable(wide));
-        QVERIFY(ImageLimits::readThumbnail(wide, 64).isNull());
-        const QString narrow = folder.filePath(QStringLiteral("narrow.png"));
-        TestSupport::writeFileBytes(narrow, BlankPictures::png(8192, 4097, 6, 8));
-        QVERIFY(ImageLimits::acceptable(narrow));
+        const QString path = folder.filePath(name);
+        TestSupport::writeFileBytes(path, content);
+        content.clear();
+        content.squeeze();
+        QString why;
+        QVERIFY(ImageLimits::acceptable(path, &why));
+        QCOMPARE(why, QString());
+        const QSize size = ImageLimits::judgedSize(path);
+        QVERIFY(size.isValid());
+        if (!decoded)
+            return;
+        const qint64 kept = qint64(size.width()) * size.height() * 4;
+        const PeakMemory peak;
+        const QImage image = ImageLimits::readImage(path, false, &why);
+        const qint64 grown = peak.growthKb();
+        QCOMPARE(why, QString());
+        QCOMPARE(image.size(), size);
+        QCOMPARE(image.sizeInBytes(), kept);
+        QCOMPARE(image.pixel(size.width() - 1, size.height() - 1), 0u);
+        if (grown >= 0)
+            QVERIFY2(grown * 1024 <= kept * (1.1 + SHADOW), qPrintable(growth(peak)));
     }
 
     // A picture is judged by its own size, whatever its format: the file held in memory and
@@ -370,12 +418,18 @@ private slots:
         QTest::newRow("BMP a pixel too wide")
             << "x.bmp" << bmpHeader(16385, 1, 24) << 54 + qint64(16385 * 3 + 1) << QSize()
             << "too large to load (16385x1, 65 kB at 4 bytes a pixel" + limits;
-        QTest::newRow("16-bit PNG of 8192 x 4097")
-            << "x.png" << BlankPictures::png(8192, 4097, 6, 16) << qint64(0) << QSize()
-            << "too large to load (8192x4097, 257 MB at 8 bytes a pixel" + limits;
-        QTest::newRow("icon of a 16-bit PNG of 8192 x 4097")
-            << "x.ico" << BlankPictures::ico(BlankPictures::png(8192, 4097, 6, 16), 0, 0) << qint64(0) << QSize()
-            << "too large to load (8192x4097, 257 MB at 8 bytes a pixel" + limits;
+        // A 16-bit RGBA PNG is kept, and judged, at four bytes a pixel.
+        QTest::newRow("16-bit PNG of 8192 x 8192")
+            << "x.png" << BlankPictures::png(8192, 8192, 6, 16) << qint64(0) << QSize(8192, 8192) << "";
+        QTest::newRow("16-bit PNG a row over")
+            << "x.png" << BlankPictures::png(8192, 8193, 6, 16) << qint64(0) << QSize()
+            << "too large to load (8192x8193, 257 MB at 4 bytes a pixel" + limits;
+        QTest::newRow("icon of a 16-bit PNG of 8192 x 8192")
+            << "x.ico" << BlankPictures::ico(BlankPictures::png(8192, 8192, 6, 16), 0, 0) << qint64(0)
+            << QSize(8192, 8192) << "";
+        QTest::newRow("icon of a 16-bit PNG a row over")
+            << "x.ico" << BlankPictures::ico(BlankPictures::png(8192, 8193, 6, 16), 0, 0) << qint64(0) << QSize()
+            << "too large to load (8192x8193, 257 MB at 4 bytes a pixel" + limits;
     }
     void judgedByItsOwnSize()
     {

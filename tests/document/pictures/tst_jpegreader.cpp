@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "document/pictures/cpudeadline.h"
 #include "document/pictures/filewindow.h"
 #include "document/pictures/imagelimits.h"
 #include "document/pictures/jpegmarkers.h"
@@ -258,53 +259,86 @@ private slots:
         QVERIFY2(mean < 5 && most < 32, qPrintable(QStringLiteral("mean %1, most %2").arg(mean).arg(most)));
     }
 
-    // The judge prices what the decode does: every scan over every block of its components,
-    // coded data or none. Pictures whose scans go far past an ordinary picture's, and that would
-    // take seconds, are refused; ordinary large photographs are not.
-    void judgePricesScans_data()
+    // The walk prices what the decode does (every scan over every block of its components, coded
+    // data or none) but refuses none of it: the decode's deadline stops what takes too long, and
+    // large photographs that libjpeg decodes within it (colour at full sampling and the best
+    // quality, CMYK) are read.
+    void walkRefusesNoCost_data()
     {
         QTest::addColumn<QByteArray>("bytes");
-        QTest::addColumn<QString>("refusal");
-        QTest::newRow("arithmetic coded, 100 empty scans")
-            << emptyScans(Arithmetic, 8192, 1, 100)
-            << "it would take too long to decode \\(\\d+ scans over 1048576 blocks\\)";
-        QTest::newRow("Huffman coded, 100 scans ending every band")
-            << emptyScans(Huffman, 8192, 1, 100)
-            << "it would take too long to decode \\(\\d+ scans over 1048576 blocks\\)";
+        QTest::addColumn<qint64>("blocks");
+        QTest::newRow("arithmetic coded, 100 empty scans") << emptyScans(Arithmetic, 8192, 1, 100) << qint64(1048576);
+        QTest::newRow("Huffman coded, 100 scans ending every band") << emptyScans(Huffman, 8192, 1, 100) << qint64(1048576);
         QTest::newRow("Huffman coded, 100 scans of band runs")
-            << emptyScans(HuffmanRuns, 8192, 1, 100)
-            << "it would take too long to decode \\(\\d+ scans over 1048576 blocks\\)";
-        QTest::newRow("colour, 100 scans") << emptyScans(Arithmetic, 8192, 3, 100)
-                                           << "it would take too long to decode \\(\\d+ scans over 1572864 blocks\\)";
-        QTest::newRow("many scans of a small picture") << emptyScans(Arithmetic, 1024, 1, 100) << "";
+            << emptyScans(HuffmanRuns, 8192, 1, 100) << qint64(1048576);
+        QTest::newRow("colour, 100 scans") << emptyScans(Arithmetic, 8192, 3, 100) << qint64(1572864);
+        QTest::newRow("many scans of a small picture") << emptyScans(Arithmetic, 1024, 1, 100) << qint64(16384);
         QTest::newRow("colour baseline of 8192 x 8192")
-            << PictureBytes::jpegFrame(8192, 8192, false, {0x22, 0x11, 0x11}) << "";
-        QTest::newRow("colour progressive of 8192 x 8192 in ten scans") << tenScans(8192) << "";
-        QTest::newRow("grey progressive of 8192 x 8192 in twelve scans") << emptyScans(Arithmetic, 8192, 1, 12) << "";
-        // A progressive picture's coded data is decoded bit by bit, some 150 ns a byte: 32 MB of it
-        // are five seconds of work, 8 MB just over one; a baseline picture's a tenth of that.
-        const QByteArray coded(32 << 20, '\x55');
+            << PictureBytes::jpegFrame(8192, 8192, false, {0x22, 0x11, 0x11}) << qint64(1572864);
+        QTest::newRow("colour progressive of 8192 x 8192 in ten scans") << tenScans(8192) << qint64(1572864);
+        QTest::newRow("grey progressive of 8192 x 8192 in twelve scans")
+            << emptyScans(Arithmetic, 8192, 1, 12) << qint64(1048576);
+        // At the best quality, with each colour at one sample a pixel: about three bytes of coded
+        // data a pixel, which libjpeg decodes in about a second and a half.
+        const QByteArray coded(96 << 20, '\x55');
+        QTest::newRow("colour baseline of 8192 x 8192 at full sampling, 96 MB of coded data")
+            << PictureBytes::jpegFrame(8192, 8192, false, {0x11, 0x11, 0x11}).chopped(2) + coded
+                   + QByteArray("\xff\xd9", 2)
+            << qint64(3 * 1048576);
+        QTest::newRow("CMYK baseline of 8192 x 8192, 64 MB of coded data")
+            << PictureBytes::jpegFrame(8192, 8192, false, {0x11, 0x11, 0x11, 0x11}).chopped(2) + coded.left(64 << 20)
+                   + QByteArray("\xff\xd9", 2)
+            << qint64(4 * 1048576);
         QTest::newRow("progressive, 32 MB of coded data")
-            << emptyScans(Huffman, 1024, 1, 2, coded)
-            << "it would take too long to decode \\(\\d+ scans over 16384 blocks\\)";
-        QTest::newRow("progressive, 8 MB of coded data") << emptyScans(Huffman, 1024, 1, 2, coded.left(8 << 20)) << "";
+            << emptyScans(Huffman, 1024, 1, 2, coded.left(32 << 20)) << qint64(16384);
         QTest::newRow("baseline, 32 MB of coded data")
-            << PictureBytes::jpegFrame(1024, 1024, false, {0x11}).chopped(2) + coded + QByteArray("\xff\xd9", 2)
-            << "";
+            << PictureBytes::jpegFrame(1024, 1024, false, {0x11}).chopped(2) + coded.left(32 << 20)
+                   + QByteArray("\xff\xd9", 2)
+            << qint64(16384);
     }
-    void judgePricesScans()
+    void walkRefusesNoCost()
     {
         QFETCH(QByteArray, bytes);
-        QFETCH(QString, refusal);
+        QFETCH(qint64, blocks);
         bool accepted = false;
         QString why;
         const JpegMarkers::Frame frame = walked(bytes, &accepted, &why);
-        QCOMPARE(accepted, refusal.isEmpty());
-        QVERIFY2(QRegularExpression("^" + refusal + "$").match(why).hasMatch(), qPrintable(why));
-        if (accepted)
-            QVERIFY2(frame.cost > 0 && frame.cost <= 4 * JpegMarkers::MaxCost, qPrintable(QString::number(frame.cost)));
-        else
-            QVERIFY(frame.cost > JpegMarkers::MaxCost);
+        QVERIFY2(accepted, qPrintable(why));
+        QCOMPARE(frame.blocks, blocks);
+        QVERIFY(frame.cost > 0);
+    }
+
+    // A decode that outlasts its deadline (shortened here) is stopped at the next row of the
+    // scan it reads, and refused for it, whether it decodes whole or for a thumbnail.
+    void deadlineStopsTheDecode_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QSize>("target");
+        const QByteArray scans = emptyScans(Arithmetic, 8192, 3, 100);
+        QTest::newRow("arithmetic coded progressive, whole") << scans << QSize();
+        QTest::newRow("arithmetic coded progressive, thumbnail") << scans << QSize(64, 64);
+    }
+    void deadlineStopsTheDecode()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QSize, target);
+        const double limit = 0.3;
+        CpuDeadline::setLimit(limit);
+        const auto restore = qScopeGuard([]() { CpuDeadline::setLimit(0); });
+        // Taking the picture's own memory is left out of the decode's time.
+        double memory = CpuDeadline::threadSeconds();
+        if (!target.isValid())
+            QImage(sizeOf(bytes), QImage::Format_RGB32).fill(0);
+        memory = CpuDeadline::threadSeconds() - memory;
+        const double start = CpuDeadline::threadSeconds();
+        QString why;
+        QVERIFY(JpegReader::read(bytes, sizeOf(bytes), target, nullptr, &why).isNull());
+        const double spent = CpuDeadline::threadSeconds() - start - memory;
+        QCOMPARE(why, QStringLiteral("it took over 0.3 s to decode"));
+        // How soon it stops is weighed on the thumbnail: the whole picture's first touch of its
+        // memory, left out of the decode's time, costs what the machine's load makes it.
+        if (target.isValid())
+            QVERIFY2(spent < 2 * limit, qPrintable(QStringLiteral("%1 s spent").arg(spent)));
     }
 
     // Each scan is priced by the blocks it walks: one component's alone, several in whole units.

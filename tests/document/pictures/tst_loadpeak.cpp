@@ -6,6 +6,7 @@
 #include "document/folder.h"
 #include "document/kelxdata.h"
 #include "document/pictures/imagebudget.h"
+#include "document/pictures/imagelimits.h"
 #include "document/pictures/pictureheader.h"
 #include "document/pictures/pictureloader.h"
 #include "support/peakmemory.h"
@@ -145,6 +146,8 @@ private slots:
             << "x.pgm" << pnm("P5", 3000, 3000, "65535", QByteArray(3000 * 3000 * 2, '\x12'));
         QTest::newRow("raw PPM") << "x.ppm" << pnm("P6", 3000, 3000, "255", QByteArray(3000 * 3000 * 3, '\x41'));
         QTest::newRow("plain PBM") << "x.pbm" << pnm("P1", 5000, 5000, nullptr, values(5000 * 5000, "1 "));
+        QTest::newRow("plain PBM packed")
+            << "x.pbm" << pnm("P1", 5000, 5000, nullptr, QByteArray("0110").repeated(5000 * 5000 / 4));
         QTest::newRow("plain PGM") << "x.pgm" << pnm("P2", 3000, 3000, "255", values(3000 * 3000, "7 "));
         QTest::newRow("plain PPM") << "x.ppm" << pnm("P3", 2000, 2000, "255", values(2000 * 2000 * 3, "9 "));
         QTest::newRow("XBM") << "x.xbm" << xbm(6000, 6000);
@@ -190,6 +193,48 @@ private slots:
         const QString figures = QStringLiteral("%1 kB at the peak, %2 kB set aside").arg(growth).arg(setAside);
         QVERIFY2(growth <= setAside * (WITHIN + SHADOW) + SLACK_KB, qPrintable(figures));
         QVERIFY2(setAside <= growth * WITHIN + SLACK_KB, qPrintable(figures));
+    }
+
+    // A format read as it streams holds the picture and a few rows, not its file beside them:
+    // its decode's peak is within a tenth of the picture, whatever the file's length.
+    void streamedPeakWithinThePicture_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("content");
+        using PictureBytes::saved;
+        QTest::newRow("BMP of 24 bits") << "x.bmp" << saved(pattern(3000, 3000, QImage::Format_RGB32), "bmp");
+        QTest::newRow("BMP of 32 bits") << "x.bmp" << saved(pattern(2500, 2500, QImage::Format_ARGB32), "bmp");
+        QTest::newRow("BMP of 8 bits") << "x.bmp" << saved(pattern(5000, 5000, QImage::Format_Indexed8), "bmp");
+        QTest::newRow("raw PPM") << "x.ppm" << pnm("P6", 3000, 3000, "255", QByteArray(3000 * 3000 * 3, '\x41'));
+        QTest::newRow("raw PPM of 16 bits")
+            << "x.ppm" << pnm("P6", 2000, 2000, "65535", QByteArray(2000 * 2000 * 6, '\x41'));
+        QTest::newRow("raw PGM") << "x.pgm" << pnm("P5", 5000, 5000, "255", QByteArray(5000 * 5000, '\x80'));
+        QTest::newRow("plain PPM") << "x.ppm" << pnm("P3", 1500, 1500, "255", values(1500 * 1500 * 3, "9 "));
+        QTest::newRow("plain PBM packed")
+            << "x.pbm" << pnm("P1", 4000, 4000, nullptr, QByteArray("01").repeated(4000 * 2000));
+        QTest::newRow("XBM") << "x.xbm" << xbm(4000, 4000);
+        QTest::newRow("XPM") << "x.xpm" << xpm(3000, 3000);
+    }
+    void streamedPeakWithinThePicture()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, content);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(name);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(content) == content.size());
+        file.close();
+        content.clear();
+        content.squeeze();
+        const PeakMemory peak;
+        const QImage image = ImageLimits::readImage(path);
+        const qint64 growth = peak.growthKb();
+        QVERIFY(!image.isNull());
+        if (growth < 0)
+            QSKIP("the system keeps no peak");
+        const qint64 picture = image.sizeInBytes() / 1024;
+        const QString figures = QStringLiteral("%1 kB at the peak, a picture of %2 kB").arg(growth).arg(picture);
+        QVERIFY2(growth <= picture * (WITHIN + SHADOW) + SLACK_KB, qPrintable(figures));
     }
 };
 

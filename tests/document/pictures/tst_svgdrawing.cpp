@@ -11,8 +11,10 @@
 #include <functional>
 #include <thread>
 
+#include "document/pictures/cpudeadline.h"
 #include "document/pictures/svgdrawing.h"
 #include "document/pictures/svgsource.h"
+#include "support/svgkinds.h"
 
 namespace {
 
@@ -161,9 +163,10 @@ class TestSvgDrawing : public QObject
 private slots:
     // Drawings that Qt takes many seconds to draw, whatever their few bytes: dashes a tenth of a
     // pixel long on a pen over a pixel wide, stroked one by one; gradients worked out at every
-    // pixel of many large shapes; more text than can be laid out in a pass, wherever it lies. All
-    // are refused before a pixel is drawn.
-    void refusedAsTooCostly_data()
+    // pixel of many large shapes; more text than can be laid out in the time, wherever it lies.
+    // Each is stopped once past its deadline (shortened here) and refused for it, having spent
+    // a fraction of its seconds; nothing of it is kept.
+    void stoppedByTheDeadline_data()
     {
         QTest::addColumn<QByteArray>("content");
         const QString fineDashes = QStringLiteral("stroke-width=\"1.5\" stroke-dasharray=\"0.1 0.1\"");
@@ -176,33 +179,67 @@ private slots:
         QTest::newRow("radial gradients") << gradientRects(1000, 2000, RADIAL);
         QTest::newRow("focal gradients") << gradientRects(300, 2000, FOCAL);
         QTest::newRow("text off the drawing") << texts(2000, 200, 2000, -100000);
-        // Drawn as it is priced, for its text, until it is dearer than a walk saved is worth.
         QTest::newRow("linear gradients under a caption")
             << texts(1, 40, 2000, 10, bodyOf(gradientRects(1000, 2000, LINEAR)));
-        // Cheap as a whole, but all within a few rows that no band can split.
-        QString along;
-        for (int i = 0; i < 10; ++i)
-            along += i % 2 ? QStringLiteral(" L0 1000") : QStringLiteral(" L2000 1000");
-        QTest::newRow("dashes along one row")
-            << svg(2000, 2000, QStringLiteral("<path fill=\"none\" stroke=\"black\" stroke-width=\"1.5\" "
-                                              "stroke-dasharray=\"0.1 0.1\" d=\"M0 1000%1\"/>")
-                                   .arg(along));
+        QTest::newRow("400 texts of 200 characters") << SvgKinds::manyTexts(1, SvgKinds::Elements);
+        QTest::newRow("400 texts of 200 characters in one group") << SvgKinds::manyTexts(1, SvgKinds::OnePath);
     }
-    void refusedAsTooCostly()
+    void stoppedByTheDeadline()
     {
         QFETCH(QByteArray, content);
+        const double limit = 0.8;
+        CpuDeadline::setLimit(limit);
+        const auto restore = qScopeGuard([]() { CpuDeadline::setLimit(0); });
+        const double start = threadSeconds();
         const SvgDrawing drawing(content);
         QVERIFY(drawing.isValid());
-        const SvgDrawing::Plan plan = drawing.plan(drawing.size());
-        QVERIFY2(plan.tooCostly(), qPrintable(QStringLiteral("%1 steps, %2 in the dearest band")
-                                                  .arg(plan.cost)
-                                                  .arg(plan.dearestBand())));
         QString why;
         std::atomic<bool> cancelled(false);
-        int bands = 0;
-        QVERIFY(drawing.draw(drawing.size(), &why, &cancelled, [&](int) { ++bands; }).isNull());
-        QVERIFY2(why.startsWith(QStringLiteral("it would take too long to draw")), qPrintable(why));
-        QCOMPARE(bands, 0);
+        const QImage image = drawing.draw(drawing.size(), &why, &cancelled);
+        const double spent = threadSeconds() - start;
+        QVERIFY(image.isNull());
+        QCOMPARE(why, QStringLiteral("it took over 0.8 s to draw"));
+        // The parse is not cut, and counts against the deadline: it stops the drawing at once. The
+        // first band of a drawing cut in bands is as long as its price guessed.
+        QVERIFY2(spent < std::max(limit, drawing.parseSeconds()) + 2 * limit,
+                 qPrintable(QStringLiteral("%1 s spent, %2 s of it parsing, %3 pieces")
+                                .arg(spent)
+                                .arg(drawing.parseSeconds())
+                                .arg(drawing.pieces())));
+    }
+
+    // Each kind whose cost Qt's renderer alone sets, in both its forms, is drawn within half as
+    // long again as the renderer's own pass (the parse included on both sides), or the pass and half
+    // a second, to its pixels. The benchmark bench_decodedeadline holds them at their real sizes.
+    void drawnNearTheFloor_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        // Scaled for the sanitizers' build: each a tenth of a second or so of the renderer's.
+        const QHash<QString, double> scales = {{"small paths", 0.05}, {"radial gradients on circles", 0.05},
+                                               {"large texts", 0.25}, {"wide curves", 0.25}};
+        for (const SvgKinds::Kind& kind : SvgKinds::drawnKinds()) {
+            const double scale = scales.value(QLatin1String(kind.name), 0.2);
+            QTest::addRow("%s, one path", kind.name) << kind.make(scale, SvgKinds::OnePath);
+            QTest::addRow("%s, elements", kind.name) << kind.make(scale, SvgKinds::Elements);
+        }
+    }
+    void drawnNearTheFloor()
+    {
+        QFETCH(QByteArray, content);
+        QImage floorImage;
+        const double floor = leastSeconds([&]() { floorImage = readerDecode(content); });
+        QImage image;
+        QString why;
+        const double drawn = leastSeconds([&]() {
+            const SvgDrawing drawing(content);
+            image = drawing.draw(drawing.size(), &why);
+        });
+        QVERIFY2(!image.isNull(), qPrintable(why));
+        // Half as long again as the floor, or half a second more where that is longer.
+        QVERIFY2(drawn <= std::max(1.5 * floor, floor + 0.5),
+                 qPrintable(QStringLiteral("%1 s against %2 s").arg(drawn).arg(floor)));
+        const int apart = levelsApart(image, floorImage);
+        QVERIFY2(apart <= 1, qPrintable(QStringLiteral("%1 levels apart").arg(apart)));
     }
 
     // Drawings of the kinds above, at the sizes and numbers an illustration has, are drawn to the
@@ -239,7 +276,6 @@ private slots:
         QFETCH(int, fewestBands);
         const SvgDrawing drawing(content);
         const SvgDrawing::Plan plan = drawing.plan(drawing.size());
-        QVERIFY2(!plan.tooCostly(), qPrintable(QStringLiteral("%1 steps, %2 in each band").arg(plan.cost).arg(plan.passCost)));
         QVERIFY2(plan.bandEnds.size() >= fewestBands, qPrintable(QString::number(plan.bandEnds.size())));
         QString why;
         const QImage image = drawing.draw(drawing.size(), &why);
@@ -281,10 +317,6 @@ private slots:
         QFETCH(QRgb, seen);
         const SvgDrawing drawing(content);
         const SvgDrawing::Plan plan = drawing.plan(drawing.size());
-        QVERIFY2(!plan.tooCostly(), qPrintable(QStringLiteral("%1 steps, %2 in each pass, %3 in a band")
-                                                   .arg(plan.cost)
-                                                   .arg(plan.passCost)
-                                                   .arg(plan.heaviest)));
         QCOMPARE(plan.bandEnds, QVector<int>{drawing.size().height()});
         QString why;
         int bands = 0;
@@ -447,6 +479,24 @@ private slots:
         QVERIFY2(cost <= most * than, qPrintable(QStringLiteral("%1 steps against %2").arg(cost).arg(than)));
     }
 
+    // A wide pen along a diagonal covers a strip of the drawing, not its bounding box: it is
+    // priced below filling that box with the same gradient, though the box is as tall and as wide.
+    void diagonalStrokePricedByItsArea()
+    {
+        const QString paint = QStringLiteral("url(#g)");
+        const QString defs = QStringLiteral(
+            "<defs><linearGradient id=\"g\" x1=\"0\" y1=\"0\" x2=\"1\" y2=\"0\"><stop offset=\"0\" "
+            "stop-color=\"red\"/><stop offset=\"1\" stop-color=\"blue\"/></linearGradient></defs>");
+        const SvgDrawing stroke(svg(2048, 2048, defs + QStringLiteral("<path fill=\"none\" stroke=\"%1\" "
+                                                                       "stroke-width=\"10\" d=\"M0 0 L2048 2048\"/>")
+                                                                    .arg(paint)));
+        const SvgDrawing box(
+            svg(2048, 2048, defs + QStringLiteral("<rect width=\"2048\" height=\"2048\" fill=\"%1\"/>").arg(paint)));
+        const qint64 strokeCost = stroke.plan(stroke.size()).cost;
+        const qint64 boxCost = box.plan(box.size()).cost;
+        QVERIFY2(strokeCost < boxCost, qPrintable(QStringLiteral("%1 steps against %2").arg(strokeCost).arg(boxCost)));
+    }
+
     // A drawing holding a shape dear enough to hold a cancel up is cut into bands, each holding at
     // most about BandCost of it, and paying what every band pays whatever its rows (dashing a
     // path). A cancel raised in the first band stops the drawing after it.
@@ -471,15 +521,14 @@ private slots:
         QFETCH(int, fewestBands);
         const SvgDrawing drawing(content);
         const SvgDrawing::Plan plan = drawing.plan(drawing.size());
-        QVERIFY2(!plan.tooCostly(), qPrintable(QStringLiteral("%1 steps, %2 in each band").arg(plan.cost).arg(plan.passCost)));
         QVERIFY2(plan.bandEnds.size() >= fewestBands, qPrintable(QString::number(plan.bandEnds.size())));
-        QVERIFY(plan.heaviest <= SvgDrawing::MaxBandCost);
+        QVERIFY(plan.heaviest <= 3 * SvgDrawing::BandCost);
         QCOMPARE(plan.bandCosts.size(), plan.bandEnds.size());
         QCOMPARE(plan.bandEnds.last(), drawing.size().height());
         qint64 total = 0;
         for (int i = 0; i < plan.bandEnds.size(); ++i) {
             QVERIFY(plan.bandEnds[i] > (i == 0 ? 0 : plan.bandEnds[i - 1]));
-            QVERIFY2(plan.bandCosts[i] >= plan.passCost && plan.bandCosts[i] <= plan.passCost + SvgDrawing::MaxBandCost,
+            QVERIFY2(plan.bandCosts[i] >= plan.passCost && plan.bandCosts[i] <= plan.passCost + 3 * SvgDrawing::BandCost,
                      qPrintable(QStringLiteral("band %1: %2 steps").arg(i).arg(plan.bandCosts[i])));
             total += plan.bandCosts[i];
         }

@@ -1,0 +1,235 @@
+// Pictures judged by what their decode costs: each kind beside its floor, in this thread's CPU
+// time, measured in turns in the same run (the least of three rounds each).
+//  - SvgKind/k/f: the SVG kinds of tests/support/svgkinds.h at their real sizes, f 0 one path,
+//    1 separate elements; floor_s is Qt's SVG renderer alone (parse and one pass), drawn_s
+//    SvgDrawing (parse, walk, bands); over_floor their ratio. What the floor draws within two
+//    seconds must be drawn within 1.5 times it, or the floor and half a second.
+//  - SvgStopped/k: drawings past the deadline; spent_s is the time the draw took before it was
+//    stopped, past_s what it spent past the deadline (at most CpuDeadline::CheckSeconds).
+//  - Jpeg/k: photographs of 8192 x 8192 written by libjpeg: 0 colour at 4:2:0 and quality 90,
+//    1 colour at 4:4:4 and quality 100, 2 CMYK at quality 100, 3 and 4 arithmetic-coded
+//    progressive colour of 8192 x 8192 and 7000 x 7000; floor_s is libjpeg alone decoding every
+//    row, drawn_s JpegReader; a decode past the deadline shows stopped 1 and past_s.
+#include <benchmark/benchmark.h>
+
+#include <QBuffer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QImageReader>
+
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+#include <jpeglib.h>
+
+#include "document/pictures/cpudeadline.h"
+#include "document/pictures/jpegreader.h"
+#include "document/pictures/svgdrawing.h"
+#include "support/svgkinds.h"
+#include "threadcpuclock.h"
+
+namespace {
+
+double seconds(const std::function<void()>& work)
+{
+    const double start = ThreadCpuClock::now();
+    work();
+    return ThreadCpuClock::now() - start;
+}
+
+QImage readerDecode(QByteArray text)
+{
+    QBuffer buffer(&text);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "svg");
+    return reader.read();
+}
+
+// The least of three rounds of each of two kinds of work, in turns.
+void inTurns(const std::function<void()>& floor, const std::function<void()>& drawn, double* floorSeconds,
+             double* drawnSeconds)
+{
+    for (int round = 0; round < 3; ++round) {
+        const double a = seconds(floor);
+        const double b = seconds(drawn);
+        *floorSeconds = round == 0 ? a : std::min(*floorSeconds, a);
+        *drawnSeconds = round == 0 ? b : std::min(*drawnSeconds, b);
+    }
+}
+
+void SvgKind(benchmark::State& state)
+{
+    const SvgKinds::Kind& kind = SvgKinds::drawnKinds().at(int(state.range(0)));
+    const QByteArray content = kind.make(1, state.range(1) == 0 ? SvgKinds::OnePath : SvgKinds::Elements);
+    double floor = 0;
+    double drawn = 0;
+    bool refused = false;
+    for (auto _ : state) {
+        inTurns([&]() { benchmark::DoNotOptimize(readerDecode(content)); },
+                [&]() {
+                    const SvgDrawing drawing(content);
+                    QString why;
+                    refused = drawing.draw(drawing.size(), &why).isNull() || refused;
+                },
+                &floor, &drawn);
+    }
+    state.SetLabel(kind.name);
+    state.counters["floor_s"] = floor;
+    state.counters["drawn_s"] = drawn;
+    state.counters["over_floor"] = drawn / floor;
+    state.counters["refused"] = refused;
+}
+BENCHMARK(SvgKind)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, int(SvgKinds::drawnKinds().size()) - 1, 1), {0, 1}})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+
+QByteArray stoppedKind(int kind)
+{
+    switch (kind) {
+    case 0:
+        return SvgKinds::manyTexts(1, SvgKinds::Elements);
+    case 1:
+        return SvgKinds::manyTexts(1, SvgKinds::OnePath);
+    case 2:
+        return SvgKinds::manyTexts(2, SvgKinds::Elements);
+    default: {
+        QString path = QStringLiteral("M0 0");
+        for (int i = 0; i < 1000; ++i)
+            path += QStringLiteral(" L%1 %2").arg((i * 7919) % 2001).arg((i * 104729) % 2001);
+        return SvgKinds::document(2000, 2000, QStringLiteral("<path fill-rule=\"evenodd\" d=\"%1 z\"/>").arg(path));
+    }
+    }
+}
+
+void SvgStopped(benchmark::State& state)
+{
+    const QByteArray content = stoppedKind(int(state.range(0)));
+    double spent = 0;
+    bool stopped = false;
+    for (auto _ : state) {
+        spent = seconds([&]() {
+            const SvgDrawing drawing(content);
+            QString why;
+            stopped = drawing.draw(drawing.size(), &why).isNull() && why.startsWith(QLatin1String("it took over"));
+        });
+    }
+    state.counters["spent_s"] = spent;
+    state.counters["past_s"] = spent - CpuDeadline::limit();
+    state.counters["stopped"] = stopped;
+}
+BENCHMARK(SvgStopped)->DenseRange(0, 3)->Iterations(1)->Unit(benchmark::kSecond);
+
+// A photograph-like picture with fine detail everywhere, as the best quality keeps it.
+QByteArray jpegOf(int side, int components, int quality, bool fullSampling, bool arithmeticProgressive)
+{
+    jpeg_compress_struct info;
+    jpeg_error_mgr errors;
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &out, &size);
+    info.image_width = JDIMENSION(side);
+    info.image_height = JDIMENSION(side);
+    info.input_components = components;
+    info.in_color_space = components == 4 ? JCS_CMYK : JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, quality, TRUE);
+    if (fullSampling) {
+        for (int i = 0; i < components; ++i)
+            info.comp_info[i].h_samp_factor = info.comp_info[i].v_samp_factor = 1;
+    }
+    if (arithmeticProgressive) {
+        info.arith_code = TRUE;
+        jpeg_simple_progression(&info);
+    }
+    jpeg_start_compress(&info, TRUE);
+    std::vector<unsigned char> row(size_t(side) * size_t(components));
+    quint32 noise = 7;
+    while (info.next_scanline < info.image_height) {
+        const int y = int(info.next_scanline);
+        for (int x = 0; x < side; ++x) {
+            for (int c = 0; c < components; ++c) {
+                noise = noise * 1664525u + 1013904223u;
+                const double wave = 100 * std::sin(x / (13.0 + 7 * c)) * std::cos(y / (17.0 + 5 * c));
+                row[size_t(x) * size_t(components) + size_t(c)] =
+                    (unsigned char)qBound(0, 128 + int(wave) + int(noise >> 28) - 8, 255);
+            }
+        }
+        JSAMPROW pointer = row.data();
+        jpeg_write_scanlines(&info, &pointer, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    const QByteArray bytes(reinterpret_cast<const char*>(out), int(size));
+    free(out);
+    return bytes;
+}
+
+// libjpeg alone: every row decoded into a picture, in the colours JpegReader asks for (CMYK kept
+// as it comes, four bytes a pixel).
+void libjpegDecode(const QByteArray& bytes)
+{
+    jpeg_decompress_struct info;
+    jpeg_error_mgr errors;
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.constData()), (unsigned long)bytes.size());
+    jpeg_read_header(&info, TRUE);
+    info.out_color_space = info.num_components == 4 ? JCS_CMYK : JCS_EXT_BGRA;
+    jpeg_start_decompress(&info);
+    // Into a whole picture, as any reader that gives one: its memory is part of the floor.
+    QImage picture(int(info.output_width), int(info.output_height), QImage::Format_RGB32);
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW pointer = picture.scanLine(int(info.output_scanline));
+        jpeg_read_scanlines(&info, &pointer, 1);
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+}
+
+void Jpeg(benchmark::State& state)
+{
+    const int kind = int(state.range(0));
+    const QByteArray bytes = kind == 0 ? jpegOf(8192, 3, 90, false, false)
+        : kind == 1                    ? jpegOf(8192, 3, 100, true, false)
+        : kind == 2                    ? jpegOf(8192, 4, 100, true, false)
+        : kind == 3                    ? jpegOf(8192, 3, 90, false, true)
+                                       : jpegOf(7000, 3, 90, false, true);
+    const int side = kind == 4 ? 7000 : 8192;
+    double floor = 0;
+    double drawn = 0;
+    bool stopped = false;
+    for (auto _ : state) {
+        inTurns([&]() { libjpegDecode(bytes); },
+                [&]() {
+                    QString why;
+                    stopped = JpegReader::read(bytes, QSize(side, side), QSize(), nullptr, &why).isNull()
+                        && why.startsWith(QLatin1String("it took over"));
+                },
+                &floor, &drawn);
+    }
+    state.counters["floor_s"] = floor;
+    state.counters["drawn_s"] = drawn;
+    state.counters["over_floor"] = drawn / floor;
+    state.counters["stopped"] = stopped;
+    if (stopped)
+        state.counters["past_s"] = drawn - CpuDeadline::limit();
+    state.counters["MB"] = double(bytes.size()) / (1 << 20);
+}
+BENCHMARK(Jpeg)->DenseRange(0, 4)->Iterations(1)->Unit(benchmark::kSecond);
+
+}
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}

@@ -1,0 +1,49 @@
+#ifndef JUDGEDSTREAM_H
+#define JUDGEDSTREAM_H
+
+#include <QByteArray>
+#include <QIODevice>
+
+#include <atomic>
+
+// A judged file handed to an image reader as it streams, without holding it: the reader reads
+// the open file itself (the very descriptor that was judged, never the name again), through a
+// window of a fixed size, except its first bytes, which come from a copy taken when the stream
+// is opened. Judged again through the stream, the header the reader sets its picture aside by
+// is then the one judged, whatever is written to the file meanwhile. Reads end at the length
+// the file had when the stream was opened, and every read fails once cancelled is set, so
+// that the reader ends as it would at a broken file.
+class JudgedStream : public QIODevice
+{
+public:
+    static constexpr int HeadBytes = 4096;
+    static constexpr int WindowBytes = 64 * 1024;
+    // A read of this much or more goes to the file straight, past the window.
+    static constexpr int DirectBytes = 4096;
+
+    // file stays open, and is read only through this, while the stream lives.
+    explicit JudgedStream(QIODevice* file, const std::atomic<bool>* cancelled = nullptr);
+
+    // Reads only; the head is copied here. False where the file cannot be read.
+    bool open(OpenMode mode) override;
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return length; }
+
+protected:
+    qint64 readData(char* data, qint64 most) override;
+    qint64 writeData(const char* data, qint64 count) override;
+
+private:
+    // Up to count bytes of the file at offset into out; -1 on an error.
+    qint64 fromFile(qint64 offset, char* out, qint64 count);
+
+    QIODevice* file;
+    const std::atomic<bool>* cancelled;
+    int handle = -1;
+    qint64 length = 0;
+    QByteArray head;
+    QByteArray window;
+    qint64 windowStart = 0;
+};
+
+#endif

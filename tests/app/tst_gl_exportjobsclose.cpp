@@ -1,0 +1,194 @@
+#include <QtTest>
+#include <QAction>
+#include <QDialog>
+#include <QMainWindow>
+#include <QDialogButtonBox>
+#include <QDirIterator>
+#include <QPointer>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QThreadPool>
+
+#include <memory>
+
+#include "app/kelvanewindow.h"
+#include "canvas/editorcontext.h"
+#include "canvas/kelvanecanvasscene.h"
+#include "document/kelxdata.h"
+#include "document/longjob.h"
+#include "document/pictures/pictureloader.h"
+#include "document/ui/jobprogresswindow.h"
+#include "export/exportjob.h"
+#include "export/exporttopngdialog.h"
+#include "export/saveresizedproject.h"
+#include "model/animation.h"
+#include "model/entity.h"
+#include "packing/ui/imagepackingdialog.h"
+#include "support/editorstart.h"
+#include "support/gateddecodes.h"
+#include "support/nextmodal.h"
+#include "support/scriptedprompts.h"
+#include "support/smallframes.h"
+#include "support/testsupport.h"
+#include "support/windowmanagerrun.h"
+
+// Last: X11's macros clash with Qt's names.
+#include "support/managerclose.h"
+
+namespace {
+
+// Every file below folder, hidden ones too.
+QStringList filesBelow(const QString& folder)
+{
+    QStringList found;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        found << it.next();
+    return found;
+}
+
+JobProgressWindow* progressWindow()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* progress = qobject_cast<JobProgressWindow*>(widget))
+            return progress;
+    return nullptr;
+}
+
+const QString EXAMPLE = QStringLiteral(KELVANE_FIXTURES_DIR "/../../resources/example");
+
+}
+
+// Under a window manager, a close asked while a job of the export side runs (the wait for
+// pictures before an export or before generating sheets, an export, a resized copy) ends
+// the program: the window closes, the job ends cancelled, nothing is left in the output
+// folder, no decode or writer is left running, and nothing opens afterwards.
+class TestExportJobsClose : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { TestSupport::isolateSettings(); }
+
+    // Each job by every way to close.
+    void closeDuringExportWait_data() { closeRows(); }
+    void closeDuringExportWait() { play(QStringLiteral("closeDuringExportWait"), QStringLiteral("export wait")); }
+    void closeDuringExport_data() { closeRows(); }
+    void closeDuringExport() { play(QStringLiteral("closeDuringExport"), QStringLiteral("export")); }
+    void closeDuringResizedCopy_data() { closeRows(); }
+    void closeDuringResizedCopy() { play(QStringLiteral("closeDuringResizedCopy"), QStringLiteral("resized copy")); }
+    void closeDuringSheetsWait_data() { closeRows(); }
+    void closeDuringSheetsWait() { play(QStringLiteral("closeDuringSheetsWait"), QStringLiteral("sheets wait")); }
+
+private:
+    static void closeRows()
+    {
+        QTest::addColumn<QString>("close");
+        for (const char* close : {"manager to the window", "manager to the progress", "ctrl+q"})
+            QTest::newRow(close) << QString::fromLatin1(close);
+    }
+
+    // The row under the window manager, in a copy of the program of its own.
+    void play(const QString& function, const QString& job)
+    {
+        if (WindowManagerRun::underManager()) {
+            QFETCH(QString, close);
+            closeDuring(job, close);
+            return;
+        }
+        const QString missing = WindowManagerRun::missing();
+        if (!missing.isEmpty())
+            QSKIP(qPrintable(missing));
+        const QString failure = WindowManagerRun::playFunction(
+            function + QLatin1Char(':') + QString::fromLatin1(QTest::currentDataTag()), 240000);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    }
+
+    void closeDuring(const QString& job, const QString& close)
+    {
+        const bool waits = job.endsWith(QLatin1String("wait"));
+        FolderCopy files(EXAMPLE);
+        QTemporaryDir out;
+        ScriptedPrompts prompts;
+        // The pictures held on their way for the waits; let through for the others.
+        GatedDecodes decodes;
+        if (!waits)
+            decodes.open();
+        EditorStart start({files.dir.filePath(QStringLiteral("walker.kelx"))});
+        KelvaneWindow* window = start.window;
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        KelxData* document = KelvaneWindow::kelx;
+        if (!waits)
+            QTRY_VERIFY_WITH_TIMEOUT(!document->pictureLoader()->busy(), 60000);
+        else
+            QVERIFY(document->pictureLoader()->busy());
+
+        if (job == QLatin1String("export wait")) {
+            window->actionExport_To_PNG->trigger();
+        } else if (job == QLatin1String("sheets wait")) {
+            window->actionGenerate_SpriteSheets_for_project_images->trigger();
+        } else if (job == QLatin1String("export")) {
+            // More frames than it can draw before the close comes.
+            Animation* walk = EditorContext::mainScene->animation();
+            walk->setLength(100000000);
+            ExportJob::launch(window, smallFrames(), walk, out.filePath(QStringLiteral("f")),
+                              {ExportRun::Job{walk, 1000000, 1}}, false);
+        } else {
+            // More files than it copies before the close comes.
+            for (int i = 0; i < 5000; ++i) {
+                const QString name = QStringLiteral("extra/s%1.wav").arg(i, 5, 10, QLatin1Char('0'));
+                TestSupport::writeFileBytes(files.dir.filePath(name), "sound");
+                QVERIFY(document->file(name, true));
+            }
+            prompts.saveFileNames << out.filePath(QStringLiteral("copy.kelx"));
+            QObject scope;
+            onNextModal<SaveResizedProject>(&scope, [](SaveResizedProject* dialog) {
+                QTest::mouseClick(dialog->ui.buttonBox->button(QDialogButtonBox::Save), Qt::LeftButton);
+            });
+            window->actionSave_As_Resized_Project_and_images->trigger();
+            QTRY_VERIFY_WITH_TIMEOUT(!LongJob::running().isEmpty(), 60000);
+        }
+        QTRY_VERIFY(!LongJob::running().isEmpty());
+        QList<LongJob::Outcome> outcomes;
+        for (LongJob* running : LongJob::running())
+            connect(running, &LongJob::ended, this, [&outcomes](LongJob::Outcome outcome) { outcomes << outcome; });
+        const int jobs = LongJob::running().size();
+
+        // Windows of the editor's own that stay up (the curve floater) are no dialog the job opens.
+        QList<QWidget*> upBefore;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (widget->isVisible())
+                upBefore << widget;
+        QPointer<JobProgressWindow> progress = progressWindow();
+        QVERIFY(progress);
+        progress->showNow();
+        QVERIFY(QTest::qWaitForWindowExposed(progress.data()));
+        QVERIFY(!LongJob::running().isEmpty());
+        if (close == QLatin1String("manager to the window")) {
+            QVERIFY(closeAsTheManagerAsks(window->winId()));
+        } else if (close == QLatin1String("manager to the progress")) {
+            QVERIFY(closeAsTheManagerAsks(progress->winId()));
+        } else {
+            progress->activateWindow();
+            QTest::keyClick(progress.data(), Qt::Key_Q, Qt::ControlModifier);
+        }
+
+        QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), 20000);
+        QCOMPARE(outcomes, QVector<LongJob::Outcome>(jobs, LongJob::Cancelled).toList());
+        QVERIFY(LongJob::running().isEmpty());
+        QCOMPARE(filesBelow(out.path()), QStringList());
+        // Nothing opens after the close, not even once the held pictures have come; then no
+        // decode and no writer is left running.
+        decodes.open();
+        QTRY_VERIFY(!document->pictureLoader()->busy());
+        QTRY_COMPARE(QThreadPool::globalInstance()->activeThreadCount(), 0);
+        QTest::qWait(100);
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if ((qobject_cast<QDialog*>(widget) || qobject_cast<QMainWindow*>(widget)) && !upBefore.contains(widget))
+                QVERIFY2(!widget->isVisible(), widget->metaObject()->className());
+        QVERIFY(!progress || !progress->isVisible());
+    }
+};
+
+QTEST_MAIN(TestExportJobsClose)
+#include "tst_gl_exportjobsclose.moc"
