@@ -34,7 +34,6 @@
 #include <memory>
 
 #include "app/aboutdialog.h"
-#include "app/closerelay.h"
 #include "app/debugtotextfilemessagehandler.h"
 #include "app/fieldundokeys.h"
 #include "app/helpwidget.h"
@@ -81,7 +80,6 @@
 #include "variables/ui/editvariabledialog.h"
 
 KelxData* KelvaneWindow::kelx = nullptr;
-QProgressDialog* KelvaneWindow::progDiag = nullptr;
 
 namespace {
 
@@ -186,11 +184,9 @@ KelvaneWindow::KelvaneWindow(const QString& versionText, const QStringList& argu
     // Without a window manager nothing maximizes the window: it covers the screen itself.
     if (QScreen* screen = QGuiApplication::primaryScreen())
         setGeometry(screen->availableGeometry());
-    // The start's questions run the event loop while the window shows: a close asked meanwhile
-    // waits for the start to end, and is then carried out. The project's open is a job of the
-    // window's own loop, begun once that runs: a close during it cancels it.
-    closeRelay = new CloseRelay(this);
-    beginLongJob();
+    // A close asked while the constructor still asks its questions waits for the start to end,
+    // and is then carried out. The project's open is a job of the window's own loop, begun once
+    // that runs: a close during it cancels it.
     enableProjectActions(false);
 
     logLine(QStringLiteral("Initializing model..."));
@@ -336,7 +332,10 @@ KelvaneWindow::KelvaneWindow(const QString& versionText, const QStringList& argu
     logLine(QStringLiteral("Kelvane launched successfully."));
     DebugToTextFileMessageHandler::remove();
     starting = false;
-    endLongJob();
+    if (closeWaiting) {
+        closeWaiting = false;
+        QTimer::singleShot(0, this, &QWidget::close);
+    }
 }
 
 KelvaneWindow::~KelvaneWindow()
@@ -350,10 +349,6 @@ KelvaneWindow::~KelvaneWindow()
         openJob->disconnect(this);
         delete openJob;
     }
-    // A job's dialog that outlives this destructor must not report to a half-gone window.
-    for (const QPointer<QObject>& dialog : longJobDialogs)
-        if (dialog)
-            dialog->disconnect(this);
     if (!fullWindow)
         return;
     // Both report back to the window: they go while it is still whole.
@@ -588,36 +583,6 @@ void KelvaneWindow::mouseMoveEvent(QMouseEvent* event)
     QWidget::mouseMoveEvent(event);
 }
 
-void KelvaneWindow::beginLongJob()
-{
-    ++longJobs;
-}
-
-void KelvaneWindow::endLongJob()
-{
-    if (longJobs > 0)
-        --longJobs;
-    if (longJobs == 0 && closeWaiting) {
-        closeWaiting = false;
-        // Once the job's dialog has unwound; a job started meanwhile defers it again.
-        QTimer::singleShot(0, this, [this]() { close(); });
-    }
-}
-
-void KelvaneWindow::closeWithJob(QWidget* progress)
-{
-    if (closeRelay)
-        closeRelay->watch(progress);
-}
-
-void KelvaneWindow::holdLongJobWhile(QObject* dialog)
-{
-    longJobDialogs.removeAll(QPointer<QObject>());
-    longJobDialogs << dialog;
-    beginLongJob();
-    connect(dialog, &QObject::destroyed, this, [this]() { endLongJob(); });
-}
-
 void KelvaneWindow::holdWhileRunning(LongJob* job)
 {
     if (!job || !job->isRunning())
@@ -662,13 +627,11 @@ void KelvaneWindow::closeEvent(QCloseEvent* event)
 {
     // A close cancels every running job, which takes back what it wrote.
     LongJob::cancelAll();
-    // Closing now would tear the scene and the document down under the running
-    // job (a session end, or code calling close()): close once it has ended.
-    if (longJobRunning()) {
+    // Closing inside the constructor would tear down what it still builds: close once the
+    // start is over. The pictures on their way are not wanted any more.
+    if (starting) {
         closeWaiting = true;
-        showStatusBarMessage(tr("Kelvane will close when the running job ends."), 0);
-        // Closing while the program starts: the pictures on their way are not wanted any more.
-        if (starting && kelx)
+        if (kelx)
             kelx->pictureLoader()->cancelAll();
         event->ignore();
         return;
@@ -875,7 +838,10 @@ void KelvaneWindow::setupDocking()
     setDockSize(objsInFrameWidget, 100, height() / 2);
     filePaletteWidget->raise();
     QPointer<PaletteDockWidget> palette(filePaletteWidget);
-    QTimer::singleShot(1, this, [palette]() {
+    arrangementSettling = true;
+    // Queued after the sizes' release: the arrangement has settled once it runs.
+    QTimer::singleShot(1, this, [this, palette]() {
+        arrangementSettling = false;
         if (palette)
             palette->raise();
     });
@@ -916,50 +882,91 @@ void KelvaneWindow::returnToOldMaxMinSizes()
 
 void KelvaneWindow::openWindowsAndInit(bool newEntity)
 {
-    KelvaneCanvasScene* scene = canvas->scene();
-    canvas->setEnabled(true);
-    canvas->centerOn(0, 0);
-    scene->clearEntityInstances();
-    actionSave_New_Version->setEnabled(true);
-    scene->reset();
-    EntityInstance* instance = scene->appendEntityInstance(new EntityInstance);
-    if (newEntity)
-        kelx->appendEmptyEntity();
-    setupFilePaletteWidget();
-    Entity* entity = kelx->entity(-1);
-    instance->setup(entity, entity ? entity->animation(0) : nullptr, nullptr);
-    instance->setCurrentTime(0, true);
-    scene->refreshViewOptions();
-    animationWidget->setKelxData(kelx);
-    animationWidget->setEntityInstance(scene->entityInstance(-1));
-    animationWidget->setCurrentToInstance();
-    objsInFrameWidget->refreshToEntityInstance(instance);
-    timelineDockWidget->setKelvaneScene(scene);
-    actionSave_Project_As->setEnabled(true);
-    enableProjectActions(true);
-    boneWidget->refreshToEntityInstance(nullptr);
-    // The first project lists the docks in the Window menu and arranges them.
-    const bool firstArrangement = !docksArranged;
-    if (firstArrangement)
-        setupMenusAndActions();
-    timelineDockWidget->graphicsView->setHandleToTime();
-    timelineDockWidget->mainlineView->updateOnionIndicators();
-    timelineDockWidget->refreshToEntityInstance(nullptr);
-    charMapWidget->refreshCharMaps();
-    timelineDockWidget->graphicsView->setZoomFactor(-1.0);
-    if (firstArrangement) {
-        setupDocking();
-        docksArranged = true;
+    showingPart = 0;
+    while (openWindowsAndInitStep(newEntity)) {
     }
-    kelx->refreshAllPixmaps();
-    // The canvas first: the timeline starts at a third of the window's height
-    // instead of as tall as all its rows; a later project keeps the height it had.
-    const int timelineHeight =
-        !firstArrangement && timelineDockWidget->isVisible() ? timelineDockWidget->height() : height() / 3;
-    showAllWindows();
-    resizeDocks({timelineDockWidget}, {timelineHeight}, Qt::Vertical);
-    if (SecondCanvasDockWidget* second = canvas->secondView())
-        second->on_centerButton_clicked();
+}
+
+bool KelvaneWindow::openWindowsAndInitStep(bool newEntity)
+{
+    KelvaneCanvasScene* scene = canvas->scene();
+    switch (showingPart++) {
+    case 0: {
+        canvas->setEnabled(true);
+        canvas->centerOn(0, 0);
+        scene->clearEntityInstances();
+        actionSave_New_Version->setEnabled(true);
+        scene->reset();
+        scene->appendEntityInstance(new EntityInstance);
+        if (newEntity)
+            kelx->appendEmptyEntity();
+        return true;
+    }
+    case 1:
+        setupFilePaletteWidget();
+        return true;
+    case 2: {
+        Entity* entity = kelx->entity(-1);
+        EntityInstance* instance = scene->entityInstance(-1);
+        instance->setup(entity, entity ? entity->animation(0) : nullptr, nullptr);
+        return true;
+    }
+    case 3:
+        scene->entityInstance(-1)->setCurrentTime(0, true);
+        return true;
+    case 4:
+        scene->refreshViewOptions();
+        return true;
+    case 5:
+        animationWidget->setKelxData(kelx);
+        animationWidget->setEntityInstance(scene->entityInstance(-1));
+        animationWidget->setCurrentToInstance();
+        return true;
+    case 6:
+        objsInFrameWidget->refreshToEntityInstance(scene->entityInstance(-1));
+        return true;
+    case 7:
+        timelineDockWidget->setKelvaneScene(scene);
+        actionSave_Project_As->setEnabled(true);
+        enableProjectActions(true);
+        return true;
+    case 8:
+        boneWidget->refreshToEntityInstance(nullptr);
+        // The first project lists the docks in the Window menu and arranges them.
+        arrangingFirst = !docksArranged;
+        if (arrangingFirst)
+            setupMenusAndActions();
+        return true;
+    case 9:
+        timelineDockWidget->graphicsView->setHandleToTime();
+        timelineDockWidget->mainlineView->updateOnionIndicators();
+        return true;
+    case 10:
+        timelineDockWidget->refreshToEntityInstance(nullptr);
+        return true;
+    case 11:
+        charMapWidget->refreshCharMaps();
+        timelineDockWidget->graphicsView->setZoomFactor(-1.0);
+        if (arrangingFirst) {
+            setupDocking();
+            docksArranged = true;
+        }
+        return true;
+    case 12:
+        kelx->refreshAllPixmaps();
+        return true;
+    default: {
+        // The canvas first: the timeline starts at a third of the window's height
+        // instead of as tall as all its rows; a later project keeps the height it had.
+        const int timelineHeight =
+            !arrangingFirst && timelineDockWidget->isVisible() ? timelineDockWidget->height() : height() / 3;
+        showAllWindows();
+        resizeDocks({timelineDockWidget}, {timelineHeight}, Qt::Vertical);
+        if (SecondCanvasDockWidget* second = canvas->secondView())
+            second->on_centerButton_clicked();
+        return false;
+    }
+    }
 }
 
 void KelvaneWindow::showNoProject()

@@ -19,7 +19,6 @@
 class AnimationListDockWidget;
 class Animation;
 class BoneWidget;
-class CloseRelay;
 class CharacterMapDockWidget;
 class Entity;
 class HelpWidget;
@@ -38,7 +37,6 @@ class PaletteDockWidget;
 class QDockWidget;
 class QNetworkAccessManager;
 class QNetworkReply;
-class QProgressDialog;
 class QShortcut;
 class QTimer;
 class Timeline;
@@ -58,7 +56,6 @@ public:
     ~KelvaneWindow() override;
 
     static KelxData* kelx;
-    static QProgressDialog* progDiag;
 
     TimelineDockWidget* timelineDock() const { return timelineDockWidget; }
     // The window's action of that object name, or null. The form's actions
@@ -66,13 +63,6 @@ public:
     QAction* heldAction(const QString& objectName) const;
     void showStatusBarMessage(const QString& text, int milliseconds);
 
-    // Long jobs (export, bake, pack) spin the event loop under their progress
-    // dialogs; while one runs, a close waits and happens once the last ends.
-    void beginLongJob();
-    void endLongJob();
-    bool longJobRunning() const { return longJobs > 0; }
-    // A close of progress, a long job's dialog, is the window's close from now on.
-    void closeWithJob(QWidget* progress);
     // Takes no edits until job ends: the canvas, the docks, the menus and the tool
     // bars wait, while Quit and a close still reach the window (and cancel the job).
     void holdWhileRunning(LongJob* job);
@@ -136,6 +126,8 @@ public:
     void setupDocking();
     void setDockSize(QDockWidget* dock, int width, int height);
     void openWindowsAndInit(bool newEntity);
+    // openWindowsAndInit() a part at a time, from showingPart on; true while there is more.
+    bool openWindowsAndInitStep(bool newEntity);
     void loadOnOpen(const QString& path);
     // After an open that failed: the canvas and timeline show no project.
     void showNoProject();
@@ -162,6 +154,8 @@ public:
     KelvaneGraphicsView* canvas = nullptr;
     QVector<QWidget*> docks;
     QVector<QDockWidget*> pendingDockSizes;
+    // From the docks' first arrangement until its sizes are let go, a loop turn later.
+    bool arrangementSettling = false;
     QStringList recentFiles;
     static constexpr int RECENT_FILE_COUNT = 7;
     QAction* recentFileActs[RECENT_FILE_COUNT] = {};
@@ -296,8 +290,12 @@ private:
     void openProjectFile(const QString& path);
     // Shows the project the job read, or no project when it was not read.
     void projectOpened(ProjectOpenJob* job, int outcome);
-    // Keeps a long job marked for as long as dialog lives (a dialog that runs its job on its own).
-    void holdLongJobWhile(QObject* dialog);
+    // The open's last steps, in its slices: the project read shown in the views, then the
+    // docks' first arrangement settled; true while there is more.
+    bool showOpenedProjectStep();
+    int showingPart = 0;
+    bool arrangingFirst = false;
+    bool showingDone = false;
     void startUpdateCheck(bool beta);
     void reportUpdateCheck(const QString& inDialog, const QString& inStatusBar);
 
@@ -311,8 +309,7 @@ private:
     QNetworkAccessManager* networkManager = nullptr;
     // Whether the latest update check asked the stable-or-beta channel.
     bool checkingForBeta = false;
-    int longJobs = 0;
-    // A close came while a long job ran.
+    // A close came while the constructor ran.
     bool closeWaiting = false;
     // Until the constructor has started the project's open and shown the window.
     bool starting = true;
@@ -320,9 +317,6 @@ private:
     QPointer<ProjectOpenJob> openJob;
     // Play once the open ends with the project in.
     bool playWhenOpened = false;
-    // Hands the window the closes Qt would not while a long job runs.
-    CloseRelay* closeRelay = nullptr;
-    QList<QPointer<QObject>> longJobDialogs;
     // How many running jobs hold the window, and the Quit key while they do.
     int jobsHolding = 0;
     QShortcut* quitWhileHeld = nullptr;

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLayout>
 #include <QMessageBox>
 #include <QPointer>
 #include <QSettings>
@@ -141,6 +142,9 @@ void KelvaneWindow::openProjectFile(const QString& path)
     kelx->setFilePath(QString());
     auto* job = new ProjectOpenJob(kelx, path, this);
     openJob = job;
+    showingPart = 0;
+    showingDone = false;
+    job->addStep([this]() { return showOpenedProjectStep(); });
     job->start();
     EditorFeedback::current().showJob(job);
     // After the progress's own: it goes before the outcome is told.
@@ -159,8 +163,6 @@ void KelvaneWindow::projectOpened(ProjectOpenJob* job, int outcome)
         openJob = nullptr;
     const QString path = job->fileName();
     if (outcome == LongJob::Succeeded) {
-        kelx->finishOpening();
-        openWindowsAndInit(false);
         actionSave_Project->setEnabled(false);
         addRecentFile(path);
     } else {
@@ -175,6 +177,21 @@ void KelvaneWindow::projectOpened(ProjectOpenJob* job, int outcome)
     if (outcome == LongJob::Succeeded && playWhenOpened)
         startPlayback();
     playWhenOpened = false;
+}
+
+bool KelvaneWindow::showOpenedProjectStep()
+{
+    if (!showingDone) {
+        showingDone = !openWindowsAndInitStep(false);
+        return true;
+    }
+    // The window is handed over, and the open told ended, once the docks' first
+    // arrangement has let go of the sizes it set.
+    if (!pendingDockSizes.isEmpty() || arrangementSettling)
+        return true;
+    if (QLayout* arrangement = layout())
+        arrangement->activate();
+    return false;
 }
 
 void KelvaneWindow::playOnceOpened()

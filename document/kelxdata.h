@@ -211,6 +211,8 @@ public:
     // that succeeded.
     bool readProjectFile(QString fileName);
     void finishOpening();
+    // finishOpening() a short part at a time; true while there is more.
+    bool finishOpeningStep();
     // The lines of the project file the last read took in.
     int readFileLines() const { return readLines; }
     // Checks the window's pixel-art menu entry as the program's mode stands.
@@ -346,7 +348,8 @@ private:
     // The program's pixel-art mode and the window's menu check.
     static void applyPixelArtMode(bool pixels);
     int readLines = 0;
-
+    // How far finishOpeningStep() has come since the last read.
+    int finishingPart = 0;
 
     // Files that a timeline key or a character map names.
     QSet<File*> usedFiles();

@@ -279,6 +279,7 @@ bool KelxData::readProjectFile(QString fileName)
     KelvaneSettings::hasMissingImages = false;
     KelvaneSettings::missingImageFullPaths.clear();
     refusedPictures.clear();
+    finishingPart = 0;
     KelvaneSettings::AutoSaveSuppressor suppression;
     // The pictures go to the workers as they are read; a document read apart
     // waits for them all at the end.
@@ -401,27 +402,54 @@ bool KelxData::readProjectFile(QString fileName)
 
 void KelxData::finishOpening()
 {
-    // Sounds named by a read off this thread get their players and waveforms here.
-    for (Entity* entity : qAsConst(entities)) {
-        for (int o = 0; entity && o < entity->objectCount(); ++o) {
-            Object* object = entity->object(o);
-            if (object && object->isSound() && !object->soundFile().isEmpty() && !object->soundPlayer())
-                object->checkSound(true);
-        }
+    while (finishOpeningStep()) {
     }
-    resolveSubEntityAddresses();
-    sortReadKeys();
-    removeUnusedFiles();
-    gatheringPictures = false;
-    if (!picturesArriveLater())
-        waitForPictures();
-    updateRefCurrentInfo(true);
-    KelvaneSettings::shownMissingImagesOnceForThisFile = false;
-    // Told once the pictures are in: which are missing and which were refused.
-    if (pictures && pictures->busy())
-        reportOnArrival = true;
-    else
-        reportPictureProblems();
-    if (undo)
-        undo->clear();
+}
+
+bool KelxData::finishOpeningStep()
+{
+    const int part = finishingPart;
+    if (part < 7)
+        ++finishingPart;
+    switch (part) {
+    case 0:
+        // Sounds named by a read off this thread get their players and waveforms here.
+        for (Entity* entity : qAsConst(entities)) {
+            for (int o = 0; entity && o < entity->objectCount(); ++o) {
+                Object* object = entity->object(o);
+                if (object && object->isSound() && !object->soundFile().isEmpty() && !object->soundPlayer())
+                    object->checkSound(true);
+            }
+        }
+        return true;
+    case 1:
+        resolveSubEntityAddresses();
+        return true;
+    case 2:
+        sortReadKeys();
+        return true;
+    case 3:
+        removeUnusedFiles();
+        return true;
+    case 4:
+        gatheringPictures = false;
+        if (!picturesArriveLater())
+            waitForPictures();
+        return true;
+    case 5:
+        updateRefCurrentInfo(true);
+        return true;
+    case 6:
+        KelvaneSettings::shownMissingImagesOnceForThisFile = false;
+        // Told once the pictures are in: which are missing and which were refused.
+        if (pictures && pictures->busy())
+            reportOnArrival = true;
+        else
+            reportPictureProblems();
+        if (undo)
+            undo->clear();
+        return false;
+    default:
+        return false;
+    }
 }

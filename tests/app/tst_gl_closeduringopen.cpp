@@ -64,6 +64,8 @@ private:
     void closeDuringOpen(bool fromMenu, Way way)
     {
         CloseWhileLoading loading;
+        const QByteArray onDisk = TestSupport::fileBytes(loading.path);
+        QVERIFY(!onDisk.isEmpty());
         ScriptedPrompts prompts;
         std::unique_ptr<EditorStart> start;
         if (fromMenu) {
@@ -99,6 +101,10 @@ private:
             break;
         }
         loading.verifyClosedForGood(window);
+        // Nothing wrote the project: not the open, not the close.
+        QCOMPARE(TestSupport::fileBytes(loading.path), onDisk);
+        const QFileInfo project(loading.path);
+        QCOMPARE(project.dir().entryList(QDir::Files), QStringList{project.fileName()});
     }
 };
 

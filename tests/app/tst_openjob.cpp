@@ -1,6 +1,8 @@
 #include <QtTest>
 #include <QCloseEvent>
 #include <QDialogButtonBox>
+#include <QDockWidget>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStatusBar>
@@ -18,8 +20,10 @@
 #include "model/animation.h"
 #include "model/entity.h"
 #include "model/timeline.h"
+#include "panels/animationlistdockwidget.h"
 #include "panels/filebusywidget.h"
 #include "panels/fileview.h"
+#include "panels/objectsinframewidget.h"
 #include "support/closewhileloading.h"
 #include "support/editorstart.h"
 #include "support/largeproject.h"
@@ -76,6 +80,17 @@ private slots:
         QVERIFY(job);
         QSignalSpy ended(job.data(), &LongJob::ended);
         QSignalSpy progressed(job.data(), &LongJob::progressed);
+        // The open is told ended once the window is handed over: the docks' first arrangement
+        // has let go of the sizes it held them to, and the window takes edits again.
+        QStringList heldWhenEnded;
+        connect(job.data(), &LongJob::ended, [&]() {
+            for (QDockWidget* dock : {static_cast<QDockWidget*>(window->animationWidget),
+                                      static_cast<QDockWidget*>(window->objsInFrameWidget)})
+                if (dock->minimumSize() != QSize(0, 0) || dock->maximumSize() != QSize(65000, 65000))
+                    heldWhenEnded << dock->windowTitle();
+            if (!window->QMainWindow::menuBar()->isEnabled())
+                heldWhenEnded << QStringLiteral("menu bar");
+        });
         int turnsWhileReading = 0;
         QTimer turn;
         turn.setInterval(0);
@@ -89,6 +104,7 @@ private slots:
         QCOMPARE(ended.first().first().value<LongJob::Outcome>(), LongJob::Succeeded);
         QVERIFY2(turnsWhileReading >= 2, qPrintable(QString::number(turnsWhileReading)));
         QVERIFY(progressed.count() >= 2);
+        QVERIFY2(heldWhenEnded.isEmpty(), qPrintable(heldWhenEnded.join(QLatin1String(", "))));
 
         KelxData* document = KelvaneWindow::kelx;
         const Shown shown = shownProject(document);
