@@ -955,17 +955,30 @@ bool KelvaneWindow::openWindowsAndInitStep(bool newEntity)
     case 12:
         kelx->refreshAllPixmaps();
         return true;
-    default: {
+    case 13:
         // The canvas first: the timeline starts at a third of the window's height
         // instead of as tall as all its rows; a later project keeps the height it had.
-        const int timelineHeight =
+        timelineHeightShown =
             !arrangingFirst && timelineDockWidget->isVisible() ? timelineDockWidget->height() : height() / 3;
-        showAllWindows();
-        resizeDocks({timelineDockWidget}, {timelineHeight}, Qt::Vertical);
+        for (QWidget* dock : docks) {
+            if (dock != charMapWidget)
+                dock->show();
+        }
+        return true;
+    case 14:
+        boneWidget->setFloating(true);
+        boneWidget->setFloating(false);
+        return true;
+    default:
+        if (width() < 1920 || height() < 1080) {
+            const QRect old = geometry();
+            setGeometry(QRect(old.topLeft(), QSize(10, 10)));
+            setGeometry(old);
+        }
+        resizeDocks({timelineDockWidget}, {timelineHeightShown}, Qt::Vertical);
         if (SecondCanvasDockWidget* second = canvas->secondView())
             second->on_centerButton_clicked();
         return false;
-    }
     }
 }
 
@@ -988,21 +1001,6 @@ void KelvaneWindow::loadOnOpen(const QString& path)
         setKelvaneWindowTitle(false);
     else
         openProjectFile(path);
-}
-
-void KelvaneWindow::showAllWindows()
-{
-    for (QWidget* dock : docks) {
-        if (dock != charMapWidget)
-            dock->show();
-    }
-    boneWidget->setFloating(true);
-    boneWidget->setFloating(false);
-    if (width() < 1920 || height() < 1080) {
-        const QRect old = geometry();
-        setGeometry(QRect(old.topLeft(), QSize(10, 10)));
-        setGeometry(old);
-    }
 }
 
 void KelvaneWindow::disableAllWindowsExcept(QWidget* keepEnabled)

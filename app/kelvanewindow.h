@@ -131,7 +131,6 @@ public:
     void loadOnOpen(const QString& path);
     // After an open that failed: the canvas and timeline show no project.
     void showNoProject();
-    void showAllWindows();
     void setupForm();
     void setupConnections();
     // The links of the animation list, z-order and hierarchy docks.
@@ -295,6 +294,7 @@ private:
     bool showOpenedProjectStep();
     int showingPart = 0;
     bool arrangingFirst = false;
+    int timelineHeightShown = 0;
     bool showingDone = false;
     void startUpdateCheck(bool beta);
     void reportUpdateCheck(const QString& inDialog, const QString& inStatusBar);
