@@ -837,14 +837,8 @@ void KelvaneWindow::setupDocking()
     setDockSize(animationWidget, 120, animationWidget->height());
     setDockSize(objsInFrameWidget, 100, height() / 2);
     filePaletteWidget->raise();
-    QPointer<PaletteDockWidget> palette(filePaletteWidget);
-    arrangementSettling = true;
-    // Queued after the sizes' release: the arrangement has settled once it runs.
-    QTimer::singleShot(1, this, [this, palette]() {
-        arrangementSettling = false;
-        if (palette)
-            palette->raise();
-    });
+    if (!arrangementDeferred)
+        settleArrangementSoon();
     move(framePosition);
     if (maximized)
         showMaximized();
@@ -867,7 +861,21 @@ void KelvaneWindow::setDockSize(QDockWidget* dock, int width, int height)
         else
             dock->setMinimumHeight(height);
     }
+    if (!arrangementDeferred)
+        QTimer::singleShot(1, this, &KelvaneWindow::returnToOldMaxMinSizes);
+}
+
+void KelvaneWindow::settleArrangementSoon()
+{
+    arrangementSettling = true;
     QTimer::singleShot(1, this, &KelvaneWindow::returnToOldMaxMinSizes);
+    QPointer<PaletteDockWidget> palette(filePaletteWidget);
+    // Queued after the sizes' release: the arrangement has settled once it runs.
+    QTimer::singleShot(1, this, [this, palette]() {
+        arrangementSettling = false;
+        if (palette)
+            palette->raise();
+    });
 }
 
 void KelvaneWindow::returnToOldMaxMinSizes()
@@ -948,7 +956,10 @@ bool KelvaneWindow::openWindowsAndInitStep(bool newEntity)
         charMapWidget->refreshCharMaps();
         timelineDockWidget->graphicsView->setZoomFactor(-1.0);
         if (arrangingFirst) {
+            // The sizes it sets hold until the docks are shown, steps later.
+            arrangementDeferred = true;
             setupDocking();
+            arrangementDeferred = false;
             docksArranged = true;
         }
         return true;
@@ -978,6 +989,8 @@ bool KelvaneWindow::openWindowsAndInitStep(bool newEntity)
         resizeDocks({timelineDockWidget}, {timelineHeightShown}, Qt::Vertical);
         if (SecondCanvasDockWidget* second = canvas->secondView())
             second->on_centerButton_clicked();
+        if (!pendingDockSizes.isEmpty())
+            settleArrangementSoon();
         return false;
     }
 }

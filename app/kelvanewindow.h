@@ -155,6 +155,10 @@ public:
     QVector<QDockWidget*> pendingDockSizes;
     // From the docks' first arrangement until its sizes are let go, a loop turn later.
     bool arrangementSettling = false;
+    // While the open's steps arrange the docks: they release the sizes once the docks show.
+    bool arrangementDeferred = false;
+    // Releases the sizes setDockSize() set on the next turns of the loop, then raises the palette.
+    void settleArrangementSoon();
     QStringList recentFiles;
     static constexpr int RECENT_FILE_COUNT = 7;
     QAction* recentFileActs[RECENT_FILE_COUNT] = {};

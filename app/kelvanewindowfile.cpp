@@ -168,6 +168,9 @@ void KelvaneWindow::projectOpened(ProjectOpenJob* job, int outcome)
     } else {
         kelx->projectFileName.clear();
         kelx->setFilePath(QString());
+        // An open cancelled between the docks' arrangement and their show lets go of their sizes.
+        if (!pendingDockSizes.isEmpty() && !arrangementSettling)
+            settleArrangementSoon();
         showNoProject();
     }
     KelxData::showPixelArtMode();
