@@ -34,7 +34,6 @@
 #include <memory>
 
 #include "app/aboutdialog.h"
-#include "app/closerelay.h"
 #include "app/debugtotextfilemessagehandler.h"
 #include "app/fieldundokeys.h"
 #include "app/helpwidget.h"
@@ -52,6 +51,7 @@
 #include "canvas/secondcanvasdockwidget.h"
 #include "document/kelxdata.h"
 #include "document/longjob.h"
+#include "document/projectopenjob.h"
 #include "document/ui/quitkeys.h"
 #include "document/pictures/pictureloader.h"
 #include "model/animation.h"
@@ -67,6 +67,7 @@
 #include "panels/objectformwidget.h"
 #include "panels/objectsinframeview.h"
 #include "panels/objectsinframewidget.h"
+#include "panels/filebusywidget.h"
 #include "panels/fileview.h"
 #include "panels/palettedockwidget.h"
 #include "panels/persistenttableview.h"
@@ -79,7 +80,6 @@
 #include "variables/ui/editvariabledialog.h"
 
 KelxData* KelvaneWindow::kelx = nullptr;
-QProgressDialog* KelvaneWindow::progDiag = nullptr;
 
 namespace {
 
@@ -184,11 +184,9 @@ KelvaneWindow::KelvaneWindow(const QString& versionText, const QStringList& argu
     // Without a window manager nothing maximizes the window: it covers the screen itself.
     if (QScreen* screen = QGuiApplication::primaryScreen())
         setGeometry(screen->availableGeometry());
-    // The start, the project's open included, runs the event loop while the window shows: a
-    // close asked meanwhile waits for it to end, as for any long job, and is then carried out.
-    // That includes the window manager's close behind the open's progress, and its close of it.
-    closeRelay = new CloseRelay(this);
-    beginLongJob();
+    // A close asked while the constructor still asks its questions waits for the start to end,
+    // and is then carried out. The project's open is a job of the window's own loop, begun once
+    // that runs: a close during it cancels it.
     enableProjectActions(false);
 
     logLine(QStringLiteral("Initializing model..."));
@@ -302,10 +300,9 @@ KelvaneWindow::KelvaneWindow(const QString& versionText, const QStringList& argu
     const QString last = arguments.isEmpty() ? QString() : arguments.last();
     const QString refusal = arguments.size() > 1 ? commandLineRefusal(last) : QString();
     if (arguments.size() > 1 && refusal.isEmpty()) {
+        // Read as a job of the window's loop once it runs; a file that cannot be read is told then.
         logLine(QStringLiteral("Loading project \"") + last + QLatin1Char('"'));
         loadOnOpen(last);
-        if (kelx->projectFileName.isEmpty())
-            showStatusBarMessage(tr("Could not open %1: the project could not be read.").arg(last), 0);
         logDone();
     } else if (arguments.size() > 1) {
         const QString text = tr("Could not open %1: %2.").arg(last, refusal);
@@ -316,7 +313,7 @@ KelvaneWindow::KelvaneWindow(const QString& versionText, const QStringList& argu
         if (!example.isEmpty()) {
             logLine(QStringLiteral("Loading example project..."));
             loadOnOpen(example);
-            startPlayback();
+            playOnceOpened();
             logDone();
         } else {
             const QString missing = tr("The example project was not found; open a project or make a new one.");
@@ -335,10 +332,10 @@ KelvaneWindow::KelvaneWindow(const QString& versionText, const QStringList& argu
     logLine(QStringLiteral("Kelvane launched successfully."));
     DebugToTextFileMessageHandler::remove();
     starting = false;
-    // A close asked during the start: what the open still sent for decoding is not wanted.
-    if (closeWaiting)
-        kelx->pictureLoader()->cancelAll();
-    endLongJob();
+    if (closeWaiting) {
+        closeWaiting = false;
+        QTimer::singleShot(0, this, &QWidget::close);
+    }
 }
 
 KelvaneWindow::~KelvaneWindow()
@@ -347,10 +344,11 @@ KelvaneWindow::~KelvaneWindow()
     LongJob::cancelAll();
     if (EditorContext::mainWindow == this)
         EditorContext::mainWindow = nullptr;
-    // A job's dialog that outlives this destructor must not report to a half-gone window.
-    for (const QPointer<QObject>& dialog : longJobDialogs)
-        if (dialog)
-            dialog->disconnect(this);
+    // An open still running stops its read here, telling nothing to a window half gone.
+    if (openJob) {
+        openJob->disconnect(this);
+        delete openJob;
+    }
     if (!fullWindow)
         return;
     // Both report back to the window: they go while it is still whole.
@@ -585,36 +583,6 @@ void KelvaneWindow::mouseMoveEvent(QMouseEvent* event)
     QWidget::mouseMoveEvent(event);
 }
 
-void KelvaneWindow::beginLongJob()
-{
-    ++longJobs;
-}
-
-void KelvaneWindow::endLongJob()
-{
-    if (longJobs > 0)
-        --longJobs;
-    if (longJobs == 0 && closeWaiting) {
-        closeWaiting = false;
-        // Once the job's dialog has unwound; a job started meanwhile defers it again.
-        QTimer::singleShot(0, this, [this]() { close(); });
-    }
-}
-
-void KelvaneWindow::closeWithJob(QWidget* progress)
-{
-    if (closeRelay)
-        closeRelay->watch(progress);
-}
-
-void KelvaneWindow::holdLongJobWhile(QObject* dialog)
-{
-    longJobDialogs.removeAll(QPointer<QObject>());
-    longJobDialogs << dialog;
-    beginLongJob();
-    connect(dialog, &QObject::destroyed, this, [this]() { endLongJob(); });
-}
-
 void KelvaneWindow::holdWhileRunning(LongJob* job)
 {
     if (!job || !job->isRunning())
@@ -659,14 +627,11 @@ void KelvaneWindow::closeEvent(QCloseEvent* event)
 {
     // A close cancels every running job, which takes back what it wrote.
     LongJob::cancelAll();
-    // Closing now would tear the scene and the document down under the running
-    // job (a session end, or code calling close()): close once it has ended.
-    if (longJobRunning()) {
+    // Closing inside the constructor would tear down what it still builds: close once the
+    // start is over. The pictures on their way are not wanted any more.
+    if (starting) {
         closeWaiting = true;
-        showStatusBarMessage(tr("Kelvane will close when the running job ends."), 0);
-        // Closing while the program starts or a project opens: the pictures on their way are not
-        // wanted any more.
-        if ((starting || openingProject) && kelx)
+        if (kelx)
             kelx->pictureLoader()->cancelAll();
         event->ignore();
         return;
@@ -750,9 +715,12 @@ void KelvaneWindow::setupFilePaletteWidget()
     filePaletteWidget->hide();
     docks.append(filePaletteWidget);
     filePaletteWidget->resize(75, 500);
-    // The Files tab's busy box shows while the start reads the project's folder: its close is
-    // the window's, as the open's progress's is.
-    connect(filePaletteWidget->fileview(), &FileView::busyBoxMade, this, &KelvaneWindow::closeWithJob);
+    // The Files tab's busy box shows while the project's folder loads: the window manager's
+    // close of it is the window's, as the open's progress's is.
+    connect(filePaletteWidget->fileview(), &FileView::busyBoxMade, this, [this](QWidget* box) {
+        if (auto* busy = qobject_cast<FileBusyWidget*>(box))
+            connect(busy, &FileBusyWidget::closeAsked, this, [this]() { QTimer::singleShot(0, this, &QWidget::close); });
+    });
     EditorContext::palette = filePaletteWidget;
     handDocumentToPalette();
 }
@@ -869,11 +837,8 @@ void KelvaneWindow::setupDocking()
     setDockSize(animationWidget, 120, animationWidget->height());
     setDockSize(objsInFrameWidget, 100, height() / 2);
     filePaletteWidget->raise();
-    QPointer<PaletteDockWidget> palette(filePaletteWidget);
-    QTimer::singleShot(1, this, [palette]() {
-        if (palette)
-            palette->raise();
-    });
+    if (!arrangementDeferred)
+        settleArrangementSoon();
     move(framePosition);
     if (maximized)
         showMaximized();
@@ -896,7 +861,21 @@ void KelvaneWindow::setDockSize(QDockWidget* dock, int width, int height)
         else
             dock->setMinimumHeight(height);
     }
+    if (!arrangementDeferred)
+        QTimer::singleShot(1, this, &KelvaneWindow::returnToOldMaxMinSizes);
+}
+
+void KelvaneWindow::settleArrangementSoon()
+{
+    arrangementSettling = true;
     QTimer::singleShot(1, this, &KelvaneWindow::returnToOldMaxMinSizes);
+    QPointer<PaletteDockWidget> palette(filePaletteWidget);
+    // Queued after the sizes' release: the arrangement has settled once it runs.
+    QTimer::singleShot(1, this, [this, palette]() {
+        arrangementSettling = false;
+        if (palette)
+            palette->raise();
+    });
 }
 
 void KelvaneWindow::returnToOldMaxMinSizes()
@@ -911,50 +890,109 @@ void KelvaneWindow::returnToOldMaxMinSizes()
 
 void KelvaneWindow::openWindowsAndInit(bool newEntity)
 {
-    KelvaneCanvasScene* scene = canvas->scene();
-    canvas->setEnabled(true);
-    canvas->centerOn(0, 0);
-    scene->clearEntityInstances();
-    actionSave_New_Version->setEnabled(true);
-    scene->reset();
-    EntityInstance* instance = scene->appendEntityInstance(new EntityInstance);
-    if (newEntity)
-        kelx->appendEmptyEntity();
-    setupFilePaletteWidget();
-    Entity* entity = kelx->entity(-1);
-    instance->setup(entity, entity ? entity->animation(0) : nullptr, nullptr);
-    instance->setCurrentTime(0, true);
-    scene->refreshViewOptions();
-    animationWidget->setKelxData(kelx);
-    animationWidget->setEntityInstance(scene->entityInstance(-1));
-    animationWidget->setCurrentToInstance();
-    objsInFrameWidget->refreshToEntityInstance(instance);
-    timelineDockWidget->setKelvaneScene(scene);
-    actionSave_Project_As->setEnabled(true);
-    enableProjectActions(true);
-    boneWidget->refreshToEntityInstance(nullptr);
-    // The first project lists the docks in the Window menu and arranges them.
-    const bool firstArrangement = !docksArranged;
-    if (firstArrangement)
-        setupMenusAndActions();
-    timelineDockWidget->graphicsView->setHandleToTime();
-    timelineDockWidget->mainlineView->updateOnionIndicators();
-    timelineDockWidget->refreshToEntityInstance(nullptr);
-    charMapWidget->refreshCharMaps();
-    timelineDockWidget->graphicsView->setZoomFactor(-1.0);
-    if (firstArrangement) {
-        setupDocking();
-        docksArranged = true;
+    showingPart = 0;
+    while (openWindowsAndInitStep(newEntity)) {
     }
-    kelx->refreshAllPixmaps();
-    // The canvas first: the timeline starts at a third of the window's height
-    // instead of as tall as all its rows; a later project keeps the height it had.
-    const int timelineHeight =
-        !firstArrangement && timelineDockWidget->isVisible() ? timelineDockWidget->height() : height() / 3;
-    showAllWindows();
-    resizeDocks({timelineDockWidget}, {timelineHeight}, Qt::Vertical);
-    if (SecondCanvasDockWidget* second = canvas->secondView())
-        second->on_centerButton_clicked();
+}
+
+bool KelvaneWindow::openWindowsAndInitStep(bool newEntity)
+{
+    KelvaneCanvasScene* scene = canvas->scene();
+    switch (showingPart++) {
+    case 0: {
+        canvas->setEnabled(true);
+        canvas->centerOn(0, 0);
+        scene->clearEntityInstances();
+        actionSave_New_Version->setEnabled(true);
+        scene->reset();
+        scene->appendEntityInstance(new EntityInstance);
+        if (newEntity)
+            kelx->appendEmptyEntity();
+        return true;
+    }
+    case 1:
+        setupFilePaletteWidget();
+        return true;
+    case 2: {
+        Entity* entity = kelx->entity(-1);
+        EntityInstance* instance = scene->entityInstance(-1);
+        instance->setup(entity, entity ? entity->animation(0) : nullptr, nullptr);
+        return true;
+    }
+    case 3:
+        scene->entityInstance(-1)->setCurrentTime(0, true);
+        return true;
+    case 4:
+        scene->refreshViewOptions();
+        return true;
+    case 5:
+        animationWidget->setKelxData(kelx);
+        animationWidget->setEntityInstance(scene->entityInstance(-1));
+        animationWidget->setCurrentToInstance();
+        return true;
+    case 6:
+        objsInFrameWidget->refreshToEntityInstance(scene->entityInstance(-1));
+        return true;
+    case 7:
+        timelineDockWidget->setKelvaneScene(scene);
+        actionSave_Project_As->setEnabled(true);
+        enableProjectActions(true);
+        return true;
+    case 8:
+        boneWidget->refreshToEntityInstance(nullptr);
+        // The first project lists the docks in the Window menu and arranges them.
+        arrangingFirst = !docksArranged;
+        if (arrangingFirst)
+            setupMenusAndActions();
+        return true;
+    case 9:
+        timelineDockWidget->graphicsView->setHandleToTime();
+        timelineDockWidget->mainlineView->updateOnionIndicators();
+        return true;
+    case 10:
+        timelineDockWidget->refreshToEntityInstance(nullptr);
+        return true;
+    case 11:
+        charMapWidget->refreshCharMaps();
+        timelineDockWidget->graphicsView->setZoomFactor(-1.0);
+        if (arrangingFirst) {
+            // The sizes it sets hold until the docks are shown, steps later.
+            arrangementDeferred = true;
+            setupDocking();
+            arrangementDeferred = false;
+            docksArranged = true;
+        }
+        return true;
+    case 12:
+        kelx->refreshAllPixmaps();
+        return true;
+    case 13:
+        // The canvas first: the timeline starts at a third of the window's height
+        // instead of as tall as all its rows; a later project keeps the height it had.
+        timelineHeightShown =
+            !arrangingFirst && timelineDockWidget->isVisible() ? timelineDockWidget->height() : height() / 3;
+        for (QWidget* dock : docks) {
+            if (dock != charMapWidget)
+                dock->show();
+        }
+        return true;
+    case 14:
+        boneWidget->setFloating(true);
+        boneWidget->setFloating(false);
+        return true;
+    default:
+        if (width() < 1920 || height() < 1080) {
+            const QRect old = geometry();
+            setGeometry(QRect(old.topLeft(), QSize(10, 10)));
+            setGeometry(old);
+        }
+        resizeDocks({timelineDockWidget}, {timelineHeightShown}, Qt::Vertical);
+        if (SecondCanvasDockWidget* second = canvas->secondView())
+            second->on_centerButton_clicked();
+        if (!pendingDockSizes.isEmpty())
+            settleArrangementSoon();
+        return false;
+    }
 }
 
 void KelvaneWindow::showNoProject()
@@ -976,21 +1014,6 @@ void KelvaneWindow::loadOnOpen(const QString& path)
         setKelvaneWindowTitle(false);
     else
         openProjectFile(path);
-}
-
-void KelvaneWindow::showAllWindows()
-{
-    for (QWidget* dock : docks) {
-        if (dock != charMapWidget)
-            dock->show();
-    }
-    boneWidget->setFloating(true);
-    boneWidget->setFloating(false);
-    if (width() < 1920 || height() < 1080) {
-        const QRect old = geometry();
-        setGeometry(QRect(old.topLeft(), QSize(10, 10)));
-        setGeometry(old);
-    }
 }
 
 void KelvaneWindow::disableAllWindowsExcept(QWidget* keepEnabled)

@@ -19,7 +19,6 @@
 class AnimationListDockWidget;
 class Animation;
 class BoneWidget;
-class CloseRelay;
 class CharacterMapDockWidget;
 class Entity;
 class HelpWidget;
@@ -29,6 +28,7 @@ class KelvaneSettingsDialog;
 class Copy;
 class KelxData;
 class LongJob;
+class ProjectOpenJob;
 class KeyShortcutDockWidget;
 class Object;
 class ObjectFormWidget;
@@ -37,7 +37,6 @@ class PaletteDockWidget;
 class QDockWidget;
 class QNetworkAccessManager;
 class QNetworkReply;
-class QProgressDialog;
 class QShortcut;
 class QTimer;
 class Timeline;
@@ -57,7 +56,6 @@ public:
     ~KelvaneWindow() override;
 
     static KelxData* kelx;
-    static QProgressDialog* progDiag;
 
     TimelineDockWidget* timelineDock() const { return timelineDockWidget; }
     // The window's action of that object name, or null. The form's actions
@@ -65,13 +63,6 @@ public:
     QAction* heldAction(const QString& objectName) const;
     void showStatusBarMessage(const QString& text, int milliseconds);
 
-    // Long jobs (export, bake, pack) spin the event loop under their progress
-    // dialogs; while one runs, a close waits and happens once the last ends.
-    void beginLongJob();
-    void endLongJob();
-    bool longJobRunning() const { return longJobs > 0; }
-    // A close of progress, a long job's dialog, is the window's close from now on.
-    void closeWithJob(QWidget* progress);
     // Takes no edits until job ends: the canvas, the docks, the menus and the tool
     // bars wait, while Quit and a close still reach the window (and cancel the job).
     void holdWhileRunning(LongJob* job);
@@ -99,6 +90,10 @@ public:
     static int autoSaveMilliseconds(bool enabled, int minutes);
     // Starts playback of the current animation.
     void startPlayback();
+    // Plays once the project being opened is in; at once when none is being opened.
+    void playOnceOpened();
+    // The open that runs, null when none does.
+    ProjectOpenJob* runningOpen() const;
 
     // View commands
     // The canvas zoom in per cent one step (+5 or -5) from a scene zoom factor, within 5 ... 800.
@@ -131,10 +126,11 @@ public:
     void setupDocking();
     void setDockSize(QDockWidget* dock, int width, int height);
     void openWindowsAndInit(bool newEntity);
+    // openWindowsAndInit() a part at a time, from showingPart on; true while there is more.
+    bool openWindowsAndInitStep(bool newEntity);
     void loadOnOpen(const QString& path);
     // After an open that failed: the canvas and timeline show no project.
     void showNoProject();
-    void showAllWindows();
     void setupForm();
     void setupConnections();
     // The links of the animation list, z-order and hierarchy docks.
@@ -157,6 +153,12 @@ public:
     KelvaneGraphicsView* canvas = nullptr;
     QVector<QWidget*> docks;
     QVector<QDockWidget*> pendingDockSizes;
+    // From the docks' first arrangement until its sizes are let go, a loop turn later.
+    bool arrangementSettling = false;
+    // While the open's steps arrange the docks: they release the sizes once the docks show.
+    bool arrangementDeferred = false;
+    // Releases the sizes setDockSize() set on the next turns of the loop, then raises the palette.
+    void settleArrangementSoon();
     QStringList recentFiles;
     static constexpr int RECENT_FILE_COUNT = 7;
     QAction* recentFileActs[RECENT_FILE_COUNT] = {};
@@ -286,10 +288,18 @@ private:
     template <typename Fn> void withMissingImageBracket(Fn fn);
     // Shows that the project could not be written.
     void reportSaveFailure(const QString& fileName);
-    // Opens path into the cleared document; the steps shared by Open and the recent files.
+    // Opens path into the cleared document as a job of the window's loop; the steps shared
+    // by Open, the recent files and the start.
     void openProjectFile(const QString& path);
-    // Keeps a long job marked for as long as dialog lives (a dialog that runs its job on its own).
-    void holdLongJobWhile(QObject* dialog);
+    // Shows the project the job read, or no project when it was not read.
+    void projectOpened(ProjectOpenJob* job, int outcome);
+    // The open's last steps, in its slices: the project read shown in the views, then the
+    // docks' first arrangement settled; true while there is more.
+    bool showOpenedProjectStep();
+    int showingPart = 0;
+    bool arrangingFirst = false;
+    int timelineHeightShown = 0;
+    bool showingDone = false;
     void startUpdateCheck(bool beta);
     void reportUpdateCheck(const QString& inDialog, const QString& inStatusBar);
 
@@ -303,16 +313,14 @@ private:
     QNetworkAccessManager* networkManager = nullptr;
     // Whether the latest update check asked the stable-or-beta channel.
     bool checkingForBeta = false;
-    int longJobs = 0;
-    // A close came while a long job ran.
+    // A close came while the constructor ran.
     bool closeWaiting = false;
-    // Until the constructor has opened the project and shown the window.
+    // Until the constructor has started the project's open and shown the window.
     bool starting = true;
-    // While a project is read and shown.
-    bool openingProject = false;
-    // Hands the window the closes Qt would not while a long job runs.
-    CloseRelay* closeRelay = nullptr;
-    QList<QPointer<QObject>> longJobDialogs;
+    // The open that runs, while a project is read.
+    QPointer<ProjectOpenJob> openJob;
+    // Play once the open ends with the project in.
+    bool playWhenOpened = false;
     // How many running jobs hold the window, and the Quit key while they do.
     int jobsHolding = 0;
     QShortcut* quitWhileHeld = nullptr;

@@ -7,22 +7,24 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLayout>
 #include <QMessageBox>
 #include <QPointer>
 #include <QSettings>
 #include <QUrl>
 
 #include "app/batchconvert.h"
-#include "app/longjobguard.h"
 #include "app/saveoptionsdialog.h"
 #include "document/file.h"
 #include "document/folder.h"
 #include "document/kelxdata.h"
 #include "document/pictures/pictureloader.h"
 #include "document/projectwriter.h"
+#include "document/projectopenjob.h"
 #include "document/prompts.h"
 #include "document/sharedfunctions.h"
 #include "document/steppedjob.h"
+#include "model/editorfeedback.h"
 #include "packing/folderfilereplacemer.h"
 #include "panels/importprojectdialog.h"
 
@@ -131,24 +133,76 @@ void KelvaneWindow::on_actionLoad_Project_triggered()
 
 void KelvaneWindow::openProjectFile(const QString& path)
 {
-    // The open runs the event loop under its progress: a close meanwhile waits for it.
-    LongJobGuard job(this);
-    openingProject = true;
+    // One open at a time: a later one takes its place.
+    if (openJob)
+        openJob->cancel();
+    // The views let go of the document as it is emptied; nothing saves it while it is read.
     kelx->clear();
-    if (kelx->openFile(path)) {
-        openWindowsAndInit(false);
+    kelx->projectFileName.clear();
+    kelx->setFilePath(QString());
+    auto* job = new ProjectOpenJob(kelx, path, this);
+    openJob = job;
+    showingPart = 0;
+    showingDone = false;
+    job->addStep([this]() { return showOpenedProjectStep(); });
+    job->start();
+    EditorFeedback::current().showJob(job);
+    // After the progress's own: it goes before the outcome is told.
+    connect(job, &LongJob::ended, this, [this, job](LongJob::Outcome outcome) { projectOpened(job, outcome); });
+}
+
+ProjectOpenJob* KelvaneWindow::runningOpen() const
+{
+    return openJob;
+}
+
+void KelvaneWindow::projectOpened(ProjectOpenJob* job, int outcome)
+{
+    job->deleteLater();
+    if (openJob == job)
+        openJob = nullptr;
+    const QString path = job->fileName();
+    if (outcome == LongJob::Succeeded) {
         actionSave_Project->setEnabled(false);
         addRecentFile(path);
     } else {
         kelx->projectFileName.clear();
         kelx->setFilePath(QString());
+        // An open cancelled between the docks' arrangement and their show lets go of their sizes.
+        if (!pendingDockSizes.isEmpty() && !arrangementSettling)
+            settleArrangementSoon();
         showNoProject();
     }
+    KelxData::showPixelArtMode();
     setKelvaneWindowTitle(false);
-    openingProject = false;
-    // A close asked during the open: the pictures sent after it are not wanted either.
-    if (closeWaiting)
-        kelx->pictureLoader()->cancelAll();
+    if (outcome == LongJob::Failed)
+        showStatusBarMessage(tr("Could not open %1: the project could not be read.").arg(path), 0);
+    if (outcome == LongJob::Succeeded && playWhenOpened)
+        startPlayback();
+    playWhenOpened = false;
+}
+
+bool KelvaneWindow::showOpenedProjectStep()
+{
+    if (!showingDone) {
+        showingDone = !openWindowsAndInitStep(false);
+        return true;
+    }
+    // The window is handed over, and the open told ended, once the docks' first
+    // arrangement has let go of the sizes it set.
+    if (!pendingDockSizes.isEmpty() || arrangementSettling)
+        return true;
+    if (QLayout* arrangement = layout())
+        arrangement->activate();
+    return false;
+}
+
+void KelvaneWindow::playOnceOpened()
+{
+    if (openJob)
+        playWhenOpened = true;
+    else
+        startPlayback();
 }
 
 void KelvaneWindow::on_actionImport_Another_Project_Into_Current_triggered()

@@ -9,10 +9,13 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <functional>
+
 #include "app/helpwidget.h"
 #include "app/kelvanewindow.h"
 #include "app/qtprompts.h"
 #include "document/kelxdata.h"
+#include "document/projectopenjob.h"
 #include "document/safefilewriter.h"
 #include "panels/animationlistdockwidget.h"
 #include "panels/animationview.h"
@@ -85,10 +88,20 @@ void scheduleScreenshot(KelvaneWindow* window)
     if (path.isEmpty())
         return;
     const QString helpPath = qEnvironmentVariable("KELVANE_HELP_SCREENSHOT");
-    window->startPlayback();
+    window->playOnceOpened();
     bool ok = false;
     const int ms = qEnvironmentVariableIntValue("KELVANE_RUN_MS", &ok);
-    QTimer::singleShot(ok && ms > 0 ? ms : 2000, window, [window, path, helpPath]() {
+    // The time runs from the end of the project's open, a job of the window's loop.
+    const auto afterOpen = [window](int delay, const std::function<void()>& then) {
+        ProjectOpenJob* open = window->runningOpen();
+        if (!open) {
+            QTimer::singleShot(delay, window, then);
+            return;
+        }
+        QObject::connect(open, &LongJob::ended, window,
+                         [window, delay, then]() { QTimer::singleShot(delay, window, then); });
+    };
+    afterOpen(ok && ms > 0 ? ms : 2000, [window, path, helpPath]() {
         windowPicture(window).save(path);
         QJsonObject panels;
         panels.insert(QStringLiteral("animations"), listReport(window, window->animationWidget->ui.treeView));

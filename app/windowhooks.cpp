@@ -1,7 +1,6 @@
 #include "app/windowhooks.h"
 
 #include <QApplication>
-#include <QProgressDialog>
 #include <QStatusBar>
 
 #include "app/kelvanewindow.h"
@@ -96,19 +95,6 @@ void WindowHooks::addRecentFile(const QString& path)
 {
     if (window())
         window()->addRecentFile(path);
-}
-
-QProgressDialog* WindowHooks::progressDialog()
-{
-    return KelvaneWindow::progDiag;
-}
-
-void WindowHooks::setProgressDialog(QProgressDialog* dialog)
-{
-    KelvaneWindow::progDiag = dialog;
-    // A close of the progress is the window's: the open goes on and the window closes after it.
-    if (dialog && window())
-        window()->closeWithJob(dialog);
 }
 
 TwoLevelProgress* WindowHooks::createTwoLevelProgress(const QString& overallText, const QString& subText,

@@ -179,6 +179,9 @@ int measureFreshOpenInThisProcess(const QString& path, bool inWindow)
     bool opened = false;
     if (window) {
         window->loadOnOpen(path);
+        // The open is a job of the window's loop.
+        while (window->runningOpen())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         opened = !document->projectFileName.isEmpty();
     } else {
         opened = document->openFile(path);
@@ -392,6 +395,8 @@ void BM_OpenProjectInWindow(benchmark::State& state)
         QElapsedTimer clock;
         clock.start();
         window->loadOnOpen(projectPath);
+        while (window->runningOpen())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         QCoreApplication::processEvents();
         windowNs += clock.nsecsElapsed();
         if (document->entityCount() != 1)

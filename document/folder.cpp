@@ -1,6 +1,5 @@
 #include "document/folder.h"
 
-#include <QCoreApplication>
 #include <QXmlStreamReader>
 
 #include "document/file.h"
@@ -178,11 +177,9 @@ void Folder::deleteFile(int index)
 
 void Folder::refreshAllPixmaps()
 {
-    const Address self = address();
+    // Each picture is only asked for here: the workers decode it, and the window draws it
+    // when it arrives. No event is handled meanwhile, so the folder stays as it is.
     for (int i = 0; i < fileCount(); ++i) {
-        QCoreApplication::processEvents();
-        if (self.cachedNode() != this)
-            return;
         if (File* current = file(i))
             current->refreshPixmapToFile(QString());
     }

@@ -60,8 +60,7 @@ public:
     // took a new name (File::setFileName calls it).
     void fileRenamed(File* file, const QString& oldName);
 
-    // Reloads every image, running the event loop before each; stops when
-    // the folder is deleted meanwhile.
+    // Asks again for every image of the folder; no event is handled meanwhile.
     void refreshAllPixmaps();
 
     // The content of one "folder" element or JSON folder entry. Files are

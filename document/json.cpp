@@ -2,6 +2,7 @@
 
 #include "document/filereadlimits.h"
 #include "document/jsonwriter.h"
+#include "document/readcheckpoint.h"
 
 #include "model/kelvanesettings.h"
 
@@ -408,6 +409,12 @@ QJsonObject JsonParts::part(int entity, int animation)
     const int index = find(entity, animation);
     if (index < 0 || failure)
         return QJsonObject();
+    // A long read may hand the thread back between parts, or stop.
+    if (!ReadCheckpoint::goOn()) {
+        failure = true;
+        error = ReadCheckpoint::stoppedText();
+        return QJsonObject();
+    }
     const QByteArray bytes = std::move(parts[index].bytes);
     parts[index].bytes = QByteArray();
     const QJsonObject object = Json::decodeObject(bytes);

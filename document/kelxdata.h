@@ -77,8 +77,6 @@ public:
     void updateRefCurrentInfo(bool flag);
     // Empties the document for a new or opened project; the paths stay.
     void clear();
-    // How long an open runs before its "Loading" progress shows, in milliseconds; tests shorten it.
-    static int loadingProgressDelay;
 
     // Project folder with "/" separators and a trailing "/", or empty.
     QString filePath() const { return projectFolder; }
@@ -207,6 +205,18 @@ public:
     // line goes to the standard error stream, the document is emptied and
     // projectFileName cleared; the file itself is never written.
     bool openFile(QString fileName);
+    // The two halves of openFile(): the read, which may run on another thread while the
+    // document's own waits (it touches nothing but the document, the pictures' loader
+    // and the program's settings), then, on the document's thread, what follows a read
+    // that succeeded.
+    bool readProjectFile(QString fileName);
+    void finishOpening();
+    // finishOpening() a short part at a time; true while there is more.
+    bool finishOpeningStep();
+    // The lines of the project file the last read took in.
+    int readFileLines() const { return readLines; }
+    // Checks the window's pixel-art menu entry as the program's mode stands.
+    static void showPixelArtMode();
     // The content of a "kelvane_data" root element, the reader standing on it.
     void readDataFromKelx(QXmlStreamReader* stream);
     // Animations that parts holds are parsed from it as they are read.
@@ -337,6 +347,9 @@ private:
     void writeBakedObject(QXmlStreamWriter* xml, QMap<QString, QVariant>* json, Entity* entity, Object* object);
     // The program's pixel-art mode and the window's menu check.
     static void applyPixelArtMode(bool pixels);
+    int readLines = 0;
+    // How far finishOpeningStep() has come since the last read.
+    int finishingPart = 0;
 
     // Files that a timeline key or a character map names.
     QSet<File*> usedFiles();

@@ -220,27 +220,12 @@ void KelxData::refreshAllPixmaps()
     refreshingPixmaps = true;
     const bool gathering = gatheringPictures;
     gatheringPictures = true;
-    const QPointer<KelxData> self(this);
-    const int generation = clearGeneration;
-    // Folders are fetched by position after every pass: the event loop runs
-    // inside each folder's reload and may change the list.
-    for (int f = 0; f < folders.size();) {
-        Folder* current = folders.at(f);
-        if (!current) {
-            ++f;
+    // No event is handled inside: the folders stay as they are while they are walked.
+    for (Folder* current : QVector<Folder*>(folders)) {
+        if (!current)
             continue;
-        }
-        const Address guard = current->address();
         current->refreshAllPixmaps();
-        if (!self)
-            return;
-        if (clearGeneration != generation)
-            break;
-        // A folder deleted meanwhile leaves its successor at the same position.
-        if (guard.cachedNode()) {
-            reloadSounds(current);
-            ++f;
-        }
+        reloadSounds(current);
     }
     refreshingPixmaps = false;
     gatheringPictures = gathering;

@@ -2,10 +2,10 @@
 #include "document/kelxdata.h"
 
 #include <QAction>
-#include <QApplication>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QProgressDialog>
+#include <QThread>
 #include <QUndoStack>
 #include <QJsonObject>
 #include <QXmlStreamReader>
@@ -19,13 +19,14 @@
 #include "document/json.h"
 #include "document/pictures/pictureloader.h"
 #include "document/projectwriter.h"
+#include "document/readcheckpoint.h"
 #include "document/xmlchildren.h"
 #include "model/animation.h"
-#include "model/editorfeedback.h"
 #include "model/editorqueries.h"
 #include "model/entity.h"
 #include "model/kelvanesettings.h"
 #include "model/mainlinekey.h"
+#include "model/object.h"
 #include "model/timeline.h"
 #include "model/timelinekey.h"
 
@@ -110,9 +111,16 @@ private:
 
 void KelxData::applyPixelArtMode(bool pixels)
 {
-    if (QAction* action = EditorQueries::current().windowAction(QStringLiteral("actionPixel_Art_Mode")))
-        action->setChecked(pixels);
     KelvaneSettings::pixelArtMode = pixels;
+    // A read off the window's thread leaves the menu to showPixelArtMode() once it is done.
+    if (QThread::currentThread() == QCoreApplication::instance()->thread())
+        showPixelArtMode();
+}
+
+void KelxData::showPixelArtMode()
+{
+    if (QAction* action = EditorQueries::current().windowAction(QStringLiteral("actionPixel_Art_Mode")))
+        action->setChecked(KelvaneSettings::pixelArtMode);
 }
 
 Folder* KelxData::folderForReading(QString* name, int atlas, const QVector<QString>& sheets)
@@ -258,13 +266,20 @@ void KelxData::sortReadKeys()
     }
 }
 
-int KelxData::loadingProgressDelay = 2000;
-
 bool KelxData::openFile(QString fileName)
+{
+    if (!readProjectFile(fileName))
+        return false;
+    finishOpening();
+    return true;
+}
+
+bool KelxData::readProjectFile(QString fileName)
 {
     KelvaneSettings::hasMissingImages = false;
     KelvaneSettings::missingImageFullPaths.clear();
     refusedPictures.clear();
+    finishingPart = 0;
     KelvaneSettings::AutoSaveSuppressor suppression;
     // The pictures go to the workers as they are read; a document read apart
     // waits for them all at the end.
@@ -303,12 +318,11 @@ bool KelxData::openFile(QString fileName)
     // form in one block that goes once decoded.
     QByteArray bytes;
     PieceDevice pieces;
-    int lines = 0;
     if (xml) {
-        lines = pieces.fill(&file, MAX_PROJECT_BYTES);
+        readLines = pieces.fill(&file, MAX_PROJECT_BYTES);
     } else {
         bytes = FileReadLimits::readAll(&file, MAX_PROJECT_BYTES);
-        lines = countLines(bytes);
+        readLines = countLines(bytes);
     }
     // One that grew after the check is still refused.
     if (pieces.bytesAvailable() > MAX_PROJECT_BYTES || bytes.size() > MAX_PROJECT_BYTES) {
@@ -322,19 +336,9 @@ bool KelxData::openFile(QString fileName)
         return fail();
     }
     file.close();
-
-    QProgressDialog* panel = nullptr;
-    if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        // A window of its own over the document's window, which it blocks while it shows.
-        QWidget* over = qobject_cast<QWidget*>(window);
-        panel = new QProgressDialog(tr("Loading ") + fileName, QString(), 0, lines,
-                                    over ? over : QApplication::activeWindow());
-        panel->setWindowModality(Qt::WindowModal);
-        panel->setWindowFlags(panel->windowFlags() | Qt::FramelessWindowHint);
-        panel->raise();
-        panel->setMinimumDuration(loadingProgressDelay);
-        EditorFeedback::current().setProgressDialog(panel);
-    }
+    // Between pieces of a long read the one who runs it may take the thread back.
+    if (!ReadCheckpoint::goOn(0))
+        return fail();
     setFilePath(QFileInfo(fileName).path());
 
     QString parseError;
@@ -385,29 +389,67 @@ bool KelxData::openFile(QString fileName)
             KelvaneSettings::missingImageFullPaths.clear();
         }
     }
+    // A read stopped after its last element still read only part of the file.
+    if (parseError.isEmpty() && !ReadCheckpoint::goOn(readLines))
+        parseError = ReadCheckpoint::stoppedText();
 
-    if (panel) {
-        EditorFeedback::current().setProgressDialog(nullptr);
-        delete panel;
-    }
     if (!parseError.isEmpty()) {
         reportReadError("Error: Failed to parse file", fileName, ":", parseError);
         return fail();
     }
-    resolveSubEntityAddresses();
-    sortReadKeys();
-    removeUnusedFiles();
-    gatheringPictures = false;
-    if (!picturesArriveLater())
-        waitForPictures();
-    updateRefCurrentInfo(true);
-    KelvaneSettings::shownMissingImagesOnceForThisFile = false;
-    // Told once the pictures are in: which are missing and which were refused.
-    if (pictures && pictures->busy())
-        reportOnArrival = true;
-    else
-        reportPictureProblems();
-    if (undo)
-        undo->clear();
     return true;
+}
+
+void KelxData::finishOpening()
+{
+    while (finishOpeningStep()) {
+    }
+}
+
+bool KelxData::finishOpeningStep()
+{
+    const int part = finishingPart;
+    if (part < 7)
+        ++finishingPart;
+    switch (part) {
+    case 0:
+        // Sounds named by a read off this thread get their players and waveforms here.
+        for (Entity* entity : qAsConst(entities)) {
+            for (int o = 0; entity && o < entity->objectCount(); ++o) {
+                Object* object = entity->object(o);
+                if (object && object->isSound() && !object->soundFile().isEmpty() && !object->soundPlayer())
+                    object->checkSound(true);
+            }
+        }
+        return true;
+    case 1:
+        resolveSubEntityAddresses();
+        return true;
+    case 2:
+        sortReadKeys();
+        return true;
+    case 3:
+        removeUnusedFiles();
+        return true;
+    case 4:
+        gatheringPictures = false;
+        if (!picturesArriveLater())
+            waitForPictures();
+        return true;
+    case 5:
+        updateRefCurrentInfo(true);
+        return true;
+    case 6:
+        KelvaneSettings::shownMissingImagesOnceForThisFile = false;
+        // Told once the pictures are in: which are missing and which were refused.
+        if (pictures && pictures->busy())
+            reportOnArrival = true;
+        else
+            reportPictureProblems();
+        if (undo)
+            undo->clear();
+        return false;
+    default:
+        return false;
+    }
 }

@@ -5,6 +5,7 @@
 #include <QStringRef>
 #include <QXmlStreamReader>
 
+#include "document/readcheckpoint.h"
 #include "document/sharedfunctions.h"
 
 // What a child reader made of the child start element it was handed.
@@ -43,6 +44,10 @@ void readChildElementsInside(QXmlStreamReader* reader, const QString& name, Read
         } else if (!reader->isStartElement()) {
             reader->readNext();
         } else {
+            // Between children a long read may hand the thread back, or stop.
+            ReadCheckpoint::reached(reader);
+            if (reader->atEnd())
+                break;
             const qint64 offset = reader->characterOffset();
             switch (read(reader->name())) {
             case XmlChild::Read:

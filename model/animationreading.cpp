@@ -5,19 +5,18 @@
 #include <QDebug>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QProgressDialog>
 #include <QXmlStreamReader>
 
 #include <algorithm>
 #include <cmath>
 
+#include "document/readcheckpoint.h"
 #include "document/sharedfunctions.h"
 #include "document/xmlchildren.h"
 
 #include <QSet>
 
 #include "document/kelxdata.h"
-#include "model/editorfeedback.h"
 #include "model/editorqueries.h"
 #include "model/entity.h"
 #include "model/kelvanesettings.h"
@@ -150,8 +149,6 @@ void Animation::loadFromStream(QXmlStreamReader* reader, QMap<QPair<int, int>, Q
                                QMap<int, int> tagMap)
 {
     if (reader) {
-        if (QProgressDialog* progress = EditorFeedback::current().progressDialog())
-            progress->setValue(int(qMin(reader->lineNumber(), qint64(progress->maximum()))));
         const QXmlStreamAttributes attributes = reader->attributes();
         auto text = [&attributes](const char* name) { return attributeText(attributes, QLatin1String(name)); };
         setName(text("name"));
@@ -379,6 +376,10 @@ void Animation::readTimeline(QXmlStreamReader* reader, int index, QMap<QPair<int
         if (!reader->isStartElement()) {
             reader->readNext();
         } else if (reader->name() == QLatin1String("key") && line && !corrupt) {
+            // A timeline may hold most of a project's keys: its read hands the thread back too.
+            ReadCheckpoint::reached(reader);
+            if (reader->atEnd())
+                break;
             lastKeyHeldBone = line->loadTimelineKey(reader, fileMap, keyFlag);
             keepLaterOfSameTime(line);
         } else if (reader->name() == QLatin1String("meta")) {
@@ -413,7 +414,8 @@ void Animation::readTimelineFromJson(const QJsonObject& timeline, int index,
     if (line) {
         const QJsonArray keys = timeline.value(QLatin1String("key")).toArray();
         for (const QJsonValue& entry : keys) {
-            if (corrupt)
+            // A long read hands the thread back between keys too, or stops.
+            if (corrupt || !ReadCheckpoint::goOn())
                 break;
             lastKeyHeldBone = line->loadTimelineKeyFromJson(entry.toObject(), fileMap, keyFlag);
             keepLaterOfSameTime(line);

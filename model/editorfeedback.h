@@ -6,7 +6,6 @@
 #include "model/installable.h"
 
 class LongJob;
-class QProgressDialog;
 class TwoLevelProgress;
 
 // What the data floors tell the user through the editor: the status bar, the
@@ -21,9 +20,6 @@ public:
     virtual void showStatusMessage(const QString&, int /*milliseconds*/) {}
     virtual QString currentStatusMessage() { return QString(); }
     virtual void addRecentFile(const QString&) {}
-    // The dialog a long read reports to, while one is open.
-    virtual QProgressDialog* progressDialog() { return nullptr; }
-    virtual void setProgressDialog(QProgressDialog*) {}
     // A two-level progress dialog over the main window, not shown yet and
     // owned by the caller; null without a widget application.
     virtual TwoLevelProgress* createTwoLevelProgress(const QString& /*overallText*/, const QString& /*subText*/,

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QThread>
 #include <QXmlStreamReader>
 
 #include <cmath>
@@ -298,6 +299,12 @@ void Object::loadFromInfoJson(QMap<QString, QVariant> map, Entity* entity)
 
 void Object::loadSound(const QString& path, bool force)
 {
+    // A read off the application's thread keeps the name only: the player, an object of
+    // that thread, is made once the read is done (KelxData::finishOpening()).
+    if (QThread::currentThread() != QCoreApplication::instance()->thread()) {
+        lastSoundFile = path;
+        return;
+    }
     if (!player)
         player = SoundPlayer::create();
     QString fullPath = path;

@@ -5,12 +5,20 @@
 
 #include "ui_filebusywidget.h"
 
-// The box shown while the file palette loads its first folder.
+// The box shown while the file palette loads its first folder. It goes by itself
+// once the folder is in; a close asked by the window manager is the main window's.
 class FileBusyWidget : public QDialog
 {
     Q_OBJECT
 public:
     explicit FileBusyWidget(QWidget* parent = nullptr);
+
+signals:
+    // The window manager (or the session's end) asked the box to close; it stays.
+    void closeAsked();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     Ui::FileBusyWidget ui;

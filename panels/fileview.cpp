@@ -157,7 +157,8 @@ void FileView::handle_busy(QModelIndex, int, int)
 {
     if (busyWidget || ready)
         return;
-    busyWidget = new FileBusyWidget;
+    // Over the window the view is in, and gone with it.
+    busyWidget = new FileBusyWidget(QWidget::window());
     busyWidget->setWindowFlags(busyWidget->windowFlags() | Qt::FramelessWindowHint);
     emit busyBoxMade(busyWidget);
     busyWidget->show();

@@ -8,11 +8,11 @@
 #include <QPointF>
 #include <QSet>
 
+#include "panels/filebusywidget.h"
 #include "panels/fileviewchecker.h"
 #include "panels/imagelistview.h"
 
 class File;
-class FileBusyWidget;
 class JsonSpriteSheet;
 class SheetReader;
 class KelvaneFileModel;
@@ -29,7 +29,8 @@ public:
     ~FileView() override;
 
     KelxData* kelxData = nullptr;
-    FileBusyWidget* busyWidget = nullptr;
+    // A child of the window it shows over, which may delete it first.
+    QPointer<FileBusyWidget> busyWidget;
     bool ready = false;
     QPointF copiedPivot;
     SoundPlayer* mediaPlayer = nullptr;

@@ -1,91 +1,110 @@
 #include <QtTest>
-#include <QProgressDialog>
-#include <QStatusBar>
+#include <QMenuBar>
+#include <QWindow>
+
+#include <memory>
 
 #include "app/kelvanewindow.h"
-#include "panels/filebusywidget.h"
-#include "panels/fileview.h"
 #include "support/closewhileloading.h"
 #include "support/editorstart.h"
+#include "support/menuclick.h"
+#include "support/scriptedprompts.h"
 #include "support/testsupport.h"
+#include "support/windowmanagerrun.h"
 
 // Last: X11's macros clash with Qt's names.
 #include "support/managerclose.h"
 
-// On an X server, the window manager's close of the main window while the "Loading" progress
-// of its project blocks it (Qt drops that one), or of the progress itself, is kept: the open
-// goes on, then the window closes for good with no decode left running.
+namespace {
+
+enum Way { ManagerToWindow, ManagerToProgress, QuitKeyInWindow, QuitKeyInProgress };
+
+}
+
+// Under a real window manager (openbox), a close asked while a large project opens (from
+// File > Open, or named on the command line at the start), by the manager to the main window
+// or to the open's progress, or by Ctrl+Q in either, ends the program: the open is cancelled
+// and the window closes, with no project half read and no decode left running.
 class TestCloseDuringOpen : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void initTestCase()
+    void initTestCase() { TestSupport::isolateSettings(); }
+
+    void closeEndsTheOpen_data()
     {
-        TestSupport::isolateSettings();
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            QSKIP("needs an X server (runs under xvfb-run)");
+        QTest::addColumn<bool>("fromMenu");
+        QTest::addColumn<int>("way");
+        QTest::newRow("menu, the manager to the window") << true << int(ManagerToWindow);
+        QTest::newRow("menu, the manager to the progress") << true << int(ManagerToProgress);
+        QTest::newRow("menu, Ctrl+Q in the window") << true << int(QuitKeyInWindow);
+        QTest::newRow("menu, Ctrl+Q in the progress") << true << int(QuitKeyInProgress);
+        QTest::newRow("start, the manager to the window") << false << int(ManagerToWindow);
+        QTest::newRow("start, the manager to the progress") << false << int(ManagerToProgress);
+    }
+    void closeEndsTheOpen()
+    {
+        if (WindowManagerRun::underManager()) {
+            QFETCH(bool, fromMenu);
+            QFETCH(int, way);
+            closeDuringOpen(fromMenu, Way(way));
+            return;
+        }
+        const QString missing = WindowManagerRun::missing();
+        if (!missing.isEmpty())
+            QSKIP(qPrintable(missing));
+        const QString function =
+            QStringLiteral("closeEndsTheOpen:") + QString::fromLatin1(QTest::currentDataTag());
+        const QString failure = WindowManagerRun::playFunction(function, 150000);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
     }
 
-    void managerCloseWhileLoadingShows_data()
+private:
+    void closeDuringOpen(bool fromMenu, Way way)
     {
-        QTest::addColumn<bool>("toProgress");
-        QTest::newRow("the window") << false;
-        QTest::newRow("the progress") << true;
-    }
-    void managerCloseWhileLoadingShows()
-    {
-        QFETCH(bool, toProgress);
-        bool kept = false;
-        CloseWhileLoading loading([&](KelvaneWindow* window, QProgressDialog* progress) {
-            if (!closeAsTheManagerAsks(toProgress ? progress->winId() : window->winId()))
-                return false;
-            // The open waits here, its progress up, until the close is told or never will be.
-            kept = QTest::qWaitFor([&]() {
-                return window->statusBar()->currentMessage().contains(QLatin1String("running job"));
-            }, 20000);
-            return true;
-        });
-        EditorStart start({loading.project.path()});
-        QVERIFY(kept);
-        loading.verifyClosedForGood(start.window);
-    }
-
-    // A job that holds the thread all the while its progress shows: the manager's close of the
-    // progress is read only once the progress has gone, and still closes the window.
-    void managerCloseReadOnceTheProgressIsGone()
-    {
-        EditorStart start;
-        KelvaneWindow* window = start.window;
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-        auto* progress = new QProgressDialog(QStringLiteral("Loading"), QString(), 0, 10, window);
-        progress->setWindowModality(Qt::WindowModal);
-        window->closeWithJob(progress);
-        window->beginLongJob();
-        progress->show();
-        QVERIFY(QTest::qWaitForWindowExposed(progress));
-        QVERIFY(closeAsTheManagerAsks(progress->winId()));
-        delete progress;
-        window->endLongJob();
-        QTRY_VERIFY(!window->isVisible());
-    }
-
-    // The Files tab's busy box, up while the folder of a project just handed to it loads, alike.
-    void managerCloseReadOnceTheBusyBoxIsGone()
-    {
-        ExampleStart start;
-        KelvaneWindow* window = start.window;
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-        auto* files = window->findChild<FileView*>();
-        QVERIFY(files);
-        files->setKelxData(KelvaneWindow::kelx);
-        QPointer<FileBusyWidget> box = files->busyWidget;
-        QVERIFY(box && box->isVisible());
-        QVERIFY(closeAsTheManagerAsks(box->winId()));
-        // The folder loaded: the box goes before the close is read.
-        files->handle_ready();
-        QVERIFY(!box);
-        QTRY_VERIFY(!window->isVisible());
+        CloseWhileLoading loading;
+        const QByteArray onDisk = TestSupport::fileBytes(loading.path);
+        QVERIFY(!onDisk.isEmpty());
+        ScriptedPrompts prompts;
+        std::unique_ptr<EditorStart> start;
+        if (fromMenu) {
+            start = std::make_unique<EditorStart>();
+        } else {
+            start = std::make_unique<EditorStart>(QStringList{loading.path}, QVariantMap(), false);
+        }
+        KelvaneWindow* window = start->window;
+        QVERIFY(QTest::qWaitForWindowExposed(window, 30000));
+        QTRY_VERIFY_WITH_TIMEOUT(!window->windowHandle()->frameMargins().isNull(), 30000);
+        if (fromMenu) {
+            prompts.openFileLists << QStringList{loading.path};
+            QVERIFY(chooseFromMenu(window->QMainWindow::menuBar(), window->menuFile, window->actionLoad_Project));
+        }
+        QVERIFY(loading.whileOpening(window));
+        QTRY_VERIFY_WITH_TIMEOUT(!loading.progress->windowHandle()->frameMargins().isNull(), 30000);
+        switch (way) {
+        case ManagerToWindow:
+            QVERIFY(closeAsTheManagerAsks(window->winId()));
+            break;
+        case ManagerToProgress:
+            QVERIFY(closeAsTheManagerAsks(loading.progress->winId()));
+            break;
+        case QuitKeyInWindow:
+            window->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(window));
+            QTest::keyClick(window, Qt::Key_Q, Qt::ControlModifier);
+            break;
+        case QuitKeyInProgress:
+            loading.progress->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(loading.progress));
+            QTest::keyClick(loading.progress, Qt::Key_Q, Qt::ControlModifier);
+            break;
+        }
+        loading.verifyClosedForGood(window);
+        // Nothing wrote the project: not the open, not the close.
+        QCOMPARE(TestSupport::fileBytes(loading.path), onDisk);
+        const QFileInfo project(loading.path);
+        QCOMPARE(project.dir().entryList(QDir::Files), QStringList{project.fileName()});
     }
 };
 

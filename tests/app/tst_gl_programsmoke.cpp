@@ -377,8 +377,8 @@ private slots:
         QCOMPARE(process.exitCode(), 0);
     }
 
-    // The window manager's close of the window while its "Loading" progress shows over it (a
-    // project of 2,000 pictures) ends the program once the open is over; it used to be lost.
+    // The window manager's close of the window while the progress of its project's open shows
+    // over it (a project of 2,000 pictures) cancels the open and ends the program.
     void managerCloseWhileLoadingEnds()
     {
         const QString program = QDir(QStringLiteral(KELVANE_BUILD_DIR)).filePath(QStringLiteral("kelvane"));

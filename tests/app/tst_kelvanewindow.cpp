@@ -39,6 +39,7 @@
 #include "document/commands/animation/renameanimationcommand.h"
 #include "document/kelxdata.h"
 #include "document/longjob.h"
+#include "document/pictures/pictureloader.h"
 #include "model/animation.h"
 #include "model/entity.h"
 #include "model/mainlinekey.h"
@@ -383,6 +384,7 @@ private slots:
         QVERIFY(!start.window->canvas->isEnabled());
         QVERIFY(start.window->menuWindows->actions().isEmpty());
         start.window->loadOnOpen(copy.project);
+        QVERIFY(openEnded(start.window));
         QCOMPARE(action->isEnabled(), after);
         QVERIFY(start.window->canvas->isEnabled());
     }
@@ -404,6 +406,7 @@ private slots:
         start.window->charMapWidget->show();
         start.window->charMapWidget->close();
         start.window->loadOnOpen(start.project);
+        QVERIFY(openEnded(start.window));
         QVERIFY(start.window->filePaletteWidget->isVisible());
         QVERIFY(start.window->charMapWidget->isHidden());
         QStringList entries;
@@ -481,6 +484,8 @@ private slots:
         ScriptedPrompts prompts;
         Start start({copy.project}, {{QStringLiteral("showMessageAboutMissingImages"), show}});
         QCOMPARE(start.document()->projectFileName, copy.project);
+        // Told once the pictures are in.
+        QTRY_VERIFY(!start.document()->pictureLoader()->busy());
         QCOMPARE(prompts.missingImageReports.size(), show ? 1 : 0);
     }
 
@@ -583,6 +588,7 @@ private slots:
         start.window->addRecentFile(start.dir.filePath(QStringLiteral("gone.kelx")));
         const QStringList before = start.window->recentFiles;
         start.window->recentFileActs[0]->trigger();
+        QVERIFY(openEnded(start.window));
         QCOMPARE(start.window->recentFiles, before);
         QVERIFY(start.document()->projectFileName.isEmpty());
         QVERIFY(start.document()->filePath().isEmpty());

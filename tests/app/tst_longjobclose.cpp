@@ -17,7 +17,6 @@
 #include "document/pictures/pictureloader.h"
 #include "export/exporttopngdialog.h"
 #include "export/exporttobakedframesdialog.h"
-#include "support/closewhileloading.h"
 #include "support/editorstart.h"
 #include "support/nextmodal.h"
 #include "support/scriptedprompts.h"
@@ -88,71 +87,29 @@ private slots:
         QVERIFY(filesIn(out).isEmpty());
     }
 
-    // A close asked while the program starts and opens its project is kept: the pictures on
-    // their way are dropped and the window closes once the start is over, not shown again.
+    // A close asked while the program starts and opens its project cancels the open: the
+    // pictures on their way are dropped and the window closes, not shown again.
     void closeWhileTheProjectOpens()
     {
         QPointer<KelvaneWindow> closed;
-        bool openAfterClose = false;
         QTimer::singleShot(0, [&]() {
             for (QWidget* widget : QApplication::topLevelWidgets()) {
                 if (auto* window = qobject_cast<KelvaneWindow*>(widget)) {
                     closed = window;
                     window->close();
-                    openAfterClose = window->isVisible();
                 }
             }
         });
         ExampleStart example;
         KelvaneWindow* window = example.window;
         QCOMPARE(closed.data(), window);
-        QVERIFY(openAfterClose);
+        QVERIFY(example.opened);
+        QVERIFY(KelvaneWindow::kelx->projectFileName.isEmpty());
         QVERIFY(!KelvaneWindow::kelx->pictureLoader()->busy());
         QTRY_VERIFY(!window->isVisible());
         // Closed for good: nothing shows it again.
         QTest::qWait(50);
         QVERIFY(!window->isVisible());
-    }
-
-    // A close asked while a project opens behind its "Loading" progress, at the start or from
-    // the menu, of the window or of the progress itself (as the window manager asks it), is
-    // kept as a close during any long job is: the open goes on under its progress, and once
-    // it ends the window closes for good, every decode it had sent cancelled.
-    void closeWhileLoadingShows_data()
-    {
-        QTest::addColumn<bool>("fromMenu");
-        QTest::addColumn<bool>("toProgress");
-        QTest::newRow("start, the window") << false << false;
-        QTest::newRow("start, the progress") << false << true;
-        QTest::newRow("menu, the window") << true << false;
-        QTest::newRow("menu, the progress") << true << true;
-    }
-    void closeWhileLoadingShows()
-    {
-        QFETCH(bool, fromMenu);
-        QFETCH(bool, toProgress);
-        ScriptedPrompts prompts;
-        QString told;
-        CloseWhileLoading loading([&](KelvaneWindow* window, QProgressDialog* progress) {
-            // As the window system hands it on: to the window, which closes its widget.
-            QCloseEvent close;
-            QWidget* closed = toProgress ? static_cast<QWidget*>(progress) : window;
-            QCoreApplication::sendEvent(closed->windowHandle(), &close);
-            told = window->statusBar()->currentMessage();
-            return true;
-        });
-        std::unique_ptr<EditorStart> start;
-        if (fromMenu) {
-            start = std::make_unique<EditorStart>();
-            QVERIFY(start->window->isVisible());
-            QCOMPARE(loading.watch.shown, 0);
-            prompts.openFileLists << QStringList{loading.project.path()};
-            start->window->actionLoad_Project->trigger();
-        } else {
-            start = std::make_unique<EditorStart>(QStringList{loading.project.path()});
-        }
-        QVERIFY2(told.contains(QLatin1String("running job")), qPrintable(told));
-        loading.verifyClosedForGood(start->window);
     }
 
     // The bake asks for its name from its dialog's modal run.

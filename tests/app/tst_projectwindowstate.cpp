@@ -37,6 +37,7 @@ struct Start : ScriptedFirst, EditorStart
     {
         prompts.openFileLists << QStringList{path};
         window->actionLoad_Project->trigger();
+        opened = openEnded(window);
     }
     QString shownAnimationName() const { return window->timelineDock()->animationNameButton->text(); }
     bool hasInstance() const { return window->canvas->scene()->entityInstance(-1); }

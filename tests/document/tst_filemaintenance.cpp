@@ -167,21 +167,20 @@ private slots:
         QCOMPARE(prompts.missingImageReports.size(), 1);
     }
 
-    // Work queued to run inside the event loop that the reload yields to.
-    void refreshAllPixmapsSurvivesTheEventLoop_data()
+    // The reload handles no event: work queued meanwhile runs after it, on a document it left
+    // whole, and a reload from that work runs in full.
+    void refreshAllPixmapsHandlesNoEvent_data()
     {
         QTest::addColumn<int>("action");
         QTest::addColumn<int>("foldersAfter");
-        QTest::addColumn<int>("missingLoads");
-        QTest::newRow("re-entered") << 0 << 2 << 1;
-        QTest::newRow("document cleared") << 1 << 0 << 0;
-        QTest::newRow("current folder deleted") << 2 << 1 << 1;
+        QTest::newRow("reloaded again") << 0 << 2;
+        QTest::newRow("document cleared") << 1 << 0;
+        QTest::newRow("a folder deleted") << 2 << 1;
     }
-    void refreshAllPixmapsSurvivesTheEventLoop()
+    void refreshAllPixmapsHandlesNoEvent()
     {
         QFETCH(int, action);
         QFETCH(int, foldersAfter);
-        QFETCH(int, missingLoads);
         ProjectFolderFixture project;
         project.writeStandardProject();
         project.writeImage(QStringLiteral("lost/x.png"), ProjectFolderFixture::solid(2, 2, 0xff0000ff));
@@ -202,9 +201,11 @@ private slots:
                 document.deleteFolder(0);
         });
         document.refreshAllPixmaps();
-        QVERIFY(ran);
+        QVERIFY(!ran);
+        QCOMPARE(document.folderCount(), 2);
+        QCOMPARE(KelvaneSettings::missingImageFullPaths.size(), 1);
+        QTRY_VERIFY(ran);
         QCOMPARE(document.folderCount(), foldersAfter);
-        QCOMPARE(KelvaneSettings::missingImageFullPaths.size(), missingLoads);
 
         // The guard is released for the next reload.
         KelvaneSettings::missingImageFullPaths.clear();

@@ -103,7 +103,6 @@ private slots:
         const bool opened = document.openFile(path);
         QCOMPARE(folderState(QFileInfo(path).path()), before);
         QCOMPARE(KelvaneSettings::autoSaveSuppressionQueue.size(), 0);
-        QCOMPARE(KelvaneWindow::progDiag, static_cast<QProgressDialog*>(nullptr));
         if (!error.isEmpty()) {
             QVERIFY(!opened);
             QVERIFY2(errors.text().startsWith(error + path + ":"), qPrintable(errors.text()));

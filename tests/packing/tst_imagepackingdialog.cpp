@@ -371,6 +371,7 @@ private slots:
         FakeSoundPlayers players;
         prompts.openFileLists << QStringList{copy};
         example.window->actionLoad_Project->trigger();
+        QVERIFY(openEnded(example.window));
         QCOMPARE(document->projectFileName, copy);
         File* sound = document->file(QStringLiteral("sounds/step.wav"), false);
         QVERIFY(sound);

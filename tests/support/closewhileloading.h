@@ -1,73 +1,98 @@
-// A close asked while a project opens behind its "Loading" progress, its decodes held.
+// A close asked while a project opens behind its progress, its decodes held.
 #ifndef CLOSEWHILELOADING_H
 #define CLOSEWHILELOADING_H
 
 #include <QApplication>
-#include <QProgressDialog>
 #include <QtTest>
-
-#include <functional>
 
 #include "app/kelvanewindow.h"
 #include "document/kelxdata.h"
 #include "document/pictures/pictureloader.h"
+#include "document/projectopenjob.h"
+#include "document/ui/jobprogresswindow.h"
 #include "support/gateddecodes.h"
-#include "support/loadingproject.h"
+#include "support/largeproject.h"
 
-// Once the progress shows and a decode is under way, close asks the window's close (of the
-// window or of the progress) and answers whether it was asked; then what followed is noted.
-// Open project.path() while this lives, then check with verifyClosedForGood().
+// A project whose open runs for many turns of the loop, and what a close during it leaves.
+// Open path, call whileOpening(), close, then check with verifyClosedForGood().
 struct CloseWhileLoading
 {
-    using Close = std::function<bool(KelvaneWindow* window, QProgressDialog* progress)>;
-
-    explicit CloseWhileLoading(const Close& close)
-        : watch([this, close](QProgressDialog* progress) {
-              KelvaneWindow* window = mainWindow();
-              // Pictures read so far are on the workers already.
-              sent = window && QTest::qWaitFor([&]() { return decodes.entered.load() > 0; })
-                  && close(window, progress);
-              openAfterClose = window && window->isVisible() && progress->isVisible();
-              // The decodes sent stop at once, while the open goes on.
-              decodesStopped =
-                  QTest::qWaitFor([&]() { return decodes.cancelSeen.load() == decodes.entered.load(); });
-          })
+    // With json, path names the project in the JSON form, written beside it.
+    explicit CloseWhileLoading(int sprites = 3000, int keys = 40, bool json = false)
+        : project(sprites, keys), path(json ? inJsonForm(project.path()) : project.path())
     {
     }
 
-    // The close was kept while the open went on under its progress, every decode it had sent
-    // stopping; once the open ended, the project open, the window closed for good and no
-    // decode began.
+    // The project saved in the JSON form, read apart before any decode is held.
+    static QString inJsonForm(const QString& kelx)
+    {
+        KelxData apart;
+        QString kelj = kelx;
+        kelj.replace(QStringLiteral(".kelx"), QStringLiteral(".kelj"));
+        if (!apart.openFile(kelx) || !apart.saveFile(apart.filePath(), kelj, false, false))
+            return QString();
+        return kelj;
+    }
+
+    // Once the open runs, its pictures read so far on their workers: the open's progress,
+    // shown now rather than after its delay. False when the open ended first.
+    bool whileOpening(KelvaneWindow* window)
+    {
+        if (!QTest::qWaitFor([&]() { return window->runningOpen(); }, 60000))
+            return false;
+        job = window->runningOpen();
+        QObject::connect(job, &LongJob::ended, [this](LongJob::Outcome outcome) { ended << outcome; });
+        if (!QTest::qWaitFor([&]() { return !job || decodes.entered.load() > 0; }, 60000) || !job)
+            return false;
+        progress = progressOf(job);
+        if (!progress)
+            return false;
+        progress->showNow();
+        return QTest::qWaitForWindowExposed(progress) && job && job->isRunning();
+    }
+
+    // The window closed for good with the open cancelled: no project in it, every decode the
+    // open had sent stopped, the read's thread gone with its job, no window left to keep the
+    // program open.
     void verifyClosedForGood(KelvaneWindow* window)
     {
-        QCOMPARE(watch.shown, 1);
-        QVERIFY(sent);
-        QVERIFY(openAfterClose);
-        QVERIFY(decodesStopped);
-        QCOMPARE(KelvaneWindow::kelx->projectFileName, project.path());
         QTRY_VERIFY(!window->isVisible());
+        QCOMPARE(ended, QList<LongJob::Outcome>{LongJob::Cancelled});
+        QVERIFY(!window->runningOpen());
+        QVERIFY(LongJob::running().isEmpty());
+        QVERIFY(KelvaneWindow::kelx->projectFileName.isEmpty());
+        QCOMPARE(KelvaneWindow::kelx->entityCount(), 0);
         QVERIFY(!KelvaneWindow::kelx->pictureLoader()->busy());
         QTRY_COMPARE(decodes.cancelSeen.load(), decodes.entered.load());
-        QTest::qWait(50);
-        QVERIFY(!window->isVisible());
-        QCOMPARE(decodes.cancelSeen.load(), decodes.entered.load());
+        QTRY_VERIFY(!progress);
+        QVERIFY2(keepingTheProgramOpen().isEmpty(), qPrintable(keepingTheProgramOpen().join(QLatin1Char(','))));
     }
 
-    static KelvaneWindow* mainWindow()
+    // The windows that keep the program open, as its loop ends once the last goes.
+    static QStringList keepingTheProgramOpen()
+    {
+        QStringList open;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (widget->isVisible() && !widget->parentWidget() && widget->testAttribute(Qt::WA_QuitOnClose))
+                open << QString::fromLatin1(widget->metaObject()->className());
+        return open;
+    }
+
+    static JobProgressWindow* progressOf(LongJob* job)
     {
         for (QWidget* widget : QApplication::topLevelWidgets())
-            if (auto* window = qobject_cast<KelvaneWindow*>(widget))
-                return window;
+            if (auto* shown = qobject_cast<JobProgressWindow*>(widget))
+                if (shown->windowTitle() == job->title())
+                    return shown;
         return nullptr;
     }
 
-    const LoadingProject project;
-    const LoadingShownAtOnce atOnce;
+    const LargeProject project;
+    const QString path;
     GatedDecodes decodes;
-    bool sent = false;
-    bool openAfterClose = false;
-    bool decodesStopped = false;
-    WhileLoading watch;
+    QPointer<ProjectOpenJob> job;
+    QPointer<JobProgressWindow> progress;
+    QList<LongJob::Outcome> ended;
 };
 
 #endif

@@ -9,17 +9,27 @@
 #include <QSettings>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QVariantMap>
 
 #include "app/kelvanewindow.h"
 #include "document/kelxdata.h"
+
+// Waits while the window opens a project (a job of its loop, begun by the start, Open or a
+// recent file); false when the open never ends.
+inline bool openEnded(KelvaneWindow* window)
+{
+    return QTest::qWaitFor([window]() { return !window->runningOpen(); }, 300000);
+}
 
 // A full start of the editor with a fresh settings store (the plain viewport, no
 // update check, no video help, then the stored values; an invalid value removes
 // its key); the document goes with it.
 struct EditorStart
 {
-    explicit EditorStart(const QStringList& arguments = {QStringLiteral("none")}, const QVariantMap& stored = {})
+    // With untilOpened, waits for the project named to open (or not) as the program's loop runs it.
+    explicit EditorStart(const QStringList& arguments = {QStringLiteral("none")}, const QVariantMap& stored = {},
+                         bool untilOpened = true)
     {
         QSettings settings;
         settings.clear();
@@ -34,6 +44,7 @@ struct EditorStart
         }
         settings.sync();
         window = new KelvaneWindow(QStringLiteral("r10"), QStringList{QStringLiteral("kelvane")} + arguments);
+        opened = untilOpened && openEnded(window);
     }
     ~EditorStart()
     {
@@ -45,6 +56,7 @@ struct EditorStart
     EditorStart& operator=(const EditorStart&) = delete;
 
     KelvaneWindow* window = nullptr;
+    bool opened = false;
 };
 
 // Every file below a folder copied to a temporary folder.

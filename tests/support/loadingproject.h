@@ -1,22 +1,15 @@
-// A project whose open shows its "Loading" progress at once, and a hook that acts while it shows.
+// A project of many small pictures, each a sprite, in several animations.
 #ifndef LOADINGPROJECT_H
 #define LOADINGPROJECT_H
 
-#include <QApplication>
 #include <QColor>
 #include <QDir>
 #include <QImage>
-#include <QProgressDialog>
 #include <QTemporaryDir>
-#include <QTimer>
 
-#include <functional>
-
-#include "document/kelxdata.h"
 #include "support/testsupport.h"
 
-// A project of many small pictures, each a sprite, in several animations: the open reports
-// its progress once per animation, and the progress runs the event loop from the second on.
+// A project of many small pictures, each a sprite, in several animations.
 struct LoadingProject
 {
     explicit LoadingProject(int pictures = 24, int animations = 8)
@@ -53,39 +46,6 @@ struct LoadingProject
     QString path() const { return dir.filePath(QStringLiteral("many.kelx")); }
 
     QTemporaryDir dir;
-};
-
-// While it lives, the "Loading" progress of an open shows as soon as the open reports.
-struct LoadingShownAtOnce
-{
-    LoadingShownAtOnce() { KelxData::loadingProgressDelay = 0; }
-    ~LoadingShownAtOnce() { KelxData::loadingProgressDelay = before; }
-    LoadingShownAtOnce(const LoadingShownAtOnce&) = delete;
-    LoadingShownAtOnce& operator=(const LoadingShownAtOnce&) = delete;
-    int before = KelxData::loadingProgressDelay;
-};
-
-// Acts once on an open's "Loading" progress, from the event loop the progress runs while it shows.
-struct WhileLoading
-{
-    explicit WhileLoading(const std::function<void(QProgressDialog*)>& act)
-    {
-        poll.setInterval(0);
-        QObject::connect(&poll, &QTimer::timeout, [this, act]() {
-            for (QWidget* widget : QApplication::topLevelWidgets()) {
-                auto* progress = qobject_cast<QProgressDialog*>(widget);
-                if (!progress || !progress->isVisible() || !progress->labelText().startsWith(QLatin1String("Loading ")))
-                    continue;
-                poll.stop();
-                ++shown;
-                act(progress);
-                return;
-            }
-        });
-        poll.start();
-    }
-    QTimer poll;
-    int shown = 0;
 };
 
 #endif

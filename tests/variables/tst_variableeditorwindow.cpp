@@ -37,6 +37,7 @@ private slots:
         EditorStart start;
         KelvaneWindow* window = start.window;
         window->loadOnOpen(KelvaneWindow::exampleProjectPath());
+        QVERIFY(openEnded(window));
         KelxData* document = KelvaneWindow::kelx;
         QVERIFY(document && document->entity(0));
         Entity* walker = document->entity(0);
