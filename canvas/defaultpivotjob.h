@@ -48,8 +48,8 @@ public:
     static DefaultPivotJob* launchForFiles(KelxData* document, QUndoStack* stack, const QString& text,
                                            const QVector<QPair<File*, QPointF>>& pivots);
 
-    // How many keys a call of work() looks at.
-    static constexpr int KEYS_PER_CALL = 8;
+    // How many keys a call of work() looks at: one shifted key can take a millisecond.
+    static constexpr int KEYS_PER_CALL = 1;
 
 protected:
     bool work() override;

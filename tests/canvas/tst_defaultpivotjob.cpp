@@ -134,17 +134,19 @@ private slots:
         QPointer<LongJob> job = LongJob::running().first();
         QList<LongJob::Outcome> outcomes;
         connect(job.data(), &LongJob::ended, this, [&outcomes](LongJob::Outcome outcome) { outcomes << outcome; });
-        // A zero timer armed once keys have shifted fires from the loop before the job ends.
+        // A zero timer armed once keys have shifted fires from the loop while keys are left.
         bool armed = false;
         bool fired = false;
         bool firedBeforeEnd = false;
         bool changedMidway = false;
+        int left = 0;
         connect(job.data(), &LongJob::progressed, this, [&](int value, int) {
             if (armed || value < 1)
                 return;
             armed = true;
             QTimer::singleShot(0, this, [&]() {
                 fired = true;
+                left = job->maximum() - job->value();
                 changedMidway = f.saved() != before;
                 if (stop == QLatin1String("cancel")) {
                     JobProgressWindow* progress = progressWindow();
@@ -159,6 +161,7 @@ private slots:
         connect(job.data(), &LongJob::ended, this, [&]() { firedBeforeEnd = fired; });
         QTRY_COMPARE_WITH_TIMEOUT(outcomes.size(), 1, 120000);
         QVERIFY(firedBeforeEnd);
+        QVERIFY(left > 0);
         QVERIFY(changedMidway);
         QVERIFY(LongJob::running().isEmpty());
         QTRY_VERIFY(!job);
