@@ -21,6 +21,7 @@
 #include "model/timeline.h"
 #include "model/timelinekey.h"
 #include "support/editcanvas.h"
+#include "support/scriptedprompts.h"
 #include "support/testsupport.h"
 
 namespace {
@@ -104,7 +105,8 @@ JobProgressWindow* progressWindow()
 // A new default pivot for a picture that thousands of keys follow is a job the
 // window's own loop drives in slices: it ends as one step whose undo puts every key
 // back, and a Cancel or a close of the window midway leaves the project, the
-// picture's pivot and the undo stack as they were, a step to redo included.
+// picture's pivot and the undo stack as they were, a step to redo included; a
+// project emptied under it makes it fail.
 class TestDefaultPivotJob : public QObject
 {
     Q_OBJECT
@@ -118,10 +120,12 @@ private slots:
         QTest::newRow("runs to the end") << "";
         QTest::newRow("Cancel in the progress") << "cancel";
         QTest::newRow("main window closed") << "close";
+        QTest::newRow("project emptied") << "clear";
     }
     void stoppedMidwayOrDone()
     {
         QFETCH(QString, stop);
+        ScriptedPrompts prompts;
         Followers f(40, 100);
         // A step to redo, which only a finished change may drop.
         f.stack.push(new ChangeDefaultPivotPointCommand(f.file, 0.9, 0.9));
@@ -155,6 +159,8 @@ private slots:
                     QTest::mouseClick(progress->findChild<QPushButton*>(), Qt::LeftButton);
                 } else if (stop == QLatin1String("close")) {
                     f.window.close();
+                } else if (stop == QLatin1String("clear")) {
+                    f.fixture.document.clear();
                 }
             });
         });
@@ -167,6 +173,14 @@ private slots:
         QTRY_VERIFY(!job);
         QTRY_VERIFY(!progressWindow());
 
+        // An emptied project has nothing to take back into: the job fails and says so.
+        if (stop == QLatin1String("clear")) {
+            QCOMPARE(outcomes.first(), LongJob::Failed);
+            QCOMPARE(prompts.warnings.size(), 1);
+            QCOMPARE(f.fixture.document.entityCount(), 0);
+            QCOMPARE(f.stack.count(), 0);
+            return;
+        }
         if (!stop.isEmpty()) {
             QCOMPARE(outcomes.first(), LongJob::Cancelled);
             QCOMPARE(f.saved(), before);
