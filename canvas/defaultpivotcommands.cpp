@@ -1,7 +1,9 @@
 #include "canvas/defaultpivotcommands.h"
 
+#include <QPointer>
 #include <QUndoStack>
 
+#include "canvas/defaultpivotjob.h"
 #include "canvas/entityinstance.h"
 #include "canvas/kelvanecanvasscene.h"
 #include "canvas/objectgraphicsproxy.h"
@@ -59,6 +61,24 @@ void closeBracket(const Context& context)
     context.stack->push(new RefreshTimelineCommand(context.document, true));
 }
 
+// The item's key at the current time takes the default pivot, in place on the canvas, and the step closes.
+void keyAtNewPivot(const Context& context, ObjectGraphicsProxy* item, const DisplayInfo& canvasInfo)
+{
+    TimelineKey key = keyFromItem(item, canvasInfo, context.instance->currentTime(false));
+    key.defaultPivotWithLockedPosition(false, EntityInstance::identityInfo());
+    context.timeline->createUndoFromKey(key, context.scene, false, false, false);
+    closeBracket(context);
+}
+
+// The item when the scene still shows it, else null.
+ObjectGraphicsProxy* itemStillShown(KelvaneCanvasScene* scene, QGraphicsItem* item)
+{
+    const QList<QGraphicsItem*> items = scene->items();
+    if (!item || !items.contains(item) || item->type() != ObjectGraphicsProxy::Type)
+        return nullptr;
+    return static_cast<ObjectGraphicsProxy*>(item);
+}
+
 }
 
 bool DefaultPivotCommands::applies(ObjectGraphicsProxy* item)
@@ -100,36 +120,49 @@ void DefaultPivotCommands::overwriteDefaultPivot(ObjectGraphicsProxy* item, cons
     if (!applies(item))
         return;
     const Context context(item);
-    File* file = item->currentFileInfo.file(false);
-    QString text;
-    if (file)
-        text = QStringLiteral("changed default pivot point for file: ") + file->fileName(false);
-    else if (item->isBox())
-        text = QStringLiteral("changed default pivot point for box: ") + item->name();
-    else
-        return;
-    UndoMacroGuard step(context.stack, text);
-    context.stack->push(new RefreshTimelineCommand(context.document, false));
-    context.stack->push(new ObjectSelectionCommand(context.scene, false, false, false));
     const double px = item->currentInfo.pivotX(false);
     const double py = item->currentInfo.pivotY(false);
-    if (file) {
-        context.stack->push(new ChangeDefaultPivotPointCommand(file, px, py));
-        if (KelxData* owner = file->model())
-            owner->createUndosForDefaultPivotPoints(file);
-    } else if (Object* box = item->object()) {
-        TimelineKey defaults = box->defaultState();
-        defaults.displayInfo().setPivot(px, py, false);
-        box->setDefaultState(defaults, true, true);
+    if (File* file = item->currentFileInfo.file(false)) {
+        overwriteFilePivot(item, canvasInfo, file, px, py);
+        return;
     }
-    TimelineKey key = keyFromItem(item, canvasInfo, context.instance->currentTime(false));
-    key.defaultPivotWithLockedPosition(false, EntityInstance::identityInfo());
-    context.timeline->createUndoFromKey(key, context.scene, false, false, false);
-    closeBracket(context);
-    if (file) {
-        UndoMacroGuard inner(context.stack, text);
-        useDefaultPivot(item, canvasInfo);
-    }
+    Object* box = item->isBox() ? item->object() : nullptr;
+    if (!box)
+        return;
+    UndoMacroGuard step(context.stack, QStringLiteral("changed default pivot point for box: ") + item->name());
+    context.stack->push(new RefreshTimelineCommand(context.document, false));
+    context.stack->push(new ObjectSelectionCommand(context.scene, false, false, false));
+    TimelineKey defaults = box->defaultState();
+    defaults.displayInfo().setPivot(px, py, false);
+    box->setDefaultState(defaults, true, true);
+    keyAtNewPivot(context, item, canvasInfo);
     step.close();
     context.scene->refresh(true, false, false, false);
+}
+
+void DefaultPivotCommands::overwriteFilePivot(ObjectGraphicsProxy* item, const DisplayInfo& canvasInfo, File* file,
+                                              double x, double y)
+{
+    const Context context(item);
+    const QString text = QStringLiteral("changed default pivot point for file: ") + file->fileName(false);
+    auto* job = new DefaultPivotJob(context.document, context.stack, text);
+    job->open(new RefreshTimelineCommand(context.document, false));
+    job->open(new ObjectSelectionCommand(context.scene, false, false, false));
+    job->changePivot(file, x, y);
+    // The loop runs before the end: the item is looked for again then.
+    const QPointer<KelvaneCanvasScene> scene = context.scene;
+    QGraphicsItem* const shown = item;
+    job->setClosing([scene, shown, canvasInfo, text]() {
+        ObjectGraphicsProxy* again = scene ? itemStillShown(scene, shown) : nullptr;
+        if (!applies(again))
+            return;
+        keyAtNewPivot(Context(again), again, canvasInfo);
+        UndoMacroGuard inner(scene->undoStack(), text);
+        useDefaultPivot(again, canvasInfo);
+    });
+    QObject::connect(job, &LongJob::ended, scene, [scene](LongJob::Outcome outcome) {
+        if (outcome == LongJob::Succeeded)
+            scene->refresh(true, false, false, false);
+    });
+    job->launch();
 }

@@ -2,6 +2,7 @@
 #define DEFAULTPIVOTCOMMANDS_H
 
 class DisplayInfo;
+class File;
 class ObjectGraphicsProxy;
 
 // The two pivot commands of the transform box for its one selected sprite or
@@ -16,6 +17,11 @@ public:
     static bool applies(ObjectGraphicsProxy* item);
     static void useDefaultPivot(ObjectGraphicsProxy* item, const DisplayInfo& canvasInfo);
     static void overwriteDefaultPivot(ObjectGraphicsProxy* item, const DisplayInfo& canvasInfo);
+
+private:
+    // The file's default pivot becomes (x, y) in a job; the item's own key follows at its end.
+    static void overwriteFilePivot(ObjectGraphicsProxy* item, const DisplayInfo& canvasInfo, File* file, double x,
+                                   double y);
 };
 
 #endif

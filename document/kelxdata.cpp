@@ -103,8 +103,8 @@ void KelxData::pushUndo(QUndoCommand* command)
 {
     if (!command)
         return;
-    if (undo)
-        undo->push(command);
+    if (QUndoStack* target = undoInto ? undoInto : undo)
+        target->push(command);
     else
         delete command;
 }

@@ -42,8 +42,8 @@ class ObjectRef;
 class Folder;
 class File;
 class CharacterMap;
-class TwoLevelProgress;
 class PictureLoader;
+struct PivotWalk;
 
 // The project document and root of the item tree: folders of files, entities,
 // tags, palette swaps and sprite sheets.
@@ -251,13 +251,14 @@ public:
     KelxData* clipboard = nullptr;
     QPersistentModelIndex currentEntityIndex;
 
-    // After the file's default pivot changed: pushes, inside the caller's
-    // macro, a transform change for every sprite key that follows that
-    // pivot, so that its image stays where it was.
-    void createUndosForDefaultPivotPoints(File* file);
-    // The same, showing its progress entity by entity and animation by
-    // animation on progress when that is not null.
-    void createUndosForDefaultPivotPoints(File* file, TwoLevelProgress* progress);
+    // After the file's default pivot changed: for the next sprite keys that
+    // follow that pivot, from walk on, pushes on into (inside its open step) a
+    // transform change so that each image stays where it was. Sees at most keys
+    // keys; false once the walk is through. Every node is found again by index,
+    // so the event loop may run between two calls.
+    bool shiftKeysForDefaultPivot(File* file, PivotWalk& walk, int keys, QUndoStack* into);
+    // The sprite keys a walk for a default pivot sees.
+    int spriteKeyCount();
 
     // Pixel-art mode named by the last project read, set with or without a
     // window; a document without a window leaves the program's mode alone.
@@ -357,6 +358,8 @@ private:
     void reloadSounds(Folder* folder);
 
     QUndoStack* undo;
+    // Where pushUndo sends commands while set, in place of undo.
+    QUndoStack* undoInto = nullptr;
     TagManager tags;
     QString projectFolder;
     QVector<Folder*> folders;

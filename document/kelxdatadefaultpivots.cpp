@@ -1,16 +1,12 @@
 // KelxData's default pivots: keeping sprites in place when their file's default pivot changes.
 #include "document/kelxdata.h"
 
-#include <QPointer>
+#include <QScopeGuard>
 
-#include <memory>
-
-#include "document/twolevelprogress.h"
+#include "document/pivotwalk.h"
 #include "model/animation.h"
-#include "model/editorfeedback.h"
 #include "model/editorqueries.h"
 #include "model/entity.h"
-#include "model/kelvanesettings.h"
 #include "model/mainlinekey.h"
 #include "model/objectref.h"
 #include "model/timeline.h"
@@ -32,86 +28,77 @@ DisplayInfo identityTransform()
     return identity;
 }
 
+int spriteLineCount(Animation* animation)
+{
+    return animation->filteredTimelineCount(true, false, false, false, false, false, false, false, false);
 }
 
-void KelxData::createUndosForDefaultPivotPoints(File* file)
+Timeline* spriteLine(Animation* animation, int index)
 {
-    if (!file)
-        return;
-    const std::unique_ptr<TwoLevelProgress> progress(
-        EditorFeedback::current().createTwoLevelProgress(QString(), QString(), entityCount()));
-    createUndosForDefaultPivotPoints(file, progress.get());
+    return animation->filteredTimeline(index, true, false, false, false, false, false, false, false, false);
 }
 
-void KelxData::createUndosForDefaultPivotPoints(File* file, TwoLevelProgress* progress)
+void shiftKey(TimelineKey* key, Timeline* timeline)
 {
-    if (!file)
-        return;
-    const KelvaneSettings::AutoSaveSuppressor suppression;
-    if (progress) {
-        progress->setOverallMaximum(entityCount());
-        progress->setAbortButtonVisible(false);
-        progress->showProgress();
+    TimelineKey shifted(*key);
+    DisplayInfo parent = identityTransform();
+    if (MainlineKey* mainKey = key->associatedMainlineKey(false)) {
+        ObjectRef* ref = mainKey->refFromTimeline(timeline, -1);
+        mainKey->updateCurrentInfo(true);
+        if (ref)
+            parent = ref->parentBoneCurrentInfo(false);
     }
-    // Every progress value runs the event loop: afterwards the document may
-    // be gone or emptied, and entities and animations are fetched again.
-    const QPointer<KelxData> self(this);
-    const int startGeneration = clearGeneration;
-    auto documentKept = [&self, startGeneration]() { return self && self->clearGeneration == startGeneration; };
-    for (int i = 0; i < entityCount(); ++i) {
-        Entity* owner = entity(i);
-        if (!owner)
+    // The stored pivot is still the file's old one.
+    shifted.displayInfo().setDefaultPivotFlag(true);
+    shifted.defaultPivotWithLockedPosition(true, parent);
+    timeline->createUndoFromKey(shifted, EditorQueries::current().canvas(), false, false, false);
+}
+
+}
+
+bool KelxData::shiftKeysForDefaultPivot(File* file, PivotWalk& walk, int keys, QUndoStack* into)
+{
+    if (!file)
+        return false;
+    QUndoStack* const before = undoInto;
+    undoInto = into;
+    const auto restore = qScopeGuard([this, before]() { undoInto = before; });
+    for (int seen = 0; walk.entity < entityCount() && seen < keys;) {
+        Entity* owner = entity(walk.entity);
+        if (!owner || walk.animation >= owner->animationCount()) {
+            walk = {walk.entity + 1, 0, 0, 0, walk.visited};
             continue;
-        if (progress) {
-            progress->setOverallText(
-                QStringLiteral("Shifting existing sprites to retain position with the new point in entity")
-                + owner->name());
-            progress->setOverallProgress(i);
-            if (!documentKept())
-                return;
-            if (!(owner = entity(i)))
-                continue;
-            progress->setSubMaximum(owner->animationCount());
         }
-        for (int j = 0; owner && j < owner->animationCount(); ++j) {
-            Animation* animation = owner->animation(j);
-            if (!animation)
-                continue;
-            if (progress) {
-                progress->setSubText(QStringLiteral("animation: ") + animation->name());
-                progress->setSubProgress(j);
-                if (!documentKept())
-                    return;
-                owner = entity(i);
-                animation = owner ? owner->animation(j) : nullptr;
-                if (!animation)
-                    continue;
-            }
-            const int count = animation->filteredTimelineCount(true, false, false, false, false, false, false, false,
-                                                               false);
-            for (int t = 0; t < count; ++t) {
-                Timeline* timeline = animation->filteredTimeline(t, true, false, false, false, false, false, false,
-                                                                 false, false);
-                if (!timeline || !timeline->isSprite())
-                    continue;
-                for (int k = 0; k < timeline->keyCount(); ++k) {
-                    TimelineKey* key = timeline->key(k);
-                    if (!key || !followsFilePivot(*key, file))
-                        continue;
-                    TimelineKey shifted(*key);
-                    DisplayInfo parent = identityTransform();
-                    if (MainlineKey* mainKey = key->associatedMainlineKey(false)) {
-                        ObjectRef* ref = mainKey->refFromTimeline(timeline, -1);
-                        mainKey->updateCurrentInfo(true);
-                        if (ref)
-                            parent = ref->parentBoneCurrentInfo(false);
-                    }
-                    // The stored pivot is still the file's old one.
-                    shifted.displayInfo().setDefaultPivotFlag(true);
-                    shifted.defaultPivotWithLockedPosition(true, parent);
-                    timeline->createUndoFromKey(shifted, EditorQueries::current().canvas(), false, false, false);
-                }
-            }
+        Animation* animation = owner->animation(walk.animation);
+        if (!animation || walk.timeline >= spriteLineCount(animation)) {
+            walk = {walk.entity, walk.animation + 1, 0, 0, walk.visited};
+            continue;
+        }
+        Timeline* timeline = spriteLine(animation, walk.timeline);
+        if (!timeline || !timeline->isSprite() || walk.key >= timeline->keyCount()) {
+            walk = {walk.entity, walk.animation, walk.timeline + 1, 0, walk.visited};
+            continue;
+        }
+        TimelineKey* key = timeline->key(walk.key++);
+        ++walk.visited;
+        ++seen;
+        if (key && followsFilePivot(*key, file))
+            shiftKey(key, timeline);
+    }
+    return walk.entity < entityCount();
+}
+
+int KelxData::spriteKeyCount()
+{
+    int count = 0;
+    for (int e = 0; e < entityCount(); ++e) {
+        Entity* owner = entity(e);
+        for (int a = 0; owner && a < owner->animationCount(); ++a) {
+            Animation* animation = owner->animation(a);
+            for (int t = 0; animation && t < spriteLineCount(animation); ++t)
+                if (Timeline* timeline = spriteLine(animation, t); timeline && timeline->isSprite())
+                    count += timeline->keyCount();
         }
     }
+    return count;
 }

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 
+#include "canvas/defaultpivotjob.h"
 #include "canvas/editorcontext.h"
 #include "canvas/entityinstance.h"
 #include "canvas/kelvanecanvasscene.h"
@@ -18,7 +19,6 @@
 #include "document/commands/refreshtimelinecommand.h"
 #include "document/commands/structure/appendobjectastimelinecommand.h"
 #include "document/commands/structure/appendobjectcommand.h"
-#include "document/commands/structure/changedefaultpivotpointcommand.h"
 #include "document/commands/undomacroguard.h"
 #include "document/file.h"
 #include "document/kelxdata.h"
@@ -582,19 +582,13 @@ void FileView::pastePivot()
     QUndoStack* stack = kelxData ? kelxData->undoStack() : nullptr;
     if (!fileModel || !stack || selected.isEmpty())
         return;
-    KelvaneCanvasScene* scene = EditorContext::mainScene;
-    UndoMacroGuard guard(stack, QStringLiteral("pasted file pivot points"));
-    stack->push(new ObjectSelectionCommand(scene, false, false, false));
+    QVector<QPair<File*, QPointF>> pivots;
     for (const QModelIndex& row : selected) {
         if (fileModel->isDir(row))
             continue;
         File* file = kelxData->file(relativePath(fileModel->filePath(row)), true);
-        if (!file || !file->isImage())
-            continue;
-        stack->push(new ChangeDefaultPivotPointCommand(file, copiedPivot.x(), copiedPivot.y()));
-        kelxData->createUndosForDefaultPivotPoints(file);
+        if (file && file->isImage())
+            pivots.append({file, copiedPivot});
     }
-    stack->push(new ObjectSelectionCommand(scene, true, false, false));
-    guard.close();
-    kelxData->refreshScene(true, false);
+    DefaultPivotJob::launchForFiles(kelxData, stack, QStringLiteral("pasted file pivot points"), pivots);
 }

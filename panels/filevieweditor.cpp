@@ -5,12 +5,8 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPushButton>
-#include <QUndoStack>
 
-#include "canvas/editorcontext.h"
-#include "canvas/objectselectioncommand.h"
-#include "document/commands/structure/changedefaultpivotpointcommand.h"
-#include "document/commands/undomacroguard.h"
+#include "canvas/defaultpivotjob.h"
 #include "document/file.h"
 #include "document/kelxdata.h"
 #include "panels/pivotlabel.h"
@@ -169,17 +165,9 @@ void FileViewEditor::acceptNewPivotPoint()
         return;
     ui.pivotIcon->revertActualPivot();
     KelxData* document = file->model();
-    QUndoStack* stack = document ? document->undoStack() : nullptr;
-    if (stack) {
-        KelvaneCanvasScene* scene = EditorContext::mainScene;
-        UndoMacroGuard guard(stack, QStringLiteral("changed default pivot point for file: ") + file->fileName(false));
-        stack->push(new ObjectSelectionCommand(scene, false, false, false));
-        stack->push(new ChangeDefaultPivotPointCommand(file, ui.pivotIcon->pivotX, ui.pivotIcon->pivotY));
-        document->createUndosForDefaultPivotPoints(file);
-        stack->push(new ObjectSelectionCommand(scene, true, false, false));
-        guard.close();
-        document->refreshScene(true, false);
-    }
+    DefaultPivotJob::launchForFiles(document, document ? document->undoStack() : nullptr,
+                                    QStringLiteral("changed default pivot point for file: ") + file->fileName(false),
+                                    {{file, QPointF(ui.pivotIcon->pivotX, ui.pivotIcon->pivotY)}});
     close();
 }
 

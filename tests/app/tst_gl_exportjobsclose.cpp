@@ -12,8 +12,10 @@
 #include <memory>
 
 #include "app/kelvanewindow.h"
+#include "canvas/defaultpivotjob.h"
 #include "canvas/editorcontext.h"
 #include "canvas/kelvanecanvasscene.h"
+#include "document/file.h"
 #include "document/kelxdata.h"
 #include "document/longjob.h"
 #include "document/pictures/pictureloader.h"
@@ -23,6 +25,9 @@
 #include "export/saveresizedproject.h"
 #include "model/animation.h"
 #include "model/entity.h"
+#include "model/object.h"
+#include "model/timeline.h"
+#include "model/timelinekey.h"
 #include "packing/ui/imagepackingdialog.h"
 #include "support/editorstart.h"
 #include "support/gateddecodes.h"
@@ -55,6 +60,26 @@ JobProgressWindow* progressWindow()
     return nullptr;
 }
 
+// A sprite animation of lines x keys keys that follow the file's pivot.
+void addFollowers(KelxData* document, File* file, int lines, int keys)
+{
+    Entity* entity = document->entity(0);
+    auto* animation = new Animation(QStringLiteral("followers"));
+    entity->appendAnimation(animation);
+    for (int l = 0; l < lines; ++l) {
+        auto* object = new Object(QStringLiteral("follower%1").arg(l), SpriteObjectType);
+        entity->appendObject(object, -1, true);
+        Timeline* line = animation->appendObjectAsTimeline(object);
+        for (int k = 0; k < keys; ++k) {
+            DisplayInfo pose;
+            pose.setPivotFile(file);
+            auto* key = new TimelineKey(pose, 10 * k);
+            key->fileInfo().setFile(file);
+            line->appendTimelineKey(key, false, false);
+        }
+    }
+}
+
 const QString EXAMPLE = QStringLiteral(KELVANE_FIXTURES_DIR "/../../resources/example");
 
 }
@@ -79,6 +104,8 @@ private slots:
     void closeDuringResizedCopy() { play(QStringLiteral("closeDuringResizedCopy"), QStringLiteral("resized copy")); }
     void closeDuringSheetsWait_data() { closeRows(); }
     void closeDuringSheetsWait() { play(QStringLiteral("closeDuringSheetsWait"), QStringLiteral("sheets wait")); }
+    void closeDuringPivotShift_data() { closeRows(); }
+    void closeDuringPivotShift() { play(QStringLiteral("closeDuringPivotShift"), QStringLiteral("pivot shift")); }
 
 private:
     static void closeRows()
@@ -123,6 +150,8 @@ private:
         else
             QVERIFY(document->pictureLoader()->busy());
 
+        File* leg = nullptr;
+        QPointF legPivot;
         if (job == QLatin1String("export wait")) {
             window->actionExport_To_PNG->trigger();
         } else if (job == QLatin1String("sheets wait")) {
@@ -133,6 +162,14 @@ private:
             walk->setLength(100000000);
             ExportJob::launch(window, smallFrames(), walk, out.filePath(QStringLiteral("f")),
                               {ExportRun::Job{walk, 1000000, 1}}, false);
+        } else if (job == QLatin1String("pivot shift")) {
+            // More keys following the picture's pivot than it shifts before the close comes.
+            leg = document->file(QStringLiteral("images/leg.png"), false);
+            QVERIFY(leg);
+            legPivot = QPointF(leg->defaultPivotX(), leg->defaultPivotY());
+            addFollowers(document, leg, 100, 500);
+            DefaultPivotJob::launchForFiles(document, document->undoStack(), QStringLiteral("pivot"),
+                                            {{leg, QPointF(0.125, 0.875)}});
         } else {
             // More files than it copies before the close comes.
             for (int i = 0; i < 5000; ++i) {
@@ -177,6 +214,11 @@ private:
         QCOMPARE(outcomes, QVector<LongJob::Outcome>(jobs, LongJob::Cancelled).toList());
         QVERIFY(LongJob::running().isEmpty());
         QCOMPARE(filesBelow(out.path()), QStringList());
+        // The pivot and the keys shifted so far are taken back: no step is left to save.
+        if (leg) {
+            QCOMPARE(QPointF(leg->defaultPivotX(), leg->defaultPivotY()), legPivot);
+            QCOMPARE(document->undoCount(), 0);
+        }
         // Nothing opens after the close, not even once the held pictures have come; then no
         // decode and no writer is left running.
         decodes.open();

@@ -133,7 +133,7 @@ private slots:
         ObjectGraphicsProxy* item = s.item("a");
         DefaultPivotCommands::overwriteDefaultPivot(item, item->currentInfo);
 
-        QCOMPARE(s.undoTexts(), QStringList{"changed default pivot point for file: a.png"});
+        QTRY_COMPARE(s.undoTexts(), QStringList{"changed default pivot point for file: a.png"});
         QVERIFY(near(QPointF(s.file->defaultPivotX(), s.file->defaultPivotY()), QPointF(0.2, 0.9)));
         QVERIFY(near(Sprites::corner(own->displayInfo()), ownCorner));
         QVERIFY(near(Sprites::corner(other->displayInfo()), otherCorner));

@@ -314,7 +314,7 @@ private slots:
         chosen->trigger();
         if (menu)
             menu->close();
-        QCOMPARE(f.steps(), QStringList{undoText});
+        QTRY_COMPARE(f.steps(), QStringList{undoText});
         QVERIFY(f.saved() != before);
         f.stack.undo();
         QCOMPARE(f.saved(), before);

@@ -7,7 +7,7 @@
 #include "document/commands/undomacroguard.h"
 #include "document/file.h"
 #include "document/folder.h"
-#include "document/twolevelprogress.h"
+#include "document/pivotwalk.h"
 #include "model/entity.h"
 #include "model/animation.h"
 #include "model/kelvanesettings.h"
@@ -35,26 +35,6 @@ bool near(const QPointF& a, const QPointF& b)
 {
     return qAbs(a.x() - b.x()) < 1e-9 && qAbs(a.y() - b.y()) < 1e-9;
 }
-
-// Records, in order, what an operation asks of its progress.
-class RecordingProgress : public TwoLevelProgress
-{
-public:
-    void setOverallProgress(int value) override { calls << QStringLiteral("overall %1").arg(value); }
-    void setSubProgress(int value) override { calls << QStringLiteral("sub %1").arg(value); }
-    void setOverallMaximum(int maximum) override { calls << QStringLiteral("overall maximum %1").arg(maximum); }
-    void setSubMaximum(int maximum) override { calls << QStringLiteral("sub maximum %1").arg(maximum); }
-    void setOverallText(QString text) override { calls << QStringLiteral("overall text ") + text; }
-    void setSubText(QString text) override { calls << QStringLiteral("sub text ") + text; }
-    void setAbortButtonVisible(bool visible) override
-    {
-        calls << (visible ? QStringLiteral("abort shown") : QStringLiteral("abort hidden"));
-    }
-    bool wasCanceled() const override { return false; }
-    void showProgress() override { calls << QStringLiteral("shown"); }
-
-    QStringList calls;
-};
 
 // A rotated, scaled bone holding sprites that show one image file.
 struct Scene
@@ -98,18 +78,18 @@ struct Scene
         return key->refFromId(arm->id(), -1)->currentInfo();
     }
 
-    void changePivot(double x, double y)
+    // One step on into: the pivot, then the shifts in walks of keys keys; answers the walks taken.
+    int changePivot(double x, double y, int keys = 1000, QUndoStack* into = nullptr)
     {
-        UndoMacroGuard step(&stack, QStringLiteral("changed default pivot point for file: a.png"));
-        stack.push(new ChangeDefaultPivotPointCommand(file, x, y));
-        fixture.document.createUndosForDefaultPivotPoints(file);
-    }
-
-    void changePivot(double x, double y, TwoLevelProgress* progress)
-    {
-        UndoMacroGuard step(&stack, QStringLiteral("changed default pivot point for file: a.png"));
-        stack.push(new ChangeDefaultPivotPointCommand(file, x, y));
-        fixture.document.createUndosForDefaultPivotPoints(file, progress);
+        QUndoStack* target = into ? into : &stack;
+        UndoMacroGuard step(target, QStringLiteral("changed default pivot point for file: a.png"));
+        target->push(new ChangeDefaultPivotPointCommand(file, x, y));
+        PivotWalk walk;
+        int walks = 1;
+        while (fixture.document.shiftKeysForDefaultPivot(file, walk, keys, target))
+            ++walks;
+        visited = walk.visited;
+        return walks;
     }
 
     QUndoStack stack;
@@ -118,7 +98,42 @@ struct Scene
     File* file = nullptr;
     Object* arm = nullptr;
     MainlineKey* key = nullptr;
+    int visited = 0;
 };
+
+}
+
+namespace {
+
+// Seven sprite keys over two entities: two under the bone of the first animation (one
+// with a pivot of its own), an empty animation, a third animation with one line of two
+// keys and a second entity with three lines of one key; the rest follow the file.
+QVector<TimelineKey*> spread(Scene& scene)
+{
+    ModelFixture& fixture = scene.fixture;
+    QVector<TimelineKey*> sprites{scene.addSprite("hand", true, true), scene.addSprite("own", false, false)};
+    auto loose = [&](const QString& name, int time) {
+        Object* object = fixture.entity->objectFromName(name);
+        if (!object)
+            object = fixture.addObject(name, SpriteObjectType);
+        TimelineKey* key = fixture.addKey(object, time, transform(3, 4, 25));
+        key->fileInfo() = FileInfo(scene.file);
+        key->displayInfo().setPivot(0.0, 0.0, false);
+        key->displayInfo().setPivotFile(scene.file);
+        sprites << key;
+    };
+    fixture.entity->appendAnimation(new Animation(QStringLiteral("empty")));
+    fixture.animation = new Animation(QStringLiteral("walk"));
+    fixture.entity->appendAnimation(fixture.animation);
+    loose(QStringLiteral("foot"), 0);
+    loose(QStringLiteral("foot"), 100);
+    fixture.entity = new Entity(true);
+    fixture.document.appendEntity(fixture.entity, -1);
+    fixture.animation = fixture.entity->animation(0);
+    for (const char* name : {"lid", "side", "base"})
+        loose(QString::fromLatin1(name), 0);
+    return sprites;
+}
 
 }
 
@@ -181,36 +196,48 @@ private slots:
         QCOMPARE(scene.stack.command(0)->childCount(), 1);
     }
 
-    // Entity by entity, counted from 0, and animation by animation within it;
-    // without a progress the shift is the same.
-    void progressShowsEntitiesAndAnimations()
+    // A walk stops after the keys it may see and goes on from there, through entities,
+    // animations and lines (empty ones among them), to the result of a walk in one go; the
+    // commands go to the stack it is given, and undoing them there puts every key back.
+    void walkResumesWhereItStopped_data()
     {
+        QTest::addColumn<int>("keys");
+        QTest::addColumn<int>("walks");
+        QTest::newRow("one key a walk") << 1 << 8;
+        QTest::newRow("two") << 2 << 4;
+        QTest::newRow("three") << 3 << 3;
+        QTest::newRow("exactly all") << 7 << 2;
+        QTest::newRow("more than all") << 1000 << 1;
+    }
+    void walkResumesWhereItStopped()
+    {
+        QFETCH(int, keys);
+        QFETCH(int, walks);
+        Scene inOneGo;
+        const QVector<TimelineKey*> expected = spread(inOneGo);
+        inOneGo.changePivot(0.5, 1.0);
+
         Scene scene;
-        TimelineKey* sprite = scene.addSprite("hand", true, true);
-        Entity* hero = scene.fixture.entity;
-        hero->setName(QStringLiteral("hero"));
-        scene.fixture.animation->setName(QStringLiteral("idle"));
-        hero->appendAnimation(new Animation(QStringLiteral("walk")));
-        Entity* crate = new Entity(true);
-        scene.fixture.document.appendEntity(crate, -1);
-        crate->setName(QStringLiteral("crate"));
-        crate->animation(0)->setName(QStringLiteral("still"));
-        const QString shifting =
-            QStringLiteral("overall text Shifting existing sprites to retain position with the new point in entity");
-
-        RecordingProgress progress;
-        scene.changePivot(0.5, 1.0, &progress);
-        QCOMPARE(progress.calls, QStringList({"overall maximum 2", "abort hidden", "shown", shifting + "hero",
-                                              "overall 0", "sub maximum 2", "sub text animation: idle", "sub 0",
-                                              "sub text animation: walk", "sub 1", shifting + "crate", "overall 1",
-                                              "sub maximum 1", "sub text animation: still", "sub 0"}));
-        const DisplayInfo shifted = sprite->displayInfo();
-        QCOMPARE(shifted.pivXConst(), 0.5);
-
-        scene.stack.undo();
-        scene.changePivot(0.5, 1.0, nullptr);
-        COMPARE_TRANSFORM(sprite->displayInfo(), shifted);
-        QCOMPARE(sprite->displayInfo().pivXConst(), 0.5);
+        const QVector<TimelineKey*> sprites = spread(scene);
+        QCOMPARE(scene.fixture.document.spriteKeyCount(), 7);
+        QVector<DisplayInfo> before;
+        for (TimelineKey* sprite : sprites)
+            before << sprite->displayInfo();
+        QUndoStack apart;
+        QCOMPARE(scene.changePivot(0.5, 1.0, keys, &apart), walks);
+        QCOMPARE(scene.visited, 7);
+        QCOMPARE(scene.stack.count(), 0);
+        QCOMPARE(apart.count(), 1);
+        for (int i = 0; i < sprites.size(); ++i) {
+            COMPARE_TRANSFORM(sprites.at(i)->displayInfo(), expected.at(i)->displayInfo());
+            QCOMPARE(sprites.at(i)->displayInfo().pivXConst(), expected.at(i)->displayInfo().pivXConst());
+        }
+        QCOMPARE(sprites.at(1)->displayInfo().pivXConst(), 0.0);
+        QCOMPARE(sprites.at(2)->displayInfo().pivXConst(), 0.5);
+        apart.undo();
+        for (int i = 0; i < sprites.size(); ++i)
+            COMPARE_TRANSFORM(sprites.at(i)->displayInfo(), before.at(i));
+        QCOMPARE(scene.file->defaultPivotX(), 0.0);
     }
 
     void withoutACanvasOnlyThePivotChanges()

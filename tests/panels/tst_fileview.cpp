@@ -620,7 +620,7 @@ private slots:
         palette.click(palette.row(folder.path + "c.png"), Qt::LeftButton, Qt::ControlModifier);
         palette.click(palette.row(folder.path + "d.png"), Qt::LeftButton, Qt::ControlModifier);
         QTest::mouseClick(palette.dock.ui.pastePivotButton, Qt::LeftButton);
-        QCOMPARE(palette.document.undoTexts(), QStringList({"pasted file pivot points"}));
+        QTRY_COMPARE(palette.document.undoTexts(), QStringList({"pasted file pivot points"}));
         for (const char* name : {"b.png", "c.png", "d.png"}) {
             File* file = document.file(QString::fromLatin1(name), false);
             QVERIFY(file);

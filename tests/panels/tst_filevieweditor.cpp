@@ -138,7 +138,7 @@ private slots:
             Editor editor;
             QTest::mouseClick(editor.editor->ui.m, Qt::LeftButton);
             QTest::mouseClick(editor.editor->ui.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
-            QCOMPARE(editor.canvas.undoTexts(), QStringList({"changed default pivot point for file: parts/a.png"}));
+            QTRY_COMPARE(editor.canvas.undoTexts(), QStringList({"changed default pivot point for file: parts/a.png"}));
             QCOMPARE(editor.stored(), QPointF(0.5, 0.5));
             QTRY_VERIFY(!editor.guard);
             editor.canvas.stack.undo();
