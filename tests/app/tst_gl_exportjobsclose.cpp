@@ -143,10 +143,13 @@ private:
                 TestSupport::writeFileBytes(files.dir.filePath(name), "sound");
                 QVERIFY(document->file(name, true));
             }
-            prompts.saveFileNames << out.filePath(QStringLiteral("sheet.png"));
             QObject scope;
-            onNextModal<ImagePackingDialog>(&scope, [](ImagePackingDialog* dialog) {
+            const QString base = out.filePath(QStringLiteral("sheet.png"));
+            onNextModal<ImagePackingDialog>(&scope, [base](ImagePackingDialog* dialog) {
                 dialog->ui.saveSpriteSheetedProjectGroupBox->setChecked(true);
+                // The base name typed, and the field left.
+                QTest::keyClicks(dialog->ui.baseFileNameLineEdit, base);
+                QTest::keyClick(dialog->ui.baseFileNameLineEdit, Qt::Key_Return);
                 QPushButton* ok = dialog->ui.buttonBox->button(QDialogButtonBox::Ok);
                 QTRY_VERIFY_WITH_TIMEOUT(ok->isEnabled(), 60000);
                 QTest::mouseClick(ok, Qt::LeftButton);
