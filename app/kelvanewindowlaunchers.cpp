@@ -10,6 +10,7 @@
 #include "canvas/kelvanegraphicsview.h"
 #include "document/folder.h"
 #include "document/kelxdata.h"
+#include "document/longjob.h"
 #include "export/batchexportframesdialog.h"
 #include "export/exporttobakedframesdialog.h"
 #include "export/exporttopngdialog.h"
@@ -88,8 +89,13 @@ void KelvaneWindow::on_actionGenerate_SpriteSheets_for_project_images_triggered(
     PictureWait::thenWhenArrived(kelx, this, [this]() {
         if (!kelx)
             return;
-        ImagePackingDialog dialog(this, kelx);
-        dialog.exec();
+        auto* dialog = new ImagePackingDialog(this, kelx);
+        dialog->exec();
+        // One writing its output goes once that has ended.
+        if (LongJob* writing = dialog->writingJob())
+            connect(writing, &LongJob::ended, dialog, &QObject::deleteLater);
+        else
+            delete dialog;
     });
 }
 

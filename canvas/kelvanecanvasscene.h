@@ -53,6 +53,7 @@ class QWidget;
 class QXmlStreamWriter;
 class TwoLevelProgress;
 class UndoMacroGuard;
+class UndoStepJob;
 
 // The one editing canvas.
 class KelvaneCanvasScene : public QGraphicsScene
@@ -265,6 +266,8 @@ public:
 
     // Clone, delete, hide and lock of the selected objects.
     QList<QGraphicsItem*> cloneSelected();
+    // Alone (no key), and from all frames, a job of the window's loop and one undo step,
+    // taken back when cancelled; with a key, at once into the caller's step.
     void deleteSelectedItems(MainlineKey* key);
     void deleteSelectedItemsFromAllFrames();
     void setSelectedObjsToHidden(bool hide);
@@ -439,6 +442,24 @@ protected:
                    QWidget* widget) override;
 
 private:
+    // Deleting the selected objects at a frame: the frame's time and the objects in
+    // the order they go; planned is off when there is nothing to delete them from.
+    struct DeletionPlan
+    {
+        bool planned = false;
+        int time = 0;
+        QVector<int> ids;
+    };
+    DeletionPlan planDeletion(MainlineKey* key);
+    void deleteObjectAtTime(int id, int time, bool standAlone);
+    // After the objects: the selection back, the timelines reindexed, objects left with no reference gone.
+    void concludeDeletion();
+    // The last commands of a deletion's own undo step.
+    void closeDeletionStep();
+    void startDeletionJob(UndoStepJob* job);
+    void jobProgress(int value, int maximum);
+    QPointer<UndoStepJob> deletion;
+
     // A press goes to the first gesture that takes it, then its moves and its release; the
     // idle gesture has the moves between. Keys go to every gesture in turn.
     friend class CanvasGesture;

@@ -1,7 +1,6 @@
 // KelvaneCanvasScene: cloning, deleting, hiding and locking the selected objects, and the bone handle.
 #include <QGraphicsPixmapItem>
 #include <QMap>
-#include <QProgressDialog>
 #include <QTime>
 #include <QUndoStack>
 
@@ -16,6 +15,7 @@
 #include "canvas/objectselectioncommand.h"
 #include "canvas/topz.h"
 #include "canvas/transformcontrolitemgroup.h"
+#include "canvas/undostepjob.h"
 #include "document/commands/keys/appendtimelinekeycommand.h"
 #include "document/commands/keys/deletetimelinekeycommand.h"
 #include "document/commands/refreshtimelinecommand.h"
@@ -29,6 +29,7 @@
 #include "document/kelxdata.h"
 #include "model/animation.h"
 #include "model/entity.h"
+#include "model/editorfeedback.h"
 #include "model/kelvanesettings.h"
 #include "model/mainlinekey.h"
 #include "model/object.h"
@@ -203,116 +204,167 @@ QList<QGraphicsItem*> KelvaneCanvasScene::cloneSelected()
 
 void KelvaneCanvasScene::deleteSelectedItems(MainlineKey* key)
 {
-    const bool standAlone = !key;
     QUndoStack* stack = undoStack();
     if (!stack)
         return;
-    // A key given means the caller's step holds this one.
-    std::optional<UndoMacroGuard> step;
-    if (standAlone) {
-        step.emplace(stack, QStringLiteral("object(s) deleted"));
-        stack->push(new RefreshTimelineCommand(model(), false));
-        stack->push(new ObjectSelectionCommand(this, false, false, true));
+    if (key) {
+        // The caller's step holds this one.
+        hoveredProxy = nullptr;
+        refresh(false, false, false, false);
+        const DeletionPlan plan = planDeletion(key);
+        if (!plan.planned)
+            return;
+        for (int id : plan.ids)
+            deleteObjectAtTime(id, plan.time, false);
+        concludeDeletion();
+        return;
     }
-    auto close = [&]() {
-        if (TransformControlItemGroup* box = transformBox())
-            box->clearChildren();
-        stack->push(new ObjectSelectionCommand(this, true, false, true));
-        stack->push(new RefreshTimelineCommand(model(), true));
-        step.reset();
-    };
+    // Alone, the deletion is a job of the window's loop, an object a slice, and one undo step.
+    auto plan = std::make_shared<DeletionPlan>();
+    auto next = std::make_shared<int>(0);
+    QPointer<KelvaneCanvasScene> scene(this);
+    auto* job = new UndoStepJob(
+        stack, QStringLiteral("object(s) deleted"),
+        [scene, plan, next]() {
+            if (!scene || *next >= plan->ids.size())
+                return false;
+            scene->deleteObjectAtTime(plan->ids.at((*next)++), plan->time, true);
+            scene->jobProgress(*next, plan->ids.size());
+            return *next < plan->ids.size();
+        },
+        [scene, plan]() {
+            if (scene && plan->planned)
+                scene->concludeDeletion();
+        },
+        [scene]() {
+            if (scene)
+                scene->closeDeletionStep();
+        },
+        {}, this);
+    stack->push(new RefreshTimelineCommand(model(), false));
+    stack->push(new ObjectSelectionCommand(this, false, false, true));
     Animation* shown = animation();
+    EntityInstance* current = entityInstance(-1);
     hoveredProxy = nullptr;
     refresh(false, false, false, false);
-    EntityInstance* current = entityInstance(-1);
-    if (!shown || !current) {
-        if (standAlone)
-            close();
-        return;
+    if (shown && current) {
+        if (MainlineKey* frame = shown->createUndoAndReturnMainlineKeyAtTime(current->currentTime(false))) {
+            savedSelection.setToSelection(this);
+            *plan = planDeletion(frame);
+        }
     }
-    if (standAlone)
-        key = shown->createUndoAndReturnMainlineKeyAtTime(current->currentTime(false));
-    if (!key) {
-        close();
-        return;
-    }
-    const int time = key->currentTime();
+    startDeletionJob(job);
+}
+
+KelvaneCanvasScene::DeletionPlan KelvaneCanvasScene::planDeletion(MainlineKey* key)
+{
+    DeletionPlan plan;
+    if (!animation() || !entityInstance(-1) || !key)
+        return plan;
+    plan.planned = true;
+    plan.time = key->currentTime();
     key->updateCurrentInfo(true);
     QList<QGraphicsItem*> items = objectItems(selectedItems());
-    QProgressDialog* progress = nullptr;
-    if (standAlone) {
-        progress = new QProgressDialog(QStringLiteral("Completing Deletion"), QString(), 0, items.size(), view());
-        progress->setWindowModality(Qt::WindowModal);
-        progress->setMinimumDuration(10);
-        progress->setValue(0);
-        savedSelection.setToSelection(this);
-    }
     sortItemsAsFlattenedHeirarchy(items);
     // Items are named by object id: the commands below may rebuild the instance.
-    QVector<int> ids;
     for (QGraphicsItem* entry : items)
-        ids.append(proxyOf(entry)->objectId);
-    for (int i = 0; i < ids.size(); ++i) {
-        ObjectGraphicsProxy* item = objectIdProxy(ids.at(i), current);
-        MainlineKey* frame = shown->mainlineKeyFromTime(time, true);
-        if (!item || !frame)
-            continue;
-        item->setVisible(false);
-        ObjectRef* ref = item->ref(false);
-        ObjectGraphicsProxy* parentItem = item->parentProxy(nullptr, true);
-        if (ref) {
-            const int objectId = ref->objectId();
-            const int segment = ref->segmentIndex();
-            item->createUndosForSelfAndDescendants();
-            if (standAlone)
-                createUndoKeysForMandatoryRefs(nullptr, nullptr, ref, true, frame, false);
+        plan.ids.append(proxyOf(entry)->objectId);
+    return plan;
+}
+
+void KelvaneCanvasScene::deleteObjectAtTime(int id, int time, bool standAlone)
+{
+    QUndoStack* stack = undoStack();
+    Animation* shown = animation();
+    EntityInstance* current = entityInstance(-1);
+    if (!stack || !shown || !current)
+        return;
+    ObjectGraphicsProxy* item = objectIdProxy(id, current);
+    MainlineKey* frame = shown->mainlineKeyFromTime(time, true);
+    if (!item || !frame)
+        return;
+    item->setVisible(false);
+    ObjectRef* ref = item->ref(false);
+    ObjectGraphicsProxy* parentItem = item->parentProxy(nullptr, true);
+    if (ref) {
+        const int objectId = ref->objectId();
+        const int segment = ref->segmentIndex();
+        item->createUndosForSelfAndDescendants();
+        if (standAlone)
+            createUndoKeysForMandatoryRefs(nullptr, nullptr, ref, true, frame, false);
+        frame = shown->mainlineKeyFromTime(time, true);
+        ref = frame ? frame->refFromId(objectId, segment) : nullptr;
+        if (ref && parentItem)
+            stack->push(new ChangeParentingCommand(*frame, this, ref, parentItem->currentInfo, true));
+        int n = 0;
+        while (ref && n < ref->boneChildCount()) {
+            const int before = ref->boneChildCount();
+            ObjectRef* child = ref->boneChild(n);
+            if (child && objectIdProxy(child->objectId(), current)) {
+                child->createUndo(-1);
+                stack->push(new ChangeParentingCommand(*frame, this, child, item->currentInfo, true));
+            }
             frame = shown->mainlineKeyFromTime(time, true);
             ref = frame ? frame->refFromId(objectId, segment) : nullptr;
-            if (ref && parentItem)
-                stack->push(new ChangeParentingCommand(*frame, this, ref, parentItem->currentInfo, true));
-            int n = 0;
-            while (ref && n < ref->boneChildCount()) {
-                const int before = ref->boneChildCount();
-                ObjectRef* child = ref->boneChild(n);
-                if (child && objectIdProxy(child->objectId(), current)) {
-                    child->createUndo(-1);
-                    stack->push(new ChangeParentingCommand(*frame, this, child, item->currentInfo, true));
-                }
-                frame = shown->mainlineKeyFromTime(time, true);
-                ref = frame ? frame->refFromId(objectId, segment) : nullptr;
-                if (!ref || ref->boneChildCount() >= before)
-                    ++n;
-            }
-            item->createUndosForSelfAndDescendants();
-            frame = shown->mainlineKeyFromTime(time, true);
-            ref = frame ? frame->refFromId(objectId, segment) : nullptr;
-            if (ref)
-                stack->push(new DeleteRefCommand(ref));
+            if (!ref || ref->boneChildCount() >= before)
+                ++n;
         }
-        if (item->isSkinFragment(nullptr)) {
-            const int objectId = item->objectId;
-            for (int n = 0;; ++n) {
-                frame = shown->mainlineKeyFromTime(time, true);
-                ObjectRef* part = frame ? frame->refFromId(objectId, n) : nullptr;
-                if (!part)
-                    break;
-                stack->push(new DeleteRefCommand(part));
-            }
-        }
-        if (Timeline* line = shown->timelineFromObjectId(ids.at(i))) {
-            if (TimelineKey* exact = line->actualKeyFromTime(time, true, false))
-                stack->push(new DeleteTimelineKeyCommand(exact));
-        }
-        if (progress)
-            progress->setValue(i + 1);
+        item->createUndosForSelfAndDescendants();
+        frame = shown->mainlineKeyFromTime(time, true);
+        ref = frame ? frame->refFromId(objectId, segment) : nullptr;
+        if (ref)
+            stack->push(new DeleteRefCommand(ref));
     }
+    if (item->isSkinFragment(nullptr)) {
+        const int objectId = item->objectId;
+        for (int n = 0;; ++n) {
+            frame = shown->mainlineKeyFromTime(time, true);
+            ObjectRef* part = frame ? frame->refFromId(objectId, n) : nullptr;
+            if (!part)
+                break;
+            stack->push(new DeleteRefCommand(part));
+        }
+    }
+    if (Timeline* line = shown->timelineFromObjectId(id)) {
+        if (TimelineKey* exact = line->actualKeyFromTime(time, true, false))
+            stack->push(new DeleteTimelineKeyCommand(exact));
+    }
+}
+
+void KelvaneCanvasScene::concludeDeletion()
+{
+    Animation* shown = animation();
+    if (!shown)
+        return;
     savedSelection.restoreSelection();
     reindexTimelinesForProxys();
     if (Entity* owner = shown->parentEntity())
         owner->deleteEmptyObjectsCommand();
-    delete progress;
-    if (standAlone)
-        close();
+}
+
+void KelvaneCanvasScene::closeDeletionStep()
+{
+    QUndoStack* stack = undoStack();
+    if (!stack)
+        return;
+    if (TransformControlItemGroup* box = transformBox())
+        box->clearChildren();
+    stack->push(new ObjectSelectionCommand(this, true, false, true));
+    stack->push(new RefreshTimelineCommand(model(), true));
+}
+
+void KelvaneCanvasScene::startDeletionJob(UndoStepJob* job)
+{
+    deletion = job;
+    connect(job, &LongJob::ended, job, &QObject::deleteLater);
+    job->start();
+    EditorFeedback::current().showJob(job);
+}
+
+void KelvaneCanvasScene::jobProgress(int value, int maximum)
+{
+    if (deletion)
+        deletion->reportProgress(value, maximum);
 }
 
 void KelvaneCanvasScene::deleteSelectedItemsFromAllFrames()
@@ -321,36 +373,65 @@ void KelvaneCanvasScene::deleteSelectedItemsFromAllFrames()
     Animation* shown = animation();
     QUndoStack* stack = undoStack();
     savedSelection.setToSelection(this);
-    SelectionSave chosen;
-    chosen.setToSelection(this);
+    auto chosen = std::make_shared<SelectionSave>();
+    chosen->setToSelection(this);
     if (!current || !shown || !stack)
         return;
-    QProgressDialog progress(QStringLiteral("Completing Deletion"), QString(), 0, shown->mainlineKeyCount(), view());
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(10);
-    progress.setValue(0);
-    UndoMacroGuard step(stack, QStringLiteral("object(s) deleted from all frames"));
+    const int remembered = current->currentTime(false);
+    const AddressWrapper animationAddress(shown->address());
+    auto next = std::make_shared<int>(0);
+    QPointer<KelvaneCanvasScene> scene(this);
+    // A mainline key a slice, all of it one undo step.
+    auto* job = new UndoStepJob(
+        stack, QStringLiteral("object(s) deleted from all frames"),
+        [scene, chosen, next, animationAddress]() {
+            Animation* each = animationAddress.isEmpty() ? nullptr : animationAddress->animation();
+            EntityInstance* instance = scene ? scene->entityInstance(-1) : nullptr;
+            if (!each || !instance || *next >= each->mainlineKeyCount())
+                return false;
+            const int i = (*next)++;
+            if (MainlineKey* key = each->mainlineKey(i)) {
+                const QTime now = KelvaneSettings::updateStamp();
+                instance->setCurrentAnimation(each, now);
+                instance->setCurrentTime(key->currentTime(), false, false, false, true, now,
+                                         EntityInstance::identityInfo(), nullptr, 0);
+                chosen->restoreSelection();
+                scene->deleteSelectedItems(each->mainlineKey(i));
+            }
+            scene->jobProgress(*next, each->mainlineKeyCount());
+            return *next < each->mainlineKeyCount();
+        },
+        [scene, remembered]() {
+            if (!scene)
+                return;
+            if (EntityInstance* instance = scene->entityInstance(-1))
+                instance->setCurrentTime(remembered, false, false, false, false, KelvaneSettings::updateStamp(),
+                                         EntityInstance::identityInfo(), nullptr, 0);
+            scene->createUndoKeysForMandatoryRefs(nullptr, nullptr, nullptr, true, true);
+            scene->savedSelection.restoreSelection();
+        },
+        [scene]() {
+            if (QUndoStack* undo = scene ? scene->undoStack() : nullptr) {
+                undo->push(new ObjectSelectionCommand(scene, true, false, true));
+                undo->push(new RefreshTimelineCommand(scene->model(), true));
+            }
+        },
+        [scene, remembered, animationAddress]() {
+            // Taken back: the frame shown before.
+            EntityInstance* instance = scene ? scene->entityInstance(-1) : nullptr;
+            Animation* each = animationAddress.isEmpty() ? nullptr : animationAddress->animation();
+            if (!instance || !each)
+                return;
+            const QTime now = KelvaneSettings::updateStamp();
+            instance->setCurrentAnimation(each, now);
+            instance->setCurrentTime(remembered, false, false, false, false, now, EntityInstance::identityInfo(),
+                                     nullptr, 0);
+            scene->savedSelection.restoreSelection();
+        },
+        this);
     stack->push(new RefreshTimelineCommand(model(), false));
     stack->push(new ObjectSelectionCommand(this, false, false, true));
-    const int remembered = current->currentTime(false);
-    for (int i = 0; i < shown->mainlineKeyCount(); ++i) {
-        MainlineKey* key = shown->mainlineKey(i);
-        if (key) {
-            const QTime now = KelvaneSettings::updateStamp();
-            current->setCurrentAnimation(shown, now);
-            current->setCurrentTime(key->currentTime(), false, false, false, true, now,
-                                    EntityInstance::identityInfo(), nullptr, 0);
-            chosen.restoreSelection();
-            deleteSelectedItems(shown->mainlineKey(i));
-        }
-        progress.setValue(i + 1);
-    }
-    current->setCurrentTime(remembered, false, false, false, false, KelvaneSettings::updateStamp(),
-                            EntityInstance::identityInfo(), nullptr, 0);
-    createUndoKeysForMandatoryRefs(nullptr, nullptr, nullptr, true, true);
-    savedSelection.restoreSelection();
-    stack->push(new ObjectSelectionCommand(this, true, false, true));
-    stack->push(new RefreshTimelineCommand(model(), true));
+    startDeletionJob(job);
 }
 
 // Hiding and locking

@@ -16,7 +16,6 @@
 class FolderFileReplacemer;
 class KelxData;
 class QGraphicsRectItem;
-class QProgressDialog;
 class SafeFileGroup;
 
 // One sprite sheet of the packing dialog: its images, packed with the bin
@@ -145,14 +144,24 @@ public:
     // sheets, all put in place together, then records them in replacer when
     // given. False, with the reason in error, when a file could not be
     // written; the old files then stay and nothing is recorded.
-    bool createJsonSpriteSheet(const QString& fileName, int index, FolderFileReplacemer* replacer,
-                               QProgressDialog* progress, int padding, bool listStyle, bool quarvel,
-                               QString* error = nullptr);
-    // As createJsonSpriteSheet, into files, which the caller commits or drops;
-    // the sheets are recorded in replacer as soon as they are written.
-    bool writeJsonSpriteSheets(const QString& fileName, int index, FolderFileReplacemer* replacer,
-                               QProgressDialog* progress, int padding, bool listStyle, bool quarvel,
-                               SafeFileGroup& files, QString* error = nullptr);
+    bool createJsonSpriteSheet(const QString& fileName, int index, FolderFileReplacemer* replacer, int padding,
+                               bool listStyle, bool quarvel, QString* error = nullptr);
+    // A sheet of the chain with the base of its two files.
+    struct Sheet
+    {
+        PNGPacker* sheet;
+        QString base;
+        int padding;
+    };
+    // This sheet and the following ones, in writing order, for the description
+    // name fileName; empty, with the reason in error, for a name not ending in .json.
+    QVector<Sheet> sheetsToWrite(const QString& fileName, int index, int padding, QString* error = nullptr);
+    // Writes this sheet's description and image as base + ".json" and ".png" into
+    // files (inside folder), to be put in place with them.
+    bool writeSheet(const QString& base, int padding, bool listStyle, bool quarvel, const QString& folder,
+                    SafeFileGroup& files, QString* error);
+    // Records sheets written and the images they hold in replacer.
+    static void recordSheets(const QVector<Sheet>& written, FolderFileReplacemer* replacer);
     // The description and image of every sheet of the chain, in the order the
     // writers above write them for fileName.
     QStringList sheetFiles(const QString& fileName, int index = 0);
@@ -165,22 +174,8 @@ private:
     // The search of one side (value, bounded by minimum and maximum) both adjustments share.
     void searchSide(quint32 mine, int& value, int (PNGPacker::*minimum)() const, int (PNGPacker::*maximum)() const);
     QString mainSubfolderKey(const QString& path) const;
-    // A sheet of the chain with the base of its two files.
-    struct SheetJob
-    {
-        PNGPacker* sheet;
-        QString base;
-        int padding;
-    };
     // This sheet and the following ones, in writing order.
-    void collectSheets(const QString& fileName, int index, int padding, QVector<SheetJob>& jobs);
-    // Writes every sheet of the chain into files, adding each one written to written.
-    bool writeSheets(const QString& fileName, int index, QProgressDialog* progress, int padding, bool listStyle,
-                     bool quarvel, SafeFileGroup& files, QVector<PNGPacker*>& written, QString* error);
-    // Writes this sheet's description and image as base + ".json" and ".png" into files (inside folder).
-    bool writeSheet(const QString& base, QProgressDialog* progress, int padding, bool listStyle, bool quarvel,
-                    const QString& folder, SafeFileGroup& files, QString* error);
-    static void recordSheets(const QVector<PNGPacker*>& written, FolderFileReplacemer* replacer);
+    void collectSheets(const QString& fileName, int index, int padding, QVector<Sheet>& sheets);
     // What a file the sheets leave out stands for: a frame of a sheet that did
     // not load stands for the sheet's picture (or the description, when that
     // names none; each sheet's answer is kept in sheetSources); any other file for itself.

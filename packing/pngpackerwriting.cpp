@@ -1,6 +1,5 @@
 #include <QFileInfo>
 #include <QPainter>
-#include <QProgressDialog>
 
 #include "document/json.h"
 #include "document/kelxdata.h"
@@ -31,12 +30,6 @@ QVariantMap rectMap(int x, int y, int w, int h)
 QString boolText(bool value)
 {
     return value ? QStringLiteral("true") : QStringLiteral("false");
-}
-
-void step(QProgressDialog* progress)
-{
-    if (progress)
-        progress->setValue(progress->value() + 1);
 }
 
 bool fail(QString* error, const QString& text)
@@ -73,83 +66,68 @@ QString PNGPacker::sheetBase(const QString& fileName, int index, QString* chainB
 }
 
 bool PNGPacker::createJsonSpriteSheet(const QString& fileName, int index, FolderFileReplacemer* replacer,
-                                      QProgressDialog* progress, int padding, bool listStyle, bool quarvel,
-                                      QString* error)
+                                      int padding, bool listStyle, bool quarvel, QString* error)
 {
+    const QVector<Sheet> sheets = sheetsToWrite(fileName, index, padding, error);
+    if (sheets.isEmpty())
+        return false;
     // Every sheet of the chain and its description replace the old ones together, or none does.
     SafeFileGroup files;
-    QVector<PNGPacker*> written;
-    if (!writeSheets(fileName, index, progress, padding, listStyle, quarvel, files, written, error))
-        return false;
+    const QString folder = QFileInfo(fileName).absolutePath();
+    for (const Sheet& sheet : sheets) {
+        if (!sheet.sheet->writeSheet(sheet.base, sheet.padding, listStyle, quarvel, folder, files, error))
+            return false;
+    }
     if (!files.commit())
         return fail(error, QStringLiteral("Cannot write %1: %2").arg(files.failedFile(), files.errorString()));
-    recordSheets(written, replacer);
+    recordSheets(sheets, replacer);
     return true;
 }
 
-bool PNGPacker::writeJsonSpriteSheets(const QString& fileName, int index, FolderFileReplacemer* replacer,
-                                      QProgressDialog* progress, int padding, bool listStyle, bool quarvel,
-                                      SafeFileGroup& files, QString* error)
-{
-    QVector<PNGPacker*> written;
-    if (!writeSheets(fileName, index, progress, padding, listStyle, quarvel, files, written, error))
-        return false;
-    recordSheets(written, replacer);
-    return true;
-}
-
-void PNGPacker::recordSheets(const QVector<PNGPacker*>& written, FolderFileReplacemer* replacer)
+void PNGPacker::recordSheets(const QVector<Sheet>& written, FolderFileReplacemer* replacer)
 {
     if (!replacer)
         return;
-    for (PNGPacker* sheet : written) {
-        replacer->appendSpriteSheet(sheet->sheetFileName);
-        for (const PackedImage& image : qAsConst(sheet->packedImages))
+    for (const Sheet& sheet : written) {
+        replacer->appendSpriteSheet(sheet.sheet->sheetFileName);
+        for (const PackedImage& image : qAsConst(sheet.sheet->packedImages))
             replacer->autoAppendReplacementFile(image.getAddress());
     }
 }
 
-void PNGPacker::collectSheets(const QString& fileName, int index, int padding, QVector<SheetJob>& jobs)
+void PNGPacker::collectSheets(const QString& fileName, int index, int padding, QVector<Sheet>& sheets)
 {
     QString chainBase;
-    jobs.append(SheetJob{this, sheetBase(fileName, index, &chainBase), padding});
+    sheets.append(Sheet{this, sheetBase(fileName, index, &chainBase), padding});
     if (nextOverflow)
-        nextOverflow->collectSheets(chainBase + QStringLiteral(".json"), index + 1, 0, jobs);
+        nextOverflow->collectSheets(chainBase + QStringLiteral(".json"), index + 1, 0, sheets);
     if (nextFolder)
-        nextFolder->collectSheets(fileName, 0, 0, jobs);
+        nextFolder->collectSheets(fileName, 0, 0, sheets);
+}
+
+QVector<PNGPacker::Sheet> PNGPacker::sheetsToWrite(const QString& fileName, int index, int padding, QString* error)
+{
+    QVector<Sheet> sheets;
+    if (!fileName.endsWith(QLatin1String(".json"))) {
+        fail(error, QStringLiteral("The sprite sheet name %1 does not end in .json.").arg(fileName));
+        return sheets;
+    }
+    collectSheets(fileName, index, padding, sheets);
+    return sheets;
 }
 
 QStringList PNGPacker::sheetFiles(const QString& fileName, int index)
 {
-    QVector<SheetJob> jobs;
-    collectSheets(fileName, index, 0, jobs);
+    QVector<Sheet> sheets;
+    collectSheets(fileName, index, 0, sheets);
     QStringList names;
-    for (const SheetJob& job : qAsConst(jobs))
-        names << job.base + QStringLiteral(".json") << job.base + QStringLiteral(".png");
+    for (const Sheet& sheet : qAsConst(sheets))
+        names << sheet.base + QStringLiteral(".json") << sheet.base + QStringLiteral(".png");
     return names;
 }
 
-bool PNGPacker::writeSheets(const QString& fileName, int index, QProgressDialog* progress, int padding,
-                            bool listStyle, bool quarvel, SafeFileGroup& files, QVector<PNGPacker*>& written,
-                            QString* error)
-{
-    if (!fileName.endsWith(QLatin1String(".json"))) {
-        step(progress);
-        return fail(error, QStringLiteral("The sprite sheet name %1 does not end in .json.").arg(fileName));
-    }
-    const QString folder = QFileInfo(fileName).absolutePath();
-    QVector<SheetJob> jobs;
-    collectSheets(fileName, index, padding, jobs);
-    for (const SheetJob& job : qAsConst(jobs)) {
-        if (!job.sheet->writeSheet(job.base, progress, job.padding, listStyle, quarvel, folder, files, error))
-            return false;
-        written.append(job.sheet);
-    }
-    return true;
-}
-
-bool PNGPacker::writeSheet(const QString& base, QProgressDialog* progress, int padding, bool listStyle,
-                           bool quarvel, const QString& folder, SafeFileGroup& files, QString* error)
+bool PNGPacker::writeSheet(const QString& base, int padding, bool listStyle, bool quarvel, const QString& folder,
+                           SafeFileGroup& files, QString* error)
 {
     const QImage sheet = createImage();
 
@@ -174,7 +152,6 @@ bool PNGPacker::writeSheet(const QString& base, QProgressDialog* progress, int p
         } else {
             framesObject.insert(name, entry);
         }
-        step(progress);
     }
     QVariantMap root;
     if (listStyle)

@@ -4,41 +4,38 @@
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QLabel>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTimer>
 
 #include <cmath>
+#include <memory>
 
 #include "canvas/editorcontext.h"
 #include "canvas/entityinstance.h"
 #include "canvas/kelvanecanvasscene.h"
 #include "document/commands/undomacroguard.h"
 #include "document/kelxdata.h"
+#include "document/prompts.h"
 #include "model/animation.h"
+#include "model/editorfeedback.h"
 #include "model/entity.h"
 #include "model/kelvanesettings.h"
 #include "panels/animationlistdockwidget.h"
+#include "panels/boxmeasurejob.h"
 
 namespace {
-
-const double EDGE_LIMIT = 650000000.0;
 
 // Rounds halves toward positive infinity, clamped to what a box edge can hold.
 int roundedEdge(double value)
 {
-    if (!std::isfinite(value))
-        return 0;
-    return int(qBound(-EDGE_LIMIT, std::floor(value + 0.5), EDGE_LIMIT));
+    return std::isfinite(value) ? BoxMeasureJob::clampedEdge(std::floor(value + 0.5)) : 0;
 }
 
 int clampedEdge(double value)
 {
-    if (!std::isfinite(value))
-        return 0;
-    return int(qBound(-EDGE_LIMIT, value, EDGE_LIMIT));
+    return BoxMeasureJob::clampedEdge(value);
 }
 
 }
@@ -90,6 +87,11 @@ AnimationExportBoxDialog::AnimationExportBoxDialog(AnimationListDockWidget* dock
 
 AnimationExportBoxDialog::~AnimationExportBoxDialog()
 {
+    // A measuring cut short gives the canvas back its pose; nothing is stored.
+    if (measuring) {
+        disconnect(measuring, nullptr, this, nullptr);
+        delete measuring;
+    }
     if (KelvaneCanvasScene* scene = EditorContext::mainScene) {
         if (scene->exportBoxDialog == this || !scene->exportBoxDialog)
             scene->showExportBox(nullptr);
@@ -244,50 +246,19 @@ int AnimationExportBoxDialog::time() const
     return instance ? instance->currentTime(false) : 0;
 }
 
-void AnimationExportBoxDialog::setBoxToAnimationBoundingBox(Animation* animation)
-{
-    EntityInstance* instance = inst();
-    KelvaneCanvasScene* scene = EditorContext::mainScene;
-    if (!instance || !animation || !scene)
-        return;
-    const int remembered = time();
-    const int step = qMax(1, 1000 / ui.framerateSpinBox->value());
-    QProgressDialog progress(tr("Updating Box To Animation"), QString(), 0, animation->length(), this);
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(100);
-    QRectF united;
-    for (int t = 0; t < animation->length(); t += step) {
-        progress.setValue(t);
-        if (progress.wasCanceled())
-            break;
-        setTime(t);
-        united = united.united(scene->kelvaneItemsBoundingRect(true));
-        const int padding = ui.paddingSpinBox->value();
-        exportBox = QRect(QPoint(clampedEdge(std::floor(united.x())) - padding,
-                                 clampedEdge(std::floor(united.y())) - padding),
-                          QPoint(clampedEdge(std::ceil(united.x() + united.width())) + padding,
-                                 clampedEdge(std::ceil(united.y() + united.height())) + padding));
-        setBoxControlsToBox();
-        refreshBoxToControls();
-    }
-    setTime(remembered);
-    progress.close();
-}
-
 void AnimationExportBoxDialog::applyBox()
 {
+    if (measuring)
+        return;
     Animation* target = animation();
-    EntityInstance* instance = inst();
     if (!target) {
         close();
         return;
     }
-    const bool calculate = ui.calculateCheckBox->isChecked();
+    const bool all = ui.copyToAllAnimationsRadioButton->isChecked() || ui.copyToAllEntitiesRadioButton->isChecked();
+    QVector<AddressWrapper> targets;
     KelxData* document = target->model();
-    if (ui.copyToAllAnimationsRadioButton->isChecked() || ui.copyToAllEntitiesRadioButton->isChecked()) {
-        AddressWrapper shown;
-        if (instance && instance->animation())
-            shown = instance->animation()->address();
+    if (all) {
         QVector<Entity*> entities;
         if (ui.copyToAllEntitiesRadioButton->isChecked() && document) {
             for (int i = 0; i < document->entityCount(); ++i)
@@ -295,32 +266,58 @@ void AnimationExportBoxDialog::applyBox()
         } else {
             entities.append(target->parentEntity());
         }
-        UndoMacroGuard macro(KelvaneSettings::undoStack(), QStringLiteral("change export box sizes"));
         for (Entity* entity : entities) {
             for (int i = 0; entity && i < entity->animationCount(); ++i) {
-                Animation* each = entity->animation(i);
-                if (!each)
-                    continue;
-                if (calculate && instance) {
-                    instance->setCurrentAnimation(each, KelvaneSettings::updateStamp());
-                    setBoxToAnimationBoundingBox(each);
-                }
-                each->setExportBoxCommand(exportBox);
+                if (Animation* each = entity->animation(i))
+                    targets.append(each->address());
             }
         }
-        if (instance && !shown.isEmpty() && shown->animation())
-            instance->setCurrentAnimation(shown->animation(), KelvaneSettings::updateStamp());
     } else {
-        if (calculate && instance) {
-            // The frames measured are the dialog's animation's, whatever the canvas showed.
-            Animation* shown = instance->animation();
-            if (shown != target)
-                instance->setCurrentAnimation(target, KelvaneSettings::updateStamp());
-            setBoxToAnimationBoundingBox(target);
-            if (shown != target && shown)
-                instance->setCurrentAnimation(shown, KelvaneSettings::updateStamp());
-        }
-        target->setExportBoxCommand(exportBox);
+        targets.append(target->address());
     }
-    deleteLater();
+    if (!ui.calculateCheckBox->isChecked() || !inst()) {
+        store(targets, QVector<QRect>(targets.size(), exportBox), all);
+        deleteLater();
+        return;
+    }
+    // The frames are measured on the canvas, a pose a turn of the window's loop.
+    const QRect before = exportBox;
+    auto* job = new BoxMeasureJob(targets, qMax(1, 1000 / ui.framerateSpinBox->value()), ui.paddingSpinBox->value(),
+                                  exportBox, this);
+    measuring = job;
+    connect(job, &BoxMeasureJob::grown, this, [this](const QRect& box) {
+        exportBox = box;
+        setBoxControlsToBox();
+        refreshBoxToControls();
+    });
+    connect(job, &LongJob::ended, this, [this, job, targets, all, before](LongJob::Outcome outcome) {
+        setEnabled(true);
+        if (outcome == LongJob::Succeeded) {
+            store(targets, job->boxes(), all);
+            deleteLater();
+            return;
+        }
+        // Nothing is stored: the dialog shows the box it had.
+        exportBox = before;
+        setBoxControlsToBox();
+        refreshBoxToControls();
+        if (outcome == LongJob::Failed)
+            Prompts::instance()->warning(tr("Export box not changed"), job->failure());
+    });
+    setEnabled(false);
+    job->start();
+    EditorFeedback::current().showJob(job);
+}
+
+void AnimationExportBoxDialog::store(const QVector<AddressWrapper>& targets, const QVector<QRect>& boxes, bool all)
+{
+    // One undo step: a command for this animation, a macro for several.
+    std::unique_ptr<UndoMacroGuard> macro;
+    if (all)
+        macro = std::make_unique<UndoMacroGuard>(KelvaneSettings::undoStack(), QStringLiteral("change export box sizes"));
+    for (int i = 0; i < targets.size() && i < boxes.size(); ++i) {
+        Animation* each = targets.at(i).isEmpty() ? nullptr : targets.at(i)->animation();
+        if (each && !boxes.at(i).isNull())
+            each->setExportBoxCommand(boxes.at(i));
+    }
 }

@@ -11,7 +11,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -35,6 +34,7 @@
 #include "document/safefilewriter.h"
 #include "model/address.h"
 #include "model/entity.h"
+#include "model/editorfeedback.h"
 #include "model/kelvanesettings.h"
 #include "packing/folderfilereplacemer.h"
 #include "packing/quarvelexport.h"
@@ -42,6 +42,7 @@
 #include "export/picturewait.h"
 #include "panels/windowplacement.h"
 #include "packing/ui/graphicsviewwithmousewheelzoom.h"
+#include "packing/ui/packingjob.h"
 
 const QString ImagePackingDialog::HEURISTIC_OPTIMAL_STRING = QStringLiteral("Optimal (Slowest)");
 const QString ImagePackingDialog::HEURISTIC_SHORTSIDE_STRING = QStringLiteral("Best Short Side Fit");
@@ -161,6 +162,8 @@ ImagePackingDialog::ImagePackingDialog(QWidget* parent, KelxData* kelx)
 ImagePackingDialog::~ImagePackingDialog()
 {
     timer.stop();
+    // Its steps write from the sheets: it goes first.
+    delete writing;
 }
 
 void ImagePackingDialog::setUpForm()
@@ -509,6 +512,11 @@ void ImagePackingDialog::writeSettings() const
     settings.setValue(QStringLiteral("packing save project as kelj"), saveAsKelj());
     settings.setValue(QStringLiteral("packing also save quarvel"), ui.quarvelCheckBox->isChecked());
     settings.setValue(QStringLiteral("packing list style"), ui.listStyleCheckBox->isChecked());
+}
+
+LongJob* ImagePackingDialog::writingJob() const
+{
+    return writing && writing->isRunning() ? writing.data() : nullptr;
 }
 
 QString ImagePackingDialog::outputFolderFor(const QString& baseName) const
@@ -860,84 +868,135 @@ bool ImagePackingDialog::mayReplace(const Output& output) const
     return Prompts::instance()->okCancelWarning(QStringLiteral("Files Exist"), text);
 }
 
-bool ImagePackingDialog::generate(const Output& output)
-{
-    writeSettings();
-    struct ClutterShown
-    {
-        ClutterShown() { KelvaneSettings::dontHideClutter = true; }
-        ~ClutterShown() { KelvaneSettings::dontHideClutter = false; }
-    } clutter;
+namespace {
 
-    // Folders made for copies go again, once the group dropped what it wrote into them.
+// Shown while the project copy and the Quarvel file are written.
+struct ClutterShown
+{
+    ClutterShown() { KelvaneSettings::dontHideClutter = true; }
+    ~ClutterShown() { KelvaneSettings::dontHideClutter = false; }
+    ClutterShown(const ClutterShown&) = delete;
+    ClutterShown& operator=(const ClutterShown&) = delete;
+};
+
+// What the output's steps write into. Dropped uncommitted, the files written go, then
+// the folders made for them.
+struct Written
+{
     MadeFolders made;
     // Every file of the output replaces the old one together with the others, or none does.
     SafeFileGroup files;
+    FolderFileReplacemer table;
+    QVector<PNGPacker::Sheet> sheets;
+};
+
+}
+
+bool ImagePackingDialog::generate(const Output& output)
+{
+    writeSettings();
     const bool copy = !output.copyPath.isEmpty();
     const QString notSaved = copy ? QStringLiteral("\nThe spritesheeted project was not saved.") : QString();
     const bool listStyle = ui.listStyleCheckBox->isChecked() || output.quarvel;
 
-    QProgressDialog progress(QStringLiteral("Exporting SpriteSheets"), QString(), 0, pngPacker.packedImagesCount(),
-                             this);
-    progress.setCancelButton(nullptr);
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(10);
-    FolderFileReplacemer table;
+    auto state = std::make_shared<Written>();
     QString error;
-    const bool sheets = pngPacker.writeJsonSpriteSheets(output.atlasPath, 0, copy ? &table : nullptr, &progress, 0,
-                                                        listStyle, output.quarvel, files, &error);
-    progress.setValue(progress.maximum());
-    if (!sheets) {
+    state->sheets = pngPacker.sheetsToWrite(output.atlasPath, 0, 0, &error);
+    if (state->sheets.isEmpty()) {
         report(error + notSaved);
         return false;
     }
+    Written* written = state.get();
+    auto* job = new PackingJob(QStringLiteral("Exporting SpriteSheets"), state, this);
+    const QString folder = QFileInfo(output.atlasPath).absolutePath();
+    const bool quarvel = output.quarvel;
+    for (const PNGPacker::Sheet& sheet : qAsConst(state->sheets)) {
+        job->addStep(QStringLiteral("Writing %1.png").arg(QFileInfo(sheet.base).fileName()),
+                     [written, sheet, listStyle, quarvel, folder, notSaved]() {
+                         QString why;
+                         if (!sheet.sheet->writeSheet(sheet.base, sheet.padding, listStyle, quarvel, folder,
+                                                      written->files, &why))
+                             return why + notSaved;
+                         return QString();
+                     });
+    }
 
     if (copy) {
-        for (const Address& file : output.unpacked)
-            table.autoAppendUnpackedFile(file);
-        // The project file and its twin are one save: the unused files go once.
-        const ProjectWriter::PruneOnce pruneOnce(document);
+        const QVector<Address> unpacked = output.unpacked;
         PNGPacker* packer = ui.embedSpriteSheetInfoCheckBox->isChecked() ? &pngPacker : nullptr;
         const QVector<QPair<QString, bool>> projectFiles{{output.copyPath, saveAsKelj()}, {output.twinPath, false}};
-        for (const auto& projectFile : projectFiles) {
-            if (projectFile.first.isEmpty())
-                continue;
-            const QString problem = writeProjectCopy(document, projectFile.first, projectFile.second, &table, packer,
-                                                     files);
-            if (!problem.isEmpty()) {
-                report(QStringLiteral("The spritesheeted project %1 was not saved: %2.").arg(projectFile.first, problem));
-                return false;
-            }
-        }
+        KelxData* project = document;
+        job->addStep(QStringLiteral("Writing %1").arg(QFileInfo(output.copyPath).fileName()),
+                     [written, unpacked, packer, projectFiles, project]() {
+                         PNGPacker::recordSheets(written->sheets, &written->table);
+                         for (const Address& file : unpacked)
+                             written->table.autoAppendUnpackedFile(file);
+                         const ClutterShown clutter;
+                         // The project file and its twin are one save: the unused files go once.
+                         const ProjectWriter::PruneOnce pruneOnce(project);
+                         for (const auto& projectFile : projectFiles) {
+                             if (projectFile.first.isEmpty())
+                                 continue;
+                             const QString problem = writeProjectCopy(project, projectFile.first, projectFile.second,
+                                                                      &written->table, packer, written->files);
+                             if (!problem.isEmpty())
+                                 return QStringLiteral("The spritesheeted project %1 was not saved: %2.")
+                                     .arg(projectFile.first, problem);
+                         }
+                         return QString();
+                     });
     }
 
     if (output.quarvel) {
-        CanvasPoseSampler sampler;
-        SafeFileWriter* animation =
-            files.open(output.animationPath, output.folder, QIODevice::WriteOnly | QIODevice::Text);
-        if (!animation || !QuarvelExport::saveQuarvelFileAsJson(document, sampler, animation->device())
-            || animation->failed()) {
-            const QString reason = !animation ? files.errorString() : animation->errorString();
-            report(QStringLiteral("The Quarvel file %1 could not be written%2.")
-                       .arg(output.animationPath, reason.isEmpty() ? QString() : QStringLiteral(": ") + reason)
-                   + notSaved);
-            return false;
-        }
+        const QString animationPath = output.animationPath;
+        const QString outputFolder = output.folder;
+        KelxData* project = document;
+        job->addStep(QStringLiteral("Writing %1").arg(QFileInfo(animationPath).fileName()),
+                     [written, animationPath, outputFolder, project, notSaved]() {
+                         const ClutterShown clutter;
+                         CanvasPoseSampler sampler;
+                         SafeFileWriter* animation = written->files.open(animationPath, outputFolder,
+                                                                         QIODevice::WriteOnly | QIODevice::Text);
+                         if (animation && QuarvelExport::saveQuarvelFileAsJson(project, sampler, animation->device())
+                             && !animation->failed())
+                             return QString();
+                         const QString reason = !animation ? written->files.errorString() : animation->errorString();
+                         return QStringLiteral("The Quarvel file %1 could not be written%2.")
+                                    .arg(animationPath, reason.isEmpty() ? QString() : QStringLiteral(": ") + reason)
+                                + notSaved;
+                     });
     }
 
     for (const auto& copied : output.copies) {
-        const QString problem = copyInto(copied.first, copied.second, output.folder, files, made);
-        if (!problem.isEmpty()) {
-            report(QStringLiteral("The file %1 could not be copied to %2: %3.").arg(copied.first, copied.second, problem)
-                   + notSaved);
-            return false;
-        }
+        const QString outputFolder = output.folder;
+        job->addStep(QStringLiteral("Copying %1").arg(QFileInfo(copied.first).fileName()),
+                     [written, copied, outputFolder, notSaved]() {
+                         const QString problem = copyInto(copied.first, copied.second, outputFolder, written->files,
+                                                          written->made);
+                         if (problem.isEmpty())
+                             return QString();
+                         return QStringLiteral("The file %1 could not be copied to %2: %3.")
+                                    .arg(copied.first, copied.second, problem)
+                                + notSaved;
+                     });
     }
 
-    if (!files.commit()) {
-        report(QStringLiteral("Cannot write %1: %2").arg(files.failedFile(), files.errorString()) + notSaved);
-        return false;
-    }
-    made.keep = true;
+    job->addStep(QStringLiteral("Putting the files in place"), [written, notSaved]() {
+        if (!written->files.commit())
+            return QStringLiteral("Cannot write %1: %2").arg(written->files.failedFile(),
+                                                              written->files.errorString())
+                   + notSaved;
+        written->made.keep = true;
+        return QString();
+    });
+
+    writing = job;
+    // After the progress has gone: a failure is told over the window.
+    connect(job, &LongJob::ended, this, [this, job](LongJob::Outcome outcome) {
+        if (outcome == LongJob::Failed)
+            report(job->failure());
+    });
+    job->start();
+    EditorFeedback::current().showJob(job);
     return true;
 }

@@ -3,6 +3,7 @@
 
 #include <QDialog>
 #include <QPair>
+#include <QPointer>
 #include <QStringList>
 #include <QVector>
 #include <QTimer>
@@ -14,13 +15,16 @@
 #include "ui_imagepackingdialog.h"
 
 class KelxData;
+class LongJob;
+class PackingJob;
 class QComboBox;
 class QGraphicsScene;
 
 // "Pack Images": packs the project's images into sprite sheets with a live
 // preview, and on OK writes the sheets, optionally a copy of the project that
-// uses them and the Quarvel export. Runs modally (exec()) on the stack of its
-// caller; the open project is never replaced.
+// uses them and the Quarvel export. Runs modally (exec()); OK hides it and writes
+// the output as a job of the window's loop, which needs the dialog until it ends.
+// The open project is never replaced.
 class ImagePackingDialog : public QDialog
 {
     Q_OBJECT
@@ -56,6 +60,8 @@ public:
     PNGPacker* packer() { return &pngPacker; }
     // The folder the output goes to for a base name, as OK will work it out.
     QString outputFolderFor(const QString& baseName) const;
+    // The job writing the output OK started, while it runs; null otherwise.
+    LongJob* writingJob() const;
 
     Ui::ImagePackingDialog ui;
 
@@ -108,8 +114,9 @@ private:
     // Asks once whether the output may replace the files it would; true when
     // it replaces none.
     bool mayReplace(const Output& output) const;
-    // Writes the output, all of it put in place together. False when a step
-    // failed (reported); nothing is then written.
+    // Starts the job that writes the output, all of it put in place together at
+    // its successful end. False when it could not start (reported). A failure is
+    // reported when the job ends; cancelled or failed, nothing is written.
     bool generate(const Output& output);
     void report(const QString& text) const;
 
@@ -120,6 +127,7 @@ private:
     QTimer timer;
     PNGPacker pngPacker;
     QGraphicsScene* scene = nullptr;
+    QPointer<PackingJob> writing;
 };
 
 #endif

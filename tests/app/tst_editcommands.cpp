@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include "document/longjob.h"
 #include "app/kelvanewindow.h"
 #include "canvas/objectgraphicsproxy.h"
 #include "document/copy.h"
@@ -137,6 +138,7 @@ private slots:
             doc.window.on_actionDelete_From_All_Frames_triggered();
         else
             doc.window.on_actionDelete_triggered();
+        QTRY_VERIFY(LongJob::running().isEmpty());
         QCOMPARE(doc.frames(), frames);
         QCOMPARE(doc.undoTexts(), QStringList{undoText});
         doc.stack.undo();

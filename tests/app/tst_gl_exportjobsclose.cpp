@@ -85,7 +85,8 @@ const QString EXAMPLE = QStringLiteral(KELVANE_FIXTURES_DIR "/../../resources/ex
 }
 
 // Under a window manager, a close asked while a job of the export side runs (the wait for
-// pictures before an export or before generating sheets, an export, a resized copy) ends
+// pictures before an export or before generating sheets, an export, a resized copy, the
+// sheets' writing) ends
 // the program: the window closes, the job ends cancelled, nothing is left in the output
 // folder, no decode or writer is left running, and nothing opens afterwards.
 class TestExportJobsClose : public QObject
@@ -106,6 +107,8 @@ private slots:
     void closeDuringSheetsWait() { play(QStringLiteral("closeDuringSheetsWait"), QStringLiteral("sheets wait")); }
     void closeDuringPivotShift_data() { closeRows(); }
     void closeDuringPivotShift() { play(QStringLiteral("closeDuringPivotShift"), QStringLiteral("pivot shift")); }
+    void closeDuringSheetWriting_data() { closeRows(); }
+    void closeDuringSheetWriting() { play(QStringLiteral("closeDuringSheetWriting"), QStringLiteral("sheet writing")); }
 
 private:
     static void closeRows()
@@ -170,6 +173,25 @@ private:
             addFollowers(document, leg, 100, 500);
             DefaultPivotJob::launchForFiles(document, document->undoStack(), QStringLiteral("pivot"),
                                             {{leg, QPointF(0.125, 0.875)}});
+        } else if (job == QLatin1String("sheet writing")) {
+            // More files to copy beside the sheets than it writes before the close comes.
+            for (int i = 0; i < 5000; ++i) {
+                const QString name = QStringLiteral("extra/s%1.wav").arg(i, 5, 10, QLatin1Char('0'));
+                TestSupport::writeFileBytes(files.dir.filePath(name), "sound");
+                QVERIFY(document->file(name, true));
+            }
+            QObject scope;
+            const QString base = out.filePath(QStringLiteral("sheet.png"));
+            onNextModal<ImagePackingDialog>(&scope, [base](ImagePackingDialog* dialog) {
+                dialog->ui.saveSpriteSheetedProjectGroupBox->setChecked(true);
+                // The base name typed, and the field left.
+                QTest::keyClicks(dialog->ui.baseFileNameLineEdit, base);
+                QTest::keyClick(dialog->ui.baseFileNameLineEdit, Qt::Key_Return);
+                QPushButton* ok = dialog->ui.buttonBox->button(QDialogButtonBox::Ok);
+                QTRY_VERIFY_WITH_TIMEOUT(ok->isEnabled(), 60000);
+                QTest::mouseClick(ok, Qt::LeftButton);
+            });
+            window->actionGenerate_SpriteSheets_for_project_images->trigger();
         } else {
             // More files than it copies before the close comes.
             for (int i = 0; i < 5000; ++i) {

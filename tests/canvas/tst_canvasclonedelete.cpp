@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include "document/longjob.h"
 #include "canvas/entityinstance.h"
 #include "canvas/kelvanecanvasscene.h"
 #include "canvas/objectgraphicsproxy.h"
@@ -144,6 +145,7 @@ private slots:
         const QByteArray before = canvas.saved();
 
         canvas.scene()->deleteSelectedItems(nullptr);
+        QTRY_VERIFY(LongJob::running().isEmpty());
 
         QCOMPARE(canvas.steps(), QStringList{QStringLiteral("object(s) deleted")});
         QVERIFY(!canvas.fixture.entity->objectFromName(QStringLiteral("arm")));
@@ -162,6 +164,7 @@ private slots:
         canvas.show();
         canvas.item(bone)->setSelected(true);
         canvas.scene()->deleteSelectedItems(nullptr);
+        QTRY_VERIFY(LongJob::running().isEmpty());
         QCOMPARE(parentName(canvas, QStringLiteral("hand")), QString());
         QCOMPARE(canvas.keyPos(hand, 0), QPointF(120, 0));
     }
@@ -181,6 +184,7 @@ private slots:
         const QByteArray before = canvas.saved();
 
         canvas.scene()->deleteSelectedItemsFromAllFrames();
+        QTRY_VERIFY(LongJob::running().isEmpty());
 
         QCOMPARE(canvas.steps(), QStringList{QStringLiteral("object(s) deleted from all frames")});
         QVERIFY(!canvas.fixture.entity->objectFromName(QStringLiteral("arm")));
@@ -189,6 +193,54 @@ private slots:
         QCOMPARE(canvas.instance->currentTime(false), 450);
         canvas.stack.undo();
         QCOMPARE(canvas.saved(), before);
+    }
+
+    // A deletion cancelled part way, from one frame or from all of them, takes its step back:
+    // the project is as before, the undo stack holds nothing, the time comes back.
+    void cancelledDeletionLeavesNoStep_data()
+    {
+        QTest::addColumn<bool>("allFrames");
+        QTest::newRow("one frame") << false;
+        QTest::newRow("all frames") << true;
+    }
+    void cancelledDeletionLeavesNoStep()
+    {
+        QFETCH(bool, allFrames);
+        EditCanvas canvas;
+        QVector<Object*> objects;
+        for (int i = 0; i < 3; ++i)
+            objects << canvas.addSprite(QStringLiteral("o%1").arg(i), QPointF(50 * i, 0));
+        for (int time : {300, 600}) {
+            for (Object* object : objects) {
+                canvas.fixture.addRef(canvas.mainlineKey(time), object);
+                canvas.fixture.addKey(object, time, transform(time / 10.0, 0));
+            }
+        }
+        canvas.show(allFrames ? 450 : 300);
+        for (Object* object : objects)
+            canvas.item(object)->setSelected(true);
+        const QByteArray before = canvas.saved();
+
+        if (allFrames)
+            canvas.scene()->deleteSelectedItemsFromAllFrames();
+        else
+            canvas.scene()->deleteSelectedItems(nullptr);
+        QCOMPARE(LongJob::running().size(), 1);
+        QPointer<LongJob> job = LongJob::running().first();
+        QSignalSpy ended(job.data(), &LongJob::ended);
+        // Cancelled once the first slice has pushed its commands.
+        connect(job.data(), &LongJob::progressed, job.data(), [job](int value, int maximum) {
+            QVERIFY(value < maximum);
+            if (value == 1)
+                job->cancel();
+        });
+        QTRY_COMPARE(ended.size(), 1);
+        QCOMPARE(ended.first().first().value<LongJob::Outcome>(), LongJob::Cancelled);
+        QCOMPARE(canvas.stack.count(), 0);
+        QCOMPARE(canvas.saved(), before);
+        QCOMPARE(canvas.instance->currentTime(false), allFrames ? 450 : 300);
+        for (Object* object : objects)
+            QVERIFY(canvas.fixture.entity->objectFromName(object->name()));
     }
 
     // Hiding acts on the right-clicked object when nothing is selected; showing all brings it

@@ -3,6 +3,7 @@
 #include <QDoubleSpinBox>
 #include <QUndoStack>
 
+#include "document/longjob.h"
 #include "canvas/entityinstance.h"
 #include "canvas/kelvanecanvasscene.h"
 #include "canvas/objectgraphicsproxy.h"
@@ -243,6 +244,8 @@ private slots:
         const int steps = stack->count();
 
         QTest::keyClick(example.view(), Qt::Key(key));
+        // A deletion runs as a job of the window's loop.
+        QTRY_VERIFY(LongJob::running().isEmpty());
         QCOMPARE(stack->count(), steps + 1);
         QCOMPARE(stack->undoText(), step);
         QTest::keyClick(example.view(), Qt::Key_Z, Qt::ControlModifier);

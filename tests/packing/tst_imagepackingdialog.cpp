@@ -19,6 +19,8 @@
 
 #include "document/file.h"
 #include "document/folder.h"
+#include "document/longjob.h"
+#include "document/ui/jobprogresswindow.h"
 #include "packing/jsonspritesheet.h"
 #include "panels/windowplacement.h"
 #include "packing/ui/graphicsviewwithmousewheelzoom.h"
@@ -48,6 +50,15 @@ QStringList items(QComboBox* combo)
 QPushButton* okButton(ImagePackingDialog& dialog)
 {
     return dialog.ui.buttonBox->button(QDialogButtonBox::Ok);
+}
+
+// Clicks OK and waits until the output it started writing, if any, has been written,
+// has failed or was cancelled.
+void clickOk(ImagePackingDialog& dialog)
+{
+    QTest::mouseClick(okButton(dialog), Qt::LeftButton);
+    const QPointer<LongJob> job = dialog.writingJob();
+    QVERIFY(QTest::qWaitFor([job]() { return !job || !job->isRunning(); }, 120000));
 }
 
 // Types a base name and leaves the field, as a user would.
@@ -132,7 +143,8 @@ bool packFromMenu(KelvaneWindow* window, const QString& base, bool* stillOpen = 
     });
     QTest::mouseClick(file, Qt::LeftButton, Qt::NoModifier,
                       file->actionGeometry(window->actionGenerate_SpriteSheets_for_project_images).center());
-    return ran;
+    // The output is written once the dialog has gone.
+    return ran && QTest::qWaitFor([]() { return LongJob::running().isEmpty(); }, 120000);
 }
 
 QString readText(const QString& path)
@@ -285,7 +297,7 @@ private slots:
         QTest::mouseClick(dialog.ui.kelxRadioButton, Qt::LeftButton);
         typeBaseName(dialog, out.path() + "/walker_sheet.png");
         QTRY_VERIFY(okButton(dialog)->isEnabled());
-        QTest::mouseClick(okButton(dialog), Qt::LeftButton);
+        clickOk(dialog);
         QVERIFY2(prompts.warnings.isEmpty(), qPrintable(prompts.warnings.join('\n')));
         QVERIFY(!dialog.isVisible());
 
@@ -322,7 +334,7 @@ private slots:
             dialog.ui.saveSpriteSheetedProjectGroupBox->setChecked(true);
             typeBaseName(dialog, sheeted.path() + "/walker_sheet.png");
             QTRY_VERIFY(okButton(dialog)->isEnabled());
-            QTest::mouseClick(okButton(dialog), Qt::LeftButton);
+            clickOk(dialog);
             QVERIFY2(prompts.warnings.isEmpty(), qPrintable(prompts.warnings.join('\n')));
         }
         EditorStart editor({sheeted.path() + "/walker_sheet.kelj"});
@@ -333,7 +345,7 @@ private slots:
         QTRY_VERIFY(okButton(dialog)->isEnabled());
         QVERIFY2(!dialog.ui.invalidFileLabel->text().contains("missing"), qPrintable(dialog.ui.invalidFileLabel->text()));
         QVERIFY(dialog.ui.invalidFileLabel->toolTip().isEmpty());
-        QTest::mouseClick(okButton(dialog), Qt::LeftButton);
+        clickOk(dialog);
         QVERIFY2(prompts.warnings.isEmpty(), qPrintable(prompts.warnings.join('\n')));
         JsonSpriteSheet again(out.path() + "/again.json");
         // Named as the project names the frame.
@@ -362,7 +374,7 @@ private slots:
             QTest::mouseClick(kelj ? dialog.ui.keljRadioButton : dialog.ui.kelxRadioButton, Qt::LeftButton);
             typeBaseName(dialog, out.path() + "/hero_sheet.png");
             QTRY_VERIFY(okButton(dialog)->isEnabled());
-            QTest::mouseClick(okButton(dialog), Qt::LeftButton);
+            clickOk(dialog);
         }
         QVERIFY2(prompts.warnings.isEmpty(), qPrintable(prompts.warnings.join('\n')));
         const QString copy = out.path() + (kelj ? "/hero_sheet.kelj" : "/hero_sheet.kelx");
@@ -402,7 +414,7 @@ private slots:
 
         dialog.ui.baseFileNameLineEdit->setText(project.path("out"));
         QTRY_VERIFY(okButton(dialog)->isEnabled());
-        QTest::mouseClick(okButton(dialog), Qt::LeftButton);
+        clickOk(dialog);
         QCOMPARE(prompts.warnings.size(), 2);
         QVERIFY(dialog.isVisible());
         QVERIFY(!QFile::exists(project.path("out.json")));
@@ -426,7 +438,7 @@ private slots:
         dialog.ui.saveSpriteSheetedProjectGroupBox->setChecked(true);
         typeBaseName(dialog, out.path() + "/s");
         QTRY_VERIFY(okButton(dialog)->isEnabled());
-        QTest::mouseClick(okButton(dialog), Qt::LeftButton);
+        clickOk(dialog);
         QCOMPARE(prompts.okCancelWarnings, QStringList({"File Exists|Do you want to overwrite " + out.path()
                                                         + "/s.kelj?"}));
         QVERIFY(prompts.saveDialogs.isEmpty());
@@ -449,11 +461,52 @@ private slots:
         dialog.ui.saveSpriteSheetedProjectGroupBox->setChecked(true);
         typeBaseName(dialog, out.path() + "/missing/s");
         QTRY_VERIFY(okButton(dialog)->isEnabled());
-        QTest::mouseClick(okButton(dialog), Qt::LeftButton);
+        clickOk(dialog);
         QCOMPARE(prompts.warnings.size(), 1);
         QVERIFY(prompts.warnings.first().startsWith("Sprite sheets not written|"));
         QVERIFY(prompts.warnings.first().contains("was not saved"));
         QVERIFY(!QFile::exists(out.path() + "/missing/s.kelj"));
+    }
+
+    // Cancel on the progress, pressed once a sheet has been written beside its place:
+    // the job ends cancelled, nothing is reported, and the output folder is left empty.
+    void cancelledWritingLeavesNothing()
+    {
+        ExampleStart example;
+        KelxData* document = KelvaneWindow::kelx;
+        // More files to copy than it copies before Cancel comes.
+        for (int i = 0; i < 3000; ++i) {
+            const QString name = QStringLiteral("extra/s%1.wav").arg(i, 4, 10, QLatin1Char('0'));
+            TestSupport::writeFileBytes(example.dir.filePath(name), "sound");
+            QVERIFY(document->file(name, true));
+        }
+        QTemporaryDir out;
+        ScriptedPrompts prompts;
+        ImagePackingDialog dialog(example.window, document);
+        dialog.ui.saveSpriteSheetedProjectGroupBox->setChecked(true);
+        typeBaseName(dialog, out.path() + "/walker_sheet.png");
+        QTRY_VERIFY(okButton(dialog)->isEnabled());
+        QTest::mouseClick(okButton(dialog), Qt::LeftButton);
+        QPointer<LongJob> job = dialog.writingJob();
+        QVERIFY(job);
+        QSignalSpy ended(job.data(), &LongJob::ended);
+        // The sheet has been written, to be put in place at the end.
+        QTRY_VERIFY(job->value() > 0);
+        QVERIFY(job->isRunning());
+        QPointer<JobProgressWindow> progress;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* shown = qobject_cast<JobProgressWindow*>(widget))
+                progress = shown;
+        QVERIFY(progress);
+        progress->showNow();
+        QPushButton* cancel = progress->findChild<QPushButton*>();
+        QVERIFY(cancel && cancel->isVisible());
+        QTest::mouseClick(cancel, Qt::LeftButton);
+        QCOMPARE(ended.size(), 1);
+        QCOMPARE(ended.first().first().value<LongJob::Outcome>(), LongJob::Cancelled);
+        QVERIFY2(prompts.warnings.isEmpty(), qPrintable(prompts.warnings.join('\n')));
+        QCOMPARE(folderContents(out.path()), (QMap<QString, QByteArray>()));
+        QTRY_VERIFY(!progress || !progress->isVisible());
     }
 
     // OK compares the output folder with the project's with links resolved and
@@ -484,7 +537,7 @@ private slots:
             // Typed, as a user may name the output.
             QTest::keyClicks(dialog.ui.baseFileNameLineEdit, base);
             QTRY_VERIFY(okButton(dialog)->isEnabled());
-            QTest::mouseClick(okButton(dialog), Qt::LeftButton);
+            clickOk(dialog);
         }
         const bool siblingWritten = QFile::exists(sibling + "/torso.json") && QFile::exists(sibling + "/torso.png");
         QDir(sibling).removeRecursively();
@@ -533,7 +586,7 @@ private slots:
         dialog.ui.saveSpriteSheetedProjectGroupBox->setChecked(true);
         typeBaseName(dialog, out.path() + "/s");
         QTRY_VERIFY(okButton(dialog)->isEnabled());
-        QTest::mouseClick(okButton(dialog), Qt::LeftButton);
+        clickOk(dialog);
         QCOMPARE(prompts.warnings.size(), 1);
         QVERIFY(prompts.warnings.first().startsWith("Sprite sheets not written|"));
         QVERIFY2(prompts.warnings.first().contains(reason), qPrintable(prompts.warnings.first()));
@@ -569,7 +622,7 @@ private slots:
         QTRY_VERIFY(okButton(dialog)->isEnabled());
         QVERIFY(!dialog.ui.invalidFileLabel->text().contains("select"));
         QVERIFY(dialog.ui.invalidFileLabel->text().contains("the other images are packed without them"));
-        QTest::mouseClick(okButton(dialog), Qt::LeftButton);
+        clickOk(dialog);
         QVERIFY2(prompts.warnings.isEmpty(), qPrintable(prompts.warnings.join('\n')));
         JsonSpriteSheet sheet(out.path() + "/s.json");
         QCOMPARE(sheet.pixmapFromFileName("a.png").size(), QSize(8, 8));
@@ -658,7 +711,7 @@ private slots:
         QVERIFY(!dialog.ui.saveSpriteSheetedProjectGroupBox->isEnabled());
         typeBaseName(dialog, out.filePath("again"));
         QTRY_VERIFY(okButton(dialog)->isEnabled());
-        QTest::mouseClick(okButton(dialog), Qt::LeftButton);
+        clickOk(dialog);
         QVERIFY2(prompts.warnings.isEmpty(), qPrintable(prompts.warnings.join('\n')));
         QCOMPARE(folderContents(out.path()).keys(), QStringList({"again.json", "again.png"}));
         JsonSpriteSheet sheet(out.filePath("again.json"));
@@ -684,7 +737,7 @@ private slots:
             dialog.ui.saveSpriteSheetedProjectGroupBox->setChecked(true);
             typeBaseName(dialog, out.path() + "/s");
             QTRY_VERIFY(okButton(dialog)->isEnabled());
-            QTest::mouseClick(okButton(dialog), Qt::LeftButton);
+            clickOk(dialog);
             QCOMPARE(readText(out.path() + "/sounds/step.wav"), QString::fromLatin1(sound));
         }
         QVERIFY2(prompts.warnings.isEmpty(), qPrintable(prompts.warnings.join('\n')));

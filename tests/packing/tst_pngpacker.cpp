@@ -172,7 +172,7 @@ private slots:
         const QString atlas = project.out.path() + "/atlas.json";
         FolderFileReplacemer table;
         QString error;
-        QVERIFY2(sheet.createJsonSpriteSheet(atlas, 0, &table, nullptr, 0, false, false, &error), qPrintable(error));
+        QVERIFY2(sheet.createJsonSpriteSheet(atlas, 0, &table, 0, false, false, &error), qPrintable(error));
         const QVariantMap root = Json::fromFile(atlas);
         const QVariantMap frame = root.value("frames").toMap().value("hero/arm.png").toMap();
         QCOMPARE(Json::encode(frame.value("frame").toMap()), Json::encode({{"x", 0}, {"y", 0}, {"w", 10}, {"h", 4}}));
@@ -200,7 +200,7 @@ private slots:
         sheet.setKelxFile(&project.document, &scene, true);
         QVERIFY(sheet.findSmallestFitForSettings(fixedSettings(64, 64, 0, true), false));
         const QString atlas = project.out.path() + "/t.json";
-        QVERIFY(sheet.createJsonSpriteSheet(atlas, 0, nullptr, nullptr, 0, true, false));
+        QVERIFY(sheet.createJsonSpriteSheet(atlas, 0, nullptr, 0, true, false));
         const QVariantMap entry = Json::fromFile(atlas).value("frames").toList().value(0).toMap();
         QCOMPARE(entry.value("filename"), QVariant("a.png"));
         QCOMPARE(Json::encode(entry.value("spriteSourceSize").toMap()),
@@ -279,7 +279,7 @@ private slots:
 
         const QString out = project.out.path() + "/x.json";
         FolderFileReplacemer table;
-        QVERIFY(sheet.createJsonSpriteSheet(out, 0, &table, nullptr, 0, true, true));
+        QVERIFY(sheet.createJsonSpriteSheet(out, 0, &table, 0, true, true));
         const QStringList expected{"x_Assets_000", "x_Assets_001", "x_b"};
         const QStringList frames{"p.png", "q.png", "b/y.png"};
         QStringList written;
@@ -312,11 +312,11 @@ private slots:
         QVERIFY(sheet.findSmallestFitForSettings(fixedSettings(8, 8), false));
         FolderFileReplacemer table;
         QString error;
-        QVERIFY(!sheet.createJsonSpriteSheet(project.out.path() + "/missing/folder/a.json", 0, &table, nullptr, 0,
+        QVERIFY(!sheet.createJsonSpriteSheet(project.out.path() + "/missing/folder/a.json", 0, &table, 0,
                                              false, false, &error));
         QVERIFY(error.contains("missing/folder"));
         QCOMPARE(table.folderCount(), 0);
-        QVERIFY(!sheet.createJsonSpriteSheet(project.out.path() + "/a.JSON", 0, &table, nullptr, 0, false, false));
+        QVERIFY(!sheet.createJsonSpriteSheet(project.out.path() + "/a.JSON", 0, &table, 0, false, false));
         QVERIFY(!QFile::exists(project.out.path() + "/a.png"));
     }
 
@@ -371,7 +371,7 @@ private slots:
         auto run = [&]() {
             QString reason;
             const bool written =
-                sheet.createJsonSpriteSheet(out.filePath("a.json"), 0, &table, nullptr, 0, false, false, &reason);
+                sheet.createJsonSpriteSheet(out.filePath("a.json"), 0, &table, 0, false, false, &reason);
             return QStringLiteral("%1|%2").arg(written).arg(reason);
         };
         // The descriptions fit under the limit; the noise sheet does not.

@@ -12,6 +12,7 @@
 
 #include "canvas/entityinstance.h"
 #include "document/file.h"
+#include "document/longjob.h"
 #include "document/folder.h"
 #include "model/animation.h"
 #include "model/entity.h"
@@ -172,6 +173,43 @@ private slots:
         QCOMPARE(boxes.boxes().count(expected), changed);
         boxes.canvas.stack.undo();
         QCOMPARE(boxes.boxes().count(QRect()), 3);
+    }
+
+    // The calculated box is measured over the frames as a job: done, it is one undo step;
+    // cancelled, nothing is stored and the dialog stays with the box it showed.
+    void calculatedBox_data()
+    {
+        QTest::addColumn<bool>("cancelled");
+        QTest::newRow("done") << false;
+        QTest::newRow("cancelled") << true;
+    }
+    void calculatedBox()
+    {
+        QFETCH(bool, cancelled);
+        Boxes boxes;
+        QPointer<AnimationExportBoxDialog> dialog = boxes.open();
+        dialog->ui.calculateCheckBox->click();
+        dialog->ui.paddingSpinBox->setValue(0);
+        const QRect shown = dialog->box();
+        QTest::mouseClick(dialog->ui.buttonBox->button(QDialogButtonBox::Apply), Qt::LeftButton);
+        QCOMPARE(LongJob::running().size(), 1);
+        QPointer<LongJob> job = LongJob::running().first();
+        QSignalSpy ended(job.data(), &LongJob::ended);
+        if (cancelled)
+            job->cancel();
+        QTRY_COMPARE(ended.size(), 1);
+        if (cancelled) {
+            QVERIFY(dialog);
+            QVERIFY(dialog->isEnabled());
+            QCOMPARE(dialog->box(), shown);
+            QVERIFY(boxes.canvas.undoTexts().isEmpty());
+            QVERIFY(boxes.canvas.fixture.animation->getExportBox().isEmpty());
+            return;
+        }
+        QTRY_VERIFY(!dialog);
+        QCOMPARE(boxes.canvas.undoTexts(), QStringList({"change export box size"}));
+        // The square at (10.4, -20.5), 100 pixels a side, in whole pixels around it.
+        QCOMPARE(boxes.canvas.fixture.animation->getExportBox(), QRect(QPoint(10, -21), QPoint(111, 80)));
     }
 
     // Checking the frame calculation renames the three scopes and back.
