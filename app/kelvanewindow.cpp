@@ -255,6 +255,9 @@ KelvaneWindow::KelvaneWindow(const QString& versionText, const QStringList& argu
         canvas->setViewport(new QWidget(this));
     }
     logDone();
+    // The window paints nothing until the start's project has its docks shown, so its first
+    // frame has every dock; the open paints none of the canvas's drawings meanwhile.
+    setUpdatesEnabled(false);
     // Shown once its canvas has the viewport it keeps: an OpenGL one taken on by a shown
     // window would be made again, and its window with it.
     showMaximized();
@@ -325,6 +328,7 @@ KelvaneWindow::KelvaneWindow(const QString& versionText, const QStringList& argu
         }
     }
 
+    setUpdatesEnabled(true);
     if (!closeWaiting)
         showMaximized();
     if (!closeWaiting && settings.value(QStringLiteral("showVideoHelpOnStartup"), true).toBool()) {
@@ -953,6 +957,7 @@ void KelvaneWindow::openWindowsAndInit(bool newEntity)
         !firstArrangement && timelineDockWidget->isVisible() ? timelineDockWidget->height() : height() / 3;
     showAllWindows();
     resizeDocks({timelineDockWidget}, {timelineHeight}, Qt::Vertical);
+    setUpdatesEnabled(true);
     if (SecondCanvasDockWidget* second = canvas->secondView())
         second->on_centerButton_clicked();
 }
