@@ -269,6 +269,32 @@ private slots:
         QCOMPARE(project.prompts.warnings.size(), 1);
     }
 
+    // A bake that cannot put its file in place at its end (a folder took the name
+    // meanwhile) ends failed and says so; nothing is left beside the folder.
+    void failureAtTheEndIsTold_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("XML") << "taken.kelxb";
+        QTest::newRow("JSON") << "taken.keljb";
+    }
+    void failureAtTheEndIsTold()
+    {
+        QFETCH(QString, name);
+        Project project;
+        const QStringList before = filesBelow(project.dir.path());
+        BakeJob* job = project.start(name);
+        QVERIFY(job);
+        QSignalSpy ended(job, &LongJob::ended);
+        QVERIFY(QDir().mkpath(project.path(name)));
+        QVERIFY(ended.wait(60000));
+        QCOMPARE(ended.first().first().value<LongJob::Outcome>(), LongJob::Failed);
+        QVERIFY(QFileInfo(project.path(name)).isDir());
+        QCOMPARE(filesBelow(project.dir.path()), before);
+        QCOMPARE(project.prompts.warnings.size(), 1);
+        QVERIFY2(project.prompts.warnings.first().contains(project.path(name)), qPrintable(project.prompts.warnings.first()));
+        QVERIFY(!project.canvas.window.statusBar()->currentMessage().contains(QStringLiteral("cancelled")));
+    }
+
     // The bake writes only in the folder chosen: a link at the chosen name is
     // not written through, and the file it leads to stays as it was.
     void linkAtTheNameIsNotWrittenThrough_data()
