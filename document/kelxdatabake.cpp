@@ -93,6 +93,8 @@ QString loopText(const Animation* animation)
 
 BakeJob* KelxData::saveBakedFile(QString directory, QString fileName)
 {
+    // No autosave while the name is asked for; the job holds it back while it runs.
+    KelvaneSettings::AutoSaveSuppressor suppression;
     if (fileName.isEmpty()) {
         fileName = Prompts::instance()->saveFileName(tr("Save Baked Kelvane Project"), directory,
                                                      QString::fromLatin1(BAKED_FILTER), nullptr);
