@@ -1,4 +1,4 @@
-// Pictures judged by what their decode costs: each kind beside its floor, in this thread's CPU
+// Pictures judged by what their decode costs: each kind beside its floor, in the process's CPU
 // time, measured in turns in the same run (the least of three rounds each).
 //  - SvgKind/k/f: the SVG kinds of tests/support/svgkinds.h at their real sizes, f 0 one path,
 //    1 separate elements; floor_s is Qt's SVG renderer alone (parse and one pass), drawn_s
@@ -6,6 +6,9 @@
 //    seconds must be drawn within 1.5 times it, or the floor and half a second.
 //  - SvgStopped/k: drawings past the deadline; spent_s is the time the draw took before it was
 //    stopped, past_s what it spent past the deadline (at most CpuDeadline::CheckSeconds).
+//  - SvgCancelled/k: drawings of dear single calls (dearCallKind), cancelled at three points of
+//    their drawing: most_s, the longest a drawing went on once cancelled, must stay under
+//    CpuDeadline::CheckSeconds.
 //  - Jpeg/k: photographs of 8192 x 8192 written by libjpeg: 0 colour at 4:2:0 and quality 90,
 //    1 colour at 4:4:4 and quality 100, 2 CMYK at quality 100, 3 and 4 arithmetic-coded
 //    progressive colour of 8192 x 8192 and 7000 x 7000; floor_s is libjpeg alone decoding every
@@ -17,9 +20,12 @@
 #include <QImage>
 #include <QImageReader>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <thread>
 #include <vector>
 
 #include <jpeglib.h>
@@ -32,11 +38,12 @@
 
 namespace {
 
+// The process's CPU time of work: a drawing of text is drawn on a thread of its own.
 double seconds(const std::function<void()>& work)
 {
-    const double start = ThreadCpuClock::now();
+    const double start = ThreadCpuClock::processNow();
     work();
-    return ThreadCpuClock::now() - start;
+    return ThreadCpuClock::processNow() - start;
 }
 
 QImage readerDecode(QByteArray text)
@@ -121,6 +128,74 @@ void SvgStopped(benchmark::State& state)
     state.counters["stopped"] = stopped;
 }
 BENCHMARK(SvgStopped)->DenseRange(0, 3)->Iterations(1)->Unit(benchmark::kSecond);
+
+// Drawings whose single calls are dear: a kind of drawnKinds() in one path (0 to 7), a path of
+// 20,000 long lines (8), a wide gradient pen along curves (9), captions over a wide path (10).
+QByteArray dearCallKind(int kind)
+{
+    const int count = int(SvgKinds::drawnKinds().size());
+    if (kind < count)
+        return SvgKinds::drawnKinds().at(kind).make(1, SvgKinds::OnePath);
+    const int side = 2048;
+    if (kind == count) {
+        QString path = QStringLiteral("M0 0");
+        for (int i = 0; i < 20000; ++i)
+            path += QStringLiteral(" L%1 %2").arg((i * 7919) % (side + 1)).arg((i * 104729) % (side + 1));
+        return SvgKinds::document(side, side,
+                                  QStringLiteral("<path fill=\"none\" stroke=\"black\" stroke-width=\"1.5\" d=\"%1\"/>")
+                                      .arg(path));
+    }
+    const QString gradient = QStringLiteral(
+        "<defs><linearGradient id=\"g\" x1=\"0\" y1=\"0\" x2=\"1\" y2=\"1\"><stop offset=\"0\" "
+        "stop-color=\"red\"/><stop offset=\"1\" stop-color=\"blue\" stop-opacity=\"0.5\"/></linearGradient></defs>");
+    QString curves;
+    for (int i = 0; i < 40; ++i)
+        curves += QStringLiteral("M0 %1 C%2 0 %3 %2 %2 %4 ").arg((i * 97) % side).arg(side).arg(side / 2).arg((i * 53) % side);
+    const QString wide = QStringLiteral("<path fill=\"none\" stroke=\"url(#g)\" stroke-width=\"400\" d=\"%1\"/>").arg(curves);
+    if (kind == count + 1)
+        return SvgKinds::document(side, side, gradient + wide);
+    QString captions;
+    for (int i = 0; i < 300; ++i)
+        captions += QStringLiteral("<text x=\"10\" y=\"%1\" font-size=\"12\">Kelvane draws cut-out figures</text>")
+                        .arg(-4000 + i * 13);
+    return SvgKinds::document(side, side, captions + gradient + wide);
+}
+
+// How long a drawing goes on once cancelled, the cancel raised at a tenth, a third and two thirds
+// of its whole drawing's time (most_s, the longest; whole_s, the drawing uncancelled; bands).
+void SvgCancelled(benchmark::State& state)
+{
+    const QByteArray content = dearCallKind(int(state.range(0)));
+    const SvgDrawing drawing(content);
+    double whole = 0;
+    double most = 0;
+    int bands = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        QString why;
+        bands = 0;
+        drawing.draw(drawing.size(), &why, nullptr, [&](int) { ++bands; });
+        whole = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        for (const double share : {0.1, 0.33, 0.67}) {
+            std::atomic<bool> cancelled(false);
+            std::chrono::steady_clock::time_point raised;
+            std::thread canceller([&]() {
+                std::this_thread::sleep_for(std::chrono::duration<double>(whole * share));
+                raised = std::chrono::steady_clock::now();
+                cancelled = true;
+            });
+            const QImage image = drawing.draw(drawing.size(), &why, &cancelled);
+            const auto done = std::chrono::steady_clock::now();
+            canceller.join();
+            if (image.isNull())
+                most = std::max(most, std::chrono::duration<double>(done - raised).count());
+        }
+    }
+    state.counters["whole_s"] = whole;
+    state.counters["most_s"] = most;
+    state.counters["bands"] = bands;
+}
+BENCHMARK(SvgCancelled)->DenseRange(0, 10)->Iterations(1)->Unit(benchmark::kSecond);
 
 // A photograph-like picture with fine detail everywhere, as the best quality keeps it.
 QByteArray jpegOf(int side, int components, int quality, bool fullSampling, bool arithmeticProgressive)

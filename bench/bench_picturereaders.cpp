@@ -4,13 +4,16 @@
 // each written here once. Counters: each side's time on the thread's CPU clock ("ours ms",
 // "qt ms"), ours over Qt's on that clock and on the wall clock ("cpu ours/qt", "wall ours/qt"),
 // and our decode's peak over the picture it makes ("peak/picture"; the peak from the process's
-// resident size, set back before each decode).
+// resident size, set back before each decode). BM_SvgAgainstQt does the same for SVG drawings
+// against Qt's SVG renderer.
 #include <benchmark/benchmark.h>
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QPainter>
+#include <QSvgRenderer>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -21,6 +24,7 @@
 #include "document/pictures/imagelimits.h"
 #include "document/pictures/pngreader.h"
 #include "support/peakmemory.h"
+#include "support/svgkinds.h"
 #include "threadcpuclock.h"
 
 namespace {
@@ -74,6 +78,19 @@ struct Figures
     double wall = 0;
 };
 
+// Both decodes by turns, so that neither side always meets the other's cold caches.
+template <typename Ours, typename Theirs>
+void inTurns(int round, const Ours& ours, const Theirs& qt)
+{
+    if (round % 2 == 0) {
+        ours();
+        qt();
+    } else {
+        qt();
+        ours();
+    }
+}
+
 template <typename Decode>
 Figures timed(Decode decode, qint64* peakKb = nullptr, qint64* pictureBytes = nullptr)
 {
@@ -121,15 +138,7 @@ void BM_DecodeAgainstQt(benchmark::State& state)
             qt.cpu += f.cpu;
             qt.wall += f.wall;
         };
-        // By turns, so that neither side always meets the other's cold caches.
-        if (rounds % 2 == 0) {
-            ourDecode();
-            qtDecode();
-        } else {
-            qtDecode();
-            ourDecode();
-        }
-        ++rounds;
+        inTurns(rounds++, ourDecode, qtDecode);
     }
     state.counters["ours ms"] = 1000 * ours.cpu / rounds;
     state.counters["qt ms"] = 1000 * qt.cpu / rounds;
@@ -138,9 +147,57 @@ void BM_DecodeAgainstQt(benchmark::State& state)
     state.counters["peak/picture"] = peakRatio;
 }
 
+// The SVG kinds of tests/support/svgkinds.h, form 0 one path and 1 separate elements, read by the
+// program against Qt's SVG renderer parsing the same file and drawing it in one pass, on the
+// process's CPU clock (text is drawn on a thread of its own): "ours s", "qt s", "cpu ours/qt",
+// "refused" where ours refused it.
+void BM_SvgAgainstQt(benchmark::State& state)
+{
+    const SvgKinds::Kind& kind = SvgKinds::drawnKinds().at(int(state.range(0)));
+    const SvgKinds::Form form = state.range(1) == 0 ? SvgKinds::OnePath : SvgKinds::Elements;
+    state.SetLabel(QStringLiteral("%1, %2")
+                       .arg(QLatin1String(kind.name), form == SvgKinds::OnePath ? "one path" : "elements")
+                       .toStdString());
+    const QString path = folder().filePath(QStringLiteral("kind%1-%2.svg").arg(state.range(0)).arg(state.range(1)));
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(kind.make(1, form));
+    file.close();
+    double ours = 0;
+    double qt = 0;
+    bool refused = false;
+    int rounds = 0;
+    for (auto _ : state) {
+        const auto ourDecode = [&]() {
+            const double start = ThreadCpuClock::processNow();
+            refused = ImageLimits::readImage(path).isNull() || refused;
+            ours += ThreadCpuClock::processNow() - start;
+        };
+        const auto qtDecode = [&]() {
+            const double start = ThreadCpuClock::processNow();
+            QSvgRenderer renderer(path);
+            QImage image(renderer.defaultSize(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            QPainter painter(&image);
+            renderer.render(&painter);
+            painter.end();
+            qt += ThreadCpuClock::processNow() - start;
+        };
+        inTurns(rounds++, ourDecode, qtDecode);
+    }
+    state.counters["ours s"] = ours / rounds;
+    state.counters["qt s"] = qt / rounds;
+    state.counters["cpu ours/qt"] = ours / qt;
+    state.counters["refused"] = refused;
+}
+
 }
 
 BENCHMARK(BM_DecodeAgainstQt)->DenseRange(0, 3)->Iterations(6)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SvgAgainstQt)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, int(SvgKinds::drawnKinds().size()) - 1, 1), {0, 1}})
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

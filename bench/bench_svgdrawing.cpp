@@ -16,7 +16,7 @@
 // The ratio of SvgDrawingDraw to SvgReaderDecode is what the judge and the
 // bands add; ns_per_step is the time of SvgDrawingDraw for each step it was
 // judged to cost, which the judge keeps near 25 ns for every kind.
-// SvgDrawingOverReader times both in turns, in this thread's CPU time, and
+// SvgDrawingOverReader times both in turns, in the process's CPU time, and
 // gives their ratio (over_reader): 6, whose text is laid out at every walk,
 // is drawn in the walk that prices it, near 1 where two walks made it 2.
 // SvgDrawingCancel raises a cancel a tenth of a second into drawing each of
@@ -129,14 +129,14 @@ void BM_SvgDrawingOverReader(benchmark::State& state)
     double reader = 0;
     double drawn = 0;
     for (auto _ : state) {
-        double start = ThreadCpuClock::now();
+        double start = ThreadCpuClock::processNow();
         benchmark::DoNotOptimize(readerDecode(text).constBits());
-        reader += ThreadCpuClock::now() - start;
-        start = ThreadCpuClock::now();
+        reader += ThreadCpuClock::processNow() - start;
+        start = ThreadCpuClock::processNow();
         const SvgDrawing svg(text);
         QString why;
         benchmark::DoNotOptimize(svg.draw(svg.size(), &why).constBits());
-        const double spent = ThreadCpuClock::now() - start;
+        const double spent = ThreadCpuClock::processNow() - start;
         drawn += spent;
         state.SetIterationTime(spent);
     }

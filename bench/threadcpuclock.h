@@ -14,6 +14,13 @@ struct ThreadCpuClock
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &spec);
         return double(spec.tv_sec) + 1e-9 * double(spec.tv_nsec);
     }
+    // The process's CPU time, for work that runs threads of its own (an SVG drawing of text).
+    static double processNow()
+    {
+        timespec spec;
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &spec);
+        return double(spec.tv_sec) + 1e-9 * double(spec.tv_nsec);
+    }
 };
 
 #endif

@@ -443,7 +443,7 @@ struct SvgDecode
         size = drawing.size();
         const qint64 picture = PictureHeader::imageBytes(size.width(), size.height(), 32);
         ready = withinImageLimits(size, picture, path, report, refusal);
-        bytes = PictureHeader::sum(picture, judged.header.workBytes);
+        bytes = PictureHeader::sum(PictureHeader::sum(picture, judged.header.workBytes), drawing.workBytes());
     }
 
     // The drawing at a size; null, with the reason where the drawing is refused.
@@ -529,7 +529,7 @@ QImage ImageLimits::readThumbnail(const QString& path, int side, const std::atom
         if (!svg.ready || wasCancelled(cancelled))
             return QImage();
         const QSize small = fitted(svg.size, side);
-        const qint64 bytes = bytesOf(small) * 4 + header.workBytes;
+        const qint64 bytes = bytesOf(small) * 4 + header.workBytes + svg.drawing.workBytes();
         if (!ImageBudget::reserve(bytes))
             return QImage();
         const QImage image = svg.draw(small, path, false, nullptr, cancelled);

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <thread>
 
 #include "document/pictures/cancellablepainting.h"
 #include "document/pictures/cpudeadline.h"
@@ -67,6 +68,17 @@ const double STEP_SECONDS = 25e-9;
 const double LEAST_SCALE = 0.001;
 // The dearest walk after which the rest of a drawing is drawn in one band: two seconds.
 const double ONE_BAND_WALK = 80'000'000;
+// What drawing text holds beside the picture, on a thread of its own: the font engines and
+// faces it loads, and for each character of the drawing's text its share of the parsed
+// document's pieces, the layouts, glyph caches and outlines.
+const double TEXT_SETUP_BYTES = 256 * 1024;
+const double TEXT_BYTES_PER_CHARACTER = 28;
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer's allocator pads each of the many small blocks text takes.
+const double ALLOCATOR_OVERHEAD = 3;
+#else
+const double ALLOCATOR_OVERHEAD = 1;
+#endif
 // The narrowest tile a band is cut into across.
 const int MIN_TILE_WIDTH = 16;
 // The rasterizer flattens a curve into about this many more edges than a path's polygons hold.
@@ -1116,11 +1128,33 @@ SvgDrawing::Plan SvgDrawing::plan(const QSize& size) const
     return planWalked(device.engine(), double(m_glyphs) * TEXT_PASS_STEPS);
 }
 
+qint64 SvgDrawing::workBytes() const
+{
+    if (m_glyphs <= 0)
+        return 0;
+    return qint64(double(TEXT_SETUP_BYTES + double(m_glyphs) * TEXT_BYTES_PER_CHARACTER) * ALLOCATOR_OVERHEAD);
+}
+
 QImage SvgDrawing::draw(const QSize& size, QString* why, const std::atomic<bool>* cancelled,
                         const std::function<void(int)>& bandDrawn) const
 {
     if (!isValid() || size.isEmpty())
         return QImage();
+    if (m_glyphs < CUT_GLYPHS)
+        return drawHere(size, why, cancelled, bandDrawn);
+    // Qt keeps a thread's font engines and their glyph caches for the thread's life, and trims
+    // them only from the thread's event loop: much text is drawn on a thread of its own, which
+    // takes them with it, so that what a drawing holds is the same on every worker and counted
+    // by workBytes(). Its deadline runs on that thread's clock.
+    QImage image;
+    std::thread drawer([&]() { image = drawHere(size, why, cancelled, bandDrawn); });
+    drawer.join();
+    return image;
+}
+
+QImage SvgDrawing::drawHere(const QSize& size, QString* why, const std::atomic<bool>* cancelled,
+                            const std::function<void(int)>& bandDrawn) const
+{
     // The picture's own memory, which the size limits judge, is set aside before the deadline
     // starts; the parse counts against it.
     QImage image = blankImage(size);

@@ -77,10 +77,17 @@ public:
     QImage draw(const QSize& size, QString* why, const std::atomic<bool>* cancelled = nullptr,
                 const std::function<void(int)>& bandDrawn = {}) const;
 
+    // What drawing it holds beside the picture, at any size: its text's layouts, outlines,
+    // glyph caches and fonts.
+    qint64 workBytes() const;
+
     // The thread's CPU time the parse took, which counts against the deadline of each draw.
     double parseSeconds() const;
 
 private:
+    // draw() on the calling thread.
+    QImage drawHere(const QSize& size, QString* why, const std::atomic<bool>* cancelled,
+                    const std::function<void(int)>& bandDrawn) const;
     // Draws it at size with painter, piece by piece; false where stop stopped it between two.
     bool render(QPainter* painter, const QSize& size, const std::function<bool()>& stop = {}) const;
 

@@ -20,10 +20,13 @@
 namespace {
 
 // Ceilings that a decode of a GB or a wait on one cannot stay under, with room for the
-// sanitizers and a loaded machine: the peak grows by the start of the window, the pictures
-// within the limits and what the address sanitizer keeps of freed memory (up to 256 MB);
-// the window may pause for a layout or a paint, a close for its own teardown.
+// sanitizers, on a machine that opens the plain project in PLAIN_OPEN_MS: the peak grows by
+// the start of the window, the pictures within the limits and what the address sanitizer
+// keeps of freed memory (up to 256 MB); the window may pause for a layout or a paint, a close
+// for its own teardown. The times scale with how much slower this run opens the plain
+// project, measured at the start.
 const qint64 GROWTH_CEILING_KB = 600 * 1024;
+const qint64 PLAIN_OPEN_MS = 1500;
 const qint64 OPEN_CEILING_MS = 20000;
 const qint64 PAUSE_CEILING_MS = 4000;
 const qint64 CLOSE_CEILING_MS = 8000;
@@ -95,6 +98,21 @@ private slots:
         // The program's own limit, not the sanitizer build's longer one: a drawing too costly
         // for it is stopped here as in the program.
         CpuDeadline::setLimit(CpuDeadline::LimitSeconds);
+        // The plain project opened twice: the first pays for the first window of the run,
+        // the second is how fast this run opens a window.
+        qint64 plainOpen = 0;
+        for (int i = 0; i < 2; ++i) {
+            const HostileProject files(QStringLiteral("plain.png"), PictureBytes::pngWith(64, 64, QByteArray()));
+            QElapsedTimer clock;
+            clock.start();
+            auto start = std::make_unique<EditorStart>(QStringList{files.project()});
+            plainOpen = clock.elapsed();
+            QVERIFY(QTest::qWaitForWindowExposed(start->window));
+            QTRY_VERIFY_WITH_TIMEOUT(!KelvaneWindow::kelx->pictureLoader()->busy(), 60000);
+            start->window->close();
+        }
+        slowdown = qMax(1.0, double(plainOpen) / PLAIN_OPEN_MS);
+        qInfo("the plain project opened in %lld ms: times allowed %.1f times as long", plainOpen, slowdown);
     }
 
     void picture_data()
@@ -163,7 +181,7 @@ private slots:
         const LoopPauses pauses;
         KelvaneWindow* window = start->window;
         QVERIFY(QTest::qWaitForWindowExposed(window));
-        QVERIFY2(opened < OPEN_CEILING_MS, qPrintable(QStringLiteral("opened in %1 ms").arg(opened)));
+        QVERIFY2(opened < OPEN_CEILING_MS * slowdown, qPrintable(QStringLiteral("opened in %1 ms").arg(opened)));
         QCOMPARE(KelvaneWindow::kelx->projectFileName, files.project());
         QTRY_VERIFY_WITH_TIMEOUT(!KelvaneWindow::kelx->pictureLoader()->busy(), 60000);
         QCOMPARE(prompts.missingImageReports, QStringList());
@@ -193,7 +211,7 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(thumbnails->find(unused, nullptr), made, 20000);
         }
         QTest::qWait(200);
-        QVERIFY2(pauses.longestMs() < PAUSE_CEILING_MS,
+        QVERIFY2(pauses.longestMs() < PAUSE_CEILING_MS * slowdown,
                  qPrintable(QStringLiteral("the window paused %1 ms").arg(pauses.longestMs())));
 
         // Asked again by a paint of its row, then closed at once, while it is read.
@@ -206,13 +224,16 @@ private slots:
         window->close();
         start.reset();
         const qint64 closed = clock.elapsed();
-        QVERIFY2(closed < CLOSE_CEILING_MS, qPrintable(QStringLiteral("closed in %1 ms").arg(closed)));
+        QVERIFY2(closed < CLOSE_CEILING_MS * slowdown, qPrintable(QStringLiteral("closed in %1 ms").arg(closed)));
         if (peak.growthKb() >= 0)
             QVERIFY2(peak.growthKb() < GROWTH_CEILING_KB,
                      qPrintable(QStringLiteral("%1 MB more at the peak").arg(peak.growthKb() / 1024)));
         qInfo("%s: opened in %lld ms, closed in %lld ms, paused at most %lld ms, %lld MB more at the peak",
               QTest::currentDataTag(), opened, closed, pauses.longestMs(), peak.growthKb() / 1024);
     }
+
+private:
+    double slowdown = 1.0;
 };
 
 QTEST_MAIN(TestHostilePicturesWindow)

@@ -9,6 +9,7 @@
 #include "canvas/objectgraphicsproxy.h"
 #include "document/kelxdata.h"
 #include "document/pictures/pictureloader.h"
+#include "support/colourpicturesproject.h"
 #include "support/editorstart.h"
 #include "support/gateddecodes.h"
 #include "support/testsupport.h"
@@ -45,25 +46,13 @@ bool filled(const QImage& image, const QRect& region, QColor colour)
 // its size, the first in the given colour, the others grey, side by side.
 QByteArray picturesProject(const QString& folder, int count)
 {
-    QString files, refs, lines;
+    QVector<QPointF> places;
+    QVector<QColor> colours;
     for (int i = 0; i < count; ++i) {
-        QImage picture(1000, 1000, QImage::Format_RGB32);
-        picture.fill(i == 0 ? Shown : QColor(90 + 30 * i, 90 + 30 * i, 90 + 30 * i));
-        picture.save(QDir(folder).filePath(QStringLiteral("pics/p%1.png").arg(i)));
-        files += QStringLiteral("<file id=\"%1\" name=\"pics/p%1.png\" width=\"1000\" height=\"1000\" "
-                                "pivot_x=\"0.5\" pivot_y=\"0.5\"/>\n").arg(i);
-        refs += QStringLiteral("<object_ref id=\"%1\" timeline=\"%1\" key=\"0\" z_index=\"%1\"/>\n").arg(i);
-        lines += QStringLiteral("<timeline id=\"%1\" name=\"pic%1\"><key id=\"0\" spin=\"0\"><object folder=\"0\" "
-                                "file=\"%1\" x=\"%2\" y=\"0\" scale_x=\"0.1\" scale_y=\"0.1\"/></key></timeline>\n")
-                     .arg(i)
-                     .arg(-300 + 150 * i);
+        places.append(QPointF(-300 + 150 * i, 0));
+        colours.append(i == 0 ? Shown : QColor(90 + 30 * i, 90 + 30 * i, 90 + 30 * i));
     }
-    return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<kelvane_data kelx_version=\"1.0\">\n"
-                          "<folder id=\"0\" name=\"pics\">\n%1</folder>\n<entity id=\"0\" name=\"pictures\">\n"
-                          "<animation id=\"0\" name=\"show\" length=\"1000\"><mainline><key id=\"0\">\n%2</key>"
-                          "</mainline>\n%3</animation>\n</entity>\n</kelvane_data>\n")
-        .arg(files, refs, lines)
-        .toUtf8();
+    return colourPicturesProject(folder, places, colours, 1000, 0.1);
 }
 
 }

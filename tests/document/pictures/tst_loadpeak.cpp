@@ -94,6 +94,30 @@ QByteArray svg(int width, int height)
         .toUtf8();
 }
 
+// A side x side drawing of count texts of characters each, taken in turn from glyphs, on lines
+// spread down the drawing; at sizes from smallest up, a step more each line, over a cycle of sizes.
+QByteArray textSvg(int side, int count, int characters, const QString& glyphs, int smallest, int sizes,
+                   bool grouped = false)
+{
+    QString body;
+    for (int i = 0; i < count; ++i) {
+        QString line;
+        for (int c = 0; c < characters; ++c)
+            line += glyphs.at((i * 7 + c) % glyphs.size());
+        body += QStringLiteral("<text x=\"%1\" y=\"%2\" font-size=\"%3\">%4</text>")
+                    .arg(-(i * 13) % 200)
+                    .arg(10 + qint64(i) * (side - 10) / count)
+                    .arg(smallest + i % sizes)
+                    .arg(line.toHtmlEscaped());
+    }
+    if (grouped)
+        body = QStringLiteral("<g fill=\"#203040\">%1</g>").arg(body);
+    return QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%1\" height=\"%1\">%2</svg>")
+        .arg(side)
+        .arg(body)
+        .toUtf8();
+}
+
 File* fileIn(Folder* folder, const QString& name)
 {
     File* file = new File(QStringLiteral("pics/") + name);
@@ -116,11 +140,17 @@ private slots:
         // hide the next picture's peak.
         mallopt(M_MMAP_THRESHOLD, 128 * 1024);
 #endif
+        // The font database is read once for the process, as the window does when it first
+        // draws text: no decode's peak holds it.
+        QImage text(64, 16, QImage::Format_ARGB32_Premultiplied);
+        QPainter painter(&text);
+        painter.drawText(0, 12, QStringLiteral("Kelvane"));
     }
 
     // What the loader sets aside for a picture is what its decode and the copy that keeps it
     // at its own depth take at their peak, within a tenth either way, in every format read:
-    // the process's peak against the most the image budget had set aside.
+    // the process's peak against the most the image budget had set aside. An SVG of much text
+    // holds its text's layouts, glyph caches and fonts beside its picture.
     void loadPeakWithinItsReservation_data()
     {
         QTest::addColumn<QString>("name");
@@ -154,6 +184,25 @@ private slots:
         QTest::newRow("XPM") << "x.xpm" << xpm(4000, 4000);
         QTest::newRow("GIF") << "x.gif" << PictureBytes::gif(3000, 3000, PictureBytes::gifFrame(0, 0, 3000, 3000));
         QTest::newRow("SVG") << "x.svg" << svg(3000, 3000);
+        // Text-heavy drawings: the text's layouts, outlines, glyph caches and font engines.
+        const QString latin = QStringLiteral("Kelvane draws cut-out figures, 0123456789 ");
+        QString many;
+        for (ushort c = 0x21; c < 0x7f; ++c)
+            many += QChar(c);
+        for (ushort c = 0xc0; c < 0x180; ++c)
+            many += QChar(c);
+        for (ushort c = 0x391; c < 0x3ca; ++c)
+            many += QChar(c);
+        for (ushort c = 0x410; c < 0x450; ++c)
+            many += QChar(c);
+        QTest::newRow("SVG of small text") << "x.svg" << textSvg(800, 150, 200, latin, 5, 1);
+        QTest::newRow("SVG of captions") << "x.svg" << textSvg(800, 225, 100, latin, 12, 1);
+        QTest::newRow("SVG of captions in a group") << "x.svg" << textSvg(800, 225, 100, latin, 12, 1, true);
+        QTest::newRow("SVG of text at many sizes") << "x.svg" << textSvg(800, 150, 200, latin, 6, 40);
+        QTest::newRow("SVG of many glyphs") << "x.svg" << textSvg(800, 150, 200, many, 8, 4);
+        QTest::newRow("SVG of many glyphs at many sizes") << "x.svg" << textSvg(800, 120, 250, many, 6, 50);
+        QTest::newRow("SVG of large text") << "x.svg" << textSvg(800, 40, 60, latin, 64, 30);
+        QTest::newRow("SVG of a little text") << "x.svg" << textSvg(800, 100, 150, many, 10, 10);
     }
     void loadPeakWithinItsReservation()
     {

@@ -111,22 +111,23 @@ QString bodyOf(const QByteArray& drawing)
     return text.mid(start, text.lastIndexOf(QLatin1String("</svg>")) - start);
 }
 
-// This thread's CPU time, in seconds: the machine's other load counts against neither side.
-double threadSeconds()
+// This process's CPU time, in seconds: the machine's other load counts against neither side, and
+// a drawing of text, drawn on a thread of its own, counts whole.
+double cpuSeconds()
 {
     timespec spec;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &spec);
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &spec);
     return double(spec.tv_sec) + 1e-9 * double(spec.tv_nsec);
 }
 
-// The least of three runs of work, in seconds of this thread.
+// The least of three runs of work, in seconds of this process's CPU.
 double leastSeconds(const std::function<void()>& work)
 {
     double least = 0;
     for (int run = 0; run < 3; ++run) {
-        const double start = threadSeconds();
+        const double start = cpuSeconds();
         work();
-        const double spent = threadSeconds() - start;
+        const double spent = cpuSeconds() - start;
         least = run == 0 ? spent : std::min(least, spent);
     }
     return least;
@@ -190,13 +191,13 @@ private slots:
         const double limit = 0.8;
         CpuDeadline::setLimit(limit);
         const auto restore = qScopeGuard([]() { CpuDeadline::setLimit(0); });
-        const double start = threadSeconds();
+        const double start = cpuSeconds();
         const SvgDrawing drawing(content);
         QVERIFY(drawing.isValid());
         QString why;
         std::atomic<bool> cancelled(false);
         const QImage image = drawing.draw(drawing.size(), &why, &cancelled);
-        const double spent = threadSeconds() - start;
+        const double spent = cpuSeconds() - start;
         QVERIFY(image.isNull());
         QCOMPARE(why, QStringLiteral("it took over 0.8 s to draw"));
         // The parse is not cut, and counts against the deadline: it stops the drawing at once. The
@@ -350,7 +351,7 @@ private slots:
 
     // Qt lays a drawing's text out at every walk of it, whether what it lays out is drawn or not: a
     // drawing with text is drawn in the walk that prices it, not walked twice. Timed against the
-    // SVG reader's own decode, in this thread's time.
+    // SVG reader's own decode, in this process's CPU time.
     void textLaidOutOnce()
     {
         const QByteArray content = textsAt(300, 200, 2048, 10, -5000, 4000);
