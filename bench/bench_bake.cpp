@@ -1,11 +1,13 @@
 // Baking the example project: its animations made 20 of 1000 ms at 16 ms
-// (1,260 frames), baked as XML and as JSON into a temporary folder, against
+// (1,260 frames), baked as XML and as JSON into a temporary folder by the bake's
+// job (the loop runs it here as the window's loop does), against
 // posing the same frames through KelvaneSettings::setCurrentTime alone.
 // Counters: milliseconds per run of each side and the ratios xml_over_pose
 // (target 1.5 or less) and json_over_pose (target 2 or less).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QTemporaryDir>
 #include <QUndoStack>
 
@@ -15,6 +17,7 @@
 #include "canvas/entityinstance.h"
 #include "canvas/kelvanecanvasscene.h"
 #include "canvas/scenehooks.h"
+#include "document/bakejob.h"
 #include "document/kelxdata.h"
 #include "model/animation.h"
 #include "model/entity.h"
@@ -71,6 +74,22 @@ struct BakedExample
         instance->setCurrentAnimation(walker->animation(0), KelvaneSettings::updateStamp());
     }
 
+    // One bake run to its end by the loop, as the window's loop runs it.
+    bool bake(const QString& name)
+    {
+        BakeJob* job = document.saveBakedFile(QString(), name);
+        if (!job)
+            return false;
+        QEventLoop loop;
+        LongJob::Outcome outcome = LongJob::Running;
+        QObject::connect(job, &LongJob::ended, &loop, [&](LongJob::Outcome end) {
+            outcome = end;
+            loop.quit();
+        });
+        loop.exec();
+        return outcome == LongJob::Succeeded;
+    }
+
     QUndoStack stack;
     KelxData document;
     KelvaneCanvasScene scene;
@@ -89,7 +108,7 @@ void bakeExample(benchmark::State& state)
     const QString xml = folder.filePath(QStringLiteral("walker.kelxb"));
     const QString json = folder.filePath(QStringLiteral("walker.keljb"));
     // Once ahead, so that the project changes a bake makes are behind both sides.
-    if (!example.document.saveBakedFile(QString(), xml) || !example.document.saveBakedFile(QString(), json)) {
+    if (!example.bake(xml) || !example.bake(json)) {
         state.SkipWithError("the example could not be baked");
         return;
     }
@@ -100,10 +119,10 @@ void bakeExample(benchmark::State& state)
         example.poseAll();
         poseSeconds += secondsSince(start);
         start = Clock::now();
-        benchmark::DoNotOptimize(example.document.saveBakedFile(QString(), xml));
+        benchmark::DoNotOptimize(example.bake(xml));
         xmlSeconds += secondsSince(start);
         start = Clock::now();
-        benchmark::DoNotOptimize(example.document.saveBakedFile(QString(), json));
+        benchmark::DoNotOptimize(example.bake(json));
         jsonSeconds += secondsSince(start);
     }
     const double runs = double(state.iterations());

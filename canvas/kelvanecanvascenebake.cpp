@@ -11,7 +11,7 @@
 #include "canvas/entityinstance.h"
 #include "canvas/objectgraphicsproxy.h"
 #include "document/file.h"
-#include "document/twolevelprogress.h"
+#include "document/baketurns.h"
 #include "model/animation.h"
 #include "model/kelvanesettings.h"
 #include "model/mainlinekey.h"
@@ -298,64 +298,66 @@ void writeFrame(FrameOutput& out, EntityInstance* instance, Animation* animation
     out.endFrame();
 }
 
-// Poses the scene's current instance at every interval step; false when no frame
-// walk happened at all (no instance, no animation).
-bool writeFrames(KelvaneCanvasScene* scene, FrameOutput& out, const QVector<int>& objectIds,
-                 TwoLevelProgress* progress, bool* noFrames)
+// Poses the scene's current instance at every interval step, each frame through the
+// turns when given; false when the turns stopped the walk. walked tells whether
+// there were steps to walk at all (an instance, an animation, an interval).
+bool writeFrames(KelvaneCanvasScene* scene, FrameOutput& out, const QVector<int>& objectIds, BakeTurns* turns,
+                 bool* walked)
 {
-    *noFrames = true;
+    *walked = false;
     EntityInstance* instance = scene->entityInstance(-1);
-    if (!instance)
-        return false;
-    const int saved = KelvaneSettings::mainCurrentTime();
-    Animation* animation = scene->animation();
+    Animation* animation = instance ? scene->animation() : nullptr;
     if (!animation)
-        return false;
+        return true;
     const int step = animation->snappingInterval();
     const int length = animation->length();
-    if (step < 1) {
-        KelvaneSettings::setCurrentTime(saved, false);
+    if (step < 1)
         return true;
-    }
-    *noFrames = false;
-    if (progress)
-        progress->setSubMaximum(length / step);
-    const KelvaneSettings::SoundMuter muted;
+    *walked = true;
+    const int saved = KelvaneSettings::mainCurrentTime();
     // Steps past the int range end the walk rather than wrap around.
     for (qint64 t = 0; t < length; t += step) {
-        if (progress && progress->wasCanceled())
-            break;
-        if (progress)
-            progress->setSubProgress(int(t / step));
-        KelvaneSettings::setCurrentTime(int(t), false);
-        if (MainlineKey* key = instance->mainlineKey(false))
-            writeFrame(out, instance, animation, key, objectIds, int(t), int(qMin<qint64>(t + step, INT_MAX)));
+        const bool last = t + step >= length;
+        const auto frame = [&]() {
+            const KelvaneSettings::SoundMuter muted;
+            KelvaneSettings::setCurrentTime(int(t), false);
+            if (MainlineKey* key = instance->mainlineKey(false))
+                writeFrame(out, instance, animation, key, objectIds, int(t), int(qMin<qint64>(t + step, INT_MAX)));
+            if (last)
+                KelvaneSettings::setCurrentTime(saved, false);
+        };
+        if (!turns)
+            frame();
+        else if (!turns->poseFrame(frame))
+            return false;
     }
-    KelvaneSettings::setCurrentTime(saved, false);
     return true;
 }
 
 }
 
-void KelvaneCanvasScene::writeSceneAsBakedZOrder(QXmlStreamWriter* writer, QVector<int>* objectIds,
-                                                 TwoLevelProgress* progress, int depth)
+bool KelvaneCanvasScene::writeSceneAsBakedZOrder(QXmlStreamWriter* writer, QVector<int>* objectIds, BakeTurns* turns,
+                                                 int depth)
 {
     if (!writer)
-        return;
+        return true;
     XmlFrames out(writer, depth);
-    bool noFrames = true;
-    writeFrames(this, out, objectIds ? *objectIds : QVector<int>(), progress, &noFrames);
+    bool walked = false;
+    return writeFrames(this, out, objectIds ? *objectIds : QVector<int>(), turns, &walked);
 }
 
-void KelvaneCanvasScene::writeSceneAsBakedJsonZOrder(QMap<QString, QVariant>* animation, QVector<int>* objectIds,
-                                                     TwoLevelProgress* progress)
+bool KelvaneCanvasScene::writeSceneAsBakedJsonZOrder(QMap<QString, QVariant>* animation, QVector<int>* objectIds,
+                                                     BakeTurns* turns)
 {
     if (!animation)
-        return;
+        return true;
     JsonFrames out;
-    bool noFrames = true;
-    if (writeFrames(this, out, objectIds ? *objectIds : QVector<int>(), progress, &noFrames) && !noFrames)
+    bool walked = false;
+    if (!writeFrames(this, out, objectIds ? *objectIds : QVector<int>(), turns, &walked))
+        return false;
+    if (walked)
         animation->insert(QStringLiteral("frm"), out.frames);
+    return true;
 }
 
 void ObjectGraphicsProxy::writeProxyAsBakedZOrder(QXmlStreamWriter* writer, int index) const

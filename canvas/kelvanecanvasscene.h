@@ -20,6 +20,7 @@
 #include <QPointer>
 
 class Animation;
+class BakeTurns;
 class EntityInstance;
 class KelvaneGraphicsView;
 class QGraphicsPixmapItem;
@@ -51,7 +52,6 @@ class QGraphicsSceneDragDropEvent;
 class QMimeData;
 class QWidget;
 class QXmlStreamWriter;
-class TwoLevelProgress;
 class UndoMacroGuard;
 class UndoStepJob;
 
@@ -81,15 +81,17 @@ public:
     void clearEntityInstances();
 
     // Baking: the current instance posed at every interval step of its animation,
-    // one frame record per step, the time restored afterwards. objectIds is the
+    // one frame record per step, the time restored with the last. objectIds is the
     // baked entity's object list, which the records index. No sound plays.
     // depth, the number of elements open around the frames, lets an indenting
-    // writer's frames go to its device directly; -1 when not known.
-    void writeSceneAsBakedZOrder(QXmlStreamWriter* writer, QVector<int>* objectIds, TwoLevelProgress* progress,
+    // writer's frames go to its device directly; -1 when not known. With turns,
+    // each frame is posed and written through them; false when they stopped the
+    // walk, the frames so far written and the time left as the last one posed.
+    bool writeSceneAsBakedZOrder(QXmlStreamWriter* writer, QVector<int>* objectIds, BakeTurns* turns = nullptr,
                                  int depth = -1);
-    // Adds the frames to the animation's map under "frm".
-    void writeSceneAsBakedJsonZOrder(QMap<QString, QVariant>* animation, QVector<int>* objectIds,
-                                     TwoLevelProgress* progress);
+    // Adds the frames to the animation's map under "frm"; none when stopped.
+    bool writeSceneAsBakedJsonZOrder(QMap<QString, QVariant>* animation, QVector<int>* objectIds,
+                                     BakeTurns* turns = nullptr);
     // Destroys every instance and sweeps their items.
     void reset();
     // Points every instance's items at their timelines' present rows.

@@ -129,16 +129,14 @@ bool SceneHooks::shownInfo(const ObjectRef* ref, DisplayInfo* info)
     return true;
 }
 
-void SceneHooks::writeBakedFrames(QXmlStreamWriter* writer, QVector<int>* objectIds, TwoLevelProgress* progress,
-                                  int depth)
+bool SceneHooks::writeBakedFrames(QXmlStreamWriter* writer, QVector<int>* objectIds, BakeTurns* turns, int depth)
 {
-    if (KelvaneCanvasScene* scene = EditorContext::mainScene)
-        scene->writeSceneAsBakedZOrder(writer, objectIds, progress, depth);
+    KelvaneCanvasScene* scene = EditorContext::mainScene;
+    return !scene || scene->writeSceneAsBakedZOrder(writer, objectIds, turns, depth);
 }
 
-void SceneHooks::writeBakedJsonFrames(QMap<QString, QVariant>* animation, QVector<int>* objectIds,
-                                      TwoLevelProgress* progress)
+bool SceneHooks::writeBakedJsonFrames(QMap<QString, QVariant>* animation, QVector<int>* objectIds, BakeTurns* turns)
 {
-    if (KelvaneCanvasScene* scene = EditorContext::mainScene)
-        scene->writeSceneAsBakedJsonZOrder(animation, objectIds, progress);
+    KelvaneCanvasScene* scene = EditorContext::mainScene;
+    return !scene || scene->writeSceneAsBakedJsonZOrder(animation, objectIds, turns);
 }

@@ -30,10 +30,8 @@ public:
     bool parentOverride(const ObjectRef* ref, ObjectRef** bone) override;
     bool shownInfo(const ObjectRef* ref, DisplayInfo* info) override;
 
-    void writeBakedFrames(QXmlStreamWriter* writer, QVector<int>* objectIds, TwoLevelProgress* progress,
-                          int depth) override;
-    void writeBakedJsonFrames(QMap<QString, QVariant>* animation, QVector<int>* objectIds,
-                              TwoLevelProgress* progress) override;
+    bool writeBakedFrames(QXmlStreamWriter* writer, QVector<int>* objectIds, BakeTurns* turns, int depth) override;
+    bool writeBakedJsonFrames(QMap<QString, QVariant>* animation, QVector<int>* objectIds, BakeTurns* turns) override;
 };
 
 #endif

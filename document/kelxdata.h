@@ -42,6 +42,8 @@ class ObjectRef;
 class Folder;
 class File;
 class CharacterMap;
+class BakeJob;
+class BakeTurns;
 class PictureLoader;
 struct PivotWalk;
 
@@ -188,15 +190,17 @@ public:
     // about (going back asks again in the project folder). Empty when
     // cancelled. parent is not used: the prompts place their own dialogs.
     QString getKelxKeljFileSaveWithWarningAboutDirectory(QWidget* parent, QString directory);
-    // Writes the project as a baked file, every animation posed frame by frame
-    // on the canvas: XML for a name ending in "kelxb", JSON for "keljb" (any
-    // letter case); other names are refused. Asks for a name when none is
-    // given. The file is replaced only by a complete, uncancelled write; false
-    // (the user told why, an existing file kept) otherwise.
-    bool saveBakedFile(QString directory, QString fileName);
-    // The baked JSON form into an open device; false when cancelled or the
-    // device took less than all of it.
-    bool saveBakedFileAsJson(QIODevice* file, bool* canceled = nullptr);
+    // Starts writing the project as a baked file, every animation posed frame by
+    // frame on the canvas: XML for a name ending in "kelxb", JSON for "keljb" (any
+    // letter case); other names are refused. Asks for a name when none is given.
+    // The bake runs as a job of the window's loop, its progress shown; the file is
+    // replaced only when it succeeds, and how it ended is told when it ends. Null
+    // (the user told why, when it was not the user's cancel) when none started.
+    BakeJob* saveBakedFile(QString directory, QString fileName);
+    // The baked forms into an open device, the canvas reached through the turns;
+    // false when the turns stopped it or the device took less than all of it.
+    bool saveBakedFileAsJson(QIODevice* file, BakeTurns* turns);
+    bool writeBakedXml(QIODevice* device, BakeTurns* turns);
     // Sets the snapshot keys and save numbers of an animation's timelines,
     // keys and bone references for the writer that follows.
     void prepareDynamicSaves(Animation* animation);
@@ -340,8 +344,6 @@ private:
     bool writeProjectFile(const QString& fileName, bool json, FolderFileReplacemer* replacer, PNGPacker* packer,
                           QVector<QVector<QSize>>* sizes, QString* error);
     bool autoSaveKelxFile(const QString& fileName);
-    // The baked XML form into an open device; false when it could not be written.
-    bool writeBakedXml(QIODevice* device, bool* canceled);
     // The sheet names of the sprite-sheet folders, each once, in folder order.
     QStringList bakedSheetNames() const;
     // One object record of the baked entity, into exactly one of xml and json.

@@ -1,6 +1,7 @@
 // KelxData's baked project files: every animation posed frame by frame, in the
-// XML (".kelxb") or the JSON (".keljb") form. The frames come from the canvas
-// through the editor's queries.
+// XML (".kelxb") or the JSON (".keljb") form. The writers run on the bake job's
+// worker; the frames come from the canvas through the editor's queries, posed
+// through the job's turns on the window's thread.
 #include "document/kelxdata.h"
 
 #include <QFileInfo>
@@ -8,8 +9,10 @@
 
 #include <cmath>
 #include <memory>
+#include <utility>
 
 #include "charmaps/charactermap.h"
+#include "document/bakejob.h"
 #include "document/file.h"
 #include "document/folder.h"
 #include "document/json.h"
@@ -17,7 +20,6 @@
 #include "document/prompts.h"
 #include "document/safefilewriter.h"
 #include "document/sharedfunctions.h"
-#include "document/twolevelprogress.h"
 #include "model/animation.h"
 #include "model/editorfeedback.h"
 #include "model/editorqueries.h"
@@ -78,17 +80,6 @@ bool writesFrameList(Object* object)
         || (KelvaneSettings::saveSpriteFrameData && (object->isSprite() || object->isSkin()));
 }
 
-int animationTotal(const KelxData* document)
-{
-    int total = 0;
-    for (int e = 0; e < document->entityCount(); ++e) {
-        const Entity* entity = document->entity(e);
-        for (int a = 0; entity && a < entity->animationCount(); ++a)
-            total += entity->animation(a) ? 1 : 0;
-    }
-    return total;
-}
-
 QString loopText(const Animation* animation)
 {
     if (animation->loopingType() == Animation::NotLooping)
@@ -98,93 +89,55 @@ QString loopText(const Animation* animation)
     return QString();
 }
 
-// Shows the animations being baked; the main instance goes back to the animation
-// it showed when this ends.
-class BakeRun
-{
-public:
-    explicit BakeRun(const KelxData* document)
-        : progress(EditorFeedback::current().createTwoLevelProgress(QString(), QObject::tr("Baking Frame"),
-                                                           animationTotal(document))),
-          shownBefore(EditorQueries::current().mainInstanceAnimation())
-    {
-        if (progress)
-            progress->showProgress();
-    }
-    ~BakeRun()
-    {
-        if (shownBefore)
-            EditorQueries::current().setMainInstanceAnimation(shownBefore);
-    }
-    BakeRun(const BakeRun&) = delete;
-    BakeRun& operator=(const BakeRun&) = delete;
-
-    bool canceled() const { return progress && progress->wasCanceled(); }
-    void show(Animation* animation)
-    {
-        EditorQueries::current().setMainInstanceAnimation(animation);
-        if (progress) {
-            progress->setOverallText(QObject::tr("Baking Animation ") + animation->name());
-            progress->setOverallProgress(done);
-            progress->setSubProgress(0);
-        }
-    }
-    void finished() { ++done; }
-
-    std::unique_ptr<TwoLevelProgress> progress;
-
-private:
-    Animation* shownBefore;
-    int done = 0;
-};
-
 }
 
-bool KelxData::saveBakedFile(QString directory, QString fileName)
+BakeJob* KelxData::saveBakedFile(QString directory, QString fileName)
 {
+    // No autosave while the name is asked for; the job holds it back while it runs.
     KelvaneSettings::AutoSaveSuppressor suppression;
     if (fileName.isEmpty()) {
         fileName = Prompts::instance()->saveFileName(tr("Save Baked Kelvane Project"), directory,
                                                      QString::fromLatin1(BAKED_FILTER), nullptr);
         if (fileName.isEmpty())
-            return false;
+            return nullptr;
     }
     // The form follows the name; any other name is refused before anything is touched.
     const QString suffix = fileName.right(5).toLower();
     const bool json = suffix == QLatin1String("keljb");
-    if (!json && suffix != QLatin1String("kelxb")) {
-        const QString reason = tr("the name does not end in .kelxb or .keljb");
+    const auto refuse = [fileName](const QString& reason, const QString& text) {
         reportWriteError(fileName, reason);
-        Prompts::instance()->warning(tr("Export Baked Project"),
-                                     tr("%1 was not written: %2.").arg(fileName, reason));
-        return false;
+        Prompts::instance()->warning(tr("Export Baked Project"), text.arg(fileName, reason));
+    };
+    if (!json && suffix != QLatin1String("kelxb")) {
+        refuse(tr("the name does not end in .kelxb or .keljb"), tr("%1 was not written: %2."));
+        return nullptr;
     }
-
-    SafeFileWriter file;
-    bool complete = false;
-    bool canceled = false;
     // Only in the folder chosen: never through a link at the name.
-    if (file.openInside(fileName, QFileInfo(fileName).absolutePath(), QIODevice::WriteOnly | QIODevice::Text)) {
-        dropEmptyTimelines(true);
-        complete = json ? saveBakedFileAsJson(file.device(), &canceled) : writeBakedXml(file.device(), &canceled);
-        complete = complete && !canceled && file.commit();
+    auto file = std::make_unique<SafeFileWriter>();
+    if (!file->openInside(fileName, QFileInfo(fileName).absolutePath(), QIODevice::WriteOnly | QIODevice::Text)) {
+        refuse(file->errorString(), tr("%1 could not be written: %2.\nAn existing file of that name was kept."));
+        return nullptr;
     }
-    if (complete)
-        return true;
-    file.cancel();
-    if (canceled) {
-        EditorFeedback::current().showStatusMessage(tr("Baking cancelled; %1 was left as it was.").arg(fileName), 0);
-        return false;
-    }
-    const QString reason = file.failed() ? file.errorString() : tr("the baked project could not be written");
-    reportWriteError(fileName, reason);
-    Prompts::instance()->warning(tr("Export Baked Project"),
-                                 tr("%1 could not be written: %2.\nAn existing file of that name was kept.")
-                                     .arg(fileName, reason));
-    return false;
+    dropEmptyTimelines(true);
+    // The XML form leaves out the files nothing uses.
+    if (!json)
+        removeUnusedFiles();
+
+    auto* job = new BakeJob(this, std::move(file), fileName, json);
+    job->start();
+    EditorFeedback::current().showJob(job);
+    // After the progress has gone: the outcome is told over the window.
+    connect(job, &LongJob::ended, job, [job, fileName, refuse](LongJob::Outcome outcome) {
+        job->deleteLater();
+        if (outcome == LongJob::Cancelled)
+            EditorFeedback::current().showStatusMessage(tr("Baking cancelled; %1 was left as it was.").arg(fileName), 0);
+        else if (outcome == LongJob::Failed)
+            refuse(job->failure(), tr("%1 could not be written: %2.\nAn existing file of that name was kept."));
+    });
+    return job;
 }
 
-bool KelxData::writeBakedXml(QIODevice* device, bool* canceled)
+bool KelxData::writeBakedXml(QIODevice* device, BakeTurns* turns)
 {
     QXmlStreamWriter w(device);
     w.setAutoFormatting(KelvaneSettings::prettifyXML);
@@ -196,7 +149,6 @@ bool KelxData::writeBakedXml(QIODevice* device, bool* canceled)
     if (KelvaneSettings::pixelArtMode)
         w.writeAttribute(QStringLiteral("px"), QStringLiteral("1"));
 
-    removeUnusedFiles();
     const QStringList sheets = bakedSheetNames();
     if (!sheets.isEmpty()) {
         w.writeStartElement(QStringLiteral("at"));
@@ -233,10 +185,7 @@ bool KelxData::writeBakedXml(QIODevice* device, bool* canceled)
     tags.writeAllTagsToStream(&w);
 
     if (EditorQueries::current().hasMainInstance()) {
-        BakeRun run(this);
         for (Entity* entity : qAsConst(entities)) {
-            if (run.canceled())
-                break;
             if (!entity)
                 continue;
             w.writeStartElement(QStringLiteral("ent"));
@@ -261,12 +210,12 @@ bool KelxData::writeBakedXml(QIODevice* device, bool* canceled)
             }
             entity->variableDefinitions()->writeAllVariableDefsToStream(&w);
             for (int a = 0; a < entity->animationCount(); ++a) {
-                if (run.canceled())
-                    break;
                 Animation* animation = entity->animation(a);
                 if (!animation)
                     continue;
-                run.show(animation);
+                // Stopped: back at once, the document left alone.
+                if (!turns->showAnimation(animation))
+                    return false;
                 w.writeStartElement(QStringLiteral("anim"));
                 w.writeAttribute(QStringLiteral("nm"), animation->name());
                 w.writeAttribute(QStringLiteral("len"), QString::number(animation->length()));
@@ -278,23 +227,21 @@ bool KelxData::writeBakedXml(QIODevice* device, bool* canceled)
                     w.writeAttribute(QStringLiteral("lpto"), QString::number(animation->loopTo()));
                 prepareDynamicSaves(animation);
                 // Inside baked_kelvane_data, ent and anim.
-                EditorQueries::current().writeBakedFrames(&w, &objectIds, run.progress.get(), 3);
+                if (!EditorQueries::current().writeBakedFrames(&w, &objectIds, turns, 3))
+                    return false;
                 animation->valueLines()->writeToStream(&w, entity->variableDefinitions());
                 ProjectWriter::dropDynamicSaves(animation);
                 w.writeEndElement();
-                run.finished();
             }
             w.writeEndElement();
         }
-        *canceled = run.canceled();
     }
     w.writeEndDocument();
     return !w.hasError();
 }
 
-bool KelxData::saveBakedFileAsJson(QIODevice* file, bool* canceled)
+bool KelxData::saveBakedFileAsJson(QIODevice* file, BakeTurns* turns)
 {
-    KelvaneSettings::AutoSaveSuppressor suppression;
     JsonMap root;
     root.insert(QStringLiteral("kelj_version"), QStringLiteral("1.0"));
     root.insert(QStringLiteral("generator"), QStringLiteral("Ostrovane Kelvane"));
@@ -339,7 +286,6 @@ bool KelxData::saveBakedFileAsJson(QIODevice* file, bool* canceled)
 
     QVariantList entityRecords;
     if (EditorQueries::current().hasMainInstance()) {
-        BakeRun run(this);
         for (Entity* entity : qAsConst(entities)) {
             if (!entity)
                 continue;
@@ -378,9 +324,6 @@ bool KelxData::saveBakedFileAsJson(QIODevice* file, bool* canceled)
                 Animation* animation = entity->animation(a);
                 if (!animation)
                     continue;
-                // A cancelled bake is thrown away: the rest need not be posed.
-                if (run.canceled())
-                    break;
                 JsonMap animationRecord;
                 animationRecord.insert(QStringLiteral("nm"), animation->name());
                 animationRecord.insert(QStringLiteral("len"), animation->length());
@@ -389,21 +332,19 @@ bool KelxData::saveBakedFileAsJson(QIODevice* file, bool* canceled)
                     animationRecord.insert(QStringLiteral("lp"), loop);
                 if (animation->loopTo() > 0)
                     animationRecord.insert(QStringLiteral("lpto"), animation->loopTo());
-                run.show(animation);
+                // Stopped: back at once, the document left alone.
+                if (!turns->showAnimation(animation))
+                    return false;
                 prepareDynamicSaves(animation);
-                EditorQueries::current().writeBakedJsonFrames(&animationRecord, &objectIds, run.progress.get());
+                if (!EditorQueries::current().writeBakedJsonFrames(&animationRecord, &objectIds, turns))
+                    return false;
                 animation->valueLines()->writeToJson(&animationRecord, entity->variableDefinitions());
                 ProjectWriter::dropDynamicSaves(animation);
                 animations.append(animationRecord);
-                run.finished();
             }
             record.insert(QStringLiteral("anim"), animations);
             entityRecords.append(record);
         }
-        if (canceled)
-            *canceled = run.canceled();
-        if (run.canceled())
-            return false;
     }
     root.insert(QStringLiteral("ent"), entityRecords);
     const QByteArray bytes = Json::encodeUtf8(root);

@@ -2,8 +2,10 @@
 
 #include <QDialogButtonBox>
 #include <QFileInfo>
+#include <QPointer>
 #include <QPushButton>
 
+#include "document/bakejob.h"
 #include "document/kelxdata.h"
 #include "document/prompts.h"
 #include "export/animationlengthtreeview.h"
@@ -21,14 +23,13 @@ ExportToBakedFramesDialog::ExportToBakedFramesDialog(QWidget* parent) : QDialog(
     connect(ui.buttonBox, &QDialogButtonBox::rejected, this, &QDialog::reject);
 }
 
-bool ExportToBakedFramesDialog::bakeWithIntervals(AnimationLengthTreeView* tree)
+void ExportToBakedFramesDialog::bakeWithIntervals(AnimationLengthTreeView* tree)
 {
     if (tree)
         tree->setAnimIntervalsToSelfCommand();
     KelxData* document = KelvaneSettings::mainKelx();
-    // The bake reads the pictures: the launcher waited for those on their way.
-    if (!document || !PictureWait::allArrived(document))
-        return false;
+    if (!document)
+        return;
     const QString folder = KelvaneSettings::filePath();
     const QString name = Prompts::instance()->saveFileName(
         tr("Save Baked Kelvane Project"), folder, tr("baked kelxb/xml file (*.kelxb);;baked keljb/json file (*.keljb)"),
@@ -37,12 +38,20 @@ bool ExportToBakedFramesDialog::bakeWithIntervals(AnimationLengthTreeView* tree)
     QWidget* dialog = tree ? tree->window() : nullptr;
     QWidget* main = dialog ? dialog->parentWidget() : nullptr;
     if (main && !main->isVisible())
-        return false;
-    // An empty name is asked for again by the bake itself.
-    if (!document->saveBakedFile(folder, name))
-        return false;
-    EditorFeedback::current().showStatusMessage(tr("Baked project saved"), 5000);
-    return true;
+        return;
+    // The bake reads the pictures: it starts once those on their way have come. An
+    // empty name is asked for again by the bake itself.
+    const QPointer<KelxData> baked(document);
+    QObject* context = main ? static_cast<QObject*>(main) : document;
+    PictureWait::thenWhenArrived(document, context, [baked, folder, name]() {
+        BakeJob* job = baked ? baked->saveBakedFile(folder, name) : nullptr;
+        if (!job)
+            return;
+        connect(job, &LongJob::ended, job, [](LongJob::Outcome outcome) {
+            if (outcome == LongJob::Succeeded)
+                EditorFeedback::current().showStatusMessage(tr("Baked project saved"), 5000);
+        });
+    });
 }
 
 void ExportToBakedFramesDialog::okPressed()

@@ -16,9 +16,9 @@ class ExportToBakedFramesDialog : public QDialog
 public:
     explicit ExportToBakedFramesDialog(QWidget* parent = nullptr);
 
-    // Writes the tree's intervals back, asks for a baked file name and bakes;
-    // false when nothing was written.
-    static bool bakeWithIntervals(AnimationLengthTreeView* tree);
+    // Writes the tree's intervals back, asks for a baked file name and sets the
+    // bake off, after the pictures on their way; it runs as a job of the window's loop.
+    static void bakeWithIntervals(AnimationLengthTreeView* tree);
 
     Ui::ExportToBakedFramesDialog ui;
 

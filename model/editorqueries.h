@@ -9,6 +9,7 @@
 #include "model/installable.h"
 
 class Animation;
+class BakeTurns;
 class DisplayInfo;
 class Entity;
 class File;
@@ -18,7 +19,6 @@ class QAction;
 class QObject;
 class QXmlStreamWriter;
 class Timeline;
-class TwoLevelProgress;
 
 // What the data floors ask of the editor: the open document, the canvas and what
 // it shows, and the few things only the canvas can do (pose a time, bake frames).
@@ -64,9 +64,10 @@ public:
 
     // Baking: the frames of the animation the current instance shows, written by
     // the canvas (object ids: the baked entity's object list; depth: the elements
-    // open around the frames).
-    virtual void writeBakedFrames(QXmlStreamWriter*, QVector<int>*, TwoLevelProgress*, int /*depth*/) {}
-    virtual void writeBakedJsonFrames(QMap<QString, QVariant>*, QVector<int>*, TwoLevelProgress*) {}
+    // open around the frames), each frame posed through the turns when given.
+    // False when the turns stopped the walk.
+    virtual bool writeBakedFrames(QXmlStreamWriter*, QVector<int>*, BakeTurns*, int /*depth*/) { return true; }
+    virtual bool writeBakedJsonFrames(QMap<QString, QVariant>*, QVector<int>*, BakeTurns*) { return true; }
 };
 
 extern template class Installable<EditorQueries>;

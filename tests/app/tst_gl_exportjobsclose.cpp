@@ -21,6 +21,7 @@
 #include "document/pictures/pictureloader.h"
 #include "document/ui/jobprogresswindow.h"
 #include "export/exportjob.h"
+#include "export/exporttobakedframesdialog.h"
 #include "export/exporttopngdialog.h"
 #include "export/saveresizedproject.h"
 #include "model/animation.h"
@@ -85,8 +86,8 @@ const QString EXAMPLE = QStringLiteral(KELVANE_FIXTURES_DIR "/../../resources/ex
 }
 
 // Under a window manager, a close asked while a job of the export side runs (the wait for
-// pictures before an export or before generating sheets, an export, a resized copy, the
-// sheets' writing) ends
+// pictures before an export, a bake or generating sheets, an export, a bake, a resized copy,
+// the sheets' writing, the shift of a picture's pivot) ends
 // the program: the window closes, the job ends cancelled, nothing is left in the output
 // folder, no decode or writer is left running, and nothing opens afterwards.
 class TestExportJobsClose : public QObject
@@ -109,6 +110,10 @@ private slots:
     void closeDuringPivotShift() { play(QStringLiteral("closeDuringPivotShift"), QStringLiteral("pivot shift")); }
     void closeDuringSheetWriting_data() { closeRows(); }
     void closeDuringSheetWriting() { play(QStringLiteral("closeDuringSheetWriting"), QStringLiteral("sheet writing")); }
+    void closeDuringBakeWait_data() { closeRows(); }
+    void closeDuringBakeWait() { play(QStringLiteral("closeDuringBakeWait"), QStringLiteral("bake wait")); }
+    void closeDuringBake_data() { closeRows(); }
+    void closeDuringBake() { play(QStringLiteral("closeDuringBake"), QStringLiteral("bake")); }
 
 private:
     static void closeRows()
@@ -159,6 +164,20 @@ private:
             window->actionExport_To_PNG->trigger();
         } else if (job == QLatin1String("sheets wait")) {
             window->actionGenerate_SpriteSheets_for_project_images->trigger();
+        } else if (job == QLatin1String("bake wait")) {
+            window->actionExport_Baked_Project->trigger();
+        } else if (job == QLatin1String("bake")) {
+            // More frames than it poses before the close comes.
+            EditorContext::mainScene->animation()->setLength(100000000);
+            prompts.saveFileNames << out.filePath(QStringLiteral("walker.kelxb"));
+            QObject scope;
+            onNextModal<ExportToBakedFramesDialog>(&scope, [](ExportToBakedFramesDialog* dialog) {
+                QTest::mouseClick(dialog->ui.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+            });
+            window->actionExport_Baked_Project->trigger();
+            QTRY_VERIFY_WITH_TIMEOUT(!LongJob::running().isEmpty(), 60000);
+            // Into its frames: the writer's worker is on its way.
+            QTRY_VERIFY_WITH_TIMEOUT(LongJob::running().first()->value() > 0, 60000);
         } else if (job == QLatin1String("export")) {
             // More frames than it can draw before the close comes.
             Animation* walk = EditorContext::mainScene->animation();
@@ -209,8 +228,11 @@ private:
         }
         QTRY_VERIFY(!LongJob::running().isEmpty());
         QList<LongJob::Outcome> outcomes;
-        for (LongJob* running : LongJob::running())
+        QList<QPointer<LongJob>> started;
+        for (LongJob* running : LongJob::running()) {
             connect(running, &LongJob::ended, this, [&outcomes](LongJob::Outcome outcome) { outcomes << outcome; });
+            started << running;
+        }
         const int jobs = LongJob::running().size();
 
         // Windows of the editor's own that stay up (the curve floater) are no dialog the job opens.
@@ -246,6 +268,9 @@ private:
         decodes.open();
         QTRY_VERIFY(!document->pictureLoader()->busy());
         QTRY_COMPARE(QThreadPool::globalInstance()->activeThreadCount(), 0);
+        // The bake's job has gone, and with it the worker thread it wrote on.
+        if (job == QLatin1String("bake"))
+            QTRY_VERIFY(!started.first());
         QTest::qWait(100);
         for (QWidget* widget : QApplication::topLevelWidgets())
             if ((qobject_cast<QDialog*>(widget) || qobject_cast<QMainWindow*>(widget)) && !upBefore.contains(widget))

@@ -4,7 +4,8 @@
 #include <QXmlStreamWriter>
 
 #include "canvas/entityinstance.h"
-#include "document/twolevelprogress.h"
+#include "document/bakejob.h"
+#include "document/baketurns.h"
 #include "model/animation.h"
 #include "model/kelvanesettings.h"
 #include "model/object.h"
@@ -13,22 +14,21 @@
 
 namespace {
 
-// Records the sub bar; asks to stop once the sub bar has reached cancelAt.
-struct RecordedProgress : TwoLevelProgress
+// Runs each frame at once and counts it; from frame stopAt on, stops the walk and runs nothing.
+struct CountedTurns : BakeTurns
 {
-    void setOverallProgress(int) override {}
-    void setSubProgress(int value) override { subValues << value; }
-    void setOverallMaximum(int) override {}
-    void setSubMaximum(int maximum) override { subMaximum = maximum; }
-    void setOverallText(QString) override {}
-    void setSubText(QString) override {}
-    void setAbortButtonVisible(bool) override {}
-    bool wasCanceled() const override { return cancelAt >= 0 && !subValues.isEmpty() && subValues.last() >= cancelAt; }
-    void showProgress() override {}
+    bool showAnimation(Animation*) override { return true; }
+    bool poseFrame(const std::function<void()>& frame) override
+    {
+        if (stopAt >= 0 && frames >= stopAt)
+            return false;
+        frame();
+        ++frames;
+        return true;
+    }
 
-    int subMaximum = -1;
-    QVector<int> subValues;
-    int cancelAt = -1;
+    int frames = 0;
+    int stopAt = -1;
 };
 
 // The sprite "body" keyed at 0, shown by the main instance; the baked object list
@@ -58,7 +58,8 @@ struct Bake
         buffer.open(QIODevice::WriteOnly);
         QXmlStreamWriter writer(&buffer);
         writer.writeStartElement(QStringLiteral("anim"));
-        canvas.scene.writeSceneAsBakedZOrder(&writer, &ids, &progress);
+        turns.frames = 0;
+        walkedToTheEnd = canvas.scene.writeSceneAsBakedZOrder(&writer, &ids, &turns);
         writer.writeEndElement();
         QDomDocument document;
         document.setContent(buffer.data());
@@ -67,7 +68,8 @@ struct Bake
     QVariantMap json()
     {
         QVariantMap animation;
-        canvas.scene.writeSceneAsBakedJsonZOrder(&animation, &ids, &progress);
+        turns.frames = 0;
+        walkedToTheEnd = canvas.scene.writeSceneAsBakedJsonZOrder(&animation, &ids, &turns);
         return animation;
     }
     // The first sprite record of the first frame, as attributes.
@@ -76,7 +78,8 @@ struct Bake
     SceneCanvas canvas;
     Object* body;
     QVector<int> ids;
-    RecordedProgress progress;
+    CountedTurns turns;
+    bool walkedToTheEnd = false;
 };
 
 QList<QDomElement> childElements(const QDomElement& parent, const QString& name)
@@ -107,15 +110,16 @@ private slots:
         QTest::addColumn<int>("length");
         QTest::addColumn<int>("step");
         QTest::addColumn<QVariantList>("times");
-        QTest::addColumn<int>("subMaximum");
         QTest::addColumn<bool>("jsonHasFrames");
 
         QTest::newRow("1000 at 100") << 1000 << 100 << QVariantList{0, 100, 200, 300, 400, 500, 600, 700, 800, 900}
-                                     << 10 << true;
-        QTest::newRow("1000 at 300") << 1000 << 300 << QVariantList{0, 300, 600, 900} << 3 << true;
-        QTest::newRow("1000 at 1000") << 1000 << 1000 << QVariantList{0} << 1 << true;
-        QTest::newRow("step 0") << 1000 << 0 << QVariantList{} << -1 << false;
-        QTest::newRow("length 0") << 0 << 100 << QVariantList{} << 0 << true;
+                                     << true;
+        QTest::newRow("1000 at 300") << 1000 << 300 << QVariantList{0, 300, 600, 900} << true;
+        QTest::newRow("999 at 333") << 999 << 333 << QVariantList{0, 333, 666} << true;
+        QTest::newRow("1000 at 1000") << 1000 << 1000 << QVariantList{0} << true;
+        QTest::newRow("1000 at 1001") << 1000 << 1001 << QVariantList{0} << true;
+        QTest::newRow("step 0") << 1000 << 0 << QVariantList{} << false;
+        QTest::newRow("length 0") << 0 << 100 << QVariantList{} << true;
     }
     void oneFramePerStep()
     {
@@ -133,30 +137,35 @@ private slots:
             QCOMPARE(childElements(frame, QStringLiteral("spr")).size(), 1);
         }
         QCOMPARE(xmlTimes, times);
-        QTEST(bake.progress.subMaximum, "subMaximum");
-        QVector<int> steps;
-        for (int i = 0; i < times.size(); ++i)
-            steps << i;
-        QCOMPARE(bake.progress.subValues, steps);
+        QVERIFY(bake.walkedToTheEnd);
+        // A turn per frame, as many as the bake's progress counts.
+        QCOMPARE(bake.turns.frames, times.size());
+        QCOMPARE(BakeJob::frameCount(bake.canvas.fixture.animation), times.size());
         QCOMPARE(bake.canvas.instance->currentTime(false), length / 2);
 
         const QVariantMap json = bake.json();
         QTEST(json.contains(QStringLiteral("frm")), "jsonHasFrames");
         QCOMPARE(frameTimes(json.value(QStringLiteral("frm")).toList()), times);
+        QVERIFY(bake.walkedToTheEnd);
+        QCOMPARE(bake.turns.frames, times.size());
         QCOMPARE(bake.canvas.instance->currentTime(false), length / 2);
     }
 
-    void cancelKeepsTheFramesSoFar()
+    // Turns that stop the walk end it there: no frame is posed or written after.
+    void stopEndsTheWalk()
     {
         Bake bake(1000, 100);
         bake.show(0);
         bake.canvas.setTime(450);
-        bake.progress.cancelAt = 3;
+        bake.turns.stopAt = 4;
         QCOMPARE(childElements(bake.xml(), QStringLiteral("frm")).size(), 4);
-        QCOMPARE(bake.canvas.instance->currentTime(false), 450);
-        bake.progress.subValues.clear();
-        QCOMPARE(bake.json().value(QStringLiteral("frm")).toList().size(), 4);
-        QCOMPARE(bake.canvas.instance->currentTime(false), 450);
+        QVERIFY(!bake.walkedToTheEnd);
+        QCOMPARE(bake.canvas.instance->currentTime(false), 300);
+        bake.canvas.setTime(450);
+        QVERIFY(!bake.json().contains(QStringLiteral("frm")));
+        QVERIFY(!bake.walkedToTheEnd);
+        QCOMPARE(bake.turns.frames, 4);
+        QCOMPARE(bake.canvas.instance->currentTime(false), 300);
     }
 
     void soundAndEventKeysFallInTheirStep()

@@ -1,16 +1,19 @@
 #include <QtTest>
+#include <QDirIterator>
 #include <QDomDocument>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStatusBar>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include "document/file.h"
 #include "document/json.h"
-#include "document/ui/doubleprogressdialog.h"
+#include "document/bakejob.h"
+#include "document/ui/jobprogresswindow.h"
 #include "model/animation.h"
+#include "model/entity.h"
 #include "model/object.h"
 #include "model/timelinekey.h"
 #include "support/documentcanvas.h"
@@ -51,7 +54,17 @@ struct Project
         canvas.show(0);
     }
     QString path(const QString& name) const { return dir.filePath(name); }
-    bool bake(const QString& name) { return canvas.fixture.document.saveBakedFile(dir.path(), path(name)); }
+    // Starts the bake; null when none started.
+    BakeJob* start(const QString& name) { return canvas.fixture.document.saveBakedFile(dir.path(), path(name)); }
+    // The bake run to its end by the loop; whether it succeeded.
+    bool bake(const QString& name)
+    {
+        BakeJob* job = start(name);
+        if (!job)
+            return false;
+        QSignalSpy ended(job, &LongJob::ended);
+        return ended.wait(60000) && ended.first().first().value<LongJob::Outcome>() == LongJob::Succeeded;
+    }
     QDomElement xml(const QString& name)
     {
         QDomDocument document;
@@ -68,6 +81,27 @@ struct Project
     File* s;
     File* b;
 };
+
+// Every file below folder, hidden ones too.
+QStringList filesBelow(const QString& folder)
+{
+    QStringList found;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        found << it.next();
+    found.sort();
+    return found;
+}
+
+// The job progress windows there are now.
+QList<JobProgressWindow*> progressWindows()
+{
+    QList<JobProgressWindow*> found;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* progress = qobject_cast<JobProgressWindow*>(widget))
+            found << progress;
+    return found;
+}
 
 QStringList names(const QDomElement& root)
 {
@@ -175,23 +209,55 @@ private slots:
         QCOMPARE(project.prompts.warnings.size(), 1);
     }
 
-    void abortKeepsTheOldFile()
+    // Cancel on the bake's progress window, pressed while it poses, writes nothing: the old
+    // file stays, no other file is left beside it, and the canvas goes back to the
+    // animation and time it showed.
+    void cancelWritesNothing_data()
     {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("XML") << "old.kelxb";
+        QTest::newRow("JSON") << "old.keljb";
+    }
+    void cancelWritesNothing()
+    {
+        QFETCH(QString, name);
         Project project;
-        TestSupport::writeFileBytes(project.path(QStringLiteral("old.kelxb")), "old");
-        // The abort button is pressed as soon as the bake shows its progress.
-        QTimer::singleShot(0, [] {
-            for (QWidget* widget : QApplication::topLevelWidgets()) {
-                auto* dialog = qobject_cast<DoubleProgressDialog*>(widget);
-                if (dialog && dialog->isVisible())
-                    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("abortButton")), Qt::LeftButton);
-            }
-        });
-        QVERIFY(!project.bake(QStringLiteral("old.kelxb")));
-        QCOMPARE(TestSupport::fileBytes(project.path(QStringLiteral("old.kelxb"))), QByteArray("old"));
+        Animation* shown = project.canvas.fixture.animation;
+        // Baked after the shown one, with more frames than are posed before the press.
+        auto* longer = new Animation(*shown, false);
+        longer->setLength(100000000);
+        longer->setSnappingInterval(1);
+        project.canvas.fixture.entity->appendAnimation(longer);
+        project.canvas.setTime(600);
+        TestSupport::writeFileBytes(project.path(name), "old");
+        const QStringList before = filesBelow(project.dir.path());
+
+        const QList<JobProgressWindow*> earlier = progressWindows();
+        BakeJob* job = project.start(name);
+        QVERIFY(job);
+        QSignalSpy ended(job, &LongJob::ended);
+        QList<JobProgressWindow*> opened = progressWindows();
+        for (JobProgressWindow* old : earlier)
+            opened.removeAll(old);
+        QCOMPARE(opened.size(), 1);
+        QPointer<JobProgressWindow> progress = opened.first();
+        progress->showNow();
+        QVERIFY(QTest::qWaitForWindowExposed(progress.data()));
+        QTRY_VERIFY_WITH_TIMEOUT(job->value() > BakeJob::frameCount(shown), 60000);
+        QCOMPARE(project.canvas.instance->animation(), longer);
+        QVERIFY(job->isRunning());
+        QTest::mouseClick(progress->findChild<QPushButton*>(), Qt::LeftButton);
+
+        QCOMPARE(ended.size(), 1);
+        QCOMPARE(ended.first().first().value<LongJob::Outcome>(), LongJob::Cancelled);
+        QVERIFY(!progress || !progress->isVisible());
+        QCOMPARE(TestSupport::fileBytes(project.path(name)), QByteArray("old"));
+        QCOMPARE(filesBelow(project.dir.path()), before);
         QVERIFY(project.prompts.warnings.isEmpty());
-        QVERIFY(project.canvas.window.statusBar()->currentMessage().contains(QStringLiteral("cancelled")));
-        QCOMPARE(project.canvas.instance->animation(), project.canvas.fixture.animation);
+        QCOMPARE(project.canvas.window.statusBar()->currentMessage(),
+                 QStringLiteral("Baking cancelled; %1 was left as it was.").arg(project.path(name)));
+        QCOMPARE(project.canvas.instance->animation(), shown);
+        QCOMPARE(project.canvas.instance->currentTime(false), 600);
     }
 
     void writeErrorKeepsTheOldFileAndSaysSo()
@@ -201,6 +267,32 @@ private slots:
         QVERIFY(!project.bake(QStringLiteral("folder.keljb")));
         QVERIFY(QFileInfo(project.path(QStringLiteral("folder.keljb"))).isDir());
         QCOMPARE(project.prompts.warnings.size(), 1);
+    }
+
+    // A bake that cannot put its file in place at its end (a folder took the name
+    // meanwhile) ends failed and says so; nothing is left beside the folder.
+    void failureAtTheEndIsTold_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("XML") << "taken.kelxb";
+        QTest::newRow("JSON") << "taken.keljb";
+    }
+    void failureAtTheEndIsTold()
+    {
+        QFETCH(QString, name);
+        Project project;
+        const QStringList before = filesBelow(project.dir.path());
+        BakeJob* job = project.start(name);
+        QVERIFY(job);
+        QSignalSpy ended(job, &LongJob::ended);
+        QVERIFY(QDir().mkpath(project.path(name)));
+        QVERIFY(ended.wait(60000));
+        QCOMPARE(ended.first().first().value<LongJob::Outcome>(), LongJob::Failed);
+        QVERIFY(QFileInfo(project.path(name)).isDir());
+        QCOMPARE(filesBelow(project.dir.path()), before);
+        QCOMPARE(project.prompts.warnings.size(), 1);
+        QVERIFY2(project.prompts.warnings.first().contains(project.path(name)), qPrintable(project.prompts.warnings.first()));
+        QVERIFY(!project.canvas.window.statusBar()->currentMessage().contains(QStringLiteral("cancelled")));
     }
 
     // The bake writes only in the folder chosen: a link at the chosen name is

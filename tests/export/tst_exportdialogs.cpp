@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStatusBar>
 #include <QStandardItemModel>
 #include <QUndoStack>
 
@@ -100,6 +101,9 @@ private slots:
         QCOMPARE(undoTexts(*stack).mid(stepsBefore, 1), QStringList{"Animation Snapping Intervals Edited"});
         Entity* walker = document->entity(0);
         QCOMPARE(walker->animation(0)->snappingInterval(), 200);
+        // The bake runs from the loop once the dialog has gone.
+        QTRY_VERIFY_WITH_TIMEOUT(LongJob::running().isEmpty(), 60000);
+        QCOMPARE(start.window.statusBar()->currentMessage(), QStringLiteral("Baked project saved"));
 
         // Frames per animation: walk 1000 at 200, idle 2000 at 100.
         QMap<QString, int> frames;
@@ -142,7 +146,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         // Cancelled twice: the dialog's chooser, then the bake's own.
         QTest::mouseClick(dialog.ui.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
-        QCOMPARE(prompts.saveDialogs.size(), 2);
+        QTRY_COMPARE(prompts.saveDialogs.size(), 2);
+        QVERIFY(LongJob::running().isEmpty());
         QCOMPARE(stack->count(), stepsBefore);
     }
 
