@@ -8,7 +8,6 @@
 #include "canvas/editorcontext.h"
 #include "canvas/scenelistener.h"
 #include "document/longjob.h"
-#include "document/ui/doubleprogressdialog.h"
 #include "document/ui/jobprogresswindow.h"
 #include "model/kelvanesettings.h"
 #include "timeline/timelinedockwidget.h"
@@ -95,14 +94,6 @@ void WindowHooks::addRecentFile(const QString& path)
 {
     if (window())
         window()->addRecentFile(path);
-}
-
-TwoLevelProgress* WindowHooks::createTwoLevelProgress(const QString& overallText, const QString& subText,
-                                                      int overallMaximum)
-{
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
-        return nullptr;
-    return new DoubleProgressDialog(window(), overallText, subText, overallMaximum);
 }
 
 void WindowHooks::showJob(LongJob* job)

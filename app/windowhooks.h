@@ -25,8 +25,6 @@ public:
     void showStatusMessage(const QString& text, int milliseconds) override;
     QString currentStatusMessage() override;
     void addRecentFile(const QString& path) override;
-    TwoLevelProgress* createTwoLevelProgress(const QString& overallText, const QString& subText,
-                                             int overallMaximum) override;
     void showJob(LongJob* job) override;
 };
 

@@ -25,7 +25,6 @@ class QUndoStack;
 class QAction;
 class QProgressDialog;
 class Address;
-class TwoLevelProgress;
 
 // Application-wide state: the preferences, the single instances the editor
 // is built of and a few nesting counters. Every accessor answers a neutral
