@@ -134,6 +134,8 @@ QString commandLineRefusal(const QString& path)
 
 KelvaneWindow::KelvaneWindow(QWidget* parent) : QMainWindow(parent), Ui::KelvaneWindow()
 {
+    // A bare window has no start to wait for.
+    starting = false;
     WindowHooks::install();
 }
 

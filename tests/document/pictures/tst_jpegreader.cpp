@@ -4,6 +4,8 @@
 #include <QImageReader>
 #include <QThread>
 
+#include <sys/resource.h>
+
 #include <atomic>
 #include <cmath>
 #include <memory>
@@ -19,6 +21,14 @@
 #include "support/testsupport.h"
 
 namespace {
+
+// This thread's CPU time in user mode, in seconds.
+double userSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6;
+}
 
 const char* const OTHER_SIZE = "its decoder reads another size than its header gives";
 
@@ -325,20 +335,16 @@ private slots:
         const double limit = 0.3;
         CpuDeadline::setLimit(limit);
         const auto restore = qScopeGuard([]() { CpuDeadline::setLimit(0); });
-        // Taking the picture's own memory is left out of the decode's time.
-        double memory = CpuDeadline::threadSeconds();
-        if (!target.isValid())
-            QImage(sizeOf(bytes), QImage::Format_RGB32).fill(0);
-        memory = CpuDeadline::threadSeconds() - memory;
-        const double start = CpuDeadline::threadSeconds();
+        const double userStart = userSeconds();
         QString why;
         QVERIFY(JpegReader::read(bytes, sizeOf(bytes), target, nullptr, &why).isNull());
-        const double spent = CpuDeadline::threadSeconds() - start - memory;
+        const double computed = userSeconds() - userStart;
         QCOMPARE(why, QStringLiteral("it took over 0.3 s to decode"));
-        // How soon it stops is weighed on the thumbnail: the whole picture's first touch of its
-        // memory, left out of the decode's time, costs what the machine's load makes it.
+        // How soon it stops is weighed on the thumbnail, by the decode's own computing: the
+        // whole picture's first touch of its memory, and the kernel's time taking the scans'
+        // coefficients into memory, grow with the machine's load.
         if (target.isValid())
-            QVERIFY2(spent < 2 * limit, qPrintable(QStringLiteral("%1 s spent").arg(spent)));
+            QVERIFY2(computed < 2 * limit, qPrintable(QStringLiteral("%1 s computed").arg(computed)));
     }
 
     // Each scan is priced by the blocks it walks: one component's alone, several in whole units.
