@@ -255,9 +255,6 @@ KelvaneWindow::KelvaneWindow(const QString& versionText, const QStringList& argu
         canvas->setViewport(new QWidget(this));
     }
     logDone();
-    // The window paints nothing until the start's project has its docks shown, so its first
-    // frame has every dock; the open paints none of the canvas's drawings meanwhile.
-    setUpdatesEnabled(false);
     // Shown once its canvas has the viewport it keeps: an OpenGL one taken on by a shown
     // window would be made again, and its window with it.
     showMaximized();
@@ -327,11 +324,6 @@ KelvaneWindow::KelvaneWindow(const QString& versionText, const QStringList& argu
         }
     }
 
-    // Painted once the start's project shows its docks, or at once where none is being opened.
-    if (ProjectOpenJob* open = runningOpen())
-        connect(open, &LongJob::ended, this, [this]() { setUpdatesEnabled(true); });
-    else
-        setUpdatesEnabled(true);
     if (!closeWaiting)
         showMaximized();
     if (!closeWaiting && settings.value(QStringLiteral("showVideoHelpOnStartup"), true).toBool()) {
@@ -997,7 +989,6 @@ bool KelvaneWindow::openWindowsAndInitStep(bool newEntity)
             setGeometry(old);
         }
         resizeDocks({timelineDockWidget}, {timelineHeightShown}, Qt::Vertical);
-        setUpdatesEnabled(true);
         if (SecondCanvasDockWidget* second = canvas->secondView())
             second->on_centerButton_clicked();
         if (!pendingDockSizes.isEmpty())
