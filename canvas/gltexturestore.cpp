@@ -1,5 +1,6 @@
 #include "canvas/gltexturestore.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
@@ -368,7 +369,7 @@ GlTextureStore::Entry* GlTextureStore::upload(const QPixmap& picture, bool whole
     const auto planned = levels.constFind(key);
     if (planned != levels.constEnd() && longest(*planned) < longest(level))
         level = *planned;
-    const bool sliced = !whole && qint64(image.width()) * image.height() * 4 > SliceBytes;
+    const bool sliced = !whole && qint64(image.width()) * image.height() * 4 > StepBytes;
     const auto needs = [&](QSize size) {
         return levelBytes(size, banded) + (sliced ? previewBytes(previewFor(image.size(), size)) : 0);
     };
@@ -409,7 +410,7 @@ void GlTextureStore::relevel(Entry& entry, const QPixmap& picture, bool whole, d
         changedNow = true;
         return;
     }
-    const bool sliced = !whole && qint64(picture.width()) * picture.height() * 4 > SliceBytes;
+    const bool sliced = !whole && qint64(picture.width()) * picture.height() * 4 > StepBytes;
     const qint64 next = levelBytes(level, entry.banded);
     const qint64 now = levelBytes(entry.size, entry.banded);
     if (larger)
@@ -459,9 +460,6 @@ void GlTextureStore::start(Entry& entry, const QImage& image, QSize level, bool 
     entry.stalled = false;
     if (!freed.isEmpty())
         glDeleteTextures(GLsizei(freed.size()), freed.constData());
-    // A picture that fits what is left of the paint's allowance goes up at once.
-    if (!whole && rowReadBytes(entry) * level.height() > sliceLeft)
-        makePreview(entry);
     recount(entry);
     changedNow = true;
     advance(entry, whole);
@@ -496,29 +494,23 @@ void GlTextureStore::makePreview(Entry& entry)
     changedNow = true;
 }
 
+bool GlTextureStore::mayStep() const
+{
+    return stepsNow == 0 || spentNow < uploadBudget;
+}
+
 void GlTextureStore::advance(Entry& entry, bool whole)
 {
     const int width = entry.size.width();
-    // The picture's bytes read for a row of the texture.
+    // The picture's bytes read for a row of the texture, and the rows of a step.
     const qint64 rowBytes = rowReadBytes(entry);
-    while (entry.bandsDone < entry.bands.size() && (whole || sliceLeft > 0)) {
+    const int stepRows = int(std::clamp<qint64>(StepBytes / std::max<qint64>(rowBytes, 1), 1, entry.size.height()));
+    while (entry.bandsDone < entry.bands.size() && (whole || mayStep())) {
         Band& band = entry.bands[entry.bandsDone];
-        const int left = band.count - band.filled;
-        // A band of the picture's own rows goes up whole; a mesh's one texture, or a band of
-        // a scaled picture (whose rows each read several of the picture's), in strips of the
-        // allowance. Only the first step of a paint may go beyond what is left of it.
-        const bool fresh = sliceLeft >= SliceBytes;
-        int count = left;
-        if (!whole && qint64(left) * rowBytes > sliceLeft) {
-            if (entry.banded && entry.size == entry.source.size())
-                count = fresh ? left : 0;
-            else
-                count = int(std::min<qint64>(sliceLeft / rowBytes, left));
-            if (count <= 0 && fresh)
-                count = 1;
-            if (count <= 0)
-                break;
-        }
+        // A frame drawn whole goes up at once, and leaves the paint's upload time alone.
+        const int count = whole ? band.count - band.filled : std::min(stepRows, band.count - band.filled);
+        QElapsedTimer clock;
+        clock.start();
         if (!band.id) {
             band.id = newTexture(QSize(width, band.count));
             entry.stalled = !band.id;
@@ -527,9 +519,13 @@ void GlTextureStore::advance(Entry& entry, bool whole)
         }
         setRows(band.id, textureRows(entry.source, entry.size, band.top + band.filled, count), band.filled);
         band.filled += count;
-        // A frame drawn whole is not the canvas's paint: it leaves the paint's allowance alone.
-        if (!whole)
-            sliceLeft -= qint64(count) * rowBytes;
+        if (!whole) {
+            const qint64 took = clock.nsecsElapsed();
+            spentNow += took;
+            longestStepNow = std::max(longestStepNow, took);
+            ++stepsNow;
+            readNow += qint64(count) * rowBytes;
+        }
         changedNow = true;
         if (band.filled >= band.count)
             ++entry.bandsDone;
@@ -537,6 +533,8 @@ void GlTextureStore::advance(Entry& entry, bool whole)
     if (entry.bandsDone >= entry.bands.size()) {
         entry.source = QImage();
         dropStandIns(entry);
+    } else {
+        makePreview(entry);
     }
 }
 
@@ -613,13 +611,20 @@ void GlTextureStore::paintDone()
     const bool replanned = planned != levels;
     levels = planned;
     ++paint;
-    lastPaintRead = SliceBytes - sliceLeft;
+    lastPaintRead = readNow;
     lastPaintPreviews = PreviewBytes - previewLeft;
-    sliceLeft = SliceBytes;
+    lastPaintSpent = spentNow;
+    lastPaintLongestStep = longestStepNow;
+    lastPaintStepCount = stepsNow;
+    readNow = 0;
+    spentNow = 0;
+    longestStepNow = 0;
+    stepsNow = 0;
     previewLeft = PreviewBytes;
     // A level not reached asks for another paint only while something moves, so a level
     // that cannot be made asks for none.
     unfinishedDrawn = unfinishedNow || (pending && (changedNow || replanned));
+    leftRows = unfinishedNow;
     unfinishedNow = false;
     changedNow = false;
     QVector<qint64> stale;

@@ -14,10 +14,11 @@ class QWindow;
 // The textures of the pictures drawn through one OpenGL context. A picture (by its pixmap's
 // cache key) is uploaded once and freed when no drawer shows it any more, when it has not
 // been drawn for KeptPaints paints, when the store is over its byte budget, or with the context.
-// A picture is scaled to the largest texture the context takes and to the budget. The uploads
-// of one paint, all pictures together, read at most SliceBytes of pictures: a picture that
-// does not fit goes up in strips of rows over the paints that follow, drawn from a small copy
-// meanwhile; a sprite's picture is laid in bands of textures, each made in one paint.
+// A picture is scaled to the largest texture the context takes and to the budget. Uploads go
+// in steps of rows reading at most StepBytes of a picture, each timed as it goes: a paint starts
+// no step once its steps together took its upload time (uploadBudget()), but always makes one,
+// so a picture that does not fit goes up over the paints that follow, drawn from a small copy
+// meanwhile; a sprite's picture is laid in bands of textures.
 // When the pictures of a paint do not fit the budget together, the largest are held at a
 // reduced level (see levelsFor()), made again larger once they are shown larger and there is room.
 class GlTextureStore : public QObject
@@ -30,10 +31,12 @@ public:
     // pictures of a paint are held at their smallest levels, while a new one goes up with no
     // room, or for a frame drawn once (an export's).
     static constexpr qint64 DefaultByteBudget = qint64(256) << 20;
-    // Bytes of pictures read for upload in one paint, all its pictures together; a band once
-    // begun goes up whole. The first step of a paint goes whatever it reads (a band, a picture
-    // of at most SliceBytes, a row), so every paint moves on.
-    static constexpr qint64 SliceBytes = qint64(8) << 20;
+    // The time a paint spends on uploads, all its pictures together: no step starts past it,
+    // though the first step of a paint goes whatever it takes, so every paint moves on.
+    static constexpr qint64 DefaultUploadBudgetNs = qint64(60) * 1000 * 1000;
+    // Bytes of a picture read in one step of its upload (at least one row), small enough that a
+    // step takes well under the budget, with the software renderer on a busy machine too.
+    static constexpr qint64 StepBytes = qint64(2) << 20;
     // Bytes of the small copies made in one paint; a picture left without one this paint is
     // not drawn until a later paint makes it.
     static constexpr qint64 PreviewBytes = qint64(4) << 20;
@@ -96,6 +99,8 @@ public:
     static qint64 levelBytes(QSize size, bool banded);
 
     void setByteBudget(qint64 bytes) { budget = bytes; }
+    void setUploadBudget(qint64 nsecs) { uploadBudget = nsecs; }
+    qint64 uploadBudgetNs() const { return uploadBudget; }
     // Caps the texture side below the context's own largest; 0 for the context's.
     void setLargestSide(int side) { forcedSide = side; }
     // Whether a picture drawn in the last paint is not whole on the GL side yet, or not at its
@@ -112,6 +117,15 @@ public:
     // Bytes of pictures read for upload, and of small copies made, in the last paint done.
     qint64 lastPaintBytes() const { return lastPaintRead; }
     qint64 lastPaintPreviewBytes() const { return lastPaintPreviews; }
+    // The time the upload steps of the last paint done took together, the longest of them, and
+    // how many there were.
+    qint64 lastPaintUploadNs() const { return lastPaintSpent; }
+    qint64 lastPaintLongestStepNs() const { return lastPaintLongestStep; }
+    int lastPaintSteps() const { return lastPaintStepCount; }
+    // Whether a picture drawn in the last paint done has rows left to upload.
+    bool lastPaintLeftRows() const { return leftRows; }
+    // Paints done since the store was made.
+    quint64 paintsDone() const { return paint; }
 
     ~GlTextureStore() override;
 
@@ -164,8 +178,11 @@ private:
     // Lays the entry's bands anew at the level. Until they are made the entry is drawn from its
     // whole bands before when they are kept, else from what stood in for them, else a small copy.
     void start(Entry& entry, const QImage& image, QSize level, bool keepPrevious, bool whole);
-    // Uploads the next rows, within the paint's allowance unless whole.
+    // Uploads the next rows, within the paint's upload time unless whole; a picture left
+    // unfinished gets its small copy.
     void advance(Entry& entry, bool whole);
+    // Whether the paint may start another step of upload.
+    bool mayStep() const;
     // Makes the small copy drawn while the entry is on its way, when it has nothing else to
     // draw and the paint's allowance of copies has room.
     void makePreview(Entry& entry);
@@ -197,13 +214,22 @@ private:
     qint64 budget = DefaultByteBudget;
     int uploaded = 0;
     int forcedSide = 0;
-    // Bytes of strips still to upload in this paint, and of small copies still to make.
-    qint64 sliceLeft = SliceBytes;
+    qint64 uploadBudget = DefaultUploadBudgetNs;
+    // The upload steps of this paint: their time together, the longest, how many, the bytes
+    // they read; and the bytes of small copies still to make.
+    qint64 spentNow = 0;
+    qint64 longestStepNow = 0;
+    int stepsNow = 0;
+    qint64 readNow = 0;
     qint64 previewLeft = PreviewBytes;
     qint64 lastPaintRead = 0;
     qint64 lastPaintPreviews = 0;
+    qint64 lastPaintSpent = 0;
+    qint64 lastPaintLongestStep = 0;
+    int lastPaintStepCount = 0;
     bool unfinishedDrawn = false;
     bool unfinishedNow = false;
+    bool leftRows = false;
     // Rows were uploaded or a level changed in this paint.
     bool changedNow = false;
 

@@ -5,6 +5,7 @@
 #include <QPaintEngine>
 #include <QPainter>
 
+#include <limits>
 #include <memory>
 
 #include <GL/gl.h>
@@ -274,28 +275,53 @@ void compareItems(GlSkinCanvas& on, const QVector<ObjectGraphicsProxy*>& items)
 }
 
 // Reads the store's figures of each paint done, as the next paint of the widget begins.
-class PaintBytesWatch : public QObject
+class PaintTimeWatch : public QObject
 {
 public:
-    explicit PaintBytesWatch(GlSkinCanvas& on) : on(on) { on.gl->installEventFilter(this); }
-    ~PaintBytesWatch() override { on.gl->removeEventFilter(this); }
-    // Takes the figures of the last paint done (each paint's once, read before the next).
+    explicit PaintTimeWatch(GlSkinCanvas& on) : on(on)
+    {
+        on.gl->installEventFilter(this);
+        if (on.store())
+            seen = on.store()->paintsDone();
+    }
+    ~PaintTimeWatch() override { on.gl->removeEventFilter(this); }
+    // Takes the figures of the last paint done, once, if it uploaded.
     void read()
     {
         GlTextureStore* store = on.store();
-        if (!store)
+        if (!store || store->paintsDone() == seen)
             return;
-        most = std::max(most, store->lastPaintBytes());
+        // Paints are read one by one: one done unread is a fault of the watch.
+        unread += store->paintsDone() - seen - 1;
+        seen = store->paintsDone();
+        if (store->lastPaintSteps() == 0)
+            return;
+        const qint64 spent = store->lastPaintUploadNs();
+        const qint64 step = store->lastPaintLongestStepNs();
+        if (spent > longest) {
+            longest = spent;
+            longestStepThen = step;
+        }
+        overrun = std::max(overrun, spent - step - store->uploadBudgetNs());
+        if (store->lastPaintLeftRows() && spent < store->uploadBudgetNs())
+            ++stoppedShort;
         mostPreviews = std::max(mostPreviews, store->lastPaintPreviewBytes());
-        total += store->lastPaintBytes();
-        paints += store->lastPaintBytes() > 0;
+        total += spent;
+        ++paints;
     }
     GlSkinCanvas& on;
-    qint64 most = 0;
+    // The longest paint's upload time and its longest step; how far any paint went past its
+    // time beyond its longest step; paints that left rows with time to spare.
+    qint64 longest = 0;
+    qint64 longestStepThen = 0;
+    qint64 overrun = std::numeric_limits<qint64>::min();
+    int stoppedShort = 0;
     qint64 mostPreviews = 0;
     qint64 total = 0;
     // Paints that uploaded.
     int paints = 0;
+    quint64 seen = 0;
+    quint64 unread = 0;
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override
@@ -461,18 +487,20 @@ private slots:
         QVERIFY(store->texture(second.cacheKey()) && store->texture(third.cacheKey()));
     }
 
-    // A picture over SliceBytes goes up a slice a paint, drawn from a small copy meanwhile;
-    // once whole, the copy is freed and the picture's rows are where they belong.
-    void largePictureGoesUpInSlices()
+    // A picture over a step goes up a step a paint while the paint's upload time takes no more
+    // than one, drawn from a small copy meanwhile; once whole, the copy is freed.
+    void largePictureGoesUpInSteps()
     {
         GlSkinCanvas on;
         NEEDS_GL(on);
         QVERIFY(on.show());
         on.gl->makeCurrent();
         GlTextureStore* store = GlTextureStore::of(on.gl->context()->contextHandle());
+        store->setUploadBudget(1);
         const int side = 2048;
         const qint64 whole = qint64(side) * side * 4;
-        QCOMPARE(whole, 2 * GlTextureStore::SliceBytes);
+        const int steps = int(whole / GlTextureStore::StepBytes);
+        QVERIFY(steps > 2);
         const QPixmap big = QPixmap::fromImage(halves(side));
         const unsigned first = store->bind(big, nullptr);
         QVERIFY(first);
@@ -480,9 +508,14 @@ private slots:
         QCOMPARE(store->textureSize(big.cacheKey()), QSize(side, side));
         QVERIFY(store->liveBytes() > whole);
         store->paintDone();
-        QVERIFY(store->uploading());
-        QCOMPARE(store->bind(big, nullptr), store->texture(big.cacheKey()));
-        store->paintDone();
+        for (int paint = 1; paint < steps; ++paint) {
+            QVERIFY(store->uploading());
+            QCOMPARE(store->lastPaintSteps(), 1);
+            QCOMPARE(store->lastPaintBytes(), GlTextureStore::StepBytes);
+            // The small copy, until the last step.
+            QCOMPARE(store->bind(big, nullptr) == store->texture(big.cacheKey()), paint == steps - 1);
+            store->paintDone();
+        }
         QVERIFY(!store->uploading());
         QCOMPARE(store->liveBytes(), whole);
         QCOMPARE(store->uploads(), 1);
@@ -524,9 +557,10 @@ private slots:
         ObjectGraphicsProxy* item = on.canvas->item(sprite);
         item->setPixmap(QPixmap::fromImage(ramp));
         item->setScale(0.05);
-        on.paint(2);
+        on.paint();
         QVERIFY(on.store());
-        QVERIFY(!on.store()->uploading());
+        QTRY_VERIFY(!on.store()->uploading());
+        on.paint();
         const qint64 row = width * 4;
         QCOMPARE(GlTextureStore::BandBytes / row, qint64(height / 2));
         QCOMPARE(on.store()->liveBytes(), row * 2 * (height / 2 + 1));
@@ -761,26 +795,29 @@ private slots:
         QVERIFY(scene.store->liveBytes() <= picture + picture / 2);
     }
 
-    // Pictures that need more than a paint's allowance together go up over several paints,
-    // each paint reading at most the allowance and asking for the next by itself; each picture
-    // is drawn from the first paint on, and whole at the end.
-    void paintUploadsWithinTheAllowance_data()
+    // Pictures that need more than a paint's upload time together go up over several paints,
+    // each paint starting no step once its steps took the time, but always making one, and
+    // asking for the next paint by itself; each picture is drawn from the first paint on, and
+    // whole at the end. The time is a share of what the pictures' upload took in the same run.
+    void paintUploadsWithinTheirTime_data()
     {
         QTest::addColumn<int>("count");
         QTest::addColumn<int>("side");
         QTest::addColumn<qint64>("budget");
+        QTest::addColumn<int>("share");
         const qint64 roomy = GlTextureStore::DefaultByteBudget;
-        // Each goes up at once alone; ten together are five allowances.
-        QTest::newRow("ten pictures of half the allowance") << 10 << 1024 << roomy;
-        QTest::newRow("four pictures of two allowances") << 4 << 2048 << roomy;
+        QTest::newRow("one step a paint") << 10 << 1024 << roomy << 0;
+        QTest::newRow("ten pictures, a fifth of their time") << 10 << 1024 << roomy << 5;
+        QTest::newRow("four large pictures, a fifth of their time") << 4 << 2048 << roomy << 5;
         // Held below their size: each row of a texture reads several of the picture's.
-        QTest::newRow("four pictures held smaller") << 4 << 2048 << (qint64(6) << 20);
+        QTest::newRow("four pictures held smaller") << 4 << 2048 << (qint64(6) << 20) << 5;
     }
-    void paintUploadsWithinTheAllowance()
+    void paintUploadsWithinTheirTime()
     {
         QFETCH(int, count);
         QFETCH(int, side);
         QFETCH(qint64, budget);
+        QFETCH(int, share);
         GlSkinCanvas on;
         NEEDS_GL(on);
         QVector<Object*> sprites;
@@ -793,7 +830,6 @@ private slots:
         for (int i = 0; i < count; ++i) {
             items.append(on.canvas->item(sprites.at(i)));
             QVERIFY(items.last());
-            items.last()->setPixmap(QPixmap::fromImage(twoTone(side, i)));
             items.last()->setScale(64.0 / side);
         }
         on.gl->makeCurrent();
@@ -801,27 +837,47 @@ private slots:
         store->setByteBudget(budget);
         on.canvas->scene()->showSprites = true;
 
-        PaintBytesWatch watch(on);
+        // The same pictures' upload, once, in as many paints as it takes.
+        const auto setPictures = [&](int seed) {
+            for (int i = 0; i < count; ++i)
+                items.at(i)->setPixmap(QPixmap::fromImage(twoTone(side, seed + i)));
+        };
+        qint64 took = 0;
+        if (share > 0) {
+            setPictures(100);
+            PaintTimeWatch reference(on);
+            on.paint();
+            reference.read();
+            QVERIFY(QTest::qWaitFor([store] { return !store->uploading(); }, 60000));
+            reference.read();
+            took = reference.total;
+        }
+        store->setUploadBudget(share > 0 ? std::max<qint64>(1, took / share) : 1);
+
+        setPictures(0);
+        PaintTimeWatch watch(on);
         on.paint();
         watch.read();
-        // The first paint: within its allowance, each picture drawn from something, and another
-        // paint asked for.
-        QVERIFY(store->uploading());
+        // The first paint: each picture drawn from something.
         QCOMPARE(store->live(), count);
-        QVERIFY2(watch.most <= GlTextureStore::SliceBytes, qPrintable(QString::number(watch.most)));
         compareItems(on, items);
         if (QTest::currentTestFailed())
             return;
-        PaintCounter counter;
-        on.gl->installEventFilter(&counter);
         QVERIFY(QTest::qWaitFor([store] { return !store->uploading(); }, 60000));
         watch.read();
-        QVERIFY(counter.paints > 0);
-        QVERIFY2(watch.most <= GlTextureStore::SliceBytes, qPrintable(QString::number(watch.most)));
+        const QString figures = QStringLiteral("budget %1 ns, paints %2, longest %3 ns, its longest step %4 ns")
+                                    .arg(store->uploadBudgetNs())
+                                    .arg(watch.paints)
+                                    .arg(watch.longest)
+                                    .arg(watch.longestStepThen);
+        QCOMPARE(watch.unread, quint64(0));
+        // Two steps a picture.
+        QVERIFY2(share > 0 || watch.paints == 2 * count, qPrintable(figures));
+        // No paint went on past its time but by the step it began within it, and none stopped
+        // short of it with rows left to upload.
+        QVERIFY2(watch.overrun <= 0, qPrintable(figures));
+        QVERIFY2(watch.stoppedShort == 0, qPrintable(figures));
         QVERIFY2(watch.mostPreviews <= GlTextureStore::PreviewBytes, qPrintable(QString::number(watch.mostPreviews)));
-        // No paint wasted on the way: the pictures read, an allowance a paint.
-        QVERIFY2(watch.paints <= 2 * (watch.total / GlTextureStore::SliceBytes) + 2,
-                 qPrintable(QStringLiteral("%1 paints for %2 bytes").arg(watch.paints).arg(watch.total)));
         for (ObjectGraphicsProxy* item : items)
             QVERIFY(store->texture(item->pixmap().cacheKey()));
         on.paint();
