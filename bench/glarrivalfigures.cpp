@@ -1,0 +1,173 @@
+// The OpenGL canvas while ten large pictures arrive: a program of its own, run by hand in the
+// Release tree under an X server with OpenGL (Mesa's software renderer):
+//   xvfb-run -a -s "-screen 0 1366x768x24" ./glarrivalfigures [runs] [off]
+// Each run starts the editor on a project of ten 4096 x 4096 pictures shown at about 245 px
+// (made once into $KELVANE_FIGURES_CACHE, /tmp/kelvane-glarrival-figures) and prints one line:
+//   longest  the longest stretch in ms the window's thread went without a turn of its loop,
+//            from the canvas's first paint until every picture is drawn whole
+//   over     how many stretches were over 250 ms
+//   paint    the longest paint of the canvas in ms, and how many paints it made
+//   upload   the longest time in ms a paint of the canvas spent uploading pictures
+//   drawn    ms from the canvas's first paint until every picture is drawn whole
+// then each stretch over 150 ms as length@start (ms from the first paint), "p" when the canvas
+// painted in it.
+// With "off" the canvas draws without OpenGL.
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QGLWidget>
+#include <QTimer>
+
+#include <cstdio>
+#include <memory>
+
+#include "app/kelvanewindow.h"
+#include "canvas/gltexturestore.h"
+#include "canvas/kelvanegraphicsview.h"
+#include "document/kelxdata.h"
+#include "document/pictures/pictureloader.h"
+#include "support/colourpicturesproject.h"
+#include "support/editorstart.h"
+
+namespace {
+
+const int Side = 4096;
+const int Count = 10;
+
+QString project()
+{
+    QString folder = qEnvironmentVariable("KELVANE_FIGURES_CACHE");
+    if (folder.isEmpty())
+        folder = QStringLiteral("/tmp/kelvane-glarrival-figures");
+    const QString file = folder + QStringLiteral("/ten.kelx");
+    if (QFile::exists(file))
+        return file;
+    QDir(folder).mkpath(QStringLiteral("pics"));
+    QVector<QPointF> places;
+    QVector<QColor> colours;
+    for (int i = 0; i < Count; ++i) {
+        places.append(QPointF(-540 + 270 * (i % 5), i < 5 ? -135 : 135));
+        colours.append(QColor::fromHsv(i * 36, 200, 220));
+    }
+    QFile out(file);
+    if (out.open(QIODevice::WriteOnly))
+        out.write(colourPicturesProject(folder, places, colours, Side, 245.0 / Side));
+    return file;
+}
+
+// Times the paints of a widget: the gap between the paint event's arrival and the next turn of
+// the loop is the paint's, as nothing else runs between them.
+struct PaintTimes : QObject
+{
+    explicit PaintTimes(QWidget* widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            clock.start();
+            ++count;
+        }
+        return false;
+    }
+    QElapsedTimer clock;
+    int count = 0;
+};
+
+int run(bool openGl)
+{
+    const QString file = project();
+    EditorStart start({file}, {{QStringLiteral("openGLEnabled"), openGl}}, false);
+    KelvaneGraphicsView* canvas = start.window->canvas;
+    PaintTimes paints(canvas->viewport());
+    QElapsedTimer since;
+    QElapsedTimer clock;
+    qint64 longest = 0;
+    qint64 longestPaint = 0;
+    int over = 0;
+    qint64 drawn = -1;
+    int paintsSinceArrival = -1;
+    // The longest time a paint spent on uploads (seen when paints are a tick apart).
+    quint64 storePaints = 0;
+    qint64 longestUpload = 0;
+    // Stretches over 150 ms: their length, when they began, and "p" for a paint of the canvas.
+    QString stretches;
+    QEventLoop loop;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&]() {
+        if (paints.count == 0)
+            return;
+        if (!since.isValid()) {
+            since.start();
+            clock.start();
+            return;
+        }
+        const qint64 gap = since.restart();
+        longest = std::max(longest, gap);
+        over += gap > 250 ? 1 : 0;
+        qint64 painted = -1;
+        if (paints.clock.isValid()) {
+            painted = paints.clock.elapsed();
+            longestPaint = std::max(longestPaint, painted);
+            paints.clock.invalidate();
+        }
+        if (gap > 150)
+            stretches += QStringLiteral(" %1@%2%3").arg(gap).arg(clock.elapsed() - gap).arg(painted >= 0 ? "p" : "");
+        PictureLoader* loader = KelvaneWindow::kelx ? KelvaneWindow::kelx->pictureLoader() : nullptr;
+        const GlTextureStore* store =
+            openGl && KelvaneGraphicsView::glWidge && KelvaneGraphicsView::glWidge->context()
+                ? GlTextureStore::existing(KelvaneGraphicsView::glWidge->context()->contextHandle())
+                : nullptr;
+        if (store && store->paintsDone() != storePaints) {
+            storePaints = store->paintsDone();
+            longestUpload = std::max(longestUpload, store->lastPaintUploadNs());
+        }
+        // Every picture arrived, and a paint since then left nothing on its way.
+        const bool arrived = !start.window->runningOpen() && loader && !loader->busy();
+        if (arrived && paintsSinceArrival < 0)
+            paintsSinceArrival = paints.count;
+        const bool ready = arrived && paints.count > paintsSinceArrival && (!openGl || (store && !store->uploading()));
+        if (ready && drawn < 0)
+            drawn = clock.elapsed();
+        // A while more, for the paints that follow.
+        if (drawn >= 0 && clock.elapsed() > drawn + 1000)
+            loop.quit();
+        if (clock.isValid() && clock.elapsed() > 120000)
+            loop.quit();
+    });
+    ticker.start(0);
+    loop.exec();
+    if (drawn < 0) {
+        const GlTextureStore* store =
+            openGl && KelvaneGraphicsView::glWidge && KelvaneGraphicsView::glWidge->context()
+                ? GlTextureStore::existing(KelvaneGraphicsView::glWidge->context()->contextHandle())
+                : nullptr;
+        std::printf("not drawn at %lld ms: open %d, loading %d, uploads %d, uploading %d\n", clock.elapsed(),
+                    int(start.window->runningOpen() != nullptr),
+                    int(KelvaneWindow::kelx && KelvaneWindow::kelx->pictureLoader()->busy()),
+                    store ? store->uploads() : -1, store ? int(store->uploading()) : -1);
+    }
+    std::printf("%s  longest %5lld  over %2d  paint %5lld of %4d  upload %4lld  drawn %6lld %s\n",
+                openGl ? "gl " : "off", longest, over, longestPaint, paints.count, longestUpload / 1000000, drawn,
+                qPrintable(stretches));
+    std::fflush(stdout);
+    return drawn >= 0 ? 0 : 1;
+}
+
+}
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    // Settings of their own: run it with XDG_CONFIG_HOME set to an empty folder.
+    QApplication::setApplicationName("Kelvane");
+    QApplication::setApplicationVersion("r10");
+    QApplication::setOrganizationDomain("ostrovane.com");
+    QApplication::setOrganizationName("Ostrovane");
+    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 1;
+    const bool openGl = !(argc > 2 && QByteArray(argv[2]) == "off");
+    int failed = 0;
+    for (int i = 0; i < runs; ++i)
+        failed += run(openGl);
+    return failed ? 1 : 0;
+}
