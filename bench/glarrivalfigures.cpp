@@ -8,6 +8,7 @@
 //   over     how many stretches were over 250 ms
 //   paint    the longest paint of the canvas in ms, and how many paints it made
 //   upload   the longest time in ms a paint of the canvas spent uploading pictures
+//   step     the longest step of an upload in ms
 //   drawn    ms from the canvas's first paint until every picture is drawn whole
 // then each stretch over 150 ms as length@start (ms from the first paint), "p" when the canvas
 // painted in it.
@@ -90,6 +91,7 @@ int run(bool openGl)
     // The longest time a paint spent on uploads (seen when paints are a tick apart).
     quint64 storePaints = 0;
     qint64 longestUpload = 0;
+    qint64 longestStep = 0;
     // Stretches over 150 ms: their length, when they began, and "p" for a paint of the canvas.
     QString stretches;
     QEventLoop loop;
@@ -121,6 +123,7 @@ int run(bool openGl)
         if (store && store->paintsDone() != storePaints) {
             storePaints = store->paintsDone();
             longestUpload = std::max(longestUpload, store->lastPaintUploadNs());
+            longestStep = std::max(longestStep, store->lastPaintLongestStepNs());
         }
         // Every picture arrived, and a paint since then left nothing on its way.
         const bool arrived = !start.window->runningOpen() && loader && !loader->busy();
@@ -147,9 +150,9 @@ int run(bool openGl)
                     int(KelvaneWindow::kelx && KelvaneWindow::kelx->pictureLoader()->busy()),
                     store ? store->uploads() : -1, store ? int(store->uploading()) : -1);
     }
-    std::printf("%s  longest %5lld  over %2d  paint %5lld of %4d  upload %4lld  drawn %6lld %s\n",
-                openGl ? "gl " : "off", longest, over, longestPaint, paints.count, longestUpload / 1000000, drawn,
-                qPrintable(stretches));
+    std::printf("%s  longest %5lld  over %2d  paint %5lld of %4d  upload %4lld  step %4lld  drawn %6lld %s\n",
+                openGl ? "gl " : "off", longest, over, longestPaint, paints.count, longestUpload / 1000000,
+                longestStep / 1000000, drawn, qPrintable(stretches));
     std::fflush(stdout);
     return drawn >= 0 ? 0 : 1;
 }
