@@ -372,6 +372,8 @@ bool KelvaneWindow::startSave(const QString& fileName, std::function<void(const 
         reportSaveFailure(job->fileName());
         closeSaveBracket();
     });
+    // A small project is saved before the command returns.
+    job->runFirstTurn();
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "document/projectsavejob.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 
 #include "document/kelxdata.h"
@@ -40,8 +41,27 @@ void ProjectSaveJob::setStepGate(std::function<bool(int)> gate)
     saveStepGate() = std::move(gate);
 }
 
+bool ProjectSaveJob::runFirstTurn()
+{
+    if (!isRunning())
+        return false;
+    begin();
+    QElapsedTimer turn;
+    turn.start();
+    bool more = isRunning();
+    while (more && isRunning() && !turn.hasExpired(SLICE_MILLISECONDS))
+        more = work();
+    if (isRunning() && !more)
+        finish(Succeeded);
+    return isRunning();
+}
+
 void ProjectSaveJob::begin()
 {
+    // Begun by its first turn already, or by the loop.
+    if (begun)
+        return;
+    begun = true;
     if (!documentKept()) {
         failWith(tr("the project was closed before it was saved"));
         return;

@@ -36,6 +36,11 @@ public:
     QString twinFailure() const { return twinError; }
     QString twinName() const { return twin; }
 
+    // Runs the save's first turn at once, without waiting for the window's loop: a small
+    // project is written within it, and the job ends there, its outcome told before this
+    // returns. True while it runs on. For a started job whose end is already listened to.
+    bool runFirstTurn();
+
     // Tests hold every save between its steps: while gate answers false for the
     // steps taken so far, the job takes no more (a cancel still ends it). An
     // empty gate lets them go.
@@ -59,6 +64,7 @@ private:
     std::unique_ptr<SafeFileWriter> twinFile;
     std::unique_ptr<KelvaneSettings::AutoSaveSuppressor> suppression;
     bool json = false;
+    bool begun = false;
     bool written = false;
     bool twinWritten = false;
     QString unheld;

@@ -168,6 +168,7 @@ private slots:
         if (!chosen.isEmpty())
             editing.prompts.saveFileNames << editing.path(chosen);
         QMap<QString, QByteArray> before = filesIn(editing.folder);
+        HeldSaves held;
         triggerSave(editing.window, command);
         // Begun, nothing written yet.
         QPointer<ProjectSaveJob> job = editing.window->runningSave();
@@ -176,6 +177,7 @@ private slots:
         for (const QString& name : written)
             QCOMPARE(fileBytes(editing.path(name)), before.value(name));
 
+        held.letGo();
         QTRY_VERIFY(editing.window->undoStack->isClean());
         QVERIFY(!editing.window->runningSave());
         const QString name = editing.path(written.first());
