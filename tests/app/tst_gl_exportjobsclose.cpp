@@ -36,6 +36,7 @@
 #include "support/gateddecodes.h"
 #include "support/heldsaves.h"
 #include "support/nextmodal.h"
+#include "support/progresswindow.h"
 #include "support/scriptedprompts.h"
 #include "support/smallframes.h"
 #include "support/testsupport.h"
@@ -54,14 +55,6 @@ QStringList filesBelow(const QString& folder)
     while (it.hasNext())
         found << it.next();
     return found;
-}
-
-JobProgressWindow* progressWindow()
-{
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        if (auto* progress = qobject_cast<JobProgressWindow*>(widget))
-            return progress;
-    return nullptr;
 }
 
 // A sprite animation of lines x keys keys that follow the file's pivot.

@@ -25,6 +25,7 @@
 #include "support/heldsaves.h"
 #include "support/largeproject.h"
 #include "support/nextmodal.h"
+#include "support/progresswindow.h"
 #include "support/projectiohelpers.h"
 #include "support/scriptedprompts.h"
 #include "support/testsupport.h"
@@ -41,14 +42,6 @@ QMap<QString, QByteArray> filesIn(const QString& folder)
         found.insert(QDir(folder).relativeFilePath(path), fileBytes(path));
     }
     return found;
-}
-
-JobProgressWindow* progressWindow()
-{
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        if (auto* progress = qobject_cast<JobProgressWindow*>(widget))
-            return progress;
-    return nullptr;
 }
 
 // Clicks a button of the next message box that opens.
