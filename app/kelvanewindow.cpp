@@ -936,25 +936,34 @@ bool KelvaneWindow::openWindowsAndInitStep(bool newEntity)
         objsInFrameWidget->refreshToEntityInstance(scene->entityInstance(-1));
         return true;
     case 7:
-        timelineDockWidget->setKelvaneScene(scene);
+        // The timeline's rows are built in the slices of the next step.
+        timelineDockWidget->beginKelvaneScene(scene);
         actionSave_Project_As->setEnabled(true);
         enableProjectActions(true);
         return true;
     case 8:
+        if (timelineDockWidget->refreshStep())
+            --showingPart;
+        return true;
+    case 9:
         boneWidget->refreshToEntityInstance(nullptr);
         // The first project lists the docks in the Window menu and arranges them.
         arrangingFirst = !docksArranged;
         if (arrangingFirst)
             setupMenusAndActions();
         return true;
-    case 9:
+    case 10:
         timelineDockWidget->graphicsView->setHandleToTime();
         timelineDockWidget->mainlineView->updateOnionIndicators();
         return true;
-    case 10:
-        timelineDockWidget->refreshToEntityInstance(nullptr);
-        return true;
     case 11:
+        timelineDockWidget->beginRefresh();
+        return true;
+    case 12:
+        if (timelineDockWidget->refreshStep())
+            --showingPart;
+        return true;
+    case 13:
         charMapWidget->refreshCharMaps();
         timelineDockWidget->graphicsView->setZoomFactor(-1.0);
         if (arrangingFirst) {
@@ -965,10 +974,10 @@ bool KelvaneWindow::openWindowsAndInitStep(bool newEntity)
             docksArranged = true;
         }
         return true;
-    case 12:
+    case 14:
         kelx->refreshAllPixmaps();
         return true;
-    case 13:
+    case 15:
         // The canvas first: the timeline starts at a third of the window's height
         // instead of as tall as all its rows; a later project keeps the height it had.
         timelineHeightShown =
@@ -978,7 +987,7 @@ bool KelvaneWindow::openWindowsAndInitStep(bool newEntity)
                 dock->show();
         }
         return true;
-    case 14:
+    case 16:
         boneWidget->setFloating(true);
         boneWidget->setFloating(false);
         return true;
