@@ -957,13 +957,6 @@ bool KelvaneWindow::openWindowsAndInitStep(bool newEntity)
         timelineDockWidget->mainlineView->updateOnionIndicators();
         return true;
     case 11:
-        timelineDockWidget->beginRefresh();
-        return true;
-    case 12:
-        if (timelineDockWidget->refreshStep())
-            --showingPart;
-        return true;
-    case 13:
         charMapWidget->refreshCharMaps();
         timelineDockWidget->graphicsView->setZoomFactor(-1.0);
         if (arrangingFirst) {
@@ -974,10 +967,13 @@ bool KelvaneWindow::openWindowsAndInitStep(bool newEntity)
             docksArranged = true;
         }
         return true;
-    case 14:
+    case 12:
         kelx->refreshAllPixmaps();
         return true;
-    case 15:
+    case 13:
+        // The timeline refreshes in the slices of a later step: the new sizes the docks' show
+        // gives it meanwhile are laid out there too, in slices.
+        timelineDockWidget->beginRefresh();
         // The canvas first: the timeline starts at a third of the window's height
         // instead of as tall as all its rows; a later project keeps the height it had.
         timelineHeightShown =
@@ -987,9 +983,13 @@ bool KelvaneWindow::openWindowsAndInitStep(bool newEntity)
                 dock->show();
         }
         return true;
-    case 16:
+    case 14:
         boneWidget->setFloating(true);
         boneWidget->setFloating(false);
+        return true;
+    case 15:
+        if (timelineDockWidget->refreshStep())
+            --showingPart;
         return true;
     default:
         if (width() < 1920 || height() < 1080) {

@@ -244,13 +244,18 @@ bool TimelineView::refreshStep()
             }
             continue;
         }
-        const bool resized = stepResized;
+        // A new size meanwhile that moves the keys or stretches the bands: laid out again, in slices too.
+        if (stepResized) {
+            stepResized = false;
+            if (!fitsLayout()) {
+                startSteppedLayout();
+                continue;
+            }
+        }
         const bool resetZoom = stepResetZoom;
         const int totalHeight = stepTotalHeight;
         resetSteps();
         endRefresh(totalHeight);
-        if (resized)
-            refreshToEntityInstance();
         if (resetZoom)
             setZoomFactor(0);
         return false;
@@ -261,6 +266,8 @@ bool TimelineView::refreshStep()
 void TimelineView::startSteppedLayout()
 {
     stepStage = SteppingLayout;
+    stepNext = 0;
+    stepChildren.clear();
     Animation* shown = animation();
     stepTotalHeight = fitSceneToRows(shown ? shown->length() : 0);
     // The root's own row at once; its children, when shown, in the slices after.
@@ -491,14 +498,19 @@ void TimelineView::refreshToSize()
         refreshToEntityInstance();
         return;
     }
+    const bool fits = fitsLayout();
+    const int totalHeight = fitSceneToRows(shown->length());
+    if (!fits)
+        rows->updateKeyProxies();
+    // Painted with the rest of the new size, not once more here.
+    endRefresh(totalHeight, false);
+}
+
+bool TimelineView::fitsLayout()
+{
     beginRefresh(nullptr);
     const int labelWidth = labelView ? labelView->viewport()->width() : 0;
-    if (zoom != laidOutZoom || labelWidth != laidOutLabelWidth) {
-        refreshToEntityInstance();
-        return;
-    }
-    // Painted with the rest of the new size, not once more here.
-    endRefresh(fitSceneToRows(shown->length()), false);
+    return zoom == laidOutZoom && labelWidth == laidOutLabelWidth;
 }
 
 void TimelineView::toggleShowSprites() { showSprites = !showSprites; refreshToEntityInstance(); }

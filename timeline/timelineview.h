@@ -165,6 +165,8 @@ private:
     void startSteppedLayout();
     // The refresh a new size needs.
     void refreshToSize();
+    // Refits the zoom to the size: whether the rows' layout still holds for it.
+    bool fitsLayout();
     void resetSteps();
     void poseAt(int time);
     // A copy of the lines without their keys later than the length; true when any went.

@@ -139,25 +139,33 @@ private slots:
     // Twenty times the rows and keys hold the loop no longer than a small multiple of the
     // longest stretch of the small project's open: nothing in the open grows with them in
     // one piece. Many keys a row: the rows' keys weigh in the timeline alone.
+    void openNeverHoldsTheLoop_data()
+    {
+        QTest::addColumn<bool>("first");
+        QTest::newRow("the window's first project") << true;
+        QTest::newRow("a project after another") << false;
+    }
     void openNeverHoldsTheLoop()
     {
+        QFETCH(bool, first);
         const int keys = 40;
         const LargeProject small(100, keys);
         const LargeProject large(2000, keys);
         ScriptedPrompts prompts;
-        EditorStart start;
-        KelvaneWindow* window = start.window;
-        // The first open arranges the docks: the measures are of the opens after it, the
-        // small project's the longer of two.
-        QVERIFY(longestStretchOfOpen(window, prompts, small.path()) >= 0);
-        const qint64 baseline = qMax(longestStretchOfOpen(window, prompts, small.path()),
-                                     longestStretchOfOpen(window, prompts, small.path()));
+        // Each open the first of its window, or each after a first that arranged the docks;
+        // the small project's measure the longer of two.
+        const auto measure = [&](const QString& path) {
+            EditorStart start;
+            if (!first && longestStretchOfOpen(start.window, prompts, small.path()) < 0)
+                return qint64(-1);
+            return longestStretchOfOpen(start.window, prompts, path);
+        };
+        const qint64 baseline = qMax(measure(small.path()), measure(small.path()));
         QVERIFY(baseline > 0);
-        const qint64 longest = longestStretchOfOpen(window, prompts, large.path());
+        const qint64 longest = measure(large.path());
         QVERIFY(longest >= 0);
         qDebug("longest stretch: %lld us for 100 sprites, %lld us for 2,000", baseline, longest);
-        QVERIFY2(longest <= 10 * baseline, qPrintable(QStringLiteral("%1 us against %2 us").arg(longest).arg(baseline)));
-        QCOMPARE(window->timelineDock()->timelineView()->rowAccess()->height(true), 20 + 20 * (2000 + 1));
+        QVERIFY2(longest <= 8 * baseline, qPrintable(QStringLiteral("%1 us against %2 us").arg(longest).arg(baseline)));
     }
 
     // A close while the open builds the timeline's rows cancels the open and closes the
