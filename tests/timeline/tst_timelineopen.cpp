@@ -160,12 +160,15 @@ private slots:
                 return qint64(-1);
             return longestStretchOfOpen(start.window, prompts, path);
         };
-        const qint64 baseline = qMax(measure(small.path()), measure(small.path()));
-        QVERIFY(baseline > 0);
+        const qint64 once = measure(small.path());
+        const qint64 again = measure(small.path());
+        QVERIFY(once > 0 && again > 0);
+        const qint64 baseline = qMax(once, again);
         const qint64 longest = measure(large.path());
         QVERIFY(longest >= 0);
         qDebug("longest stretch: %lld us for 100 sprites, %lld us for 2,000", baseline, longest);
-        QVERIFY2(longest <= 8 * baseline, qPrintable(QStringLiteral("%1 us against %2 us").arg(longest).arg(baseline)));
+        QVERIFY2(longest <= 8 * baseline,
+                 qPrintable(QStringLiteral("%1 us against %2 us").arg(longest).arg(baseline)));
     }
 
     // A close while the open builds the timeline's rows cancels the open and closes the
