@@ -9,6 +9,7 @@
 #include <QScopeGuard>
 
 #include "document/filereadlimits.h"
+#include "document/pictures/bmpreader.h"
 #include "document/pictures/cpudeadline.h"
 #include "document/pictures/filestamp.h"
 #include "document/pictures/filewindow.h"
@@ -45,6 +46,15 @@ bool isIcon(const QByteArray& format)
 bool isPnm(const QByteArray& format)
 {
     return format == "pbm" || format == "pgm" || format == "ppm";
+}
+
+// Whether the picture in device is a BMP our own reader reads.
+bool bmpOfOurs(const QByteArray& format, QIODevice* device)
+{
+    if (format != "bmp")
+        return false;
+    FileWindow window(device, BmpReader::HeadBytes);
+    return BmpReader::reads(window.bytes(0, BmpReader::HeadBytes));
 }
 
 bool wasCancelled(const std::atomic<bool>* cancelled)
@@ -380,7 +390,7 @@ QImage decodedHeld(HeldFile& held, const PictureHeader& header, const QSize& tar
 // invalid, or where the format's reader decodes only whole: then the caller shrinks it). The
 // stream's head, judged again through it, is the header its reader sets the picture aside by,
 // and the reader reads the rest of the file in place, within a deadline of the thread's time
-// that each read asks. Our own reader for PBM, PGM and PPM, and for an icon's PNG, which refuse
+// that each read asks. Our own reader for PBM, PGM, PPM, a plain 24-bit BMP and an icon's PNG, which refuse
 // another size than the judged one; the judged format's reader for the others once it gives the
 // judged size. A file written while it was read is refused: a reader may have read other bytes
 // than the judged ones past the head.
@@ -412,6 +422,8 @@ QImage decodedStream(JudgedFile& judged, const QString& path, const QSize& targe
     } else if (isIcon(header.format) && iconOfPng(&stream, &offset)) {
         stream.seek(offset);
         image = PngReader::read(&stream, header.size, target, cancelled);
+    } else if (bmpOfOurs(header.format, &stream)) {
+        image = BmpReader::read(&stream, header.size, target, cancelled);
     } else {
         image = decodedByReader(&stream, header, target, cancelled, why);
     }
@@ -598,9 +610,9 @@ QImage ImageLimits::readThumbnail(const QString& path, int side, const std::atom
         const QImage image = hold.held() ? decodedStream(judged, path, small, cancelled, &why) : QImage();
         return image.size() == small ? image : QImage();
     }
-    if (isPnm(header.format)) {
-        // Our own reader shrinks the rows as they come, holding one of them and the shrinker's.
-        const BudgetHold hold(bytesOf(small) * 2 + bytesOf(QSize(header.size.width(), 2)));
+    if (isPnm(header.format) || bmpOfOurs(header.format, &judged.file)) {
+        // Our own reader shrinks the rows as they come, holding a piece of them and the shrinker's.
+        const BudgetHold hold(bytesOf(small) * 2 + bytesOf(QSize(header.size.width(), 2)) + (64 << 10));
         const QImage image = hold.held() ? decodedStream(judged, path, small, cancelled, &why) : QImage();
         return image.size() == small ? image : QImage();
     }

@@ -11,7 +11,7 @@
 
 namespace {
 
-std::atomic<void (*)(qint64)> readHook{nullptr};
+std::atomic<void (*)(qint64, qint64)> readHook{nullptr};
 
 }
 
@@ -35,10 +35,8 @@ bool JudgedStream::open(OpenMode mode)
     return QIODevice::open(mode | Unbuffered);
 }
 
-bool JudgedStream::mayRead(qint64 at)
+bool JudgedStream::mayRead(qint64 at, qint64 most)
 {
-    if (const auto hook = readHook.load())
-        hook(at);
     if (cancelled && cancelled->load())
         return false;
     // The clock is asked after a piece of the file or many small reads (a reader of text may read
@@ -48,13 +46,17 @@ bool JudgedStream::mayRead(qint64 at)
         bytesUnchecked = 0;
         lateRead = lateRead || deadline->passed();
     }
-    return !lateRead;
+    if (lateRead)
+        return false;
+    if (const auto hook = readHook.load())
+        hook(at, qBound<qint64>(0, most, length - at));
+    return true;
 }
 
 qint64 JudgedStream::readData(char* data, qint64 most)
 {
     const qint64 at = pos();
-    return mayRead(at) ? copied(at, data, most) : -1;
+    return mayRead(at, most) ? copied(at, data, most) : -1;
 }
 
 qint64 JudgedStream::readLineData(char* data, qint64 most)
@@ -62,7 +64,7 @@ qint64 JudgedStream::readLineData(char* data, qint64 most)
     // A line is copied a part at a time through the window, up to its end of line.
     const int LINE_PART_BYTES = 256;
     const qint64 at = pos();
-    if (!mayRead(at))
+    if (!mayRead(at, most))
         return -1;
     qint64 done = 0;
     while (done < most) {
@@ -113,7 +115,7 @@ qint64 JudgedStream::copied(qint64 at, char* data, qint64 most)
     return done;
 }
 
-void JudgedStream::setReadHook(void (*hook)(qint64 position))
+void JudgedStream::setReadHook(void (*hook)(qint64 position, qint64 length))
 {
     readHook.store(hook);
 }

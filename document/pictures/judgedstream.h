@@ -38,8 +38,9 @@ public:
     // Whether a read failed because the deadline had passed.
     bool late() const { return lateRead; }
 
-    // For tests: called with the position of each read the stream serves, before it is served.
-    static void setReadHook(void (*hook)(qint64 position));
+    // For tests: called with the position and the most bytes of each read the stream serves,
+    // before it is served.
+    static void setReadHook(void (*hook)(qint64 position, qint64 length));
 
 protected:
     qint64 readData(char* data, qint64 most) override;
@@ -48,8 +49,8 @@ protected:
     qint64 writeData(const char* data, qint64 count) override;
 
 private:
-    // Whether a read at at may be served: not cancelled, not past the deadline.
-    bool mayRead(qint64 at);
+    // Whether a read of most bytes at at may be served: not cancelled, not past the deadline.
+    bool mayRead(qint64 at, qint64 most);
     // Up to most bytes of the stream at at into data; -1 on an error.
     qint64 copied(qint64 at, char* data, qint64 most);
     // Up to count bytes of the file at offset into out; -1 on an error.

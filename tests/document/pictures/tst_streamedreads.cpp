@@ -24,14 +24,14 @@ enum Stop { Cancel, Deadline };
 std::atomic<bool> cancelled{false};
 Stop stop = Cancel;
 qint64 middle = 0;
-// The position of the read that stopped the decode, and the furthest one asked after it.
+// The position of the read that stopped the decode, and the bytes served after it.
 qint64 stoppedAt = -1;
-qint64 furthest = -1;
+qint64 servedAfter = 0;
 
-void atRead(qint64 position)
+void atRead(qint64 position, qint64 length)
 {
     if (stoppedAt >= 0) {
-        furthest = qMax(furthest, position);
+        servedAfter += length;
         return;
     }
     if (position < middle)
@@ -82,6 +82,7 @@ private slots:
         const QList<QPair<QString, QByteArray>> files = {
             {QStringLiteral("x.png"), saved(PictureBytes::noise(1000, 1000, QImage::Format_ARGB32), "png")},
             {QStringLiteral("x.bmp"), saved(PictureBytes::noise(1000, 1000, QImage::Format_RGB32), "bmp")},
+            {QStringLiteral("x8.bmp"), saved(PictureBytes::noise(1000, 1000, QImage::Format_Indexed8), "bmp")},
             {QStringLiteral("x.gif"), PictureBytes::gifOfNoise(1000, 1000)},
             {QStringLiteral("x.ico"), PictureBytes::icon(saved(PictureBytes::noise(1000, 1000, QImage::Format_ARGB32), "png"), 1, 0)},
             {QStringLiteral("x.ppm"), saved(PictureBytes::noise(1000, 1000, QImage::Format_RGB32), "ppm")},
@@ -116,7 +117,7 @@ private slots:
         cancelled = false;
         middle = content.size() / 2;
         stoppedAt = -1;
-        furthest = -1;
+        servedAfter = 0;
         CpuDeadline::setLimit(LIMIT);
         JudgedStream::setReadHook(atRead);
         const auto restore = qScopeGuard([]() {
@@ -132,11 +133,10 @@ private slots:
         QVERIFY2(stoppedAt >= 0, "the file was not read as it streams");
         QVERIFY(image.isNull());
         QCOMPARE(refusal, !thumbnail && stop == Deadline ? reason : QString());
-        // The stream's check comes within so many bytes served, one read of the reader's at most.
-        const qint64 past = furthest - stoppedAt;
-        QVERIFY2(past <= 2 * JudgedStream::CheckBytes,
-                 qPrintable(QStringLiteral("read on %1 bytes past its stop at %2 of %3")
-                                .arg(past)
+        // The stream's check comes within so many bytes served, and a read of the reader's.
+        QVERIFY2(servedAfter <= 2 * JudgedStream::CheckBytes,
+                 qPrintable(QStringLiteral("%1 bytes served past its stop at %2 of %3")
+                                .arg(servedAfter)
                                 .arg(stoppedAt)
                                 .arg(content.size())));
     }
