@@ -118,6 +118,16 @@ QByteArray textSvg(int side, int count, int characters, const QString& glyphs, i
         .toUtf8();
 }
 
+// content written to path, then let go of, so that no peak counts it.
+bool writtenAndLetGo(const QString& path, QByteArray& content)
+{
+    QFile file(path);
+    const bool written = file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+    content.clear();
+    content.squeeze();
+    return written;
+}
+
 File* fileIn(Folder* folder, const QString& name)
 {
     File* file = new File(QStringLiteral("pics/") + name);
@@ -273,11 +283,7 @@ private slots:
         QFETCH(QByteArray, content);
         QTemporaryDir folder;
         const QString path = folder.filePath(name);
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(content) == content.size());
-        file.close();
-        content.clear();
-        content.squeeze();
+        QVERIFY(writtenAndLetGo(path, content));
         const PeakMemory peak;
         const QImage image = ImageLimits::readImage(path);
         const qint64 growth = peak.growthKb();
@@ -313,11 +319,7 @@ private slots:
         QFETCH(QByteArray, content);
         QTemporaryDir folder;
         const QString path = folder.filePath(name);
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(content) == content.size());
-        file.close();
-        content.clear();
-        content.squeeze();
+        QVERIFY(writtenAndLetGo(path, content));
         const QSize size = ImageLimits::judgedSize(path);
         const PeakMemory peak;
         const QImage thumbnail = ImageLimits::readThumbnail(path, 128);
