@@ -642,7 +642,8 @@ void KelvaneWindow::closeEvent(QCloseEvent* event)
         QMainWindow::closeEvent(event);
         return;
     }
-    if (!verifySaveChanged(QStringLiteral("exiting"))) {
+    // A Save picked there runs as a job: the window closes once it has saved.
+    if (!verifySaveChanged(QStringLiteral("exiting"), [this]() { close(); })) {
         event->ignore();
         return;
     }
