@@ -193,6 +193,9 @@ private slots:
         QTest::newRow("XBM") << "x.xbm" << xbm(6000, 6000);
         QTest::newRow("XPM") << "x.xpm" << xpm(4000, 4000);
         QTest::newRow("GIF") << "x.gif" << PictureBytes::gif(3000, 3000, PictureBytes::gifFrame(0, 0, 3000, 3000));
+        QTest::newRow("GIF of noise") << "x.gif" << PictureBytes::gifOfNoise(2500, 2500);
+        QTest::newRow("icon of a PNG of noise")
+            << "x.ico" << PictureBytes::icon(saved(PictureBytes::noise(2000, 2000, QImage::Format_ARGB32), "png"), 1, 0);
         QTest::newRow("SVG") << "x.svg" << svg(3000, 3000);
         // Text-heavy drawings: the text's layouts, outlines, glyph caches and font engines.
         const QString latin = QStringLiteral("Kelvane draws cut-out figures, 0123456789 ");
