@@ -12,6 +12,8 @@ class FileStamp
 public:
     // Not a regular file (or gone): exists is false and the rest is zero.
     static FileStamp of(const QString& path);
+    // The same of a file open on descriptor.
+    static FileStamp of(int descriptor);
 
     bool exists = false;
     qint64 size = 0;

@@ -104,14 +104,15 @@ bool IcoDirectory::judge(FileWindow& file, qint64 reach, PngChunkCheck::Tally* t
         // size where it gives one, its height counting the picture and its mask.
         qint64 picked = 0;
         if (picture.png) {
-            // The reader sets aside the whole length an entry claims for a PNG before reading it.
+            // The icon reader sets aside the whole length an entry claims for a PNG before reading
+            // it; the first entry's, the one decoded, our own PNG reader reads as it streams.
             if (listed.at(i).first + entry.length > file.size()) {
                 *why = QStringLiteral("a picture lies past its end");
                 return false;
             }
             picked = PictureHeader::sum(
                 PictureHeader::imageBytes(picture.own.width(), picture.own.height(), picture.bitsPerPixel),
-                entry.length);
+                i == 0 ? 0 : entry.length);
         } else {
             picked = PictureHeader::imageBytes(qMax(directoryWidth, picture.own.width()),
                                                qMax(directoryHeight, picture.own.height()), 32);

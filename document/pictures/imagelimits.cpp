@@ -9,7 +9,9 @@
 #include <QScopeGuard>
 
 #include "document/filereadlimits.h"
-#include "document/pictures/cancellablebuffer.h"
+#include "document/pictures/bmpreader.h"
+#include "document/pictures/cpudeadline.h"
+#include "document/pictures/filestamp.h"
 #include "document/pictures/filewindow.h"
 #include "document/pictures/icodirectory.h"
 #include "document/pictures/imagebudget.h"
@@ -39,6 +41,20 @@ bool isSvg(const QByteArray& format)
 bool isIcon(const QByteArray& format)
 {
     return format == "ico" || format == "cur";
+}
+
+bool isPnm(const QByteArray& format)
+{
+    return format == "pbm" || format == "pgm" || format == "ppm";
+}
+
+// Whether the picture in device is a BMP our own reader reads.
+bool bmpOfOurs(const QByteArray& format, QIODevice* device)
+{
+    if (format != "bmp")
+        return false;
+    FileWindow window(device, BmpReader::HeadBytes);
+    return BmpReader::reads(window.bytes(0, BmpReader::HeadBytes));
 }
 
 bool wasCancelled(const std::atomic<bool>* cancelled)
@@ -132,11 +148,23 @@ struct JudgedFile
     JudgedFile(const QString& path, PictureHeader::Reach reach) : file(path)
     {
         // Opened without waiting and checked as opened: a pipe put in place of the name is refused.
-        if (FileReadLimits::open(&file, QString(), ImageLimits::MaxFileBytes).isEmpty())
+        if (FileReadLimits::open(&file, QString(), ImageLimits::MaxFileBytes).isEmpty()) {
+            stamp = FileStamp::of(file.handle());
             header = PictureHeader::read(&file, path, reach);
+        }
+    }
+
+    // Whether the open file is still as long, and unwritten, since it was opened. Its change
+    // time is not asked: a name given to another file, or taken away, changes it too.
+    bool unchanged() const
+    {
+        const FileStamp now = FileStamp::of(file.handle());
+        return stamp.exists && now.exists && now.size == stamp.size && now.modified == stamp.modified
+            && now.device == stamp.device && now.inode == stamp.inode;
     }
 
     QFile file;
+    FileStamp stamp;
     PictureHeader header;
 };
 
@@ -225,27 +253,39 @@ bool changedSince(JudgedFile& judged, const QString& path)
 }
 
 // Our own PNG decode of the judged file at target (whole where invalid), which refuses another
-// size than the judged one before it sets anything aside; why a decode that fails failed.
+// size than the judged one before it sets anything aside, read as it streams within a deadline of
+// the thread's time; why a decode that fails failed.
 QImage decodedPng(JudgedFile& judged, const QString& path, const QSize& target,
                   const std::atomic<bool>* cancelled, QString* why)
 {
-    judged.file.seek(0);
-    const QImage image = PngReader::read(&judged.file, judged.header.size, target, cancelled);
-    if (image.isNull() && !wasCancelled(cancelled))
-        *why = QString::fromLatin1(changedSince(judged, path) ? CHANGED : DAMAGED);
+    CpuDeadline deadline;
+    JudgedStream stream(&judged.file, cancelled, &deadline);
+    if (!stream.open(QIODevice::ReadOnly)) {
+        *why = QString::fromLatin1(CHANGED);
+        return QImage();
+    }
+    const QImage image = PngReader::read(&stream, judged.header.size, target, cancelled);
+    if (wasCancelled(cancelled))
+        return QImage();
+    if (stream.late()) {
+        *why = deadline.reason(QStringLiteral("decode"));
+        return QImage();
+    }
+    if (image.isNull() || !judged.unchanged()) {
+        *why = QString::fromLatin1(changedSince(judged, path) || !judged.unchanged() ? CHANGED : DAMAGED);
+        return QImage();
+    }
     return image;
 }
 
-// The judged file's bytes held in memory, for the decoders of Qt, which read these and no
-// others, and judged again there: a file changed since its check is refused, not decoded at
-// what it says now. The bytes are set aside in the image budget while they are held. An
-// icon whose first picture (the one the icon reader decodes) is a PNG hands that picture's
-// bytes to our own PNG reader, which stops at its last row.
+// A JPEG's bytes held in memory for its decoder, which reads these and no others, and judged
+// again there: a file changed since its check is refused, not decoded at what it says now.
+// The bytes are set aside in the image budget while they are held.
 struct HeldFile
 {
     // With budgeted, the caller has set the file's bytes aside already, with the decode's.
     HeldFile(JudgedFile& judged, const QString& path, const std::atomic<bool>* cancelled, bool budgeted = false)
-        : hold(budgeted ? 0 : judged.file.size()), buffer(cancelled)
+        : hold(budgeted ? 0 : judged.file.size())
     {
         if (!hold.held()) {
             why = QStringLiteral("the open projects' pictures leave no room for it");
@@ -261,16 +301,6 @@ struct HeldFile
             || again.size != before.size || again.decodeBytes() != before.decodeBytes()) {
             why = QString::fromLatin1(CHANGED);
             return;
-        }
-        buffer.setData(bytes);
-        buffer.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-        qint64 offset = 0;
-        qint64 length = 0;
-        FileWindow window(&plain);
-        if (isIcon(before.format) && IcoDirectory::firstPicture(window, &offset, &length, &pngEntry) && pngEntry) {
-            length = qBound<qint64>(0, length, bytes.size() - offset);
-            entry.setData(QByteArray::fromRawData(bytes.constData() + offset, int(length)));
-            entry.open(QIODevice::ReadOnly);
         }
         ready = true;
     }
@@ -304,9 +334,6 @@ struct HeldFile
 
     const BudgetHold hold;
     QByteArray bytes;
-    CancellableBuffer buffer;
-    bool pngEntry = false;
-    QBuffer entry;
     bool ready = false;
     QString why;
 };
@@ -333,40 +360,46 @@ QImage decodedByReader(QIODevice* device, const PictureHeader& header, const QSi
     return decoded(reader, target.isValid() ? target : header.size);
 }
 
-// The decode of held bytes at target (whole where invalid): an icon's PNG by our own reader,
-// anything else by the judged format's reader.
+// Whether the first picture of the icon in device, the one the icon reader decodes, is a PNG;
+// where it starts to offset when given.
+bool iconOfPng(QIODevice* device, qint64* offset = nullptr)
+{
+    FileWindow window(device);
+    qint64 start = 0;
+    qint64 length = 0;
+    bool png = false;
+    if (!IcoDirectory::firstPicture(window, &start, &length, &png) || !png)
+        return false;
+    if (offset)
+        *offset = start;
+    return true;
+}
+
+// The decode of a JPEG's held bytes at target (whole where invalid), by our own decoder, which
+// asks the cancel at every row of every scan and runs against its deadline.
 QImage decodedHeld(HeldFile& held, const PictureHeader& header, const QSize& target,
                    const std::atomic<bool>* cancelled, QString* why)
 {
-    QImage image;
-    if (held.pngEntry) {
-        image = PngReader::read(&held.entry, header.size, target, cancelled);
-    } else if (header.format == "jpeg") {
-        // Our own decode, which asks the cancel at every row of every scan.
-        image = JpegReader::read(held.bytes, header.size, target, cancelled, why);
-        if (image.isNull())
-            return QImage();
-    } else {
-        image = decodedByReader(&held.buffer, header, target, cancelled, why);
-        if (image.isNull() && !why->isEmpty())
-            return QImage();
-    }
-    // A decoder that meets a failed read may still make a picture of what it had.
-    if (wasCancelled(cancelled))
+    const QImage image = JpegReader::read(held.bytes, header.size, target, cancelled, why);
+    if (image.isNull() || wasCancelled(cancelled))
         return QImage();
-    if (image.isNull())
-        *why = QString::fromLatin1(DAMAGED);
     return image;
 }
 
-// The whole picture of a format read as it streams, from the judged file: the stream's head,
-// judged again through it, is the header its reader sets the picture aside by, and the reader
-// reads the rest of the file in place. Our own reader for PBM, PGM and PPM, which refuses another
-// size than the judged one; the judged format's reader for the others once it gives the judged size.
-QImage decodedStream(JudgedFile& judged, const QString& path, const std::atomic<bool>* cancelled, QString* why)
+// The picture of a format read as it streams, from the judged file, at target (whole where
+// invalid, or where the format's reader decodes only whole: then the caller shrinks it). The
+// stream's head, judged again through it, is the header its reader sets the picture aside by,
+// and the reader reads the rest of the file in place, within a deadline of the thread's time
+// that each read asks. Our own reader for PBM, PGM, PPM, a plain 24-bit BMP and an icon's PNG, which refuse
+// another size than the judged one; the judged format's reader for the others once it gives the
+// judged size. A file written while it was read is refused: a reader may have read other bytes
+// than the judged ones past the head.
+QImage decodedStream(JudgedFile& judged, const QString& path, const QSize& target,
+                     const std::atomic<bool>* cancelled, QString* why)
 {
     const PictureHeader& header = judged.header;
-    JudgedStream stream(&judged.file, cancelled);
+    CpuDeadline deadline;
+    JudgedStream stream(&judged.file, cancelled, &deadline);
     if (!stream.open(QIODevice::ReadOnly)) {
         *why = QString::fromLatin1(CHANGED);
         return QImage();
@@ -374,20 +407,37 @@ QImage decodedStream(JudgedFile& judged, const QString& path, const std::atomic<
     const PictureHeader again = PictureHeader::read(&stream, path, PictureHeader::HeaderOnly);
     if (wasCancelled(cancelled))
         return QImage();
+    // The GIF's and the icon's walks go past the head where the file is judged whole.
+    const bool walked = header.format == "gif" || isIcon(header.format);
     if (again.verdict != header.verdict || again.format != header.format || again.size != header.size
-        || again.decodeBytes() != header.decodeBytes() || changedSince(judged, path)) {
+        || (!walked && again.decodeBytes() != header.decodeBytes()) || changedSince(judged, path)) {
         *why = QString::fromLatin1(CHANGED);
         return QImage();
     }
     stream.seek(0);
     QImage image;
-    if (header.format == "pbm" || header.format == "pgm" || header.format == "ppm")
-        image = PnmReader::read(&stream, header.format, header.size, cancelled);
-    else
-        image = decodedByReader(&stream, header, QSize(), cancelled, why);
+    qint64 offset = 0;
+    if (isPnm(header.format)) {
+        image = PnmReader::read(&stream, header.format, header.size, cancelled, target);
+    } else if (isIcon(header.format) && iconOfPng(&stream, &offset)) {
+        stream.seek(offset);
+        image = PngReader::read(&stream, header.size, target, cancelled);
+    } else if (bmpOfOurs(header.format, &stream)) {
+        image = BmpReader::read(&stream, header.size, target, cancelled);
+    } else {
+        image = decodedByReader(&stream, header, target, cancelled, why);
+    }
     // A decoder that meets a failed read may still make a picture of what it had.
     if (wasCancelled(cancelled))
         return QImage();
+    if (stream.late()) {
+        *why = deadline.reason(QStringLiteral("decode"));
+        return QImage();
+    }
+    if (!judged.unchanged()) {
+        *why = QString::fromLatin1(CHANGED);
+        return QImage();
+    }
     if (image.isNull() && why->isEmpty())
         *why = QString::fromLatin1(DAMAGED);
     return image;
@@ -543,25 +593,10 @@ QImage ImageLimits::readThumbnail(const QString& path, int side, const std::atom
         const BudgetHold hold(bytesOf(small) + header.workBytes);
         return hold.held() ? decodedPng(judged, path, small, cancelled, &why) : QImage();
     }
-    if (!PictureHeader::heldWhole(header.format)) {
-        // Decoded whole as it streams, then shrunk.
-        if (PictureHeader::sum(header.pictureBytes, header.workBytes) > MaxThumbnailDecodeBytes)
-            return QImage();
-        QMutexLocker one(&wholeDecodes());
-        const BudgetHold hold(header.decodeBytes() + bytesOf(small));
-        if (!hold.held() || wasCancelled(cancelled))
-            return QImage();
-        const QImage image = decodedStream(judged, path, cancelled, &why);
-        return image.isNull() || wasCancelled(cancelled) ? QImage() : shrunk(image, fitted(image.size(), side));
-    }
-    HeldFile held(judged, path, cancelled);
-    if (!held.ready || wasCancelled(cancelled))
-        return QImage();
-    if (held.pngEntry) {
-        const BudgetHold hold(bytesOf(small) + header.workBytes);
-        return hold.held() ? decodedHeld(held, header, small, cancelled, &why) : QImage();
-    }
     if (header.format == "jpeg") {
+        HeldFile held(judged, path, cancelled);
+        if (!held.ready || wasCancelled(cancelled))
+            return QImage();
         // A JPEG decodes at an eighth, a quarter or a half of its size: under four times the
         // thumbnail each way it is held and scaled, over that shrunk row by row. What its decoder
         // keeps at any size counts too.
@@ -569,17 +604,27 @@ QImage ImageLimits::readThumbnail(const QString& path, int side, const std::atom
         const QImage image = hold.held() ? decodedHeld(held, header, small, cancelled, &why) : QImage();
         return image.size() == small ? image : QImage();
     }
+    if (isIcon(header.format) && iconOfPng(&judged.file)) {
+        // Our own PNG reader reads the icon's picture as it streams, at the thumbnail's size.
+        const BudgetHold hold(bytesOf(small) + header.workBytes);
+        const QImage image = hold.held() ? decodedStream(judged, path, small, cancelled, &why) : QImage();
+        return image.size() == small ? image : QImage();
+    }
+    if (isPnm(header.format) || bmpOfOurs(header.format, &judged.file)) {
+        // Our own reader shrinks the rows as they come, holding a piece of them and the shrinker's.
+        const BudgetHold hold(bytesOf(small) * 2 + bytesOf(QSize(header.size.width(), 2)) + (64 << 10));
+        const QImage image = hold.held() ? decodedStream(judged, path, small, cancelled, &why) : QImage();
+        return image.size() == small ? image : QImage();
+    }
+    // Decoded whole as it streams, then shrunk.
     if (PictureHeader::sum(header.pictureBytes, header.workBytes) > MaxThumbnailDecodeBytes)
         return QImage();
     QMutexLocker one(&wholeDecodes());
-    if (wasCancelled(cancelled))
+    const BudgetHold hold(header.decodeBytes() + bytesOf(small));
+    if (!hold.held() || wasCancelled(cancelled))
         return QImage();
-    // The file held is set aside by HeldFile itself.
-    const BudgetHold hold(header.decodeBytes() - header.heldBytes + bytesOf(small));
-    const QImage image = hold.held() ? decodedHeld(held, header, QSize(), cancelled, &why) : QImage();
-    if (image.isNull() || wasCancelled(cancelled))
-        return QImage();
-    return shrunk(image, fitted(image.size(), side));
+    const QImage image = decodedStream(judged, path, QSize(), cancelled, &why);
+    return image.isNull() || wasCancelled(cancelled) ? QImage() : shrunk(image, fitted(image.size(), side));
 }
 
 QImage ImageLimits::readImage(const QString& path, bool formatFromContent, QString* refusal,
@@ -629,7 +674,7 @@ QImage ImageLimits::readImage(const QString& path, bool formatFromContent, QStri
         // Our own decoder: it stops at the last row and inflates no text.
         image = decodedPng(judged, path, QSize(), cancelled, &why);
     } else if (!PictureHeader::heldWhole(judged.header.format)) {
-        image = decodedStream(judged, path, cancelled, &why);
+        image = decodedStream(judged, path, QSize(), cancelled, &why);
     } else {
         HeldFile held(judged, path, cancelled, reservedBytes != nullptr);
         why = held.why;

@@ -22,11 +22,12 @@
 // when it would cost too much at the size asked (SvgDrawing). A thumbnail's decode
 // sets its bytes aside in the image budget while it runs. Every call may
 // come from any thread. The decode reads the very bytes that were judged:
-// the file opened for the check, never the name again. PNG, BMP, XBM, XPM
-// and PBM/PGM/PPM are read as they stream, their header judged again as their
-// reader reads it; GIF, JPEG and icons are read into memory once,
-// judged again there and decoded from there. Each at the judged size or not
-// at all.
+// the file opened for the check, never the name again. PNG, BMP, GIF, icons,
+// XBM, XPM and PBM/PGM/PPM are read as they stream, their header judged again
+// as their reader reads it, against a deadline of the thread's time that
+// every read asks (Qt's readers included), and refused where the file was
+// written meanwhile; a JPEG is read into memory once, judged again there and
+// decoded from there. Each at the judged size or not at all.
 class ImageLimits
 {
 public:
@@ -52,7 +53,8 @@ public:
     static bool acceptable(const QString& path, QString* refusal = nullptr);
     // The image shrunk to fit within side x side pixels (a smaller one as
     // it is), decoded at that size where the format can (PNG, an icon of a
-    // PNG, JPEG, SVG).
+    // PNG, JPEG, SVG) or shrunk as its rows come (PBM, PGM, PPM, a plain
+    // 24-bit BMP); any other decoded whole, one at a time, then shrunk.
     // Null for what readImage refuses and when decoding would not fit the
     // image budget. Writes nothing: lists ask for it again and again. Null
     // as soon as cancelled is set, which is asked between steps.

@@ -2,11 +2,21 @@
 
 #include <QFileDevice>
 
+#include "document/pictures/cpudeadline.h"
+
+#include <atomic>
 #include <cstring>
 
 #include <unistd.h>
 
-JudgedStream::JudgedStream(QIODevice* file, const std::atomic<bool>* cancelled) : file(file), cancelled(cancelled)
+namespace {
+
+std::atomic<void (*)(qint64, qint64)> readHook{nullptr};
+
+}
+
+JudgedStream::JudgedStream(QIODevice* file, const std::atomic<bool>* cancelled, const CpuDeadline* deadline)
+    : file(file), cancelled(cancelled), deadline(deadline)
 {
     if (QFileDevice* plain = qobject_cast<QFileDevice*>(file))
         handle = plain->handle();
@@ -25,11 +35,51 @@ bool JudgedStream::open(OpenMode mode)
     return QIODevice::open(mode | Unbuffered);
 }
 
-qint64 JudgedStream::readData(char* data, qint64 most)
+bool JudgedStream::mayRead(qint64 at, qint64 most)
 {
     if (cancelled && cancelled->load())
-        return -1;
+        return false;
+    // The clock is asked after a piece of the file or many small reads (a reader of text may read
+    // a byte at a time), well within the deadline's interval.
+    if (deadline && (++readsUnchecked >= CheckReads || bytesUnchecked >= CheckBytes)) {
+        readsUnchecked = 0;
+        bytesUnchecked = 0;
+        lateRead = lateRead || deadline->passed();
+    }
+    if (lateRead)
+        return false;
+    if (const auto hook = readHook.load())
+        hook(at, qBound<qint64>(0, most, length - at));
+    return true;
+}
+
+qint64 JudgedStream::readData(char* data, qint64 most)
+{
     const qint64 at = pos();
+    return mayRead(at, most) ? copied(at, data, most) : -1;
+}
+
+qint64 JudgedStream::readLineData(char* data, qint64 most)
+{
+    // A line is copied a part at a time through the window, up to its end of line.
+    const int LINE_PART_BYTES = 256;
+    const qint64 at = pos();
+    if (!mayRead(at, most))
+        return -1;
+    qint64 done = 0;
+    while (done < most) {
+        const qint64 part = copied(at + done, data + done, qMin<qint64>(most - done, LINE_PART_BYTES));
+        if (part <= 0)
+            return done > 0 ? done : -1;
+        if (const void* end = std::memchr(data + done, '\n', size_t(part)))
+            return done + (static_cast<const char*>(end) - (data + done)) + 1;
+        done += part;
+    }
+    return done;
+}
+
+qint64 JudgedStream::copied(qint64 at, char* data, qint64 most)
+{
     qint64 count = qBound<qint64>(0, most, length - at);
     qint64 done = 0;
     if (at < head.size()) {
@@ -61,7 +111,13 @@ qint64 JudgedStream::readData(char* data, qint64 most)
         std::memcpy(data + done, window.constData() + (offset - windowStart), size_t(part));
         done += part;
     }
+    bytesUnchecked += done;
     return done;
+}
+
+void JudgedStream::setReadHook(void (*hook)(qint64 position, qint64 length))
+{
+    readHook.store(hook);
 }
 
 qint64 JudgedStream::writeData(const char*, qint64)

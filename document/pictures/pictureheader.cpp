@@ -483,11 +483,9 @@ qint64 PictureHeader::sum(qint64 a, qint64 b)
 
 bool PictureHeader::heldWhole(const QByteArray& format)
 {
-    // Our own readers of PNG and PBM/PGM/PPM, and Qt's of BMP, XBM and XPM, read the file as
-    // it streams; an SVG is parsed from its text, counted in its work. Qt's GIF reader may set
-    // aside a frame to restore beside the picture, by frames read past the stream's head: it
-    // reads the bytes judged again.
-    return format == "gif" || format == "jpeg" || format == "ico" || format == "cur";
+    // Our own readers of PNG, PBM/PGM/PPM and an icon's PNG, and Qt's of BMP, GIF, icons, XBM and
+    // XPM, read the file as it streams; an SVG is parsed from its text, counted in its work.
+    return format == "jpeg";
 }
 
 namespace {

@@ -15,9 +15,9 @@ class QIODevice;
 // JPEG's coefficients, a GIF's screen and the frame it keeps to restore)
 // or in the form it is kept in where the decoder makes that (Form), and
 // the bytes its picture is kept at once the decode is over.
-// Nothing is inflated but the start of an .svgz, within a small cap. GIF,
-// JPEG and icons are decoded from the file held whole in memory: its
-// length counts too; every other format is read as it streams. A picture
+// Nothing is inflated but the start of an .svgz, within a small cap. A
+// JPEG is decoded from the file held whole in memory: its length counts
+// too; every other format is read as it streams. A picture
 // written as text (XPM, XBM, plain PBM/PGM/PPM) is refused where its file
 // is longer than its pixels written without padding and as many bytes
 // again as the decoded picture holds, and one of those or a binary

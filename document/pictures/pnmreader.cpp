@@ -5,8 +5,10 @@
 #include <QVector>
 
 #include <cstring>
+#include <memory>
 
 #include "document/pictures/imagelimits.h"
+#include "document/pictures/rowshrinker.h"
 
 namespace {
 
@@ -132,14 +134,31 @@ QVector<uchar> levels(int largest, bool colour)
     return table;
 }
 
-// A plain PBM's rows: each pixel a digit, white space between them or not.
-bool plainBits(Source& source, QImage& picture, const std::atomic<bool>* cancelled)
+// Where the rows read go: into the whole picture, or into a picture of one row that a shrinker
+// takes each row from.
+struct Rows
 {
+    uchar* line(int y) { return picture.scanLine(shrinker ? 0 : y); }
+    void done()
+    {
+        if (shrinker)
+            shrinker->addRow(picture, 0);
+    }
+
+    QImage& picture;
+    RowShrinker* shrinker;
+    int height;
+};
+
+// A plain PBM's rows: each pixel a digit, white space between them or not.
+bool plainBits(Source& source, Rows& rows, const std::atomic<bool>* cancelled)
+{
+    const QImage& picture = rows.picture;
     const int width = picture.width();
-    for (int y = 0; y < picture.height(); ++y) {
+    for (int y = 0; y < rows.height; ++y) {
         if (cancelledNow(cancelled))
             return false;
-        uchar* out = picture.scanLine(y);
+        uchar* out = rows.line(y);
         std::memset(out, 0, size_t(picture.bytesPerLine()));
         for (int x = 0; x < width; ++x) {
             const int c = source.skipSpace();
@@ -149,20 +168,21 @@ bool plainBits(Source& source, QImage& picture, const std::atomic<bool>* cancell
             if (c == '1')
                 out[x >> 3] |= uchar(0x80 >> (x & 7));
         }
+        rows.done();
     }
     return true;
 }
 
 // A plain PGM's or PPM's rows: samples written as numbers.
-bool plainSamples(Source& source, QImage& picture, int largest, const QVector<uchar>& level,
+bool plainSamples(Source& source, Rows& rows, int largest, const QVector<uchar>& level,
                   const std::atomic<bool>* cancelled)
 {
-    const bool colour = picture.format() == QImage::Format_RGB32;
-    const int width = picture.width();
-    for (int y = 0; y < picture.height(); ++y) {
+    const bool colour = rows.picture.format() == QImage::Format_RGB32;
+    const int width = rows.picture.width();
+    for (int y = 0; y < rows.height; ++y) {
         if (cancelledNow(cancelled))
             return false;
-        uchar* out = picture.scanLine(y);
+        uchar* out = rows.line(y);
         for (int x = 0; x < width; ++x) {
             if (!colour) {
                 const int grey = source.sample(largest);
@@ -179,14 +199,16 @@ bool plainSamples(Source& source, QImage& picture, int largest, const QVector<uc
             }
             reinterpret_cast<QRgb*>(out)[x] = qRgb(level[rgb[0]], level[rgb[1]], level[rgb[2]]);
         }
+        rows.done();
     }
     return true;
 }
 
 // A raw picture's rows: bits packed in bytes, samples of one byte or two, the high one first.
-bool rawRows(Source& source, QImage& picture, int largest, const QVector<uchar>& level,
+bool rawRows(Source& source, Rows& rows, int largest, const QVector<uchar>& level,
              const std::atomic<bool>* cancelled)
 {
+    const QImage& picture = rows.picture;
     const int width = picture.width();
     const int channels = picture.format() == QImage::Format_RGB32 ? 3 : 1;
     const int sampleBytes = largest > 255 ? 2 : 1;
@@ -197,10 +219,8 @@ bool rawRows(Source& source, QImage& picture, int largest, const QVector<uchar>&
     QByteArray row(inPlace ? 0 : int(rowBytes), Qt::Uninitialized);
     const uchar* in = reinterpret_cast<const uchar*>(row.constData());
     const uchar* table = level.constData();
-    for (int y = 0; y < picture.height(); ++y) {
-        if (cancelledNow(cancelled))
-            return false;
-        uchar* out = picture.scanLine(y);
+    // The next row read into out; false where the file ends first.
+    const auto readRow = [&](uchar* out) {
         if (inPlace) {
             if (!source.take(out, rowBytes))
                 return false;
@@ -208,7 +228,7 @@ bool rawRows(Source& source, QImage& picture, int largest, const QVector<uchar>&
                 for (int x = 0; x < width; ++x)
                     out[x] = table[qMin<int>(out[x], largest)];
             }
-            continue;
+            return true;
         }
         if (!source.take(reinterpret_cast<uchar*>(row.data()), rowBytes))
             return false;
@@ -222,7 +242,7 @@ bool rawRows(Source& source, QImage& picture, int largest, const QVector<uchar>&
                 for (int x = 0; x < width; ++x)
                     rgb[x] = qRgb(table[wide(3 * x)], table[wide(3 * x + 1)], table[wide(3 * x + 2)]);
             }
-            continue;
+            return true;
         }
         QRgb* rgb = reinterpret_cast<QRgb*>(out);
         if (largest == 255) {
@@ -233,6 +253,12 @@ bool rawRows(Source& source, QImage& picture, int largest, const QVector<uchar>&
             for (int x = 0; x < width; ++x)
                 rgb[x] = qRgb(table[narrow(3 * x)], table[narrow(3 * x + 1)], table[narrow(3 * x + 2)]);
         }
+        return true;
+    };
+    for (int y = 0; y < rows.height; ++y) {
+        if (cancelledNow(cancelled) || !readRow(rows.line(y)))
+            return false;
+        rows.done();
     }
     return true;
 }
@@ -240,7 +266,7 @@ bool rawRows(Source& source, QImage& picture, int largest, const QVector<uchar>&
 }
 
 QImage PnmReader::read(QIODevice* device, const QByteArray& format, const QSize& judged,
-                       const std::atomic<bool>* cancelled)
+                       const std::atomic<bool>* cancelled, const QSize& target)
 {
     if (!device || !device->isReadable())
         return QImage();
@@ -258,24 +284,33 @@ QImage PnmReader::read(QIODevice* device, const QByteArray& format, const QSize&
     if (width <= 0 || height <= 0 || largest <= 0 || largest > 65535 || width > ImageLimits::MaxSide
         || height > ImageLimits::MaxSide || QSize(int(width), int(height)) != judged)
         return QImage();
+    if (target.isValid() && (target.isEmpty() || target.width() > width || target.height() > height))
+        return QImage();
     // A raw picture's bytes begin past one white space.
     if (kind >= 4 && !isSpace(source.next()))
         return QImage();
     const QImage::Format pictureFormat = bits ? QImage::Format_Mono
                                               : (kind == 2 || kind == 5 ? QImage::Format_Grayscale8
                                                                         : QImage::Format_RGB32);
-    QImage picture(int(width), int(height), pictureFormat);
+    // A thumbnail keeps a row of the picture and the shrinker's.
+    std::unique_ptr<RowShrinker> shrinker;
+    if (target.isValid())
+        shrinker.reset(new RowShrinker(QSize(int(width), int(height)), target));
+    QImage picture(int(width), shrinker ? 1 : int(height), pictureFormat);
     if (picture.isNull())
         return QImage();
     if (bits)
         picture.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
     const QVector<uchar> level = bits ? QVector<uchar>() : levels(int(largest), pictureFormat == QImage::Format_RGB32);
+    Rows rows{picture, shrinker.get(), int(height)};
     bool read = false;
     if (kind == 1)
-        read = plainBits(source, picture, cancelled);
+        read = plainBits(source, rows, cancelled);
     else if (kind <= 3)
-        read = plainSamples(source, picture, int(largest), level, cancelled);
+        read = plainSamples(source, rows, int(largest), level, cancelled);
     else
-        read = rawRows(source, picture, int(largest), level, cancelled);
-    return read && !cancelledNow(cancelled) ? picture : QImage();
+        read = rawRows(source, rows, int(largest), level, cancelled);
+    if (!read || cancelledNow(cancelled))
+        return QImage();
+    return shrinker ? shrinker->result() : picture;
 }

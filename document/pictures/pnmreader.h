@@ -18,12 +18,13 @@ class QIODevice;
 // caller has judged already (ImageLimits): a file of another format than format ("pbm", "pgm"
 // or "ppm") or another size than judged is refused before anything is set aside for its
 // picture. Null as well where the file is damaged or ends before its last value, and as soon
-// as cancelled is set (it is asked at every row).
+// as cancelled is set (it is asked at every row). With a valid target, the picture shrunk to
+// target as its rows come (RowShrinker), holding a row of it; null where target is larger.
 class PnmReader
 {
 public:
     static QImage read(QIODevice* device, const QByteArray& format, const QSize& judged,
-                       const std::atomic<bool>* cancelled = nullptr);
+                       const std::atomic<bool>* cancelled = nullptr, const QSize& target = QSize());
 };
 
 #endif

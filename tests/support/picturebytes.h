@@ -174,6 +174,38 @@ inline QByteArray gif(int width, int height, const QByteArray& frames, const cha
         + QByteArray("\0\0", 2) + table + frames + ';';
 }
 
+// A GIF of width x height of grey noise, a pixel a code, its table cleared before its codes grow
+// past nine bits: its file about as long as its pixels, as a GIF of a photograph is.
+inline QByteArray gifOfNoise(int width, int height)
+{
+    QRandomGenerator random(5);
+    const int clear = 256;
+    QVector<int> codes;
+    codes.reserve(width * height + width * height / 250 + 2);
+    for (int i = 0; i < width * height; ++i) {
+        if (i % 250 == 0)
+            codes << clear;
+        codes << int(random.generate() & 0xff);
+    }
+    codes << clear + 1;
+    return gif(width, height, gifFrame(0, 0, width, height, -1, gifCodes(8, codes)), "GIF89a", 8);
+}
+
+// A picture of width x height of opaque noise in format, which no coder makes much shorter.
+inline QImage noise(int width, int height, QImage::Format format)
+{
+    QImage image(width, height, QImage::Format_ARGB32);
+    QRandomGenerator random(3);
+    for (int y = 0; y < height; ++y)
+        random.fillRange(reinterpret_cast<quint32*>(image.scanLine(y)), width);
+    for (int y = 0; y < height; ++y) {
+        QRgb* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x)
+            row[x] |= 0xff000000u;
+    }
+    return image.convertToFormat(format, Qt::ThresholdDither);
+}
+
 // A JPEG's headers alone, up to and with its first scan's header: width x height, with
 // components of the given sampling (horizontal times 16 plus vertical, 0x11 for none), the
 // first scan carrying scanComponents of them.

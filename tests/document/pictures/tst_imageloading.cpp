@@ -285,22 +285,24 @@ private slots:
     }
 
     // A thumbnail is made only while decoding its picture fits the image budget: a PNG is
-    // decoded row by row into the thumbnail, a BMP whole as it streams.
+    // decoded row by row into the thumbnail, a BMP of a palette whole as it streams.
     void thumbnailWithinTheBudget()
     {
         QTemporaryDir folder;
         const QString path = folder.filePath(QStringLiteral("x.png"));
         const QString bitmap = folder.filePath(QStringLiteral("x.bmp"));
         TestSupport::writeFileBytes(path, png(300, 150));
-        QVERIFY(ProjectFolderFixture::solid(300, 150, 0xff102030).save(bitmap, "BMP"));
+        QVERIFY(ProjectFolderFixture::solid(300, 150, 0xff102030)
+                    .convertToFormat(QImage::Format_Indexed8)
+                    .save(bitmap, "BMP"));
         const qint64 limit = ImageBudget::limit();
         const auto restore = qScopeGuard([limit]() { ImageBudget::setLimit(limit); });
         ImageBudget::setLimit(ImageBudget::used() + 200 * 100 * 4 - 1);
         QVERIFY(ImageLimits::readThumbnail(path, 200).isNull());
         ImageBudget::setLimit(ImageBudget::used() + 200 * 100 * 4);
         QCOMPARE(ImageLimits::readThumbnail(path, 200).size(), QSize(200, 100));
-        // The bitmap's decode and thumbnail; its file is read as it streams.
-        const qint64 bitmapBytes = (300 * 150 + 200 * 100) * 4;
+        // The bitmap's decode, at a byte a pixel, and thumbnail; its file is read as it streams.
+        const qint64 bitmapBytes = 300 * 150 + 200 * 100 * 4;
         ImageBudget::setLimit(ImageBudget::used() + bitmapBytes - 1);
         QVERIFY(ImageLimits::readThumbnail(bitmap, 200).isNull());
         ImageBudget::setLimit(ImageBudget::used() + bitmapBytes);

@@ -118,6 +118,16 @@ QByteArray textSvg(int side, int count, int characters, const QString& glyphs, i
         .toUtf8();
 }
 
+// content written to path, then let go of, so that no peak counts it.
+bool writtenAndLetGo(const QString& path, QByteArray& content)
+{
+    QFile file(path);
+    const bool written = file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+    content.clear();
+    content.squeeze();
+    return written;
+}
+
 File* fileIn(Folder* folder, const QString& name)
 {
     File* file = new File(QStringLiteral("pics/") + name);
@@ -183,6 +193,9 @@ private slots:
         QTest::newRow("XBM") << "x.xbm" << xbm(6000, 6000);
         QTest::newRow("XPM") << "x.xpm" << xpm(4000, 4000);
         QTest::newRow("GIF") << "x.gif" << PictureBytes::gif(3000, 3000, PictureBytes::gifFrame(0, 0, 3000, 3000));
+        QTest::newRow("GIF of noise") << "x.gif" << PictureBytes::gifOfNoise(2500, 2500);
+        QTest::newRow("icon of a PNG of noise")
+            << "x.ico" << PictureBytes::icon(saved(PictureBytes::noise(2000, 2000, QImage::Format_ARGB32), "png"), 1, 0);
         QTest::newRow("SVG") << "x.svg" << svg(3000, 3000);
         // Text-heavy drawings: the text's layouts, outlines, glyph caches and font engines.
         const QString latin = QStringLiteral("Kelvane draws cut-out figures, 0123456789 ");
@@ -263,6 +276,9 @@ private slots:
             << "x.pbm" << pnm("P1", 4000, 4000, nullptr, QByteArray("01").repeated(4000 * 2000));
         QTest::newRow("XBM") << "x.xbm" << xbm(4000, 4000);
         QTest::newRow("XPM") << "x.xpm" << xpm(3000, 3000);
+        QTest::newRow("GIF of noise") << "x.gif" << PictureBytes::gifOfNoise(3000, 3000);
+        QTest::newRow("icon of a PNG of noise")
+            << "x.ico" << PictureBytes::icon(saved(PictureBytes::noise(2000, 2000, QImage::Format_ARGB32), "png"), 1, 0);
     }
     void streamedPeakWithinThePicture()
     {
@@ -270,11 +286,7 @@ private slots:
         QFETCH(QByteArray, content);
         QTemporaryDir folder;
         const QString path = folder.filePath(name);
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(content) == content.size());
-        file.close();
-        content.clear();
-        content.squeeze();
+        QVERIFY(writtenAndLetGo(path, content));
         const PeakMemory peak;
         const QImage image = ImageLimits::readImage(path);
         const qint64 growth = peak.growthKb();
@@ -284,6 +296,43 @@ private slots:
         const qint64 picture = image.sizeInBytes() / 1024;
         const QString figures = QStringLiteral("%1 kB at the peak, a picture of %2 kB").arg(growth).arg(picture);
         QVERIFY2(growth <= picture * (WITHIN + SHADOW) + SLACK_KB, qPrintable(figures));
+    }
+
+    // A thumbnail of a format our own readers read as it streams (PBM, PGM, PPM, an icon's PNG)
+    // is made as the rows come: its peak is that of the thumbnail and a few rows, never the picture.
+    void thumbnailPeakWithoutThePicture_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("raw PPM") << "x.ppm" << pnm("P6", 3000, 3000, "255", QByteArray(3000 * 3000 * 3, '\x41'));
+        QTest::newRow("raw PPM of 16 bits")
+            << "x.ppm" << pnm("P6", 2000, 2000, "65535", QByteArray(2000 * 2000 * 6, '\x41'));
+        QTest::newRow("raw PGM") << "x.pgm" << pnm("P5", 5000, 5000, "255", QByteArray(5000 * 5000, '\x80'));
+        QTest::newRow("raw PBM") << "x.pbm" << pnm("P4", 8000, 8000, nullptr, QByteArray(1000 * 8000, '\x5a'));
+        QTest::newRow("plain PGM") << "x.pgm" << pnm("P2", 3000, 3000, "255", values(3000 * 3000, "7 "));
+        QTest::newRow("plain PBM packed")
+            << "x.pbm" << pnm("P1", 4000, 4000, nullptr, QByteArray("01").repeated(4000 * 2000));
+        QTest::newRow("icon of a PNG of noise")
+            << "x.ico"
+            << PictureBytes::icon(PictureBytes::saved(PictureBytes::noise(2000, 2000, QImage::Format_ARGB32), "png"), 1, 0);
+    }
+    void thumbnailPeakWithoutThePicture()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, content);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(name);
+        QVERIFY(writtenAndLetGo(path, content));
+        const QSize size = ImageLimits::judgedSize(path);
+        const PeakMemory peak;
+        const QImage thumbnail = ImageLimits::readThumbnail(path, 128);
+        const qint64 growth = peak.growthKb();
+        QCOMPARE(thumbnail.size(), size.scaled(128, 128, Qt::KeepAspectRatio));
+        if (growth < 0)
+            QSKIP("the system keeps no peak");
+        const qint64 picture = qint64(size.width()) * size.height() * 4 / 1024;
+        const QString figures = QStringLiteral("%1 kB at the peak, a picture of %2 kB").arg(growth).arg(picture);
+        QVERIFY2(growth <= SLACK_KB, qPrintable(figures));
     }
 };
 

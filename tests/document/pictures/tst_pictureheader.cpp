@@ -418,8 +418,8 @@ private slots:
         const QByteArray content = gif(6000, 6000, gifControl(flags) + gifFrame(0, 0, 6000, 6000));
         TestSupport::writeFileBytes(path, content);
         const qint64 screen = qint64(6000) * 6000 * 4;
-        // The file is held in memory while it is decoded.
-        const qint64 bytes = (restores ? 2 * screen : screen) + content.size();
+        // Read as it streams: the file is not held beside them.
+        const qint64 bytes = restores ? 2 * screen : screen;
         for (const PictureHeader::Reach reach : {PictureHeader::HeaderOnly, PictureHeader::Whole})
             QCOMPARE(PictureHeader::read(path, reach).decodeBytes(), bytes);
         QCOMPARE(bytes > ImageLimits::MaxBytes, restores);

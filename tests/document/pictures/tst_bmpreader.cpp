@@ -1,0 +1,127 @@
+#include <QtTest>
+
+#include <QBuffer>
+#include <QImageReader>
+#include <QtEndian>
+
+#include "document/pictures/bmpreader.h"
+#include "document/pictures/imagelimits.h"
+#include "document/pictures/rowshrinker.h"
+#include "support/picturebytes.h"
+#include "support/testsupport.h"
+
+namespace {
+
+// A 24-bit BMP as Qt writes it: a 40-byte header, rows bottom up.
+QByteArray bmp24(int width, int height)
+{
+    return PictureBytes::saved(PictureBytes::noise(width, height, QImage::Format_RGB32), "bmp");
+}
+
+// The same picture stored top down: a negative height, its rows the other way.
+QByteArray topDown(const QByteArray& bottomUp)
+{
+    const qint32 width = qFromLittleEndian<qint32>(bottomUp.constData() + 18);
+    const qint32 height = qFromLittleEndian<qint32>(bottomUp.constData() + 22);
+    const qint64 start = qFromLittleEndian<quint32>(bottomUp.constData() + 10);
+    const int rowBytes = (width * 3 + 3) / 4 * 4;
+    QByteArray bytes = bottomUp.left(int(start));
+    qToLittleEndian<qint32>(-height, bytes.data() + 22);
+    for (int row = height - 1; row >= 0; --row)
+        bytes += bottomUp.mid(int(start + qint64(row) * rowBytes), rowBytes);
+    return bytes;
+}
+
+// The same picture behind a header of headerBytes, its rows gap bytes further on.
+QByteArray longerHeader(const QByteArray& plain, quint32 headerBytes, int gap = 0)
+{
+    const int extra = int(headerBytes) - 40;
+    QByteArray bytes = plain.left(54) + QByteArray(extra + gap, '\0') + plain.mid(54);
+    qToLittleEndian<quint32>(headerBytes, bytes.data() + 14);
+    qToLittleEndian<quint32>(quint32(54 + extra + gap), bytes.data() + 10);
+    qToLittleEndian<quint32>(quint32(bytes.size()), bytes.data() + 2);
+    return bytes;
+}
+
+QImage qtDecode(QByteArray bytes)
+{
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "bmp");
+    return reader.read();
+}
+
+QImage shrunk(const QImage& image, const QSize& size)
+{
+    RowShrinker shrinker(image.size(), size);
+    for (int y = 0; y < image.height(); ++y)
+        shrinker.addRow(image, y);
+    return shrinker.result();
+}
+
+}
+
+class TestBmpReader : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // A 24-bit BMP read by our own reader as it streams comes as Qt's reader gives it, pixel for
+    // pixel, and its thumbnail as Qt's picture shrunk: rows of every padding, bottom up and top
+    // down, in pieces of rows and across them, behind every header of the same fields, its rows
+    // where the header says. Others go to Qt's reader all the same.
+    void readAsQtReadsIt_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("ours");
+        for (const int width : {1, 2, 3, 5, 8})
+            QTest::addRow("%d x 7", width) << bmp24(width, 7) << true;
+        QTest::newRow("a piece of rows and more") << bmp24(1000, 70) << true;
+        QTest::newRow("a piece of one row") << bmp24(16000, 3) << true;
+        QTest::newRow("top down") << topDown(bmp24(37, 41)) << true;
+        QTest::newRow("top down across pieces") << topDown(bmp24(1000, 70)) << true;
+        QTest::newRow("header of 108 bytes") << longerHeader(bmp24(13, 9), 108) << true;
+        QTest::newRow("header of 124 bytes, rows further on") << longerHeader(bmp24(13, 9), 124, 10) << true;
+        QTest::newRow("8 bits") << PictureBytes::saved(PictureBytes::noise(33, 17, QImage::Format_Indexed8), "bmp")
+                                << false;
+        QTest::newRow("1 bit") << PictureBytes::saved(PictureBytes::noise(33, 17, QImage::Format_Mono), "bmp")
+                               << false;
+    }
+    void readAsQtReadsIt()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, ours);
+        QCOMPARE(BmpReader::reads(content.left(BmpReader::HeadBytes)), ours);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("x.bmp"));
+        TestSupport::writeFileBytes(path, content);
+        const QImage expected = qtDecode(content);
+        QVERIFY(!expected.isNull());
+        const QImage image = ImageLimits::readImage(path);
+        QCOMPARE(image.format(), expected.format());
+        QCOMPARE(image, expected);
+        const QImage thumbnail = ImageLimits::readThumbnail(path, 4);
+        QVERIFY(!thumbnail.isNull());
+        QCOMPARE(thumbnail, shrunk(expected, thumbnail.size()));
+    }
+
+    // A file cut short in its rows, or of another size than judged, is refused.
+    void refusedWhereNotAsJudged()
+    {
+        const QByteArray content = bmp24(20, 10);
+        QBuffer cut;
+        cut.setData(content.chopped(1));
+        cut.open(QIODevice::ReadOnly);
+        QVERIFY(BmpReader::read(&cut, QSize(20, 10), QSize()).isNull());
+        QBuffer whole;
+        whole.setData(content);
+        whole.open(QIODevice::ReadOnly);
+        QVERIFY(BmpReader::read(&whole, QSize(20, 11), QSize()).isNull());
+        QCOMPARE(BmpReader::read(&whole, QSize(20, 10), QSize()).size(), QSize(20, 10));
+        QCOMPARE(BmpReader::read(&whole, QSize(20, 10), QSize(5, 3)).size(), QSize(5, 3));
+        QVERIFY(BmpReader::read(&whole, QSize(20, 10), QSize(21, 3)).isNull());
+    }
+};
+
+QTEST_MAIN(TestBmpReader)
+#include "tst_bmpreader.moc"
