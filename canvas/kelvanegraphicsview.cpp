@@ -398,11 +398,45 @@ QGLWidget* KelvaneGraphicsView::newGlViewport(QWidget* parent)
     QGLFormat format = QGLFormat::defaultFormat();
     format.setSampleBuffers(true);
     format.setSamples(GlSamples);
-    return new QGLWidget(format, parent);
+    auto* gl = new QGLWidget(format, parent);
+    // The context's first use sets up the renderer: slow in a software one, and done here,
+    // before the window shows, rather than in its first frame.
+    if (gl->isValid()) {
+        gl->makeCurrent();
+        glClear(GL_COLOR_BUFFER_BIT);
+        glFinish();
+        gl->doneCurrent();
+    }
+    return gl;
+}
+
+bool KelvaneGraphicsView::eventFilter(QObject* watched, QEvent* event)
+{
+    // At the window's first paint its OpenGL viewport, mapped with it, is cleared to the
+    // background straight on the screen: the window's first frame has the canvas, not black
+    // until the viewport's own first paint.
+    if (event->type() == QEvent::Paint && watched == window()) {
+        watched->removeEventFilter(this);
+        if (glWidge && viewport() == glWidge && !glShown && glWidge->isValid() && glWidge->isVisible()) {
+            const QColor back = brushColor(backgroundBrush());
+            glWidge->makeCurrent();
+            glDrawBuffer(GL_FRONT);
+            glClearColor(GLclampf(back.redF()), GLclampf(back.greenF()), GLclampf(back.blueF()), 1.0f);
+            glClear(GL_COLOR_BUFFER_BIT);
+            glFlush();
+            glDrawBuffer(GL_BACK);
+            glWidge->update();
+        }
+    }
+    return QGraphicsView::eventFilter(watched, event);
 }
 
 void KelvaneGraphicsView::paintEvent(QPaintEvent* event)
 {
+    // An OpenGL viewport is a window of its own, painted apart from its window's frames: while
+    // the window paints nothing, it paints nothing either.
+    if (glWidge && viewport() == glWidge && !window()->updatesEnabled())
+        return;
     // The first paint of an OpenGL viewport only clears it to the background, and the scene
     // is drawn on the next turn of the loop: the first drawing compiles the renderer's programs,
     // and the rest of the window is painted and shown before it.
@@ -440,6 +474,8 @@ void KelvaneGraphicsView::setupViewport(QWidget* widget)
             if (!hidden)
                 gl->setVisible(true);
         }
+        if (!glShown && window() != this)
+            window()->installEventFilter(this);
     }
     QGraphicsView::setupViewport(widget);
 }
