@@ -412,23 +412,41 @@ QGLWidget* KelvaneGraphicsView::newGlViewport(QWidget* parent)
 
 bool KelvaneGraphicsView::eventFilter(QObject* watched, QEvent* event)
 {
-    // At the window's first paint its OpenGL viewport, mapped with it, is cleared to the
-    // background straight on the screen: the window's first frame has the canvas, not black
-    // until the viewport's own first paint.
+    // The window's first paint fills its OpenGL viewport, mapped with it, with the background
+    // straight on the screen, whatever the viewport drew before: the window's first frame has
+    // the canvas, not black until the viewport's next paint.
     if (event->type() == QEvent::Paint && watched == window()) {
         watched->removeEventFilter(this);
-        if (glWidge && viewport() == glWidge && !glShown && glWidge->isValid() && glWidge->isVisible()) {
-            const QColor back = brushColor(backgroundBrush());
-            glWidge->makeCurrent();
-            glDrawBuffer(GL_FRONT);
-            glClearColor(GLclampf(back.redF()), GLclampf(back.greenF()), GLclampf(back.blueF()), 1.0f);
-            glClear(GL_COLOR_BUFFER_BIT);
-            glFlush();
-            glDrawBuffer(GL_BACK);
+        if (glWidge && viewport() == glWidge && glWidge->isValid() && glWidge->isVisible()) {
+            clearGlViewport(true);
+            // The rest of the window is shown with this frame: the viewport's next paint draws the scene.
+            glShown = true;
             glWidge->update();
         }
     }
     return QGraphicsView::eventFilter(watched, event);
+}
+
+void KelvaneGraphicsView::clearGlViewport(bool onScreen)
+{
+    const QColor back = brushColor(backgroundBrush());
+    // Made current afresh: a software renderer reads the window's size again, rather than
+    // keep the size it had when last current (the start resizes the canvas many times).
+    glWidge->doneCurrent();
+    glWidge->makeCurrent();
+    const qreal ratio = glWidge->devicePixelRatioF();
+    glViewport(0, 0, qRound(glWidge->width() * ratio), qRound(glWidge->height() * ratio));
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(GLclampf(back.redF()), GLclampf(back.greenF()), GLclampf(back.blueF()), 1.0f);
+    if (onScreen) {
+        glDrawBuffer(GL_FRONT);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glFinish();
+        glDrawBuffer(GL_BACK);
+    } else {
+        glClear(GL_COLOR_BUFFER_BIT);
+        glWidge->swapBuffers();
+    }
 }
 
 void KelvaneGraphicsView::paintEvent(QPaintEvent* event)
@@ -442,11 +460,7 @@ void KelvaneGraphicsView::paintEvent(QPaintEvent* event)
     // and the rest of the window is painted and shown before it.
     if (glWidge && viewport() == glWidge && !glShown && glWidge->isValid()) {
         glShown = true;
-        const QColor back = brushColor(backgroundBrush());
-        glWidge->makeCurrent();
-        glClearColor(GLclampf(back.redF()), GLclampf(back.greenF()), GLclampf(back.blueF()), 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT);
-        glWidge->swapBuffers();
+        clearGlViewport(false);
         QTimer::singleShot(0, glWidge, static_cast<void (QWidget::*)()>(&QWidget::update));
         return;
     }

@@ -110,6 +110,8 @@ private:
     void discardPendingMove();
     bool guideDragActive() const;
     void invalidateSecondView();
+    // Fills the OpenGL viewport with the background: straight on the screen, or as its next frame.
+    void clearGlViewport(bool onScreen);
 };
 
 // A mouse event with its button and buttons replaced and its positions rounded.
