@@ -647,7 +647,8 @@ void KelvaneWindow::closeEvent(QCloseEvent* event)
         QMainWindow::closeEvent(event);
         return;
     }
-    if (!verifySaveChanged(QStringLiteral("exiting"))) {
+    // A Save picked there runs as a job: the window closes once it has saved.
+    if (!verifySaveChanged(QStringLiteral("exiting"), [this]() { close(); })) {
         event->ignore();
         return;
     }
@@ -941,23 +942,25 @@ bool KelvaneWindow::openWindowsAndInitStep(bool newEntity)
         objsInFrameWidget->refreshToEntityInstance(scene->entityInstance(-1));
         return true;
     case 7:
-        timelineDockWidget->setKelvaneScene(scene);
+        // The timeline's rows are built in the slices of the next step.
+        timelineDockWidget->beginKelvaneScene(scene);
         actionSave_Project_As->setEnabled(true);
         enableProjectActions(true);
         return true;
     case 8:
+        if (timelineDockWidget->refreshStep())
+            --showingPart;
+        return true;
+    case 9:
         boneWidget->refreshToEntityInstance(nullptr);
         // The first project lists the docks in the Window menu and arranges them.
         arrangingFirst = !docksArranged;
         if (arrangingFirst)
             setupMenusAndActions();
         return true;
-    case 9:
+    case 10:
         timelineDockWidget->graphicsView->setHandleToTime();
         timelineDockWidget->mainlineView->updateOnionIndicators();
-        return true;
-    case 10:
-        timelineDockWidget->refreshToEntityInstance(nullptr);
         return true;
     case 11:
         charMapWidget->refreshCharMaps();
@@ -974,6 +977,9 @@ bool KelvaneWindow::openWindowsAndInitStep(bool newEntity)
         kelx->refreshAllPixmaps();
         return true;
     case 13:
+        // The timeline refreshes in the slices of a later step: the new sizes the docks' show
+        // gives it meanwhile are laid out there too, in slices.
+        timelineDockWidget->beginRefresh();
         // The canvas first: the timeline starts at a third of the window's height
         // instead of as tall as all its rows; a later project keeps the height it had.
         timelineHeightShown =
@@ -986,6 +992,10 @@ bool KelvaneWindow::openWindowsAndInitStep(bool newEntity)
     case 14:
         boneWidget->setFloating(true);
         boneWidget->setFloating(false);
+        return true;
+    case 15:
+        if (timelineDockWidget->refreshStep())
+            --showingPart;
         return true;
     default:
         if (width() < 1920 || height() < 1080) {

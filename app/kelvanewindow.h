@@ -9,6 +9,8 @@
 #include <QUndoStack>
 #include <QVector>
 
+#include <functional>
+
 #include "app/statepropagation.h"
 #include "model/kelvanesettings.h"
 #include "variables/lineid.h"
@@ -29,6 +31,7 @@ class Copy;
 class KelxData;
 class LongJob;
 class ProjectOpenJob;
+class ProjectSaveJob;
 class KeyShortcutDockWidget;
 class Object;
 class ObjectFormWidget;
@@ -139,12 +142,18 @@ public:
     void moveInZOrder(int step);
 
     // Project files
-    bool verifySaveChanged(const QString& reason);
+    // Whether the command may go on with the changes unsaved: the project is saved, or the
+    // user lets the changes go. A Save picked here runs as a job and the command waits:
+    // afterSave then runs once the project has been saved.
+    bool verifySaveChanged(const QString& reason, std::function<void()> afterSave = {});
     void addRecentFile(const QString& path);
     void updateRecentFileActions();
     void setKelvaneWindowTitle(bool modified);
-    // Whether the project was written.
-    bool saveFileAs(bool legacy);
+    // Asks for a file and starts saving the project there; then runs once it has been saved.
+    // Whether a save started.
+    bool saveFileAs(bool legacy, std::function<void()> then = {});
+    // The save that runs, while one does.
+    ProjectSaveJob* runningSave() const;
     // The name Save New Version writes after current, given the files on disk.
     static QString newVersionFileName(const QString& current);
     // The autosave file for a project file name and folder.
@@ -284,8 +293,16 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
-    // Runs fn inside the missing-image bracket of the save commands.
-    template <typename Fn> void withMissingImageBracket(Fn fn);
+    // The missing-image bracket of the save commands: opened as a command starts, closed
+    // once its save has ended, unless cancelled, or when none started.
+    void openSaveBracket();
+    void closeSaveBracket();
+    // Saves to the project file, or asks for one; then runs once it has been saved.
+    void saveProject(std::function<void()> then);
+    // Starts the save job for fileName; saved runs with the name written once it succeeded.
+    // A .kelx name whose project the XML form cannot hold offers the JSON form. False, the
+    // failure shown, when none started.
+    bool startSave(const QString& fileName, std::function<void(const QString&)> saved);
     // Shows that the project could not be written.
     void reportSaveFailure(const QString& fileName);
     // Opens path into the cleared document as a job of the window's loop; the steps shared
@@ -309,7 +326,11 @@ private:
     KelvaneSettings settingsObject;
     bool fullWindow = false;
     QHash<QString, QAction*> actionsByName;
-    bool autoSaving = false;
+    // The autosave and the user's save that run, while they do.
+    QPointer<LongJob> autoSaveJob;
+    QPointer<ProjectSaveJob> saveJob;
+    QString saveBracketFolder;
+    bool saveBracketOpen = false;
     QNetworkAccessManager* networkManager = nullptr;
     // Whether the latest update check asked the stable-or-beta channel.
     bool checkingForBeta = false;

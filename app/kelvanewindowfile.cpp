@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QSettings>
+#include <QTimer>
 #include <QUrl>
 
 #include "app/batchconvert.h"
@@ -19,8 +20,8 @@
 #include "document/folder.h"
 #include "document/kelxdata.h"
 #include "document/pictures/pictureloader.h"
-#include "document/projectwriter.h"
 #include "document/projectopenjob.h"
+#include "document/projectsavejob.h"
 #include "document/prompts.h"
 #include "document/sharedfunctions.h"
 #include "document/steppedjob.h"
@@ -35,22 +36,19 @@ QString projectFilter()
     return QObject::tr("all Kelvane files (*.kelx *.kelj);;kelx Files (*.kelx);;kelj files (*.kelj)");
 }
 
-// After a failed save to a .kelx name because the XML form cannot hold one of
-// the project's names: says which, and offers the JSON form beside it. The name
-// of the JSON file written, or empty when none was.
-QString saveAsJsonInstead(KelxData* document, const QString& fileName)
+// After a failed save to a .kelx name because the XML form cannot hold the
+// project's name unheld: says which, and offers the JSON form beside it. The
+// name of the JSON file to save, or empty when the user declines.
+QString saveAsJsonInstead(const QString& fileName, const QString& unheld)
 {
-    if (fileName.right(5).toLower() != QLatin1String(".kelx"))
-        return QString();
-    const QString unheld = ProjectWriter(document, nullptr, nullptr, nullptr).firstTextXmlCannotHold();
-    if (unheld.isEmpty())
+    if (fileName.right(5).toLower() != QLatin1String(".kelx") || unheld.isEmpty())
         return QString();
     const QString json = fileName.left(fileName.size() - 4) + QStringLiteral("kelj");
     const QString text = QObject::tr("The name %1 cannot be stored in a .kelx file. Save the project as %2 instead?")
                              .arg(unheld, QDir::toNativeSeparators(json));
     if (!Prompts::instance()->confirm(QObject::tr("Save Project"), text))
         return QString();
-    return document->saveFile(document->filePath(), json, false, false) ? json : QString();
+    return json;
 }
 
 QString lastDirectory()
@@ -75,7 +73,7 @@ void KelvaneWindow::setupKelx(const QString& name)
     kelx = new KelxData(undoStack, name, this);
 }
 
-bool KelvaneWindow::verifySaveChanged(const QString& reason)
+bool KelvaneWindow::verifySaveChanged(const QString& reason, std::function<void()> afterSave)
 {
     if (undoStack->isClean())
         return true;
@@ -84,9 +82,13 @@ bool KelvaneWindow::verifySaveChanged(const QString& reason)
                     QMessageBox::Save | QMessageBox::No | QMessageBox::Cancel, this);
     const int answer = box.exec();
     if (answer == QMessageBox::Save) {
-        on_actionSave_Project_triggered();
-        // A save that failed or was cancelled keeps the changes, and the command waits.
-        return undoStack->isClean();
+        // The save runs as a job and the command waits: it goes on, from the loop, once the
+        // project has been saved. A save that failed or was cancelled keeps the changes.
+        saveProject([this, afterSave]() {
+            if (afterSave)
+                QTimer::singleShot(0, this, afterSave);
+        });
+        return false;
     }
     return answer == QMessageBox::No;
 }
@@ -95,7 +97,7 @@ void KelvaneWindow::on_actionNew_Project_triggered()
 {
     KelvaneSettings::hasMissingImages = false;
     KelvaneSettings::missingImageFullPaths.clear();
-    if (!verifySaveChanged(QStringLiteral("creating a new project")))
+    if (!verifySaveChanged(QStringLiteral("creating a new project"), [this]() { on_actionNew_Project_triggered(); }))
         return;
     QMessageBox notice(QMessageBox::Information, QString(), tr("Choose the root folder for your project."),
                        QMessageBox::Ok | QMessageBox::Cancel);
@@ -124,7 +126,7 @@ void KelvaneWindow::on_actionNew_Project_triggered()
 
 void KelvaneWindow::on_actionLoad_Project_triggered()
 {
-    if (!verifySaveChanged(QStringLiteral("loading a project")))
+    if (!verifySaveChanged(QStringLiteral("loading a project"), [this]() { on_actionLoad_Project_triggered(); }))
         return;
     const QString chosen = chooseProjectFile(kelx->filePath());
     if (!chosen.isEmpty())
@@ -275,8 +277,6 @@ void KelvaneWindow::updateRecentFileActions()
 
 void KelvaneWindow::openRecentFile()
 {
-    if (!verifySaveChanged(QStringLiteral("loading the project project")))
-        return;
     QAction* action = qobject_cast<QAction*>(sender());
     if (!action)
         return;
@@ -284,6 +284,15 @@ void KelvaneWindow::openRecentFile()
     if (index < 0 || index >= recentFiles.size())
         return;
     const QString path = recentFiles.at(index);
+    // Once saved, the file picked is opened, wherever the save put it in the list.
+    const auto openPicked = [this, path]() {
+        if (path.isEmpty())
+            setKelvaneWindowTitle(false);
+        else if (undoStack->isClean())
+            openProjectFile(path);
+    };
+    if (!verifySaveChanged(QStringLiteral("loading the project project"), openPicked))
+        return;
     if (path.isEmpty()) {
         setKelvaneWindowTitle(false);
         return;
@@ -299,13 +308,20 @@ void KelvaneWindow::setKelvaneWindowTitle(bool)
 
 // Saving
 
-template <typename Fn> void KelvaneWindow::withMissingImageBracket(Fn fn)
+void KelvaneWindow::openSaveBracket()
 {
     KelvaneSettings::hasMissingImages = false;
     KelvaneSettings::missingImageFullPaths.clear();
-    const QString folder = kelx->filePath();
-    fn();
-    if (kelx->filePath() != folder)
+    saveBracketFolder = kelx->filePath();
+    saveBracketOpen = true;
+}
+
+void KelvaneWindow::closeSaveBracket()
+{
+    if (!saveBracketOpen)
+        return;
+    saveBracketOpen = false;
+    if (kelx->filePath() != saveBracketFolder)
         KelvaneSettings::shownMissingImagesOnceForThisFile = false;
     kelx->attemptMissingImageResolution();
 }
@@ -317,57 +333,116 @@ void KelvaneWindow::reportSaveFailure(const QString& fileName)
                                      .arg(QDir::toNativeSeparators(fileName)));
 }
 
+ProjectSaveJob* KelvaneWindow::runningSave() const
+{
+    return saveJob && saveJob->isRunning() ? saveJob.data() : nullptr;
+}
+
+bool KelvaneWindow::startSave(const QString& fileName, std::function<void(const QString&)> saved)
+{
+    // The autosave gives way: its worker is joined before the document is touched.
+    if (autoSaveJob)
+        autoSaveJob->cancel();
+    ProjectSaveJob* job = kelx->startSave(fileName);
+    if (!job) {
+        reportSaveFailure(fileName);
+        closeSaveBracket();
+        return false;
+    }
+    saveJob = job;
+    // After the progress's own: it goes before the outcome is told.
+    connect(job, &LongJob::ended, this, [this, job, saved](LongJob::Outcome outcome) {
+        job->deleteLater();
+        // Cancelled, by the user or a close: nothing was written and the changes stay unsaved.
+        if (outcome == LongJob::Cancelled)
+            return;
+        if (outcome == LongJob::Succeeded) {
+            saved(job->fileName());
+            if (!job->twinFailure().isEmpty())
+                Prompts::instance()->warning(tr("Save Project"),
+                                             tr("The project was saved as %1, but its XML copy %2 could not be "
+                                                "written: %3")
+                                                 .arg(job->fileName(), job->twinName(), job->twinFailure()));
+            closeSaveBracket();
+            return;
+        }
+        const QString json = saveAsJsonInstead(job->fileName(), job->unheldText());
+        if (!json.isEmpty()) {
+            startSave(json, saved);
+            return;
+        }
+        reportSaveFailure(job->fileName());
+        closeSaveBracket();
+    });
+    // A small project is saved before the command returns.
+    job->runFirstTurn();
+    return true;
+}
+
 void KelvaneWindow::on_actionSave_Project_triggered()
 {
-    withMissingImageBracket([this]() {
-        if (!kelx->filePath().isEmpty() && kelx->filePath() != kelx->projectFileName
-            && !kelx->projectFileName.isEmpty()) {
-            const QString name = kelx->projectFileName;
-            if (kelx->saveFile(kelx->filePath(), name, false, false)) {
-                addRecentFile(name);
-                undoStack->setClean();
-            } else if (!saveAsJsonInstead(kelx, name).isEmpty()) {
-                addRecentFile(kelx->projectFileName);
-                undoStack->setClean();
-                setKelvaneWindowTitle(false);
-            } else {
-                reportSaveFailure(name);
-            }
-        } else {
-            saveFileAs(false);
-        }
+    saveProject(nullptr);
+}
+
+void KelvaneWindow::saveProject(std::function<void()> then)
+{
+    // One save at a time: a Save asked while one runs is the same save.
+    if (runningSave())
+        return;
+    openSaveBracket();
+    if (kelx->filePath().isEmpty() || kelx->filePath() == kelx->projectFileName || kelx->projectFileName.isEmpty()) {
+        if (!saveFileAs(false, then))
+            closeSaveBracket();
+        return;
+    }
+    startSave(kelx->projectFileName, [this, then](const QString& written) {
+        addRecentFile(written);
+        undoStack->setClean();
+        setKelvaneWindowTitle(false);
+        if (then)
+            then();
     });
 }
 
-bool KelvaneWindow::saveFileAs(bool legacy)
+bool KelvaneWindow::saveFileAs(bool legacy, std::function<void()> then)
 {
+    Q_UNUSED(legacy)
+    if (runningSave())
+        return false;
     const QString folder = kelx->filePath();
     const QString start = folder.isEmpty() ? lastDirectory() : folder;
     const QString name = kelx->getKelxKeljFileSaveWithWarningAboutDirectory(this, start);
     // A cancelled choice changes nothing.
     if (name.isEmpty())
         return false;
-    if (!kelx->saveFile(start, name, legacy, false) && saveAsJsonInstead(kelx, name).isEmpty()) {
-        reportSaveFailure(name);
-        return false;
-    }
-    undoStack->setClean();
-    kelx->setFilePath(QFileInfo(kelx->projectFileName).absolutePath());
-    setKelvaneWindowTitle(false);
-    addRecentFile(kelx->projectFileName);
-    if (kelx->filePath() != folder)
-        kelx->refreshAllPixmaps();
-    return true;
+    return startSave(name, [this, folder, then](const QString&) {
+        undoStack->setClean();
+        kelx->setFilePath(QFileInfo(kelx->projectFileName).absolutePath());
+        setKelvaneWindowTitle(false);
+        addRecentFile(kelx->projectFileName);
+        if (kelx->filePath() != folder)
+            kelx->refreshAllPixmaps();
+        if (then)
+            then();
+    });
 }
 
 void KelvaneWindow::on_actionSave_Project_As_triggered()
 {
-    withMissingImageBracket([this]() { saveFileAs(false); });
+    if (runningSave())
+        return;
+    openSaveBracket();
+    if (!saveFileAs(false))
+        closeSaveBracket();
 }
 
 void KelvaneWindow::on_actionSave_Project_As_Legacy_triggered()
 {
-    withMissingImageBracket([this]() { saveFileAs(true); });
+    if (runningSave())
+        return;
+    openSaveBracket();
+    if (!saveFileAs(true))
+        closeSaveBracket();
 }
 
 QString KelvaneWindow::newVersionFileName(const QString& current)
@@ -401,22 +476,17 @@ QString KelvaneWindow::newVersionFileName(const QString& current)
 
 void KelvaneWindow::on_actionSave_New_Version_triggered()
 {
-    withMissingImageBracket([this]() {
-        if (kelx->projectFileName.isEmpty() || kelx->projectFileName == kelx->filePath()) {
-            saveFileAs(false);
-            return;
-        }
-        const QString tried = newVersionFileName(kelx->projectFileName);
-        QString name = tried;
-        if (!kelx->saveFile(kelx->filePath(), tried, false, false)) {
-            name = saveAsJsonInstead(kelx, tried);
-            if (name.isEmpty()) {
-                reportSaveFailure(tried);
-                return;
-            }
-        }
-        kelx->projectFileName = name;
-        addRecentFile(name);
+    if (runningSave())
+        return;
+    openSaveBracket();
+    if (kelx->projectFileName.isEmpty() || kelx->projectFileName == kelx->filePath()) {
+        if (!saveFileAs(false))
+            closeSaveBracket();
+        return;
+    }
+    startSave(newVersionFileName(kelx->projectFileName), [this](const QString& written) {
+        kelx->projectFileName = written;
+        addRecentFile(written);
         undoStack->setClean();
         setKelvaneWindowTitle(false);
     });
@@ -436,10 +506,9 @@ QString KelvaneWindow::autoSaveFileName(const QString& projectFileName, const QS
 
 void KelvaneWindow::_on_autoSave_timeout()
 {
-    // A timeout while an autosave still runs waits for the next one.
-    if (!kelx || kelx->filePath().isEmpty() || autoSaving)
+    // A timeout while an autosave or the user's save still runs waits for the next one.
+    if (!kelx || kelx->filePath().isEmpty() || (autoSaveJob && autoSaveJob->isRunning()) || runningSave())
         return;
-    autoSaving = true;
     // Written in turns between the window's events: an edit meanwhile starts it again, and a
     // Save or an Open meanwhile keeps the name it set. A close cancels it, nothing written.
     const QPointer<KelxData> document(kelx);
@@ -449,10 +518,8 @@ void KelvaneWindow::_on_autoSave_timeout()
         if (document)
             document->saveFile(folder, name, false, true);
     }, this);
-    connect(job, &LongJob::ended, this, [this, job]() {
-        autoSaving = false;
-        job->deleteLater();
-    });
+    autoSaveJob = job;
+    connect(job, &LongJob::ended, job, &QObject::deleteLater);
     job->start();
 }
 

@@ -130,10 +130,17 @@ void SvgStopped(benchmark::State& state)
 BENCHMARK(SvgStopped)->DenseRange(0, 3)->Iterations(1)->Unit(benchmark::kSecond);
 
 // Drawings whose single calls are dear: a kind of drawnKinds() in one path (0 to 7), a path of
-// 20,000 long lines (8), a wide gradient pen along curves (9), captions over a wide path (10).
+// 20,000 long lines (8), a wide gradient pen along curves (9), captions over a wide path (10), one
+// line of wide curves plain (11), dashed (12), with round joins (13).
 QByteArray dearCallKind(int kind)
 {
     const int count = int(SvgKinds::drawnKinds().size());
+    if (kind == count + 3)
+        return SvgKinds::curvesInOneLine(1, QString());
+    if (kind == count + 4)
+        return SvgKinds::curvesInOneLine(1, QStringLiteral("stroke-dasharray=\"120 40\""));
+    if (kind == count + 5)
+        return SvgKinds::curvesInOneLine(1, QStringLiteral("stroke-linejoin=\"round\""));
     if (kind < count)
         return SvgKinds::drawnKinds().at(kind).make(1, SvgKinds::OnePath);
     const int side = 2048;
@@ -162,19 +169,27 @@ QByteArray dearCallKind(int kind)
 }
 
 // How long a drawing goes on once cancelled, the cancel raised at a tenth, a third and two thirds
-// of its whole drawing's time (most_s, the longest; whole_s, the drawing uncancelled; bands).
+// of its whole drawing's time (most_s, the longest; whole_s, the drawing uncancelled; bands, and
+// band_s the longest of them, the first counting from the draw's start).
 void SvgCancelled(benchmark::State& state)
 {
     const QByteArray content = dearCallKind(int(state.range(0)));
     const SvgDrawing drawing(content);
     double whole = 0;
     double most = 0;
+    double longestBand = 0;
     int bands = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         QString why;
         bands = 0;
-        drawing.draw(drawing.size(), &why, nullptr, [&](int) { ++bands; });
+        auto last = start;
+        drawing.draw(drawing.size(), &why, nullptr, [&](int) {
+            ++bands;
+            const auto now = std::chrono::steady_clock::now();
+            longestBand = std::max(longestBand, std::chrono::duration<double>(now - last).count());
+            last = now;
+        });
         whole = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         for (const double share : {0.1, 0.33, 0.67}) {
             std::atomic<bool> cancelled(false);
@@ -194,8 +209,9 @@ void SvgCancelled(benchmark::State& state)
     state.counters["whole_s"] = whole;
     state.counters["most_s"] = most;
     state.counters["bands"] = bands;
+    state.counters["band_s"] = longestBand;
 }
-BENCHMARK(SvgCancelled)->DenseRange(0, 10)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(SvgCancelled)->DenseRange(0, 13)->Iterations(1)->Unit(benchmark::kSecond);
 
 // A photograph-like picture with fine detail everywhere, as the best quality keeps it.
 QByteArray jpegOf(int side, int components, int quality, bool fullSampling, bool arithmeticProgressive)

@@ -11,6 +11,12 @@
 //    each, shown, then deleted. Counters: microseconds per timeline of the
 //    deletion, and at 20,000 timelines that cost against that at 1000
 //    (once that run is made).
+//  - timelineRowBuild: the rows built as an open builds them, from an emptied row
+//    tree, for 100 and 2,000 timelines of 4 keys each, whole and in the open's
+//    slices. Counters: microseconds of the whole build, the same number of bare
+//    graphics items (a row's four and one a key) made in two scenes in the same
+//    run, the build against that bare baseline, and the longest slice of the
+//    build in slices.
 //  - playbackTick: one playing tick of the timeline dock (advance the time,
 //    pose the canvas, move the cursor, the event loop's item work) against
 //    the canvas re-pose alone (with its event loop's item work) half a frame
@@ -22,6 +28,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QGraphicsRectItem>
 #include <QGraphicsScene>
 
 #include <ctime>
@@ -34,6 +41,7 @@
 #include "posefixture.h"
 #include "steppedclock.h"
 #include "timeline/timelinedockwidget.h"
+#include "timeline/timelinerowaccess.h"
 #include "timeline/timelineview.h"
 
 namespace {
@@ -192,6 +200,61 @@ void timelineTeardown(benchmark::State& state)
     compareWithSmallest(state, teardownUsPerTimeline, timelines, usPerTimeline, 1000, "per_timeline_over_1000");
 }
 
+// The items of the rows and keys with nothing of a row's own: four a row in two scenes, one a key.
+double bareItemsSeconds(int rows, int keysPerRow)
+{
+    QGraphicsScene labels, bands;
+    labels.setItemIndexMethod(QGraphicsScene::NoIndex);
+    bands.setItemIndexMethod(QGraphicsScene::NoIndex);
+    const ThreadCpuClock::time_point start = ThreadCpuClock::now();
+    for (int r = 0; r < rows; ++r) {
+        for (int i = 0; i < 3; ++i)
+            labels.addRect(0, 0, 100, 20)->setPos(0, 20 * r);
+        bands.addRect(0, 0, 1000, 20)->setPos(0, 20 * r);
+        for (int k = 0; k < keysPerRow; ++k)
+            bands.addRect(0, 0, 5, 20)->setPos(100 * k, 20 * r);
+    }
+    return secondsSince(start);
+}
+
+void timelineRowBuild(benchmark::State& state)
+{
+    const int timelines = int(state.range(0));
+    const int keys = 4;
+    KeyedProject project(timelines, keys, 1000);
+    DockedCanvas canvas(&project.document, project.animation);
+    TimelineDockWidget* dock = canvas.dock;
+    TimelineView* view = dock->graphicsView;
+    double buildSeconds = 0.0, bareSeconds = 0.0, longestSlice = 0.0;
+    // An emptied tree, as the document's clear leaves it: the root laid out alone, with its box.
+    const auto emptyRows = [view]() {
+        view->rowAccess()->reinit();
+        view->rowAccess()->updateKeyProxies();
+    };
+    for (auto _ : state) {
+        emptyRows();
+        ThreadCpuClock::time_point start = ThreadCpuClock::now();
+        dock->setKelvaneScene(&canvas.scene);
+        buildSeconds += secondsSince(start);
+        bareSeconds += bareItemsSeconds(timelines + 1, keys);
+
+        emptyRows();
+        start = ThreadCpuClock::now();
+        dock->beginKelvaneScene(&canvas.scene);
+        bool more = true;
+        while (more) {
+            more = dock->refreshStep();
+            longestSlice = qMax(longestSlice, secondsSince(start));
+            start = ThreadCpuClock::now();
+        }
+    }
+    const double runs = double(state.iterations());
+    state.counters["build_us"] = runs > 0 ? 1e6 * buildSeconds / runs : 0.0;
+    state.counters["bare_us"] = runs > 0 ? 1e6 * bareSeconds / runs : 0.0;
+    state.counters["build_over_bare"] = bareSeconds > 0 ? buildSeconds / bareSeconds : 0.0;
+    state.counters["longest_slice_us"] = 1e6 * longestSlice;
+}
+
 void playbackTick(benchmark::State& state)
 {
     const int objectCount = int(state.range(0));
@@ -269,6 +332,7 @@ void selectAllKeys(benchmark::State& state)
 
 BENCHMARK(timelineRefresh)->Arg(2)->Arg(200)->Unit(benchmark::kMicrosecond);
 BENCHMARK(timelineRowsRefresh)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(timelineRowBuild)->Arg(100)->Arg(2000)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(timelineTeardown)->Arg(1000)->Arg(20000)->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(playbackTick)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(selectAllKeys)->Arg(20)->Arg(200)->Unit(benchmark::kMicrosecond);

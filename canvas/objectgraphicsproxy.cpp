@@ -2,6 +2,7 @@
 
 #include <QGraphicsSceneHoverEvent>
 #include <QPainter>
+#include <QPainterPathStroker>
 #include <QStyleOptionGraphicsItem>
 #include <QTimer>
 
@@ -1317,8 +1318,6 @@ void ObjectGraphicsProxy::paint(QPainter* painter, const QStyleOptionGraphicsIte
         if (currentInfo.angle() != 0.0)
             painter->drawLine(QPointF(0, 0), QPointF(5, 0));
     } else if (bone) {
-        // The outline in a hairline pen of the same device width: Qt strokes that without
-        // building a path, where the scaled pen is outlined and filled on every paint.
         const QPolygonF outline(bonePolygon().toVector());
         const QPen pen = painter->pen();
         painter->setPen(Qt::NoPen);
@@ -1326,11 +1325,19 @@ void ObjectGraphicsProxy::paint(QPainter* painter, const QStyleOptionGraphicsIte
         double width = std::sqrt(std::fabs(painter->deviceTransform().determinant())) * pen.widthF();
         if (std::fabs(width - 1.0) < 1e-6)
             width = 1.0;
-        QPen hairline(pen.color(), width, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
-        hairline.setCosmetic(true);
-        painter->setPen(hairline);
-        painter->setBrush(Qt::NoBrush);
-        painter->drawPolygon(outline, Qt::OddEvenFill);
+        // The outline filled as the area of its stroke, one device pixel wide: the raster engine
+        // and OpenGL's samples cover an area alike, where their hairlines differ in weight.
+        QPainterPathStroker stroker;
+        stroker.setWidth(width);
+        stroker.setCapStyle(Qt::SquareCap);
+        stroker.setJoinStyle(Qt::BevelJoin);
+        QPainterPath onDevice;
+        onDevice.addPolygon(painter->combinedTransform().map(outline));
+        onDevice.closeSubpath();
+        painter->save();
+        painter->resetTransform();
+        painter->fillPath(stroker.createStroke(onDevice), pen.color());
+        painter->restore();
         painter->setBrush(fill);
         painter->setPen(pen);
         if (isAnchored()) {

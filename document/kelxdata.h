@@ -44,6 +44,7 @@ class File;
 class CharacterMap;
 class BakeJob;
 class BakeTurns;
+class ProjectSaveJob;
 class PictureLoader;
 struct PivotWalk;
 
@@ -180,6 +181,11 @@ public:
     bool saveFile(QString directory, QString fileName, bool legacy, bool autoSave,
                   FolderFileReplacemer* replacer = nullptr, PNGPacker* packer = nullptr,
                   QVector<QVector<QSize>>* sizes = nullptr);
+    // Starts saving the project as fileName as a job of the window's loop, its
+    // progress shown (see ProjectSaveJob): the timelines without keys and the
+    // files nothing uses go first. Null, the reason on the standard error
+    // stream, for a name that does not end in .kelx or .kelj.
+    ProjectSaveJob* startSave(const QString& fileName);
     // The JSON form into an open device; false when the device took less than all of it.
     bool saveFileAsJson(QIODevice* file, FolderFileReplacemer* replacer, PNGPacker* packer,
                         QVector<QVector<QSize>>* sizes);

@@ -6,6 +6,7 @@
 #include <QSettings>
 
 
+#include "document/projectsavejob.h"
 #include "document/projectwriter.h"
 #include "document/prompts.h"
 #include "document/safefilewriter.h"
@@ -237,6 +238,22 @@ bool KelxData::saveFile(QString directory, QString fileName, bool legacy, bool a
     if (written)
         projectFileName = fileName;
     return written;
+}
+
+ProjectSaveJob* KelxData::startSave(const QString& fileName)
+{
+    if (!isProjectExtension(fileName)) {
+        reportWriteError(fileName, tr("the name does not end in .kelx or .kelj"));
+        return nullptr;
+    }
+    // Taken before the document is touched: an autosave between its turns gives up.
+    auto* job = new ProjectSaveJob(this, fileName, this);
+    dropEmptyTimelines(true);
+    // On the window's thread, where the views hear of it; the writer then leaves the files be.
+    removeUnusedFiles();
+    job->start();
+    EditorFeedback::current().showJob(job);
+    return job;
 }
 
 bool KelxData::writeProjectFile(const QString& fileName, bool json, FolderFileReplacemer* replacer,

@@ -546,8 +546,10 @@ bool ProjectWriter::writeJson(QIODevice* device)
     JsonTextOutput json(KelvaneSettings::prettifyJson);
     out = &json;
     autoSave = false;
-    write();
+    const Outcome written = write();
     out = nullptr;
+    if (written != Written)
+        return false;
     for (const QByteArray& piece : json.result()) {
         if (device->write(piece) != piece.size())
             return false;
@@ -644,14 +646,33 @@ QString firstUnheld(const QVariant& value, const QString& where)
 QString ProjectWriter::firstTextXmlCannotHold()
 {
     // Every text of the XML form is in the JSON form's tree too.
+    const bool pruned = pruning;
     pruning = false;
     const QMap<QString, QVariant> tree = buildJson();
-    pruning = true;
+    pruning = pruned;
     return firstUnheld(tree, QString());
+}
+
+void ProjectWriter::yieldAtCheckpoints(std::function<void(int, int)> progress)
+{
+    yielding = true;
+    reportProgress = std::move(progress);
+    sinceTurn.start();
 }
 
 bool ProjectWriter::checkpoint()
 {
+    if (yielding && !autoSave) {
+        // Nothing else changes the document meanwhile: only a cancel stops the write.
+        if (!sinceTurn.hasExpired(STEP_MILLISECONDS))
+            return true;
+        if (!SteppedWorker::pause()) {
+            outcome = Abandon;
+            return false;
+        }
+        sinceTurn.restart();
+        return true;
+    }
     if (!autoSave)
         return true;
     // An autosave run as a job gives the window its loop back here; one asked to stop goes.
@@ -674,6 +695,8 @@ bool ProjectWriter::checkpoint()
 
 void ProjectWriter::progress(int done)
 {
+    if (reportProgress && !autoSave)
+        reportProgress(done, totalAnimations);
     if (!autoSave)
         return;
     const int percent = totalAnimations > 0 ? done * 100 / totalAnimations : 0;

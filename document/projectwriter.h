@@ -1,12 +1,15 @@
 #ifndef PROJECTWRITER_H
 #define PROJECTWRITER_H
 
+#include <QElapsedTimer>
 #include <QMap>
 #include <QPointer>
 #include <QSize>
 #include <QString>
 #include <QVariant>
 #include <QVector>
+
+#include <functional>
 
 class Animation;
 class CharacterMap;
@@ -57,8 +60,19 @@ public:
     Outcome writeXml(QIODevice* device, bool autoSave);
     QMap<QString, QVariant> buildJson();
     // Writes the JSON form's text, the bytes Json::encodeUtf8 gives for
-    // buildJson()'s tree; false when the device takes less.
+    // buildJson()'s tree; false when the device takes less or the write stopped.
     bool writeJson(QIODevice* device);
+
+    // For a save run as a job on a stepped worker, whose window takes no edit
+    // while it runs: at its checkpoints the write gives the window's loop a
+    // turn every few milliseconds, and stops (Abandon) once the job is
+    // cancelled. progress, when given, is told on the writer's thread how many
+    // animations of how many are written. An autosave's write ignores it.
+    void yieldAtCheckpoints(std::function<void(int done, int total)> progress = {});
+    // The unused files were removed before the write: it removes none.
+    void keepUnusedFiles() { pruning = false; }
+    // How long a yielding write runs between two turns of the window's loop, in milliseconds.
+    static constexpr int STEP_MILLISECONDS = 4;
 
     // A folder or sheet name as written: cleaned, relative and inside the
     // project folder, whatever the file it was read from said.
@@ -97,6 +111,9 @@ private:
     ProjectOutput* out = nullptr;
     bool autoSave = false;
     bool pruning = true;
+    bool yielding = false;
+    std::function<void(int, int)> reportProgress;
+    QElapsedTimer sinceTurn;
     int generation = 0;
     int undoCount = 0;
     int undoIndex = 0;

@@ -6,6 +6,8 @@
 #include <QTime>
 #include <QUndoStack>
 
+#include <climits>
+
 #include "canvas/editorcontext.h"
 #include "canvas/entityinstance.h"
 #include "canvas/kelvanecanvasscene.h"
@@ -91,6 +93,8 @@ void AnimMainlineGraphicsProxy::refreshAnimation()
 void AnimMainlineGraphicsProxy::init()
 {
     animation = nullptr;
+    pendingTimelines.clear();
+    nextPending = 0;
     // The rows below go with their items; the next setTo makes them again.
     timelineRows.clear();
     for (TimelineGraphicsProxy* line : metaDataRow.childTimelines())
@@ -131,7 +135,16 @@ AnimTimelineGraphicsProxy* AnimMainlineGraphicsProxy::timelineRow(int index)
 
 void AnimMainlineGraphicsProxy::setTo(Animation* newAnimation)
 {
+    beginSetTo(newAnimation);
+    while (setNextRows(INT_MAX)) {
+    }
+}
+
+void AnimMainlineGraphicsProxy::beginSetTo(Animation* newAnimation)
+{
     animation = newAnimation;
+    pendingTimelines.clear();
+    nextPending = 0;
     if (!animation)
         return;
     setAddress(animation->address());
@@ -139,13 +152,32 @@ void AnimMainlineGraphicsProxy::setTo(Animation* newAnimation)
         timelineRect->hide();
     const Filters f = filtersOf(rowView());
     // A copy: setting a row up may ask the animation for other rows.
-    const QVector<Timeline*> shown = animation->filteredTimelines(
+    pendingTimelines = animation->filteredTimelines(
         f.sprites, f.bones, f.skins, f.boxes, f.points, f.sounds, f.events, f.subEntities, f.selectedOnly);
-    const int count = shown.size();
-    timelineRows.resize(count);
-    for (int i = 0; i < count; ++i)
-        timelineRows[i].setTo(shown.at(i));
+    const int count = pendingTimelines.size();
+    if (count < timelineRows.size())
+        timelineRows.resize(count);
+    // Room for them all at once: the rows are then made in place, never copied as the list grows.
+    if (count > timelineRows.capacity())
+        timelineRows.reserve(count);
+}
+
+bool AnimMainlineGraphicsProxy::setNextRows(int count)
+{
+    if (!animation)
+        return false;
+    const int total = pendingTimelines.size();
+    const int end = int(qMin<qint64>(total, qint64(nextPending) + qMax(1, count)));
+    if (end > timelineRows.size())
+        timelineRows.resize(end);
+    for (; nextPending < end; ++nextPending)
+        timelineRows[nextPending].setTo(pendingTimelines.at(nextPending));
+    if (nextPending < total)
+        return true;
+    pendingTimelines.clear();
+    nextPending = 0;
     metaDataRow.setTo(animation);
+    return false;
 }
 
 MainlineKey* AnimMainlineGraphicsProxy::mainlineKeyFromProx(TimelineKeyGraphicsProxy* item)

@@ -33,6 +33,10 @@ public:
     QColor color() override;
 
     void setTo(Animation* newAnimation);
+    // setTo in slices: beginSetTo, then setNextRows until it answers false.
+    void beginSetTo(Animation* newAnimation);
+    // Sets up to count more rows; false once every row is set.
+    bool setNextRows(int count);
     MainlineKey* mainlineKeyFromProx(TimelineKeyGraphicsProxy* item);
     // The root's own key item at the time of another row's key item.
     TimelineKeyGraphicsProxy* mainlineKeyFromTimelineKeyProx(TimelineKeyGraphicsProxy* item);
@@ -54,6 +58,9 @@ private:
 
     Animation* animation = nullptr;
     QVector<AnimTimelineGraphicsProxy> timelineRows;
+    // The timelines a setTo in slices has still to give rows, from the next one on.
+    QVector<Timeline*> pendingTimelines;
+    int nextPending = 0;
     KeyClusterGraphicsLineProxy metaDataRow;
 };
 

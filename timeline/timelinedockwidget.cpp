@@ -212,6 +212,23 @@ void TimelineDockWidget::setKelvaneScene(KelvaneCanvasScene* scene)
     graphicsView->setEntityInstance(scene ? scene->entityInstance(-1) : nullptr);
 }
 
+void TimelineDockWidget::beginKelvaneScene(KelvaneCanvasScene* scene)
+{
+    canvasScene = scene;
+    graphicsView->beginRefreshInSlices(true);
+}
+
+void TimelineDockWidget::beginRefresh()
+{
+    if (showInstance(graphicsView->entityInstance()))
+        graphicsView->beginRefreshInSlices(false);
+}
+
+bool TimelineDockWidget::refreshStep()
+{
+    return graphicsView->refreshStep();
+}
+
 void TimelineDockWidget::setHandleToTime()
 {
     graphicsView->setHandleToTime();
@@ -237,22 +254,23 @@ void TimelineDockWidget::setPlaying(bool play)
 
 void TimelineDockWidget::refreshToEntityInstance(EntityInstance* inst)
 {
+    const bool fromView = !inst;
+    if (showInstance(inst ? inst : graphicsView->entityInstance()) && fromView)
+        graphicsView->refreshToEntityInstance(nullptr, false);
+}
+
+bool TimelineDockWidget::showInstance(EntityInstance* inst)
+{
     // Sub-entities the refresh brought may play on while paused.
     wakeTick();
-    const bool fromView = !inst;
-    if (!inst)
-        inst = graphicsView->entityInstance();
-    if (!inst)
-        return;
-    Animation* shown = inst->animation();
+    Animation* shown = inst ? inst->animation() : nullptr;
     if (!shown)
-        return;
+        return false;
     animationNameButton->setText(shown->name());
     animLengthButton->setText(QString::number(shown->length()));
     on_cancelLengthButton_pressed();
     loopButton->setChecked(shown->loopingType() == 1);
-    if (fromView)
-        graphicsView->refreshToEntityInstance(nullptr, false);
+    return true;
 }
 
 void TimelineDockWidget::repaintRects()

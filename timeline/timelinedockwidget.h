@@ -30,6 +30,11 @@ public:
     void setPlaying(bool play);
     double playbackSpeed() const { return playbackSpeedPercent / 100.0; }
     void setKelvaneScene(KelvaneCanvasScene* scene);
+    // setKelvaneScene, or refreshToEntityInstance of the view's instance, in slices for a
+    // caller that runs them from its loop: begin, then call refreshStep until it answers false.
+    void beginKelvaneScene(KelvaneCanvasScene* scene);
+    void beginRefresh();
+    bool refreshStep();
     Animation* animation() const;
     EntityInstance* entityInstance() const;
     void setHandleToTime();
@@ -99,6 +104,8 @@ private:
     void connectForm();
     KelxData* projectDocument() const;
     KelvaneCanvasScene* scene() const;
+    // The instance's animation in the name, length and loop controls; false when it shows none.
+    bool showInstance(EntityInstance* inst);
     void restartPlaybackClock();
     qint64 playbackElapsed() const;
     void poseAt(int time, bool updateOnions, bool anchorIk, QTime stamp, Animation* blend = nullptr,

@@ -17,12 +17,14 @@ TimelineGfxProxCheckBox::TimelineGfxProxCheckBox(TimelineGraphicsProxy* ownerRow
     setPixmap(QPixmap(QStringLiteral("://images/plus.png")));
 }
 
-void TimelineGfxProxCheckBox::setCheckState(bool state)
+void TimelineGfxProxCheckBox::setCheckState(bool state, bool announce)
 {
     if (state == checkState)
         return;
     checkState = state;
     setPixmap(QPixmap(state ? QStringLiteral("://images/minus.png") : QStringLiteral("://images/plus.png")));
+    if (!announce)
+        return;
     if (KelxData* document = KelvaneSettings::mainKelx())
         document->emitRefreshTimelines();
 }

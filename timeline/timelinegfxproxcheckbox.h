@@ -12,8 +12,8 @@ public:
     explicit TimelineGfxProxCheckBox(TimelineGraphicsProxy* ownerRow);
 
     bool checked() const { return checkState; }
-    // A change makes the document announce refreshTimelines(); no change does nothing.
-    void setCheckState(bool state);
+    // A change makes the document announce refreshTimelines() unless told not to; no change does nothing.
+    void setCheckState(bool state, bool announce = true);
     void toggleCheckState() { setCheckState(!checkState); }
 
     QPainterPath shape() const override;

@@ -260,10 +260,10 @@ bool TimelineGraphicsProxy::childrenExpanded() const
     return checkBox && checkBox->checked();
 }
 
-void TimelineGraphicsProxy::setChildrenExpanded(bool expanded)
+void TimelineGraphicsProxy::setChildrenExpanded(bool expanded, bool announce)
 {
     if (checkBox)
-        checkBox->setCheckState(expanded);
+        checkBox->setCheckState(expanded, announce);
 }
 
 TimelineGraphicsProxy* TimelineGraphicsProxy::timelineFromY(int y)
@@ -299,7 +299,8 @@ int TimelineGraphicsProxy::keyWidth(const QVector<int>& times, int i, TimelineVi
     return snap;
 }
 
-void TimelineGraphicsProxy::updateKeys(QVector<int> times, TimelineView* view, int y, int x, int depth)
+void TimelineGraphicsProxy::updateKeys(QVector<int> times, TimelineView* view, int y, int x, int depth,
+                                       bool children)
 {
     top = y;
     indent = x;
@@ -370,6 +371,8 @@ void TimelineGraphicsProxy::updateKeys(QVector<int> times, TimelineView* view, i
         timelineRect->setBrush(QBrush(color()));
     }
 
+    if (!children)
+        return;
     if (childrenExpanded()) {
         int childTop = top + height(false);
         for (TimelineGraphicsProxy* child : childTimelines()) {

@@ -68,10 +68,12 @@ public:
     QGraphicsItem* rectAsItem() const;
     QRectF textLabelRect() const;
     bool childrenExpanded() const;
-    void setChildrenExpanded(bool expanded);
+    // Announced to the document, which refreshes the timeline, unless told not to.
+    void setChildrenExpanded(bool expanded, bool announce = true);
     TimelineGraphicsProxy* timelineFromY(int y);
 
-    void updateKeys(QVector<int> times, TimelineView* view, int y, int x, int depth);
+    // Without children, the rows below are neither laid out nor hidden.
+    void updateKeys(QVector<int> times, TimelineView* view, int y, int x, int depth, bool children = true);
     void updateKeys(TimelineView* view, int y, int x, int depth);
     void updateKeyProxies(TimelineView* view);
     void repaintRects();

@@ -1,5 +1,7 @@
 #include "timeline/timelinerowaccess.h"
 
+#include <climits>
+
 #include "model/kelvanesettings.h"
 #include "model/object.h"
 #include "model/timeline.h"
@@ -14,8 +16,21 @@ TimelineRowAccess::~TimelineRowAccess() = default;
 
 void TimelineRowAccess::rebuild(Animation* animation)
 {
-    view->rootRow.setChildrenExpanded(true);
-    view->rootRow.setTo(animation);
+    beginRebuild(animation);
+    while (rebuildStep(INT_MAX)) {
+    }
+}
+
+void TimelineRowAccess::beginRebuild(Animation* animation)
+{
+    // The root is always open: nobody needs telling, and a refresh told would build the rows twice.
+    view->rootRow.setChildrenExpanded(true, false);
+    view->rootRow.beginSetTo(animation);
+}
+
+bool TimelineRowAccess::rebuildStep(int rows)
+{
+    return view->rootRow.setNextRows(rows);
 }
 
 int TimelineRowAccess::height(bool withChildren)
@@ -35,6 +50,7 @@ void TimelineRowAccess::repaintRects()
 
 void TimelineRowAccess::reinit()
 {
+    view->dropSteppedRefresh();
     view->rootRow.init();
 }
 

@@ -31,6 +31,9 @@ public:
 
     // Layout.
     void rebuild(Animation* animation);
+    // rebuild in slices: beginRebuild, then rebuildStep until it answers false.
+    void beginRebuild(Animation* animation);
+    bool rebuildStep(int rows);
     int height(bool withChildren);
     void updateKeyProxies();
     void repaintRects();

@@ -1,5 +1,6 @@
 #include "timeline/timelineview.h"
 
+#include <QElapsedTimer>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
 #include <QMenu>
@@ -184,6 +185,101 @@ void TimelineView::setEntityInstance(EntityInstance* inst)
     setZoomFactor(0);
 }
 
+void TimelineView::beginRefreshInSlices(bool thenResetZoom)
+{
+    resetSteps();
+    Animation* shown = beginRefresh(nullptr);
+    if (!shown) {
+        if (thenResetZoom)
+            setZoomFactor(0);
+        return;
+    }
+    stepResetZoom = thenResetZoom;
+    // Rows made but not yet laid out lie on one another: the views paint once they are in place.
+    holdPaints(true);
+    rows->beginRebuild(shown);
+    stepStage = SteppingRows;
+}
+
+void TimelineView::resetSteps()
+{
+    if (stepStage != NotStepping)
+        holdPaints(false);
+    stepStage = NotStepping;
+    stepNext = 0;
+    stepChildTop = 0;
+    stepTotalHeight = 0;
+    stepResized = false;
+    stepResetZoom = false;
+    stepChildren.clear();
+}
+
+void TimelineView::dropSteppedRefresh()
+{
+    resetSteps();
+}
+
+bool TimelineView::refreshStep()
+{
+    if (stepStage == NotStepping)
+        return false;
+    // The document changed under the slices: the rest at once, for what it holds now.
+    if (animation() != shownAnimation) {
+        refreshToEntityInstance();
+        return false;
+    }
+    QElapsedTimer slice;
+    slice.start();
+    while (!slice.hasExpired(STEP_MILLISECONDS)) {
+        if (stepStage == SteppingRows) {
+            if (!rows->rebuildStep(ROWS_PER_CHECK))
+                startSteppedLayout();
+            continue;
+        }
+        if (stepNext < stepChildren.size()) {
+            for (int end = qMin(stepChildren.size(), stepNext + ROWS_PER_CHECK); stepNext < end; ++stepNext) {
+                TimelineGraphicsProxy* child = stepChildren.at(stepNext);
+                child->updateKeys(child->keyTimes(), this, stepChildTop, rootRow.rowIndent() + 8, 1);
+                stepChildTop += child->height(true);
+            }
+            continue;
+        }
+        // A new size meanwhile that moves the keys or stretches the bands: laid out again, in slices too.
+        if (stepResized) {
+            stepResized = false;
+            if (!fitsLayout()) {
+                startSteppedLayout();
+                continue;
+            }
+        }
+        const bool resetZoom = stepResetZoom;
+        const int totalHeight = stepTotalHeight;
+        resetSteps();
+        endRefresh(totalHeight);
+        if (resetZoom)
+            setZoomFactor(0);
+        return false;
+    }
+    return true;
+}
+
+void TimelineView::startSteppedLayout()
+{
+    stepStage = SteppingLayout;
+    stepNext = 0;
+    stepChildren.clear();
+    Animation* shown = animation();
+    stepTotalHeight = fitSceneToRows(shown ? shown->length() : 0);
+    // The root's own row at once; its children, when shown, in the slices after.
+    rootRow.updateKeys(rootRow.keyTimes(), this, -20, -8, 0, false);
+    if (rootRow.childrenExpanded()) {
+        stepChildren = rootRow.childTimelines();
+        stepChildTop = rootRow.rowTop() + rootRow.height(false);
+    } else {
+        rootRow.hideChildren();
+    }
+}
+
 void TimelineView::hideCurveFloater()
 {
     rows->hideCurveFloater();
@@ -192,6 +288,22 @@ void TimelineView::hideCurveFloater()
 void TimelineView::refreshToEntityInstance(EntityInstance* inst, bool cleanKeys)
 {
     Q_UNUSED(cleanKeys);
+    // A whole refresh takes the place of one in slices.
+    const bool resetZoom = stepResetZoom;
+    resetSteps();
+    Animation* shown = beginRefresh(inst);
+    if (shown) {
+        rows->rebuild(shown);
+        const int totalHeight = fitSceneToRows(shown->length());
+        rows->updateKeyProxies();
+        endRefresh(totalHeight);
+    }
+    if (resetZoom)
+        setZoomFactor(0);
+}
+
+Animation* TimelineView::beginRefresh(EntityInstance* inst)
+{
     Animation* before = shownAnimation;
     hideCurveFloater();
     // A new instance refits the zoom, as setEntityInstance does.
@@ -200,18 +312,28 @@ void TimelineView::refreshToEntityInstance(EntityInstance* inst, bool cleanKeys)
     Animation* shown = animation();
     shownAnimation = shown;
     if (!shown)
-        return;
+        return nullptr;
     if (shown != before)
         scene()->clearSelection();
-    const int length = qMax(0, shown->length());
-    zoom = qMax(zoom, fitZoom(length));
+    zoom = qMax(zoom, fitZoom(qMax(0, shown->length())));
     const QRectF oldRect = sceneRect();
     timeHandle->cursorLine->setLine(QLineF(0, 0, 0, oldRect.bottom() + 100));
-    rows->rebuild(shown);
+    return shown;
+}
+
+int TimelineView::fitSceneToRows(int length)
+{
+    laidOutZoom = zoom;
+    laidOutLabelWidth = labelView ? labelView->viewport()->width() : 0;
     const int totalHeight = rows->height(true);
-    const double width = length * zoom + 10;
+    const double width = qMax(0, length) * zoom + 10;
     setSceneRect(0, 0, width, qMax(double(viewport()->height()), double(totalHeight)) - rows->height(false));
-    rows->updateKeyProxies();
+    return totalHeight;
+}
+
+void TimelineView::endRefresh(int totalHeight, bool paintNow)
+{
+    const double width = sceneRect().width();
     if (mainlineView)
         mainlineView->setSceneRect(0, -28, width, 28);
     if (labelView)
@@ -225,9 +347,30 @@ void TimelineView::refreshToEntityInstance(EntityInstance* inst, bool cleanKeys)
         labelView->verticalScrollBar()->setValue(verticalScrollBar()->value());
     }
     setHandleToTime();
-    repaint();
+    if (paintNow) {
+        repaint();
+    } else {
+        for (QAbstractScrollArea* view : shownViews())
+            view->viewport()->update();
+    }
     setWindowTitle();
     hideCurveFloater();
+}
+
+QVector<QAbstractScrollArea*> TimelineView::shownViews()
+{
+    QVector<QAbstractScrollArea*> views{this};
+    if (mainlineView)
+        views.append(mainlineView);
+    if (labelView)
+        views.append(labelView);
+    return views;
+}
+
+void TimelineView::holdPaints(bool hold)
+{
+    for (QAbstractScrollArea* view : shownViews())
+        view->viewport()->setUpdatesEnabled(!hold);
 }
 
 void TimelineView::refresh()
@@ -339,7 +482,35 @@ void TimelineView::drawForeground(QPainter* painter, const QRectF& rect)
 void TimelineView::resizeEvent(QResizeEvent* event)
 {
     QGraphicsView::resizeEvent(event);
-    refreshToEntityInstance();
+    // A refresh in slices lays the rows out for the size it ends at.
+    if (stepStage != NotStepping)
+        stepResized = true;
+    else
+        refreshToSize();
+}
+
+void TimelineView::refreshToSize()
+{
+    // The rows stay as they are: a new size moves their keys only when it changes the zoom,
+    // and stretches their bands only when it changes the names column's width.
+    Animation* shown = animation();
+    if (!shown || shown != shownAnimation) {
+        refreshToEntityInstance();
+        return;
+    }
+    const bool fits = fitsLayout();
+    const int totalHeight = fitSceneToRows(shown->length());
+    if (!fits)
+        rows->updateKeyProxies();
+    // Painted with the rest of the new size, not once more here.
+    endRefresh(totalHeight, false);
+}
+
+bool TimelineView::fitsLayout()
+{
+    beginRefresh(nullptr);
+    const int labelWidth = labelView ? labelView->viewport()->width() : 0;
+    return zoom == laidOutZoom && labelWidth == laidOutLabelWidth;
 }
 
 void TimelineView::toggleShowSprites() { showSprites = !showSprites; refreshToEntityInstance(); }

@@ -5,6 +5,7 @@
 #include <QGraphicsView>
 #include <QPen>
 #include <QString>
+#include <QVector>
 
 #include "model/tweeninfo.h"
 #include "timeline/animmainlinegraphicsproxy.h"
@@ -57,6 +58,13 @@ public:
     double zoomFactor() const { return zoom; }
 
     void setEntityInstance(EntityInstance* inst);
+    // refreshToEntityInstance in slices of a few milliseconds, for a caller that runs them
+    // from its loop: begin, then call refreshStep until it answers false; with thenResetZoom
+    // it ends as setEntityInstance does. A whole refresh meanwhile takes the slices' place.
+    void beginRefreshInSlices(bool thenResetZoom);
+    bool refreshStep();
+    // Forgets a refresh in slices, whose rows are going.
+    void dropSteppedRefresh();
     void repaint();
     void setWindowTitle();
     void refreshCanvasThread(bool force);
@@ -147,12 +155,41 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
 
 private:
+    // The refresh's parts, before the rows are built, once they are built, and once they are laid out.
+    Animation* beginRefresh(EntityInstance* inst);
+    int fitSceneToRows(int length);
+    void endRefresh(int totalHeight, bool paintNow = true);
+    // This view, the ruler and the names column.
+    QVector<QAbstractScrollArea*> shownViews();
+    void holdPaints(bool hold);
+    void startSteppedLayout();
+    // The refresh a new size needs.
+    void refreshToSize();
+    // Refits the zoom to the size: whether the rows' layout still holds for it.
+    bool fitsLayout();
+    void resetSteps();
     void poseAt(int time);
     // A copy of the lines without their keys later than the length; true when any went.
     static bool truncatedLines(const ValueLineHolder& lines, int newLength, ValueLineHolder* truncated);
     TimelineRowAccess* rows = nullptr;
     Animation* shownAnimation = nullptr;
     TimelineKeyGraphicsProxy* keyItemAt(const QPoint& viewPos) const;
+
+    // A refresh in slices: where it is, and what it has still to do.
+    enum SteppedStage { NotStepping, SteppingRows, SteppingLayout };
+    static constexpr int STEP_MILLISECONDS = 8;
+    static constexpr int ROWS_PER_CHECK = 8;
+    SteppedStage stepStage = NotStepping;
+    QVector<TimelineGraphicsProxy*> stepChildren;
+    int stepNext = 0;
+    int stepChildTop = 0;
+    int stepTotalHeight = 0;
+    bool stepResized = false;
+    bool stepResetZoom = false;
+
+    // What the rows were last laid out for.
+    double laidOutZoom = 0.0;
+    int laidOutLabelWidth = 0;
 
     bool canvasRefreshBusy = false;
     double zoom = 1.0;

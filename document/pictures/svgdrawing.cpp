@@ -66,6 +66,10 @@ const qint64 PIECE_GLYPHS = 2500;
 // what the steps really take.
 const double STEP_SECONDS = 25e-9;
 const double LEAST_SCALE = 0.001;
+// The edges priced between two looks at whether the drawing is stopped.
+const int STOP_POLL = 64;
+// Where the walk is this many times cheaper than a band, the first band is that share of one.
+const double FIRST_BAND_SHARE = 4;
 // The dearest walk after which the rest of a drawing is drawn in one band: two seconds.
 const double ONE_BAND_WALK = 80'000'000;
 // What drawing text holds beside the picture, on a thread of its own: the font engines and
@@ -326,10 +330,10 @@ QVector<QByteArray> textPieces(const QByteArray& bytes, qint64 glyphs)
 }
 
 // The part of the segment from one point to another within the rows from top to bottom, as the
-// rows it crosses and the columns it crosses within the drawing's width; false when it misses
-// those rows.
+// rows it crosses (from its highest on) and the columns it crosses within the drawing's width;
+// false when it misses those rows.
 bool segmentWithin(QPointF from, QPointF to, double top, double bottom, double width, double* rows,
-                   double* columns)
+                   double* columns, double* highest = nullptr)
 {
     if (from.y() > to.y())
         std::swap(from, to);
@@ -344,6 +348,8 @@ bool segmentWithin(QPointF from, QPointF to, double top, double bottom, double w
     const double x1 = dy > 0 ? at(high) : from.x();
     const double x2 = dy > 0 ? at(low) : to.x();
     *rows = low - high;
+    if (highest)
+        *highest = high;
     // Cells left of the drawing fold into one column; those right of it are dropped.
     *columns = std::abs(qBound(0.0, x2, width) - qBound(0.0, x1, width));
     return true;
@@ -406,12 +412,14 @@ QPointF clampedPoint(const QPointF& point)
 // Takes the drawing's calls without rasterizing them, and spreads what each would cost over the
 // rows it covers. Given a gate, it hands each call on to it once priced, with the state it takes,
 // while what it has priced could still be drawn in one band; past that it holds the rest back.
+// Given stop, it asks it every so many edges priced, as one call may hold many thousands, and
+// prices and hands on nothing more once it says so.
 class CostEngine : public QPaintEngine
 {
 public:
-    CostEngine(const QSize& size, CancellablePainting* gate, double textSteps)
+    CostEngine(const QSize& size, CancellablePainting* gate, double textSteps, const std::function<bool()>& stop)
         : QPaintEngine(AllFeatures), m_size(size), m_rowSteps(size.height() + 1, 0.0),
-          m_heavySteps(size.height() + 1, 0.0), m_gate(gate), m_textSteps(textSteps)
+          m_heavySteps(size.height() + 1, 0.0), m_gate(gate), m_textSteps(textSteps), m_stop(stop)
     {
     }
 
@@ -555,7 +563,7 @@ private:
     {
         if (!m_gate || m_held)
             return false;
-        m_held = m_heavyTotal > 0 || m_callSteps > HEAVY_STEPS;
+        m_held = m_heavyTotal > 0 || m_callSteps > HEAVY_STEPS || m_stopped;
         return !m_held;
     }
 
@@ -704,6 +712,8 @@ private:
     // A shape filled with the brush where fills is set, and outlined with the pen.
     void drawShape(const QPainterPath& path, bool fills)
     {
+        if (stopping())
+            return;
         m_walkSteps += STEPS_PER_CALL + path.elementCount();
         const QTransform& transform = state->transform();
         const QPen pen = state->pen();
@@ -761,6 +771,8 @@ private:
         double length = 0;
         for (const QPolygonF& polygon : polygons) {
             for (int i = 0; i + 1 < polygon.size(); ++i) {
+                if (stopping())
+                    return;
                 const QPointF from = clampedPoint(polygon[i]);
                 const QPointF to = clampedPoint(polygon[i + 1]);
                 const double edge = std::hypot(to.x() - from.x(), to.y() - from.y());
@@ -808,20 +820,28 @@ private:
         return true;
     }
 
-    // Each edge of every subpath of polygons, closed, as the columns and rows it crosses within
-    // the drawing's width and the rows from top to bottom: the rasterizer clips what lies beyond.
-    template <typename Edge>
-    void forEachEdge(const QList<QPolygonF>& polygons, double top, double bottom, Edge edge) const
+    // Where an edge crosses the rows from top to bottom, within the drawing's width: the columns
+    // and rows it crosses, and the highest of those rows. The rasterizer clips what lies beyond.
+    struct Crossing
     {
-        for (const QPolygonF& polygon : polygons) {
-            for (int i = 0; i < polygon.size(); ++i) {
-                double rows = 0;
-                double columns = 0;
-                if (segmentWithin(clampedPoint(polygon[i]), clampedPoint(polygon[(i + 1) % polygon.size()]), top,
-                                  bottom, m_size.width(), &rows, &columns))
-                    edge(columns, rows);
-            }
+        double columns;
+        double rows;
+        double highest;
+    };
+
+    // Adds how each edge of polygon, closed, crosses the rows from top to bottom; false once the
+    // drawing is stopped.
+    bool addCrossings(const QPolygonF& polygon, double top, double bottom, std::vector<Crossing>* crossings)
+    {
+        for (int i = 0; i < polygon.size(); ++i) {
+            if (stopping())
+                return false;
+            Crossing crossing{0, 0, 0};
+            if (segmentWithin(clampedPoint(polygon[i]), clampedPoint(polygon[(i + 1) % polygon.size()]), top, bottom,
+                              m_size.width(), &crossing.rows, &crossing.columns, &crossing.highest))
+                crossings->push_back(crossing);
         }
+        return true;
     }
 
     // The outlines of a rasterized shape, blending area pixels in blend steps each: the
@@ -837,18 +857,28 @@ private:
         double box = 0;
         if (!within(bounds, &top, &bottom, &box))
             return;
-        QList<QPolygonF> outlines;
+        std::vector<Crossing> crossings;
         double area = 0;
         for (const QPolygonF& polygon : path.toSubpathPolygons()) {
             for (int i = 0; i + 1 < polygon.size(); ++i) {
-                const QPolygonF outline = segmentOutline(clampedPoint(polygon[i]), clampedPoint(polygon[i + 1]), width);
+                if (stopping())
+                    return;
+                const QPointF from = clampedPoint(polygon[i]);
+                const QPointF to = clampedPoint(polygon[i + 1]);
+                const QPolygonF outline = segmentOutline(from, to, width);
                 if (outline.isEmpty())
                     continue;
-                area += areaWithin(outline, m_size);
-                outlines.append(outline);
+                // An outline within the drawing covers its length times the pen's width.
+                const QRectF box = outline.boundingRect();
+                area += box.left() >= 0 && box.top() >= 0 && box.right() <= m_size.width()
+                        && box.bottom() <= m_size.height()
+                    ? std::hypot(to.x() - from.x(), to.y() - from.y()) * width
+                    : areaWithin(outline, m_size);
+                if (!addCrossings(outline, top, bottom, &crossings))
+                    return;
             }
         }
-        addScan(outlines, top, bottom, 1, 0, 0, std::min(area, box), true, blend);
+        addScan(crossings, top, bottom, 1, 0, 0, std::min(area, box), true, blend);
     }
 
     // A shape in pixels, filled or outlined by a pen of width, whose edges are each rasterized
@@ -862,21 +892,23 @@ private:
         if (!within(bounds, &top, &bottom, &area))
             return;
         // Curves as the rasterizer flattens them.
-        addScan(path.toSubpathPolygons(), top, bottom, times, width, curves(path) * times * CURVE_EDGES, area, fills,
-                blend);
+        std::vector<Crossing> crossings;
+        for (const QPolygonF& polygon : path.toSubpathPolygons()) {
+            if (!addCrossings(polygon, top, bottom, &crossings))
+                return;
+        }
+        addScan(crossings, top, bottom, times, width, curves(path) * times * CURVE_EDGES, area, fills, blend);
     }
 
-    // The rasterizer's steps for polygons scanned times over within rows top to bottom, each
+    // The rasterizer's steps for edges crossing rows top to bottom, scanned times over, each
     // edge's cells widened by the pen's width; extraEdges are walked as edges too.
-    void addScan(const QList<QPolygonF>& polygons, int top, int bottom, double times, double width,
+    void addScan(const std::vector<Crossing>& crossings, int top, int bottom, double times, double width,
                  double extraEdges, double area, bool fills, double blend)
     {
-        double edges = 0;
+        const double edges = times * double(crossings.size());
         double cells = 0;
-        forEachEdge(polygons, top, bottom, [&](double dx, double dy) {
-            edges += times;
-            cells += times * (dx + dy + width + 1);
-        });
+        for (const Crossing& crossing : crossings)
+            cells += times * (crossing.columns + crossing.rows + width + 1);
         // A pen blends the pixels along its edges, a brush those within.
         if (!fills)
             area = std::min(area, cells * std::max(1.0, width));
@@ -884,13 +916,24 @@ private:
         // each band walks every edge, and each edge that crosses it over its whole height.
         const double rows = bottom - top;
         const double bands = qBound(1.0, cells / POOL_CELLS, rows);
-        edges += extraEdges;
-        double steps = edges * bands + area * blend;
-        forEachEdge(polygons, top, bottom, [&](double, double dy) {
-            const double height = std::min(dy + width + 1, rows);
+        double steps = (edges + extraEdges) * bands;
+        for (const Crossing& crossing : crossings) {
+            const double height = std::min(crossing.rows + width + 1, rows);
             steps += times * height * std::min(bands, height * bands / rows + 1);
-        });
-        addSteps(top, bottom, steps);
+        }
+        // The pixels are spread over the shape's rows; the rest where the rasterizer meets the
+        // edges, by their cells: the rows where many edges cross take the more, the more finely
+        // the rasterizer bands them.
+        addSteps(top, bottom, area * blend);
+        if (cells <= 0) {
+            addSteps(top, bottom, steps);
+            return;
+        }
+        for (const Crossing& crossing : crossings) {
+            const int from = qBound(top, int(std::floor(crossing.highest - width / 2)), bottom - 1);
+            const int to = qBound(from + 1, int(std::ceil(crossing.highest + crossing.rows + width / 2)), bottom);
+            addSteps(from, to, steps * times * (crossing.columns + crossing.rows + width + 1) / cells);
+        }
     }
 
     static int curves(const QPainterPath& path)
@@ -899,6 +942,14 @@ private:
         for (int i = 0; i < path.elementCount(); ++i)
             count += path.elementAt(i).type == QPainterPath::CurveToElement;
         return count;
+    }
+
+    // Whether stop said so, asked every STOP_POLL edges.
+    bool stopping()
+    {
+        if (!m_stopped && m_stop && ++m_polls % STOP_POLL == 0)
+            m_stopped = m_stop();
+        return m_stopped;
     }
 
     // Steps spread evenly over the rows from top to bottom.
@@ -959,15 +1010,20 @@ private:
     // What laying out the SVG's text costs a pass.
     double m_textSteps;
     bool m_held = false;
+    std::function<bool()> m_stop;
+    bool m_stopped = false;
+    int m_polls = 0;
 };
 
 // A device of the drawing's size that measures what is drawn on it.
 class CostDevice : public QPaintDevice
 {
 public:
-    // Hands what it takes on to gate, where there is one, while it could be drawn in one band.
-    CostDevice(const QSize& size, CancellablePainting* gate = nullptr, double textSteps = 0)
-        : m_engine(size, gate, textSteps), m_size(size)
+    // Hands what it takes on to gate, where there is one, while it could be drawn in one band, and
+    // until stop says so.
+    CostDevice(const QSize& size, CancellablePainting* gate = nullptr, double textSteps = 0,
+               const std::function<bool()>& stop = {})
+        : m_engine(size, gate, textSteps, stop), m_size(size)
     {
     }
 
@@ -1013,6 +1069,13 @@ private:
     QImage m_sample{1, 1, QImage::Format_ARGB32_Premultiplied};
 };
 
+// How many times less than BandCost the first band holds, after a walk of walk steps: a walk
+// cheap beside a band costs little to pay once more for a first band too small.
+double firstBandShare(double walk)
+{
+    return walk * FIRST_BAND_SHARE <= double(SvgDrawing::BandCost) ? FIRST_BAND_SHARE : 1;
+}
+
 // The plan of a drawing walked by engine, whose text costs every band textSteps.
 SvgDrawing::Plan planWalked(CostEngine& engine, double textSteps)
 {
@@ -1035,9 +1098,13 @@ SvgDrawing::Plan planWalked(CostEngine& engine, double textSteps)
         band = 0;
         held = 0;
     };
+    // The first band as drawn, before the bands follow what they really take.
+    double most = double(SvgDrawing::BandCost) / firstBandShare(walk);
     for (int y = 0; y < rows.size(); ++y) {
-        if (held > 0 && held + heavy[y] > double(SvgDrawing::BandCost))
+        if (held > 0 && held + heavy[y] > most) {
             close(y);
+            most = double(SvgDrawing::BandCost);
+        }
         band += rows[y];
         held += heavy[y];
     }
@@ -1171,7 +1238,7 @@ QImage SvgDrawing::drawHere(const QSize& size, QString* why, const std::atomic<b
     // The drawing is drawn as it is priced, in one walk, until a call dear enough to hold a cancel
     // up: what was drawn before it stays, the rest of the walk prices the rest, and the bands draw it.
     CancellablePainting drawn(&image, cancelled, &deadline);
-    CostDevice device(size, &drawn, double(m_glyphs) * TEXT_PASS_STEPS);
+    CostDevice device(size, &drawn, double(m_glyphs) * TEXT_PASS_STEPS, stop);
     QPainter painter(&device);
     const bool whole = render(&painter, size, stop);
     painter.end();
@@ -1191,7 +1258,9 @@ QImage SvgDrawing::drawHere(const QSize& size, QString* why, const std::atomic<b
     // STEP_SECONDS: the price only cuts the work, and the bands follow what it really costs. A
     // walk dearer than a band may be can't be cut under it: the rest is drawn in one band, unless
     // the walk alone may take most of the deadline, where the bands are the only chance of a stop.
-    double scale = walk > double(BandCost) && walk <= ONE_BAND_WALK ? 0 : 1;
+    // Where the walk is cheap beside a band, the first band is a quarter of one: a price too low
+    // holds a cancel up no longer than a band, and the next bands follow what it took.
+    double scale = walk > double(BandCost) && walk <= ONE_BAND_WALK ? 0 : firstBandShare(walk);
     int top = 0;
     while (top < size.height()) {
         // The band: the rows from top while they hold at most BandCost of calls a cancel waits for.

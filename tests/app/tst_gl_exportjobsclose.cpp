@@ -2,6 +2,7 @@
 #include <QAction>
 #include <QDialog>
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QDialogButtonBox>
 #include <QDirIterator>
 #include <QPointer>
@@ -16,6 +17,7 @@
 #include "canvas/editorcontext.h"
 #include "canvas/kelvanecanvasscene.h"
 #include "document/file.h"
+#include "document/commands/animation/renameanimationcommand.h"
 #include "document/kelxdata.h"
 #include "document/longjob.h"
 #include "document/pictures/pictureloader.h"
@@ -32,7 +34,9 @@
 #include "packing/ui/imagepackingdialog.h"
 #include "support/editorstart.h"
 #include "support/gateddecodes.h"
+#include "support/heldsaves.h"
 #include "support/nextmodal.h"
+#include "support/progresswindow.h"
 #include "support/scriptedprompts.h"
 #include "support/smallframes.h"
 #include "support/testsupport.h"
@@ -51,14 +55,6 @@ QStringList filesBelow(const QString& folder)
     while (it.hasNext())
         found << it.next();
     return found;
-}
-
-JobProgressWindow* progressWindow()
-{
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        if (auto* progress = qobject_cast<JobProgressWindow*>(widget))
-            return progress;
-    return nullptr;
 }
 
 // A sprite animation of lines x keys keys that follow the file's pivot.
@@ -87,7 +83,7 @@ const QString EXAMPLE = QStringLiteral(KELVANE_FIXTURES_DIR "/../../resources/ex
 
 // Under a window manager, a close asked while a job of the export side runs (the wait for
 // pictures before an export, a bake or generating sheets, an export, a bake, a resized copy,
-// the sheets' writing, the shift of a picture's pivot) ends
+// the sheets' writing, the shift of a picture's pivot, the project's save) ends
 // the program: the window closes, the job ends cancelled, nothing is left in the output
 // folder, no decode or writer is left running, and nothing opens afterwards.
 class TestExportJobsClose : public QObject
@@ -114,6 +110,10 @@ private slots:
     void closeDuringBakeWait() { play(QStringLiteral("closeDuringBakeWait"), QStringLiteral("bake wait")); }
     void closeDuringBake_data() { closeRows(); }
     void closeDuringBake() { play(QStringLiteral("closeDuringBake"), QStringLiteral("bake")); }
+    // The save's close asks about the changes it did not save: No ends the program with the
+    // project file as it was and no temporary file beside it.
+    void closeDuringSave_data() { closeRows(); }
+    void closeDuringSave() { play(QStringLiteral("closeDuringSave"), QStringLiteral("save")); }
 
 private:
     static void closeRows()
@@ -160,6 +160,10 @@ private:
 
         File* leg = nullptr;
         QPointF legPivot;
+        // The project's folder as it was before the save, and its save held in its write.
+        QMap<QString, QByteArray> projectFiles;
+        std::unique_ptr<HeldSaves> held;
+        QObject questions;
         if (job == QLatin1String("export wait")) {
             window->actionExport_To_PNG->trigger();
         } else if (job == QLatin1String("sheets wait")) {
@@ -192,6 +196,18 @@ private:
             addFollowers(document, leg, 100, 500);
             DefaultPivotJob::launchForFiles(document, document->undoStack(), QStringLiteral("pivot"),
                                             {{leg, QPointF(0.125, 0.875)}});
+        } else if (job == QLatin1String("save")) {
+            // Keys enough that the write takes more than its first step; the change unsaved.
+            addFollowers(document, document->file(QStringLiteral("images/leg.png"), false), 100, 500);
+            document->pushUndo(new RenameAnimationCommand(EditorContext::mainScene->animation(), QStringLiteral("run")));
+            for (const QString& path : filesBelow(files.dir.path()))
+                projectFiles.insert(path, TestSupport::fileBytes(path));
+            held = std::make_unique<HeldSaves>(1);
+            window->actionSave_Project->trigger();
+            // In the middle of its write.
+            QTRY_COMPARE(held->reached, 1);
+            // The changes it did not save are let go when asked.
+            onNextModal<QMessageBox>(&questions, [](QMessageBox* box) { box->button(QMessageBox::No)->click(); });
         } else if (job == QLatin1String("sheet writing")) {
             // More files to copy beside the sheets than it writes before the close comes.
             for (int i = 0; i < 5000; ++i) {
@@ -258,6 +274,14 @@ private:
         QCOMPARE(outcomes, QVector<LongJob::Outcome>(jobs, LongJob::Cancelled).toList());
         QVERIFY(LongJob::running().isEmpty());
         QCOMPARE(filesBelow(out.path()), QStringList());
+        // The project's folder holds what it held before the save, byte for byte.
+        if (held) {
+            QMap<QString, QByteArray> now;
+            for (const QString& path : filesBelow(files.dir.path()))
+                now.insert(path, TestSupport::fileBytes(path));
+            QCOMPARE(now.keys(), projectFiles.keys());
+            QVERIFY(now == projectFiles);
+        }
         // The pivot and the keys shifted so far are taken back: no step is left to save.
         if (leg) {
             QCOMPARE(QPointF(leg->defaultPivotX(), leg->defaultPivotY()), legPivot);

@@ -636,6 +636,7 @@ private slots:
         prompts.saveFileNames << copy.dir.filePath(QStringLiteral("missing/folder/p.kelx"));
         prompts.homeChoices << Prompts::SaveHereAnyway;
         start.window->actionSave_Project_As->trigger();
+        QTRY_VERIFY(!start.window->runningSave());
         QVERIFY(!start.window->undoStack->isClean());
         QVERIFY(start.window->actionSave_Project->isEnabled());
         QCOMPARE(start.window->windowTitle(), title);
@@ -656,7 +657,7 @@ private slots:
 
         // A good save marks the project saved and disables Save.
         start.window->actionSave_Project->trigger();
-        QVERIFY(start.window->undoStack->isClean());
+        QTRY_VERIFY(start.window->undoStack->isClean());
         QVERIFY(!start.window->actionSave_Project->isEnabled());
         QVERIFY(fileBytes(copy.project).contains("renamed"));
         start.window->undoStack->undo();
@@ -684,6 +685,8 @@ private slots:
         const QByteArray earlierJson = fileBytes(json);
         StderrCapture errors;
         start.window->actionSave_Project->trigger();
+        QTRY_VERIFY(!prompts.confirmations.isEmpty());
+        QTRY_VERIFY(!start.window->runningSave());
         QCOMPARE(prompts.confirmations,
                  QStringList{QStringLiteral("Save Project|The name \"walk\\u0001\" (entity/animation/name) cannot be "
                                             "stored in a .kelx file. Save the project as %1 instead?")
@@ -722,12 +725,14 @@ private slots:
         prompts.saveFileNames << first;
         start.window->actionSave_Project->trigger();
         QCOMPARE(prompts.saveDialogs.last(), QStringLiteral("Save Kelvane Project|") + folder);
+        QTRY_VERIFY(!start.window->runningSave());
         QVERIFY(QFile::exists(first));
         QCOMPARE(start.window->windowTitle(), QStringLiteral("Kelvane          ") + first);
         QVERIFY(start.window->undoStack->isClean());
 
         start.window->actionSave_New_Version->trigger();
         const QString second = folder + QStringLiteral("walk_000.kelx");
+        QTRY_VERIFY(!start.window->runningSave());
         QVERIFY(QFile::exists(second));
         QCOMPARE(start.document()->projectFileName, second);
         QCOMPARE(start.window->windowTitle(), QStringLiteral("Kelvane          ") + second);
@@ -1110,8 +1115,8 @@ private slots:
         const QList<QKeySequence> keys = start.window->actionSave_Project_As->shortcuts();
         QVERIFY(!keys.isEmpty());
         QTest::keySequence(start.window, keys.first());
+        QTRY_VERIFY(start.window->undoStack->isClean());
         QCOMPARE(start.document()->projectFileName, renamed);
-        QVERIFY(start.window->undoStack->isClean());
         QVERIFY(fileBytes(renamed).contains("name=\"renamed\""));
     }
 

@@ -209,12 +209,14 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(window));
         QVERIFY(KelvaneWindow::kelx->pictureLoader()->busy());
         window->actionSave_Project_As->trigger();
+        QTRY_VERIFY(!window->runningSave());
         QVERIFY(QFile::exists(early));
         QVERIFY(KelvaneWindow::kelx->pictureLoader()->busy());
 
         decodes.open();
         QTRY_VERIFY(!KelvaneWindow::kelx->pictureLoader()->busy());
         window->actionSave_Project_As->trigger();
+        QTRY_VERIFY(!window->runningSave());
         const QByteArray afterwards = saved(late);
         QVERIFY2(afterwards.contains("name=\"images/torso.png\" width=\"44\" height=\"76\""),
                  afterwards.left(600).constData());

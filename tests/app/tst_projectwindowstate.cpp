@@ -148,6 +148,7 @@ private slots:
         QCOMPARE(KelvaneWindow::kelx->projectFileName, odd);
         start.window->actionSave_New_Version->trigger();
         const QString next = copy.dir.filePath(QStringLiteral("pkelx_000.kelx"));
+        QTRY_VERIFY(!start.window->runningSave());
         QVERIFY(QFile::exists(next));
         QCOMPARE(KelvaneWindow::kelx->projectFileName, next);
         QVERIFY(start.prompts.warnings.isEmpty());

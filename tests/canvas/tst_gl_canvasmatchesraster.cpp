@@ -61,7 +61,7 @@ struct CanvasShot
     bool gl = false;
 };
 
-void shoot(const QString& project, bool openGL, int torsoSide, CanvasShot& shot)
+void shoot(const QString& project, bool openGL, int torsoSide, int zoom, bool bones, CanvasShot& shot)
 {
     EditorStart editor({project}, {{QStringLiteral("openGLEnabled"), openGL}});
     KelvaneWindow* window = editor.window;
@@ -86,7 +86,8 @@ void shoot(const QString& project, bool openGL, int torsoSide, CanvasShot& shot)
     canvas->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     canvas->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     QCoreApplication::processEvents();
-    canvas->setZoom(300);
+    scene->showBones = bones;
+    canvas->setZoom(zoom);
     canvas->centerOn(scene->timelineProxy(QStringLiteral("body"))->sceneBoundingRect().center());
     QCoreApplication::processEvents();
     shot.tail = around({"tail", "tail_root", "tail_tip"});
@@ -122,15 +123,31 @@ private slots:
     // The window that made the viewport is gone.
     void cleanup() { KelvaneGraphicsView::glWidge = nullptr; }
 
+    // Shares of far pixels each region stays under: the outlines of bones drawn with the
+    // viewport's samples differ from the painter's exact coverage in a few pixels, more of them at
+    // a smaller zoom; without bones, sprites and meshes differ at their edges alone.
     void example_data()
     {
         QTest::addColumn<int>("torsoSide");
-        QTest::newRow("as shipped") << 0;
-        QTest::newRow("a 6000 px torso") << 6000;
+        QTest::addColumn<int>("zoom");
+        QTest::addColumn<bool>("bones");
+        QTest::addColumn<double>("tailFar");
+        QTest::addColumn<double>("headFar");
+        QTest::addColumn<double>("torsoFar");
+        QTest::newRow("as shipped at 300 %") << 0 << 300 << true << 0.007 << 0.007 << 0.012;
+        QTest::newRow("as shipped at 100 %") << 0 << 100 << true << 0.012 << 0.013 << 0.025;
+        QTest::newRow("bones hidden at 100 %") << 0 << 100 << false << 0.003 << 0.003 << 0.003;
+        QTest::newRow("bones hidden at 300 %") << 0 << 300 << false << 0.003 << 0.003 << 0.003;
+        QTest::newRow("a 6000 px torso") << 6000 << 300 << true << 0.007 << 0.007 << 0.02;
     }
     void example()
     {
         QFETCH(int, torsoSide);
+        QFETCH(int, zoom);
+        QFETCH(bool, bones);
+        QFETCH(double, tailFar);
+        QFETCH(double, headFar);
+        QFETCH(double, torsoFar);
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
             QSKIP("needs a display with OpenGL (run under xvfb-run)");
         keepGlLibrariesLoaded();
@@ -144,9 +161,9 @@ private slots:
         const int side = torsoSide ? torsoSide : 44;
         CanvasShot raster;
         CanvasShot gl;
-        shoot(file, false, side, raster);
+        shoot(file, false, side, zoom, bones, raster);
         QVERIFY(!QTest::currentTestFailed());
-        shoot(file, true, side, gl);
+        shoot(file, true, side, zoom, bones, gl);
         QVERIFY(!QTest::currentTestFailed());
         if (!gl.gl)
             QSKIP("no OpenGL viewport on this display");
@@ -161,13 +178,15 @@ private slots:
                                     .arg(100 * tail.farShare).arg(100 * head.farShare).arg(100 * torso.farShare)
                                     .arg(tail.brightness).arg(torso.brightness);
         qInfo().noquote() << figures;
-        // Premultiplied pixels blended twice darken; edges drawn without samples differ at every edge.
-        QVERIFY2(tail.farShare < 0.015, qPrintable(figures));
-        QVERIFY2(qAbs(tail.brightness) < 0.6, qPrintable(figures));
-        QVERIFY2(head.farShare < 0.012, qPrintable(figures));
+        // Premultiplied pixels blended twice darken; edges drawn without samples differ at every
+        // edge; a mesh, a sprite or an outline half a pixel off differs along all its edges, and
+        // hairlines of another weight darken.
+        QVERIFY2(tail.farShare <= tailFar, qPrintable(figures));
+        QVERIFY2(qAbs(tail.brightness) < 0.4, qPrintable(figures));
+        QVERIFY2(head.farShare <= headFar, qPrintable(figures));
         // A picture Qt's upload lets go of draws black.
-        QVERIFY2(torso.farShare < 0.02, qPrintable(figures));
-        QVERIFY2(qAbs(torso.brightness) < 1.0, qPrintable(figures));
+        QVERIFY2(torso.farShare <= torsoFar, qPrintable(figures));
+        QVERIFY2(qAbs(torso.brightness) < 0.6, qPrintable(figures));
     }
 
     // An export through a framebuffer of the canvas's context draws the large picture too.

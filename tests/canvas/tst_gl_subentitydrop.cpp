@@ -158,7 +158,8 @@ struct Editor : AnimationDockEditor
         QAction* action = window->findChild<QAction*>(QStringLiteral("actionSave_Project"));
         QToolBar* bar = window->findChild<QToolBar*>(QStringLiteral("fileToolBar"));
         QTest::mouseClick(bar->widgetForAction(action), Qt::LeftButton);
-        QCoreApplication::processEvents();
+        // The save runs as a job of the window's loop: the project is written once it has ended.
+        QVERIFY(QTest::qWaitFor([this]() { return !window->runningSave(); }));
     }
 };
 

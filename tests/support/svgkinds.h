@@ -109,6 +109,28 @@ inline QByteArray wideCurves(double scale, Form form)
     return document(side, side, body);
 }
 
+// One line of wide curves across the drawing, each from where the last ended, stroked with the
+// pen's further attributes (dashes, joins): one call of the drawing, however long.
+inline QByteArray curvesInOneLine(double scale, const QString& attributes)
+{
+    const int side = 2048;
+    const int count = scaled(60, scale);
+    QString path = QStringLiteral("M0 0");
+    for (int i = 0; i < count; ++i) {
+        const int y = (i * 97) % side;
+        path += QStringLiteral(" C%1 %2 %3 %4 %5 %6")
+                    .arg((i * 389) % side)
+                    .arg(side - y)
+                    .arg((i * 701) % side)
+                    .arg((y + side / 2) % side)
+                    .arg(i % 2 == 0 ? side : 0)
+                    .arg((y * 7) % side);
+    }
+    return document(side, side,
+                    QStringLiteral("<path fill=\"none\" stroke=\"teal\" stroke-width=\"90\" %1 d=\"%2\"/>")
+                        .arg(attributes, path));
+}
+
 // Large texts; in one group, or each at the top level.
 inline QByteArray textsOf(int count, int characters, int fontSize, int side, Form form)
 {

@@ -11,6 +11,8 @@
 #include <functional>
 #include <thread>
 
+#include <sys/resource.h>
+
 #include "document/pictures/cpudeadline.h"
 #include "document/pictures/svgdrawing.h"
 #include "document/pictures/svgsource.h"
@@ -118,6 +120,15 @@ double cpuSeconds()
     timespec spec;
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &spec);
     return double(spec.tv_sec) + 1e-9 * double(spec.tv_nsec);
+}
+
+// This thread's time on the CPU in its own code and the libraries', in seconds: what the system
+// spends for it (giving it memory) left out.
+double userSeconds()
+{
+    rusage usage;
+    getrusage(RUSAGE_THREAD, &usage);
+    return double(usage.ru_utime.tv_sec) + 1e-6 * double(usage.ru_utime.tv_usec);
 }
 
 // The least of three runs of each of two works, in seconds of this process's CPU. They run by
@@ -566,6 +577,78 @@ private slots:
                            cancelled = true;
                        }).isNull());
         QCOMPARE(drawn, plan.bandEnds.mid(0, 1));
+        QVERIFY(why.isEmpty());
+    }
+
+    // One path of wide curves is one call of the drawing, as long as Qt takes to stroke it whole:
+    // it is drawn in bands, each as dear as the rows it holds really are, so that a cancel waits
+    // for a small part of the renderer's own pass at most (from band to band, in the thread's time
+    // on the CPU in its own work: what the system spends giving it memory left out). A cancel
+    // raised at a band stops the drawing there; drawn to its end, it has the very pixels of the
+    // renderer's pass.
+    void cancelSeenWithinWideCurves_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("wide curves, one path") << SvgKinds::wideCurves(2, SvgKinds::OnePath);
+        QTest::newRow("one line of wide curves") << SvgKinds::curvesInOneLine(2, QString());
+        QTest::newRow("one line of wide curves, dashed")
+            << SvgKinds::curvesInOneLine(1, QStringLiteral("stroke-dasharray=\"120 40\""));
+        // Its curves crowded into the middle rows, and a line from the top down to them and on to
+        // the bottom: the rows where the curves lie hold nearly all the work.
+        QString crowded = QStringLiteral("M1024 0 L1024 960");
+        for (int i = 0; i < 160; ++i)
+            crowded += QStringLiteral(" C%1 %2 %3 %4 %5 %6")
+                           .arg((i * 389) % 2048)
+                           .arg(900 + (i * 37) % 250)
+                           .arg((i * 701) % 2048)
+                           .arg(900 + (i * 61) % 250)
+                           .arg(i % 2 == 0 ? 2048 : 0)
+                           .arg(900 + (i * 83) % 250);
+        crowded += QStringLiteral(" L1024 2048");
+        QTest::newRow("wide curves crowded in one line")
+            << svg(2048, 2048,
+                   QStringLiteral("<path fill=\"none\" stroke=\"teal\" stroke-width=\"90\" d=\"%1\"/>").arg(crowded));
+        QTest::newRow("one line of wide curves, round joins")
+            << SvgKinds::curvesInOneLine(2, QStringLiteral("stroke-linejoin=\"round\" stroke-linecap=\"round\""));
+    }
+    void cancelSeenWithinWideCurves()
+    {
+        QFETCH(QByteArray, content);
+        QImage floorImage;
+        double floor = 0;
+        for (int run = 0; run < 2; ++run) {
+            const double start = userSeconds();
+            floorImage = readerDecode(content);
+            const double spent = userSeconds() - start;
+            floor = run == 0 ? spent : std::min(floor, spent);
+        }
+        QVERIFY(!floorImage.isNull());
+
+        const SvgDrawing drawing(content);
+        QString why;
+        QVector<double> seen;
+        const QImage image = drawing.draw(drawing.size(), &why, nullptr, [&](int) { seen.append(userSeconds()); });
+        QVERIFY2(!image.isNull(), qPrintable(why));
+        const int bands = seen.size();
+        QVERIFY2(bands >= 4, qPrintable(QStringLiteral("%1 bands").arg(bands)));
+        double longest = 0;
+        for (int i = 1; i < bands; ++i)
+            longest = std::max(longest, seen[i] - seen[i - 1]);
+        QVERIFY2(longest <= floor / 4, qPrintable(QStringLiteral("a band of %1 s of %2, against a pass of %3 s")
+                                                       .arg(longest)
+                                                       .arg(bands)
+                                                       .arg(floor)));
+        const int apart = levelsApart(image, floorImage);
+        QVERIFY2(apart == 0, qPrintable(QStringLiteral("%1 levels apart").arg(apart)));
+
+        std::atomic<bool> cancelled(false);
+        int drawn = 0;
+        const int middle = bands / 2;
+        QVERIFY(drawing.draw(drawing.size(), &why, &cancelled, [&](int) {
+                           if (++drawn == middle)
+                               cancelled = true;
+                       }).isNull());
+        QCOMPARE(drawn, middle);
         QVERIFY(why.isEmpty());
     }
 };

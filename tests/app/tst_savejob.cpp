@@ -1,0 +1,411 @@
+#include <QtTest>
+#include <QAction>
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QDirIterator>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <memory>
+
+#include "app/kelvanewindow.h"
+#include "document/commands/animation/renameanimationcommand.h"
+#include "document/kelxdata.h"
+#include "document/longjob.h"
+#include "document/projectsavejob.h"
+#include "document/ui/jobprogresswindow.h"
+#include "model/animation.h"
+#include "model/entity.h"
+#include "model/kelvanesettings.h"
+#include "support/editorstart.h"
+#include "support/heldsaves.h"
+#include "support/largeproject.h"
+#include "support/nextmodal.h"
+#include "support/progresswindow.h"
+#include "support/projectiohelpers.h"
+#include "support/scriptedprompts.h"
+#include "support/testsupport.h"
+
+namespace {
+
+// Every file below folder, hidden ones too, with its bytes, by its path inside folder.
+QMap<QString, QByteArray> filesIn(const QString& folder)
+{
+    QMap<QString, QByteArray> found;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        found.insert(QDir(folder).relativeFilePath(path), fileBytes(path));
+    }
+    return found;
+}
+
+// Clicks a button of the next message box that opens.
+void answerNextBox(QMessageBox::StandardButton button)
+{
+    QTimer::singleShot(0, qApp, [button]() {
+        if (QMessageBox* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+            box->button(button)->click();
+    });
+}
+
+// The editor on a copy of the fixture project (or of a large one), with an edit not yet saved.
+struct Editing
+{
+    explicit Editing(int largeSprites = 0)
+    {
+        if (largeSprites > 0) {
+            large = std::make_unique<LargeProject>(largeSprites, 50);
+            folder = large->dir.path();
+            project = large->path();
+        } else {
+            copyTree(TestSupport::fixturePath(QStringLiteral("project")), dir.path());
+            folder = dir.path();
+            project = dir.filePath(QStringLiteral("hero.kelx"));
+        }
+        start = std::make_unique<EditorStart>(QStringList{project});
+        window = start->window;
+        edit(QStringLiteral("renamed-before-save"));
+    }
+    KelxData* document() const { return KelvaneWindow::kelx; }
+    void edit(const QString& name)
+    {
+        document()->pushUndo(new RenameAnimationCommand(document()->entity(0)->animation(0), name));
+    }
+    QString path(const QString& name) const { return QDir(folder).filePath(name); }
+
+    QTemporaryDir dir;
+    std::unique_ptr<LargeProject> large;
+    QString folder;
+    QString project;
+    ScriptedPrompts prompts;
+    std::unique_ptr<EditorStart> start;
+    KelvaneWindow* window = nullptr;
+};
+
+// What the user keeps of the project while a save has not happened.
+struct Kept
+{
+    explicit Kept(const Editing& editing)
+        : files(filesIn(editing.folder)), title(editing.window->windowTitle()),
+          projectFile(editing.document()->projectFileName), folder(editing.document()->filePath()),
+          recent(editing.window->recentFiles)
+    {
+    }
+    QMap<QString, QByteArray> files;
+    QString title;
+    QString projectFile;
+    QString folder;
+    QStringList recent;
+};
+
+// The save commands, by the name of a row.
+void triggerSave(KelvaneWindow* window, const QString& command)
+{
+    if (command == QLatin1String("save"))
+        window->actionSave_Project->trigger();
+    else if (command == QLatin1String("save as legacy"))
+        window->actionSave_Project_As_Legacy->trigger();
+    else if (command == QLatin1String("new version"))
+        window->actionSave_New_Version->trigger();
+    else
+        window->actionSave_Project_As->trigger();
+}
+
+}
+
+// The save commands write the project as a job of the window's loop: the file takes its place
+// only at the job's successful end, which marks the project saved; a cancel or a close writes
+// nothing and keeps the changes unsaved; a failure is told and keeps them too.
+class TestSaveJob : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { TestSupport::isolateSettings(); }
+    void cleanup() { KelvaneSettings::alsoSaveKelxWithKelj = false; }
+
+    // Each command starts a job and returns; the files appear when it ends, complete, and the
+    // project is saved: the stack clean, the name in the title and first among the recent files.
+    void saveWritesAtTheEnd_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QStringList>("written");
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("save") << "save" << "" << QStringList{"hero.kelx"} << "";
+        QTest::newRow("save as") << "save as" << "renamed.kelx" << QStringList{"renamed.kelx"} << "";
+        QTest::newRow("save as legacy") << "save as legacy" << "legacy.kelx" << QStringList{"legacy.kelx"} << "";
+        QTest::newRow("save as JSON with its XML twin")
+            << "save as" << "twin.kelj" << QStringList{"twin.kelj", "twin.kelx"} << "";
+        QTest::newRow("save as in another folder")
+            << "save as" << "elsewhere/moved.kelx" << QStringList{"elsewhere/moved.kelx"} << "elsewhere";
+        QTest::newRow("new version") << "new version" << "" << QStringList{"hero_000.kelx"} << "";
+    }
+    void saveWritesAtTheEnd()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, chosen);
+        QFETCH(QStringList, written);
+        QFETCH(QString, folder);
+        Editing editing;
+        KelvaneSettings::alsoSaveKelxWithKelj = chosen.endsWith(QLatin1String(".kelj"));
+        if (!folder.isEmpty()) {
+            QVERIFY(QDir(editing.folder).mkpath(folder));
+            editing.prompts.homeChoices << Prompts::SaveHereAnyway;
+        }
+        if (!chosen.isEmpty())
+            editing.prompts.saveFileNames << editing.path(chosen);
+        QMap<QString, QByteArray> before = filesIn(editing.folder);
+        HeldSaves held;
+        triggerSave(editing.window, command);
+        // Begun, nothing written yet.
+        QPointer<ProjectSaveJob> job = editing.window->runningSave();
+        QVERIFY(job);
+        QVERIFY(!editing.window->undoStack->isClean());
+        for (const QString& name : written)
+            QCOMPARE(fileBytes(editing.path(name)), before.value(name));
+
+        held.letGo();
+        QTRY_VERIFY(editing.window->undoStack->isClean());
+        QVERIFY(!editing.window->runningSave());
+        const QString name = editing.path(written.first());
+        QCOMPARE(editing.document()->projectFileName, name);
+        QCOMPARE(editing.window->windowTitle(), QStringLiteral("Kelvane          ") + name);
+        QCOMPARE(editing.window->recentFiles.value(0), name);
+        QCOMPARE(editing.document()->filePath(), QFileInfo(name).absolutePath() + QLatin1Char('/'));
+        QCOMPARE(editing.prompts.warnings, QStringList());
+        // The files written are complete projects, and nothing else is left beside them.
+        QMap<QString, QByteArray> after = filesIn(editing.folder);
+        for (const QString& file : written) {
+            QVERIFY2(after.value(file).contains("renamed-before-save"), qPrintable(file));
+            QVERIFY(after.value(file).trimmed().endsWith(file.endsWith(QLatin1String("j")) ? "}" : "</kelvane_data>"));
+            before.insert(file, after.value(file));
+        }
+        QCOMPARE(after.keys(), before.keys());
+        QCOMPARE(after, before);
+    }
+
+    // A cancel from the progress, before the write or in its middle, writes nothing: every
+    // file stays as it was, none is left beside them, and the changes stay unsaved.
+    void cancelWritesNothing_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<int>("largeSprites");
+        QTest::addColumn<int>("steps");
+        QTest::newRow("save, before the write") << "save" << "" << 0 << 0;
+        QTest::newRow("save as JSON with its twin") << "save as" << "twin.kelj" << 0 << 0;
+        QTest::newRow("new version") << "new version" << "" << 0 << 0;
+        QTest::newRow("save, in the middle of the write") << "save" << "" << 400 << 1;
+        QTest::newRow("save as, in the middle of the write") << "save as" << "copy.kelx" << 400 << 1;
+    }
+    void cancelWritesNothing()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, chosen);
+        QFETCH(int, largeSprites);
+        QFETCH(int, steps);
+        Editing editing(largeSprites);
+        KelvaneSettings::alsoSaveKelxWithKelj = chosen.endsWith(QLatin1String(".kelj"));
+        if (!chosen.isEmpty())
+            editing.prompts.saveFileNames << editing.path(chosen);
+        const Kept kept(editing);
+        HeldSaves held(steps);
+        triggerSave(editing.window, command);
+        QPointer<ProjectSaveJob> job = editing.window->runningSave();
+        QVERIFY(job);
+        QSignalSpy ended(job.data(), &LongJob::ended);
+        // Held where the row says.
+        QTRY_VERIFY(held.asks > 0);
+        QTRY_COMPARE(held.reached, steps);
+        QVERIFY(job->isRunning());
+        QPointer<JobProgressWindow> progress = progressWindow();
+        QVERIFY(progress);
+        progress->showNow();
+        QTest::mouseClick(progress->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+
+        QTRY_COMPARE(ended.size(), 1);
+        QCOMPARE(ended.first().first().value<LongJob::Outcome>(), LongJob::Cancelled);
+        QTRY_VERIFY(!progress || !progress->isVisible());
+        QCOMPARE(filesIn(editing.folder), kept.files);
+        QVERIFY(!editing.window->undoStack->isClean());
+        QVERIFY(editing.window->actionSave_Project->isEnabled());
+        QCOMPARE(editing.window->windowTitle(), kept.title);
+        QCOMPARE(editing.document()->projectFileName, kept.projectFile);
+        QCOMPARE(editing.document()->filePath(), kept.folder);
+        QCOMPARE(editing.window->recentFiles, kept.recent);
+        QCOMPARE(editing.prompts.warnings, QStringList());
+        // The next save is whole.
+        held.letGo();
+        editing.prompts.saveFileNames << editing.path(chosen);
+        triggerSave(editing.window, command);
+        QTRY_VERIFY(editing.window->undoStack->isClean());
+    }
+
+    // A save that cannot be written is told, as a failure, and keeps the changes unsaved and
+    // every file as it was.
+    void failureIsTold_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("animationName");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("missing folder") << "save as" << "missing/folder/p.kelx" << "" << "missing/folder/p.kelx";
+        QTest::newRow("a folder in the way") << "save as" << "taken.kelx" << "" << "taken.kelx";
+        QTest::newRow("a name XML cannot hold, JSON declined")
+            << "save" << "" << QStringLiteral("walk") + QChar(0x1) << "hero.kelx";
+    }
+    void failureIsTold()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, chosen);
+        QFETCH(QString, animationName);
+        QFETCH(QString, told);
+        Editing editing;
+        if (!animationName.isEmpty())
+            editing.edit(animationName);
+        if (!chosen.isEmpty())
+            editing.prompts.saveFileNames << editing.path(chosen);
+        editing.prompts.homeChoices << Prompts::SaveHereAnyway;
+        QVERIFY(QDir(editing.folder).mkpath(QStringLiteral("taken.kelx")));
+        const Kept kept(editing);
+        StderrCapture errors;
+        triggerSave(editing.window, command);
+        QTRY_COMPARE(editing.prompts.warnings.size(), 1);
+        QVERIFY2(editing.prompts.warnings.first().contains(QDir::toNativeSeparators(editing.path(told))),
+                 qPrintable(editing.prompts.warnings.first()));
+        QVERIFY(!editing.window->runningSave());
+        QCOMPARE(filesIn(editing.folder), kept.files);
+        QVERIFY(!editing.window->undoStack->isClean());
+        QCOMPARE(editing.window->windowTitle(), kept.title);
+        QCOMPARE(editing.document()->projectFileName, kept.projectFile);
+        QCOMPARE(editing.window->recentFiles, kept.recent);
+    }
+
+    // While a save runs, another save command, or the autosave's timer, starts nothing: the
+    // one save ends whole, and it alone is written.
+    void oneSaveAtATime_data()
+    {
+        QTest::addColumn<QString>("second");
+        QTest::newRow("save") << "save";
+        QTest::newRow("save as") << "save as";
+        QTest::newRow("new version") << "new version";
+        QTest::newRow("autosave") << "autosave";
+    }
+    void oneSaveAtATime()
+    {
+        QFETCH(QString, second);
+        Editing editing;
+        editing.prompts.saveFileNames << editing.path(QStringLiteral("other.kelx"));
+        const QMap<QString, QByteArray> before = filesIn(editing.folder);
+        HeldSaves held;
+        editing.window->actionSave_Project->trigger();
+        QPointer<ProjectSaveJob> job = editing.window->runningSave();
+        QVERIFY(job);
+        QTRY_VERIFY(held.asks > 0);
+        if (second == QLatin1String("autosave"))
+            editing.window->_on_autoSave_timeout();
+        else
+            triggerSave(editing.window, second);
+        QCOMPARE(LongJob::running(), QList<LongJob*>{job.data()});
+        QCOMPARE(editing.prompts.saveDialogs, QStringList());
+        held.letGo();
+        QTRY_VERIFY(editing.window->undoStack->isClean());
+        QTRY_VERIFY(LongJob::running().isEmpty());
+        const QMap<QString, QByteArray> after = filesIn(editing.folder);
+        QCOMPARE(after.keys(), before.keys());
+        QVERIFY(after.value(QStringLiteral("hero.kelx")).contains("renamed-before-save"));
+    }
+
+    // A save asked while the autosave runs stops it first: no autosave file is left, and the
+    // project is saved.
+    void saveStopsTheAutosave()
+    {
+        Editing editing;
+        editing.window->_on_autoSave_timeout();
+        QCOMPARE(LongJob::running().size(), 1);
+        QPointer<LongJob> autosave = LongJob::running().first();
+        QSignalSpy autosaveEnded(autosave.data(), &LongJob::ended);
+        editing.window->actionSave_Project->trigger();
+        QCOMPARE(autosaveEnded.size(), 1);
+        QCOMPARE(autosaveEnded.first().first().value<LongJob::Outcome>(), LongJob::Cancelled);
+        QTRY_VERIFY(editing.window->undoStack->isClean());
+        QVERIFY(fileBytes(editing.project).contains("renamed-before-save"));
+        QVERIFY(!QFile::exists(editing.path(QStringLiteral("hero.autosave.kelx"))));
+    }
+
+    // A close while a save runs cancels it; then "Save changes?" is asked: Save saves again,
+    // as a job, and the window closes when it has saved; No closes with nothing written;
+    // Cancel keeps the window and the changes.
+    void closeDuringTheSave_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("closes");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("save") << int(QMessageBox::Save) << true << true;
+        QTest::newRow("no") << int(QMessageBox::No) << true << false;
+        QTest::newRow("cancel") << int(QMessageBox::Cancel) << false << false;
+    }
+    void closeDuringTheSave()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, closes);
+        QFETCH(bool, saved);
+        Editing editing;
+        const Kept kept(editing);
+        HeldSaves held;
+        editing.window->actionSave_Project->trigger();
+        QPointer<ProjectSaveJob> first = editing.window->runningSave();
+        QVERIFY(first);
+        QSignalSpy firstEnded(first.data(), &LongJob::ended);
+        QTRY_VERIFY(held.asks > 0);
+
+        answerNextBox(QMessageBox::StandardButton(answer));
+        QVERIFY(!editing.window->close() || closes);
+        QCOMPARE(firstEnded.size(), 1);
+        QCOMPARE(firstEnded.first().first().value<LongJob::Outcome>(), LongJob::Cancelled);
+        if (saved) {
+            // The second save runs with its progress; the window waits for it.
+            QVERIFY(editing.window->runningSave());
+            QVERIFY(editing.window->isVisible());
+            held.letGo();
+        }
+        QTRY_COMPARE(editing.window->isVisible(), !closes);
+        QVERIFY(LongJob::running().isEmpty());
+        QCOMPARE(editing.window->undoStack->isClean(), saved);
+        const QMap<QString, QByteArray> after = filesIn(editing.folder);
+        QCOMPARE(after.keys(), kept.files.keys());
+        if (saved)
+            QVERIFY(after.value(QStringLiteral("hero.kelx")).contains("renamed-before-save"));
+        else
+            QCOMPARE(after, kept.files);
+    }
+
+    // New Project with the changes unsaved, Save picked: the new project is set up once the
+    // save has ended, not before.
+    void newProjectWaitsForTheSave()
+    {
+        Editing editing;
+        QTemporaryDir fresh;
+        HeldSaves held;
+        editing.prompts.directories << fresh.path();
+        answerNextBox(QMessageBox::Save);
+        editing.window->actionNew_Project->trigger();
+        QVERIFY(editing.window->runningSave());
+        QCOMPARE(editing.prompts.directoryDialogs.size(), 0);
+        QCOMPARE(editing.document()->projectFileName, editing.project);
+        // The root folder's notice, then the folder asked.
+        onNextModal<QMessageBox>(this, [](QMessageBox* box) { box->button(QMessageBox::Ok)->click(); });
+        held.letGo();
+        QTRY_COMPARE(editing.document()->filePath(), fresh.path() + QLatin1Char('/'));
+        QVERIFY(fileBytes(editing.project).contains("renamed-before-save"));
+    }
+};
+
+QTEST_MAIN(TestSaveJob)
+#include "tst_savejob.moc"
