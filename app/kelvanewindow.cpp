@@ -255,6 +255,9 @@ KelvaneWindow::KelvaneWindow(const QString& versionText, const QStringList& argu
         canvas->setViewport(new QWidget(this));
     }
     logDone();
+    // The window paints nothing until the start's project has its docks shown (or its open
+    // ends otherwise), so its first frame has every dock.
+    setUpdatesEnabled(false);
     // Shown once its canvas has the viewport it keeps: an OpenGL one taken on by a shown
     // window would be made again, and its window with it.
     showMaximized();
@@ -324,6 +327,8 @@ KelvaneWindow::KelvaneWindow(const QString& versionText, const QStringList& argu
         }
     }
 
+    if (!openJob)
+        setUpdatesEnabled(true);
     if (!closeWaiting)
         showMaximized();
     if (!closeWaiting && settings.value(QStringLiteral("showVideoHelpOnStartup"), true).toBool()) {
@@ -999,6 +1004,7 @@ bool KelvaneWindow::openWindowsAndInitStep(bool newEntity)
             setGeometry(old);
         }
         resizeDocks({timelineDockWidget}, {timelineHeightShown}, Qt::Vertical);
+        setUpdatesEnabled(true);
         if (SecondCanvasDockWidget* second = canvas->secondView())
             second->on_centerButton_clicked();
         if (!pendingDockSizes.isEmpty())

@@ -163,6 +163,8 @@ void KelvaneWindow::projectOpened(ProjectOpenJob* job, int outcome)
     job->deleteLater();
     if (openJob == job)
         openJob = nullptr;
+    // Held since the start when the open ended before its docks showed.
+    setUpdatesEnabled(true);
     const QString path = job->fileName();
     if (outcome == LongJob::Succeeded) {
         actionSave_Project->setEnabled(false);

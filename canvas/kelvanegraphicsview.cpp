@@ -398,21 +398,69 @@ QGLWidget* KelvaneGraphicsView::newGlViewport(QWidget* parent)
     QGLFormat format = QGLFormat::defaultFormat();
     format.setSampleBuffers(true);
     format.setSamples(GlSamples);
-    return new QGLWidget(format, parent);
+    auto* gl = new QGLWidget(format, parent);
+    // The context's first use sets up the renderer: slow in a software one, and done here,
+    // before the window shows, rather than in its first frame.
+    if (gl->isValid()) {
+        gl->makeCurrent();
+        glClear(GL_COLOR_BUFFER_BIT);
+        glFinish();
+        gl->doneCurrent();
+    }
+    return gl;
+}
+
+bool KelvaneGraphicsView::eventFilter(QObject* watched, QEvent* event)
+{
+    // The window's first paint fills its OpenGL viewport, mapped with it, with the background
+    // straight on the screen, whatever the viewport drew before: the window's first frame has
+    // the canvas, not black until the viewport's next paint.
+    if (event->type() == QEvent::Paint && watched == window()) {
+        watched->removeEventFilter(this);
+        if (glWidge && viewport() == glWidge && glWidge->isValid() && glWidge->isVisible()) {
+            clearGlViewport(true);
+            // The rest of the window is shown with this frame: the viewport's next paint draws the scene.
+            glShown = true;
+            glWidge->update();
+        }
+    }
+    return QGraphicsView::eventFilter(watched, event);
+}
+
+void KelvaneGraphicsView::clearGlViewport(bool onScreen)
+{
+    const QColor back = brushColor(backgroundBrush());
+    // Made current afresh: a software renderer reads the window's size again, rather than
+    // keep the size it had when last current (the start resizes the canvas many times).
+    glWidge->doneCurrent();
+    glWidge->makeCurrent();
+    const qreal ratio = glWidge->devicePixelRatioF();
+    glViewport(0, 0, qRound(glWidge->width() * ratio), qRound(glWidge->height() * ratio));
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(GLclampf(back.redF()), GLclampf(back.greenF()), GLclampf(back.blueF()), 1.0f);
+    if (onScreen) {
+        glDrawBuffer(GL_FRONT);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glFinish();
+        glDrawBuffer(GL_BACK);
+    } else {
+        glClear(GL_COLOR_BUFFER_BIT);
+        glWidge->swapBuffers();
+    }
 }
 
 void KelvaneGraphicsView::paintEvent(QPaintEvent* event)
 {
+    // An OpenGL viewport is a window of its own, painted apart from its window's frames: while
+    // the window paints nothing, it paints nothing either.
+    if (glWidge && viewport() == glWidge && !window()->updatesEnabled())
+        return;
     // The first paint of an OpenGL viewport only clears it to the background, and the scene
     // is drawn on the next turn of the loop: the first drawing compiles the renderer's programs,
     // and the rest of the window is painted and shown before it.
     if (glWidge && viewport() == glWidge && !glShown && glWidge->isValid()) {
         glShown = true;
-        const QColor back = brushColor(backgroundBrush());
-        glWidge->makeCurrent();
-        glClearColor(GLclampf(back.redF()), GLclampf(back.greenF()), GLclampf(back.blueF()), 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT);
-        glWidge->swapBuffers();
+        clearGlViewport(false);
         QTimer::singleShot(0, glWidge, static_cast<void (QWidget::*)()>(&QWidget::update));
         return;
     }
@@ -440,6 +488,8 @@ void KelvaneGraphicsView::setupViewport(QWidget* widget)
             if (!hidden)
                 gl->setVisible(true);
         }
+        if (!glShown && window() != this)
+            window()->installEventFilter(this);
     }
     QGraphicsView::setupViewport(widget);
 }

@@ -93,6 +93,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void enterEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
@@ -109,6 +110,8 @@ private:
     void discardPendingMove();
     bool guideDragActive() const;
     void invalidateSecondView();
+    // Fills the OpenGL viewport with the background: straight on the screen, or as its next frame.
+    void clearGlViewport(bool onScreen);
 };
 
 // A mouse event with its button and buttons replaced and its positions rounded.

@@ -1,5 +1,8 @@
 #include <QtTest>
+#include <QDockWidget>
 #include <QGLWidget>
+#include <QScreen>
+#include <QWindow>
 
 #include "app/kelvanewindow.h"
 #include "canvas/kelvanegraphicsview.h"
@@ -32,13 +35,105 @@ protected:
         }
         if (event->type() != QEvent::Paint || !watched->isWidgetType())
             return false;
-        if (gl && watched == gl)
-            ++glPaints;
+        if (gl && watched == gl) {
+            // A paint while the window paints nothing draws nothing.
+            if (gl->window()->updatesEnabled())
+                ++glPaints;
+        }
         else if (glPaints < 2)
             ++othersBeforeScene;
         return false;
     }
 };
+
+// The window's first frame as the screen showed it. The event that paints the window first
+// (its exposure, or an update asked for) is carried out here, and the screen is read at once,
+// before the loop goes on to any later paint.
+class FirstFrame : public QObject
+{
+public:
+    bool taken = false;
+    QImage frame;
+    // The window's docks shown in the frame, with their places in it.
+    QMap<QString, QRect> docks;
+    QRect canvas;
+    QColor background;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && qobject_cast<KelvaneWindow*>(watched))
+            painted = true;
+        if (taken || delivering)
+            return false;
+        KelvaneWindow* window = nullptr;
+        if (event->type() == QEvent::UpdateRequest)
+            window = qobject_cast<KelvaneWindow*>(watched);
+        if (event->type() == QEvent::Expose) {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                if (top->windowHandle() == watched && qobject_cast<KelvaneWindow*>(top))
+                    window = static_cast<KelvaneWindow*>(top);
+            }
+        }
+        if (!window)
+            return false;
+        delivering = true;
+        painted = false;
+        watched->event(event);
+        delivering = false;
+        if (painted)
+            take(window);
+        return true;
+    }
+
+private:
+    void take(KelvaneWindow* window)
+    {
+        taken = true;
+        const QPoint at = window->mapToGlobal(QPoint(0, 0));
+        frame = window->screen()->grabWindow(0, at.x(), at.y(), window->width(), window->height()).toImage();
+        for (QDockWidget* dock : window->findChildren<QDockWidget*>()) {
+            if (dock->isVisible() && !dock->isFloating())
+                docks.insert(dock->objectName(), QRect(dock->mapTo(window, QPoint(0, 0)), dock->size()));
+        }
+        QWidget* viewport = window->canvas->viewport();
+        canvas = QRect(viewport->mapTo(window, QPoint(0, 0)), viewport->size());
+        background = window->canvas->backgroundBrush().color();
+    }
+
+    bool delivering = false;
+    bool painted = false;
+};
+
+// The share of a frame's area whose pixels are within a step of a colour.
+double share(const QImage& frame, const QRect& area, QColor colour)
+{
+    const QRect inside = area & frame.rect();
+    if (inside.isEmpty())
+        return 0.0;
+    qint64 matching = 0;
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            const QRgb pixel = frame.pixel(x, y);
+            if (qAbs(qRed(pixel) - colour.red()) <= 2 && qAbs(qGreen(pixel) - colour.green()) <= 2
+                && qAbs(qBlue(pixel) - colour.blue()) <= 2)
+                ++matching;
+        }
+    }
+    return double(matching) / (qint64(inside.width()) * inside.height());
+}
+
+// The docks visible once the start is over, as their names.
+QStringList docksShown(KelvaneWindow* window)
+{
+    QStringList names;
+    for (QDockWidget* dock : window->findChildren<QDockWidget*>()) {
+        if (dock->isVisible() && !dock->isFloating())
+            names << dock->objectName();
+    }
+    names.sort();
+    return names;
+}
 
 }
 
@@ -72,6 +167,41 @@ private slots:
         QVERIFY(KelvaneGraphicsView::glWidge);
         QCOMPARE(KelvaneGraphicsView::glWidge->context(), watch.contextAtShow);
         QVERIFY(watch.othersBeforeScene > 0);
+    }
+
+    // The window's first frame on the screen has every dock of the opened project drawn and the
+    // canvas's background, not black, whether the canvas draws through OpenGL or not; and the
+    // two frames agree.
+    void firstFrameHasTheDocksAndTheCanvas()
+    {
+        QMap<QString, QStringList> shownOf;
+        QMap<QString, QRgb> backgroundOf;
+        for (bool openGl : {true, false}) {
+            const QString mode = openGl ? QStringLiteral("OpenGL") : QStringLiteral("raster");
+            FirstFrame first;
+            qApp->installEventFilter(&first);
+            FolderCopy example(QStringLiteral(KELVANE_FIXTURES_DIR "/../../resources/example"));
+            EditorStart start({example.dir.filePath(QStringLiteral("walker.kelx"))},
+                              {{QStringLiteral("openGLEnabled"), openGl}});
+            QVERIFY(QTest::qWaitFor([&first] { return first.taken; }, 60000));
+            qApp->removeEventFilter(&first);
+            QCOMPARE(KelvaneGraphicsView::glWidge != nullptr, openGl);
+
+            const QStringList shown = docksShown(start.window);
+            QVERIFY2(shown.size() >= 5, qPrintable(shown.join(QLatin1Char(' '))));
+            QStringList inFrame = first.docks.keys();
+            inFrame.sort();
+            QCOMPARE(inFrame, shown);
+            // A dock drawn: the unpainted window is black.
+            for (auto dock = first.docks.constBegin(); dock != first.docks.constEnd(); ++dock)
+                QVERIFY2(share(first.frame, dock.value(), Qt::black) < 0.5, qPrintable(mode + QLatin1Char(' ') + dock.key()));
+            QVERIFY2(share(first.frame, first.canvas, Qt::black) < 0.5, qPrintable(mode));
+            QVERIFY2(share(first.frame, first.canvas, first.background) > 0.5, qPrintable(mode));
+            shownOf.insert(mode, shown);
+            backgroundOf.insert(mode, first.frame.pixel(first.canvas.topLeft() + QPoint(4, 4)));
+        }
+        QCOMPARE(shownOf.value(QStringLiteral("OpenGL")), shownOf.value(QStringLiteral("raster")));
+        QCOMPARE(backgroundOf.value(QStringLiteral("OpenGL")), backgroundOf.value(QStringLiteral("raster")));
     }
 };
 
