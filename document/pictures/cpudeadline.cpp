@@ -4,6 +4,8 @@
 #include <atomic>
 #include <ctime>
 
+#include <sys/resource.h>
+
 namespace {
 
 std::atomic<double> plantedLimit{0};
@@ -64,9 +66,11 @@ QString CpuDeadline::reason(const QString& doing) const
 
 double CpuDeadline::threadSeconds()
 {
-    timespec spec;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &spec);
-    return double(spec.tv_sec) + 1e-9 * double(spec.tv_nsec);
+    // The time spent in the program's own code. The kernel's time goes mostly to the first touch
+    // of the picture's memory, which the size limits judge, and grows with the machine's load.
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return double(usage.ru_utime.tv_sec) + 1e-6 * double(usage.ru_utime.tv_usec);
 }
 
 void CpuDeadline::setLimit(double seconds)

@@ -5,8 +5,8 @@
 
 #include <chrono>
 
-// The time a decode may take, on the CPU clock of the thread it runs on: the machine's other load
-// does not count against it, nor does the wait for a core. It starts when it is made, with the time
+// The time a decode may take, on the user CPU clock of the thread it runs on: the machine's other
+// load does not count against it, nor does the wait for a core, nor the kernel's time. It starts when it is made, with the time
 // spent already given; passed() reads the thread's clock only where the wall clock says a check
 // interval may have gone, as the thread's own time never runs faster than the wall's.
 class CpuDeadline
@@ -30,7 +30,7 @@ public:
     // Why a picture is refused once the time is up, as in "it took over 3 s to draw".
     QString reason(const QString& doing) const;
 
-    // This thread's CPU time, in seconds.
+    // This thread's user CPU time, in seconds.
     static double threadSeconds();
     // The limit of the deadlines made from now on; for tests. Zero or less restores LimitSeconds.
     static void setLimit(double seconds);

@@ -41,8 +41,12 @@ void atRead(qint64 position, qint64 length)
         cancelled = true;
         return;
     }
+    // Spent in the thread's own code: the clock counts user time only.
     const double start = CpuDeadline::threadSeconds();
+    volatile unsigned spin = 0;
     while (CpuDeadline::threadSeconds() - start < SPENT) {
+        for (int i = 0; i < 1000000; ++i)
+            spin = spin + 1;
     }
 }
 
