@@ -260,7 +260,7 @@ QVector<QSize> GlTextureStore::levelsFor(const QVector<Want>& wants, qint64 budg
     return sizes;
 }
 
-QSize GlTextureStore::fittedSize(QSize picture, qint64 most)
+QSize GlTextureStore::fittedSize(QSize picture, qint64 most, bool banded)
 {
     GLint largest = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
@@ -269,12 +269,13 @@ QSize GlTextureStore::fittedSize(QSize picture, qint64 most)
     QSize size = picture;
     if (largest > 0)
         size = size.boundedTo(QSize(largest, largest));
-    // Within the bytes, the sides in proportion.
+    // Within the bytes, the rows the bands take of their neighbours too, the sides in proportion.
     most = std::max<qint64>(most, 4);
-    const qint64 wanted = qint64(size.width()) * size.height() * 4;
-    if (wanted > most) {
+    for (qint64 wanted = levelBytes(size, banded); wanted > most && longest(size) > 1;
+         wanted = levelBytes(size, banded)) {
         const double scale = std::sqrt(double(most) / double(wanted));
-        size = QSize(std::max(1, int(size.width() * scale)), std::max(1, int(size.height() * scale)));
+        size = QSize(std::max(1, std::min(size.width() - 1, int(size.width() * scale))),
+                     std::max(1, std::min(size.height() - 1, int(size.height() * scale))));
     }
     // The context may take less than it tells for a size: ask it, halving until it agrees.
     for (int i = 0; i < 16 && size.width() > 1 && size.height() > 1; ++i) {
@@ -362,7 +363,7 @@ GlTextureStore::Entry* GlTextureStore::upload(const QPixmap& picture, bool whole
     entry.banded = banded;
     // One texture is made at once, a costly wait for a large one: a mesh's is kept within
     // MeshBytes, a sprite's picture is laid in bands of BandBytes.
-    entry.full = fittedSize(image.size(), banded ? budget : std::min(budget, MeshBytes));
+    entry.full = fittedSize(image.size(), banded ? budget : std::min(budget, MeshBytes), banded);
     entry.lastPaint = paint;
     // At the level planned for it, else the largest there is room for beside this paint's others.
     QSize level = entry.full;
@@ -504,7 +505,9 @@ void GlTextureStore::advance(Entry& entry, bool whole)
     const int width = entry.size.width();
     // The picture's bytes read for a row of the texture, and the rows of a step.
     const qint64 rowBytes = rowReadBytes(entry);
-    const int stepRows = int(std::clamp<qint64>(StepBytes / std::max<qint64>(rowBytes, 1), 1, entry.size.height()));
+    // A band of the picture's own rows goes in one step, with the rows it takes of its neighbours.
+    const int stepRows = int(std::clamp<qint64>(StepBytes / std::max<qint64>(rowBytes, 1), 1, entry.size.height()))
+        + (entry.banded ? 2 : 0);
     while (entry.bandsDone < entry.bands.size() && (whole || mayStep())) {
         Band& band = entry.bands[entry.bandsDone];
         // A frame drawn whole goes up at once, and leaves the paint's upload time alone.

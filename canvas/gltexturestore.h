@@ -18,7 +18,8 @@ class QWindow;
 // in steps of rows reading at most StepBytes of a picture, each timed as it goes: a paint starts
 // no step once its steps together took its upload time (uploadBudget()), but always makes one,
 // so a picture that does not fit goes up over the paints that follow, drawn from a small copy
-// meanwhile; a sprite's picture is laid in bands of textures.
+// meanwhile; a sprite's picture is laid in bands of textures, each with a row of its neighbours
+// on either side, counted in the bytes held and in the budget.
 // When the pictures of a paint do not fit the budget together, the largest are held at a
 // reduced level (see levelsFor()), made again larger once they are shown larger and there is room.
 class GlTextureStore : public QObject
@@ -34,15 +35,16 @@ public:
     // The time a paint spends on uploads, all its pictures together: no step starts past it,
     // though the first step of a paint goes whatever it takes, so every paint moves on.
     static constexpr qint64 DefaultUploadBudgetNs = qint64(60) * 1000 * 1000;
-    // Bytes of a picture read in one step of its upload (at least one row), small enough that a
-    // step takes well under the budget, with the software renderer on a busy machine too.
-    static constexpr qint64 StepBytes = qint64(2) << 20;
+    // Bytes of a picture read in one step of its upload (at least one row; a band of its own rows
+    // is one step), small enough that a step takes well under the budget with the software
+    // renderer on a busy machine too, where making a texture's memory costs more than filling it.
+    static constexpr qint64 StepBytes = qint64(1) << 20;
     // Bytes of the small copies made in one paint; a picture left without one this paint is
     // not drawn until a later paint makes it.
     static constexpr qint64 PreviewBytes = qint64(4) << 20;
     // The largest texture of a mesh's picture, and of a band of a sprite's.
     static constexpr qint64 MeshBytes = qint64(16) << 20;
-    static constexpr qint64 BandBytes = qint64(4) << 20;
+    static constexpr qint64 BandBytes = qint64(1) << 20;
     // The longest side of the copy drawn while a picture is uploaded.
     enum { PreviewSide = 256 };
 
@@ -188,8 +190,9 @@ private:
     void makePreview(Entry& entry);
     // The bytes of the picture read to upload rows of the entry's texture.
     static qint64 rowReadBytes(const Entry& entry);
-    // The side limit of the context and the bytes applied to a picture's size.
-    QSize fittedSize(QSize picture, qint64 most);
+    // The side limit of the context and the bytes applied to a picture's size, the bytes of
+    // its texture as held (with the seams of its bands, when banded).
+    QSize fittedSize(QSize picture, qint64 most, bool banded);
     // Frees the small copy and the level before, once the bands are made.
     void dropStandIns(Entry& entry);
     // Sets the entry's bytes, and the store's, to the textures it holds and reserves.

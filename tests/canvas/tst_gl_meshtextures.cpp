@@ -545,9 +545,10 @@ private slots:
     {
         GlSkinCanvas on;
         NEEDS_GL(on);
-        Object* sprite = on.canvas->addSprite(QStringLiteral("tall"), QPointF(0, 0));
+        // All of it in the view, its ends and its seam.
+        Object* sprite = on.canvas->addSprite(QStringLiteral("tall"), QPointF(0, -100));
         QVERIFY(on.show());
-        const int width = 512, height = 4096;
+        const int width = 512, height = 1024;
         QImage ramp(width, height, QImage::Format_ARGB32_Premultiplied);
         for (int y = 0; y < height; ++y) {
             const int level = y * 255 / (height - 1);
@@ -556,7 +557,7 @@ private slots:
         }
         ObjectGraphicsProxy* item = on.canvas->item(sprite);
         item->setPixmap(QPixmap::fromImage(ramp));
-        item->setScale(0.05);
+        item->setScale(0.2);
         on.paint();
         QVERIFY(on.store());
         QTRY_VERIFY(!on.store()->uploading());
@@ -579,6 +580,37 @@ private slots:
             QVERIFY2(near(drawn, expected, 6),
                      qPrintable(QStringLiteral("row %1: %2 for %3").arg(y).arg(drawn.name(), expected.name())));
         }
+    }
+
+    // A picture over the budget drawn whole, its side not known, is made as large as the budget
+    // holds: the rows its bands take of their neighbours within it too.
+    void largestLevelWithinTheBudget_data()
+    {
+        QTest::addColumn<bool>("banded");
+        QTest::newRow("a sprite's, in bands") << true;
+        QTest::newRow("a mesh's") << false;
+    }
+    void largestLevelWithinTheBudget()
+    {
+        QFETCH(bool, banded);
+        GlSkinCanvas on;
+        NEEDS_GL(on);
+        QVERIFY(on.show());
+        on.gl->makeCurrent();
+        GlTextureStore* store = GlTextureStore::of(on.gl->context()->contextHandle());
+        const int side = 1024;
+        const qint64 budget = qint64(3) << 20;
+        store->setByteBudget(budget);
+        const QPixmap big = QPixmap::fromImage(halves(side));
+        if (banded)
+            QVERIFY(!store->pieces(big, nullptr, true).isEmpty());
+        else
+            QVERIFY(store->bind(big, nullptr, true));
+        const QSize level = store->textureSize(big.cacheKey());
+        QCOMPARE(store->liveBytes(), GlTextureStore::levelBytes(level, banded));
+        QVERIFY2(store->liveBytes() <= budget, qPrintable(QString::number(store->liveBytes())));
+        // Not halved for want of a few rows.
+        QVERIFY2(level.width() * 10 > side * 8, qPrintable(QString::number(level.width())));
     }
 
     // The sizes the pictures of a paint are held at, the budget between the rows' totals.
@@ -735,7 +767,9 @@ private slots:
         QVERIFY(scene.settle());
         for (int i = 0; i < 4; ++i)
             QCOMPARE(scene.level(i), full);
-        QCOMPARE(scene.store->liveBytes(), 4 * picture);
+        // Three sprites' pictures, in bands, and the mesh's.
+        QCOMPARE(scene.store->liveBytes(),
+                 3 * GlTextureStore::levelBytes(full, true) + GlTextureStore::levelBytes(full, false));
         QCOMPARE(scene.store->live(), 4);
         scene.compareWithRaster(6);
     }
@@ -871,8 +905,9 @@ private slots:
                                     .arg(watch.longest)
                                     .arg(watch.longestStepThen);
         QCOMPARE(watch.unread, quint64(0));
-        // Two steps a picture.
-        QVERIFY2(share > 0 || watch.paints == 2 * count, qPrintable(figures));
+        // A band a paint.
+        const int bands = int(qint64(side) * side * 4 / GlTextureStore::BandBytes);
+        QVERIFY2(share > 0 || watch.paints == bands * count, qPrintable(figures));
         // No paint went on past its time but by the step it began within it, and none stopped
         // short of it with rows left to upload.
         QVERIFY2(watch.overrun <= 0, qPrintable(figures));
@@ -899,8 +934,9 @@ private slots:
         QFETCH(bool, largerFirst);
         PictureScene scene;
         NEEDS_GL(scene);
-        const qint64 picture = PictureScene::Side * PictureScene::Side * 4;
-        const qint64 least = qint64(GlTextureStore::PreviewSide) * GlTextureStore::PreviewSide * 4;
+        // Room for the shared picture whole, in bands, and for the others at their smallest.
+        const qint64 picture = GlTextureStore::levelBytes(QSize(PictureScene::Side, PictureScene::Side), true);
+        const qint64 least = GlTextureStore::levelBytes(QSize(GlTextureStore::PreviewSide, GlTextureStore::PreviewSide), true);
         QVERIFY(scene.show(picture + 2 * least));
         // The first two sprites show one picture, one of them at its whole size.
         scene.items.at(1)->setPixmap(scene.items.at(0)->pixmap());
