@@ -70,8 +70,12 @@ void JobProgressWindow::reject()
 void JobProgressWindow::jobEnded()
 {
     job = nullptr;
-    // Gone before the job's outcome is told.
+    // Gone before the job's outcome is told; the keys go back to the window it stood over.
+    const bool active = isActiveWindow();
     hide();
+    if (QWidget* main = parentWidget() ? parentWidget()->window() : nullptr)
+        if (active)
+            main->activateWindow();
     deleteLater();
 }
 

@@ -246,6 +246,8 @@ private slots:
         QTest::keyClick(example.view(), Qt::Key(key));
         // A deletion runs as a job of the window's loop.
         QTRY_VERIFY(LongJob::running().isEmpty());
+        // Its progress window, shown when it took long, gave the keys back to the editor.
+        QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(example.window));
         QCOMPARE(stack->count(), steps + 1);
         QCOMPARE(stack->undoText(), step);
         QTest::keyClick(example.view(), Qt::Key_Z, Qt::ControlModifier);

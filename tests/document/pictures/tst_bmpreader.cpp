@@ -26,7 +26,9 @@ QByteArray topDown(const QByteArray& bottomUp)
     const qint64 start = qFromLittleEndian<quint32>(bottomUp.constData() + 10);
     const int rowBytes = (width * 3 + 3) / 4 * 4;
     QByteArray bytes = bottomUp.left(int(start));
-    qToLittleEndian<qint32>(-height, bytes.data() + 22);
+    char stored[4];
+    qToLittleEndian<qint32>(-height, stored);
+    bytes.replace(22, 4, stored, 4);
     for (int row = height - 1; row >= 0; --row)
         bytes += bottomUp.mid(int(start + qint64(row) * rowBytes), rowBytes);
     return bytes;
