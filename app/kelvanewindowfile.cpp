@@ -229,8 +229,12 @@ void KelvaneWindow::on_actionImport_Another_Project_Into_Current_triggered()
 
 void KelvaneWindow::on_actionLoad_and_Fix_Corrupt_File_triggered()
 {
-    if (!kelx)
+    if (!kelx || runningSave())
         return;
+    const QString fileName = kelx->getKelxKeljFileSaveWithWarningAboutDirectory(this, kelx->filePath());
+    if (fileName.isEmpty())
+        return;
+    // The table is taken before the save lets go of the files nothing uses.
     FolderFileReplacemer table;
     for (int f = 0; f < kelx->folderCount(); ++f) {
         Folder* folder = kelx->folder(f);
@@ -239,7 +243,26 @@ void KelvaneWindow::on_actionLoad_and_Fix_Corrupt_File_triggered()
                 table.autoAppendReplacementFile2(file->address());
         }
     }
-    kelx->saveFile(kelx->filePath(), QString(), false, false, &table, nullptr, nullptr);
+    if (autoSaveJob)
+        autoSaveJob->cancel();
+    ProjectSaveJob* job = kelx->startSave(fileName, &table);
+    if (!job) {
+        reportSaveFailure(fileName);
+        return;
+    }
+    saveJob = job;
+    // The project is written as a copy: the changes stay unsaved, whatever the outcome.
+    connect(job, &LongJob::ended, this, [this, job](LongJob::Outcome outcome) {
+        job->deleteLater();
+        if (outcome == LongJob::Failed)
+            reportSaveFailure(job->fileName());
+        else if (outcome == LongJob::Succeeded && !job->twinFailure().isEmpty())
+            Prompts::instance()->warning(tr("Save Project"),
+                                         tr("The project was saved as %1, but its XML copy %2 could not be "
+                                            "written: %3")
+                                             .arg(job->fileName(), job->twinName(), job->twinFailure()));
+    });
+    job->runFirstTurn();
 }
 
 void KelvaneWindow::on_actionOpen_Project_Folder_triggered()

@@ -183,9 +183,10 @@ public:
                   QVector<QVector<QSize>>* sizes = nullptr);
     // Starts saving the project as fileName as a job of the window's loop, its
     // progress shown (see ProjectSaveJob): the timelines without keys and the
-    // files nothing uses go first. Null, the reason on the standard error
-    // stream, for a name that does not end in .kelx or .kelj.
-    ProjectSaveJob* startSave(const QString& fileName);
+    // files nothing uses go first. With fileTable (copied), the folders and
+    // files are written by it. Null, the reason on the standard error stream,
+    // for a name that does not end in .kelx or .kelj.
+    ProjectSaveJob* startSave(const QString& fileName, const FolderFileReplacemer* fileTable = nullptr);
     // The JSON form into an open device; false when the device took less than all of it.
     bool saveFileAsJson(QIODevice* file, FolderFileReplacemer* replacer, PNGPacker* packer,
                         QVector<QVector<QSize>>* sizes);

@@ -240,7 +240,7 @@ bool KelxData::saveFile(QString directory, QString fileName, bool legacy, bool a
     return written;
 }
 
-ProjectSaveJob* KelxData::startSave(const QString& fileName)
+ProjectSaveJob* KelxData::startSave(const QString& fileName, const FolderFileReplacemer* fileTable)
 {
     if (!isProjectExtension(fileName)) {
         reportWriteError(fileName, tr("the name does not end in .kelx or .kelj"));
@@ -248,6 +248,8 @@ ProjectSaveJob* KelxData::startSave(const QString& fileName)
     }
     // Taken before the document is touched: an autosave between its turns gives up.
     auto* job = new ProjectSaveJob(this, fileName, this);
+    if (fileTable)
+        job->setFileTable(*fileTable);
     dropEmptyTimelines(true);
     // On the window's thread, where the views hear of it; the writer then leaves the files be.
     removeUnusedFiles();

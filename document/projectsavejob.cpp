@@ -8,6 +8,7 @@
 #include "document/safefilewriter.h"
 #include "document/sharedfunctions.h"
 #include "document/steppedworker.h"
+#include "packing/folderfilereplacemer.h"
 
 namespace {
 
@@ -34,6 +35,11 @@ ProjectSaveJob::ProjectSaveJob(KelxData* saved, const QString& fileName, QObject
 ProjectSaveJob::~ProjectSaveJob()
 {
     cancel();
+}
+
+void ProjectSaveJob::setFileTable(const FolderFileReplacemer& table)
+{
+    fileTable = std::make_unique<FolderFileReplacemer>(table);
 }
 
 void ProjectSaveJob::setStepGate(std::function<bool(int)> gate)
@@ -144,7 +150,7 @@ void ProjectSaveJob::write()
         return;
     written = writeForm(file.get(), json);
     if (!written && !json && !file->failed() && !SteppedWorker::stopRequested()) {
-        ProjectWriter check(document, nullptr, nullptr, nullptr);
+        ProjectWriter check(document, fileTable.get(), nullptr, nullptr);
         check.yieldAtCheckpoints();
         unheld = check.firstTextXmlCannotHold();
     }
@@ -154,7 +160,7 @@ void ProjectSaveJob::write()
 
 bool ProjectSaveJob::writeForm(SafeFileWriter* into, bool asJson)
 {
-    ProjectWriter writer(document, nullptr, nullptr, nullptr);
+    ProjectWriter writer(document, fileTable.get(), nullptr, nullptr);
     writer.keepUnusedFiles();
     writer.yieldAtCheckpoints([this](int done, int total) {
         animationsDone = done;

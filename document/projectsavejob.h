@@ -10,6 +10,7 @@
 #include "document/steppedjob.h"
 #include "model/kelvanesettings.h"
 
+class FolderFileReplacemer;
 class KelxData;
 class SafeFileWriter;
 
@@ -27,6 +28,9 @@ public:
     // files are the caller's to remove before it starts.
     ProjectSaveJob(KelxData* document, const QString& fileName, QObject* parent = nullptr);
     ~ProjectSaveJob() override;
+
+    // Writes the folders and files by table in place of the document's own; before the start.
+    void setFileTable(const FolderFileReplacemer& table);
 
     QString fileName() const { return name; }
     // After an XML save failed because of it: the first text the XML form
@@ -62,6 +66,7 @@ private:
     QString twin;
     std::unique_ptr<SafeFileWriter> file;
     std::unique_ptr<SafeFileWriter> twinFile;
+    std::unique_ptr<FolderFileReplacemer> fileTable;
     std::unique_ptr<KelvaneSettings::AutoSaveSuppressor> suppression;
     bool json = false;
     bool begun = false;

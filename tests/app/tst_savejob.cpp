@@ -112,6 +112,8 @@ void triggerSave(KelvaneWindow* window, const QString& command)
         window->actionSave_Project_As_Legacy->trigger();
     else if (command == QLatin1String("new version"))
         window->actionSave_New_Version->trigger();
+    else if (command == QLatin1String("fix"))
+        window->actionLoad_and_Fix_Corrupt_File->trigger();
     else
         window->actionSave_Project_As->trigger();
 }
@@ -203,6 +205,8 @@ private slots:
         QTest::newRow("new version") << "new version" << "" << 0 << 0;
         QTest::newRow("save, in the middle of the write") << "save" << "" << 400 << 1;
         QTest::newRow("save as, in the middle of the write") << "save as" << "copy.kelx" << 400 << 1;
+        QTest::newRow("fix, before the write") << "fix" << "fixed.kelx" << 0 << 0;
+        QTest::newRow("fix, in the middle of the write") << "fix" << "fixed.kelx" << 400 << 1;
     }
     void cancelWritesNothing()
     {
@@ -244,7 +248,11 @@ private slots:
         held.letGo();
         editing.prompts.saveFileNames << editing.path(chosen);
         triggerSave(editing.window, command);
-        QTRY_VERIFY(editing.window->undoStack->isClean());
+        // The fix save keeps the changes unsaved: its file is what shows it done.
+        if (command == QLatin1String("fix"))
+            QTRY_VERIFY(QFile::exists(editing.path(chosen)));
+        else
+            QTRY_VERIFY(editing.window->undoStack->isClean());
     }
 
     // A save that cannot be written is told, as a failure, and keeps the changes unsaved and
@@ -259,6 +267,9 @@ private slots:
         QTest::newRow("a folder in the way") << "save as" << "taken.kelx" << "" << "taken.kelx";
         QTest::newRow("a name XML cannot hold, JSON declined")
             << "save" << "" << QStringLiteral("walk") + QChar(0x1) << "hero.kelx";
+        QTest::newRow("fix into a missing folder") << "fix" << "missing/folder/p.kelx" << "" << "missing/folder/p.kelx";
+        QTest::newRow("fix, a name XML cannot hold")
+            << "fix" << "fixed.kelx" << QStringLiteral("walk") + QChar(0x1) << "fixed.kelx";
     }
     void failureIsTold()
     {
@@ -285,6 +296,46 @@ private slots:
         QCOMPARE(editing.window->windowTitle(), kept.title);
         QCOMPARE(editing.document()->projectFileName, kept.projectFile);
         QCOMPARE(editing.window->recentFiles, kept.recent);
+    }
+
+    // Save Fix for Corrupt File writes the project with a file table rebuilt from the files'
+    // paths, as a job: nothing is written until it ends, and then the very bytes the command
+    // wrote when it saved on the window's thread. It keeps the changes unsaved.
+    void fixSaveWritesTheRebuiltTable_data()
+    {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QStringList>("written");
+        QTest::newRow("XML") << "fixed.kelx" << QStringList{"fixed.kelx"};
+        QTest::newRow("JSON with its XML twin") << "fixed.kelj" << QStringList{"fixed.kelj", "fixed.kelx"};
+    }
+    void fixSaveWritesTheRebuiltTable()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(QStringList, written);
+        Editing editing;
+        KelvaneSettings::alsoSaveKelxWithKelj = chosen.endsWith(QLatin1String(".kelj"));
+        editing.prompts.saveFileNames << editing.path(chosen);
+        QMap<QString, QByteArray> before = filesIn(editing.folder);
+        HeldSaves held;
+        triggerSave(editing.window, QStringLiteral("fix"));
+        QPointer<ProjectSaveJob> job = editing.window->runningSave();
+        QVERIFY(job);
+        QSignalSpy ended(job.data(), &LongJob::ended);
+        QTRY_VERIFY(held.asks > 0);
+        QCOMPARE(filesIn(editing.folder), before);
+
+        held.letGo();
+        QTRY_COMPARE(ended.size(), 1);
+        QCOMPARE(ended.first().first().value<LongJob::Outcome>(), LongJob::Succeeded);
+        QCOMPARE(editing.prompts.warnings, QStringList());
+        QCOMPARE(editing.document()->projectFileName, editing.path(chosen));
+        QVERIFY(!editing.window->undoStack->isClean());
+        const QMap<QString, QByteArray> after = filesIn(editing.folder);
+        for (const QString& file : written) {
+            QCOMPARE(after.value(file), fileBytes(TestSupport::fixturePath(QStringLiteral("repaired/") + file)));
+            before.insert(file, after.value(file));
+        }
+        QCOMPARE(after, before);
     }
 
     // While a save runs, another save command, or the autosave's timer, starts nothing: the
@@ -344,22 +395,29 @@ private slots:
     // Cancel keeps the window and the changes.
     void closeDuringTheSave_data()
     {
+        QTest::addColumn<QString>("command");
         QTest::addColumn<int>("answer");
         QTest::addColumn<bool>("closes");
         QTest::addColumn<bool>("saved");
-        QTest::newRow("save") << int(QMessageBox::Save) << true << true;
-        QTest::newRow("no") << int(QMessageBox::No) << true << false;
-        QTest::newRow("cancel") << int(QMessageBox::Cancel) << false << false;
+        QTest::newRow("save") << "save" << int(QMessageBox::Save) << true << true;
+        QTest::newRow("no") << "save" << int(QMessageBox::No) << true << false;
+        QTest::newRow("cancel") << "save" << int(QMessageBox::Cancel) << false << false;
+        QTest::newRow("fix, then save") << "fix" << int(QMessageBox::Save) << true << true;
+        QTest::newRow("fix, then no") << "fix" << int(QMessageBox::No) << true << false;
+        QTest::newRow("fix, then cancel") << "fix" << int(QMessageBox::Cancel) << false << false;
     }
     void closeDuringTheSave()
     {
+        QFETCH(QString, command);
         QFETCH(int, answer);
         QFETCH(bool, closes);
         QFETCH(bool, saved);
         Editing editing;
         const Kept kept(editing);
         HeldSaves held;
-        editing.window->actionSave_Project->trigger();
+        // The fix save's file is never written: the close's own save is the project's.
+        editing.prompts.saveFileNames << editing.path(QStringLiteral("fixed.kelx"));
+        triggerSave(editing.window, command);
         QPointer<ProjectSaveJob> first = editing.window->runningSave();
         QVERIFY(first);
         QSignalSpy firstEnded(first.data(), &LongJob::ended);
