@@ -614,26 +614,32 @@ private slots:
     void cancelSeenWithinWideCurves()
     {
         QFETCH(QByteArray, content);
+        // The pass and the drawing by turns, the least of each kept: a burst of the machine's
+        // other load slows one run, not all of them.
         QImage floorImage;
+        QImage image;
+        const SvgDrawing drawing(content);
+        QString why;
         double floor = 0;
-        for (int run = 0; run < 2; ++run) {
+        double longest = 0;
+        int bands = 0;
+        for (int run = 0; run < 3; ++run) {
             const double start = userSeconds();
             floorImage = readerDecode(content);
             const double spent = userSeconds() - start;
             floor = run == 0 ? spent : std::min(floor, spent);
-        }
-        QVERIFY(!floorImage.isNull());
+            QVERIFY(!floorImage.isNull());
 
-        const SvgDrawing drawing(content);
-        QString why;
-        QVector<double> seen;
-        const QImage image = drawing.draw(drawing.size(), &why, nullptr, [&](int) { seen.append(userSeconds()); });
-        QVERIFY2(!image.isNull(), qPrintable(why));
-        const int bands = seen.size();
-        QVERIFY2(bands >= 4, qPrintable(QStringLiteral("%1 bands").arg(bands)));
-        double longest = 0;
-        for (int i = 1; i < bands; ++i)
-            longest = std::max(longest, seen[i] - seen[i - 1]);
+            QVector<double> seen;
+            image = drawing.draw(drawing.size(), &why, nullptr, [&](int) { seen.append(userSeconds()); });
+            QVERIFY2(!image.isNull(), qPrintable(why));
+            bands = seen.size();
+            QVERIFY2(bands >= 4, qPrintable(QStringLiteral("%1 bands").arg(bands)));
+            double runLongest = 0;
+            for (int i = 1; i < bands; ++i)
+                runLongest = std::max(runLongest, seen[i] - seen[i - 1]);
+            longest = run == 0 ? runLongest : std::min(longest, runLongest);
+        }
         QVERIFY2(longest <= floor / 4, qPrintable(QStringLiteral("a band of %1 s of %2, against a pass of %3 s")
                                                        .arg(longest)
                                                        .arg(bands)
