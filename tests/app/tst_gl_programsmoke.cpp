@@ -179,6 +179,13 @@ void writeSlowDrawingProject(const QDir& folder, int rectangles)
                       "</key></timeline></animation></entity>\n</kelvane_data>\n");
 }
 
+// A window listed by the query may be gone before it is asked about; Xlib's own
+// handler would end this test for that.
+int ignoreGoneWindows(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
 // The shown top-level windows of the process, the largest first.
 QVector<Window> shownWindowsOf(Display* display, qint64 pid)
 {
@@ -389,6 +396,7 @@ private slots:
         Display* display = XOpenDisplay(nullptr);
         if (!display)
             QSKIP("the display cannot be opened");
+        const auto previousHandler = XSetErrorHandler(ignoreGoneWindows);
         const LoadingProject project(2000, 4);
         QTemporaryDir home;
         QProcessEnvironment env = smokeEnvironment(home, QString());
@@ -410,6 +418,7 @@ private slots:
         if (!shown.isEmpty())
             closeAsTheManagerAsks(display, shown.first());
         XCloseDisplay(display);
+        XSetErrorHandler(previousHandler);
         const bool finished = process.waitForFinished(120000);
         if (!finished) {
             process.kill();

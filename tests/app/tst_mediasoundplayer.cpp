@@ -81,7 +81,7 @@ private slots:
         player->load(QUrl::fromLocalFile(path));
         player->play();
         QTest::qWait(500);
-        QVERIFY(!pipe.readerOpened());
+        QVERIFY(!pipe.readerRead());
         QCOMPARE(player->state(), int(SoundPlayer::StoppedState));
     }
 

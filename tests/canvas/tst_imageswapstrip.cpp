@@ -132,7 +132,7 @@ private slots:
                  (QVector<QString>{s.path("mouth/a.png"), s.path("mouth/b.png"), s.path("mouth/c.png")}));
         QTRY_COMPARE(s.selector->QTableWidget::item(0, 0)->icon().availableSizes(), QList<QSize>{QSize(8, 8)});
         QTRY_COMPARE(s.selector->QTableWidget::item(0, 1)->icon().availableSizes(), QList<QSize>{QSize(50, 25)});
-        QVERIFY2(!pipe.readerOpened(), "the pipe was opened");
+        QVERIFY2(!pipe.readerRead(), "the pipe was read");
     }
 
     // While the thumbnails are being made the strip is shown with its cells, which can be

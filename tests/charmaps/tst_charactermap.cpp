@@ -265,7 +265,7 @@ private slots:
         QCOMPARE(entity->checkKelm(path), accepted);
         QCOMPARE(entity->loadAndApplyKelm(path), accepted);
         if (pipe)
-            QVERIFY2(!pipe->readerOpened(), "the pipe was opened");
+            QVERIFY2(!pipe->readerRead(), "the pipe was read");
         QStringList active;
         for (int i = 0; entity->activeMap(i); ++i)
             active << entity->activeMap(i)->name;

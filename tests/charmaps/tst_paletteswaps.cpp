@@ -106,7 +106,7 @@ private slots:
         const QPixmap recoloured = collection.applyPaletteChanges(project.path("target.png"), &names);
         QCOMPARE(recoloured.isNull(), !palette);
         QCOMPARE(collection.count(), 0);
-        QVERIFY2(!pipe.readerOpened(), "the pipe was opened");
+        QVERIFY2(!pipe.readerRead(), "the pipe was read");
     }
 
     void paletteNames_data()

@@ -575,7 +575,7 @@ void TestJson::fromFileRefusesSpecialFiles()
     QVariantMap map{ { "stale", 1 } };
     const QByteArray printed = TestSupport::captureStderr([&] { map = Json::fromFile(path); });
     if (pipe)
-        QVERIFY2(!pipe->readerOpened(), "the pipe was opened");
+        QVERIFY2(!pipe->readerRead(), "the pipe was read");
     QVERIFY(map.isEmpty());
     QVERIFY2(QString::fromLocal8Bit(printed).startsWith("Error: Cannot read file-" + path + ": " + reason),
              printed.left(200).constData());

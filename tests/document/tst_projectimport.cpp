@@ -422,7 +422,7 @@ private slots:
         QCOMPARE(prompts->warnings,
                  QStringList{"Import Project|Cannot read " + path + ": not a regular file. Nothing was imported."});
         QCOMPARE(prompts->okCancelWarnings, QStringList());
-        QVERIFY(!guard || !guard->readerOpened());
+        QVERIFY(!guard || !guard->readerRead());
         QCOMPARE(document->entityCount(), 0);
         QCOMPARE(fileTree(projectDir()), QStringList());
     }

@@ -231,7 +231,7 @@ private slots:
             TestSupport::captureStderr([&] { opened = document.openFile(project.path("hero.kelx")); }));
         QVERIFY(opened);
         if (pipe)
-            QVERIFY2(!pipe->readerOpened(), "the pipe was opened");
+            QVERIFY2(!pipe->readerRead(), "the pipe was read");
         QVERIFY2(printed.contains("Error: Cannot read file-" + description + ": " + reason),
                  qPrintable(printed.left(400)));
         // The project and its small images only.

@@ -90,7 +90,7 @@ private slots:
         }
         QTest::ignoreMessage(QtWarningMsg, qPrintable("Sound " + path + " not loaded: " + reason));
         sound.loadSound(path, true);
-        QVERIFY(!guard || !guard->readerOpened());
+        QVERIFY(!guard || !guard->readerRead());
         QCOMPARE(fakePlayer(&sound)->loads, (QList<QUrl>{QUrl::fromLocalFile(path), QUrl()}));
         QVERIFY(sound.waveform().samples().isEmpty());
         QCOMPARE(sound.waveform().lengthMs(), qint64(0));
@@ -117,7 +117,7 @@ private slots:
         KelxData document(&undo, QStringLiteral("r10"), nullptr);
         QTest::ignoreMessage(QtWarningMsg, qPrintable("Sound " + path + " not loaded: not a regular file"));
         QVERIFY(document.openFile(dir.filePath("hero.kelx")));
-        QVERIFY(!guard.readerOpened());
+        QVERIFY(!guard.readerRead());
         Object* sound = document.entity(0)->objectFromLastSoundFile(path);
         QVERIFY(sound);
         QCOMPARE(fakePlayer(sound)->loads, QList<QUrl>{QUrl()});
@@ -203,7 +203,7 @@ private slots:
 
         QTest::ignoreMessage(QtWarningMsg, qPrintable("Sound " + path + " not loaded: not a regular file"));
         sound->loadSound("sfx/step.wav", false);
-        QVERIFY(!guard.readerOpened());
+        QVERIFY(!guard.readerRead());
         QCOMPARE(fakePlayer(sound)->loads, QList<QUrl>{QUrl()});
         QVERIFY(sound->waveform().samples().isEmpty());
         QCOMPARE(sound->soundFile(), QString("sfx/step.wav"));

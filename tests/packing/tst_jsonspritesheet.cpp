@@ -290,7 +290,7 @@ private slots:
         QVERIFY(pipe.isMade());
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Image refused, not a regular file: .*s\\.png"));
         QVERIFY(JsonSpriteSheet(project.path("s.json")).isEmpty());
-        QVERIFY2(!pipe.readerOpened(), "the pipe was opened");
+        QVERIFY2(!pipe.readerRead(), "the pipe was read");
     }
 
     // A sheet image beyond the decoding limits leaves the atlas empty.

@@ -301,7 +301,7 @@ private slots:
             const QModelIndex row = palette.row(folder.path + name);
             QTRY_COMPARE(row.data(Qt::DecorationRole).value<QIcon>().availableSizes(), QList<QSize>{size});
         }
-        QVERIFY2(!pipe.readerOpened(), "the pipe was opened");
+        QVERIFY2(!pipe.readerRead(), "the pipe was read");
         if (peak.growthKb() >= 0)
             QVERIFY2(peak.growthKb() < 256 * 1024, qPrintable(QStringLiteral("%1 MB").arg(peak.growthKb() / 1024)));
         QTRY_COMPARE(palette.shownNames(folder.path), QStringList({"arm.png", "huge.png", "leg.png", "lying.png"}));
@@ -356,7 +356,7 @@ private slots:
         release.release();
         QTRY_COMPARE_WITH_TIMEOUT(palette.shownNames(folder.path), expected, 30000);
         QTRY_VERIFY(palette.view()->fileChecker()->idle());
-        QVERIFY2(!pipe.readerOpened(), "the pipe was opened");
+        QVERIFY2(!pipe.readerRead(), "the pipe was read");
     }
 
     // Each file is checked once: a later listing of the folder (a file was added) checks

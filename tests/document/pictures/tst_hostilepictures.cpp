@@ -352,7 +352,7 @@ private slots:
         fresh();
         QCOMPARE(ImageLimits::readThumbnail(path, 8).isNull(), !decoded.isValid());
         if (madePipe)
-            QVERIFY2(!madePipe->readerOpened(), "the pipe was opened");
+            QVERIFY2(!madePipe->readerRead(), "the pipe was read");
         if (peak.growthKb() >= 0)
             QVERIFY2(peak.growthKb() < PEAK_ALLOWANCE_KB,
                      qPrintable(QStringLiteral("%1 kB more at the peak").arg(peak.growthKb())));

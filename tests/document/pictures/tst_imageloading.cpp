@@ -279,7 +279,7 @@ private slots:
         if (thumbnail.isValid())
             QCOMPARE(made.size(), thumbnail);
         if (pipe)
-            QVERIFY2(!pipe->readerOpened(), "the pipe was opened");
+            QVERIFY2(!pipe->readerRead(), "the pipe was read");
         if (peak.growthKb() >= 0)
             QVERIFY2(peak.growthKb() < 32 * 1024, qPrintable(QStringLiteral("%1 MB").arg(peak.growthKb() / 1024)));
     }

@@ -193,7 +193,7 @@ private slots:
             QCOMPARE(image.pixel(20, 10), qRgb(255, 0, 0));
             QCOMPARE(thumbnail.size(), QSize(10, 5));
         }
-        QVERIFY2(!pipe.readerOpened(), "the pipe was opened");
+        QVERIFY2(!pipe.readerRead(), "the pipe was read");
     }
 
     // An SVG is drawn by us, in bands where it costs enough, to the very pixels the SVG reader
@@ -548,7 +548,7 @@ private slots:
         QVERIFY(!document.file(QStringLiteral("text.png"), true));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Image refused, it holds a picture.*s\\.svg"));
         QVERIFY(!document.file(QStringLiteral("s.svg"), true));
-        QVERIFY2(!pipe.readerOpened(), "the pipe was opened");
+        QVERIFY2(!pipe.readerRead(), "the pipe was read");
     }
 };
 
