@@ -7,8 +7,8 @@
 //  - SvgStopped/k: drawings past the deadline; spent_s is the time the draw took before it was
 //    stopped, past_s what it spent past the deadline (at most CpuDeadline::CheckSeconds).
 //  - SvgCancelled/k: drawings of dear single calls (dearCallKind), cancelled at three points of
-//    their drawing: most_s, the longest a drawing went on once cancelled, must stay under
-//    CpuDeadline::CheckSeconds.
+//    their drawing: most_s, the longest a drawing went on once cancelled (stopped or drawn to its
+//    end), must stay under CpuDeadline::CheckSeconds.
 //  - Jpeg/k: photographs of 8192 x 8192 written by libjpeg: 0 colour at 4:2:0 and quality 90,
 //    1 colour at 4:4:4 and quality 100, 2 CMYK at quality 100, 3 and 4 arithmetic-coded
 //    progressive colour of 8192 x 8192 and 7000 x 7000; floor_s is libjpeg alone decoding every
@@ -199,10 +199,11 @@ void SvgCancelled(benchmark::State& state)
                 raised = std::chrono::steady_clock::now();
                 cancelled = true;
             });
-            const QImage image = drawing.draw(drawing.size(), &why, &cancelled);
+            drawing.draw(drawing.size(), &why, &cancelled);
             const auto done = std::chrono::steady_clock::now();
             canceller.join();
-            if (image.isNull())
+            // A drawing that went on to its end once cancelled counts too.
+            if (raised <= done)
                 most = std::max(most, std::chrono::duration<double>(done - raised).count());
         }
     }

@@ -1,6 +1,7 @@
 #include "document/pictures/cancellablepainting.h"
 
 #include "document/pictures/cpudeadline.h"
+#include "document/pictures/dashedstroke.h"
 
 #include <QImage>
 #include <QPaintEngine>
@@ -59,10 +60,24 @@ public:
             m_painter.setClipping(state.isClipEnabled());
     }
 
+    // A dashed path of many subpaths is stroked from those that reach the image's rows, its
+    // fill from the whole of it.
     void drawPath(const QPainterPath& path) override
     {
-        if (open())
+        if (!open())
+            return;
+        const QPen pen = m_painter.pen();
+        if (!DashedStroke::cuttable(path, pen, m_painter.transform()))
+            return m_painter.drawPath(path);
+        const QBrush brush = m_painter.brush();
+        if (brush.style() != Qt::NoBrush) {
+            m_painter.setPen(Qt::NoPen);
             m_painter.drawPath(path);
+            m_painter.setPen(pen);
+            m_painter.setBrush(Qt::NoBrush);
+        }
+        m_painter.drawPath(DashedStroke::reaching(path, pen, m_painter.transform(), 0, m_image->height()));
+        m_painter.setBrush(brush);
     }
     void drawPolygon(const QPointF* points, int count, PolygonDrawMode mode) override
     {

@@ -15,6 +15,7 @@
 
 #include "document/pictures/cancellablepainting.h"
 #include "document/pictures/cpudeadline.h"
+#include "document/pictures/dashedstroke.h"
 
 namespace {
 
@@ -40,6 +41,9 @@ const double DASHES_IN_A_BAND = 12000;
 const double DASHES_DEAREST = 2.5;
 // The dasher walks the whole path again in every band, dashes out of the band included.
 const double DASH_PASS_STEPS = 6;
+// A dashed subpath over fewer rows than this, drawn in a band only where it reaches it, is
+// walked by the few bands it reaches; a taller one by nearly every band.
+const double LOCAL_DASHED_ROWS = 64;
 // A straight line with a square or flat end, kept upright, is filled row by row without the
 // outline rasterizer, and so is each of its dashes: steps for each row a line or dash crosses.
 const double LINE_ROW_STEPS = 5;
@@ -749,10 +753,12 @@ private:
             const double dashes = std::min(mapped.length() * perPixel, DASHES_IN_A_BAND);
             const double dearer = std::min(DASHES_DEAREST, 1 + dashes / DASHES_DOUBLING);
             const double length = perPixel > 0 ? covered / perPixel : 0;
+            // A path of many subpaths is dashed in a band from those that reach it alone.
+            const double reach = DashedStroke::cuttable(path, pen, transform) ? DashedStroke::reach(pen, transform) : -1;
             addAlong(mapped, width,
                      perPixel * (DASH_STEPS + DASH_STEPS_PER_WIDTH * width + DASH_STEPS_PER_LENGTH * length) * dearer
                          + width * covered * blend,
-                     perPixel * DASH_PASS_STEPS);
+                     perPixel * DASH_PASS_STEPS, reach);
             return;
         }
         if (width <= 1) {
@@ -764,12 +770,16 @@ private:
     }
 
     // A path in pixels stroked by a pen of width, at steps for each pixel along it in the rows
-    // the pixel lies in, and passSteps for each pixel in every band.
-    void addAlong(const QPainterPath& path, double width, double steps, double passSteps)
+    // the pixel lies in, and passSteps for each pixel in every band; or, where the bands draw
+    // the subpaths that come within reach pixels of their rows alone, for each pixel of a subpath
+    // in the bands it reaches. Those at the edges of the path's box are drawn in every band.
+    void addAlong(const QPainterPath& path, double width, double steps, double passSteps, double reach = -1)
     {
         const QList<QPolygonF> polygons = path.toSubpathPolygons();
-        double length = 0;
+        // Each subpath's length and box.
+        QVector<QPair<double, QRectF>> walked;
         for (const QPolygonF& polygon : polygons) {
+            double length = 0;
             for (int i = 0; i + 1 < polygon.size(); ++i) {
                 if (stopping())
                     return;
@@ -784,8 +794,31 @@ private:
                     continue;
                 addSteps(int(low), int(high), edge * steps);
             }
+            walked.append({length, polygon.boundingRect()});
         }
-        m_walkSteps += length * passSteps;
+        if (reach < 0) {
+            for (const auto& subpath : walked)
+                m_walkSteps += subpath.first * passSteps;
+            return;
+        }
+        int leftmost = 0, rightmost = 0, highest = 0, lowest = 0;
+        for (int i = 0; i < walked.size(); ++i) {
+            const QRectF& box = walked[i].second;
+            leftmost = box.left() < walked[leftmost].second.left() ? i : leftmost;
+            rightmost = box.right() > walked[rightmost].second.right() ? i : rightmost;
+            highest = box.top() < walked[highest].second.top() ? i : highest;
+            lowest = box.bottom() > walked[lowest].second.bottom() ? i : lowest;
+        }
+        for (int i = 0; i < walked.size(); ++i) {
+            const double pass = walked[i].first * passSteps;
+            const QRectF& box = walked[i].second;
+            const double low = std::max(0.0, std::floor(clamped(box.top()) - reach));
+            const double high = std::min(double(m_size.height()), std::ceil(clamped(box.bottom()) + reach));
+            if (i == leftmost || i == rightmost || i == highest || i == lowest || high - low > LOCAL_DASHED_ROWS)
+                m_walkSteps += pass;
+            else if (low < high)
+                addSteps(int(low), int(high), pass);
+        }
     }
 
     void drawArea(const QRectF& target)

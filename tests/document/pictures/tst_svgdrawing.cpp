@@ -580,13 +580,13 @@ private slots:
         QVERIFY(why.isEmpty());
     }
 
-    // One path of wide curves is one call of the drawing, as long as Qt takes to stroke it whole:
-    // it is drawn in bands, each as dear as the rows it holds really are, so that a cancel waits
-    // for a small part of the renderer's own pass at most (from band to band, in the thread's time
-    // on the CPU in its own work: what the system spends giving it memory left out). A cancel
-    // raised at a band stops the drawing there; drawn to its end, it has the very pixels of the
-    // renderer's pass.
-    void cancelSeenWithinWideCurves_data()
+    // One path of wide curves, or of many dashed lines, is one call of the drawing, as long as Qt
+    // takes to stroke it whole: it is drawn in bands, each as dear as the rows it holds really are,
+    // so that a cancel waits for a small part of the renderer's own pass at most (from band to band,
+    // in the thread's time on the CPU in its own work: what the system spends giving it memory left
+    // out). A cancel raised at a band stops the drawing there; drawn to its end, it has the very
+    // pixels of the renderer's pass.
+    void cancelSeenWithinOneCall_data()
     {
         QTest::addColumn<QByteArray>("content");
         QTest::newRow("wide curves, one path") << SvgKinds::wideCurves(2, SvgKinds::OnePath);
@@ -610,8 +610,15 @@ private slots:
                    QStringLiteral("<path fill=\"none\" stroke=\"teal\" stroke-width=\"90\" d=\"%1\"/>").arg(crowded));
         QTest::newRow("one line of wide curves, round joins")
             << SvgKinds::curvesInOneLine(2, QStringLiteral("stroke-linejoin=\"round\" stroke-linecap=\"round\""));
+        // Qt dashes the whole path in every band, whatever rows the band holds. The lines fill
+        // whole rows, where Qt's rasterizer gives a band the pixels of its one pass wherever the
+        // band lies.
+        QTest::newRow("full-width lines dashed 0.5 0.5, one path")
+            << SvgKinds::fullWidthLines(2048, 4096,
+                                        QStringLiteral("stroke=\"navy\" stroke-width=\"2\" stroke-dasharray=\"0.5 0.5\""),
+                                        SvgKinds::OnePath);
     }
-    void cancelSeenWithinWideCurves()
+    void cancelSeenWithinOneCall()
     {
         QFETCH(QByteArray, content);
         // The pass and the drawing by turns, the least of each kept: a burst of the machine's
