@@ -55,6 +55,20 @@ double DashedStroke::reach(const QPen& pen, const QTransform& transform)
     return outward * scale + SLACK_PIXELS;
 }
 
+QVector<int> DashedStroke::atEdges(const QVector<QRectF>& boxes)
+{
+    if (boxes.isEmpty())
+        return {};
+    int leftmost = 0, rightmost = 0, highest = 0, lowest = 0;
+    for (int i = 0; i < boxes.size(); ++i) {
+        leftmost = boxes[i].left() < boxes[leftmost].left() ? i : leftmost;
+        rightmost = boxes[i].right() > boxes[rightmost].right() ? i : rightmost;
+        highest = boxes[i].top() < boxes[highest].top() ? i : highest;
+        lowest = boxes[i].bottom() > boxes[lowest].bottom() ? i : lowest;
+    }
+    return {leftmost, rightmost, highest, lowest};
+}
+
 QPainterPath DashedStroke::reaching(const QPainterPath& path, const QPen& pen, const QTransform& transform,
                                     double top, double bottom)
 {
@@ -90,24 +104,22 @@ QPainterPath DashedStroke::reaching(const QPainterPath& path, const QPen& pen, c
     // Those at the edges of the path's box are kept wherever they lie, and a curved one where the
     // path holds curves: Qt sets a gradient of the pen over the box of the path it strokes, and
     // strokes a path of curves by another way than one of lines.
-    QVector<bool> kept(subpaths.size(), false);
-    int leftmost = 0, rightmost = 0, highest = 0, lowest = 0, curved = -1;
+    QVector<QRectF> boxes;
+    int curved = -1;
     for (int i = 0; i < subpaths.size(); ++i) {
-        const QRectF& box = subpaths[i].box;
-        leftmost = box.left() < subpaths[leftmost].box.left() ? i : leftmost;
-        rightmost = box.right() > subpaths[rightmost].box.right() ? i : rightmost;
-        highest = box.top() < subpaths[highest].box.top() ? i : highest;
-        lowest = box.bottom() > subpaths[lowest].box.bottom() ? i : lowest;
+        boxes.append(subpaths[i].box);
         if (curved < 0 && subpaths[i].curved)
             curved = i;
     }
+    QVector<bool> kept(subpaths.size(), false);
+    for (const int edge : atEdges(boxes))
+        kept[edge] = true;
     const double margin = reach(pen, transform);
     bool curveKept = false;
     for (int i = 0; i < subpaths.size(); ++i) {
         const QRectF box = transform.mapRect(subpaths[i].box);
         // A subpath too far out to be counted on is kept.
-        kept[i] = !(box.top() - margin >= bottom) && !(box.bottom() + margin <= top);
-        kept[i] = kept[i] || i == leftmost || i == rightmost || i == highest || i == lowest;
+        kept[i] = kept[i] || (!(box.top() - margin >= bottom) && !(box.bottom() + margin <= top));
         curveKept = curveKept || (kept[i] && subpaths[i].curved);
     }
     if (curved >= 0 && !curveKept)

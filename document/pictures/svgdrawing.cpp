@@ -777,7 +777,8 @@ private:
     {
         const QList<QPolygonF> polygons = path.toSubpathPolygons();
         // Each subpath's length and box.
-        QVector<QPair<double, QRectF>> walked;
+        QVector<double> lengths;
+        QVector<QRectF> boxes;
         for (const QPolygonF& polygon : polygons) {
             double length = 0;
             for (int i = 0; i + 1 < polygon.size(); ++i) {
@@ -794,27 +795,15 @@ private:
                     continue;
                 addSteps(int(low), int(high), edge * steps);
             }
-            walked.append({length, polygon.boundingRect()});
+            lengths.append(length);
+            boxes.append(polygon.boundingRect());
         }
-        if (reach < 0) {
-            for (const auto& subpath : walked)
-                m_walkSteps += subpath.first * passSteps;
-            return;
-        }
-        int leftmost = 0, rightmost = 0, highest = 0, lowest = 0;
-        for (int i = 0; i < walked.size(); ++i) {
-            const QRectF& box = walked[i].second;
-            leftmost = box.left() < walked[leftmost].second.left() ? i : leftmost;
-            rightmost = box.right() > walked[rightmost].second.right() ? i : rightmost;
-            highest = box.top() < walked[highest].second.top() ? i : highest;
-            lowest = box.bottom() > walked[lowest].second.bottom() ? i : lowest;
-        }
-        for (int i = 0; i < walked.size(); ++i) {
-            const double pass = walked[i].first * passSteps;
-            const QRectF& box = walked[i].second;
-            const double low = std::max(0.0, std::floor(clamped(box.top()) - reach));
-            const double high = std::min(double(m_size.height()), std::ceil(clamped(box.bottom()) + reach));
-            if (i == leftmost || i == rightmost || i == highest || i == lowest || high - low > LOCAL_DASHED_ROWS)
+        const QVector<int> edges = reach < 0 ? QVector<int>() : DashedStroke::atEdges(boxes);
+        for (int i = 0; i < boxes.size(); ++i) {
+            const double pass = lengths[i] * passSteps;
+            const double low = std::max(0.0, std::floor(clamped(boxes[i].top()) - reach));
+            const double high = std::min(double(m_size.height()), std::ceil(clamped(boxes[i].bottom()) + reach));
+            if (reach < 0 || edges.contains(i) || high - low > LOCAL_DASHED_ROWS)
                 m_walkSteps += pass;
             else if (low < high)
                 addSteps(int(low), int(high), pass);
