@@ -156,19 +156,6 @@ QByteArray iconBitmapClaiming(qint32 width, qint32 height, int data)
     return bytes + QByteArray(data, '\x40');
 }
 
-// An RGBA PNG of width x height whose image data is a zlib stream of bytes zero bytes, far
-// fewer than its rows.
-QByteArray pngClaiming(int width, int height, int bytes)
-{
-    QByteArray header(13, '\0');
-    qToBigEndian<quint32>(quint32(width), header.data());
-    qToBigEndian<quint32>(quint32(height), header.data() + 4);
-    header[8] = 8;
-    header[9] = 6;
-    return QByteArray("\x89PNG\r\n\x1a\n", 8) + PngBytes::chunk("IHDR", header)
-        + PngBytes::chunk("IDAT", BlankPictures::zlibZeros(bytes)) + PngBytes::chunk("IEND", QByteArray());
-}
-
 // What is done to a picture's file before or while it is read.
 enum Meddling {
     Untouched,
@@ -830,9 +817,11 @@ private slots:
         QTest::newRow("icon of a PNG over the limits")
             << "x.ico" << PictureBytes::icon(BlankPictures::png(16384, 16384, 6, 8), 1, 0) << qint64(0)
             << int(Untouched) << qint64(0) << "too large to load (16384x16384" << QSize() << false;
+        // A hundred bytes of rows, in a stream of their own.
+        const QByteArray fewRows = BlankPictures::rgbaPngOf(8000, 8000, BlankPictures::zlibZeros(100));
         QTest::newRow("icon of a PNG whose data cannot make its rows")
-            << "x.ico" << PictureBytes::icon(pngClaiming(8000, 8000, 100), 1, 0) << qint64(0) << int(Untouched)
-            << qint64(0) << "its image data is shorter than its rows need" << QSize() << false;
+            << "x.ico" << PictureBytes::icon(fewRows, 1, 0) << qint64(0) << int(Untouched) << qint64(0)
+            << "its image data is shorter than its rows need" << QSize() << false;
         QTest::newRow("GIF screen of 16000 x 16000")
             << "x.gif" << PictureBytes::gif(16000, 16000, PictureBytes::gifFrame(0, 0, 1, 1)) << qint64(0)
             << int(Untouched) << qint64(0) << "too large to load (16000x16000" << QSize() << false;
