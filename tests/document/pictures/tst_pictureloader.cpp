@@ -810,6 +810,17 @@ private slots:
         QTest::newRow("icon of a bitmap taller than its rows")
             << "x.ico" << PictureBytes::icon(iconBitmapClaiming(200, 200, 1000), 1, 200) << qint64(0)
             << int(Untouched) << qint64(0) << "a picture lies past its end" << QSize() << false;
+        // The icon reader decodes a bitmap of 256 pixels a side at most, its rows and mask whole.
+        const auto wholeBitmap = [](int side) {
+            return PictureBytes::icon(iconBitmapClaiming(side, side, side * side * 4 + (side + 31) / 32 * 4 * side),
+                                      1, 0);
+        };
+        QTest::newRow("icon of a whole bitmap of 256 x 256")
+            << "x.ico" << wholeBitmap(256) << qint64(0) << int(Untouched) << qint64(0) << QString()
+            << QSize(256, 256) << true;
+        QTest::newRow("icon of a whole bitmap of 257 x 257")
+            << "x.ico" << wholeBitmap(257) << qint64(0) << int(Untouched) << qint64(0)
+            << "its first picture is a bitmap of over 256 pixels a side" << QSize() << false;
         QTest::newRow("icon of a bitmap over 256 pixels a side")
             << "x.ico" << PictureBytes::icon(iconBitmapClaiming(8000, 8000, 1000), 1, 0) << qint64(0)
             << int(Untouched) << qint64(0) << "its first picture is a bitmap of over 256 pixels a side" << QSize()
