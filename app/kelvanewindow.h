@@ -303,8 +303,8 @@ private:
     // A .kelx name whose project the XML form cannot hold offers the JSON form. False, the
     // failure shown, when none started.
     bool startSave(const QString& fileName, std::function<void(const QString&)> saved);
-    // Shows that the project could not be written.
-    void reportSaveFailure(const QString& fileName);
+    // Shows that the project could not be written, and why where the reason is known.
+    void reportSaveFailure(const QString& fileName, const QString& reason = QString());
     // Opens path into the cleared document as a job of the window's loop; the steps shared
     // by Open, the recent files and the start.
     void openProjectFile(const QString& path);

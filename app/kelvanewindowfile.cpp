@@ -255,7 +255,7 @@ void KelvaneWindow::on_actionLoad_and_Fix_Corrupt_File_triggered()
     connect(job, &LongJob::ended, this, [this, job](LongJob::Outcome outcome) {
         job->deleteLater();
         if (outcome == LongJob::Failed)
-            reportSaveFailure(job->fileName());
+            reportSaveFailure(job->fileName(), job->failure());
         else if (outcome == LongJob::Succeeded && !job->twinFailure().isEmpty())
             Prompts::instance()->warning(tr("Save Project"),
                                          tr("The project was saved as %1, but its XML copy %2 could not be "
@@ -349,11 +349,14 @@ void KelvaneWindow::closeSaveBracket()
     kelx->attemptMissingImageResolution();
 }
 
-void KelvaneWindow::reportSaveFailure(const QString& fileName)
+void KelvaneWindow::reportSaveFailure(const QString& fileName, const QString& reason)
 {
-    Prompts::instance()->warning(tr("Save Project"),
-                                 tr("The project could not be saved to %1. Your changes are not saved yet.")
-                                     .arg(QDir::toNativeSeparators(fileName)));
+    const QString name = QDir::toNativeSeparators(fileName);
+    Prompts::instance()->warning(
+        tr("Save Project"),
+        reason.isEmpty() ? tr("The project could not be saved to %1. Your changes are not saved yet.").arg(name)
+                         : tr("The project could not be saved to %1: %2. Your changes are not saved yet.")
+                               .arg(name, reason));
 }
 
 ProjectSaveJob* KelvaneWindow::runningSave() const
@@ -394,7 +397,7 @@ bool KelvaneWindow::startSave(const QString& fileName, std::function<void(const 
             startSave(json, saved);
             return;
         }
-        reportSaveFailure(job->fileName());
+        reportSaveFailure(job->fileName(), job->failure());
         closeSaveBracket();
     });
     // A small project is saved before the command returns.

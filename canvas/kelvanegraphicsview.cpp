@@ -65,6 +65,9 @@ KelvaneGraphicsView::KelvaneGraphicsView(QWidget* parent) : QGraphicsView(parent
     setSmoothing(KelvaneSettings::canvasSmoothSampling && !KelvaneSettings::pixelArtMode);
     setCacheMode(CacheBackground);
     setOptimizationFlag(IndirectPainting, true);
+    // One rectangle a paint: the items of a paint are looked up by its region, and a lookup
+    // by a region of several rectangles misses items that stand partly outside the viewport.
+    setViewportUpdateMode(BoundingRectViewportUpdate);
     setScene(new KelvaneCanvasScene(this));
     mouseMoveTimer = new QTimer(this);
     mouseMoveTimer->setInterval(MouseMoveInterval);

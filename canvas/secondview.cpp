@@ -18,6 +18,8 @@ SecondView::SecondView(QWidget* parent) : QGraphicsView(parent)
 {
     setInteractive(false);
     setOptimizationFlag(IndirectPainting, true);
+    // As the canvas: a paint's items are looked up by one rectangle.
+    setViewportUpdateMode(BoundingRectViewportUpdate);
     centerOn(0, 0);
 }
 

@@ -263,7 +263,8 @@ bool KelxData::writeProjectFile(const QString& fileName, bool json, FolderFileRe
 {
     SafeFileWriter file;
     bool complete = false;
-    if (file.open(fileName, QIODevice::WriteOnly | QIODevice::Text)) {
+    // Only in the folder the name is in: never through a link at the name.
+    if (file.openInside(fileName, QFileInfo(fileName).absolutePath(), QIODevice::WriteOnly | QIODevice::Text)) {
         if (json) {
             complete = saveFileAsJson(file.device(), replacer, packer, sizes);
         } else {

@@ -72,8 +72,9 @@ void ProjectSaveJob::begin()
         failWith(tr("the project was closed before it was saved"));
         return;
     }
+    // Only in the folder the name is in: never through a link at the name.
     file = std::make_unique<SafeFileWriter>();
-    if (!file->open(name, QIODevice::WriteOnly | QIODevice::Text)) {
+    if (!file->openInside(name, QFileInfo(name).absolutePath(), QIODevice::WriteOnly | QIODevice::Text)) {
         reportWriteError(name, file->errorString());
         failWith(file->errorString());
         return;
@@ -81,7 +82,7 @@ void ProjectSaveJob::begin()
     if (!twin.isEmpty()) {
         // The twin is a copy: the save answers for the project file alone.
         twinFile = std::make_unique<SafeFileWriter>();
-        if (!twinFile->open(twin, QIODevice::WriteOnly | QIODevice::Text)) {
+        if (!twinFile->openInside(twin, QFileInfo(twin).absolutePath(), QIODevice::WriteOnly | QIODevice::Text)) {
             twinError = twinFile->errorString();
             twinFile.reset();
         }

@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "document/safefilewriter.h"
+#include "document/sidethread.h"
 
 namespace {
 
@@ -109,7 +110,9 @@ bool SafeFileGroup::close(SafeFileWriter* writer)
     for (const auto& entry : entries) {
         if (&entry->writer != writer || entry->closed)
             continue;
-        if (!writer->commit()) {
+        bool complete = false;
+        SideThread::run([writer, &complete]() { complete = writer->commit(); });
+        if (!complete) {
             fail(entry->target, writer->errorString());
             return false;
         }

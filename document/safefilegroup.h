@@ -29,7 +29,8 @@ public:
                          QIODevice::OpenMode mode = QIODevice::WriteOnly);
     // Completes a file of the group now, beside its place, so that it holds no
     // open file while the group goes on; it takes its place on commit() with the
-    // others. False (the group has failed) when its write failed.
+    // others. False (the group has failed) when its write failed. On a stepped
+    // worker, the owner's loop goes on while the file reaches the disk.
     bool close(SafeFileWriter* writer);
     // Puts every file in place, or none; false (old files kept) when any
     // write failed or a file could not be put in place.

@@ -139,6 +139,7 @@ public:
     static bool searchRunning() { return runningSearches > 0; }
 
     // Writing.
+    // The sheet's picture; null when the stepped worker drawing it was stopped.
     QImage createImage() const;
     // Writes this sheet's image and JSON description and those of the following
     // sheets, all put in place together, then records them in replacer when
@@ -157,7 +158,9 @@ public:
     // name fileName; empty, with the reason in error, for a name not ending in .json.
     QVector<Sheet> sheetsToWrite(const QString& fileName, int index, int padding, QString* error = nullptr);
     // Writes this sheet's description and image as base + ".json" and ".png" into
-    // files (inside folder), to be put in place with them.
+    // files (inside folder), complete beside their places, to be put in place with
+    // them. On a stepped worker the owner's loop takes its turns while the image is
+    // encoded, and a stop asked of the worker ends the write as failed.
     bool writeSheet(const QString& base, int padding, bool listStyle, bool quarvel, const QString& folder,
                     SafeFileGroup& files, QString* error);
     // Records sheets written and the images they hold in replacer.

@@ -1,15 +1,25 @@
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QPainter>
+
+#include <cstring>
 
 #include "document/json.h"
 #include "document/kelxdata.h"
 #include "document/safefilegroup.h"
 #include "document/safefilewriter.h"
 #include "document/sharedfunctions.h"
+#include "document/steppedpngwriter.h"
+#include "document/steppedworker.h"
 #include "packing/folderfilereplacemer.h"
 #include "packing/pngpacker.h"
 
 namespace {
+
+// The rows of a picture drawn into its sheet at a time, and how long the drawing runs between two
+// turns of a stepped worker's owner.
+const int BAND_ROWS = 64;
+const int TURN_MILLISECONDS = 4;
 
 QVariantMap sizeMap(int w, int h)
 {
@@ -44,11 +54,35 @@ bool fail(QString* error, const QString& text)
 QImage PNGPacker::createImage() const
 {
     QImage sheet(packedW, packedH, QImage::Format_ARGB32);
-    sheet.fill(Qt::transparent);
+    if (sheet.isNull())
+        return sheet;
+    // Cleared and drawn in bands of rows: on a stepped worker, the owner's loop goes on between them.
+    QElapsedTimer sinceTurn;
+    sinceTurn.start();
+    const auto turn = [&sinceTurn]() {
+        if (!sinceTurn.hasExpired(TURN_MILLISECONDS))
+            return true;
+        sinceTurn.restart();
+        return SteppedWorker::pause();
+    };
+    for (int top = 0; top < sheet.height(); top += BAND_ROWS) {
+        // Transparent: every byte 0.
+        const int rows = qMin(BAND_ROWS, sheet.height() - top);
+        std::memset(sheet.scanLine(top), 0, size_t(sheet.bytesPerLine()) * size_t(rows));
+        if (!turn())
+            return QImage();
+    }
     QPainter painter(&sheet);
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    for (const PackedImage& image : packedImages)
-        painter.drawImage(image.finalX() - posX, image.finalY() - posY, image.result());
+    for (const PackedImage& image : packedImages) {
+        const QImage picture = image.result();
+        for (int top = 0; top < picture.height(); top += BAND_ROWS) {
+            const QRect band(0, top, picture.width(), qMin(BAND_ROWS, picture.height() - top));
+            painter.drawImage(QPoint(image.finalX() - posX, image.finalY() - posY + top), picture, band);
+            if (!turn())
+                return QImage();
+        }
+    }
     painter.end();
     return sheet;
 }
@@ -130,6 +164,9 @@ bool PNGPacker::writeSheet(const QString& base, int padding, bool listStyle, boo
                            SafeFileGroup& files, QString* error)
 {
     const QImage sheet = createImage();
+    if (SteppedWorker::stopRequested())
+        return fail(error, QStringLiteral("The sprite sheet %1 was not written: the writing was stopped.")
+                               .arg(base + QStringLiteral(".png")));
 
     QVariantMap framesObject;
     QVariantList framesList;
@@ -179,13 +216,13 @@ bool PNGPacker::writeSheet(const QString& base, int padding, bool listStyle, boo
         return fail(error, QStringLiteral("The sprite sheet %1 has no size.").arg(imagePath));
     if (SafeFileWriter* json = files.open(jsonPath, folder, QIODevice::WriteOnly | QIODevice::Text)) {
         json->write(Json::encode(root).toUtf8());
-        if (json->failed())
+        if (json->failed() || !files.close(json))
             return fail(error, QStringLiteral("Cannot write %1: %2").arg(jsonPath, json->errorString()));
     } else {
         return fail(error, QStringLiteral("Cannot write %1: %2").arg(jsonPath, files.errorString()));
     }
     if (SafeFileWriter* image = files.open(imagePath, folder)) {
-        if (!sheet.save(image->device(), "PNG")) {
+        if (!SteppedPngWriter::write(sheet, image->device()) || !files.close(image)) {
             const QString reason =
                 image->failed() ? image->errorString() : QStringLiteral("the image could not be encoded");
             return fail(error, QStringLiteral("Cannot write %1: %2").arg(imagePath, reason));

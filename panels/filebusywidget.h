@@ -6,7 +6,8 @@
 #include "ui_filebusywidget.h"
 
 // The box shown while the file palette loads its first folder. It goes by itself
-// once the folder is in; a close asked by the window manager is the main window's.
+// once the folder is in; a close asked by the window manager, or Quit pressed in it,
+// is the main window's.
 class FileBusyWidget : public QDialog
 {
     Q_OBJECT
@@ -14,7 +15,8 @@ public:
     explicit FileBusyWidget(QWidget* parent = nullptr);
 
 signals:
-    // The window manager (or the session's end) asked the box to close; it stays.
+    // The window manager (or the session's end) asked the box to close, or Quit was
+    // pressed in it; it stays.
     void closeAsked();
 
 protected:

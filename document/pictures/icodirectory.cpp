@@ -12,8 +12,10 @@ namespace {
 
 const qint64 ICON_DIRECTORY_BYTES = 6;
 const int ICON_ENTRY_BYTES = 16;
-// A bitmap's header length, width and height.
-const int ICON_BITMAP_HEADER_BYTES = 12;
+// A bitmap's header length, width, height, planes and bits a pixel.
+const int ICON_BITMAP_HEADER_BYTES = 16;
+// The largest side of a bitmap the icon reader decodes.
+const int ICON_BITMAP_MOST_SIDE = 256;
 // A directory size of 0 stands for 256.
 const int ICON_ZERO_SIDE = 256;
 
@@ -41,7 +43,27 @@ struct IconPicture
     bool png = false;
     QSize own;
     int bitsPerPixel = 32;
+    // A bitmap's: its header's length and its bits a pixel.
+    qint64 headerBytes = 0;
+    int storedBits = 0;
 };
+
+// Whether the icon reader decodes the bitmap at offset at size, its header and rows in the file
+// (its palette and mask are not counted): a reader would set aside the picture before it met
+// the end. False with why where it does not.
+bool bitmapFits(FileWindow& file, qint64 offset, const IconPicture& picture, const QSize& size, QString* why)
+{
+    if (size.width() > ICON_BITMAP_MOST_SIDE || size.height() > ICON_BITMAP_MOST_SIDE) {
+        *why = QStringLiteral("its first picture is a bitmap of over %1 pixels a side").arg(ICON_BITMAP_MOST_SIDE);
+        return false;
+    }
+    const qint64 rows = PictureHeader::imageBytes(size.width(), size.height(), qMax(1, picture.storedBits));
+    if (PictureHeader::sum(PictureHeader::sum(offset, picture.headerBytes), rows) > file.size()) {
+        *why = QStringLiteral("a picture lies past its end");
+        return false;
+    }
+    return true;
+}
 
 }
 
@@ -91,6 +113,8 @@ bool IcoDirectory::judge(FileWindow& file, qint64 reach, PngChunkCheck::Tally* t
             }
             picture.own = QSize(clampedIconSide(bitmapSide(qFromLittleEndian<qint32>(bitmap + 4))),
                                 clampedIconSide(bitmapSide(qFromLittleEndian<qint32>(bitmap + 8))));
+            picture.headerBytes = qFromLittleEndian<quint32>(bitmap);
+            picture.storedBits = qFromLittleEndian<quint16>(bitmap + 14);
         }
         judged.insert(at.key(), picture);
     }
@@ -124,6 +148,8 @@ bool IcoDirectory::judge(FileWindow& file, qint64 reach, PngChunkCheck::Tally* t
             *size = picture.png ? picture.own
                                 : QSize(entry.width ? entry.width : picture.own.width(),
                                         entry.height ? entry.height : picture.own.height() / 2);
+            if (!picture.png && !bitmapFits(file, listed.at(i).first, picture, *size, why))
+                return false;
         }
     }
     *bytes = most;

@@ -15,6 +15,7 @@
 #include "document/pictures/filewindow.h"
 #include "document/pictures/gifblocks.h"
 #include "document/pictures/icodirectory.h"
+#include "document/pictures/imagelimits.h"
 #include "document/pictures/jpegmarkers.h"
 #include "document/pictures/pngchunkcheck.h"
 #include "document/pictures/svgheader.h"
@@ -195,7 +196,7 @@ PictureHeader judgeGif(FileWindow& file, PictureHeader::Reach reach)
     return header;
 }
 
-PictureHeader judgeBmp(FileWindow& file)
+PictureHeader judgeBmp(FileWindow& file, PictureHeader::Reach reach)
 {
     char header[30];
     if (!file.read(0, header, sizeof header))
@@ -204,28 +205,44 @@ PictureHeader judgeBmp(FileWindow& file)
     if (std::find(std::begin(BMP_HEADERS), std::end(BMP_HEADERS), headerLength) == std::end(BMP_HEADERS))
         return PictureHeader();
     qint64 width = 0;
-    qint64 height = 0;
+    qint64 storedHeight = 0;
     int bits = 0;
     quint32 compression = 0;
     if (headerLength == 12) {
         width = qFromLittleEndian<quint16>(header + 18);
-        height = qFromLittleEndian<quint16>(header + 20);
+        storedHeight = qFromLittleEndian<quint16>(header + 20);
         bits = qFromLittleEndian<quint16>(header + 24);
     } else {
         char more[4];
         if (!file.read(30, more, 4))
             return PictureHeader();
         width = qFromLittleEndian<qint32>(header + 18);
-        // Negative for a picture stored top down.
-        height = qAbs(qint64(qFromLittleEndian<qint32>(header + 22)));
+        storedHeight = qFromLittleEndian<qint32>(header + 22);
         bits = qFromLittleEndian<quint16>(header + 28);
         compression = qFromLittleEndian<quint32>(more);
     }
-    if (width <= 0 || height <= 0 || (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32))
+    if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
         return PictureHeader();
+    // Negative for a picture stored top down.
+    const qint64 height = qAbs(storedHeight);
+    if (width <= 0 || height == 0)
+        return refusedPicture("bmp",
+                              QStringLiteral("its header gives it no pixels (%1 x %2)").arg(width).arg(storedHeight));
     // Stored, run-length coded or with bit masks; a JPEG or PNG inside is not read.
     if (compression > 3)
         return refusedPicture("bmp", QStringLiteral("it is coded in a way the BMP reader does not read"));
+    // For a decode, the pixels are in the file, all their rows where they are stored plainly: a
+    // reader would set aside the whole picture before it met the end. A picture over the limits
+    // is refused for its size; one cut short is a picture all the same in a list.
+    const qint64 start = qFromLittleEndian<quint32>(header + 10);
+    const bool plain = compression == 0 || compression == 3;
+    if (reach == PictureHeader::Whole && ImageLimits::sizeAllowed(QSize(pictureSide(width), pictureSide(height)))) {
+        if (start >= file.size())
+            return refusedPicture("bmp", QStringLiteral("its pixels start past its end"));
+        if (plain && PictureHeader::sum(start, PictureHeader::imageBytes(width, height, bits)) > file.size())
+            return refusedPicture("bmp",
+                                  QStringLiteral("it is shorter than its %1 x %2 pixels need").arg(width).arg(height));
+    }
     // A palette picture is kept at a byte a pixel, a colour one as decoded.
     const int decoded = bits == 1 ? 1 : bits <= 8 ? 8 : 32;
     const PictureHeader judged = acceptedPicture("bmp", QSize(pictureSide(width), pictureSide(height)),
@@ -500,7 +517,7 @@ PictureHeader judgedByContent(FileWindow& file, const QString& name, PictureHead
     if (startsWithMagic(start, "GIF87a", 0, 6) || startsWithMagic(start, "GIF89a", 0, 6))
         return judgeGif(file, reach);
     if (startsWithMagic(start, "BM", 0, 2))
-        return judgeBmp(file);
+        return judgeBmp(file, reach);
     const auto tga = []() {
         return refusedPicture("", QString::fromLatin1(FORMAT_NOT_READ).arg(QLatin1String("TGA")));
     };

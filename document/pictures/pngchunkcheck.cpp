@@ -29,6 +29,7 @@ const qint64 PNG_SATURATED = std::numeric_limits<qint64>::max() / 4;
 
 const char* const PNG_CLAIMS_TOO_MUCH = "a chunk claims more bytes than the file holds";
 const char* const PNG_DATA_TOO_LONG = "its image data is longer than its rows can take";
+const char* const PNG_DATA_TOO_SHORT = "its image data is shorter than its rows need";
 
 qint64 pngRowsBytes(qint64 width, qint64 height, int bitsPerPixel)
 {
@@ -124,6 +125,8 @@ bool PngChunkCheck::walk(FileWindow& file, qint64 start, qint64 length, qint64 r
     const qint64 end = start + qMin(length, file.size() - start);
     const qint64 last = start + qMin(reach, end - start);
     qint64 imageData = 0;
+    // Whether the walk met the picture's end chunk.
+    bool ended = false;
     qint64 at = start + PNG_SIGNATURE_BYTES;
     char frame[8];
     while (at + 8 <= end && at < last && file.read(at, frame, 8)) {
@@ -147,8 +150,10 @@ bool PngChunkCheck::walk(FileWindow& file, qint64 start, qint64 length, qint64 r
             imageData += cutShort ? end - at - 8 : chunkLength;
         if (isChunkType(type, "tRNS"))
             tally->keyed = true;
-        if (cutShort || isChunkType(type, "IEND"))
+        if (cutShort || isChunkType(type, "IEND")) {
+            ended = !cutShort;
             break;
+        }
         if (!data && !isChunkType(type, "IHDR") && !isChunkType(type, "PLTE")) {
             tally->ancillaryBytes += chunkLength;
             tally->textBytes += chunkTextBytes(file, type, at + 8, chunkLength);
@@ -162,6 +167,14 @@ bool PngChunkCheck::walk(FileWindow& file, qint64 start, qint64 length, qint64 r
     }
     if (headerRead && imageData > pngCompressedBound(pngRawBytes(head))) {
         *why = QLatin1String(PNG_DATA_TOO_LONG);
+        return false;
+    }
+    // A whole picture (one cut short is a picture all the same) within the limits whose data
+    // cannot make its rows at deflate's best claims a picture its file does not hold.
+    const QSize sides(int(qMin<quint32>(head.width, INT_MAX)), int(qMin<quint32>(head.height, INT_MAX)));
+    if (headerRead && ended && ImageLimits::sizeAllowed(sides)
+        && imageData < pngRawBytes(head) / DEFLATE_MOST_INFLATION) {
+        *why = QLatin1String(PNG_DATA_TOO_SHORT);
         return false;
     }
     return true;

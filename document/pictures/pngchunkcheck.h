@@ -65,7 +65,8 @@ public:
     // with the reason in why, when a chunk other than image data claims more
     // bytes than there are or more than the format allows, when the chunks
     // or the bytes beside the picture pass their caps, or when the image
-    // data is longer than the rows the header gives can take compressed.
+    // data is longer than the rows the header gives can take compressed, or,
+    // walked to the picture's end, too short to make them at deflate's best.
     // True where there is no PNG.
     static bool walk(FileWindow& file, qint64 start, qint64 length, qint64 reach, Tally* tally, QString* why);
 };

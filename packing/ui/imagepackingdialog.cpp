@@ -20,6 +20,7 @@
 #include <QSpinBox>
 #include <QVector>
 
+#include <atomic>
 #include <limits>
 
 #include "document/file.h"
@@ -32,6 +33,8 @@
 #include "document/prompts.h"
 #include "document/safefilegroup.h"
 #include "document/safefilewriter.h"
+#include "document/sidethread.h"
+#include "document/steppedworker.h"
 #include "model/address.h"
 #include "model/entity.h"
 #include "model/editorfeedback.h"
@@ -704,6 +707,9 @@ struct MadeFolders
     bool keep = false;
 };
 
+// The bytes a copy reads and writes at a time.
+const qint64 COPY_CHUNK_BYTES = 256 * 1024;
+
 // Copies from to to, a file of folder, as a file of files. Empty when done, else why
 // not. Reads regular files only; never writes through a link, nor into a folder that
 // leads out of folder.
@@ -726,20 +732,38 @@ QString copyInto(const QString& from, const QString& to, const QString& folder, 
     SafeFileWriter* target = files.open(to, folder);
     if (!target)
         return files.errorString();
-    for (;;) {
-        const QByteArray chunk = source.read(1 << 20);
-        if (chunk.isEmpty())
-            break;
-        if (!target->write(chunk))
-            return target->errorString();
-    }
-    if (source.error() != QFileDevice::NoError)
-        return source.errorString();
+    // From a stepped worker, on a side thread: the owner's loop goes on, and a stop is seen
+    // at the next chunk.
+    std::atomic<bool> stopped(false);
+    QString failure;
+    SideThread::run(
+        [&source, target, &stopped, &failure]() {
+            while (!stopped.load()) {
+                const QByteArray chunk = source.read(COPY_CHUNK_BYTES);
+                if (chunk.isEmpty())
+                    break;
+                if (!target->write(chunk)) {
+                    failure = target->errorString();
+                    return;
+                }
+            }
+            if (source.error() != QFileDevice::NoError)
+                failure = source.errorString();
+        },
+        &stopped);
+    if (stopped.load())
+        return QStringLiteral("the copy was stopped");
+    if (!failure.isEmpty())
+        return failure;
+    // Complete beside its place, holding no open file while the others are written.
+    if (!files.close(target))
+        return target->errorString();
     return QString();
 }
 
 // Writes the document as a project file at path, a file of files, with its folders
-// and files from table. Empty when done, else why not.
+// and files from table; the unused files were removed before. Empty when done, else
+// why not. On a stepped worker the owner's loop goes on at the writer's checkpoints.
 QString writeProjectCopy(KelxData* document, const QString& path, bool json, FolderFileReplacemer* table,
                          PNGPacker* packer, SafeFileGroup& files)
 {
@@ -748,15 +772,21 @@ QString writeProjectCopy(KelxData* document, const QString& path, bool json, Fol
     if (!file)
         return files.errorString();
     const KelvaneSettings::AutoSaveSuppressor suppression;
-    const bool complete = json ? document->saveFileAsJson(file->device(), table, packer, nullptr)
-                               : ProjectWriter(document, table, packer, nullptr).writeXml(file->device(), false)
-                                     == ProjectWriter::Written;
+    ProjectWriter writer(document, table, packer, nullptr);
+    writer.keepUnusedFiles();
+    writer.yieldAtCheckpoints();
+    const bool complete = json ? writer.writeJson(file->device())
+                               : writer.writeXml(file->device(), false) == ProjectWriter::Written;
     if (file->failed())
         return file->errorString();
+    if (SteppedWorker::stopRequested())
+        return QStringLiteral("the write was stopped");
     if (complete)
-        return QString();
+        return files.close(file) ? QString() : file->errorString();
     if (!json) {
-        const QString unheld = ProjectWriter(document, table, packer, nullptr).firstTextXmlCannotHold();
+        ProjectWriter check(document, table, packer, nullptr);
+        check.yieldAtCheckpoints();
+        const QString unheld = check.firstTextXmlCannotHold();
         if (!unheld.isEmpty())
             return QStringLiteral("the XML form cannot hold the text %1").arg(unheld);
     }
@@ -870,7 +900,7 @@ bool ImagePackingDialog::mayReplace(const Output& output) const
 
 namespace {
 
-// Shown while the project copy and the Quarvel file are written.
+// Shown while the unused files go before the project copy, and while the Quarvel file is written.
 struct ClutterShown
 {
     ClutterShown() { KelvaneSettings::dontHideClutter = true; }
@@ -911,14 +941,14 @@ bool ImagePackingDialog::generate(const Output& output)
     const QString folder = QFileInfo(output.atlasPath).absolutePath();
     const bool quarvel = output.quarvel;
     for (const PNGPacker::Sheet& sheet : qAsConst(state->sheets)) {
-        job->addStep(QStringLiteral("Writing %1.png").arg(QFileInfo(sheet.base).fileName()),
-                     [written, sheet, listStyle, quarvel, folder, notSaved]() {
-                         QString why;
-                         if (!sheet.sheet->writeSheet(sheet.base, sheet.padding, listStyle, quarvel, folder,
-                                                      written->files, &why))
-                             return why + notSaved;
-                         return QString();
-                     });
+        job->addWorkerStep(QStringLiteral("Writing %1.png").arg(QFileInfo(sheet.base).fileName()),
+                           [written, sheet, listStyle, quarvel, folder, notSaved]() {
+                               QString why;
+                               if (!sheet.sheet->writeSheet(sheet.base, sheet.padding, listStyle, quarvel, folder,
+                                                            written->files, &why))
+                                   return why + notSaved;
+                               return QString();
+                           });
     }
 
     if (copy) {
@@ -926,25 +956,29 @@ bool ImagePackingDialog::generate(const Output& output)
         PNGPacker* packer = ui.embedSpriteSheetInfoCheckBox->isChecked() ? &pngPacker : nullptr;
         const QVector<QPair<QString, bool>> projectFiles{{output.copyPath, saveAsKelj()}, {output.twinPath, false}};
         KelxData* project = document;
-        job->addStep(QStringLiteral("Writing %1").arg(QFileInfo(output.copyPath).fileName()),
-                     [written, unpacked, packer, projectFiles, project]() {
-                         PNGPacker::recordSheets(written->sheets, &written->table);
-                         for (const Address& file : unpacked)
-                             written->table.autoAppendUnpackedFile(file);
-                         const ClutterShown clutter;
-                         // The project file and its twin are one save: the unused files go once.
-                         const ProjectWriter::PruneOnce pruneOnce(project);
-                         for (const auto& projectFile : projectFiles) {
-                             if (projectFile.first.isEmpty())
-                                 continue;
-                             const QString problem = writeProjectCopy(project, projectFile.first, projectFile.second,
-                                                                      &written->table, packer, written->files);
-                             if (!problem.isEmpty())
-                                 return QStringLiteral("The spritesheeted project %1 was not saved: %2.")
-                                     .arg(projectFile.first, problem);
-                         }
-                         return QString();
-                     });
+        const QString text = QStringLiteral("Writing %1").arg(QFileInfo(output.copyPath).fileName());
+        // On the window's thread, as a save does before its write: the views hear of the files
+        // removed. The project file and its twin are one save, so the unused files go once.
+        job->addStep(text, [written, unpacked, project]() {
+            PNGPacker::recordSheets(written->sheets, &written->table);
+            for (const Address& file : unpacked)
+                written->table.autoAppendUnpackedFile(file);
+            const ClutterShown clutter;
+            project->removeUnusedFiles();
+            return QString();
+        });
+        job->addWorkerStep(text, [written, packer, projectFiles, project]() {
+            for (const auto& projectFile : projectFiles) {
+                if (projectFile.first.isEmpty())
+                    continue;
+                const QString problem = writeProjectCopy(project, projectFile.first, projectFile.second,
+                                                         &written->table, packer, written->files);
+                if (!problem.isEmpty())
+                    return QStringLiteral("The spritesheeted project %1 was not saved: %2.")
+                        .arg(projectFile.first, problem);
+            }
+            return QString();
+        });
     }
 
     if (output.quarvel) {
@@ -969,16 +1003,16 @@ bool ImagePackingDialog::generate(const Output& output)
 
     for (const auto& copied : output.copies) {
         const QString outputFolder = output.folder;
-        job->addStep(QStringLiteral("Copying %1").arg(QFileInfo(copied.first).fileName()),
-                     [written, copied, outputFolder, notSaved]() {
-                         const QString problem = copyInto(copied.first, copied.second, outputFolder, written->files,
-                                                          written->made);
-                         if (problem.isEmpty())
-                             return QString();
-                         return QStringLiteral("The file %1 could not be copied to %2: %3.")
-                                    .arg(copied.first, copied.second, problem)
-                                + notSaved;
-                     });
+        job->addWorkerStep(QStringLiteral("Copying %1").arg(QFileInfo(copied.first).fileName()),
+                           [written, copied, outputFolder, notSaved]() {
+                               const QString problem = copyInto(copied.first, copied.second, outputFolder,
+                                                                written->files, written->made);
+                               if (problem.isEmpty())
+                                   return QString();
+                               return QStringLiteral("The file %1 could not be copied to %2: %3.")
+                                          .arg(copied.first, copied.second, problem)
+                                      + notSaved;
+                           });
     }
 
     job->addStep(QStringLiteral("Putting the files in place"), [written, notSaved]() {

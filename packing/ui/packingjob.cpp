@@ -1,5 +1,7 @@
 #include "packing/ui/packingjob.h"
 
+#include "document/steppedworker.h"
+
 PackingJob::PackingJob(const QString& title, std::shared_ptr<void> written, QObject* parent)
     : LongJob(title, parent), state(std::move(written))
 {
@@ -8,14 +10,21 @@ PackingJob::PackingJob(const QString& title, std::shared_ptr<void> written, QObj
 PackingJob::~PackingJob()
 {
     cancel();
-    // Steps and state go together, before the job does.
+    // The worker, the steps and the state go, in that order, before the job does.
+    worker.reset();
     steps.clear();
     state.reset();
 }
 
 void PackingJob::addStep(const QString& text, const Step& step)
 {
-    steps.append(Entry{text, step});
+    steps.append(Entry{text, step, false});
+    setProgress(done, steps.size());
+}
+
+void PackingJob::addWorkerStep(const QString& text, const Step& step)
+{
+    steps.append(Entry{text, step, true});
     setProgress(done, steps.size());
 }
 
@@ -23,8 +32,25 @@ bool PackingJob::work()
 {
     if (done >= steps.size())
         return false;
-    setText(steps.at(done).text);
-    const QString failure = steps.at(done).step();
+    const Entry entry = steps.at(done);
+    setText(entry.text);
+    // Cancelled by a listener to the text.
+    if (!isRunning())
+        return false;
+    QString failure;
+    if (entry.onWorker) {
+        if (!worker) {
+            workerFailure.clear();
+            const Step step = entry.step;
+            worker = std::make_unique<SteppedWorker>([this, step]() { workerFailure = step(); });
+        }
+        if (worker->step())
+            return true;
+        worker.reset();
+        failure = workerFailure;
+    } else {
+        failure = entry.step();
+    }
     if (!failure.isEmpty()) {
         failWith(failure);
         return false;
@@ -36,7 +62,9 @@ bool PackingJob::work()
 
 void PackingJob::abandon()
 {
-    // The steps hold the state too: with both gone, what was written beside its place goes.
+    // The step under way unwinds from its next checkpoint and its thread is joined;
+    // then, with the steps and the state gone, what was written beside its place goes.
+    worker.reset();
     steps.clear();
     state.reset();
 }

@@ -9,11 +9,16 @@
 
 #include "document/longjob.h"
 
-// The packing dialog's output written as a job of the window's loop: a step a
-// slice (a sheet, the project copy, the Quarvel file, a file copied). The steps
-// write their files beside their places; the last step puts them all in place.
-// What the steps write into is held in state: dropped when the job is cancelled
-// or fails, so the folder is left as it was.
+class SteppedWorker;
+
+// The packing dialog's output written as a job of the window's loop, a step
+// after another (a sheet, the project copy, the Quarvel file, a file copied).
+// A short step runs in a slice on the window's thread; a long one on a stepped
+// worker, a turn of it a slice, giving the window its loop at the step's own
+// checkpoints (SteppedWorker::pause()). The steps write their files beside their
+// places; the last step puts them all in place. What the steps write into is held
+// in state: dropped when the job is cancelled or fails, so the folder is left as
+// it was.
 class PackingJob : public LongJob
 {
     Q_OBJECT
@@ -24,8 +29,11 @@ public:
     PackingJob(const QString& title, std::shared_ptr<void> state, QObject* parent = nullptr);
     ~PackingJob() override;
 
-    // Adds a step, shown with text while it runs.
+    // Adds a step run on the window's thread, shown with text while it runs.
     void addStep(const QString& text, const Step& step);
+    // Adds a step run on a stepped worker: it must touch nothing that needs the
+    // window's thread, and unwind when a checkpoint answers false.
+    void addWorkerStep(const QString& text, const Step& step);
 
 protected:
     bool work() override;
@@ -36,9 +44,13 @@ private:
     {
         QString text;
         Step step;
+        bool onWorker;
     };
     QVector<Entry> steps;
     std::shared_ptr<void> state;
+    // The worker of the step under way, and what that step answered.
+    std::unique_ptr<SteppedWorker> worker;
+    QString workerFailure;
     int done = 0;
 };
 

@@ -219,10 +219,17 @@ private slots:
         QCOMPARE(window->windowTitle(), QStringLiteral("Kelvane          [Unsaved Project]"));
     }
 
-    // The Files tab's busy box, up while the project's folder loads: a close of it is the
-    // window's, which closes.
+    // The Files tab's busy box, up while the project's folder loads: a close of it, or Quit
+    // pressed while it holds the keyboard, is the window's, which closes.
+    void busyBoxCloseClosesTheWindow_data()
+    {
+        QTest::addColumn<bool>("quitKey");
+        QTest::newRow("a close of the box") << false;
+        QTest::newRow("Quit pressed in the box") << true;
+    }
     void busyBoxCloseClosesTheWindow()
     {
+        QFETCH(bool, quitKey);
         ExampleStart start;
         KelvaneWindow* window = start.window;
         auto* files = window->findChild<FileView*>();
@@ -231,8 +238,15 @@ private slots:
         QPointer<FileBusyWidget> box = files->busyWidget;
         QVERIFY(box && box->isVisible());
         QCOMPARE(box->parentWidget(), window);
-        QCloseEvent close;
-        QCoreApplication::sendEvent(box->windowHandle(), &close);
+        if (quitKey) {
+            // At once: the box goes as soon as the loop lets the folder's load end.
+            QApplication::setActiveWindow(box);
+            QCOMPARE(QApplication::activeWindow(), box.data());
+            QTest::keyClick(box, Qt::Key_Q, Qt::ControlModifier);
+        } else {
+            QCloseEvent close;
+            QCoreApplication::sendEvent(box->windowHandle(), &close);
+        }
         QTRY_VERIFY(!window->isVisible());
     }
 };

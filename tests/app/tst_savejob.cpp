@@ -298,6 +298,96 @@ private slots:
         QCOMPARE(editing.window->recentFiles, kept.recent);
     }
 
+    // A save never writes through a link at a name it writes, out of the folder or not: the
+    // project file, or its XML twin, named by a link is refused with the reason, and the file
+    // the link points to stays byte for byte as it was (none is made for a dangling one). A
+    // refused project file keeps the changes unsaved; a refused twin only is told, the project
+    // saved. A folder reached through a link is the folder it leads to, and is written.
+    void linksNeverWrittenThrough_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("chosen");
+        // The name in the project's folder made a link to a file outside it.
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<bool>("dangling");
+        // The name whose refusal is told; empty where the save is written whole.
+        QTest::addColumn<QString>("refused");
+        // Whether the project is saved.
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("save, the project file a link out of the folder")
+            << "save" << "" << "hero.kelx" << false << "hero.kelx" << false;
+        QTest::newRow("save as onto a link out of the folder")
+            << "save as" << "out.kelx" << "out.kelx" << false << "out.kelx" << false;
+        QTest::newRow("save as onto a dangling link out of the folder")
+            << "save as" << "gone.kelx" << "gone.kelx" << true << "gone.kelx" << false;
+        QTest::newRow("save as JSON onto a link out of the folder")
+            << "save as" << "out.kelj" << "out.kelj" << false << "out.kelj" << false;
+        QTest::newRow("save as JSON, its XML twin's name a link out of the folder")
+            << "save as" << "twin.kelj" << "twin.kelx" << false << "twin.kelx" << true;
+        QTest::newRow("save as into a folder reached through a link")
+            << "save as" << "linked/moved.kelx" << "" << false << "" << true;
+    }
+    void linksNeverWrittenThrough()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, chosen);
+        QFETCH(QString, link);
+        QFETCH(bool, dangling);
+        QFETCH(QString, refused);
+        QFETCH(bool, saved);
+        Editing editing;
+        KelvaneSettings::alsoSaveKelxWithKelj = chosen.endsWith(QLatin1String(".kelj"));
+        QTemporaryDir outside;
+        const QString target = outside.filePath(QStringLiteral("target.kelx"));
+        const QByteArray targetBytes = fileBytes(editing.project);
+        if (!link.isEmpty()) {
+            if (!dangling)
+                QVERIFY(putBytes(target, targetBytes));
+            QFile::remove(editing.path(link));
+            QVERIFY(QFile::link(target, editing.path(link)));
+        }
+        QVERIFY(QDir(outside.path()).mkpath(QStringLiteral("real")));
+        QVERIFY(QFile::link(outside.filePath(QStringLiteral("real")), editing.path(QStringLiteral("linked"))));
+        if (!chosen.isEmpty())
+            editing.prompts.saveFileNames << editing.path(chosen);
+        editing.prompts.homeChoices << Prompts::SaveHereAnyway;
+        const Kept kept(editing);
+        StderrCapture errors;
+        triggerSave(editing.window, command);
+        QTRY_VERIFY(!editing.window->runningSave());
+
+        if (refused.isEmpty()) {
+            QCOMPARE(editing.prompts.warnings, QStringList());
+        } else {
+            QCOMPARE(editing.prompts.warnings.size(), 1);
+            const QString reason = QDir::toNativeSeparators(editing.path(refused)) + " is a link";
+            QVERIFY2(editing.prompts.warnings.first().contains(reason), qPrintable(editing.prompts.warnings.first()));
+        }
+        QCOMPARE(editing.window->undoStack->isClean(), saved);
+        // Nothing outside but what the folder reached through a link holds.
+        QCOMPARE(QFileInfo(target).exists(), !dangling && !link.isEmpty());
+        if (!dangling && !link.isEmpty())
+            QCOMPARE(fileBytes(target), targetBytes);
+        if (!link.isEmpty())
+            QVERIFY(QFileInfo(editing.path(link)).isSymLink());
+        QVERIFY(QFileInfo(editing.path(QStringLiteral("linked"))).isSymLink());
+        const QStringList made = QDir(outside.filePath(QStringLiteral("real"))).entryList(QDir::Files | QDir::Hidden);
+        if (chosen.startsWith(QLatin1String("linked/"))) {
+            QCOMPARE(made, QStringList{QStringLiteral("moved.kelx")});
+            QVERIFY(fileBytes(editing.path(chosen)).contains("renamed-before-save"));
+            QCOMPARE(editing.document()->projectFileName, editing.path(chosen));
+        } else {
+            QCOMPARE(made, QStringList());
+        }
+        if (!saved) {
+            QCOMPARE(filesIn(editing.folder), kept.files);
+            QCOMPARE(editing.document()->projectFileName, kept.projectFile);
+            QCOMPARE(editing.window->windowTitle(), kept.title);
+        } else if (!refused.isEmpty()) {
+            QVERIFY(fileBytes(editing.path(chosen)).contains("renamed-before-save"));
+        }
+    }
+
     // Save Fix for Corrupt File writes the project with a file table rebuilt from the files'
     // paths, as a job: nothing is written until it ends, and then the very bytes the command
     // wrote when it saved on the window's thread. It keeps the changes unsaved.

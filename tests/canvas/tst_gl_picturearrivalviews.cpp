@@ -155,6 +155,64 @@ private slots:
         }
     }
 
+    // Ten pictures that arrive together in the window as it starts, docks and all, are all
+    // drawn, the columns partly outside the view among them: one paint then covers the
+    // places of several sprites.
+    void drawnWhenTheyArriveTogether_data()
+    {
+        QTest::addColumn<bool>("openGl");
+        QTest::newRow("raster view") << false;
+        QTest::newRow("OpenGL view") << true;
+    }
+    void drawnWhenTheyArriveTogether()
+    {
+        QFETCH(bool, openGl);
+        QTemporaryDir project;
+        QVERIFY(QDir(project.path()).mkpath(QStringLiteral("pics")));
+        const QString file = project.filePath(QStringLiteral("ten.kelx"));
+        // Two rows of five, 246 px wide and 260 apart: wider than the view.
+        QVector<QPointF> places;
+        QVector<QColor> colours;
+        for (int i = 0; i < 10; ++i) {
+            places << QPointF(-397 + 260 * (i % 5), i < 5 ? 7 : -253);
+            colours << QColor::fromHsv(36 * i, 200, 220);
+        }
+        TestSupport::writeFileBytes(file, colourPicturesProject(project.path(), places, colours, Side, 246.0 / Side));
+
+        GatedDecodes decodes;
+        EditorStart start({file}, {{QStringLiteral("openGLEnabled"), openGl}});
+        KelvaneWindow* window = start.window;
+        window->showMaximized();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        PictureLoader* loader = KelvaneWindow::kelx->pictureLoader();
+        QVERIFY(loader->busy());
+        KelvaneGraphicsView* canvas = window->canvas;
+        QWidget* viewport = canvas->viewport();
+        // The stand-ins are drawn before the pictures come.
+        PaintCount paints(viewport);
+        viewport->update();
+        QTRY_VERIFY(paints.count > 0);
+        decodes.open();
+        QTRY_VERIFY(!loader->busy());
+
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        const QRect seen = viewport->rect().intersected(screen.translated(-viewport->mapToGlobal(QPoint(0, 0))));
+        int partlyOutside = 0;
+        for (int i = 0; i < places.size(); ++i) {
+            ObjectGraphicsProxy* item = EditorContext::mainScene->timelineProxy(QStringLiteral("pic%1").arg(i));
+            QVERIFY(item);
+            const QRect area = canvas->mapFromScene(item->sceneBoundingRect()).boundingRect();
+            const QRect part = area.intersected(seen).adjusted(2, 2, -2, -2);
+            if (part.width() < 10 || part.height() < 10)
+                continue;
+            if (part.width() < area.width() - 10)
+                ++partlyOutside;
+            QTRY_VERIFY2(filled(onScreen(viewport), part, colours.at(i)),
+                         qPrintable(QStringLiteral("picture %1 is not drawn").arg(i)));
+        }
+        QVERIFY(partlyOutside >= 2);
+    }
+
 private:
     // Starts the editor on the five pictures with OpenGL on or off, places the watched sprite's
     // middle at the share of the viewport, lets its stand-in be drawn, moves the view, then lets the

@@ -195,6 +195,34 @@ private slots:
         QCOMPARE(found, written);
     }
 
+    // A converted project is written only in its own folder: a link at the name it takes is
+    // refused with the reason, and the file the link points to stays as it was (none is made
+    // for a dangling one).
+    void linkAtTheTargetNeverWrittenThrough_data()
+    {
+        QTest::addColumn<bool>("dangling");
+        QTest::newRow("link to a file outside") << false;
+        QTest::newRow("dangling link to outside") << true;
+    }
+    void linkAtTheTargetNeverWrittenThrough()
+    {
+        QFETCH(bool, dangling);
+        const QString top = tree->path();
+        QTemporaryDir outside;
+        const QString target = outside.filePath(QStringLiteral("kept.kelj"));
+        if (!dangling)
+            QVERIFY(putBytes(target, "kept"));
+        QVERIFY(QFile::link(target, top + "/hero.kelj"));
+        StderrCapture errors;
+        QVERIFY(!BatchConversion::convertFile(top + "/hero.kelx", QStringLiteral("kelj"), QStringLiteral("r10")));
+        QVERIFY2(errors.text().contains(QDir::toNativeSeparators(top + "/hero.kelj") + " is a link"),
+                 qPrintable(errors.text()));
+        QCOMPARE(QFileInfo::exists(target), !dangling);
+        if (!dangling)
+            QCOMPARE(fileBytes(target), QByteArray("kept"));
+        QVERIFY(QFileInfo(top + "/hero.kelj").isSymLink());
+    }
+
 private:
     QScopedPointer<QTemporaryDir> tree;
 };

@@ -17,6 +17,11 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 
+#include <functional>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "document/file.h"
 #include "document/folder.h"
 #include "document/longjob.h"
@@ -31,6 +36,7 @@
 #include "support/editorstart.h"
 #include "support/fakesoundplayer.h"
 #include "support/nextmodal.h"
+#include "support/progresswindow.h"
 #include "support/projectfolderfixture.h"
 #include "support/scriptedprompts.h"
 #include "support/testsupport.h"
@@ -151,6 +157,121 @@ QString readText(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// An opaque picture of noise, the same in every run: its PNG is about as large as its pixels.
+QImage noise(int side)
+{
+    QImage image(side, side, QImage::Format_ARGB32);
+    QRandomGenerator random(7);
+    for (int y = 0; y < side; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < side; ++x)
+            line[x] = random.generate() | 0xff000000u;
+    }
+    return image;
+}
+
+// A large sheet to write and a large file to copy beside it, added to the open example:
+// the picture big.png (noise, NOISE_SIDE pixels square) and the sound sounds/big.wav
+// (BIG_FILE_BYTES, read as zeros).
+const int NOISE_SIDE = 2048;
+const qint64 BIG_FILE_BYTES = qint64(64) << 20;
+
+void addLargeOutput(const QString& folder, KelxData* document)
+{
+    const QDir project(folder);
+    QVERIFY(noise(NOISE_SIDE).save(project.filePath("big.png"), "PNG"));
+    QVERIFY(document->file(QStringLiteral("big.png"), true));
+    QFile big(project.filePath("sounds/big.wav"));
+    QVERIFY(big.open(QIODevice::WriteOnly) && big.resize(BIG_FILE_BYTES));
+    big.close();
+    QVERIFY(document->file(QStringLiteral("sounds/big.wav"), true));
+    // Sheets as large as the noise takes, the user's own choice from before.
+    QSettings settings;
+    settings.setValue("packing width", 4096);
+    settings.setValue("packing height", 4096);
+}
+
+// The job's text at every turn of the window's loop while the job runs, with the time of the turn.
+class LoopTurns : public QObject
+{
+public:
+    explicit LoopTurns(std::function<void()> atTurn = {}) : atTurn(std::move(atTurn))
+    {
+        clock.start();
+        ticks.setInterval(0);
+        connect(&ticks, &QTimer::timeout, this, &LoopTurns::turn);
+        ticks.start();
+    }
+
+    void watch(LongJob* watched) { job = watched; }
+
+    struct Turn
+    {
+        qint64 nanoseconds;
+        QString text;
+    };
+    QVector<Turn> turns;
+
+    // The turns from the first one that saw text to the first one after the last that did:
+    // how long the step shown with text ran on, and the longest wait of the loop for a turn
+    // meanwhile. False when the text was never seen.
+    bool step(const QString& text, qint64* duration, qint64* longestGap) const
+    {
+        int first = -1;
+        int last = -1;
+        for (int i = 0; i < turns.size(); ++i) {
+            if (turns.at(i).text != text)
+                continue;
+            if (first < 0)
+                first = i;
+            last = i;
+        }
+        if (first < 0 || last + 1 >= turns.size())
+            return false;
+        *duration = turns.at(last + 1).nanoseconds - turns.at(first).nanoseconds;
+        *longestGap = 0;
+        for (int i = first; i <= last; ++i)
+            *longestGap = qMax(*longestGap, turns.at(i + 1).nanoseconds - turns.at(i).nanoseconds);
+        return true;
+    }
+
+private:
+    void turn()
+    {
+        if (!job)
+            return;
+        turns.append(Turn{clock.nsecsElapsed(), job->isRunning() ? job->text() : QString()});
+        if (atTurn && job->isRunning())
+            atTurn();
+    }
+
+    QElapsedTimer clock;
+    QTimer ticks;
+    QPointer<LongJob> job;
+    std::function<void()> atTurn;
+};
+
+// The most bytes a file this process writes in folder holds so far (while it is written,
+// its temporary may have no name there yet), or -1 when it writes none there.
+qint64 bytesBeingWritten(const QString& folder)
+{
+    const QByteArray prefix = QFile::encodeName(QDir(folder).canonicalPath() + '/');
+    qint64 most = -1;
+    const QStringList descriptors =
+        QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& descriptor : descriptors) {
+        const QByteArray link = QFile::encodeName("/proc/self/fd/" + descriptor);
+        char target[4096];
+        const ssize_t length = ::readlink(link.constData(), target, sizeof(target) - 1);
+        if (length <= 0 || !QByteArray(target, int(length)).startsWith(prefix))
+            continue;
+        struct stat status;
+        if (::stat(link.constData(), &status) == 0 && S_ISREG(status.st_mode))
+            most = qMax<qint64>(most, status.st_size);
+    }
+    return most;
 }
 
 }
@@ -507,6 +628,138 @@ private slots:
         QVERIFY2(prompts.warnings.isEmpty(), qPrintable(prompts.warnings.join('\n')));
         QCOMPARE(folderContents(out.path()), (QMap<QString, QByteArray>()));
         QTRY_VERIFY(!progress || !progress->isVisible());
+    }
+
+    // The steps that take long (the sheet's picture encoded, a large file copied) leave the
+    // window's loop its turns all along, and the output is still written whole.
+    void longStepsLeaveTheLoopItsTurns()
+    {
+        ExampleStart example;
+        KelxData* document = KelvaneWindow::kelx;
+        addLargeOutput(example.dir.path(), document);
+        QTemporaryDir out;
+        ScriptedPrompts prompts;
+        ImagePackingDialog dialog(example.window, document);
+        dialog.ui.saveSpriteSheetedProjectGroupBox->setChecked(true);
+        typeBaseName(dialog, out.path() + "/walker_sheet.png");
+        QTRY_VERIFY_WITH_TIMEOUT(okButton(dialog)->isEnabled(), 60000);
+        LoopTurns loop;
+        QTest::mouseClick(okButton(dialog), Qt::LeftButton);
+        const QPointer<LongJob> job = dialog.writingJob();
+        QVERIFY(job);
+        loop.watch(job);
+        QSignalSpy ended(job.data(), &LongJob::ended);
+        QTRY_VERIFY_WITH_TIMEOUT(!ended.isEmpty(), 120000);
+        QCOMPARE(ended.first().first().value<LongJob::Outcome>(), LongJob::Succeeded);
+        QVERIFY2(prompts.warnings.isEmpty(), qPrintable(prompts.warnings.join('\n')));
+
+        // The sheet holding the noise is the longest sheet step.
+        QString sheetStep;
+        qint64 sheetDuration = 0;
+        qint64 sheetGap = 0;
+        QSet<QString> texts;
+        for (const LoopTurns::Turn& turn : qAsConst(loop.turns))
+            texts.insert(turn.text);
+        for (const QString& text : qAsConst(texts)) {
+            qint64 duration = 0;
+            qint64 gap = 0;
+            if (text.startsWith("Writing ") && text.endsWith(".png") && loop.step(text, &duration, &gap)
+                && duration > sheetDuration) {
+                sheetStep = text;
+                sheetDuration = duration;
+                sheetGap = gap;
+            }
+        }
+        qint64 copyDuration = 0;
+        qint64 copyGap = 0;
+        QVERIFY(!sheetStep.isEmpty());
+        QVERIFY(loop.step("Copying big.wav", &copyDuration, &copyGap));
+        // The loop never waited for a turn more than a small part of the step.
+        const QByteArray sheetTimes = QByteArray::number(sheetGap / 1000000) + " ms of "
+                                      + QByteArray::number(sheetDuration / 1000000) + " ms";
+        const QByteArray copyTimes = QByteArray::number(copyGap / 1000000) + " ms of "
+                                     + QByteArray::number(copyDuration / 1000000) + " ms";
+        qInfo("longest wait for a turn: %s (%s), %s (copy)", sheetTimes.constData(), qPrintable(sheetStep),
+              copyTimes.constData());
+        QVERIFY2(sheetGap * 5 < sheetDuration, sheetTimes.constData());
+        QVERIFY2(copyGap * 5 < copyDuration, copyTimes.constData());
+
+        // Written whole all the same.
+        QFile copied(out.path() + "/sounds/big.wav");
+        QCOMPARE(copied.size(), BIG_FILE_BYTES);
+        QVERIFY(copied.open(QIODevice::ReadOnly));
+        for (QByteArray chunk = copied.read(1 << 24); !chunk.isEmpty(); chunk = copied.read(1 << 24))
+            QVERIFY(chunk.count('\0') == chunk.size());
+        JsonSpriteSheet sheet(out.path() + "/walker_sheet.json");
+        QVERIFY(!sheet.isEmpty());
+        QCOMPARE(sheet.pixmapFromFileName("big.png").toImage().convertToFormat(QImage::Format_ARGB32),
+                 noise(NOISE_SIDE));
+        QVERIFY(readText(out.path() + "/walker_sheet.kelj").contains("walker_sheet.json"));
+        const QStringList left = QDir(out.path()).entryList(QDir::Hidden | QDir::Files);
+        for (const QString& name : left)
+            QVERIFY2(!name.startsWith('.'), qPrintable(name));
+    }
+
+    // Cancel pressed while a long step runs is taken at once: the step stops where it is
+    // (far fewer bytes written than it writes whole), nothing is told, and the output
+    // folder is left as it was.
+    void cancelDuringALongStep_data()
+    {
+        QTest::addColumn<QString>("stepText");
+        // Where the step writes, below the output folder.
+        QTest::addColumn<QString>("folder");
+        // Half of what the step writes whole: the noise's PNG takes about its pixels' bytes.
+        QTest::addColumn<qint64>("half");
+        QTest::newRow("sheet") << "Writing walker_sheet.png" << ""
+                               << qint64(NOISE_SIDE) * NOISE_SIDE * 4 / 2;
+        QTest::newRow("copy") << "Copying big.wav" << "sounds" << BIG_FILE_BYTES / 2;
+    }
+    void cancelDuringALongStep()
+    {
+        QFETCH(QString, stepText);
+        QFETCH(QString, folder);
+        QFETCH(qint64, half);
+        ExampleStart example;
+        KelxData* document = KelvaneWindow::kelx;
+        addLargeOutput(example.dir.path(), document);
+        QTemporaryDir out;
+        TestSupport::writeFileBytes(out.path() + "/notes.txt", "kept");
+        const QMap<QString, QByteArray> before = folderContents(out.path());
+        ScriptedPrompts prompts;
+        ImagePackingDialog dialog(example.window, document);
+        dialog.ui.saveSpriteSheetedProjectGroupBox->setChecked(true);
+        typeBaseName(dialog, out.path() + "/walker_sheet.png");
+        QTRY_VERIFY_WITH_TIMEOUT(okButton(dialog)->isEnabled(), 60000);
+
+        // At the first turn of the loop that finds the step writing, Cancel is clicked.
+        qint64 writtenAtCancel = -1;
+        QPointer<LongJob> job;
+        LoopTurns loop([&]() {
+            if (writtenAtCancel >= 0 || job->text() != stepText)
+                return;
+            const qint64 written = bytesBeingWritten(out.path() + '/' + folder);
+            if (written <= 0)
+                return;
+            writtenAtCancel = written;
+            JobProgressWindow* progress = progressWindow();
+            QVERIFY(progress);
+            progress->showNow();
+            QPushButton* cancel = progress->findChild<QPushButton*>();
+            QVERIFY(cancel && cancel->isVisible());
+            QTest::mouseClick(cancel, Qt::LeftButton);
+        });
+        QTest::mouseClick(okButton(dialog), Qt::LeftButton);
+        job = dialog.writingJob();
+        QVERIFY(job);
+        loop.watch(job);
+        QSignalSpy ended(job.data(), &LongJob::ended);
+        QTRY_VERIFY_WITH_TIMEOUT(!ended.isEmpty(), 120000);
+        QCOMPARE(ended.first().first().value<LongJob::Outcome>(), LongJob::Cancelled);
+        QVERIFY2(writtenAtCancel > 0, "Cancel was never clicked while the step wrote");
+        QVERIFY2(writtenAtCancel < half,
+                 qPrintable(QString("%1 bytes, half is %2").arg(writtenAtCancel).arg(half)));
+        QVERIFY2(prompts.warnings.isEmpty(), qPrintable(prompts.warnings.join('\n')));
+        QCOMPARE(folderContents(out.path()), before);
     }
 
     // OK compares the output folder with the project's with links resolved and

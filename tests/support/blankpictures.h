@@ -102,6 +102,19 @@ inline qint64 rowsBytes(qint64 width, qint64 height, int bitsPerPixel)
     return width > 0 && height > 0 ? height * (1 + (width * bitsPerPixel + 7) / 8) : 0;
 }
 
+// An 8-bit RGBA PNG of width x height whose image data is the zlib stream data, whatever rows
+// it makes.
+inline QByteArray rgbaPngOf(int width, int height, const QByteArray& data)
+{
+    QByteArray header(13, '\0');
+    qToBigEndian<quint32>(quint32(width), header.data());
+    qToBigEndian<quint32>(quint32(height), header.data() + 4);
+    header[8] = 8;
+    header[9] = 6;
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + PngBytes::chunk("IHDR", header) + PngBytes::chunk("IDAT", data)
+        + PngBytes::chunk("IEND", QByteArray());
+}
+
 // colourType as the format numbers it: 0 grey, 2 RGB, 3 palette (of two colours), 4 grey and
 // alpha, 6 RGBA; depth in bits a sample.
 inline QByteArray png(int width, int height, int colourType, int depth, bool interlaced = false)

@@ -136,14 +136,8 @@ QByteArray iconBitmap(int side)
 // A PNG of width x height whose image data holds extra more zero bytes past its last row.
 QByteArray pngWithExtraData(int width, int height, qint64 extra)
 {
-    QByteArray header(13, '\0');
-    qToBigEndian<quint32>(quint32(width), header.data());
-    qToBigEndian<quint32>(quint32(height), header.data() + 4);
-    header[8] = 8;
-    header[9] = 6;
-    const QByteArray data = BlankPictures::zlibZeros(BlankPictures::rowsBytes(width, height, 32) + extra);
-    return QByteArray("\x89PNG\r\n\x1a\n", 8) + PngBytes::chunk("IHDR", header) + PngBytes::chunk("IDAT", data)
-        + PngBytes::chunk("IEND", QByteArray());
+    return BlankPictures::rgbaPngOf(width, height,
+                                    BlankPictures::zlibZeros(BlankPictures::rowsBytes(width, height, 32) + extra));
 }
 
 }

@@ -15,8 +15,13 @@
 #include "document/kelxdata.h"
 #include "document/pictures/imagebudget.h"
 #include "document/pictures/imagelimits.h"
+#include "document/pictures/judgedstream.h"
 #include "document/pictures/pictureloader.h"
+#include "support/blankpictures.h"
 #include "support/fakeclock.h"
+#include "support/fifoguard.h"
+#include "support/peakmemory.h"
+#include "support/picturebytes.h"
 #include "support/projectfolderfixture.h"
 #include "support/scriptedprompts.h"
 #include "support/spritesproject.h"
@@ -115,6 +120,103 @@ bool reservedBecomes(qint64 reserved)
         QThread::msleep(10);
     }
     return false;
+}
+
+// A bitmap's headers claiming width x height at bits a pixel (with a grey palette at 8 bits or
+// fewer), its pixels starting at start (right after the headers where 0), then data bytes.
+QByteArray bitmapClaiming(qint32 width, qint32 height, int bits, int data, quint32 start = 0)
+{
+    const int palette = bits <= 8 ? (1 << bits) * 4 : 0;
+    QByteArray bytes(54 + palette, '\0');
+    bytes[0] = 'B';
+    bytes[1] = 'M';
+    qToLittleEndian<quint32>(start ? start : quint32(54 + palette), bytes.data() + 10);
+    qToLittleEndian<quint32>(40, bytes.data() + 14);
+    qToLittleEndian<qint32>(width, bytes.data() + 18);
+    qToLittleEndian<qint32>(height, bytes.data() + 22);
+    qToLittleEndian<quint16>(1, bytes.data() + 26);
+    qToLittleEndian<quint16>(quint16(bits), bytes.data() + 28);
+    for (int i = 0; i < palette / 4; ++i)
+        bytes[54 + i * 4] = bytes[55 + i * 4] = bytes[56 + i * 4] = char(i * 255 / qMax(1, palette / 4 - 1));
+    bytes += QByteArray(data, '\x40');
+    qToLittleEndian<quint32>(quint32(bytes.size()), bytes.data() + 2);
+    return bytes;
+}
+
+// An icon's bitmap picture: its header (the height counting the mask) claiming width x height at
+// 32 bits, then data bytes.
+QByteArray iconBitmapClaiming(qint32 width, qint32 height, int data)
+{
+    QByteArray bytes(40, '\0');
+    qToLittleEndian<quint32>(40, bytes.data());
+    qToLittleEndian<qint32>(width, bytes.data() + 4);
+    qToLittleEndian<qint32>(height * 2, bytes.data() + 8);
+    qToLittleEndian<quint16>(1, bytes.data() + 12);
+    qToLittleEndian<quint16>(32, bytes.data() + 14);
+    return bytes + QByteArray(data, '\x40');
+}
+
+// What is done to a picture's file before or while it is read.
+enum Meddling {
+    Untouched,
+    // A pipe in its place.
+    Piped,
+    // Bytes added to its end at its first read.
+    GrownWhileRead,
+    // Its header rewritten in place, to a larger size, at its first read.
+    RewrittenWhileRead,
+    // Its name given to another picture at its first read: the open file stays as judged.
+    SwappedWhileRead
+};
+
+// The file the read hook meddles with, how, and whether it has.
+QString meddledPath;
+Meddling meddling = Untouched;
+std::atomic<bool> meddled{false};
+
+void meddleAtFirstRead(qint64, qint64)
+{
+    if (meddling == Untouched || meddled.exchange(true))
+        return;
+    QFile file(meddledPath);
+    switch (meddling) {
+    case GrownWhileRead:
+        if (file.open(QIODevice::Append))
+            file.write(QByteArray(4096, '\0'));
+        break;
+    case RewrittenWhileRead:
+        // A BMP's or a GIF's width, or that of an icon's first PNG, made far larger.
+        if (file.open(QIODevice::ReadWrite)) {
+            const QByteArray head = file.read(64);
+            char side[4];
+            if (head.startsWith("BM")) {
+                qToLittleEndian<qint32>(9000, side);
+                file.seek(18);
+                file.write(side, 4);
+            } else if (head.startsWith("GIF")) {
+                qToLittleEndian<quint16>(9000, side);
+                file.seek(6);
+                file.write(side, 2);
+            } else {
+                qToBigEndian<quint32>(9000, side);
+                file.seek(6 + 16 + 16);
+                file.write(side, 4);
+            }
+        }
+        break;
+    case SwappedWhileRead: {
+        const QString fresh = meddledPath + QStringLiteral(".new");
+        QFile other(fresh);
+        if (other.open(QIODevice::WriteOnly))
+            other.write(bitmapClaiming(3, 3, 24, 36));
+        other.close();
+        ::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(meddledPath).constData());
+        break;
+    }
+    case Untouched:
+    case Piped:
+        break;
+    }
 }
 
 // The processors of the set given, the first count of them.
@@ -630,6 +732,208 @@ private slots:
             }
         }
         QCOMPARE(ImageBudget::reserved(), reserved);
+    }
+
+    // Hostile files through the loader that opens a project's pictures, and through the
+    // thumbnails a list asks for: each load ends, refused with the reason that tells what is
+    // wrong, and nothing near what a header claims is set aside or allocated; a pipe is never
+    // read; a file changed while it is read is refused, one whose name went to another file
+    // meanwhile decoded from the bytes judged.
+    void hostileFilesEndRefused_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("content");
+        // The file's length, its end a hole where it is longer than content; 0 for content's.
+        QTest::addColumn<qint64>("length");
+        QTest::addColumn<int>("meddling");
+        // Megabytes of room left in the image budget; 0 for the whole budget.
+        QTest::addColumn<qint64>("room");
+        // What the loader tells of the file: the start of its refusal, or nothing where it loads.
+        QTest::addColumn<QString>("refusal");
+        QTest::addColumn<QSize>("loaded");
+        QTest::addColumn<bool>("thumbnail");
+
+        const QString changed = QStringLiteral("the file changed while it was read");
+        for (const char* name : {"x.bmp", "x.gif", "x.ico"}) {
+            QTest::addRow("pipe named %s", name) << name << QByteArray() << qint64(0) << int(Piped) << qint64(0)
+                                                 << "not a regular file" << QSize() << false;
+        }
+
+        QTest::newRow("BMP taller than its rows")
+            << "x.bmp" << bitmapClaiming(8000, 8000, 24, 24000) << qint64(0) << int(Untouched) << qint64(0)
+            << "it is shorter than its 8000 x 8000 pixels need" << QSize() << false;
+        QTest::newRow("BMP stored top down, taller than its rows")
+            << "x.bmp" << bitmapClaiming(8000, -8000, 24, 24000) << qint64(0) << int(Untouched) << qint64(0)
+            << "it is shorter than its 8000 x 8000 pixels need" << QSize() << false;
+        QTest::newRow("BMP wider than its rows")
+            << "x.bmp" << bitmapClaiming(16000, 4, 24, 4 * 4000) << qint64(0) << int(Untouched) << qint64(0)
+            << "it is shorter than its 16000 x 4 pixels need" << QSize() << false;
+        QTest::newRow("BMP a byte short of its rows")
+            << "x.bmp" << bitmapClaiming(64, 48, 24, 64 * 3 * 48 - 1) << qint64(0) << int(Untouched) << qint64(0)
+            << "it is shorter than its 64 x 48 pixels need" << QSize() << false;
+        QTest::newRow("8-bit BMP taller than its rows")
+            << "x.bmp" << bitmapClaiming(8000, 8000, 8, 8000) << qint64(0) << int(Untouched) << qint64(0)
+            << "it is shorter than its 8000 x 8000 pixels need" << QSize() << false;
+        QTest::newRow("BMP whose pixels start past its end")
+            << "x.bmp" << bitmapClaiming(64, 48, 24, 64 * 3 * 48, 0x7fffff00u) << qint64(0) << int(Untouched)
+            << qint64(0) << "its pixels start past its end" << QSize() << false;
+        QByteArray runLength = bitmapClaiming(64, 48, 8, 64, 0x7fffff00u);
+        qToLittleEndian<quint32>(1, runLength.data() + 30);
+        QTest::newRow("run-length BMP whose pixels start past its end")
+            << "x.bmp" << runLength << qint64(0) << int(Untouched) << qint64(0) << "its pixels start past its end"
+            << QSize() << false;
+        for (const auto& side : QVector<QPair<int, int>>{{0, 48}, {-64, 48}, {64, 0}}) {
+            QTest::addRow("BMP of %d x %d", side.first, side.second)
+                << "x.bmp" << bitmapClaiming(side.first, side.second, 24, 64 * 3 * 48) << qint64(0)
+                << int(Untouched) << qint64(0)
+                << QStringLiteral("its header gives it no pixels (%1 x %2)").arg(side.first).arg(side.second)
+                << QSize() << false;
+        }
+        // Whole, its end a hole: only its size is wrong.
+        QTest::newRow("BMP over the limits")
+            << "x.bmp" << bitmapClaiming(9000, 9000, 24, 0) << qint64(54) + qint64(27000) * 9000 << int(Untouched)
+            << qint64(0) << "too large to load (9000x9000" << QSize() << false;
+        QTest::newRow("BMP over the room left in the budget")
+            << "x.bmp" << bitmapClaiming(2000, 2000, 24, 0) << qint64(54) + qint64(6000) * 2000 << int(Untouched)
+            << qint64(4) << "there is no room for it in memory (16 MB" << QSize() << true;
+
+        QByteArray longEntry = PictureBytes::icon(BlankPictures::png(16, 16, 6, 8), 1, 16);
+        qToLittleEndian<quint32>(0x80000000u, longEntry.data() + 6 + 8);
+        QTest::newRow("icon whose PNG's length runs past its end")
+            << "x.ico" << longEntry << qint64(0) << int(Untouched) << qint64(0) << "a picture lies past its end"
+            << QSize() << false;
+        QByteArray farEntry = PictureBytes::icon(iconBitmapClaiming(16, 16, 16 * 16 * 4), 1, 16);
+        qToLittleEndian<quint32>(0x7fffff00u, farEntry.data() + 6 + 12);
+        QTest::newRow("icon whose picture starts past its end")
+            << "x.ico" << farEntry << qint64(0) << int(Untouched) << qint64(0) << "a picture lies past its end"
+            << QSize() << false;
+        QTest::newRow("icon of a bitmap taller than its rows")
+            << "x.ico" << PictureBytes::icon(iconBitmapClaiming(200, 200, 1000), 1, 200) << qint64(0)
+            << int(Untouched) << qint64(0) << "a picture lies past its end" << QSize() << false;
+        // The icon reader decodes a bitmap of 256 pixels a side at most, its rows and mask whole.
+        const auto wholeBitmap = [](int side) {
+            return PictureBytes::icon(iconBitmapClaiming(side, side, side * side * 4 + (side + 31) / 32 * 4 * side),
+                                      1, 0);
+        };
+        QTest::newRow("icon of a whole bitmap of 256 x 256")
+            << "x.ico" << wholeBitmap(256) << qint64(0) << int(Untouched) << qint64(0) << QString()
+            << QSize(256, 256) << true;
+        QTest::newRow("icon of a whole bitmap of 257 x 257")
+            << "x.ico" << wholeBitmap(257) << qint64(0) << int(Untouched) << qint64(0)
+            << "its first picture is a bitmap of over 256 pixels a side" << QSize() << false;
+        QTest::newRow("icon of a bitmap over 256 pixels a side")
+            << "x.ico" << PictureBytes::icon(iconBitmapClaiming(8000, 8000, 1000), 1, 0) << qint64(0)
+            << int(Untouched) << qint64(0) << "its first picture is a bitmap of over 256 pixels a side" << QSize()
+            << false;
+        QTest::newRow("icon of a PNG over the limits")
+            << "x.ico" << PictureBytes::icon(BlankPictures::png(16384, 16384, 6, 8), 1, 0) << qint64(0)
+            << int(Untouched) << qint64(0) << "too large to load (16384x16384" << QSize() << false;
+        // A hundred bytes of rows, in a stream of their own.
+        const QByteArray fewRows = BlankPictures::rgbaPngOf(8000, 8000, BlankPictures::zlibZeros(100));
+        QTest::newRow("icon of a PNG whose data cannot make its rows")
+            << "x.ico" << PictureBytes::icon(fewRows, 1, 0) << qint64(0) << int(Untouched) << qint64(0)
+            << "its image data is shorter than its rows need" << QSize() << false;
+        QTest::newRow("GIF screen of 16000 x 16000")
+            << "x.gif" << PictureBytes::gif(16000, 16000, PictureBytes::gifFrame(0, 0, 1, 1)) << qint64(0)
+            << int(Untouched) << qint64(0) << "too large to load (16000x16000" << QSize() << false;
+        QTest::newRow("GIF screen of 65535 x 65535")
+            << "x.gif" << PictureBytes::gif(65535, 65535, PictureBytes::gifFrame(0, 0, 1, 1)) << qint64(0)
+            << int(Untouched) << qint64(0) << "too large to load (65535x65535" << QSize() << false;
+
+        const QList<QPair<QString, QByteArray>> streamed = {
+            {QStringLiteral("x.bmp"), bitmapClaiming(64, 48, 24, 64 * 3 * 48)},
+            {QStringLiteral("x.gif"), PictureBytes::gifOfNoise(64, 48)},
+            {QStringLiteral("x.ico"), PictureBytes::icon(BlankPictures::png(64, 48, 6, 8), 1, 64)}};
+        for (const auto& file : streamed) {
+            QTest::addRow("%s grown while it is read", qPrintable(file.first))
+                << file.first << file.second << qint64(0) << int(GrownWhileRead) << qint64(0) << changed << QSize()
+                << false;
+            QTest::addRow("%s header rewritten while it is read", qPrintable(file.first))
+                << file.first << file.second << qint64(0) << int(RewrittenWhileRead) << qint64(0) << changed
+                << QSize() << false;
+            QTest::addRow("%s name given to another picture while it is read", qPrintable(file.first))
+                << file.first << file.second << qint64(0) << int(SwappedWhileRead) << qint64(0) << QString()
+                << QSize(64, 48) << true;
+        }
+    }
+    void hostileFilesEndRefused()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, content);
+        QFETCH(qint64, length);
+        QFETCH(int, meddling);
+        QFETCH(qint64, room);
+        QFETCH(QString, refusal);
+        QFETCH(QSize, loaded);
+        QFETCH(bool, thumbnail);
+        PictureBytes::loadImagePlugins();
+        ProjectFolderFixture project;
+        KelxData& document = project.document;
+        File* file = filesIn(document, {name}).first();
+        const QString path = file->fullPath();
+        QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+        std::unique_ptr<FifoGuard> pipe;
+        const auto fresh = [&] {
+            pipe.reset();
+            QFile::remove(path);
+            if (meddling == Piped) {
+                pipe = std::make_unique<FifoGuard>(path);
+                QVERIFY(pipe->isMade());
+                return;
+            }
+            project.writeBytes(QStringLiteral("pics/") + name, content);
+            if (length > 0)
+                QVERIFY(QFile::resize(path, length));
+            ::meddling = Meddling(meddling);
+            meddledPath = path;
+            meddled = false;
+        };
+        const qint64 limit = ImageBudget::limit();
+        JudgedStream::setReadHook(meddleAtFirstRead);
+        const auto restore = qScopeGuard([limit] {
+            JudgedStream::setReadHook(nullptr);
+            ::meddling = Untouched;
+            ImageBudget::setLimit(limit);
+        });
+        if (room > 0)
+            ImageBudget::setLimit(ImageBudget::used() + ImageBudget::reserved() + (room << 20));
+        const qint64 reserved = ImageBudget::reserved();
+        ImageBudget::resetPeak();
+        const PeakMemory peak;
+
+        fresh();
+        if (!refusal.isEmpty())
+            QTest::ignoreMessage(QtWarningMsg,
+                                 QRegularExpression("Image refused, " + QRegularExpression::escape(refusal)));
+        document.pictureLoader()->request(file);
+        document.pictureLoader()->waitForAll();
+        QVERIFY(!file->picturePending());
+        QCOMPARE(file->pictureLoaded(), loaded.isValid());
+        if (loaded.isValid())
+            QCOMPARE(file->pixmap().size(), loaded);
+        if (meddling >= GrownWhileRead)
+            QVERIFY2(meddled, "the file was not read as it streams");
+        ScriptedPrompts prompts;
+        document.reportPictureProblems();
+        if (refusal.isEmpty()) {
+            QCOMPARE(prompts.warnings, QStringList());
+        } else {
+            QCOMPARE(prompts.warnings.size(), 1);
+            QVERIFY2(prompts.warnings.first().contains(QDir::toNativeSeparators(path) + ": " + refusal),
+                     qPrintable(prompts.warnings.first()));
+        }
+        QVERIFY(!KelvaneSettings::hasMissingImages);
+
+        fresh();
+        QCOMPARE(!ImageLimits::readThumbnail(path, 16).isNull(), thumbnail);
+        if (pipe)
+            QVERIFY2(!pipe->readerRead(), "the pipe was read");
+        // Only a small picture, or a piece of rows, was ever set aside or held.
+        QVERIFY2(ImageBudget::peakReserved() - reserved < (16 << 20),
+                 qPrintable(QStringLiteral("%1 bytes set aside").arg(ImageBudget::peakReserved() - reserved)));
+        if (peak.growthKb() >= 0)
+            QVERIFY2(peak.growthKb() < 64 * 1024,
+                     qPrintable(QStringLiteral("%1 kB more at the peak").arg(peak.growthKb())));
     }
 
     // The decodes at once are as many as the processors the process may run on, whatever the

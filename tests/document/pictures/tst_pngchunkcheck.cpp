@@ -56,6 +56,8 @@ const qint64 ROWS = 100 * (1 + 100 * 4);
 // seven passes of an interlaced one have 88 more bytes: their rows' filter bytes and padding.
 const qint64 MOST_DATA = ROWS + ROWS / 8 + 4096;
 const qint64 MOST_INTERLACED_DATA = (ROWS + 88) + (ROWS + 88) / 8 + 4096;
+// The least that makes them, inflated at deflate's best: 258 bytes for each two bits.
+const qint64 LEAST_DATA = ROWS / 1032;
 
 // That picture with bytes of image data that are no deflate stream, in two chunks.
 QByteArray imageData(qint64 bytes, bool interlaced)
@@ -106,6 +108,11 @@ private slots:
         QTest::newRow("interlaced image data at its bound") << imageData(MOST_INTERLACED_DATA, true) << true;
         QTest::newRow("interlaced image data a byte past its bound")
             << imageData(MOST_INTERLACED_DATA + 1, true) << false;
+        QTest::newRow("image data at its least") << imageData(LEAST_DATA, false) << true;
+        QTest::newRow("image data a byte under its least") << imageData(LEAST_DATA - 1, false) << false;
+        // A file cut short is a picture all the same, for its decode to refuse.
+        QTest::newRow("image data under its least, cut short before the end")
+            << imageData(LEAST_DATA - 1, false).chopped(12) << true;
         // Counted without overflow; the picture's size is for the image limits to refuse.
         QTest::newRow("largest sides") << largestSides(false) << true;
         QTest::newRow("largest sides, interlaced") << largestSides(true) << true;
