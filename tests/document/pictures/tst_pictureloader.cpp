@@ -127,19 +127,23 @@ bool reservedBecomes(qint64 reserved)
 QByteArray bitmapClaiming(qint32 width, qint32 height, int bits, int data, quint32 start = 0)
 {
     const int palette = bits <= 8 ? (1 << bits) * 4 : 0;
-    QByteArray bytes(54 + palette, '\0');
-    bytes[0] = 'B';
-    bytes[1] = 'M';
-    qToLittleEndian<quint32>(start ? start : quint32(54 + palette), bytes.data() + 10);
-    qToLittleEndian<quint32>(40, bytes.data() + 14);
-    qToLittleEndian<qint32>(width, bytes.data() + 18);
-    qToLittleEndian<qint32>(height, bytes.data() + 22);
-    qToLittleEndian<quint16>(1, bytes.data() + 26);
-    qToLittleEndian<quint16>(quint16(bits), bytes.data() + 28);
-    for (int i = 0; i < palette / 4; ++i)
-        bytes[54 + i * 4] = bytes[55 + i * 4] = bytes[56 + i * 4] = char(i * 255 / qMax(1, palette / 4 - 1));
+    // The headers in a buffer of their own, which the Release build's checks can see.
+    char headers[54] = {};
+    headers[0] = 'B';
+    headers[1] = 'M';
+    qToLittleEndian<quint32>(quint32(54 + palette + data), headers + 2);
+    qToLittleEndian<quint32>(start ? start : quint32(54 + palette), headers + 10);
+    qToLittleEndian<quint32>(40, headers + 14);
+    qToLittleEndian<qint32>(width, headers + 18);
+    qToLittleEndian<qint32>(height, headers + 22);
+    qToLittleEndian<quint16>(1, headers + 26);
+    qToLittleEndian<quint16>(quint16(bits), headers + 28);
+    QByteArray bytes(headers, sizeof headers);
+    for (int i = 0; i < palette / 4; ++i) {
+        const char grey = char(i * 255 / qMax(1, palette / 4 - 1));
+        bytes += QByteArray(3, grey) + '\0';
+    }
     bytes += QByteArray(data, '\x40');
-    qToLittleEndian<quint32>(quint32(bytes.size()), bytes.data() + 2);
     return bytes;
 }
 
@@ -778,7 +782,9 @@ private slots:
             << "x.bmp" << bitmapClaiming(64, 48, 24, 64 * 3 * 48, 0x7fffff00u) << qint64(0) << int(Untouched)
             << qint64(0) << "its pixels start past its end" << QSize() << false;
         QByteArray runLength = bitmapClaiming(64, 48, 8, 64, 0x7fffff00u);
-        qToLittleEndian<quint32>(1, runLength.data() + 30);
+        char coded[4];
+        qToLittleEndian<quint32>(1, coded);
+        runLength.replace(30, 4, coded, 4);
         QTest::newRow("run-length BMP whose pixels start past its end")
             << "x.bmp" << runLength << qint64(0) << int(Untouched) << qint64(0) << "its pixels start past its end"
             << QSize() << false;
