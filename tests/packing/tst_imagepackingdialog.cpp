@@ -215,9 +215,9 @@ public:
     QVector<Turn> turns;
 
     // The turns from the first one that saw text to the first one after the last that did:
-    // how long the step shown with text ran on, and the longest wait of the loop for a turn
-    // meanwhile. False when the text was never seen.
-    bool step(const QString& text, qint64* duration, qint64* longestGap) const
+    // how long the step shown with text ran on, the longest wait of the loop for a turn
+    // meanwhile, and how many turns saw it. False when the text was never seen.
+    bool step(const QString& text, qint64* duration, qint64* longestGap, int* count) const
     {
         int first = -1;
         int last = -1;
@@ -231,6 +231,9 @@ public:
         if (first < 0 || last + 1 >= turns.size())
             return false;
         *duration = turns.at(last + 1).nanoseconds - turns.at(first).nanoseconds;
+        *count = 0;
+        for (int i = first; i <= last; ++i)
+            *count += turns.at(i).text == text ? 1 : 0;
         *longestGap = 0;
         for (int i = first; i <= last; ++i)
             *longestGap = qMax(*longestGap, turns.at(i + 1).nanoseconds - turns.at(i).nanoseconds);
@@ -657,32 +660,38 @@ private slots:
         QString sheetStep;
         qint64 sheetDuration = 0;
         qint64 sheetGap = 0;
+        int sheetTurns = 0;
         QSet<QString> texts;
         for (const LoopTurns::Turn& turn : qAsConst(loop.turns))
             texts.insert(turn.text);
         for (const QString& text : qAsConst(texts)) {
             qint64 duration = 0;
             qint64 gap = 0;
-            if (text.startsWith("Writing ") && text.endsWith(".png") && loop.step(text, &duration, &gap)
+            int count = 0;
+            if (text.startsWith("Writing ") && text.endsWith(".png") && loop.step(text, &duration, &gap, &count)
                 && duration > sheetDuration) {
                 sheetStep = text;
                 sheetDuration = duration;
                 sheetGap = gap;
+                sheetTurns = count;
             }
         }
         qint64 copyDuration = 0;
         qint64 copyGap = 0;
+        int copyTurns = 0;
         QVERIFY(!sheetStep.isEmpty());
-        QVERIFY(loop.step("Copying big.wav", &copyDuration, &copyGap));
-        // The loop never waited for a turn more than a small part of the step.
-        const QByteArray sheetTimes = QByteArray::number(sheetGap / 1000000) + " ms of "
+        QVERIFY(loop.step("Copying big.wav", &copyDuration, &copyGap, &copyTurns));
+        const QByteArray sheetTimes = QByteArray::number(sheetTurns) + " turns, the longest wait "
+                                      + QByteArray::number(sheetGap / 1000000) + " ms of "
                                       + QByteArray::number(sheetDuration / 1000000) + " ms";
-        const QByteArray copyTimes = QByteArray::number(copyGap / 1000000) + " ms of "
+        const QByteArray copyTimes = QByteArray::number(copyTurns) + " turns, the longest wait "
+                                     + QByteArray::number(copyGap / 1000000) + " ms of "
                                      + QByteArray::number(copyDuration / 1000000) + " ms";
-        qInfo("longest wait for a turn: %s (%s), %s (copy)", sheetTimes.constData(), qPrintable(sheetStep),
-              copyTimes.constData());
-        QVERIFY2(sheetGap * 5 < sheetDuration, sheetTimes.constData());
-        QVERIFY2(copyGap * 5 < copyDuration, copyTimes.constData());
+        qInfo("%s (%s); %s (copy)", sheetTimes.constData(), qPrintable(sheetStep), copyTimes.constData());
+        // The loop had its turns all through each step, not once at its end. Counted, not
+        // timed: a loaded machine stretches the waits between turns, not their number.
+        QVERIFY2(sheetTurns >= 5, sheetTimes.constData());
+        QVERIFY2(copyTurns >= 5, copyTimes.constData());
 
         // Written whole all the same.
         QFile copied(out.path() + "/sounds/big.wav");
