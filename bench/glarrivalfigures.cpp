@@ -12,7 +12,8 @@
 //   drawn    ms from the canvas's first paint until every picture is drawn whole
 // then each stretch over 150 ms as length@start (ms from the first paint), "p" when the canvas
 // painted in it.
-// With "off" the canvas draws without OpenGL.
+// With "off" the canvas draws without OpenGL. With KELVANE_FIGURES_EVENTS set, each event that
+// held the window's thread over 20 ms is listed too (see EventTimingApp).
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -74,6 +75,35 @@ struct PaintTimes : QObject
     QElapsedTimer clock;
     int count = 0;
 };
+
+// With KELVANE_FIGURES_EVENTS set, every event that took over 20 ms on the window's thread is
+// printed as it ends: ms since the program started, its length, its type and its receiver.
+class EventTimingApp : public QApplication
+{
+public:
+    using QApplication::QApplication;
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        if (!timing)
+            return QApplication::notify(receiver, event);
+        ++depth;
+        QElapsedTimer clock;
+        clock.start();
+        const int type = event->type();
+        const QByteArray name = receiver->metaObject()->className() + QByteArray(" ") + receiver->objectName().toUtf8();
+        const bool result = QApplication::notify(receiver, event);
+        --depth;
+        const qint64 ms = clock.elapsed();
+        if (ms > 20)
+            std::printf("event %6lld %4lld ms  type %3d  depth %d  %s\n", started.elapsed(), ms, type, depth, name.constData());
+        return result;
+    }
+    bool timing = qEnvironmentVariableIsSet("KELVANE_FIGURES_EVENTS");
+    int depth = 0;
+    QElapsedTimer started;
+};
+
+EventTimingApp* timingApp = nullptr;
 
 int run(bool openGl)
 {
@@ -150,6 +180,8 @@ int run(bool openGl)
                     int(KelvaneWindow::kelx && KelvaneWindow::kelx->pictureLoader()->busy()),
                     store ? store->uploads() : -1, store ? int(store->uploading()) : -1);
     }
+    if (timingApp && timingApp->timing)
+        std::printf("first paint at %lld ms\n", timingApp->started.elapsed() - clock.elapsed());
     std::printf("%s  longest %5lld  over %2d  paint %5lld of %4d  upload %4lld  step %4lld  drawn %6lld %s\n",
                 openGl ? "gl " : "off", longest, over, longestPaint, paints.count, longestUpload / 1000000,
                 longestStep / 1000000, drawn, qPrintable(stretches));
@@ -161,7 +193,9 @@ int run(bool openGl)
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    EventTimingApp app(argc, argv);
+    app.started.start();
+    timingApp = &app;
     // Settings of their own: run it with XDG_CONFIG_HOME set to an empty folder.
     QApplication::setApplicationName("Kelvane");
     QApplication::setApplicationVersion("r10");

@@ -27,6 +27,7 @@
 #include "canvas/secondcanvasdockwidget.h"
 #include "canvas/secondview.h"
 #include "canvas/transformcontrolitemgroup.h"
+#include "canvas/x11windowbackground.h"
 #include "mesh/ui/skintransformcontrols.h"
 #include "model/animation.h"
 #include "model/guideline.h"
@@ -161,6 +162,9 @@ void KelvaneGraphicsView::setBackgroundBrush(const QBrush& brush)
     QGraphicsView::setBackgroundBrush(brush);
     if (secondCanvas && secondCanvas->view)
         secondCanvas->view->setBackgroundBrush(brush);
+    // What the server shows of the OpenGL viewport before it draws follows the background.
+    if (serverBackground && glWidge && viewport() == glWidge)
+        X11WindowBackground::set(glWidge->winId(), brushColor(brush), X11WindowBackground::Later);
 }
 
 int KelvaneGraphicsView::wheelZoom(int zoom, int delta, Qt::KeyboardModifiers modifiers)
@@ -421,9 +425,15 @@ bool KelvaneGraphicsView::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::Paint && watched == window()) {
         watched->removeEventFilter(this);
         if (glWidge && viewport() == glWidge && glWidge->isValid() && glWidge->isVisible()) {
-            clearGlViewport(true);
-            // The rest of the window is shown with this frame: the viewport's next paint draws the scene.
-            glShown = true;
+            // On X the server fills it: drawing on the front buffer through a software renderer
+            // sets up buffers of its own and takes a few hundred milliseconds.
+            serverBackground = X11WindowBackground::set(glWidge->winId(), brushColor(backgroundBrush()),
+                                                        X11WindowBackground::Now);
+            if (!serverBackground) {
+                clearGlViewport(true);
+                glStart = GlStart::Cleared;
+            }
+            // The viewport's next paints draw the scene.
             glWidge->update();
         }
     }
@@ -458,12 +468,19 @@ void KelvaneGraphicsView::paintEvent(QPaintEvent* event)
     // the window paints nothing, it paints nothing either.
     if (glWidge && viewport() == glWidge && !window()->updatesEnabled())
         return;
-    // The first paint of an OpenGL viewport only clears it to the background, and the scene
-    // is drawn on the next turn of the loop: the first drawing compiles the renderer's programs,
-    // and the rest of the window is painted and shown before it.
-    if (glWidge && viewport() == glWidge && !glShown && glWidge->isValid()) {
-        glShown = true;
-        clearGlViewport(false);
+    // The first paints of an OpenGL viewport set the renderer up a piece at a time, each on its
+    // own turn of the loop, before the scene is drawn: the first clears it to the background
+    // (the renderer makes its buffers), the next fills it through a painter (the paint engine
+    // compiles its programs). A software renderer takes a few hundred milliseconds for all of it.
+    if (glWidge && viewport() == glWidge && glStart != GlStart::Ready && glWidge->isValid()) {
+        if (glStart == GlStart::None) {
+            clearGlViewport(false);
+            glStart = GlStart::Cleared;
+        } else {
+            QPainter painter(glWidge);
+            painter.fillRect(glWidge->rect(), backgroundBrush());
+            glStart = GlStart::Ready;
+        }
         QTimer::singleShot(0, glWidge, static_cast<void (QWidget::*)()>(&QWidget::update));
         return;
     }
@@ -491,7 +508,7 @@ void KelvaneGraphicsView::setupViewport(QWidget* widget)
             if (!hidden)
                 gl->setVisible(true);
         }
-        if (!glShown && window() != this)
+        if (glStart == GlStart::None && window() != this)
             window()->installEventFilter(this);
     }
     QGraphicsView::setupViewport(widget);

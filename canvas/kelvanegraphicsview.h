@@ -61,8 +61,11 @@ public:
     RulerWidget* horizontalRuler = nullptr;
     RulerWidget* verticalRuler = nullptr;
     bool ignoreInput = false;
-    // The OpenGL viewport has been shown once: its first paint only clears it.
-    bool glShown = false;
+    // How far the OpenGL viewport's first paints have set its renderer up.
+    enum class GlStart { None, Cleared, Ready };
+    GlStart glStart = GlStart::None;
+    // The X server fills the OpenGL viewport with the background before it draws.
+    bool serverBackground = false;
     // The marker programs are to be compiled in the next paint, or have been.
     bool warmTimed = false;
     bool warmPending = false;

@@ -9,7 +9,7 @@ PACKAGES=(
   qtbase5-dev libqt5opengl5-dev qtmultimedia5-dev
   libqt5multimedia5-plugins gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   qttools5-dev qttools5-dev-tools qhelpgenerator-qt5 libqt5webkit5-dev libqt5svg5-dev
-  libmagick++-dev libgl-dev libgl1-mesa-dri libpng-dev libjpeg-dev zlib1g-dev libx11-dev
+  libmagick++-dev libgl-dev libgl1-mesa-dri libpng-dev libjpeg-dev zlib1g-dev libx11-dev libxcb1-dev
   xvfb xauth openbox libxtst6
   libgtest-dev libbenchmark-dev
   clang libclang-rt-dev

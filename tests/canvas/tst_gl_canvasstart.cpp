@@ -6,11 +6,24 @@
 
 #include "app/kelvanewindow.h"
 #include "canvas/kelvanegraphicsview.h"
+#include "canvas/x11windowbackground.h"
 #include "support/editorstart.h"
 #include "support/gllibraries.h"
 #include "support/testsupport.h"
 
 namespace {
+
+// The colour the screen shows at the middle of a window.
+QColor shownAt(const QWindow& window)
+{
+    const QPoint middle = window.mapToGlobal(QPoint(window.width() / 2, window.height() / 2));
+    return window.screen()->grabWindow(0, middle.x(), middle.y(), 1, 1).toImage().pixelColor(0, 0);
+}
+
+bool near(const QColor& a, const QColor& b)
+{
+    return qAbs(a.red() - b.red()) <= 2 && qAbs(a.green() - b.green()) <= 2 && qAbs(a.blue() - b.blue()) <= 2;
+}
 
 // What the canvas's viewport was when the window first showed, and when it first painted.
 class StartWatch : public QObject
@@ -123,6 +136,26 @@ double share(const QImage& frame, const QRect& area, QColor colour)
     return double(matching) / (qint64(inside.width()) * inside.height());
 }
 
+// The colour most pixels of an area have: the Files tab's busy box may stand over a corner.
+QRgb commonest(const QImage& frame, const QRect& area)
+{
+    QHash<QRgb, int> counts;
+    const QRect inside = area & frame.rect();
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            ++counts[frame.pixel(x, y)];
+    }
+    QRgb best = 0;
+    int most = -1;
+    for (auto count = counts.constBegin(); count != counts.constEnd(); ++count) {
+        if (count.value() > most) {
+            most = count.value();
+            best = count.key();
+        }
+    }
+    return best;
+}
+
 // The docks visible once the start is over, as their names.
 QStringList docksShown(KelvaneWindow* window)
 {
@@ -198,10 +231,49 @@ private slots:
             QVERIFY2(share(first.frame, first.canvas, Qt::black) < 0.5, qPrintable(mode));
             QVERIFY2(share(first.frame, first.canvas, first.background) > 0.5, qPrintable(mode));
             shownOf.insert(mode, shown);
-            backgroundOf.insert(mode, first.frame.pixel(first.canvas.topLeft() + QPoint(4, 4)));
+            backgroundOf.insert(mode, commonest(first.frame, first.canvas));
         }
         QCOMPARE(shownOf.value(QStringLiteral("OpenGL")), shownOf.value(QStringLiteral("raster")));
         QCOMPARE(backgroundOf.value(QStringLiteral("OpenGL")), backgroundOf.value(QStringLiteral("raster")));
+    }
+
+    // The X server fills a window with the colour given, at once or at its next exposure, with
+    // nothing drawn by the program; a window that is gone is refused, and the program goes on.
+    void serverFillsAWindow_data()
+    {
+        QTest::addColumn<QColor>("first");
+        QTest::addColumn<QColor>("second");
+        QTest::newRow("grey, then black") << QColor(Qt::lightGray) << QColor(Qt::black);
+        QTest::newRow("white, then a green") << QColor(Qt::white) << QColor(10, 200, 30);
+        QTest::newRow("a blue, then white") << QColor(40, 60, 220) << QColor(Qt::white);
+    }
+
+    void serverFillsAWindow()
+    {
+        QFETCH(QColor, first);
+        QFETCH(QColor, second);
+        // A window the program never draws in: what shows is the server's.
+        QWindow window;
+        window.setFlags(Qt::FramelessWindowHint);
+        window.setGeometry(40, 40, 64, 48);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(X11WindowBackground::set(window.winId(), first, X11WindowBackground::Now));
+        QVERIFY2(near(shownAt(window), first), qPrintable(shownAt(window).name()));
+        QVERIFY(X11WindowBackground::set(window.winId(), second, X11WindowBackground::Later));
+        QVERIFY2(near(shownAt(window), first), qPrintable(shownAt(window).name()));
+        window.hide();
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY2(near(shownAt(window), second), qPrintable(shownAt(window).name()));
+
+        QWindow gone;
+        gone.create();
+        const WId id = gone.winId();
+        gone.destroy();
+        // Gone once Qt has sent its request.
+        QTRY_VERIFY(!X11WindowBackground::set(id, first, X11WindowBackground::Now));
+        QVERIFY(!X11WindowBackground::set(0, first, X11WindowBackground::Now));
     }
 };
 
