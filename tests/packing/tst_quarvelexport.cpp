@@ -27,6 +27,21 @@ QVariantMap exported(KelxData* document, bool* ok = nullptr)
     return Json::decode(QString::fromUtf8(buffer.data()));
 }
 
+// The example with its walk as "Idle" and its idle as "Jump", held on one
+// mainline key and without the face.
+void renameForQuarvel(KelxData* document)
+{
+    Entity* walker = document->entity(0);
+    Animation* walk = walker->animation(QStringLiteral("walk"));
+    Animation* idle = walker->animation(QStringLiteral("idle"));
+    QVERIFY(walk && idle);
+    walk->setName(QStringLiteral("Idle"));
+    idle->setName(QStringLiteral("Jump"));
+    while (idle->mainlineKeyCount() > 1)
+        idle->deleteMainlineKey(idle->mainlineKeyCount() - 1, false);
+    idle->model()->deleteTimelineWithItem(idle, idle->timelineFromObjectName(QStringLiteral("face")));
+}
+
 QVariantMap animationNamed(const QVariantMap& root, const QString& name)
 {
     for (const QVariant& animation : root.value("Animations").toMap().value("Animation").toList()) {
@@ -59,15 +74,7 @@ private slots:
     {
         ExampleStart example;
         KelxData* document = KelvaneWindow::kelx;
-        Entity* walker = document->entity(0);
-        Animation* walk = walker->animation(QStringLiteral("walk"));
-        Animation* idle = walker->animation(QStringLiteral("idle"));
-        QVERIFY(walk && idle);
-        walk->setName(QStringLiteral("Idle"));
-        idle->setName(QStringLiteral("Jump"));
-        while (idle->mainlineKeyCount() > 1)
-            idle->deleteMainlineKey(idle->mainlineKeyCount() - 1, false);
-        idle->model()->deleteTimelineWithItem(idle, idle->timelineFromObjectName(QStringLiteral("face")));
+        renameForQuarvel(document);
         EntityInstance* instance = EditorContext::mainInstance();
         QVERIFY(instance);
         Animation* shown = instance->currentAnimationIndex();
@@ -106,6 +113,36 @@ private slots:
         // The canvas is back on its animation, at 0.
         QCOMPARE(instance->currentAnimationIndex(), shown);
         QCOMPARE(instance->currentTime(false), 0);
+    }
+
+    // The file's bytes, indented and compact, are those kept from the writer as it
+    // was when it sampled and wrote in one go.
+    void sameBytesAsKept_data()
+    {
+        QTest::addColumn<bool>("pretty");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("indented") << true << "walkerAnim.json";
+        QTest::newRow("compact") << false << "walkerAnimCompact.json";
+    }
+    void sameBytesAsKept()
+    {
+        QFETCH(bool, pretty);
+        QFETCH(QString, kept);
+        ExampleStart example;
+        renameForQuarvel(KelvaneWindow::kelx);
+        // A fifth of the walk, its keys crossed: 12 frames.
+        KelvaneWindow::kelx->entity(0)->animation(QStringLiteral("Idle"))->setLength(200);
+        const bool wasPretty = KelvaneSettings::prettifyJson;
+        KelvaneSettings::prettifyJson = pretty;
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        CanvasPoseSampler sampler;
+        const bool written = QuarvelExport::saveQuarvelFileAsJson(KelvaneWindow::kelx, sampler, &buffer);
+        KelvaneSettings::prettifyJson = wasPretty;
+        QVERIFY(written);
+        QFile expected(QStringLiteral(KELVANE_FIXTURES_DIR "/export/quarvel/") + kept);
+        QVERIFY(expected.open(QIODevice::ReadOnly));
+        QCOMPARE(buffer.data(), expected.readAll());
     }
 
     void nothingWithoutAnInstanceOrEntity()
