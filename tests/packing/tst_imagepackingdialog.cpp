@@ -22,14 +22,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "canvas/canvasposesampler.h"
+#include "canvas/editorcontext.h"
+#include "canvas/entityinstance.h"
 #include "document/file.h"
 #include "document/folder.h"
 #include "document/longjob.h"
 #include "document/ui/jobprogresswindow.h"
 #include "packing/jsonspritesheet.h"
+#include "packing/quarvelexport.h"
 #include "panels/windowplacement.h"
 #include "packing/ui/graphicsviewwithmousewheelzoom.h"
 #include "packing/ui/imagepackingdialog.h"
+#include "model/animation.h"
 #include "model/entity.h"
 #include "model/object.h"
 #include "model/wavvisualizer.h"
@@ -769,6 +774,88 @@ private slots:
                  qPrintable(QString("%1 bytes, half is %2").arg(writtenAtCancel).arg(half)));
         QVERIFY2(prompts.warnings.isEmpty(), qPrintable(prompts.warnings.join('\n')));
         QCOMPARE(folderContents(out.path()), before);
+    }
+
+    // The Quarvel file's step: the poses sampled from the canvas in slices of the
+    // window's loop, the file written from them after. The loop has its turns all
+    // through the step and the file is the one the one-step writer gives; a Cancel in
+    // the middle of the step leaves the output folder as it was. Either way the canvas
+    // is back on its animation at 0.
+    void quarvelStepLeavesTheLoopItsTurns_data()
+    {
+        QTest::addColumn<bool>("cancelled");
+        QTest::newRow("written whole") << false;
+        QTest::newRow("cancelled midway") << true;
+    }
+    void quarvelStepLeavesTheLoopItsTurns()
+    {
+        QFETCH(bool, cancelled);
+        ExampleStart example;
+        KelxData* document = KelvaneWindow::kelx;
+        Entity* walker = document->entity(0);
+        // Offered for a character with a body so named; two of its animations, three
+        // seconds long, are exported.
+        QVERIFY(walker->objectFromName(QStringLiteral("body")));
+        walker->objectFromName(QStringLiteral("body"))->setName(QStringLiteral("Body$"));
+        walker->animation(QStringLiteral("walk"))->setName(QStringLiteral("Idle"));
+        walker->animation(QStringLiteral("idle"))->setName(QStringLiteral("Run"));
+        walker->animation(QStringLiteral("Idle"))->setLength(3000);
+        walker->animation(QStringLiteral("Run"))->setLength(3000);
+        EntityInstance* instance = EditorContext::mainInstance();
+        QVERIFY(instance);
+        Animation* shown = instance->currentAnimationIndex();
+        QTemporaryDir out;
+        TestSupport::writeFileBytes(out.path() + "/notes.txt", "kept");
+        const QMap<QString, QByteArray> before = folderContents(out.path());
+        ScriptedPrompts prompts;
+        ImagePackingDialog dialog(example.window, document);
+        QVERIFY(dialog.ui.quarvelCheckBox->isVisibleTo(&dialog));
+        dialog.ui.quarvelCheckBox->setChecked(true);
+        typeBaseName(dialog, out.path());
+        QTRY_VERIFY_WITH_TIMEOUT(okButton(dialog)->isEnabled(), 60000);
+        const QString base = out.path() + '/' + QFileInfo(out.path()).fileName();
+        const QString stepText = "Writing " + QFileInfo(base).fileName() + "Anim.json";
+
+        // In the cancelled run, Cancel is clicked at the third turn of the loop in the step.
+        int turnsInStep = 0;
+        QPointer<LongJob> job;
+        LoopTurns loop([&]() {
+            if (job->text() != stepText || ++turnsInStep != 3 || !cancelled)
+                return;
+            JobProgressWindow* progress = progressWindow();
+            QVERIFY(progress);
+            progress->showNow();
+            QPushButton* cancel = progress->findChild<QPushButton*>();
+            QVERIFY(cancel && cancel->isVisible());
+            QTest::mouseClick(cancel, Qt::LeftButton);
+        });
+        QTest::mouseClick(okButton(dialog), Qt::LeftButton);
+        job = dialog.writingJob();
+        QVERIFY(job);
+        loop.watch(job);
+        QSignalSpy ended(job.data(), &LongJob::ended);
+        QTRY_VERIFY_WITH_TIMEOUT(!ended.isEmpty(), 120000);
+        QVERIFY2(prompts.warnings.isEmpty(), qPrintable(prompts.warnings.join('\n')));
+        QCOMPARE(instance->currentAnimationIndex(), shown);
+        QCOMPARE(instance->currentTime(false), 0);
+        if (cancelled) {
+            QCOMPARE(ended.first().first().value<LongJob::Outcome>(), LongJob::Cancelled);
+            QCOMPARE(turnsInStep, 3);
+            QCOMPARE(folderContents(out.path()), before);
+            return;
+        }
+        QCOMPARE(ended.first().first().value<LongJob::Outcome>(), LongJob::Succeeded);
+        qInfo("%d turns of the loop in the step", turnsInStep);
+        // Counted, not timed: a loaded machine stretches the waits between turns, not their number.
+        QVERIFY2(turnsInStep >= 5, qPrintable(QString("%1 turns").arg(turnsInStep)));
+        QBuffer oneStep;
+        oneStep.open(QIODevice::WriteOnly);
+        CanvasPoseSampler sampler;
+        QVERIFY(QuarvelExport::saveQuarvelFileAsJson(document, sampler, &oneStep));
+        QFile file(base + "Anim.json");
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), oneStep.data());
+        QVERIFY(QFile::exists(base + "Sheet.json"));
     }
 
     // OK compares the output folder with the project's with links resolved and
