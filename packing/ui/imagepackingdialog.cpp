@@ -1043,8 +1043,12 @@ bool ImagePackingDialog::generate(const Output& output)
                            });
     }
 
-    job->addStep(QStringLiteral("Putting the files in place"), [written, notSaved]() {
-        if (!written->files.commit())
+    // The renames on a side thread, the loop turning meanwhile. Once begun they go to
+    // their end: a Cancel meanwhile waits for them, so the files are all in place or none.
+    job->addWorkerStep(QStringLiteral("Putting the files in place"), [written, notSaved]() {
+        bool committed = false;
+        SideThread::run([written, &committed]() { committed = written->files.commit(); });
+        if (!committed)
             return QStringLiteral("Cannot write %1: %2").arg(written->files.failedFile(),
                                                               written->files.errorString())
                    + notSaved;

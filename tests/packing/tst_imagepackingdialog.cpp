@@ -776,6 +776,63 @@ private slots:
         QCOMPARE(folderContents(out.path()), before);
     }
 
+    // The files are put in place on a side thread, the loop turning meanwhile; a Cancel
+    // then waits for the renames, so that the output is all in place, never a part of it.
+    void cancelWhileFilesArePutInPlace()
+    {
+        ExampleStart example;
+        KelxData* document = KelvaneWindow::kelx;
+        // Enough files that putting them in place takes more than one turn.
+        const int extraFiles = 3000;
+        for (int i = 0; i < extraFiles; ++i) {
+            const QString name = QStringLiteral("extra/s%1.wav").arg(i, 4, 10, QLatin1Char('0'));
+            TestSupport::writeFileBytes(example.dir.filePath(name), "sound");
+            QVERIFY(document->file(name, true));
+        }
+        QTemporaryDir out;
+        ScriptedPrompts prompts;
+        ImagePackingDialog dialog(example.window, document);
+        dialog.ui.saveSpriteSheetedProjectGroupBox->setChecked(true);
+        typeBaseName(dialog, out.path() + "/walker_sheet.png");
+        QTRY_VERIFY(okButton(dialog)->isEnabled());
+        const QString stepText = QStringLiteral("Putting the files in place");
+        bool clicked = false;
+        QPointer<LongJob> job;
+        LoopTurns loop([&]() {
+            if (clicked || job->text() != stepText)
+                return;
+            clicked = true;
+            JobProgressWindow* progress = progressWindow();
+            QVERIFY(progress);
+            progress->showNow();
+            QPushButton* cancel = progress->findChild<QPushButton*>();
+            QVERIFY(cancel && cancel->isVisible());
+            QTest::mouseClick(cancel, Qt::LeftButton);
+        });
+        QTest::mouseClick(okButton(dialog), Qt::LeftButton);
+        job = dialog.writingJob();
+        QVERIFY(job);
+        loop.watch(job);
+        QSignalSpy ended(job.data(), &LongJob::ended);
+        QTRY_VERIFY_WITH_TIMEOUT(!ended.isEmpty(), 120000);
+        QVERIFY2(clicked, "the loop had no turn while the files were put in place");
+        QCOMPARE(ended.first().first().value<LongJob::Outcome>(), LongJob::Cancelled);
+        QVERIFY2(prompts.warnings.isEmpty(), qPrintable(prompts.warnings.join('\n')));
+        // All of the output, and nothing beside it.
+        const QMap<QString, QByteArray> contents = folderContents(out.path());
+        int sounds = 0;
+        for (auto it = contents.constBegin(); it != contents.constEnd(); ++it) {
+            QVERIFY2(!QFileInfo(it.key()).fileName().startsWith('.'), qPrintable(it.key()));
+            if (it.key().startsWith("extra/s")) {
+                QCOMPARE(it.value(), QByteArray("sound"));
+                ++sounds;
+            }
+        }
+        QCOMPARE(sounds, extraFiles);
+        QVERIFY(contents.contains("walker_sheet.json") && contents.contains("walker_sheet.png"));
+        QVERIFY(contents.value("walker_sheet.kelj").contains("walker_sheet.json"));
+    }
+
     // The Quarvel file's step: the poses sampled from the canvas in slices of the
     // window's loop, the file written from them after. The loop has its turns all
     // through the step and the file is the one the one-step writer gives; a Cancel in
