@@ -282,6 +282,39 @@ qint64 bytesBeingWritten(const QString& folder)
     return most;
 }
 
+// Clicks OK with the loop's turns watched and waits for the job it starts to end.
+void runWatched(ImagePackingDialog& dialog, LoopTurns& loop, QPointer<LongJob>& job, LongJob::Outcome* outcome)
+{
+    QTest::mouseClick(okButton(dialog), Qt::LeftButton);
+    job = dialog.writingJob();
+    QVERIFY(job);
+    loop.watch(job);
+    QSignalSpy ended(job.data(), &LongJob::ended);
+    QTRY_VERIFY_WITH_TIMEOUT(!ended.isEmpty(), 120000);
+    *outcome = ended.first().first().value<LongJob::Outcome>();
+}
+
+// Clicks Cancel on the job's progress window, shown at once.
+void clickCancel()
+{
+    JobProgressWindow* progress = progressWindow();
+    QVERIFY(progress);
+    progress->showNow();
+    QPushButton* cancel = progress->findChild<QPushButton*>();
+    QVERIFY(cancel && cancel->isVisible());
+    QTest::mouseClick(cancel, Qt::LeftButton);
+}
+
+// The sounds extra/s0000.wav and on, count of them, each of the bytes "sound", added to the project.
+void addSounds(const QString& project, KelxData* document, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        const QString name = QStringLiteral("extra/s%1.wav").arg(i, 4, 10, QLatin1Char('0'));
+        TestSupport::writeFileBytes(project + QLatin1Char('/') + name, "sound");
+        QVERIFY(document->file(name, true));
+    }
+}
+
 }
 
 class TestImagePackingDialog : public QObject
@@ -604,11 +637,7 @@ private slots:
         ExampleStart example;
         KelxData* document = KelvaneWindow::kelx;
         // More files to copy than it copies before Cancel comes.
-        for (int i = 0; i < 3000; ++i) {
-            const QString name = QStringLiteral("extra/s%1.wav").arg(i, 4, 10, QLatin1Char('0'));
-            TestSupport::writeFileBytes(example.dir.filePath(name), "sound");
-            QVERIFY(document->file(name, true));
-        }
+        addSounds(example.dir.path(), document, 3000);
         QTemporaryDir out;
         ScriptedPrompts prompts;
         ImagePackingDialog dialog(example.window, document);
@@ -755,20 +784,13 @@ private slots:
             if (written <= 0)
                 return;
             writtenAtCancel = written;
-            JobProgressWindow* progress = progressWindow();
-            QVERIFY(progress);
-            progress->showNow();
-            QPushButton* cancel = progress->findChild<QPushButton*>();
-            QVERIFY(cancel && cancel->isVisible());
-            QTest::mouseClick(cancel, Qt::LeftButton);
+            clickCancel();
         });
-        QTest::mouseClick(okButton(dialog), Qt::LeftButton);
-        job = dialog.writingJob();
-        QVERIFY(job);
-        loop.watch(job);
-        QSignalSpy ended(job.data(), &LongJob::ended);
-        QTRY_VERIFY_WITH_TIMEOUT(!ended.isEmpty(), 120000);
-        QCOMPARE(ended.first().first().value<LongJob::Outcome>(), LongJob::Cancelled);
+        LongJob::Outcome outcome = LongJob::Running;
+        runWatched(dialog, loop, job, &outcome);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(outcome, LongJob::Cancelled);
         QVERIFY2(writtenAtCancel > 0, "Cancel was never clicked while the step wrote");
         QVERIFY2(writtenAtCancel < half,
                  qPrintable(QString("%1 bytes, half is %2").arg(writtenAtCancel).arg(half)));
@@ -784,11 +806,7 @@ private slots:
         KelxData* document = KelvaneWindow::kelx;
         // Enough files that putting them in place takes more than one turn.
         const int extraFiles = 3000;
-        for (int i = 0; i < extraFiles; ++i) {
-            const QString name = QStringLiteral("extra/s%1.wav").arg(i, 4, 10, QLatin1Char('0'));
-            TestSupport::writeFileBytes(example.dir.filePath(name), "sound");
-            QVERIFY(document->file(name, true));
-        }
+        addSounds(example.dir.path(), document, extraFiles);
         QTemporaryDir out;
         ScriptedPrompts prompts;
         ImagePackingDialog dialog(example.window, document);
@@ -802,21 +820,14 @@ private slots:
             if (clicked || job->text() != stepText)
                 return;
             clicked = true;
-            JobProgressWindow* progress = progressWindow();
-            QVERIFY(progress);
-            progress->showNow();
-            QPushButton* cancel = progress->findChild<QPushButton*>();
-            QVERIFY(cancel && cancel->isVisible());
-            QTest::mouseClick(cancel, Qt::LeftButton);
+            clickCancel();
         });
-        QTest::mouseClick(okButton(dialog), Qt::LeftButton);
-        job = dialog.writingJob();
-        QVERIFY(job);
-        loop.watch(job);
-        QSignalSpy ended(job.data(), &LongJob::ended);
-        QTRY_VERIFY_WITH_TIMEOUT(!ended.isEmpty(), 120000);
+        LongJob::Outcome outcome = LongJob::Running;
+        runWatched(dialog, loop, job, &outcome);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY2(clicked, "the loop had no turn while the files were put in place");
-        QCOMPARE(ended.first().first().value<LongJob::Outcome>(), LongJob::Cancelled);
+        QCOMPARE(outcome, LongJob::Cancelled);
         QVERIFY2(prompts.warnings.isEmpty(), qPrintable(prompts.warnings.join('\n')));
         // All of the output, and nothing beside it.
         const QMap<QString, QByteArray> contents = folderContents(out.path());
@@ -879,29 +890,22 @@ private slots:
         LoopTurns loop([&]() {
             if (job->text() != stepText || ++turnsInStep != 3 || !cancelled)
                 return;
-            JobProgressWindow* progress = progressWindow();
-            QVERIFY(progress);
-            progress->showNow();
-            QPushButton* cancel = progress->findChild<QPushButton*>();
-            QVERIFY(cancel && cancel->isVisible());
-            QTest::mouseClick(cancel, Qt::LeftButton);
+            clickCancel();
         });
-        QTest::mouseClick(okButton(dialog), Qt::LeftButton);
-        job = dialog.writingJob();
-        QVERIFY(job);
-        loop.watch(job);
-        QSignalSpy ended(job.data(), &LongJob::ended);
-        QTRY_VERIFY_WITH_TIMEOUT(!ended.isEmpty(), 120000);
+        LongJob::Outcome outcome = LongJob::Running;
+        runWatched(dialog, loop, job, &outcome);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY2(prompts.warnings.isEmpty(), qPrintable(prompts.warnings.join('\n')));
         QCOMPARE(instance->currentAnimationIndex(), shown);
         QCOMPARE(instance->currentTime(false), 0);
         if (cancelled) {
-            QCOMPARE(ended.first().first().value<LongJob::Outcome>(), LongJob::Cancelled);
+            QCOMPARE(outcome, LongJob::Cancelled);
             QCOMPARE(turnsInStep, 3);
             QCOMPARE(folderContents(out.path()), before);
             return;
         }
-        QCOMPARE(ended.first().first().value<LongJob::Outcome>(), LongJob::Succeeded);
+        QCOMPARE(outcome, LongJob::Succeeded);
         qInfo("%d turns of the loop in the step", turnsInStep);
         // Counted, not timed: a loaded machine stretches the waits between turns, not their number.
         QVERIFY2(turnsInStep >= 5, qPrintable(QString("%1 turns").arg(turnsInStep)));
