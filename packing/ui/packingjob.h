@@ -17,9 +17,9 @@ class SteppedWorker;
 // thread a slice after another from its loop, and one that does not on a stepped
 // worker, a turn of it a slice, giving the window its loop at the step's own
 // checkpoints (SteppedWorker::pause()). The steps write their files beside their
-// places; the last step puts them all in place. What the steps write into is held
-// in state: dropped when the job is cancelled or fails, so the folder is left as
-// it was.
+// places; the last step puts them all in place, which a Cancel waits for once
+// begun. What the steps write into is held in state: dropped when the job is
+// cancelled or fails, so the folder is left as it was.
 class PackingJob : public LongJob
 {
     Q_OBJECT

@@ -11,6 +11,7 @@
 #include "model/kelvanesettings.h"
 #include "model/timeline.h"
 #include "packing/quarvelexport.h"
+#include "packing/quarvelsampling.h"
 #include "canvas/canvasposesampler.h"
 #include "support/editorstart.h"
 
@@ -143,6 +144,73 @@ private slots:
         QFile expected(QStringLiteral(KELVANE_FIXTURES_DIR "/export/quarvel/") + kept);
         QVERIFY(expected.open(QIODevice::ReadOnly));
         QCOMPARE(buffer.data(), expected.readAll());
+    }
+
+    // The same bytes again, sampled a few poses at a time and written from the samples:
+    // a slice may end anywhere in the sweep (1 pose: after every one; 7: inside a part;
+    // 100: across parts and animations).
+    void sameBytesInSlices_data()
+    {
+        QTest::addColumn<bool>("pretty");
+        QTest::addColumn<QString>("kept");
+        QTest::addColumn<int>("poses");
+        QTest::newRow("indented, 1 a slice") << true << "walkerAnim.json" << 1;
+        QTest::newRow("compact, 7 a slice") << false << "walkerAnimCompact.json" << 7;
+        QTest::newRow("indented, 100 a slice") << true << "walkerAnim.json" << 100;
+    }
+    void sameBytesInSlices()
+    {
+        QFETCH(bool, pretty);
+        QFETCH(QString, kept);
+        QFETCH(int, poses);
+        ExampleStart example;
+        renameForQuarvel(KelvaneWindow::kelx);
+        KelvaneWindow::kelx->entity(0)->animation(QStringLiteral("Idle"))->setLength(200);
+        EntityInstance* instance = EditorContext::mainInstance();
+        QVERIFY(instance);
+        Animation* shown = instance->currentAnimationIndex();
+        CanvasPoseSampler sampler;
+        QuarvelSampling sampling(KelvaneWindow::kelx, sampler);
+        QVERIFY(sampling.isValid());
+        int slices = 1;
+        while (sampling.sampleSome(poses))
+            ++slices;
+        QVERIFY(sampling.finished() && !sampling.failed());
+        QVERIFY(slices > 1);
+        QCOMPARE(instance->currentAnimationIndex(), shown);
+        QCOMPARE(instance->currentTime(false), 0);
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(sampling.write(&buffer, pretty));
+        QFile expected(QStringLiteral(KELVANE_FIXTURES_DIR "/export/quarvel/") + kept);
+        QVERIFY(expected.open(QIODevice::ReadOnly));
+        QCOMPARE(buffer.data(), expected.readAll());
+    }
+
+    // An animation renamed between two slices ends the sampling as failed; dropped
+    // unfinished, the sampling puts the canvas back on its animation at 0.
+    void animationGoneBetweenSlices()
+    {
+        ExampleStart example;
+        renameForQuarvel(KelvaneWindow::kelx);
+        EntityInstance* instance = EditorContext::mainInstance();
+        QVERIFY(instance);
+        Animation* shown = instance->currentAnimationIndex();
+        {
+            CanvasPoseSampler sampler;
+            QuarvelSampling sampling(KelvaneWindow::kelx, sampler);
+            QVERIFY(sampling.sampleSome(10));
+            QVERIFY(instance->currentAnimationIndex() != shown || instance->currentTime(false) != 0);
+            KelvaneWindow::kelx->entity(0)->animation(QStringLiteral("Idle"))->setName(QStringLiteral("walk"));
+            QVERIFY(!sampling.sampleSome(10));
+            QVERIFY(sampling.failed());
+            QBuffer buffer;
+            buffer.open(QIODevice::WriteOnly);
+            QVERIFY(!sampling.write(&buffer, true));
+            QCOMPARE(buffer.size(), qint64(0));
+        }
+        QCOMPARE(instance->currentAnimationIndex(), shown);
+        QCOMPARE(instance->currentTime(false), 0);
     }
 
     void nothingWithoutAnInstanceOrEntity()
