@@ -7,12 +7,12 @@ class QIODevice;
 
 // The animation export for the outside game Quarvel: the first entity's
 // sprite parts at 60 frames a second in a fixed list of animations, taken
-// from the posed canvas instance.
+// from the posed canvas instance. QuarvelSampling does the same in slices.
 class QuarvelExport
 {
 public:
-    // False, with nothing written, without an instance, its animation or an
-    // entity, or when the device took less than all of it.
+    // Samples and writes in one go. False, with nothing written, without an
+    // instance, its animation or an entity, or when the device took less than all of it.
     static bool saveQuarvelFileAsJson(KelxData* document, PoseSampler& sampler, QIODevice* file);
 };
 

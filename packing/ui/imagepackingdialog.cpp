@@ -40,7 +40,7 @@
 #include "model/editorfeedback.h"
 #include "model/kelvanesettings.h"
 #include "packing/folderfilereplacemer.h"
-#include "packing/quarvelexport.h"
+#include "packing/quarvelsampling.h"
 #include "canvas/canvasposesampler.h"
 #include "export/picturewait.h"
 #include "panels/windowplacement.h"
@@ -918,7 +918,14 @@ struct Written
     SafeFileGroup files;
     FolderFileReplacemer table;
     QVector<PNGPacker::Sheet> sheets;
+    // The Quarvel file's poses, sampled from the canvas; dropped unfinished, the canvas
+    // is put back on its animation.
+    CanvasPoseSampler poses;
+    std::unique_ptr<QuarvelSampling> quarvel;
 };
+
+// The poses the Quarvel file's sampling takes in one slice of the window's loop.
+const int QUARVEL_POSES_PER_SLICE = 4;
 
 }
 
@@ -985,20 +992,41 @@ bool ImagePackingDialog::generate(const Output& output)
         const QString animationPath = output.animationPath;
         const QString outputFolder = output.folder;
         KelxData* project = document;
-        job->addStep(QStringLiteral("Writing %1").arg(QFileInfo(animationPath).fileName()),
-                     [written, animationPath, outputFolder, project, notSaved]() {
-                         const ClutterShown clutter;
-                         CanvasPoseSampler sampler;
-                         SafeFileWriter* animation = written->files.open(animationPath, outputFolder,
-                                                                         QIODevice::WriteOnly | QIODevice::Text);
-                         if (animation && QuarvelExport::saveQuarvelFileAsJson(project, sampler, animation->device())
-                             && !animation->failed())
-                             return QString();
-                         const QString reason = !animation ? written->files.errorString() : animation->errorString();
-                         return QStringLiteral("The Quarvel file %1 could not be written%2.")
-                                    .arg(animationPath, reason.isEmpty() ? QString() : QStringLiteral(": ") + reason)
-                                + notSaved;
-                     });
+        const QString text = QStringLiteral("Writing %1").arg(QFileInfo(animationPath).fileName());
+        const auto notWritten = [animationPath, notSaved](const QString& reason) {
+            return QStringLiteral("The Quarvel file %1 could not be written%2.")
+                       .arg(animationPath, reason.isEmpty() ? QString() : QStringLiteral(": ") + reason)
+                   + notSaved;
+        };
+        // The poses sampled from the canvas on the window's thread, a few in a slice.
+        job->addSlicedStep(text, [written, project, notWritten](QString& failure) {
+            const ClutterShown clutter;
+            if (!written->quarvel) {
+                written->quarvel = std::make_unique<QuarvelSampling>(project, written->poses);
+                if (!written->quarvel->isValid()) {
+                    failure = notWritten(QString());
+                    return false;
+                }
+            }
+            if (written->quarvel->sampleSome(QUARVEL_POSES_PER_SLICE))
+                return true;
+            if (written->quarvel->failed())
+                failure = notWritten(QString());
+            return false;
+        });
+        // Then the file written from the samples, beside its place.
+        job->addWorkerStep(text, [written, animationPath, outputFolder, notWritten]() {
+            SafeFileWriter* animation =
+                written->files.open(animationPath, outputFolder, QIODevice::WriteOnly | QIODevice::Text);
+            if (!animation)
+                return notWritten(written->files.errorString());
+            const bool complete = written->quarvel->write(animation->device(), KelvaneSettings::prettifyJson);
+            if (SteppedWorker::stopRequested())
+                return QStringLiteral("the write was stopped");
+            if (complete && !animation->failed() && written->files.close(animation))
+                return QString();
+            return notWritten(animation->errorString());
+        });
     }
 
     for (const auto& copied : output.copies) {
@@ -1015,8 +1043,12 @@ bool ImagePackingDialog::generate(const Output& output)
                            });
     }
 
-    job->addStep(QStringLiteral("Putting the files in place"), [written, notSaved]() {
-        if (!written->files.commit())
+    // The renames on a side thread, the loop turning meanwhile. Once begun they go to
+    // their end: a Cancel meanwhile waits for them, so the files are all in place or none.
+    job->addWorkerStep(QStringLiteral("Putting the files in place"), [written, notSaved]() {
+        bool committed = false;
+        SideThread::run([written, &committed]() { committed = written->files.commit(); });
+        if (!committed)
             return QStringLiteral("Cannot write %1: %2").arg(written->files.failedFile(),
                                                               written->files.errorString())
                    + notSaved;

@@ -18,13 +18,21 @@ PackingJob::~PackingJob()
 
 void PackingJob::addStep(const QString& text, const Step& step)
 {
-    steps.append(Entry{text, step, false});
+    addSlicedStep(text, [step](QString& failure) {
+        failure = step();
+        return false;
+    });
+}
+
+void PackingJob::addSlicedStep(const QString& text, const Slice& slice)
+{
+    steps.append(Entry{text, Step(), slice});
     setProgress(done, steps.size());
 }
 
 void PackingJob::addWorkerStep(const QString& text, const Step& step)
 {
-    steps.append(Entry{text, step, true});
+    steps.append(Entry{text, step, Slice()});
     setProgress(done, steps.size());
 }
 
@@ -38,7 +46,7 @@ bool PackingJob::work()
     if (!isRunning())
         return false;
     QString failure;
-    if (entry.onWorker) {
+    if (entry.step) {
         if (!worker) {
             workerFailure.clear();
             const Step step = entry.step;
@@ -48,8 +56,8 @@ bool PackingJob::work()
             return true;
         worker.reset();
         failure = workerFailure;
-    } else {
-        failure = entry.step();
+    } else if (entry.slice(failure) && failure.isEmpty()) {
+        return isRunning();
     }
     if (!failure.isEmpty()) {
         failWith(failure);

@@ -22,14 +22,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "canvas/canvasposesampler.h"
+#include "canvas/editorcontext.h"
+#include "canvas/entityinstance.h"
 #include "document/file.h"
 #include "document/folder.h"
 #include "document/longjob.h"
 #include "document/ui/jobprogresswindow.h"
 #include "packing/jsonspritesheet.h"
+#include "packing/quarvelexport.h"
 #include "panels/windowplacement.h"
 #include "packing/ui/graphicsviewwithmousewheelzoom.h"
 #include "packing/ui/imagepackingdialog.h"
+#include "model/animation.h"
 #include "model/entity.h"
 #include "model/object.h"
 #include "model/wavvisualizer.h"
@@ -275,6 +280,39 @@ qint64 bytesBeingWritten(const QString& folder)
             most = qMax<qint64>(most, status.st_size);
     }
     return most;
+}
+
+// Clicks OK with the loop's turns watched and waits for the job it starts to end.
+void runWatched(ImagePackingDialog& dialog, LoopTurns& loop, QPointer<LongJob>& job, LongJob::Outcome* outcome)
+{
+    QTest::mouseClick(okButton(dialog), Qt::LeftButton);
+    job = dialog.writingJob();
+    QVERIFY(job);
+    loop.watch(job);
+    QSignalSpy ended(job.data(), &LongJob::ended);
+    QTRY_VERIFY_WITH_TIMEOUT(!ended.isEmpty(), 120000);
+    *outcome = ended.first().first().value<LongJob::Outcome>();
+}
+
+// Clicks Cancel on the job's progress window, shown at once.
+void clickCancel()
+{
+    JobProgressWindow* progress = progressWindow();
+    QVERIFY(progress);
+    progress->showNow();
+    QPushButton* cancel = progress->findChild<QPushButton*>();
+    QVERIFY(cancel && cancel->isVisible());
+    QTest::mouseClick(cancel, Qt::LeftButton);
+}
+
+// The sounds extra/s0000.wav and on, count of them, each of the bytes "sound", added to the project.
+void addSounds(const QString& project, KelxData* document, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        const QString name = QStringLiteral("extra/s%1.wav").arg(i, 4, 10, QLatin1Char('0'));
+        TestSupport::writeFileBytes(project + QLatin1Char('/') + name, "sound");
+        QVERIFY(document->file(name, true));
+    }
 }
 
 }
@@ -599,11 +637,7 @@ private slots:
         ExampleStart example;
         KelxData* document = KelvaneWindow::kelx;
         // More files to copy than it copies before Cancel comes.
-        for (int i = 0; i < 3000; ++i) {
-            const QString name = QStringLiteral("extra/s%1.wav").arg(i, 4, 10, QLatin1Char('0'));
-            TestSupport::writeFileBytes(example.dir.filePath(name), "sound");
-            QVERIFY(document->file(name, true));
-        }
+        addSounds(example.dir.path(), document, 3000);
         QTemporaryDir out;
         ScriptedPrompts prompts;
         ImagePackingDialog dialog(example.window, document);
@@ -750,25 +784,139 @@ private slots:
             if (written <= 0)
                 return;
             writtenAtCancel = written;
-            JobProgressWindow* progress = progressWindow();
-            QVERIFY(progress);
-            progress->showNow();
-            QPushButton* cancel = progress->findChild<QPushButton*>();
-            QVERIFY(cancel && cancel->isVisible());
-            QTest::mouseClick(cancel, Qt::LeftButton);
+            clickCancel();
         });
-        QTest::mouseClick(okButton(dialog), Qt::LeftButton);
-        job = dialog.writingJob();
-        QVERIFY(job);
-        loop.watch(job);
-        QSignalSpy ended(job.data(), &LongJob::ended);
-        QTRY_VERIFY_WITH_TIMEOUT(!ended.isEmpty(), 120000);
-        QCOMPARE(ended.first().first().value<LongJob::Outcome>(), LongJob::Cancelled);
+        LongJob::Outcome outcome = LongJob::Running;
+        runWatched(dialog, loop, job, &outcome);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(outcome, LongJob::Cancelled);
         QVERIFY2(writtenAtCancel > 0, "Cancel was never clicked while the step wrote");
         QVERIFY2(writtenAtCancel < half,
                  qPrintable(QString("%1 bytes, half is %2").arg(writtenAtCancel).arg(half)));
         QVERIFY2(prompts.warnings.isEmpty(), qPrintable(prompts.warnings.join('\n')));
         QCOMPARE(folderContents(out.path()), before);
+    }
+
+    // The files are put in place on a side thread, the loop turning meanwhile; a Cancel
+    // then waits for the renames, so that the output is all in place, never a part of it.
+    void cancelWhileFilesArePutInPlace()
+    {
+        ExampleStart example;
+        KelxData* document = KelvaneWindow::kelx;
+        // Enough files that putting them in place takes more than one turn.
+        const int extraFiles = 3000;
+        addSounds(example.dir.path(), document, extraFiles);
+        QTemporaryDir out;
+        ScriptedPrompts prompts;
+        ImagePackingDialog dialog(example.window, document);
+        dialog.ui.saveSpriteSheetedProjectGroupBox->setChecked(true);
+        typeBaseName(dialog, out.path() + "/walker_sheet.png");
+        QTRY_VERIFY(okButton(dialog)->isEnabled());
+        const QString stepText = QStringLiteral("Putting the files in place");
+        bool clicked = false;
+        QPointer<LongJob> job;
+        LoopTurns loop([&]() {
+            if (clicked || job->text() != stepText)
+                return;
+            clicked = true;
+            clickCancel();
+        });
+        LongJob::Outcome outcome = LongJob::Running;
+        runWatched(dialog, loop, job, &outcome);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY2(clicked, "the loop had no turn while the files were put in place");
+        QCOMPARE(outcome, LongJob::Cancelled);
+        QVERIFY2(prompts.warnings.isEmpty(), qPrintable(prompts.warnings.join('\n')));
+        // All of the output, and nothing beside it.
+        const QMap<QString, QByteArray> contents = folderContents(out.path());
+        int sounds = 0;
+        for (auto it = contents.constBegin(); it != contents.constEnd(); ++it) {
+            QVERIFY2(!QFileInfo(it.key()).fileName().startsWith('.'), qPrintable(it.key()));
+            if (it.key().startsWith("extra/s")) {
+                QCOMPARE(it.value(), QByteArray("sound"));
+                ++sounds;
+            }
+        }
+        QCOMPARE(sounds, extraFiles);
+        QVERIFY(contents.contains("walker_sheet.json") && contents.contains("walker_sheet.png"));
+        QVERIFY(contents.value("walker_sheet.kelj").contains("walker_sheet.json"));
+    }
+
+    // The Quarvel file's step: the poses sampled from the canvas in slices of the
+    // window's loop, the file written from them after. The loop has its turns all
+    // through the step and the file is the one the one-step writer gives; a Cancel in
+    // the middle of the step leaves the output folder as it was. Either way the canvas
+    // is back on its animation at 0.
+    void quarvelStepLeavesTheLoopItsTurns_data()
+    {
+        QTest::addColumn<bool>("cancelled");
+        QTest::newRow("written whole") << false;
+        QTest::newRow("cancelled midway") << true;
+    }
+    void quarvelStepLeavesTheLoopItsTurns()
+    {
+        QFETCH(bool, cancelled);
+        ExampleStart example;
+        KelxData* document = KelvaneWindow::kelx;
+        Entity* walker = document->entity(0);
+        // Offered for a character with a body so named; two of its animations, three
+        // seconds long, are exported.
+        QVERIFY(walker->objectFromName(QStringLiteral("body")));
+        walker->objectFromName(QStringLiteral("body"))->setName(QStringLiteral("Body$"));
+        walker->animation(QStringLiteral("walk"))->setName(QStringLiteral("Idle"));
+        walker->animation(QStringLiteral("idle"))->setName(QStringLiteral("Run"));
+        walker->animation(QStringLiteral("Idle"))->setLength(3000);
+        walker->animation(QStringLiteral("Run"))->setLength(3000);
+        EntityInstance* instance = EditorContext::mainInstance();
+        QVERIFY(instance);
+        Animation* shown = instance->currentAnimationIndex();
+        QTemporaryDir out;
+        TestSupport::writeFileBytes(out.path() + "/notes.txt", "kept");
+        const QMap<QString, QByteArray> before = folderContents(out.path());
+        ScriptedPrompts prompts;
+        ImagePackingDialog dialog(example.window, document);
+        QVERIFY(dialog.ui.quarvelCheckBox->isVisibleTo(&dialog));
+        dialog.ui.quarvelCheckBox->setChecked(true);
+        typeBaseName(dialog, out.path());
+        QTRY_VERIFY_WITH_TIMEOUT(okButton(dialog)->isEnabled(), 60000);
+        const QString base = out.path() + '/' + QFileInfo(out.path()).fileName();
+        const QString stepText = "Writing " + QFileInfo(base).fileName() + "Anim.json";
+
+        // In the cancelled run, Cancel is clicked at the third turn of the loop in the step.
+        int turnsInStep = 0;
+        QPointer<LongJob> job;
+        LoopTurns loop([&]() {
+            if (job->text() != stepText || ++turnsInStep != 3 || !cancelled)
+                return;
+            clickCancel();
+        });
+        LongJob::Outcome outcome = LongJob::Running;
+        runWatched(dialog, loop, job, &outcome);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY2(prompts.warnings.isEmpty(), qPrintable(prompts.warnings.join('\n')));
+        QCOMPARE(instance->currentAnimationIndex(), shown);
+        QCOMPARE(instance->currentTime(false), 0);
+        if (cancelled) {
+            QCOMPARE(outcome, LongJob::Cancelled);
+            QCOMPARE(turnsInStep, 3);
+            QCOMPARE(folderContents(out.path()), before);
+            return;
+        }
+        QCOMPARE(outcome, LongJob::Succeeded);
+        qInfo("%d turns of the loop in the step", turnsInStep);
+        // Counted, not timed: a loaded machine stretches the waits between turns, not their number.
+        QVERIFY2(turnsInStep >= 5, qPrintable(QString("%1 turns").arg(turnsInStep)));
+        QBuffer oneStep;
+        oneStep.open(QIODevice::WriteOnly);
+        CanvasPoseSampler sampler;
+        QVERIFY(QuarvelExport::saveQuarvelFileAsJson(document, sampler, &oneStep));
+        QFile file(base + "Anim.json");
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), oneStep.data());
+        QVERIFY(QFile::exists(base + "Sheet.json"));
     }
 
     // OK compares the output folder with the project's with links resolved and
