@@ -608,7 +608,7 @@ private slots:
         QCOMPARE(all.count(), 3);
     }
 
-    // Formats decoded from the file's bytes held in memory arrive like the others.
+    // Formats once decoded from the file's bytes held in memory arrive like the others.
     void heldFormatsArrive_data()
     {
         QTest::addColumn<QString>("name");
