@@ -88,17 +88,6 @@ QByteArray written(const QImage& picture, bool progressive)
     return bytes;
 }
 
-// Of libjpeg's writing, every component at one sample a pixel, at the best quality.
-QByteArray best(int side, int components)
-{
-    JpegEncoder::Kind kind;
-    kind.width = kind.height = side;
-    kind.components = components;
-    kind.quality = 100;
-    kind.fullSampling = true;
-    return JpegEncoder::written(kind);
-}
-
 struct Kind
 {
     const char* name;
@@ -118,8 +107,8 @@ const std::vector<Kind>& kinds()
         {"baseline colour 8192", [] { return written(photo(8192, false), false); }, true},
         {"progressive colour 8192", [] { return written(photo(8192, false), true); }, true},
         {"progressive colour 4096", [] { return written(photo(4096, false), true); }, true},
-        {"baseline colour 4:4:4 q100 8192", [] { return best(8192, 3); }, true},
-        {"baseline CMYK q100 8192", [] { return best(8192, 4); }, true},
+        {"baseline colour 4:4:4 q100 8192", [] { return JpegEncoder::best(8192, 3); }, true},
+        {"baseline CMYK q100 8192", [] { return JpegEncoder::best(8192, 4); }, true},
     };
     return all;
 }

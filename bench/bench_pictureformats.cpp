@@ -54,17 +54,6 @@ QByteArray written(const QImage& image, const char* format)
     return PictureBytes::saved(image, format);
 }
 
-QByteArray jpeg(int side, int components, int quality, bool fullSampling, bool progressive = false)
-{
-    JpegEncoder::Kind kind;
-    kind.width = kind.height = side;
-    kind.components = components;
-    kind.quality = quality;
-    kind.fullSampling = fullSampling;
-    kind.progressive = progressive;
-    return JpegEncoder::written(kind);
-}
-
 // Values of a plain PNM, each followed by a space, a line of seventy characters at most.
 QByteArray plain(const char* magic, int width, int height, int largest, int samples)
 {
@@ -122,11 +111,11 @@ const Kind KINDS[] = {
     {"PBM plain 4096", "p.pbm", "pbm", []() { return plain("P1", 4096, 4096, 0, 1); }},
     {"XBM 4096", "x.xbm", "xbm", []() { return written(noise(4096, 4096, QImage::Format_Mono), "xbm"); }},
     {"XPM 2048", "x.xpm", "xpm", []() { return written(noise(2048, 2048, QImage::Format_Indexed8), "xpm"); }},
-    {"JPEG 4:2:0 q90 8192", "c.jpg", "jpeg", []() { return jpeg(8192, 3, 90, false); }},
-    {"JPEG 4:4:4 q100 8192", "f.jpg", "jpeg", []() { return jpeg(8192, 3, 100, true); }},
-    {"JPEG CMYK q100 8192", "k.jpg", "jpeg", []() { return jpeg(8192, 4, 100, true); }},
-    {"JPEG grey q100 8192", "g.jpg", "jpeg", []() { return jpeg(8192, 1, 100, true); }},
-    {"JPEG progressive 4:2:0 q90 4096", "p.jpg", "jpeg", []() { return jpeg(4096, 3, 90, false, true); }},
+    {"JPEG 4:2:0 q90 8192", "c.jpg", "jpeg", []() { return JpegEncoder::written(8192, 3, 90, false); }},
+    {"JPEG 4:4:4 q100 8192", "f.jpg", "jpeg", []() { return JpegEncoder::written(8192, 3, 100, true); }},
+    {"JPEG CMYK q100 8192", "k.jpg", "jpeg", []() { return JpegEncoder::written(8192, 4, 100, true); }},
+    {"JPEG grey q100 8192", "g.jpg", "jpeg", []() { return JpegEncoder::written(8192, 1, 100, true); }},
+    {"JPEG progressive 4:2:0 q90 4096", "p.jpg", "jpeg", []() { return JpegEncoder::written(4096, 3, 90, false, true); }},
 };
 const int KIND_COUNT = int(sizeof KINDS / sizeof KINDS[0]);
 

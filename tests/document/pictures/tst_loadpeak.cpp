@@ -129,18 +129,6 @@ bool writtenAndLetGo(const QString& path, QByteArray& content)
     return written;
 }
 
-// A JPEG of side x side at the best quality, every component at one sample a pixel: its file is
-// about as large as its picture.
-QByteArray bestJpeg(int side, int components)
-{
-    JpegEncoder::Kind kind;
-    kind.width = kind.height = side;
-    kind.components = components;
-    kind.quality = 100;
-    kind.fullSampling = true;
-    return JpegEncoder::written(kind);
-}
-
 File* fileIn(Folder* folder, const QString& name)
 {
     File* file = new File(QStringLiteral("pics/") + name);
@@ -292,8 +280,8 @@ private slots:
         QTest::newRow("GIF of noise") << "x.gif" << PictureBytes::gifOfNoise(3000, 3000);
         QTest::newRow("icon of a PNG of noise")
             << "x.ico" << PictureBytes::icon(saved(PictureBytes::noise(2000, 2000, QImage::Format_ARGB32), "png"), 1, 0);
-        QTest::newRow("JPEG of colour at full sampling, best quality") << "x.jpg" << bestJpeg(2000, 3);
-        QTest::newRow("CMYK JPEG at best quality") << "x.jpg" << bestJpeg(2000, 4);
+        QTest::newRow("JPEG of colour at full sampling, best quality") << "x.jpg" << JpegEncoder::best(2000, 3);
+        QTest::newRow("CMYK JPEG at best quality") << "x.jpg" << JpegEncoder::best(2000, 4);
     }
     void streamedPeakWithinThePicture()
     {
@@ -331,8 +319,8 @@ private slots:
         QTest::newRow("icon of a PNG of noise")
             << "x.ico"
             << PictureBytes::icon(PictureBytes::saved(PictureBytes::noise(2000, 2000, QImage::Format_ARGB32), "png"), 1, 0);
-        QTest::newRow("JPEG of colour at full sampling, best quality") << "x.jpg" << bestJpeg(2000, 3);
-        QTest::newRow("CMYK JPEG at best quality") << "x.jpg" << bestJpeg(2000, 4);
+        QTest::newRow("JPEG of colour at full sampling, best quality") << "x.jpg" << JpegEncoder::best(2000, 3);
+        QTest::newRow("CMYK JPEG at best quality") << "x.jpg" << JpegEncoder::best(2000, 4);
     }
     void thumbnailPeakWithoutThePicture()
     {
