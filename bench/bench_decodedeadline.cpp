@@ -33,6 +33,7 @@
 #include "document/pictures/cpudeadline.h"
 #include "document/pictures/jpegreader.h"
 #include "document/pictures/svgdrawing.h"
+#include "support/jpegencoder.h"
 #include "support/svgkinds.h"
 #include "threadcpuclock.h"
 
@@ -217,48 +218,8 @@ BENCHMARK(SvgCancelled)->DenseRange(0, 13)->Iterations(1)->Unit(benchmark::kSeco
 // A photograph-like picture with fine detail everywhere, as the best quality keeps it.
 QByteArray jpegOf(int side, int components, int quality, bool fullSampling, bool arithmeticProgressive)
 {
-    jpeg_compress_struct info;
-    jpeg_error_mgr errors;
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &out, &size);
-    info.image_width = JDIMENSION(side);
-    info.image_height = JDIMENSION(side);
-    info.input_components = components;
-    info.in_color_space = components == 4 ? JCS_CMYK : JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, quality, TRUE);
-    if (fullSampling) {
-        for (int i = 0; i < components; ++i)
-            info.comp_info[i].h_samp_factor = info.comp_info[i].v_samp_factor = 1;
-    }
-    if (arithmeticProgressive) {
-        info.arith_code = TRUE;
-        jpeg_simple_progression(&info);
-    }
-    jpeg_start_compress(&info, TRUE);
-    std::vector<unsigned char> row(size_t(side) * size_t(components));
-    quint32 noise = 7;
-    while (info.next_scanline < info.image_height) {
-        const int y = int(info.next_scanline);
-        for (int x = 0; x < side; ++x) {
-            for (int c = 0; c < components; ++c) {
-                noise = noise * 1664525u + 1013904223u;
-                const double wave = 100 * std::sin(x / (13.0 + 7 * c)) * std::cos(y / (17.0 + 5 * c));
-                row[size_t(x) * size_t(components) + size_t(c)] =
-                    (unsigned char)qBound(0, 128 + int(wave) + int(noise >> 28) - 8, 255);
-            }
-        }
-        JSAMPROW pointer = row.data();
-        jpeg_write_scanlines(&info, &pointer, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    const QByteArray bytes(reinterpret_cast<const char*>(out), int(size));
-    free(out);
-    return bytes;
+    return JpegEncoder::written(side, components, quality, fullSampling, arithmeticProgressive,
+                                arithmeticProgressive);
 }
 
 // libjpeg alone: every row decoded into a picture, in the colours JpegReader asks for (CMYK kept

@@ -1,6 +1,6 @@
 // JpegReader's whole decode against the cost the marker walk prices it at, for
 // ordinary pictures (written by Qt's writer: baseline and progressive, grey and
-// colour) and for pictures of empty scans (written here: every scan walks all
+// colour; by libjpeg: colour at full sampling and CMYK, at the best quality) and for pictures of empty scans (written here: every scan walks all
 // its blocks with no coded data, arithmetic or Huffman coded), each iteration
 // timed on the thread's CPU clock. Counters: the walk's cost in milliseconds,
 // the decode's time over it ("time/cost"), and Qt's reader over ours
@@ -21,6 +21,7 @@
 #include "document/pictures/filewindow.h"
 #include "document/pictures/jpegmarkers.h"
 #include "document/pictures/jpegreader.h"
+#include "support/jpegencoder.h"
 #include "threadcpuclock.h"
 
 namespace {
@@ -106,6 +107,8 @@ const std::vector<Kind>& kinds()
         {"baseline colour 8192", [] { return written(photo(8192, false), false); }, true},
         {"progressive colour 8192", [] { return written(photo(8192, false), true); }, true},
         {"progressive colour 4096", [] { return written(photo(4096, false), true); }, true},
+        {"baseline colour 4:4:4 q100 8192", [] { return JpegEncoder::best(8192, 3); }, true},
+        {"baseline CMYK q100 8192", [] { return JpegEncoder::best(8192, 4); }, true},
     };
     return all;
 }
@@ -158,7 +161,7 @@ void BM_DecodeAgainstCost(benchmark::State& state)
 
 }
 
-BENCHMARK(BM_DecodeAgainstCost)->DenseRange(0, 8)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeAgainstCost)->DenseRange(0, 10)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

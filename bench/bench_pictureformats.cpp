@@ -1,6 +1,7 @@
-// Every format the program reads besides PNG, JPEG and SVG, through ImageLimits::readImage (as
-// the picture loader asks it) against Qt's QImageReader decoding the same file, by turns in the
-// same run. Each file is written here once, of noise, so that no coder takes a shortcut.
+// Every format the program reads besides PNG and SVG, through ImageLimits::readImage (as the
+// picture loader asks it) against Qt's QImageReader decoding the same file, by turns in the same
+// run. Each file is written here once, of noise, so that no coder takes a shortcut; the JPEGs by
+// libjpeg itself, at the kinds Qt's writer never writes too (full colour sampling, CMYK).
 // Counters: each side's time on the thread's CPU clock ("ours ms", "qt ms"), ours over Qt's
 // ("cpu ours/qt"), and each side's peak over the picture it makes ("peak/picture",
 // "qt peak/picture"; from the process's resident size, set back before each decode).
@@ -17,6 +18,7 @@
 #include <random>
 
 #include "document/pictures/imagelimits.h"
+#include "support/jpegencoder.h"
 #include "support/peakmemory.h"
 #include "support/picturebytes.h"
 #include "threadcpuclock.h"
@@ -109,6 +111,11 @@ const Kind KINDS[] = {
     {"PBM plain 4096", "p.pbm", "pbm", []() { return plain("P1", 4096, 4096, 0, 1); }},
     {"XBM 4096", "x.xbm", "xbm", []() { return written(noise(4096, 4096, QImage::Format_Mono), "xbm"); }},
     {"XPM 2048", "x.xpm", "xpm", []() { return written(noise(2048, 2048, QImage::Format_Indexed8), "xpm"); }},
+    {"JPEG 4:2:0 q90 8192", "c.jpg", "jpeg", []() { return JpegEncoder::written(8192, 3, 90, false); }},
+    {"JPEG 4:4:4 q100 8192", "f.jpg", "jpeg", []() { return JpegEncoder::written(8192, 3, 100, true); }},
+    {"JPEG CMYK q100 8192", "k.jpg", "jpeg", []() { return JpegEncoder::written(8192, 4, 100, true); }},
+    {"JPEG grey q100 8192", "g.jpg", "jpeg", []() { return JpegEncoder::written(8192, 1, 100, true); }},
+    {"JPEG progressive 4:2:0 q90 4096", "p.jpg", "jpeg", []() { return JpegEncoder::written(4096, 3, 90, false, true); }},
 };
 const int KIND_COUNT = int(sizeof KINDS / sizeof KINDS[0]);
 

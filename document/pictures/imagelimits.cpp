@@ -1,6 +1,5 @@
 #include "document/pictures/imagelimits.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -28,8 +27,6 @@ namespace {
 
 const char* const CHANGED = "the file changed while it was read";
 const char* const DAMAGED = "its picture data is damaged or cut short";
-// A file held in memory is read this much at a time, its cancel asked between pieces.
-const qint64 READ_PIECE_BYTES = 4 * 1024 * 1024;
 
 std::atomic<void (*)(const QString&)> judgedHook{nullptr};
 
@@ -278,66 +275,6 @@ QImage decodedPng(JudgedFile& judged, const QString& path, const QSize& target,
     return image;
 }
 
-// A JPEG's bytes held in memory for its decoder, which reads these and no others, and judged
-// again there: a file changed since its check is refused, not decoded at what it says now.
-// The bytes are set aside in the image budget while they are held.
-struct HeldFile
-{
-    // With budgeted, the caller has set the file's bytes aside already, with the decode's.
-    HeldFile(JudgedFile& judged, const QString& path, const std::atomic<bool>* cancelled, bool budgeted = false)
-        : hold(budgeted ? 0 : judged.file.size())
-    {
-        if (!hold.held()) {
-            why = QStringLiteral("the open projects' pictures leave no room for it");
-            return;
-        }
-        if (!readWhole(judged.file, judged.file.size(), cancelled))
-            return;
-        QBuffer plain(&bytes);
-        plain.open(QIODevice::ReadOnly);
-        const PictureHeader& before = judged.header;
-        const PictureHeader again = PictureHeader::read(&plain, path, PictureHeader::Whole);
-        if (again.verdict != before.verdict || again.format != before.format
-            || again.size != before.size || again.decodeBytes() != before.decodeBytes()) {
-            why = QString::fromLatin1(CHANGED);
-            return;
-        }
-        ready = true;
-    }
-
-    // The file's length bytes, read in pieces so that a cancel stops it; false, with why
-    // given where the file is no longer as long, when they were not all read.
-    bool readWhole(QFile& file, qint64 length, const std::atomic<bool>* cancelled)
-    {
-        if (length > ImageLimits::MaxFileBytes) {
-            why = QString::fromLatin1(CHANGED);
-            return false;
-        }
-        bytes.resize(int(length));
-        file.seek(0);
-        qint64 got = 0;
-        while (got < length && !wasCancelled(cancelled)) {
-            const qint64 part = file.read(bytes.data() + got, qMin(length - got, READ_PIECE_BYTES));
-            if (part <= 0)
-                break;
-            got += part;
-        }
-        if (wasCancelled(cancelled))
-            return false;
-        char more = 0;
-        if (got < length || file.read(&more, 1) != 0) {
-            why = QString::fromLatin1(CHANGED);
-            return false;
-        }
-        return true;
-    }
-
-    const BudgetHold hold;
-    QByteArray bytes;
-    bool ready = false;
-    QString why;
-};
-
 // The decode of the judged format's reader from device at target (whole where invalid), once it
 // gives the judged size, so that it sets aside no other; null with why left empty where it fails
 // in its decode.
@@ -375,25 +312,14 @@ bool iconOfPng(QIODevice* device, qint64* offset = nullptr)
     return true;
 }
 
-// The decode of a JPEG's held bytes at target (whole where invalid), by our own decoder, which
-// asks the cancel at every row of every scan and runs against its deadline.
-QImage decodedHeld(HeldFile& held, const PictureHeader& header, const QSize& target,
-                   const std::atomic<bool>* cancelled, QString* why)
-{
-    const QImage image = JpegReader::read(held.bytes, header.size, target, cancelled, why);
-    if (image.isNull() || wasCancelled(cancelled))
-        return QImage();
-    return image;
-}
-
 // The picture of a format read as it streams, from the judged file, at target (whole where
 // invalid, or where the format's reader decodes only whole: then the caller shrinks it). The
 // stream's head, judged again through it, is the header its reader sets the picture aside by,
 // and the reader reads the rest of the file in place, within a deadline of the thread's time
-// that each read asks. Our own reader for PBM, PGM, PPM, a plain 24-bit BMP and an icon's PNG, which refuse
-// another size than the judged one; the judged format's reader for the others once it gives the
-// judged size. A file written while it was read is refused: a reader may have read other bytes
-// than the judged ones past the head.
+// that each read asks. Our own reader for PBM, PGM, PPM, JPEG, a plain 24-bit BMP and an icon's PNG,
+// which refuse another size than the judged one; the judged format's reader for the others once it
+// gives the judged size. A file written while it was read is refused: a reader may have read other
+// bytes than the judged ones past the head.
 QImage decodedStream(JudgedFile& judged, const QString& path, const QSize& target,
                      const std::atomic<bool>* cancelled, QString* why)
 {
@@ -407,8 +333,8 @@ QImage decodedStream(JudgedFile& judged, const QString& path, const QSize& targe
     const PictureHeader again = PictureHeader::read(&stream, path, PictureHeader::HeaderOnly);
     if (wasCancelled(cancelled))
         return QImage();
-    // The GIF's and the icon's walks go past the head where the file is judged whole.
-    const bool walked = header.format == "gif" || isIcon(header.format);
+    // The GIF's, the icon's and the JPEG's walks go past the head where the file is judged whole.
+    const bool walked = header.format == "gif" || isIcon(header.format) || header.format == "jpeg";
     if (again.verdict != header.verdict || again.format != header.format || again.size != header.size
         || (!walked && again.decodeBytes() != header.decodeBytes()) || changedSince(judged, path)) {
         *why = QString::fromLatin1(CHANGED);
@@ -419,6 +345,9 @@ QImage decodedStream(JudgedFile& judged, const QString& path, const QSize& targe
     qint64 offset = 0;
     if (isPnm(header.format)) {
         image = PnmReader::read(&stream, header.format, header.size, cancelled, target);
+    } else if (header.format == "jpeg") {
+        // Walked to its end through the stream, then decoded from its start, both within the deadline.
+        image = JpegReader::read(&stream, header.size, target, cancelled, why, nullptr, &deadline);
     } else if (isIcon(header.format) && iconOfPng(&stream, &offset)) {
         stream.seek(offset);
         image = PngReader::read(&stream, header.size, target, cancelled);
@@ -594,14 +523,11 @@ QImage ImageLimits::readThumbnail(const QString& path, int side, const std::atom
         return hold.held() ? decodedPng(judged, path, small, cancelled, &why) : QImage();
     }
     if (header.format == "jpeg") {
-        HeldFile held(judged, path, cancelled);
-        if (!held.ready || wasCancelled(cancelled))
-            return QImage();
         // A JPEG decodes at an eighth, a quarter or a half of its size: under four times the
         // thumbnail each way it is held and scaled, over that shrunk row by row. What its decoder
-        // keeps at any size counts too.
+        // keeps at any size counts too; the file is read as it streams.
         const BudgetHold hold(bytesOf(small) * 5 + bytesOf((header.size + QSize(7, 7)) / 8) + header.workBytes);
-        const QImage image = hold.held() ? decodedHeld(held, header, small, cancelled, &why) : QImage();
+        const QImage image = hold.held() ? decodedStream(judged, path, small, cancelled, &why) : QImage();
         return image.size() == small ? image : QImage();
     }
     if (isIcon(header.format) && iconOfPng(&judged.file)) {
@@ -673,13 +599,8 @@ QImage ImageLimits::readImage(const QString& path, bool formatFromContent, QStri
     } else if (judged.header.format == "png") {
         // Our own decoder: it stops at the last row and inflates no text.
         image = decodedPng(judged, path, QSize(), cancelled, &why);
-    } else if (!PictureHeader::heldWhole(judged.header.format)) {
-        image = decodedStream(judged, path, QSize(), cancelled, &why);
     } else {
-        HeldFile held(judged, path, cancelled, reservedBytes != nullptr);
-        why = held.why;
-        if (held.ready)
-            image = decodedHeld(held, judged.header, QSize(), cancelled, &why);
+        image = decodedStream(judged, path, QSize(), cancelled, &why);
     }
     if (image.isNull() && why == QLatin1String(DAMAGED) && !wasCancelled(cancelled)
         && !QImage(judged.header.size, QImage::Format_ARGB32).bits()) {

@@ -15,19 +15,19 @@
 // the form it is kept in where that takes more, is refused (a 16-bit RGBA PNG
 // is kept, and made row by row, at four bytes a pixel),
 // before any image reader is made for it, whatever its format. The reader
-// is then made for the judged format alone. The file held and the decoder's
-// work (a progressive JPEG's coefficients, a GIF's frame kept to restore)
-// count against the image budget only; an SVG's text is checked whole
+// is then made for the judged format alone. The decoder's work (a
+// progressive JPEG's coefficients, a GIF's frame kept to restore) counts
+// against the image budget only; an SVG's text is checked whole
 // before a decode, refused when it names a picture, and its drawing refused
 // when it would cost too much at the size asked (SvgDrawing). A thumbnail's decode
 // sets its bytes aside in the image budget while it runs. Every call may
 // come from any thread. The decode reads the very bytes that were judged:
-// the file opened for the check, never the name again. PNG, BMP, GIF, icons,
-// XBM, XPM and PBM/PGM/PPM are read as they stream, their header judged again
-// as their reader reads it, against a deadline of the thread's time that
-// every read asks (Qt's readers included), and refused where the file was
-// written meanwhile; a JPEG is read into memory once, judged again there and
-// decoded from there. Each at the judged size or not at all.
+// the file opened for the check, never the name again. Every format is read
+// as it streams, its header judged again as its reader reads it (a JPEG's
+// markers walked to its end, then decoded from its start), against a deadline
+// of the thread's time that every read asks (Qt's readers included), and
+// refused where the file was written meanwhile. Each at the judged size or
+// not at all.
 class ImageLimits
 {
 public:

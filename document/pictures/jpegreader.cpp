@@ -1,11 +1,13 @@
 #include "document/pictures/jpegreader.h"
 
 #include <QBuffer>
+#include <QIODevice>
 #include <QVector>
 
 #include <csetjmp>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 #include <jerror.h>
 #include <jpeglib.h>
@@ -27,6 +29,9 @@ const char* const TOO_COSTLY = "it has more scans than its header walk counted";
 const JOCTET END_OF_IMAGE[2] = {0xff, JPEG_EOI};
 
 enum class Stop { None, Cancelled, Damaged, OtherSize, Costly, TimedOut };
+
+// A piece of the file as the decoder is handed it.
+using Piece = std::vector<JOCTET>;
 
 // What the decoder's rows become: the whole picture, or a thumbnail's shrinker. Made and
 // filled by calls out of the frame the decoder may jump out of.
@@ -53,8 +58,10 @@ struct Decode
     jpeg_source_mgr source;
     jpeg_progress_mgr progress;
     std::jmp_buf jump;
-    const JOCTET* bytes;
-    size_t length;
+    // The file, read a piece at a time into piece, and whether it has ended.
+    QIODevice* device;
+    JOCTET* piece;
+    bool ended;
     QSize judged;
     // The blocks all scans may walk, and those of the scans begun so far.
     qint64 scanBlocksAllowed;
@@ -90,30 +97,6 @@ void outputMessage(j_common_ptr) {}
 
 void initSource(j_decompress_ptr) {}
 
-// Asked only when the bytes have all been handed over: an end of image from then on.
-boolean fillInput(j_decompress_ptr info)
-{
-    WARNMS(info, JWRN_JPEG_EOF);
-    info->src->next_input_byte = END_OF_IMAGE;
-    info->src->bytes_in_buffer = sizeof END_OF_IMAGE;
-    return TRUE;
-}
-
-void skipInput(j_decompress_ptr info, long count)
-{
-    if (count <= 0)
-        return;
-    jpeg_source_mgr* source = info->src;
-    if (size_t(count) > source->bytes_in_buffer) {
-        fillInput(info);
-        return;
-    }
-    source->next_input_byte += count;
-    source->bytes_in_buffer -= size_t(count);
-}
-
-void termSource(j_decompress_ptr) {}
-
 // Stops a decode that is cancelled or past its deadline.
 void checkStop(Decode& decode)
 {
@@ -122,6 +105,55 @@ void checkStop(Decode& decode)
     if (decode.deadline->passed())
         stopWith(decode, Stop::TimedOut);
 }
+
+// The next piece of the file; once it has ended, an end of image from then on. A read that
+// fails (the stream cancelled or late, or the file shorter than it was) stops the decode.
+boolean fillInput(j_decompress_ptr info)
+{
+    Decode& decode = decodeOf(reinterpret_cast<j_common_ptr>(info));
+    jpeg_source_mgr* source = info->src;
+    if (!decode.ended) {
+        checkStop(decode);
+        const qint64 got = decode.device->read(reinterpret_cast<char*>(decode.piece), JpegReader::PieceBytes);
+        if (got > 0) {
+            source->next_input_byte = decode.piece;
+            source->bytes_in_buffer = size_t(got);
+            return TRUE;
+        }
+        if (got < 0) {
+            checkStop(decode);
+            stopWith(decode, Stop::Damaged);
+        }
+        decode.ended = true;
+    }
+    WARNMS(info, JWRN_JPEG_EOF);
+    source->next_input_byte = END_OF_IMAGE;
+    source->bytes_in_buffer = sizeof END_OF_IMAGE;
+    return TRUE;
+}
+
+// Past the piece, the file is sought over, unread; a skip past its end ends it.
+void skipInput(j_decompress_ptr info, long count)
+{
+    if (count <= 0)
+        return;
+    jpeg_source_mgr* source = info->src;
+    if (size_t(count) <= source->bytes_in_buffer) {
+        source->next_input_byte += count;
+        source->bytes_in_buffer -= size_t(count);
+        return;
+    }
+    Decode& decode = decodeOf(reinterpret_cast<j_common_ptr>(info));
+    const qint64 past = qint64(count) - qint64(source->bytes_in_buffer);
+    source->bytes_in_buffer = 0;
+    QIODevice* device = decode.device;
+    if (!decode.ended && past <= device->size() - device->pos() && device->seek(device->pos() + past))
+        return;
+    decode.ended = true;
+    fillInput(info);
+}
+
+void termSource(j_decompress_ptr) {}
 
 // Called at every row of units of every scan read, and at every row given: stops a decode that
 // is cancelled or past its deadline, or that reads more scans over more blocks than the walk counted.
@@ -240,8 +272,8 @@ bool run(Decode* decode)
     if (setjmp(decode->jump))
         return false;
     jpeg_create_decompress(info);
-    decode->source.next_input_byte = decode->bytes;
-    decode->source.bytes_in_buffer = decode->length;
+    decode->source.next_input_byte = decode->piece;
+    decode->source.bytes_in_buffer = 0;
     decode->source.init_source = initSource;
     decode->source.fill_input_buffer = fillInput;
     decode->source.skip_input_data = skipInput;
@@ -287,15 +319,11 @@ bool run(Decode* decode)
     return true;
 }
 
-// The blocks the walk lets the scans of bytes walk; -1, with why, where the walk refuses them
-// or finds no frame of the judged size.
-qint64 walkedScanBlocks(const QByteArray& bytes, const QSize& judged, QString* why)
+// The blocks the walk lets the scans of device walk; -1, with why, where the walk refuses them
+// or finds no frame of the judged size. Nothing of the file is kept but the walk's window.
+qint64 walkedScanBlocks(QIODevice* device, const QSize& judged, QString* why)
 {
-    QBuffer buffer;
-    buffer.setData(bytes);
-    if (!buffer.open(QIODevice::ReadOnly))
-        return -1;
-    FileWindow window(&buffer);
+    FileWindow window(device);
     JpegMarkers::Frame frame;
     if (!JpegMarkers::walk(window, true, &frame, why))
         return -1;
@@ -311,9 +339,21 @@ qint64 walkedScanBlocks(const QByteArray& bytes, const QSize& judged, QString* w
 QImage JpegReader::read(const QByteArray& bytes, const QSize& judged, const QSize& target,
                         const std::atomic<bool>* cancelled, QString* why, std::atomic<int>* steps)
 {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return QImage();
+    return read(&buffer, judged, target, cancelled, why, steps);
+}
+
+QImage JpegReader::read(QIODevice* device, const QSize& judged, const QSize& target,
+                        const std::atomic<bool>* cancelled, QString* why, std::atomic<int>* steps,
+                        CpuDeadline* given)
+{
     using namespace jpegdecode;
     // The walk of the markers counts against the decode's time too.
-    CpuDeadline deadline;
+    CpuDeadline own;
+    CpuDeadline& deadline = given ? *given : own;
     if (why)
         why->clear();
     if (cancelled && cancelled->load())
@@ -325,18 +365,28 @@ QImage JpegReader::read(const QByteArray& bytes, const QSize& judged, const QSiz
         return QImage();
     }
     QString walked;
-    const qint64 allowed = walkedScanBlocks(bytes, judged, &walked);
-    if (allowed < 0) {
+    const qint64 allowed = walkedScanBlocks(device, judged, &walked);
+    // A walk cut short by a stream that stopped reads no further.
+    if (cancelled && cancelled->load())
+        return QImage();
+    if (deadline.passed()) {
+        if (why)
+            *why = deadline.reason(QStringLiteral("decode"));
+        return QImage();
+    }
+    if (allowed < 0 || !device->seek(0)) {
         if (why)
             *why = walked.isEmpty() ? QString::fromLatin1(jpegdecode::DAMAGED) : walked;
         return QImage();
     }
     Output output;
     output.target = target;
+    Piece piece(PieceBytes);
     std::unique_ptr<Decode> decode(new Decode());
     Decode& d = *decode;
-    d.bytes = reinterpret_cast<const JOCTET*>(bytes.constData());
-    d.length = size_t(bytes.size());
+    d.device = device;
+    d.piece = piece.data();
+    d.ended = false;
     d.judged = judged;
     d.scanBlocksAllowed = allowed;
     d.cancelled = cancelled;

@@ -498,13 +498,6 @@ qint64 PictureHeader::sum(qint64 a, qint64 b)
     return qMin(HEADER_SATURATED, qMin(a, HEADER_SATURATED) + qMin(b, HEADER_SATURATED));
 }
 
-bool PictureHeader::heldWhole(const QByteArray& format)
-{
-    // Our own readers of PNG, PBM/PGM/PPM and an icon's PNG, and Qt's of BMP, GIF, icons, XBM and
-    // XPM, read the file as it streams; an SVG is parsed from its text, counted in its work.
-    return format == "jpeg";
-}
-
 namespace {
 
 PictureHeader judgedByContent(FileWindow& file, const QString& name, PictureHeader::Reach reach)
@@ -552,10 +545,7 @@ PictureHeader judgedByContent(FileWindow& file, const QString& name, PictureHead
 PictureHeader PictureHeader::read(QIODevice* device, const QString& name, Reach reach)
 {
     FileWindow file(device, reach == Whole ? FileWindow::DefaultBytes : FirstReadBytes);
-    PictureHeader header = judgedByContent(file, name, reach);
-    if (header.verdict == Accepted && heldWhole(header.format))
-        header.heldBytes = file.size();
-    return header;
+    return judgedByContent(file, name, reach);
 }
 
 PictureHeader PictureHeader::read(const QString& path, Reach reach)

@@ -15,9 +15,8 @@ class QIODevice;
 // JPEG's coefficients, a GIF's screen and the frame it keeps to restore)
 // or in the form it is kept in where the decoder makes that (Form), and
 // the bytes its picture is kept at once the decode is over.
-// Nothing is inflated but the start of an .svgz, within a small cap. A
-// JPEG is decoded from the file held whole in memory: its length counts
-// too; every other format is read as it streams. A picture
+// Nothing is inflated but the start of an .svgz, within a small cap. Every
+// format is read as it streams: the file's length never counts. A picture
 // written as text (XPM, XBM, plain PBM/PGM/PPM) is refused where its file
 // is longer than its pixels written without padding and as many bytes
 // again as the decoded picture holds, and one of those or a binary
@@ -62,8 +61,6 @@ public:
     static qint64 imageBytes(qint64 width, qint64 height, int bitsPerPixel);
     // a + b, saturated the same way.
     static qint64 sum(qint64 a, qint64 b);
-    // Whether a picture of the format is decoded from its file held whole in memory.
-    static bool heldWhole(const QByteArray& format);
 
     // The form a decode makes its picture in: the one the image readers give, or the one it is
     // kept in, where the decoder makes that as it goes (our PNG reader for the picture loader).
@@ -71,10 +68,10 @@ public:
 
     // The decoded picture in that form.
     qint64 decodedBytes(Form form = AsRead) const { return form == AsKept ? keptDecodeBytes : pictureBytes; }
-    // All the decode holds at its peak: the picture, the decoder's work and the held file.
-    qint64 decodeBytes(Form form = AsRead) const { return sum(sum(decodedBytes(form), workBytes), heldBytes); }
+    // All the decode holds at its peak: the picture and the decoder's work.
+    qint64 decodeBytes(Form form = AsRead) const { return sum(decodedBytes(form), workBytes); }
     // The most a load holds at once: the decode, then the decoded picture beside the copy
-    // made where it is kept at another depth (the decoder's work and the file given back).
+    // made where it is kept at another depth (the decoder's work given back).
     qint64 loadBytes(Form form = AsRead) const
     {
         const qint64 picture = decodedBytes(form);
@@ -104,8 +101,6 @@ public:
     // at: a progressive JPEG's coefficients, texts and markers it keeps, a
     // GIF's frame kept to restore.
     qint64 workBytes = 0;
-    // The file's own bytes, for a format decoded from the whole file held in memory (heldWhole).
-    qint64 heldBytes = 0;
     QString refusal;
 };
 

@@ -379,8 +379,8 @@ private slots:
             QVERIFY2(grown * 1024 <= kept * (1.1 + SHADOW), qPrintable(growth(peak)));
     }
 
-    // A picture is judged by its own size, whatever its format: the file held in memory and
-    // the decoder's work count against the image budget alone, and a refusal tells the
+    // A picture is judged by its own size, whatever its format: the decoder's work counts
+    // against the image budget alone, and a refusal tells the
     // picture's true size. The files are as long as their pictures need, their pixels left
     // unwritten: only their headers are read.
     void judgedByItsOwnSize_data()

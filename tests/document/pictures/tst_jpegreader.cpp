@@ -214,6 +214,21 @@ private slots:
         QTest::newRow("progressive cut in its last scan") << progressive.left(progressive.size() - 40);
         // Qt's reader gives nothing for a table cut short.
         QTest::newRow("progressive cut in a table") << progressive.left(progressive.size() * 2 / 3);
+        // Read a piece at a time: pieces end inside scans and markers, and markers the decoder
+        // passes over reach past the piece they start in (what they hold would end the picture,
+        // read as markers).
+        const QByteArray large = saved(drawn(1600, 1200, false), "jpeg");
+        QVERIFY(large.size() > 4 * JpegReader::PieceBytes);
+        QTest::newRow("baseline over many pieces") << large;
+        QTest::newRow("progressive over many pieces") << saved(drawn(1600, 1200, false), "jpeg", true);
+        QTest::newRow("baseline over many pieces cut short") << large.left(large.size() * 2 / 3);
+        const QByteArray passedOver = segment(0xe3, QByteArray("\xff\xd9", 2).repeated(32500));
+        QTest::newRow("markers passed over longer than a piece")
+            << large.left(2) + passedOver + passedOver + passedOver + large.mid(2);
+        // Between the first scan and the second, the rest of the file taken for a marker's.
+        const int secondScan = progressive.indexOf("\xff\xda", progressive.indexOf("\xff\xda") + 2);
+        QTest::newRow("a marker passed over reaching past the end")
+            << progressive.left(secondScan) + "\xff\xe3" + be16(65000) + progressive.mid(secondScan);
     }
     void pixelsAsQtGivesThem()
     {

@@ -9,6 +9,7 @@
 #include "document/pictures/imagelimits.h"
 #include "document/pictures/pictureheader.h"
 #include "document/pictures/pictureloader.h"
+#include "support/jpegencoder.h"
 #include "support/peakmemory.h"
 #include "support/picturebytes.h"
 #include "support/projectfolderfixture.h"
@@ -279,6 +280,8 @@ private slots:
         QTest::newRow("GIF of noise") << "x.gif" << PictureBytes::gifOfNoise(3000, 3000);
         QTest::newRow("icon of a PNG of noise")
             << "x.ico" << PictureBytes::icon(saved(PictureBytes::noise(2000, 2000, QImage::Format_ARGB32), "png"), 1, 0);
+        QTest::newRow("JPEG of colour at full sampling, best quality") << "x.jpg" << JpegEncoder::best(2000, 3);
+        QTest::newRow("CMYK JPEG at best quality") << "x.jpg" << JpegEncoder::best(2000, 4);
     }
     void streamedPeakWithinThePicture()
     {
@@ -298,8 +301,9 @@ private slots:
         QVERIFY2(growth <= picture * (WITHIN + SHADOW) + SLACK_KB, qPrintable(figures));
     }
 
-    // A thumbnail of a format our own readers read as it streams (PBM, PGM, PPM, an icon's PNG)
-    // is made as the rows come: its peak is that of the thumbnail and a few rows, never the picture.
+    // A thumbnail of a format our own readers read as it streams (PBM, PGM, PPM, an icon's PNG,
+    // JPEG) is made as the rows come: its peak is that of the thumbnail and a few rows, never the
+    // picture nor its file.
     void thumbnailPeakWithoutThePicture_data()
     {
         QTest::addColumn<QString>("name");
@@ -315,6 +319,8 @@ private slots:
         QTest::newRow("icon of a PNG of noise")
             << "x.ico"
             << PictureBytes::icon(PictureBytes::saved(PictureBytes::noise(2000, 2000, QImage::Format_ARGB32), "png"), 1, 0);
+        QTest::newRow("JPEG of colour at full sampling, best quality") << "x.jpg" << JpegEncoder::best(2000, 3);
+        QTest::newRow("CMYK JPEG at best quality") << "x.jpg" << JpegEncoder::best(2000, 4);
     }
     void thumbnailPeakWithoutThePicture()
     {

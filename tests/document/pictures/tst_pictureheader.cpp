@@ -775,8 +775,8 @@ private slots:
         }
     }
 
-    // The bytes the judge counts cover the picture, the decoder's work and, for a format decoded
-    // from the file held in memory, that file; for text pictures as long as they may be. The peak is allowed an eighth more for the sanitizers' own bookkeeping. The
+    // The bytes the judge counts cover the picture and the decoder's work; for text pictures as
+    // long as they may be. The peak is allowed an eighth more for the sanitizers' own bookkeeping. The
     // XPM reader makes and frees a string a row, which the sanitizers keep aside once freed:
     // its peak is that of all its rows, and is measured without them.
     void decodePeakWithinItsPrediction_data()

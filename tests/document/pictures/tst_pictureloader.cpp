@@ -189,11 +189,16 @@ void meddleAtFirstRead(qint64, qint64)
             file.write(QByteArray(4096, '\0'));
         break;
     case RewrittenWhileRead:
-        // A BMP's or a GIF's width, or that of an icon's first PNG, made far larger.
+        // A BMP's, a GIF's or a JPEG's width, or that of an icon's first PNG, made far larger.
         if (file.open(QIODevice::ReadWrite)) {
-            const QByteArray head = file.read(64);
+            const QByteArray head = file.read(1024);
             char side[4];
-            if (head.startsWith("BM")) {
+            if (head.startsWith("\xff\xd8")) {
+                // The width in the frame header, after its length, precision and height.
+                qToBigEndian<quint16>(9000, side);
+                file.seek(head.indexOf("\xff\xc0") + 7);
+                file.write(side, 2);
+            } else if (head.startsWith("BM")) {
                 qToLittleEndian<qint32>(9000, side);
                 file.seek(18);
                 file.write(side, 4);
@@ -603,7 +608,7 @@ private slots:
         QCOMPARE(all.count(), 3);
     }
 
-    // Formats decoded from the file's bytes held in memory arrive like the others.
+    // Formats once decoded from the file's bytes held in memory arrive like the others.
     void heldFormatsArrive_data()
     {
         QTest::addColumn<QString>("name");
@@ -849,7 +854,8 @@ private slots:
         const QList<QPair<QString, QByteArray>> streamed = {
             {QStringLiteral("x.bmp"), bitmapClaiming(64, 48, 24, 64 * 3 * 48)},
             {QStringLiteral("x.gif"), PictureBytes::gifOfNoise(64, 48)},
-            {QStringLiteral("x.ico"), PictureBytes::icon(BlankPictures::png(64, 48, 6, 8), 1, 64)}};
+            {QStringLiteral("x.ico"), PictureBytes::icon(BlankPictures::png(64, 48, 6, 8), 1, 64)},
+            {QStringLiteral("x.jpg"), PictureBytes::saved(ProjectFolderFixture::solid(64, 48, 0xff336699), "jpeg")}};
         for (const auto& file : streamed) {
             QTest::addRow("%s grown while it is read", qPrintable(file.first))
                 << file.first << file.second << qint64(0) << int(GrownWhileRead) << qint64(0) << changed << QSize()

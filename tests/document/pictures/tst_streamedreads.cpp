@@ -20,10 +20,15 @@ const double SPENT = 0.6;
 
 enum Stop { Cancel, Deadline };
 
-// What the read hook does, and saw.
+// What the read hook does, and saw: it stops the decode at the pass-th read that goes past the
+// middle of the file from before it (a reader that walks the file first, then decodes it, passes
+// it twice).
 std::atomic<bool> cancelled{false};
 Stop stop = Cancel;
 qint64 middle = 0;
+int pass = 1;
+int passes = 0;
+qint64 lastPosition = -1;
 // The position of the read that stopped the decode, and the bytes served after it.
 qint64 stoppedAt = -1;
 qint64 servedAfter = 0;
@@ -34,7 +39,9 @@ void atRead(qint64 position, qint64 length)
         servedAfter += length;
         return;
     }
-    if (position < middle)
+    const bool passing = position >= middle && lastPosition < middle;
+    lastPosition = position;
+    if (!passing || ++passes < pass)
         return;
     stoppedAt = position;
     if (stop == Cancel) {
@@ -82,6 +89,7 @@ private slots:
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<int>("stop");
         QTest::addColumn<bool>("thumbnail");
+        QTest::addColumn<int>("pass");
         using PictureBytes::saved;
         const QList<QPair<QString, QByteArray>> files = {
             {QStringLiteral("x.png"), saved(PictureBytes::noise(1000, 1000, QImage::Format_ARGB32), "png")},
@@ -93,14 +101,20 @@ private slots:
             {QStringLiteral("x.pgm"), plainPgm(600, 600)},
             {QStringLiteral("x.xbm"), saved(PictureBytes::noise(2000, 2000, QImage::Format_Mono), "xbm")},
             {QStringLiteral("x.xpm"), saved(PictureBytes::noise(500, 500, QImage::Format_Mono), "xpm")},
+            {QStringLiteral("x.jpg"), saved(PictureBytes::noise(1000, 1000, QImage::Format_RGB32), "jpeg")},
         };
         for (const auto& file : files) {
-            for (const bool thumbnail : {false, true}) {
-                const char* what = thumbnail ? "thumbnail" : "picture";
-                QTest::addRow("%s %s cancelled", qPrintable(file.first), what)
-                    << file.first << file.second << int(Cancel) << thumbnail;
-                QTest::addRow("%s %s past its deadline", qPrintable(file.first), what)
-                    << file.first << file.second << int(Deadline) << thumbnail;
+            // A JPEG's markers are walked to its end before it is decoded: stopped in either pass.
+            const int passes = file.first.endsWith(QLatin1String(".jpg")) ? 2 : 1;
+            for (int pass = 1; pass <= passes; ++pass) {
+                const QByteArray name = file.first.toLatin1() + (pass > 1 ? " in its decode" : "");
+                for (const bool thumbnail : {false, true}) {
+                    const char* what = thumbnail ? "thumbnail" : "picture";
+                    QTest::addRow("%s %s cancelled", name.constData(), what)
+                        << file.first << file.second << int(Cancel) << thumbnail << pass;
+                    QTest::addRow("%s %s past its deadline", name.constData(), what)
+                        << file.first << file.second << int(Deadline) << thumbnail << pass;
+                }
             }
         }
     }
@@ -110,6 +124,7 @@ private slots:
         QFETCH(QByteArray, content);
         QFETCH(int, stop);
         QFETCH(bool, thumbnail);
+        QFETCH(int, pass);
         QTemporaryDir folder;
         const QString path = folder.filePath(name);
         TestSupport::writeFileBytes(path, content);
@@ -120,6 +135,9 @@ private slots:
         ::stop = Stop(stop);
         cancelled = false;
         middle = content.size() / 2;
+        ::pass = pass;
+        passes = 0;
+        lastPosition = -1;
         stoppedAt = -1;
         servedAfter = 0;
         CpuDeadline::setLimit(LIMIT);
