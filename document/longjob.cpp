@@ -50,7 +50,25 @@ void LongJob::cancel()
 {
     if (!isRunning())
         return;
+    if (cancelHeld) {
+        cancelAsked = true;
+        return;
+    }
     finish(Cancelled);
+}
+
+void LongJob::holdCancel()
+{
+    cancelHeld = true;
+}
+
+void LongJob::releaseCancel()
+{
+    cancelHeld = false;
+    if (cancelAsked) {
+        cancelAsked = false;
+        cancel();
+    }
 }
 
 QList<LongJob*> LongJob::running()

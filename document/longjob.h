@@ -29,7 +29,8 @@ public:
     QString title() const { return jobTitle; }
     // Begins on the next turn of the loop; a job starts once.
     void start();
-    // Ends a running job as Cancelled; a job not running is left as it is.
+    // Ends a running job as Cancelled; a job not running is left as it is, and one
+    // that holds its cancel ends so once it lets go.
     void cancel();
     bool isRunning() const { return started && result == Running; }
     Outcome outcome() const { return result; }
@@ -65,6 +66,10 @@ protected:
     // Ends the job now, for a job that drives itself.
     void finish(Outcome outcome);
     void failWith(const QString& why);
+    // While held, a cancel waits for the hold to be let go (work that cannot stop halfway and
+    // would leave a mix); it is carried out then, unless the job has ended meanwhile.
+    void holdCancel();
+    void releaseCancel();
 
 private:
     void runSlices();
@@ -75,6 +80,8 @@ private:
     QTimer slices;
     Outcome result = Running;
     bool started = false;
+    bool cancelHeld = false;
+    bool cancelAsked = false;
     int progressValue = 0;
     int progressMaximum = 0;
 };

@@ -1044,8 +1044,8 @@ bool ImagePackingDialog::generate(const Output& output)
     }
 
     // The renames on a side thread, the loop turning meanwhile. Once begun they go to
-    // their end: a Cancel meanwhile waits for them, so the files are all in place or none.
-    job->addWorkerStep(QStringLiteral("Putting the files in place"), [written, notSaved]() {
+    // their end: a Cancel meanwhile is too late, so the files are all in place or none.
+    job->addUnbrokenStep(QStringLiteral("Putting the files in place"), [written, notSaved]() {
         bool committed = false;
         SideThread::run([written, &committed]() { committed = written->files.commit(); });
         if (!committed)

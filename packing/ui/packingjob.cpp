@@ -10,8 +10,10 @@ PackingJob::PackingJob(const QString& title, std::shared_ptr<void> written, QObj
 PackingJob::~PackingJob()
 {
     cancel();
-    // The worker, the steps and the state go, in that order, before the job does.
+    // The worker, the steps and the state go, in that order, before the job does. An
+    // unbroken step under way ends first, then the cancel it held.
     worker.reset();
+    releaseCancel();
     steps.clear();
     state.reset();
 }
@@ -26,13 +28,19 @@ void PackingJob::addStep(const QString& text, const Step& step)
 
 void PackingJob::addSlicedStep(const QString& text, const Slice& slice)
 {
-    steps.append(Entry{text, Step(), slice});
+    steps.append(Entry{text, Step(), slice, false});
     setProgress(done, steps.size());
 }
 
 void PackingJob::addWorkerStep(const QString& text, const Step& step)
 {
-    steps.append(Entry{text, step, Slice()});
+    steps.append(Entry{text, step, Slice(), false});
+    setProgress(done, steps.size());
+}
+
+void PackingJob::addUnbrokenStep(const QString& text, const Step& step)
+{
+    steps.append(Entry{text, step, Slice(), true});
     setProgress(done, steps.size());
 }
 
@@ -51,11 +59,16 @@ bool PackingJob::work()
             workerFailure.clear();
             const Step step = entry.step;
             worker = std::make_unique<SteppedWorker>([this, step]() { workerFailure = step(); });
+            if (entry.unbroken)
+                holdCancel();
         }
         if (worker->step())
             return true;
         worker.reset();
         failure = workerFailure;
+        // A Cancel asked during an unbroken last step that went well is too late.
+        if (entry.unbroken && (!failure.isEmpty() || done + 1 < steps.size()))
+            releaseCancel();
     } else if (entry.slice(failure) && failure.isEmpty()) {
         return isRunning();
     }

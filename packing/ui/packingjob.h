@@ -40,6 +40,10 @@ public:
     // Adds a step run on a stepped worker: it must touch nothing that needs the
     // window's thread, and unwind when a checkpoint answers false.
     void addWorkerStep(const QString& text, const Step& step);
+    // Adds a worker step that, once begun, goes to its end: a Cancel meanwhile waits for it,
+    // and is carried out after it only if steps remain. For the last step, which puts the
+    // files in place: a job that has done so succeeded.
+    void addUnbrokenStep(const QString& text, const Step& step);
 
 protected:
     bool work() override;
@@ -52,6 +56,7 @@ private:
         // The step of a worker; on the window's thread, its slices.
         Step step;
         Slice slice;
+        bool unbroken = false;
     };
     QVector<Entry> steps;
     std::shared_ptr<void> state;

@@ -16,6 +16,8 @@ public:
     int done = 0;
     int abandoned = 0;
     int failAt = -1;
+    void hold() { holdCancel(); }
+    void release() { releaseCancel(); }
 
 protected:
     bool work() override
@@ -96,6 +98,36 @@ private slots:
         QCOMPARE(job.done, done);
         QCOMPARE(ended.count(), 1);
         QCOMPARE(job.abandoned, 1);
+    }
+
+    // A cancel asked while the job holds it waits: carried out when the job lets go,
+    // dropped when the job has ended meanwhile.
+    void heldCancelWaits_data()
+    {
+        QTest::addColumn<bool>("letGo");
+        QTest::addColumn<int>("outcome");
+        QTest::newRow("let go while it runs") << true << int(LongJob::Cancelled);
+        QTest::newRow("ended while held") << false << int(LongJob::Succeeded);
+    }
+    void heldCancelWaits()
+    {
+        QFETCH(bool, letGo);
+        QFETCH(int, outcome);
+        CountingJob job(letGo ? 1000000000 : 20);
+        QSignalSpy ended(&job, &LongJob::ended);
+        job.hold();
+        job.start();
+        job.cancel();
+        QVERIFY(job.isRunning());
+        if (letGo) {
+            QTRY_VERIFY(job.done > 0);
+            QVERIFY(job.isRunning());
+            job.release();
+        }
+        QTRY_COMPARE(ended.count(), 1);
+        QCOMPARE(int(job.outcome()), outcome);
+        QCOMPARE(job.done == 20, !letGo);
+        QCOMPARE(job.abandoned, letGo ? 1 : 0);
     }
 
     // A close cancels every running job at once; a job deleted while it runs

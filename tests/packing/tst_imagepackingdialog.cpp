@@ -799,7 +799,7 @@ private slots:
     }
 
     // The files are put in place on a side thread, the loop turning meanwhile; a Cancel
-    // then waits for the renames, so that the output is all in place, never a part of it.
+    // then is too late: the output is all in place, never a part of it, and the job done.
     void cancelWhileFilesArePutInPlace()
     {
         ExampleStart example;
@@ -827,7 +827,8 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         QVERIFY2(clicked, "the loop had no turn while the files were put in place");
-        QCOMPARE(outcome, LongJob::Cancelled);
+        // Too late: everything is in place, and the job says so.
+        QCOMPARE(outcome, LongJob::Succeeded);
         QVERIFY2(prompts.warnings.isEmpty(), qPrintable(prompts.warnings.join('\n')));
         // All of the output, and nothing beside it.
         const QMap<QString, QByteArray> contents = folderContents(out.path());
