@@ -129,10 +129,10 @@ bool layoutOf(const QByteArray& head, BmpLayout* layout)
     return layout->dataStart >= tables;
 }
 
-// Qt's reader keeps a picture of one bit with its darker colour first.
+// Qt's reader keeps a picture of one bit of two colours with its darker colour first.
 void darkFirst(QImage* picture)
 {
-    if (picture->colorCount() != 2 || qGray(picture->color(0)) >= qGray(picture->color(1)))
+    if (qGray(picture->color(0)) >= qGray(picture->color(1)))
         return;
     uchar* bits = picture->bits();
     for (qsizetype i = 0; i < picture->sizeInBytes(); ++i)
@@ -174,6 +174,9 @@ QImage BmpReader::read(QIODevice* device, const QSize& judged, const QSize& targ
         const uchar* entry = reinterpret_cast<const uchar*>(table.constData());
         for (int i = 0; i < layout.colours; ++i, entry += 4)
             colours.append(qRgb(entry[2], entry[1], entry[0]));
+        // A picture of one bit is given two colours at most; the others Qt's reader counts clear.
+        for (int i = 2; bits == 1 && i < colours.size(); ++i)
+            colours[i] = 0;
     }
     std::unique_ptr<RowShrinker> shrinker;
     if (target.isValid())
@@ -256,7 +259,7 @@ QImage BmpReader::read(QIODevice* device, const QSize& judged, const QSize& targ
     }
     if (shrinker)
         return shrinker->result();
-    if (bits == 1)
+    if (bits == 1 && layout.colours == 2)
         darkFirst(&picture);
     return picture;
 }

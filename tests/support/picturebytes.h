@@ -320,18 +320,19 @@ struct StoredBmp
             random.fillRange(words.data(), words.size());
             return QByteArray(reinterpret_cast<const char*>(words.constData()), count);
         };
-        QByteArray info(int(headerBytes), '\0');
-        qToLittleEndian<quint32>(headerBytes, info.data());
-        qToLittleEndian<qint32>(width, info.data() + 4);
-        qToLittleEndian<qint32>(topDown ? -height : height, info.data() + 8);
-        qToLittleEndian<quint16>(1, info.data() + 12);
-        qToLittleEndian<quint16>(quint16(bits), info.data() + 14);
-        qToLittleEndian<quint32>(compression, info.data() + 16);
-        qToLittleEndian<quint32>(quint32(colours), info.data() + 32);
+        // The longest header, of which the first headerBytes are written.
+        char info[124] = {};
+        qToLittleEndian<quint32>(headerBytes, info);
+        qToLittleEndian<qint32>(width, info + 4);
+        qToLittleEndian<qint32>(topDown ? -height : height, info + 8);
+        qToLittleEndian<quint16>(1, info + 12);
+        qToLittleEndian<quint16>(quint16(bits), info + 14);
+        qToLittleEndian<quint32>(compression, info + 16);
+        qToLittleEndian<quint32>(quint32(colours), info + 32);
         QByteArray tables;
         if (headerBytes > 40) {
-            for (int i = 0; i < masks.size(); ++i)
-                qToLittleEndian<quint32>(masks[i], info.data() + 40 + 4 * i);
+            for (int i = 0; i < masks.size() && i < 4; ++i)
+                qToLittleEndian<quint32>(masks[i], info + 40 + 4 * i);
         } else {
             for (int i = 0; i < masks.size() && i < 3; ++i)
                 tables += le16(int(masks[i] & 0xffff)) + le16(int(masks[i] >> 16));
@@ -340,7 +341,8 @@ struct StoredBmp
             tables += noise(4 * (colours ? colours : 1 << bits));
         const int rowBytes = (width * bits + 31) / 32 * 4;
         const QByteArray rows = noise(rowBytes * height);
-        QByteArray file = "BM" + QByteArray(12, '\0') + info + tables;
+        QByteArray file = "BM" + QByteArray(12, '\0') + QByteArray(info, int(qMin<quint32>(headerBytes, sizeof info)))
+            + tables;
         qToLittleEndian<quint32>(quint32(file.size()), file.data() + 10);
         file += rows;
         qToLittleEndian<quint32>(quint32(file.size()), file.data() + 2);

@@ -101,6 +101,7 @@ private slots:
         const QVector<QPair<const char*, PictureBytes::StoredBmp>> kinds = {
             {"1 bit", {1, 0, 40, {}, 0}},
             {"1 bit of one colour", {1, 0, 40, {}, 1}},
+            {"1 bit of 40 colours", {1, 0, 124, {}, 40}},
             {"4 bits", {4, 0, 40, {}, 0}},
             {"4 bits of 5 colours", {4, 0, 108, {}, 5}},
             {"8 bits", {8, 0, 40, {}, 0}},
