@@ -135,7 +135,8 @@ void darkFirst(QImage* picture)
     if (qGray(picture->color(0)) >= qGray(picture->color(1)))
         return;
     uchar* bits = picture->bits();
-    for (qsizetype i = 0; i < picture->sizeInBytes(); ++i)
+    const qsizetype length = picture->sizeInBytes();
+    for (qsizetype i = 0; i < length; ++i)
         bits[i] = uchar(~bits[i]);
     const QRgb first = picture->color(0);
     picture->setColor(0, picture->color(1));
@@ -227,13 +228,21 @@ QImage BmpReader::read(QIODevice* device, const QSize& judged, const QSize& targ
                     out[x] = premultiplied[(in[x >> 3] >> (7 - (x & 7))) & 1];
             } else if (bits == 4 && !shrinker) {
                 uchar* indexes = reinterpret_cast<uchar*>(out);
-                for (qint64 x = 0; x < width; ++x)
-                    indexes[x] = x & 1 ? in[x >> 1] & 0x0f : in[x >> 1] >> 4;
+                for (qint64 x = 0; x + 1 < width; x += 2, ++in) {
+                    indexes[x] = *in >> 4;
+                    indexes[x + 1] = *in & 0x0f;
+                }
+                if (width & 1)
+                    indexes[width - 1] = *in >> 4;
                 std::memset(indexes + width, 0, size_t(picture.bytesPerLine() - width));
                 continue;
             } else if (bits == 4) {
-                for (qint64 x = 0; x < width; ++x)
-                    out[x] = premultiplied[x & 1 ? in[x >> 1] & 0x0f : in[x >> 1] >> 4];
+                for (qint64 x = 0; x + 1 < width; x += 2, ++in) {
+                    out[x] = premultiplied[*in >> 4];
+                    out[x + 1] = premultiplied[*in & 0x0f];
+                }
+                if (width & 1)
+                    out[width - 1] = premultiplied[*in >> 4];
             } else if (bits == 8) {
                 for (qint64 x = 0; x < width; ++x)
                     out[x] = premultiplied[in[x]];
