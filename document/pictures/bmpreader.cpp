@@ -98,7 +98,7 @@ bool layoutOf(const QByteArray& head, BmpLayout* layout)
             return false;
         tables += qint64(layout->colours) * 4;
     } else if (bits == 24 && compression == BMP_STORED) {
-        layout->plain32 = false;
+        // Blue, green and red as they are.
     } else if ((bits == 16 || bits == 32) && compression == BMP_STORED) {
         // Qt's reader sets the masks of their plain forms, whatever the header says.
         if (bits == 16) {
