@@ -64,6 +64,8 @@ struct BmpLayout
     bool transparent = false;
     // 32 bits of blue, green, red and an unused byte: the commonest, read the quickest.
     bool plain32 = false;
+    // 32 bits of blue, green, red and alpha by their masks: as Qt keeps ARGB, read as quickly.
+    bool masked32 = false;
 };
 
 // The layout of a BMP read here; false for any other.
@@ -122,6 +124,8 @@ bool layoutOf(const QByteArray& head, BmpLayout* layout)
             || !layout->blue.set(qFromLittleEndian<quint32>(masks + 8)) || !layout->alpha.set(alphaMask))
             return false;
         layout->transparent = alphaMask != 0;
+        layout->masked32 = bits == 32 && layout->red.mask == 0xff0000u && layout->green.mask == 0xff00u
+            && layout->blue.mask == 0xffu && alphaMask == 0xff000000u;
     } else {
         return false;
     }
@@ -252,6 +256,12 @@ QImage BmpReader::read(QIODevice* device, const QSize& judged, const QSize& targ
             } else if (layout.plain32) {
                 for (qint64 x = 0; x < width; ++x, in += 4)
                     out[x] = 0xff000000u | qFromLittleEndian<quint32>(in);
+            } else if (layout.masked32 && shrinker) {
+                for (qint64 x = 0; x < width; ++x, in += 4)
+                    out[x] = qPremultiply(qFromLittleEndian<quint32>(in));
+            } else if (layout.masked32) {
+                for (qint64 x = 0; x < width; ++x, in += 4)
+                    out[x] = qFromLittleEndian<quint32>(in);
             } else {
                 for (qint64 x = 0; x < width; ++x, in += bytesAPixel) {
                     const quint32 pixel = bits == 16 ? qFromLittleEndian<quint16>(in) : qFromLittleEndian<quint32>(in);
