@@ -263,13 +263,17 @@ QImage BmpReader::read(QIODevice* device, const QSize& judged, const QSize& targ
                 for (qint64 x = 0; x < width; ++x, in += 4)
                     out[x] = qFromLittleEndian<quint32>(in);
             } else {
+                // Copies, which the pixels written cannot be taken to change.
+                const Channel red = layout.red;
+                const Channel green = layout.green;
+                const Channel blue = layout.blue;
+                const Channel alpha = layout.alpha;
+                const bool transparent = layout.transparent;
                 for (qint64 x = 0; x < width; ++x, in += bytesAPixel) {
                     const quint32 pixel = bits == 16 ? qFromLittleEndian<quint16>(in) : qFromLittleEndian<quint32>(in);
-                    const quint32 opacity = layout.transparent ? layout.alpha.of(pixel) : 0xff;
-                    out[x] = qRgba(int(layout.red.of(pixel)), int(layout.green.of(pixel)), int(layout.blue.of(pixel)),
-                                   int(opacity));
-                    if (shrinker && layout.transparent)
-                        out[x] = qPremultiply(out[x]);
+                    const quint32 opacity = transparent ? alpha.of(pixel) : 0xff;
+                    const QRgb colour = qRgba(int(red.of(pixel)), int(green.of(pixel)), int(blue.of(pixel)), int(opacity));
+                    out[x] = shrinker && transparent ? qPremultiply(colour) : colour;
                 }
             }
             if (shrinker)
