@@ -1,7 +1,8 @@
 // Every format the program reads besides PNG and SVG, through ImageLimits::readImage (as the
 // picture loader asks it) against Qt's QImageReader decoding the same file, by turns in the same
 // run. Each file is written here once, of noise, so that no coder takes a shortcut; the JPEGs by
-// libjpeg itself, at the kinds Qt's writer never writes too (full colour sampling, CMYK).
+// libjpeg itself, at the kinds Qt's writer never writes too (full colour sampling, CMYK); the
+// BMPs Qt's writer never writes (4, 16 and 32 bits, top down) byte by byte.
 // Counters: each side's time on the thread's CPU clock ("ours ms", "qt ms"), ours over Qt's
 // ("cpu ours/qt"), and each side's peak over the picture it makes ("peak/picture",
 // "qt peak/picture"; from the process's resident size, set back before each decode).
@@ -99,6 +100,17 @@ const Kind KINDS[] = {
     {"BMP 32-bit 4096", "b32.bmp", "bmp", []() { return written(noise(4096, 4096, QImage::Format_ARGB32), "bmp"); }},
     {"BMP 8-bit 8192", "b8.bmp", "bmp", []() { return written(noise(8192, 8192, QImage::Format_Indexed8), "bmp"); }},
     {"BMP 1-bit 8192", "b1.bmp", "bmp", []() { return written(noise(8192, 8192, QImage::Format_Mono), "bmp"); }},
+    {"BMP 4-bit 8192", "b4.bmp", "bmp", []() { return PictureBytes::StoredBmp{4, 0, 40, {}, 0}.bytes(8192, 8192, false, 7); }},
+    {"BMP 8-bit top down 8192", "b8t.bmp", "bmp",
+     []() { return PictureBytes::StoredBmp{8, 0, 40, {}, 0}.bytes(8192, 8192, true, 7); }},
+    {"BMP 16-bit 565 8192", "b16.bmp", "bmp",
+     []() { return PictureBytes::StoredBmp{16, 3, 40, {0xf800, 0x7e0, 0x1f}, 0}.bytes(8192, 8192, false, 7); }},
+    {"BMP 32-bit 8192", "b32p.bmp", "bmp",
+     []() { return PictureBytes::StoredBmp{32, 0, 40, {}, 0}.bytes(8192, 8192, false, 7); }},
+    {"BMP 32-bit alpha masks 8192", "b32a.bmp", "bmp",
+     []() {
+         return PictureBytes::StoredBmp{32, 3, 124, {0xff0000, 0xff00, 0xff, 0xff000000}, 0}.bytes(8192, 8192, true, 7);
+     }},
     {"GIF 4096", "g.gif", "gif", []() { return gif(4096); }},
     {"ICO of a PNG 4096", "p.ico", "ico",
      []() { return PictureBytes::icon(written(noise(4096, 4096, QImage::Format_ARGB32), "png"), 1, 0); }},

@@ -17,6 +17,7 @@
 #include "document/pictures/jpegreader.h"
 #include "document/pictures/judgedstream.h"
 #include "document/pictures/pictureheader.h"
+#include "document/pictures/pngchunkcheck.h"
 #include "document/pictures/pngreader.h"
 #include "document/pictures/pnmreader.h"
 #include "document/pictures/rowshrinker.h"
@@ -249,6 +250,12 @@ bool changedSince(JudgedFile& judged, const QString& path)
         || now.size != judged.header.size;
 }
 
+bool pngRowsWithinReach(QFile& file, QString* why)
+{
+    FileWindow window(&file);
+    return PngChunkCheck::rowsWithinReach(window, why);
+}
+
 // Our own PNG decode of the judged file at target (whole where invalid), which refuses another
 // size than the judged one before it sets anything aside, read as it streams within a deadline of
 // the thread's time; why a decode that fails failed.
@@ -316,7 +323,7 @@ bool iconOfPng(QIODevice* device, qint64* offset = nullptr)
 // invalid, or where the format's reader decodes only whole: then the caller shrinks it). The
 // stream's head, judged again through it, is the header its reader sets the picture aside by,
 // and the reader reads the rest of the file in place, within a deadline of the thread's time
-// that each read asks. Our own reader for PBM, PGM, PPM, JPEG, a plain 24-bit BMP and an icon's PNG,
+// that each read asks. Our own reader for PBM, PGM, PPM, JPEG, a BMP stored plainly and an icon's PNG,
 // which refuse another size than the judged one; the judged format's reader for the others once it
 // gives the judged size. A file written while it was read is refused: a reader may have read other
 // bytes than the judged ones past the head.
@@ -594,6 +601,8 @@ QImage ImageLimits::readImage(const QString& path, bool formatFromContent, QStri
         if (!svg.ready || !reserve(svg.bytes))
             return QImage();
         image = svg.draw(svg.size, path, true, refusal, cancelled);
+    } else if (judged.header.format == "png" && !pngRowsWithinReach(judged.file, &why)) {
+        // Cut short with too little data for its rows: our decoder would refuse it at its end.
     } else if (!reserve(judged.header.loadBytes(form))) {
         return QImage();
     } else if (judged.header.format == "png") {

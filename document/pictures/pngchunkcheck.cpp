@@ -146,8 +146,10 @@ bool PngChunkCheck::walk(FileWindow& file, qint64 start, qint64 length, qint64 r
             *why = QStringLiteral("it has more than %1 chunks").arg(MaxChunks);
             return false;
         }
-        if (data)
+        if (data) {
             imageData += cutShort ? end - at - 8 : chunkLength;
+            tally->imageDataBytes += cutShort ? end - at - 8 : chunkLength;
+        }
         if (isChunkType(type, "tRNS"))
             tally->keyed = true;
         if (cutShort || isChunkType(type, "IEND")) {
@@ -165,6 +167,7 @@ bool PngChunkCheck::walk(FileWindow& file, qint64 start, qint64 length, qint64 r
         }
         at += PNG_CHUNK_FRAME_BYTES + chunkLength;
     }
+    tally->ended = ended;
     if (headerRead && imageData > pngCompressedBound(pngRawBytes(head))) {
         *why = QLatin1String(PNG_DATA_TOO_LONG);
         return false;
@@ -174,6 +177,22 @@ bool PngChunkCheck::walk(FileWindow& file, qint64 start, qint64 length, qint64 r
     const QSize sides(int(qMin<quint32>(head.width, INT_MAX)), int(qMin<quint32>(head.height, INT_MAX)));
     if (headerRead && ended && ImageLimits::sizeAllowed(sides)
         && imageData < pngRawBytes(head) / DEFLATE_MOST_INFLATION) {
+        *why = QLatin1String(PNG_DATA_TOO_SHORT);
+        return false;
+    }
+    return true;
+}
+
+bool PngChunkCheck::rowsWithinReach(FileWindow& file, QString* why)
+{
+    Header head;
+    char tail[8];
+    if (!header(file, 0, &head) || (file.read(file.size() - 8, tail, 8) && isChunkType(tail, "IEND")))
+        return true;
+    Tally tally;
+    if (!walk(file, 0, file.size(), file.size(), &tally, why))
+        return false;
+    if (!tally.ended && tally.imageDataBytes < pngRawBytes(head) / DEFLATE_MOST_INFLATION) {
         *why = QLatin1String(PNG_DATA_TOO_SHORT);
         return false;
     }

@@ -49,6 +49,9 @@ public:
         qint64 textBytes = 0;
         // A transparency chunk was met: a grey or colour picture with a key decodes with alpha.
         bool keyed = false;
+        // The image data met, and whether the last PNG walked ended with its end chunk.
+        qint64 imageDataBytes = 0;
+        bool ended = false;
     };
 
     // False, with a warning on stderr unless report is false, for a PNG
@@ -69,6 +72,12 @@ public:
     // walked to the picture's end, too short to make them at deflate's best.
     // True where there is no PNG.
     static bool walk(FileWindow& file, qint64 start, qint64 length, qint64 reach, Tally* tally, QString* why);
+    // For a PNG file whose decode needs every row (our own decoder's): false, with the reason in
+    // why, where the file ends before its end chunk with less image data than makes its rows at
+    // deflate's best, so that it is refused before its picture is set aside. (Qt's reader shows
+    // such a file in part: walk() leaves it be.) True for a file that ends with its end chunk,
+    // at the cost of one read, and for what is no PNG.
+    static bool rowsWithinReach(FileWindow& file, QString* why);
 };
 
 #endif

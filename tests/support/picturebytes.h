@@ -300,6 +300,57 @@ inline QByteArray randomEdges(int edges, int side, const QString& fill = QString
         .toUtf8();
 }
 
+// A BMP stored plainly at any depth, its rows of noise (padding too) stored bottom up or top
+// down behind a header of headerBytes; a palette of colours (every one the depth allows where
+// 0) for up to 8 bits; masks red, green, blue and alpha for bit masks (after a 40-byte header,
+// the first three only, as the format keeps them).
+struct StoredBmp
+{
+    int bits = 24;
+    quint32 compression = 0;
+    quint32 headerBytes = 40;
+    QVector<quint32> masks;
+    int colours = 0;
+
+    QByteArray bytes(int width, int height, bool topDown, quint32 seed) const
+    {
+        QRandomGenerator random(seed);
+        const auto noise = [&random](int count) {
+            QVector<quint32> words((count + 3) / 4);
+            random.fillRange(words.data(), words.size());
+            return QByteArray(reinterpret_cast<const char*>(words.constData()), count);
+        };
+        // The longest header, of which the first headerBytes are written.
+        char info[124] = {};
+        qToLittleEndian<quint32>(headerBytes, info);
+        qToLittleEndian<qint32>(width, info + 4);
+        qToLittleEndian<qint32>(topDown ? -height : height, info + 8);
+        qToLittleEndian<quint16>(1, info + 12);
+        qToLittleEndian<quint16>(quint16(bits), info + 14);
+        qToLittleEndian<quint32>(compression, info + 16);
+        qToLittleEndian<quint32>(quint32(colours), info + 32);
+        QByteArray tables;
+        if (headerBytes > 40) {
+            for (int i = 0; i < masks.size() && i < 4; ++i)
+                qToLittleEndian<quint32>(masks[i], info + 40 + 4 * i);
+        } else {
+            for (int i = 0; i < masks.size() && i < 3; ++i)
+                tables += le16(int(masks[i] & 0xffff)) + le16(int(masks[i] >> 16));
+        }
+        if (bits <= 8)
+            tables += noise(4 * (colours ? colours : 1 << bits));
+        const int rowBytes = (width * bits + 31) / 32 * 4;
+        const QByteArray rows = noise(rowBytes * height);
+        QByteArray file = "BM" + QByteArray(12, '\0') + QByteArray(info, int(qMin<quint32>(headerBytes, sizeof info)))
+            + tables;
+        qToLittleEndian<quint32>(quint32(file.size()), file.data() + 10);
+        file += rows;
+        qToLittleEndian<quint32>(quint32(file.size()), file.data() + 2);
+        return file;
+    }
+};
+
+
 }
 
 #endif

@@ -45,6 +45,15 @@ QByteArray longerHeader(const QByteArray& plain, quint32 headerBytes, int gap = 
     return bytes;
 }
 
+// Two pictures alike in format, colour table and every pixel: an index past the table counts
+// as Qt converts it.
+void comparePictures(const QImage& image, const QImage& expected)
+{
+    QCOMPARE(image.format(), expected.format());
+    QCOMPARE(image.colorTable(), expected.colorTable());
+    QCOMPARE(image.convertToFormat(QImage::Format_ARGB32), expected.convertToFormat(QImage::Format_ARGB32));
+}
+
 QImage qtDecode(QByteArray bytes)
 {
     QBuffer buffer(&bytes);
@@ -85,9 +94,54 @@ private slots:
         QTest::newRow("header of 108 bytes") << longerHeader(bmp24(13, 9), 108) << true;
         QTest::newRow("header of 124 bytes, rows further on") << longerHeader(bmp24(13, 9), 124, 10) << true;
         QTest::newRow("8 bits") << PictureBytes::saved(PictureBytes::noise(33, 17, QImage::Format_Indexed8), "bmp")
-                                << false;
+                                << true;
         QTest::newRow("1 bit") << PictureBytes::saved(PictureBytes::noise(33, 17, QImage::Format_Mono), "bmp")
-                               << false;
+                               << true;
+        // Every stored kind at widths of every padding and of an odd last byte, both ways up.
+        const QVector<QPair<const char*, PictureBytes::StoredBmp>> kinds = {
+            {"1 bit", {1, 0, 40, {}, 0}},
+            {"1 bit of one colour", {1, 0, 40, {}, 1}},
+            {"1 bit of 40 colours", {1, 0, 124, {}, 40}},
+            {"4 bits", {4, 0, 40, {}, 0}},
+            {"4 bits of 5 colours", {4, 0, 108, {}, 5}},
+            {"8 bits", {8, 0, 40, {}, 0}},
+            {"8 bits of 100 colours", {8, 0, 124, {}, 100}},
+            {"16 bits", {16, 0, 40, {}, 0}},
+            {"16 bits, masks 565", {16, 3, 40, {0xf800, 0x7e0, 0x1f}, 0}},
+            {"16 bits, masks 4444 with alpha", {16, 3, 108, {0xf00, 0xf0, 0xf, 0xf000}, 0}},
+            {"16 bits, masks 1555 without alpha", {16, 3, 108, {0x7c00, 0x3e0, 0x1f, 0}, 0}},
+            {"24 bits, header of 124 bytes", {24, 0, 124, {}, 0}},
+            {"32 bits", {32, 0, 40, {}, 0}},
+            {"32 bits, header with an alpha mask", {32, 0, 124, {0xff0000, 0xff00, 0xff, 0xff000000}, 0}},
+            {"32 bits, masks", {32, 3, 40, {0xff0000, 0xff00, 0xff}, 0}},
+            {"32 bits, masks the other way", {32, 3, 40, {0xff, 0xff00, 0xff0000}, 0}},
+            {"32 bits, masks with alpha", {32, 3, 108, {0xff0000, 0xff00, 0xff, 0xff000000}, 0}},
+            {"32 bits, masks with alpha first", {32, 3, 124, {0xff000000, 0xff0000, 0xff00, 0xff}, 0}},
+            {"32 bits, masks of 5 bits with alpha", {32, 3, 124, {0x1f0000, 0x1f00, 0x1f, 0x3000000}, 0}},
+            {"32 bits, masks without alpha", {32, 3, 108, {0xff0000, 0xff00, 0xff, 0}, 0}},
+        };
+        quint32 seed = 1;
+        for (const auto& kind : kinds) {
+            for (const int width : {1, 2, 3, 5, 9, 33}) {
+                for (const bool topDown : {false, true}) {
+                    QTest::addRow("%s, %d x 7%s", kind.first, width, topDown ? ", top down" : "")
+                        << kind.second.bytes(width, 7, topDown, seed++) << true;
+                }
+            }
+            QTest::addRow("%s, pieces of rows", kind.first) << kind.second.bytes(2001, 300, false, seed++) << true;
+            QTest::addRow("%s, top down, pieces of rows", kind.first)
+                << kind.second.bytes(2003, 400, true, seed++) << true;
+        }
+        // Left to Qt's reader: run-length coded, masks Qt scales its own way, other headers.
+        QTest::newRow("masks of 10 bits") << PictureBytes::StoredBmp{32, 3, 108, {0x3ff00000, 0xffc00, 0x3ff, 0xc0000000}, 0}
+                                                 .bytes(9, 7, false, seed++)
+                                          << false;
+        QTest::newRow("masks of a gap")
+            << PictureBytes::StoredBmp{16, 3, 40, {0x5, 0x3e0, 0x1f}, 0}.bytes(9, 7, false, seed++) << false;
+        QByteArray rle = PictureBytes::StoredBmp{8, 1, 40, {}, 2}.bytes(8, 2, false, seed++);
+        rle.chop(16);
+        rle += QByteArray::fromHex("0401040000000801000000000001");
+        QTest::newRow("run-length coded") << rle << false;
     }
     void readAsQtReadsIt()
     {
@@ -100,11 +154,16 @@ private slots:
         const QImage expected = qtDecode(content);
         QVERIFY(!expected.isNull());
         const QImage image = ImageLimits::readImage(path);
-        QCOMPARE(image.format(), expected.format());
-        QCOMPARE(image, expected);
+        comparePictures(image, expected);
         const QImage thumbnail = ImageLimits::readThumbnail(path, 4);
         QVERIFY(!thumbnail.isNull());
         QCOMPARE(thumbnail, shrunk(expected, thumbnail.size()));
+        if (ours) {
+            QBuffer buffer(&content);
+            buffer.open(QIODevice::ReadOnly);
+            const QSize small(qMax(1, expected.width() / 3), qMax(1, expected.height() / 2));
+            QCOMPARE(BmpReader::read(&buffer, expected.size(), small), shrunk(expected, small));
+        }
     }
 
     // A file cut short in its rows, or of another size than judged, is refused.

@@ -301,8 +301,9 @@ private slots:
         QVERIFY(ImageLimits::readThumbnail(path, 200).isNull());
         ImageBudget::setLimit(ImageBudget::used() + 200 * 100 * 4);
         QCOMPARE(ImageLimits::readThumbnail(path, 200).size(), QSize(200, 100));
-        // The bitmap's decode, at a byte a pixel, and thumbnail; its file is read as it streams.
-        const qint64 bitmapBytes = 300 * 150 + 200 * 100 * 4;
+        // The bitmap's thumbnail made as its rows stream: the thumbnail and the shrinker's sums, two
+        // rows of pixels and a piece of the file.
+        const qint64 bitmapBytes = 200 * 100 * 4 * 2 + 300 * 2 * 4 + (64 << 10);
         ImageBudget::setLimit(ImageBudget::used() + bitmapBytes - 1);
         QVERIFY(ImageLimits::readThumbnail(bitmap, 200).isNull());
         ImageBudget::setLimit(ImageBudget::used() + bitmapBytes);

@@ -268,6 +268,9 @@ private slots:
         QTest::newRow("BMP of 24 bits") << "x.bmp" << saved(pattern(3000, 3000, QImage::Format_RGB32), "bmp");
         QTest::newRow("BMP of 32 bits") << "x.bmp" << saved(pattern(2500, 2500, QImage::Format_ARGB32), "bmp");
         QTest::newRow("BMP of 8 bits") << "x.bmp" << saved(pattern(5000, 5000, QImage::Format_Indexed8), "bmp");
+        QTest::newRow("BMP of 32 bits with alpha")
+            << "x.bmp"
+            << PictureBytes::StoredBmp{32, 3, 108, {0xff0000, 0xff00, 0xff, 0xff000000}, 0}.bytes(2500, 2500, true, 5);
         QTest::newRow("raw PPM") << "x.ppm" << pnm("P6", 3000, 3000, "255", QByteArray(3000 * 3000 * 3, '\x41'));
         QTest::newRow("raw PPM of 16 bits")
             << "x.ppm" << pnm("P6", 2000, 2000, "65535", QByteArray(2000 * 2000 * 6, '\x41'));
@@ -302,7 +305,7 @@ private slots:
     }
 
     // A thumbnail of a format our own readers read as it streams (PBM, PGM, PPM, an icon's PNG,
-    // JPEG) is made as the rows come: its peak is that of the thumbnail and a few rows, never the
+    // JPEG, a BMP stored plainly at any depth) is made as the rows come: its peak is that of the thumbnail and a few rows, never the
     // picture nor its file.
     void thumbnailPeakWithoutThePicture_data()
     {
@@ -321,6 +324,12 @@ private slots:
             << PictureBytes::icon(PictureBytes::saved(PictureBytes::noise(2000, 2000, QImage::Format_ARGB32), "png"), 1, 0);
         QTest::newRow("JPEG of colour at full sampling, best quality") << "x.jpg" << JpegEncoder::best(2000, 3);
         QTest::newRow("CMYK JPEG at best quality") << "x.jpg" << JpegEncoder::best(2000, 4);
+        using PictureBytes::StoredBmp;
+        QTest::newRow("BMP of 8 bits") << "x.bmp" << StoredBmp{8, 0, 40, {}, 0}.bytes(6000, 5000, false, 1);
+        QTest::newRow("BMP of 4 bits") << "x.bmp" << StoredBmp{4, 0, 40, {}, 0}.bytes(8000, 6000, false, 2);
+        QTest::newRow("BMP of 16 bits") << "x.bmp" << StoredBmp{16, 0, 40, {}, 0}.bytes(3000, 3000, true, 3);
+        QTest::newRow("BMP of 32 bits with alpha")
+            << "x.bmp" << StoredBmp{32, 3, 124, {0xff0000, 0xff00, 0xff, 0xff000000}, 0}.bytes(3000, 2500, false, 4);
     }
     void thumbnailPeakWithoutThePicture()
     {

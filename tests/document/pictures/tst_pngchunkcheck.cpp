@@ -2,8 +2,11 @@
 
 #include <QtEndian>
 
+#include "document/pictures/imagebudget.h"
 #include "document/pictures/imagelimits.h"
 #include "document/pictures/pngchunkcheck.h"
+#include "support/blankpictures.h"
+#include "support/picturebytes.h"
 #include "support/testsupport.h"
 
 namespace {
@@ -147,6 +150,48 @@ private slots:
         QVERIFY(ImageLimits::readThumbnail(longer, 10).isNull());
         QVERIFY(ImageLimits::readable(whole));
         QCOMPARE(ImageLimits::readImage(whole).size(), QSize(3, 2));
+    }
+
+    // A PNG cut short before its end chunk stays a picture in a list, and one with all its rows
+    // is read; one whose image data cannot make its rows at deflate's best is refused for it
+    // before anything is set aside for its picture, as our decoder would refuse it at its end.
+    // One cut short with data enough is set aside for and refused by the decoder.
+    void cutShortJudgedAsFarAsItGoes_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("refusal");
+        QTest::addColumn<bool>("setAside");
+        const QByteArray blank = BlankPictures::png(3000, 3000, 6, 8);
+        const QByteArray noise = PictureBytes::saved(PictureBytes::noise(300, 300, QImage::Format_ARGB32), "png");
+        const QString damaged = QStringLiteral("its picture data is damaged or cut short");
+        QTest::newRow("blank, cut in its data") << blank.left(blank.size() / 3) << "its image data is shorter than its rows need"
+                                                << false;
+        QTest::newRow("blank, without its end chunk") << blank.chopped(12) << "" << true;
+        QTest::newRow("blank, bytes past its end chunk") << blank + QByteArray(20, 'x') << "" << true;
+        QTest::newRow("noise, cut in its data") << noise.left(noise.size() / 2) << damaged << true;
+        QTest::newRow("noise, without its end chunk") << noise.chopped(12) << "" << true;
+    }
+    void cutShortJudgedAsFarAsItGoes()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, refusal);
+        QFETCH(bool, setAside);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("a.png"));
+        TestSupport::writeFileBytes(path, bytes);
+        QVERIFY(ImageLimits::readable(path));
+        QVERIFY(PngChunkCheck::lengthsFit(path));
+        if (!refusal.isEmpty())
+            QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("Image refused, %1: %2").arg(refusal, path)));
+        const qint64 before = ImageBudget::reserved();
+        ImageBudget::resetPeak();
+        QString why;
+        qint64 reserved = 0;
+        const QImage image = ImageLimits::readImage(path, false, &why, nullptr, &reserved);
+        ImageBudget::release(reserved);
+        QCOMPARE(why, refusal);
+        QCOMPARE(image.isNull(), !refusal.isEmpty());
+        QCOMPARE(ImageBudget::peakReserved() > before, setAside);
     }
 };
 
