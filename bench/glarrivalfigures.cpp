@@ -32,6 +32,8 @@
 #include "document/pictures/pictureloader.h"
 #include "support/colourpicturesproject.h"
 #include "support/editorstart.h"
+#include "eventtimingapp.h"
+#include "painttimes.h"
 
 namespace {
 
@@ -58,50 +60,6 @@ QString project()
         out.write(colourPicturesProject(folder, places, colours, Side, 245.0 / Side));
     return file;
 }
-
-// Times the paints of a widget: the gap between the paint event's arrival and the next turn of
-// the loop is the paint's, as nothing else runs between them.
-struct PaintTimes : QObject
-{
-    explicit PaintTimes(QWidget* widget) { widget->installEventFilter(this); }
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint) {
-            clock.start();
-            ++count;
-        }
-        return false;
-    }
-    QElapsedTimer clock;
-    int count = 0;
-};
-
-// With KELVANE_FIGURES_EVENTS set, every event that took over 20 ms on the window's thread is
-// printed as it ends: ms since the program started, its length, its type and its receiver.
-class EventTimingApp : public QApplication
-{
-public:
-    using QApplication::QApplication;
-    bool notify(QObject* receiver, QEvent* event) override
-    {
-        if (!timing)
-            return QApplication::notify(receiver, event);
-        ++depth;
-        QElapsedTimer clock;
-        clock.start();
-        const int type = event->type();
-        const QByteArray name = receiver->metaObject()->className() + QByteArray(" ") + receiver->objectName().toUtf8();
-        const bool result = QApplication::notify(receiver, event);
-        --depth;
-        const qint64 ms = clock.elapsed();
-        if (ms > 20)
-            std::printf("event %6lld %4lld ms  type %3d  depth %d  %s\n", started.elapsed(), ms, type, depth, name.constData());
-        return result;
-    }
-    bool timing = qEnvironmentVariableIsSet("KELVANE_FIGURES_EVENTS");
-    int depth = 0;
-    QElapsedTimer started;
-};
 
 EventTimingApp* timingApp = nullptr;
 
