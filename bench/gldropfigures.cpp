@@ -1,10 +1,12 @@
 // A picture dropped onto the OpenGL canvas: a program of its own, run by hand in the Release tree
 // under an X server with OpenGL (Mesa's software renderer):
-//   xvfb-run -a -s "-screen 0 1366x768x24" ./gldropfigures [runs] [gl|off] [alone|arriving] [picture]
+//   xvfb-run -a -s "-screen 0 1366x768x24" ./gldropfigures [runs] [gl|off] [alone|arriving] [picture] [small|example]
 // Each run starts the editor on a project of ten 4096 x 4096 pictures shown at about 245 px
 // (made once into $KELVANE_FIGURES_CACHE, /tmp/kelvane-gldrop-figures, with a 320 x 240
-// picture pics/drop.png that the project does not use) and drags the picture (pics/drop.png
-// unless named) from the Files tab onto the canvas: "alone" two seconds after every picture is
+// picture pics/drop.png that the project does not use), with "small" on the same of 256 x 256
+// pictures, or with "example" on the example project (both drawn at once, then left alone),
+// and drags the picture (pics/drop.png unless named)
+// from the Files tab onto the canvas: "alone" two seconds after every picture is
 // drawn, "arriving" a third of a second after the canvas's first paint, while the pictures
 // still arrive. It prints one line:
 //   longest  the longest stretch in ms the window's thread went without a turn of its loop,
@@ -18,6 +20,7 @@
 // is listed too (see EventTimingApp).
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -46,25 +49,37 @@
 
 namespace {
 
-const int Side = 4096;
 const int Count = 10;
 // Into a project still arriving, the drop comes this long after the canvas's first paint.
 const int ArrivingDropMs = 330;
 // Into a project all drawn, the drop comes this long after it was drawn.
 const int AloneDropMs = 2000;
 
+bool example = false;
+int side = 4096;
+
 QString folder()
 {
     const QString cache = qEnvironmentVariable("KELVANE_FIGURES_CACHE");
-    return cache.isEmpty() ? QStringLiteral("/tmp/kelvane-gldrop-figures") : cache;
+    return (cache.isEmpty() ? QStringLiteral("/tmp/kelvane-gldrop-figures") : cache) +
+           (example ? QStringLiteral("/example") : side != 4096 ? QStringLiteral("/small") : QString());
 }
 
 QString project()
 {
-    const QString file = folder() + QStringLiteral("/ten.kelx");
+    const QString file = folder() + (example ? QStringLiteral("/walker.kelx") : QStringLiteral("/ten.kelx"));
     if (QFile::exists(file))
         return file;
     QDir(folder()).mkpath(QStringLiteral("pics"));
+    if (example) {
+        const QString from = QStringLiteral(KELVANE_EXAMPLE_DIR);
+        QDirIterator files(from, QDir::Files, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            const QString name = files.next();
+            QDir().mkpath(QFileInfo(folder() + name.mid(from.size())).path());
+            QFile::copy(name, folder() + name.mid(from.size()));
+        }
+    }
     QVector<QPointF> places;
     QVector<QColor> colours;
     for (int i = 0; i < Count; ++i) {
@@ -75,8 +90,8 @@ QString project()
     drop.fill(QColor(30, 90, 200));
     drop.save(folder() + QStringLiteral("/pics/drop.png"));
     QFile out(file);
-    if (out.open(QIODevice::WriteOnly))
-        out.write(colourPicturesProject(folder(), places, colours, Side, 245.0 / Side));
+    if (!example && out.open(QIODevice::WriteOnly))
+        out.write(colourPicturesProject(folder(), places, colours, side, 245.0 / side));
     return file;
 }
 
@@ -221,6 +236,9 @@ int main(int argc, char** argv)
     const bool openGl = !(argc > 2 && QByteArray(argv[2]) == "off");
     const bool arriving = argc > 3 && QByteArray(argv[3]) == "arriving";
     const QString picture = argc > 4 ? QString::fromLocal8Bit(argv[4]) : QStringLiteral("drop.png");
+    example = argc > 5 && QByteArray(argv[5]) == "example";
+    if (argc > 5 && QByteArray(argv[5]) == "small")
+        side = 256;
     int failed = 0;
     for (int i = 0; i < runs; ++i)
         failed += run(openGl, arriving, picture);
