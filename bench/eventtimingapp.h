@@ -12,7 +12,16 @@
 class EventTimingApp : public QApplication
 {
 public:
-    using QApplication::QApplication;
+    // Named as the editor, with its clock started. Settings of their own: run the program with
+    // XDG_CONFIG_HOME set to an empty folder.
+    EventTimingApp(int& argc, char** argv) : QApplication(argc, argv)
+    {
+        started.start();
+        setApplicationName("Kelvane");
+        setApplicationVersion("r10");
+        setOrganizationDomain("ostrovane.com");
+        setOrganizationName("Ostrovane");
+    }
     bool notify(QObject* receiver, QEvent* event) override
     {
         if (!timing)

@@ -42,14 +42,13 @@
 #include "panels/kelvanefilemodel.h"
 #include "panels/paneldrop.h"
 #include "panels/palettedockwidget.h"
-#include "support/colourpicturesproject.h"
 #include "support/editorstart.h"
 #include "eventtimingapp.h"
 #include "painttimes.h"
+#include "tenpicturesproject.h"
 
 namespace {
 
-const int Count = 10;
 // Into a project still arriving, the drop comes this long after the canvas's first paint.
 const int ArrivingDropMs = 330;
 // Into a project all drawn, the drop comes this long after it was drawn.
@@ -67,31 +66,26 @@ QString folder()
 
 QString project()
 {
-    const QString file = folder() + (example ? QStringLiteral("/walker.kelx") : QStringLiteral("/ten.kelx"));
+    // The picture to drop, which the project does not use.
+    const QString drop = folder() + QStringLiteral("/pics/drop.png");
+    if (!QFile::exists(drop)) {
+        QDir(folder()).mkpath(QStringLiteral("pics"));
+        QImage picture(320, 240, QImage::Format_RGB32);
+        picture.fill(QColor(30, 90, 200));
+        picture.save(drop);
+    }
+    if (!example)
+        return tenPicturesProject(folder(), side);
+    const QString file = folder() + QStringLiteral("/walker.kelx");
     if (QFile::exists(file))
         return file;
-    QDir(folder()).mkpath(QStringLiteral("pics"));
-    if (example) {
-        const QString from = QStringLiteral(KELVANE_EXAMPLE_DIR);
-        QDirIterator files(from, QDir::Files, QDirIterator::Subdirectories);
-        while (files.hasNext()) {
-            const QString name = files.next();
-            QDir().mkpath(QFileInfo(folder() + name.mid(from.size())).path());
-            QFile::copy(name, folder() + name.mid(from.size()));
-        }
+    const QString from = QStringLiteral(KELVANE_EXAMPLE_DIR);
+    QDirIterator files(from, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString name = files.next();
+        QDir().mkpath(QFileInfo(folder() + name.mid(from.size())).path());
+        QFile::copy(name, folder() + name.mid(from.size()));
     }
-    QVector<QPointF> places;
-    QVector<QColor> colours;
-    for (int i = 0; i < Count; ++i) {
-        places.append(QPointF(-540 + 270 * (i % 5), i < 5 ? -135 : 135));
-        colours.append(QColor::fromHsv(i * 36, 200, 220));
-    }
-    QImage drop(320, 240, QImage::Format_RGB32);
-    drop.fill(QColor(30, 90, 200));
-    drop.save(folder() + QStringLiteral("/pics/drop.png"));
-    QFile out(file);
-    if (!example && out.open(QIODevice::WriteOnly))
-        out.write(colourPicturesProject(folder(), places, colours, side, 245.0 / side));
     return file;
 }
 
@@ -225,13 +219,7 @@ int run(bool openGl, bool arriving, const QString& picture)
 int main(int argc, char** argv)
 {
     EventTimingApp app(argc, argv);
-    app.started.start();
     timingApp = &app;
-    // Settings of their own: run it with XDG_CONFIG_HOME set to an empty folder.
-    QApplication::setApplicationName("Kelvane");
-    QApplication::setApplicationVersion("r10");
-    QApplication::setOrganizationDomain("ostrovane.com");
-    QApplication::setOrganizationName("Ostrovane");
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 1;
     const bool openGl = !(argc > 2 && QByteArray(argv[2]) == "off");
     const bool arriving = argc > 3 && QByteArray(argv[3]) == "arriving";
