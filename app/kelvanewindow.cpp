@@ -873,6 +873,29 @@ void KelvaneWindow::setDockSize(QDockWidget* dock, int width, int height)
         QTimer::singleShot(1, this, &KelvaneWindow::returnToOldMaxMinSizes);
 }
 
+void KelvaneWindow::showDocksWithinTheWindow()
+{
+    // A height forced on a dock for the first arrangement that, with the docks shown, would make
+    // the window taller than it is gives way: the window keeps its height (a maximized one stays
+    // within the screen) and the dock takes what is left. The window's layout lets the window be
+    // while the docks show, so that it is not grown first.
+    QLayout* arrangement = layout();
+    const QLayout::SizeConstraint constraint = arrangement->sizeConstraint();
+    arrangement->setSizeConstraint(QLayout::SetNoConstraint);
+    for (QWidget* dock : docks) {
+        if (dock != charMapWidget)
+            dock->show();
+    }
+    for (QDockWidget* dock : qAsConst(pendingDockSizes)) {
+        const int excess = arrangement->totalMinimumSize().height() - height();
+        if (excess <= 0)
+            break;
+        if (dock->minimumHeight() > 0)
+            dock->setMinimumHeight(qMax(0, dock->minimumHeight() - excess));
+    }
+    arrangement->setSizeConstraint(constraint);
+}
+
 void KelvaneWindow::settleArrangementSoon()
 {
     arrangementSettling = true;
@@ -984,10 +1007,7 @@ bool KelvaneWindow::openWindowsAndInitStep(bool newEntity)
         // instead of as tall as all its rows; a later project keeps the height it had.
         timelineHeightShown =
             !arrangingFirst && timelineDockWidget->isVisible() ? timelineDockWidget->height() : height() / 3;
-        for (QWidget* dock : docks) {
-            if (dock != charMapWidget)
-                dock->show();
-        }
+        showDocksWithinTheWindow();
         return true;
     case 14:
         boneWidget->setFloating(true);

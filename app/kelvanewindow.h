@@ -128,6 +128,7 @@ public:
     void setupShortcutWidget();
     void setupDocking();
     void setDockSize(QDockWidget* dock, int width, int height);
+    void showDocksWithinTheWindow();
     void openWindowsAndInit(bool newEntity);
     // openWindowsAndInit() a part at a time, from showingPart on; true while there is more.
     bool openWindowsAndInitStep(bool newEntity);

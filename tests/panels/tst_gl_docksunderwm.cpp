@@ -57,6 +57,21 @@ bool settled(QWidget* window)
     return managerCaughtUp();
 }
 
+// The greatest height the main window was given.
+class TallestWindow : public QObject
+{
+public:
+    int height = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize && qobject_cast<KelvaneWindow*>(watched))
+            height = qMax(height, static_cast<QResizeEvent*>(event)->size().height());
+        return false;
+    }
+};
+
 QRect menuBarOf(QMainWindow* window)
 {
     QWidget* bar = window->menuWidget();
@@ -158,7 +173,39 @@ private slots:
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
     }
 
+    void windowFitsTheScreenWhileDocksArrange()
+    {
+        if (WindowManagerRun::underManager()) {
+            playStartOnASmallScreen();
+            return;
+        }
+        const QString missing = WindowManagerRun::missing();
+        if (!missing.isEmpty())
+            QSKIP(qPrintable(missing));
+        const QString failure =
+            WindowManagerRun::playFunction(QStringLiteral("windowFitsTheScreenWhileDocksArrange"), 240000);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    }
+
 private:
+    // The first project's docks arranged on a screen lower than they would all like: the
+    // maximized window never grows past the screen meanwhile, and ends as tall as it began.
+    void playStartOnASmallScreen()
+    {
+        TallestWindow tallest;
+        qApp->installEventFilter(&tallest);
+        ExampleStart start;
+        KelvaneWindow* window = start.window;
+        QVERIFY(QTest::qWaitForWindowExposed(window, 30000));
+        QTRY_VERIFY_WITH_TIMEOUT(!window->runningOpen() && window->objectForm->isVisible(), 60000);
+        QVERIFY(managerCaughtUp());
+        qApp->removeEventFilter(&tallest);
+        const int screenHeight = window->screen()->availableGeometry().height();
+        QVERIFY2(tallest.height > 0 && tallest.height <= screenHeight,
+                 qPrintable(QStringLiteral("%1 px tall on a screen of %2").arg(tallest.height).arg(screenHeight)));
+        QVERIFY(window->frameGeometry().height() <= screenHeight);
+    }
+
     // The Animations dock lost behind the History tab, then behind the floating History
     // window, each time comes into view from its Window menu entry.
     void playLostDocks()
