@@ -30,78 +30,20 @@
 #include "canvas/kelvanegraphicsview.h"
 #include "document/kelxdata.h"
 #include "document/pictures/pictureloader.h"
-#include "support/colourpicturesproject.h"
 #include "support/editorstart.h"
+#include "eventtimingapp.h"
+#include "painttimes.h"
+#include "tenpicturesproject.h"
 
 namespace {
 
 const int Side = 4096;
-const int Count = 10;
 
 QString project()
 {
-    QString folder = qEnvironmentVariable("KELVANE_FIGURES_CACHE");
-    if (folder.isEmpty())
-        folder = QStringLiteral("/tmp/kelvane-glarrival-figures");
-    const QString file = folder + QStringLiteral("/ten.kelx");
-    if (QFile::exists(file))
-        return file;
-    QDir(folder).mkpath(QStringLiteral("pics"));
-    QVector<QPointF> places;
-    QVector<QColor> colours;
-    for (int i = 0; i < Count; ++i) {
-        places.append(QPointF(-540 + 270 * (i % 5), i < 5 ? -135 : 135));
-        colours.append(QColor::fromHsv(i * 36, 200, 220));
-    }
-    QFile out(file);
-    if (out.open(QIODevice::WriteOnly))
-        out.write(colourPicturesProject(folder, places, colours, Side, 245.0 / Side));
-    return file;
+    const QString folder = qEnvironmentVariable("KELVANE_FIGURES_CACHE");
+    return tenPicturesProject(folder.isEmpty() ? QStringLiteral("/tmp/kelvane-glarrival-figures") : folder, Side);
 }
-
-// Times the paints of a widget: the gap between the paint event's arrival and the next turn of
-// the loop is the paint's, as nothing else runs between them.
-struct PaintTimes : QObject
-{
-    explicit PaintTimes(QWidget* widget) { widget->installEventFilter(this); }
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint) {
-            clock.start();
-            ++count;
-        }
-        return false;
-    }
-    QElapsedTimer clock;
-    int count = 0;
-};
-
-// With KELVANE_FIGURES_EVENTS set, every event that took over 20 ms on the window's thread is
-// printed as it ends: ms since the program started, its length, its type and its receiver.
-class EventTimingApp : public QApplication
-{
-public:
-    using QApplication::QApplication;
-    bool notify(QObject* receiver, QEvent* event) override
-    {
-        if (!timing)
-            return QApplication::notify(receiver, event);
-        ++depth;
-        QElapsedTimer clock;
-        clock.start();
-        const int type = event->type();
-        const QByteArray name = receiver->metaObject()->className() + QByteArray(" ") + receiver->objectName().toUtf8();
-        const bool result = QApplication::notify(receiver, event);
-        --depth;
-        const qint64 ms = clock.elapsed();
-        if (ms > 20)
-            std::printf("event %6lld %4lld ms  type %3d  depth %d  %s\n", started.elapsed(), ms, type, depth, name.constData());
-        return result;
-    }
-    bool timing = qEnvironmentVariableIsSet("KELVANE_FIGURES_EVENTS");
-    int depth = 0;
-    QElapsedTimer started;
-};
 
 EventTimingApp* timingApp = nullptr;
 
@@ -194,13 +136,7 @@ int run(bool openGl)
 int main(int argc, char** argv)
 {
     EventTimingApp app(argc, argv);
-    app.started.start();
     timingApp = &app;
-    // Settings of their own: run it with XDG_CONFIG_HOME set to an empty folder.
-    QApplication::setApplicationName("Kelvane");
-    QApplication::setApplicationVersion("r10");
-    QApplication::setOrganizationDomain("ostrovane.com");
-    QApplication::setOrganizationName("Ostrovane");
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 1;
     const bool openGl = !(argc > 2 && QByteArray(argv[2]) == "off");
     int failed = 0;

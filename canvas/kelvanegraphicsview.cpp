@@ -487,10 +487,14 @@ void KelvaneGraphicsView::paintEvent(QPaintEvent* event)
     QGraphicsView::paintEvent(event);
     if (glWidge && viewport() == glWidge) {
         GlMeshSink::widgetPainted(glWidge);
-        // The next paint after a quiet while compiles the marker programs; it asks for none itself.
+        // A while after the first drawing, the marker programs are compiled a step a paint;
+        // when nothing else paints, the steps ask for their own.
         if (!warmed && !warmTimed) {
             warmTimed = true;
-            QTimer::singleShot(GlWarmUpDelayMs, this, [this]() { warmPending = true; });
+            QTimer::singleShot(GlWarmUpDelayMs, this, [this]() {
+                warmPending = true;
+                viewport()->update();
+            });
         }
     }
 }
@@ -622,12 +626,14 @@ void KelvaneGraphicsView::drawItems(QPainter* painter, int numItems, QGraphicsIt
     }
     canvas->offscreen = false;
     canvas->pixelPass = false;
-    // Once, on the OpenGL viewport a while after its first drawing: the corner pixel the
-    // markers are drawn on gets its background back before the items.
+    // A step a paint on the OpenGL viewport a while after its first drawing: the corner pixel
+    // the markers are drawn on gets its background back before the items.
     if (warmPending && !warmed && glWidge && viewport() == glWidge && painter->device() == glWidge) {
-        warmed = true;
         const QRect corner(0, 0, 1, 1);
-        GlMarkerWarmUp::draw(painter, corner.topLeft());
+        GlMarkerWarmUp::draw(painter, corner.topLeft(), warmStep);
+        warmed = ++warmStep >= GlMarkerWarmUp::steps();
+        if (!warmed)
+            QTimer::singleShot(0, viewport(), static_cast<void (QWidget::*)()>(&QWidget::update));
         painter->save();
         painter->setClipRect(QRectF(mapToScene(corner).boundingRect()), Qt::IntersectClip);
         drawBackground(painter, mapToScene(corner).boundingRect());

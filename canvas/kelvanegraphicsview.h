@@ -66,9 +66,11 @@ public:
     GlStart glStart = GlStart::None;
     // The X server fills the OpenGL viewport with the background before it draws.
     bool serverBackground = false;
-    // The marker programs are to be compiled in the next paint, or have been.
+    // The marker programs are compiled a step a paint once the wait after the first drawing
+    // has passed (warmPending), until every step is drawn (warmed).
     bool warmTimed = false;
     bool warmPending = false;
+    int warmStep = 0;
     bool warmed = false;
     // The window adopts the dock and may delete it first.
     QPointer<SecondCanvasDockWidget> secondCanvas;
