@@ -715,7 +715,9 @@ private slots:
             reduced += scene.level(i).width() < PictureScene::Side;
         QVERIFY(reduced >= 3);
 
-        // The paints the scene's own changes asked for are over; the store asks for none.
+        // The paints the scene's own changes asked for are over, and those of the markers'
+        // warm-up a while after the first drawing; the store asks for none.
+        QTRY_VERIFY_WITH_TIMEOUT(scene.on.canvas->view.warmed, 30000);
         QTest::qWait(200);
         PaintCounter counter;
         scene.on.gl->installEventFilter(&counter);
