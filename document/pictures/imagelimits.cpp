@@ -250,12 +250,6 @@ bool changedSince(JudgedFile& judged, const QString& path)
         || now.size != judged.header.size;
 }
 
-bool pngRowsWithinReach(QFile& file, QString* why)
-{
-    FileWindow window(&file);
-    return PngChunkCheck::rowsWithinReach(window, why);
-}
-
 // Our own PNG decode of the judged file at target (whole where invalid), which refuses another
 // size than the judged one before it sets anything aside, read as it streams within a deadline of
 // the thread's time; why a decode that fails failed.
@@ -305,18 +299,32 @@ QImage decodedByReader(QIODevice* device, const PictureHeader& header, const QSi
 }
 
 // Whether the first picture of the icon in device, the one the icon reader decodes, is a PNG;
-// where it starts to offset when given.
-bool iconOfPng(QIODevice* device, qint64* offset = nullptr)
+// where it starts to offset and the length the directory gives it to length when given.
+bool iconOfPng(QIODevice* device, qint64* offset = nullptr, qint64* length = nullptr)
 {
     FileWindow window(device);
     qint64 start = 0;
-    qint64 length = 0;
+    qint64 told = 0;
     bool png = false;
-    if (!IcoDirectory::firstPicture(window, &start, &length, &png) || !png)
+    if (!IcoDirectory::firstPicture(window, &start, &told, &png) || !png)
         return false;
     if (offset)
         *offset = start;
+    if (length)
+        *length = told;
     return true;
+}
+
+// Whether a PNG file, or the PNG an icon's first picture is, holds image data enough for the rows
+// our decoder needs, within the icon's window of the file for an icon's.
+bool pngRowsWithinReach(const QByteArray& format, QFile& file, QString* why)
+{
+    qint64 start = 0;
+    qint64 length = file.size();
+    if (format != "png" && !(isIcon(format) && iconOfPng(&file, &start, &length)))
+        return true;
+    FileWindow window(&file);
+    return PngChunkCheck::rowsWithinReach(window, start, length, why);
 }
 
 // The picture of a format read as it streams, from the judged file, at target (whole where
@@ -601,8 +609,9 @@ QImage ImageLimits::readImage(const QString& path, bool formatFromContent, QStri
         if (!svg.ready || !reserve(svg.bytes))
             return QImage();
         image = svg.draw(svg.size, path, true, refusal, cancelled);
-    } else if (judged.header.format == "png" && !pngRowsWithinReach(judged.file, &why)) {
-        // Cut short with too little data for its rows: our decoder would refuse it at its end.
+    } else if (!pngRowsWithinReach(judged.header.format, judged.file, &why)) {
+        // A PNG, or an icon's, cut short with too little data for its rows: our decoder would
+        // refuse it at its end.
     } else if (!reserve(judged.header.loadBytes(form))) {
         return QImage();
     } else if (judged.header.format == "png") {

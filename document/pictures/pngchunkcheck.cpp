@@ -183,14 +183,15 @@ bool PngChunkCheck::walk(FileWindow& file, qint64 start, qint64 length, qint64 r
     return true;
 }
 
-bool PngChunkCheck::rowsWithinReach(FileWindow& file, QString* why)
+bool PngChunkCheck::rowsWithinReach(FileWindow& file, qint64 start, qint64 length, QString* why)
 {
     Header head;
     char tail[8];
-    if (!header(file, 0, &head) || (file.read(file.size() - 8, tail, 8) && isChunkType(tail, "IEND")))
+    const qint64 end = start + qBound<qint64>(0, length, file.size() - start);
+    if (!header(file, start, &head) || (file.read(end - 8, tail, 8) && isChunkType(tail, "IEND")))
         return true;
     Tally tally;
-    if (!walk(file, 0, file.size(), file.size(), &tally, why))
+    if (!walk(file, start, end - start, end - start, &tally, why))
         return false;
     if (!tally.ended && tally.imageDataBytes < pngRawBytes(head) / DEFLATE_MOST_INFLATION) {
         *why = QLatin1String(PNG_DATA_TOO_SHORT);

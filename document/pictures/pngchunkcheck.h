@@ -72,12 +72,12 @@ public:
     // walked to the picture's end, too short to make them at deflate's best.
     // True where there is no PNG.
     static bool walk(FileWindow& file, qint64 start, qint64 length, qint64 reach, Tally* tally, QString* why);
-    // For a PNG file whose decode needs every row (our own decoder's): false, with the reason in
-    // why, where the file ends before its end chunk with less image data than makes its rows at
-    // deflate's best, so that it is refused before its picture is set aside. (Qt's reader shows
-    // such a file in part: walk() leaves it be.) True for a file that ends with its end chunk,
-    // at the cost of one read, and for what is no PNG.
-    static bool rowsWithinReach(FileWindow& file, QString* why);
+    // For a PNG whose decode needs every row (our own decoder's), at start and at most length
+    // bytes long (one inside an icon): false, with the reason in why, where it ends before its end
+    // chunk with less image data than makes its rows at deflate's best, so that it is refused
+    // before its picture is set aside. (Qt's reader shows such a file in part: walk() leaves it
+    // be.) True for one that ends with its end chunk, at the cost of one read, and for what is no PNG.
+    static bool rowsWithinReach(FileWindow& file, qint64 start, qint64 length, QString* why);
 };
 
 #endif

@@ -155,29 +155,45 @@ private slots:
     // A PNG cut short before its end chunk stays a picture in a list, and one with all its rows
     // is read; one whose image data cannot make its rows at deflate's best is refused for it
     // before anything is set aside for its picture, as our decoder would refuse it at its end.
-    // One cut short with data enough is set aside for and refused by the decoder.
+    // One cut short with data enough is set aside for and refused by the decoder. The same for
+    // the PNG of an icon, within the length its directory gives it.
     void cutShortJudgedAsFarAsItGoes_data()
     {
+        QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("refusal");
         QTest::addColumn<bool>("setAside");
         const QByteArray blank = BlankPictures::png(3000, 3000, 6, 8);
         const QByteArray noise = PictureBytes::saved(PictureBytes::noise(300, 300, QImage::Format_ARGB32), "png");
         const QString damaged = QStringLiteral("its picture data is damaged or cut short");
-        QTest::newRow("blank, cut in its data") << blank.left(blank.size() / 3) << "its image data is shorter than its rows need"
-                                                << false;
-        QTest::newRow("blank, without its end chunk") << blank.chopped(12) << "" << true;
-        QTest::newRow("blank, bytes past its end chunk") << blank + QByteArray(20, 'x') << "" << true;
-        QTest::newRow("noise, cut in its data") << noise.left(noise.size() / 2) << damaged << true;
-        QTest::newRow("noise, without its end chunk") << noise.chopped(12) << "" << true;
+        const QString tooShort = QStringLiteral("its image data is shorter than its rows need");
+        const QList<QPair<const char*, QByteArray>> cases = {
+            {"blank, cut in its data", blank.left(blank.size() / 3)},
+            {"blank, without its end chunk", blank.chopped(12)},
+            {"blank, bytes past its end chunk", blank + QByteArray(20, 'x')},
+            {"noise, cut in its data", noise.left(noise.size() / 2)},
+            {"noise, without its end chunk", noise.chopped(12)},
+        };
+        const QStringList refusals = {tooShort, QString(), QString(), damaged, QString()};
+        for (int i = 0; i < cases.size(); ++i) {
+            const bool refusedUnread = refusals.at(i) == tooShort;
+            QTest::addRow("%s", cases.at(i).first) << "a.png" << cases.at(i).second << refusals.at(i) << !refusedUnread;
+            // The icon's directory gives the PNG its length; a picture follows it in the file.
+            QByteArray icon = PictureBytes::icon(cases.at(i).second, 1, 0);
+            QTest::addRow("icon, %s", cases.at(i).first) << "a.ico" << icon << refusals.at(i) << !refusedUnread;
+            icon += PictureBytes::saved(PictureBytes::noise(16, 16, QImage::Format_ARGB32), "png");
+            QTest::addRow("icon, %s, a picture after it", cases.at(i).first)
+                << "a.ico" << icon << refusals.at(i) << !refusedUnread;
+        }
     }
     void cutShortJudgedAsFarAsItGoes()
     {
+        QFETCH(QString, name);
         QFETCH(QByteArray, bytes);
         QFETCH(QString, refusal);
         QFETCH(bool, setAside);
         QTemporaryDir folder;
-        const QString path = folder.filePath(QStringLiteral("a.png"));
+        const QString path = folder.filePath(name);
         TestSupport::writeFileBytes(path, bytes);
         QVERIFY(ImageLimits::readable(path));
         QVERIFY(PngChunkCheck::lengthsFit(path));
