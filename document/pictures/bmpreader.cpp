@@ -8,6 +8,8 @@
 #include <cstring>
 #include <memory>
 
+#include "document/pictures/bmpruns.h"
+#include "document/pictures/passshrinker.h"
 #include "document/pictures/rowshrinker.h"
 
 namespace {
@@ -18,6 +20,8 @@ const quint32 BMP_INFO_BYTES = 40;
 const quint32 BMP_V4_BYTES = 108;
 const quint32 BMP_V5_BYTES = 124;
 const quint32 BMP_STORED = 0;
+const quint32 BMP_RUNS_OF_8 = 1;
+const quint32 BMP_RUNS_OF_4 = 2;
 const quint32 BMP_BIT_MASKS = 3;
 // Rows are read this much at a time at most.
 const qint64 BMP_PIECE_BYTES = 64 * 1024;
@@ -56,6 +60,8 @@ struct BmpLayout
     // Where the colour table starts and how many colours it has (none past 8 bits).
     qint64 tableStart = 0;
     int colours = 0;
+    // Run-length coded: 8 bits a pixel in runs of 8, 4 in runs of 4.
+    bool runs = false;
     Channel red;
     Channel green;
     Channel blue;
@@ -93,7 +99,8 @@ bool layoutOf(const QByteArray& head, BmpLayout* layout)
     qint64 tables = BMP_FILE_HEADER_BYTES + qint64(infoBytes);
     layout->tableStart = tables;
     if (bits == 1 || bits == 4 || bits == 8) {
-        if (compression != BMP_STORED)
+        layout->runs = (bits == 8 && compression == BMP_RUNS_OF_8) || (bits == 4 && compression == BMP_RUNS_OF_4);
+        if (compression != BMP_STORED && !layout->runs)
             return false;
         layout->colours = coloursUsed ? int(qMin<quint32>(coloursUsed, 257)) : 1 << bits;
         if (layout->colours > 256)
@@ -133,6 +140,51 @@ bool layoutOf(const QByteArray& head, BmpLayout* layout)
     return layout->dataStart >= tables;
 }
 
+// The colours premultiplied, an index past them a clear one as the shrinker takes Qt's picture.
+QVector<QRgb> premultipliedTable(const QVector<QRgb>& colours)
+{
+    QVector<QRgb> table(256, 0);
+    for (int i = 0; i < colours.size(); ++i)
+        table[i] = qPremultiply(colours[i]);
+    return table;
+}
+
+// A row of a byte a pixel in the colours of table.
+void colourIndexes(const uchar* indexes, qint64 width, const QVector<QRgb>& table, QRgb* out)
+{
+    for (qint64 x = 0; x < width; ++x)
+        out[x] = table[indexes[x]];
+}
+
+// A run-length coded picture, as Qt's reader decodes it, from the codes on: whole in Qt's form, or
+// shrunk to target as its rows are handed on, whichever way they are stored.
+QImage runLengthCoded(QIODevice* device, const BmpLayout& layout, const QVector<QRgb>& colours, const QSize& target,
+                      const std::atomic<bool>* cancelled)
+{
+    const int width = int(layout.width);
+    const int height = int(qAbs(layout.storedHeight));
+    const bool topDown = layout.storedHeight < 0;
+    if (!device->seek(layout.dataStart))
+        return QImage();
+    if (!target.isValid()) {
+        QImage picture(width, height, QImage::Format_Indexed8);
+        if (picture.isNull())
+            return QImage();
+        picture.setColorTable(colours);
+        BmpRuns runs(&picture, topDown, layout.bits);
+        return runs.decode(device, cancelled) == BmpRuns::Decoded ? picture : QImage();
+    }
+    // Rows come in any order: the bottom one first where they are stored bottom up.
+    PassShrinker shrinker(QSize(width, height), target);
+    const QVector<QRgb> table = premultipliedTable(colours);
+    QVector<QRgb> line(width);
+    BmpRuns runs(QSize(width, height), layout.bits, [&](int y, const uchar* pixels) {
+        colourIndexes(pixels, width, table, line.data());
+        shrinker.addPixels(line.constData(), width, topDown ? y : height - 1 - y, 0, 1);
+    });
+    return runs.decode(device, cancelled) == BmpRuns::Decoded ? shrinker.result() : QImage();
+}
+
 // Qt's reader keeps a picture of one bit of two colours with its darker colour first.
 void darkFirst(QImage* picture)
 {
@@ -153,6 +205,21 @@ bool BmpReader::reads(const QByteArray& head)
 {
     BmpLayout layout;
     return layoutOf(head, &layout);
+}
+
+qint64 BmpReader::thumbnailBytes(const QByteArray& head, const QSize& target)
+{
+    BmpLayout layout;
+    if (!layoutOf(head, &layout))
+        return 0;
+    const qint64 width = layout.width;
+    const qint64 height = qAbs(layout.storedHeight);
+    const qint64 result = qint64(target.width()) * target.height() * 4;
+    // A row of pixels and the shrinker's row sums beside a piece of rows; or the sums of every
+    // pixel of the result, where each column and row of the picture falls, beside the codes' work.
+    if (!layout.runs)
+        return result * 2 + width * 8 + BMP_PIECE_BYTES;
+    return result * 9 + width * 8 + height * 4 + BmpRuns::workBytes(int(width), int(height), true);
 }
 
 QImage BmpReader::read(QIODevice* device, const QSize& judged, const QSize& target,
@@ -183,6 +250,8 @@ QImage BmpReader::read(QIODevice* device, const QSize& judged, const QSize& targ
         for (int i = 2; bits == 1 && i < colours.size(); ++i)
             colours[i] = 0;
     }
+    if (layout.runs)
+        return runLengthCoded(device, layout, colours, target, cancelled);
     std::unique_ptr<RowShrinker> shrinker;
     if (target.isValid())
         shrinker.reset(new RowShrinker(judged, target));
@@ -197,9 +266,7 @@ QImage BmpReader::read(QIODevice* device, const QSize& judged, const QSize& targ
     QVector<QRgb> premultiplied;
     if (shrinker) {
         line.resize(int(width));
-        premultiplied.fill(0, 256);
-        for (int i = 0; i < colours.size(); ++i)
-            premultiplied[i] = qPremultiply(colours[i]);
+        premultiplied = premultipliedTable(colours);
     } else {
         picture = QImage(judged.width(), judged.height(), format);
         if (picture.isNull())
@@ -248,8 +315,7 @@ QImage BmpReader::read(QIODevice* device, const QSize& judged, const QSize& targ
                 if (width & 1)
                     out[width - 1] = premultiplied[*in >> 4];
             } else if (bits == 8) {
-                for (qint64 x = 0; x < width; ++x)
-                    out[x] = premultiplied[in[x]];
+                colourIndexes(in, width, premultiplied, out);
             } else if (bits == 24) {
                 for (qint64 x = 0; x < width; ++x, in += 3)
                     out[x] = 0xff000000u | uint(in[2]) << 16 | uint(in[1]) << 8 | in[0];

@@ -46,13 +46,16 @@ bool isPnm(const QByteArray& format)
     return format == "pbm" || format == "pgm" || format == "ppm";
 }
 
+QByteArray bmpHead(QIODevice* device)
+{
+    FileWindow window(device, BmpReader::HeadBytes);
+    return window.bytes(0, BmpReader::HeadBytes);
+}
+
 // Whether the picture in device is a BMP our own reader reads.
 bool bmpOfOurs(const QByteArray& format, QIODevice* device)
 {
-    if (format != "bmp")
-        return false;
-    FileWindow window(device, BmpReader::HeadBytes);
-    return BmpReader::reads(window.bytes(0, BmpReader::HeadBytes));
+    return format == "bmp" && BmpReader::reads(bmpHead(device));
 }
 
 bool wasCancelled(const std::atomic<bool>* cancelled)
@@ -553,7 +556,9 @@ QImage ImageLimits::readThumbnail(const QString& path, int side, const std::atom
     }
     if (isPnm(header.format) || bmpOfOurs(header.format, &judged.file)) {
         // Our own reader shrinks the rows as they come, holding a piece of them and the shrinker's.
-        const BudgetHold hold(bytesOf(small) * 2 + bytesOf(QSize(header.size.width(), 2)) + (64 << 10));
+        const BudgetHold hold(isPnm(header.format)
+                                  ? bytesOf(small) * 2 + bytesOf(QSize(header.size.width(), 2)) + (64 << 10)
+                                  : BmpReader::thumbnailBytes(bmpHead(&judged.file), small));
         const QImage image = hold.held() ? decodedStream(judged, path, small, cancelled, &why) : QImage();
         return image.size() == small ? image : QImage();
     }

@@ -350,6 +350,74 @@ struct StoredBmp
     }
 };
 
+// A run-length coded BMP, 8 bits in runs of 8 or 4 in runs of 4, its palette of colours (every
+// one the depth allows where 0) behind a header of headerBytes.
+struct RunCodedBmp
+{
+    int bits = 8;
+    quint32 headerBytes = 40;
+    int colours = 0;
+
+    // The picture of these codes.
+    QByteArray bytes(int width, int height, bool topDown, const QByteArray& codes) const
+    {
+        const StoredBmp stored{bits, quint32(bits == 8 ? 1 : 2), headerBytes, {}, colours};
+        QByteArray file = stored.bytes(width, 1, topDown, 7);
+        file = file.left(int(qFromLittleEndian<quint32>(file.constData() + 10))) + codes;
+        qToLittleEndian<qint32>(topDown ? -height : height, file.data() + 22);
+        qToLittleEndian<quint32>(quint32(file.size()), file.data() + 2);
+        return file;
+    }
+    // Codes of random runs, literal runs of every length with their padding, moves within the
+    // picture and rows ended early, up to an end code at row endRow (none where it is the
+    // height); with overruns, a row now and then ends in a run past its end.
+    QByteArray codes(int width, int height, quint32 seed, int endRow, bool overruns = false) const
+    {
+        QRandomGenerator random(seed);
+        const auto randomByte = [&random]() { return char(random.bounded(256)); };
+        QByteArray codes;
+        int x = 0;
+        int y = 0;
+        while (y < endRow) {
+            const int left = width - x;
+            const int kind = left == 0 ? 6 : int(random.bounded(7));
+            if (kind <= 2 || (kind <= 4 && left < 3)) {
+                const int count = 1 + int(random.bounded(qMin(left, 255)));
+                codes += char(count);
+                codes += randomByte();
+                x += count;
+            } else if (kind <= 4) {
+                const int count = 3 + int(random.bounded(qMin(left, 255) - 2));
+                const int stored = bits == 8 ? count : (count + 1) / 2;
+                codes += '\0';
+                codes += char(count);
+                for (int i = 0; i < stored; ++i)
+                    codes += randomByte();
+                if (stored & 1)
+                    codes += '\0';
+                x += count;
+            } else if (kind == 5) {
+                const int right = int(random.bounded(qMin(left, 256)));
+                const int up = y + 1 < height ? int(random.bounded(2)) : 0;
+                codes += QByteArray("\0\2", 2) + char(right) + char(up);
+                x += right;
+                y += up;
+            } else {
+                if (overruns && left == 0 && random.bounded(4) == 0)
+                    codes += char(1 + random.bounded(255)) + randomByte();
+                codes += QByteArray(2, '\0');
+                x = 0;
+                ++y;
+            }
+        }
+        return endRow < height ? codes + QByteArray("\0\1", 2) : codes;
+    }
+    QByteArray bytes(int width, int height, bool topDown, quint32 seed) const
+    {
+        return bytes(width, height, topDown, codes(width, height, seed, height));
+    }
+};
+
 
 }
 

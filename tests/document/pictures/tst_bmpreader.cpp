@@ -54,13 +54,22 @@ void comparePictures(const QImage& image, const QImage& expected)
     QCOMPARE(image.convertToFormat(QImage::Format_ARGB32), expected.convertToFormat(QImage::Format_ARGB32));
 }
 
+// Qt's picture, read into a cleared picture of a byte a pixel: its reader leaves the pixels no
+// run sets as they were in a picture of the form and size it reads (others it makes anew).
 QImage qtDecode(QByteArray bytes)
 {
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, "bmp");
-    return reader.read();
+    const QSize size = reader.size();
+    QImage image(qAbs(size.width()), qAbs(size.height()), QImage::Format_Indexed8);
+    image.fill(0);
+    return reader.read(&image) ? image : QImage();
 }
+
+// How a damaged run-length coded picture comes: as Qt's reader gives it, refused, or as Qt's
+// reader gives it but for its thumbnail.
+enum RunsOutcome { AsQt, Refused, ThumbnailRefused };
 
 QImage shrunk(const QImage& image, const QSize& size)
 {
@@ -132,16 +141,41 @@ private slots:
             QTest::addRow("%s, top down, pieces of rows", kind.first)
                 << kind.second.bytes(2003, 400, true, seed++) << true;
         }
-        // Left to Qt's reader: run-length coded, masks Qt scales its own way, other headers.
+        // Run-length coded at every width and padding, both ways up: runs, literal runs of odd and
+        // even lengths and their padding, moves, rows ended early; codes ended early, by an end
+        // code or cut short at a row; runs past their row's end; over pieces of codes and rows.
+        const QVector<QPair<const char*, PictureBytes::RunCodedBmp>> runKinds = {
+            {"runs of 8", {8, 40, 0}},
+            {"runs of 8 of 100 colours", {8, 124, 100}},
+            {"runs of 4", {4, 40, 0}},
+            {"runs of 4 of 5 colours", {4, 108, 5}},
+        };
+        for (const auto& kind : runKinds) {
+            const PictureBytes::RunCodedBmp& runs = kind.second;
+            for (int width = 1; width <= 33; ++width) {
+                QTest::addRow("%s, %d x 7", kind.first, width) << runs.bytes(width, 7, false, seed++) << true;
+                if (width % 4 == 1)
+                    QTest::addRow("%s, %d x 7, top down", kind.first, width) << runs.bytes(width, 7, true, seed++) << true;
+            }
+            for (const int width : {1, 6, 33}) {
+                QTest::addRow("%s, %d x 9 ended at row 4", kind.first, width)
+                    << runs.bytes(width, 9, false, runs.codes(width, 9, seed++, 4)) << true;
+                QTest::addRow("%s, %d x 9 cut short at row 4", kind.first, width)
+                    << runs.bytes(width, 9, false, runs.codes(width, 9, seed++, 4).chopped(2)) << true;
+                QTest::addRow("%s, %d x 9, runs past their row's end", kind.first, width)
+                    << runs.bytes(width, 9, false, runs.codes(width, 9, seed++, 9, true)) << true;
+            }
+            QTest::addRow("%s, pieces of codes", kind.first) << runs.bytes(2001, 300, false, seed++) << true;
+            QTest::addRow("%s, top down, pieces of codes", kind.first) << runs.bytes(2003, 400, true, seed++) << true;
+            QTest::addRow("%s, pieces of codes, runs past their row's end", kind.first)
+                << runs.bytes(1999, 300, false, runs.codes(1999, 300, seed++, 300, true)) << true;
+        }
+        // Left to Qt's reader: masks Qt scales its own way, other headers.
         QTest::newRow("masks of 10 bits") << PictureBytes::StoredBmp{32, 3, 108, {0x3ff00000, 0xffc00, 0x3ff, 0xc0000000}, 0}
                                                  .bytes(9, 7, false, seed++)
                                           << false;
         QTest::newRow("masks of a gap")
             << PictureBytes::StoredBmp{16, 3, 40, {0x5, 0x3e0, 0x1f}, 0}.bytes(9, 7, false, seed++) << false;
-        QByteArray rle = PictureBytes::StoredBmp{8, 1, 40, {}, 2}.bytes(8, 2, false, seed++);
-        rle.chop(16);
-        rle += QByteArray::fromHex("0401040000000801000000000001");
-        QTest::newRow("run-length coded") << rle << false;
     }
     void readAsQtReadsIt()
     {
@@ -164,6 +198,90 @@ private slots:
             const QSize small(qMax(1, expected.width() / 3), qMax(1, expected.height() / 2));
             QCOMPARE(BmpReader::read(&buffer, expected.size(), small), shrunk(expected, small));
         }
+    }
+
+    // Run data that runs past its rows or is cut short comes as Qt's reader gives it: a run past
+    // its row's end goes on into the padding and the row stored before, never past the end of
+    // the first row stored, throwing the codes after it out of step where it is literal; a move
+    // stops at the last column and row. Where Qt's reader gives nothing (cut in a literal run of
+    // 8 bits) or pixels of no value (cut before a run's value of 8 bits, or an odd literal run's
+    // last pixel of 4 bits) the picture is refused; so is a thumbnail whose runs go on past more
+    // rows than are held for it.
+    void damagedRunsAsQtReadsThem_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<int>("outcome");
+        const PictureBytes::RunCodedBmp eight{8, 40, 0};
+        const PictureBytes::RunCodedBmp four{4, 40, 0};
+        const auto codes = [](const char* hex) { return QByteArray::fromHex(hex); };
+        QTest::newRow("8 bits, a run past the first row's end")
+            << eight.bytes(4, 3, false, codes("0607 0108 0000 0209 0001")) << int(AsQt);
+        QTest::newRow("8 bits, a run past a row's end")
+            << eight.bytes(4, 3, false, codes("0201 0000 0607 0108 0001")) << int(AsQt);
+        QTest::newRow("8 bits, runs on past two rows")
+            << eight.bytes(4, 3, false, codes("0201 0000 0202 0000 0607 0608 0609 0001")) << int(AsQt);
+        QTest::newRow("8 bits, a run past a row's end into its padding")
+            << eight.bytes(5, 3, false, codes("0201 0000 0a02 0000 0203 0001")) << int(AsQt);
+        QTest::newRow("8 bits, top down, a run past a row's end")
+            << eight.bytes(5, 3, true, codes("0201 0000 0a02 0000 0203 0001")) << int(AsQt);
+        QTest::newRow("8 bits, a literal run past the first row's end")
+            << eight.bytes(4, 3, false, codes("0007 01020304050607 00 0203 0001")) << int(AsQt);
+        QTest::newRow("8 bits, a literal run past a row's end")
+            << eight.bytes(4, 3, false, codes("0201 0000 0007 01020304050607 00 0203 0001")) << int(AsQt);
+        QTest::newRow("8 bits, a move past the last column and row")
+            << eight.bytes(6, 4, false, codes("0201 0002 0909 0303 0001")) << int(AsQt);
+        QTest::newRow("8 bits, rows past the last")
+            << eight.bytes(3, 2, false, codes("0301 0000 0302 0000 0303 0000 0304")) << int(AsQt);
+        QTest::newRow("4 bits, a literal run past the first row's end")
+            << four.bytes(4, 2, false, codes("0007 12345670 0312 0001")) << int(AsQt);
+        QTest::newRow("4 bits, a run past a row's end")
+            << four.bytes(4, 3, false, codes("0211 0000 0712 0000 0001")) << int(AsQt);
+        QTest::newRow("8 bits, cut in an escape") << eight.bytes(4, 2, false, codes("0201 0000 00")) << int(AsQt);
+        QTest::newRow("8 bits, cut in a move") << eight.bytes(4, 2, false, codes("0201 0002 01")) << int(AsQt);
+        QTest::newRow("8 bits, cut in a literal run")
+            << eight.bytes(4, 2, false, codes("0201 0000 0004 0102")) << int(Refused);
+        QTest::newRow("8 bits, cut before a run's value") << eight.bytes(4, 2, false, codes("0201 0000 03")) << int(Refused);
+        QTest::newRow("8 bits, cut before a run's value past the first row's end")
+            << eight.bytes(4, 2, false, codes("0401 04")) << int(AsQt);
+        QTest::newRow("4 bits, cut before a run's value") << four.bytes(6, 2, false, codes("0211 0000 05")) << int(AsQt);
+        QTest::newRow("4 bits, cut in a literal run") << four.bytes(6, 2, false, codes("0211 0000 0006 12")) << int(AsQt);
+        QTest::newRow("4 bits, cut before an odd literal run's last pixel")
+            << four.bytes(6, 2, false, codes("0211 0000 0005 1234")) << int(Refused);
+        // Runs from the last row of a picture eight pixels wide back over 9,562 of its rows, past
+        // 64 kB of them.
+        const QByteArray farBack = QByteArray(2 * 16383, '\0') + codes("ff05").repeated(300) + codes("0001");
+        QTest::newRow("8 bits, runs back past the rows held for a thumbnail")
+            << eight.bytes(8, 16384, false, farBack) << int(ThumbnailRefused);
+        const QByteArray lessFarBack = QByteArray(2 * 16383, '\0') + codes("ff05").repeated(200) + codes("0001");
+        QTest::newRow("8 bits, runs back within the rows held for a thumbnail")
+            << eight.bytes(8, 16384, false, lessFarBack) << int(AsQt);
+    }
+    void damagedRunsAsQtReadsThem()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(int, outcome);
+        QVERIFY(BmpReader::reads(content.left(BmpReader::HeadBytes)));
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("x.bmp"));
+        TestSupport::writeFileBytes(path, content);
+        const QImage expected = qtDecode(content);
+        QString why;
+        if (outcome == Refused)
+            QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("Image refused, its picture data is damaged or cut short: %1").arg(path)));
+        const QImage image = ImageLimits::readImage(path, false, &why);
+        const QImage thumbnail = ImageLimits::readThumbnail(path, 2);
+        if (outcome == Refused) {
+            QVERIFY(image.isNull());
+            QCOMPARE(why, QStringLiteral("its picture data is damaged or cut short"));
+            QVERIFY(thumbnail.isNull());
+            return;
+        }
+        QVERIFY(!expected.isNull());
+        comparePictures(image, expected);
+        if (outcome == ThumbnailRefused)
+            QVERIFY(thumbnail.isNull());
+        else
+            QCOMPARE(thumbnail, shrunk(expected, thumbnail.size()));
     }
 
     // A file cut short in its rows, or of another size than judged, is refused.
