@@ -53,8 +53,9 @@ public:
     static bool acceptable(const QString& path, QString* refusal = nullptr);
     // The image shrunk to fit within side x side pixels (a smaller one as
     // it is), decoded at that size where the format can (PNG, an icon of a
-    // PNG, JPEG, SVG) or shrunk as its rows come (PBM, PGM, PPM, a plain
-    // 24-bit BMP); any other decoded whole, one at a time, then shrunk.
+    // PNG, JPEG, SVG) or shrunk as its rows come (PBM, PGM, PPM, a BMP
+    // stored plainly or run-length coded); any other decoded whole, one at a
+    // time, then shrunk.
     // Null for what readImage refuses and when decoding would not fit the
     // image budget. Writes nothing: lists ask for it again and again. Null
     // as soon as cancelled is set, which is asked between steps.

@@ -380,13 +380,14 @@ struct RunCodedBmp
         int y = 0;
         while (y < endRow) {
             const int left = width - x;
-            const int kind = left == 0 ? 6 : int(random.bounded(7));
-            if (kind <= 2 || (kind <= 4 && left < 3)) {
+            // Runs and literal runs mostly, a move or an early end of row now and then.
+            const int kind = left == 0 ? 15 : int(random.bounded(16));
+            if (kind <= 6 || (kind <= 13 && left < 3)) {
                 const int count = 1 + int(random.bounded(qMin(left, 255)));
                 codes += char(count);
                 codes += randomByte();
                 x += count;
-            } else if (kind <= 4) {
+            } else if (kind <= 13) {
                 const int count = 3 + int(random.bounded(qMin(left, 255) - 2));
                 const int stored = bits == 8 ? count : (count + 1) / 2;
                 codes += '\0';
@@ -396,15 +397,17 @@ struct RunCodedBmp
                 if (stored & 1)
                     codes += '\0';
                 x += count;
-            } else if (kind == 5) {
+            } else if (kind == 14) {
                 const int right = int(random.bounded(qMin(left, 256)));
                 const int up = y + 1 < height ? int(random.bounded(2)) : 0;
                 codes += QByteArray("\0\2", 2) + char(right) + char(up);
                 x += right;
                 y += up;
             } else {
-                if (overruns && left == 0 && random.bounded(4) == 0)
-                    codes += char(1 + random.bounded(255)) + randomByte();
+                if (overruns && left == 0 && random.bounded(4) == 0) {
+                    codes += char(1 + random.bounded(255));
+                    codes += randomByte();
+                }
                 codes += QByteArray(2, '\0');
                 x = 0;
                 ++y;

@@ -181,6 +181,8 @@ private slots:
             << "x.jpg" << saved(pattern(2500, 2500, QImage::Format_RGB32), "jpeg", true);
         QTest::newRow("BMP of 24 bits") << "x.bmp" << saved(pattern(3000, 3000, QImage::Format_RGB32), "bmp");
         QTest::newRow("BMP of one bit") << "x.bmp" << saved(pattern(8000, 8000, QImage::Format_Mono), "bmp");
+        QTest::newRow("BMP of runs of 8") << "x.bmp" << PictureBytes::RunCodedBmp{8, 40, 0}.bytes(5000, 5000, false, 1);
+        QTest::newRow("BMP of runs of 4") << "x.bmp" << PictureBytes::RunCodedBmp{4, 40, 0}.bytes(6000, 5000, false, 2);
         QTest::newRow("raw PBM") << "x.pbm" << pnm("P4", 8000, 8000, nullptr, QByteArray(1000 * 8000, '\x5a'));
         QTest::newRow("raw PGM") << "x.pgm" << pnm("P5", 5000, 5000, "255", QByteArray(5000 * 5000, '\x80'));
         QTest::newRow("raw PGM of 16 bits")
@@ -271,6 +273,9 @@ private slots:
         QTest::newRow("BMP of 32 bits with alpha")
             << "x.bmp"
             << PictureBytes::StoredBmp{32, 3, 108, {0xff0000, 0xff00, 0xff, 0xff000000}, 0}.bytes(2500, 2500, true, 5);
+        QTest::newRow("BMP of runs of 8") << "x.bmp" << PictureBytes::RunCodedBmp{8, 40, 0}.bytes(5000, 5000, false, 6);
+        QTest::newRow("BMP of runs of 4, top down")
+            << "x.bmp" << PictureBytes::RunCodedBmp{4, 40, 0}.bytes(6000, 5000, true, 7);
         QTest::newRow("raw PPM") << "x.ppm" << pnm("P6", 3000, 3000, "255", QByteArray(3000 * 3000 * 3, '\x41'));
         QTest::newRow("raw PPM of 16 bits")
             << "x.ppm" << pnm("P6", 2000, 2000, "65535", QByteArray(2000 * 2000 * 6, '\x41'));
@@ -305,7 +310,7 @@ private slots:
     }
 
     // A thumbnail of a format our own readers read as it streams (PBM, PGM, PPM, an icon's PNG,
-    // JPEG, a BMP stored plainly at any depth) is made as the rows come: its peak is that of the thumbnail and a few rows, never the
+    // JPEG, a BMP stored plainly at any depth or run-length coded) is made as the rows come: its peak is that of the thumbnail and a few rows, never the
     // picture nor its file.
     void thumbnailPeakWithoutThePicture_data()
     {
@@ -330,6 +335,10 @@ private slots:
         QTest::newRow("BMP of 16 bits") << "x.bmp" << StoredBmp{16, 0, 40, {}, 0}.bytes(3000, 3000, true, 3);
         QTest::newRow("BMP of 32 bits with alpha")
             << "x.bmp" << StoredBmp{32, 3, 124, {0xff0000, 0xff00, 0xff, 0xff000000}, 0}.bytes(3000, 2500, false, 4);
+        using PictureBytes::RunCodedBmp;
+        QTest::newRow("BMP of runs of 8") << "x.bmp" << RunCodedBmp{8, 40, 0}.bytes(6000, 5000, false, 5);
+        QTest::newRow("BMP of runs of 4") << "x.bmp" << RunCodedBmp{4, 40, 0}.bytes(8000, 6000, false, 6);
+        QTest::newRow("BMP of runs of 8, top down") << "x.bmp" << RunCodedBmp{8, 124, 50}.bytes(6000, 5000, true, 7);
     }
     void thumbnailPeakWithoutThePicture()
     {

@@ -99,6 +99,8 @@ private slots:
             {QStringLiteral("x16.bmp"), PictureBytes::StoredBmp{16, 3, 40, {0xf800, 0x7e0, 0x1f}, 0}.bytes(1000, 1000, true, 2)},
             {QStringLiteral("x32.bmp"),
              PictureBytes::StoredBmp{32, 3, 124, {0xff0000, 0xff00, 0xff, 0xff000000}, 0}.bytes(1000, 1000, false, 3)},
+            {QStringLiteral("r8.bmp"), PictureBytes::RunCodedBmp{8, 40, 0}.bytes(1000, 1000, false, 4)},
+            {QStringLiteral("r4.bmp"), PictureBytes::RunCodedBmp{4, 40, 0}.bytes(1500, 1000, true, 5)},
             {QStringLiteral("x.gif"), PictureBytes::gifOfNoise(1000, 1000)},
             {QStringLiteral("x.ico"), PictureBytes::icon(saved(PictureBytes::noise(1000, 1000, QImage::Format_ARGB32), "png"), 1, 0)},
             {QStringLiteral("x.ppm"), saved(PictureBytes::noise(1000, 1000, QImage::Format_RGB32), "ppm")},
