@@ -334,9 +334,9 @@ bool pngRowsWithinReach(const QByteArray& format, QFile& file, QString* why)
 // invalid, or where the format's reader decodes only whole: then the caller shrinks it). The
 // stream's head, judged again through it, is the header its reader sets the picture aside by,
 // and the reader reads the rest of the file in place, within a deadline of the thread's time
-// that each read asks. Our own reader for PBM, PGM, PPM, JPEG, a BMP (stored plainly or run-length coded) and an icon's PNG,
-// which refuse another size than the judged one; the judged format's reader for the others once it
-// gives the judged size. A file written while it was read is refused: a reader may have read other
+// that each read asks. Our own reader for PBM, PGM, PPM, JPEG, a BMP (stored plainly or
+// run-length coded) and an icon's PNG, which refuse another size than the judged one; the judged
+// format's reader for the others once it gives the judged size. A file written while it was read is refused: a reader may have read other
 // bytes than the judged ones past the head.
 QImage decodedStream(JudgedFile& judged, const QString& path, const QSize& target,
                      const std::atomic<bool>* cancelled, QString* why)

@@ -155,7 +155,8 @@ private slots:
             for (int width = 1; width <= 33; ++width) {
                 QTest::addRow("%s, %d x 7", kind.first, width) << runs.bytes(width, 7, false, seed++) << true;
                 if (width % 4 == 1)
-                    QTest::addRow("%s, %d x 7, top down", kind.first, width) << runs.bytes(width, 7, true, seed++) << true;
+                    QTest::addRow("%s, %d x 7, top down", kind.first, width)
+                        << runs.bytes(width, 7, true, seed++) << true;
             }
             for (const int width : {1, 6, 33}) {
                 QTest::addRow("%s, %d x 9 ended at row 4", kind.first, width)
@@ -211,42 +212,47 @@ private slots:
     {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<int>("outcome");
+        struct Damaged
+        {
+            const char* name;
+            int bits;
+            int width;
+            int height;
+            bool topDown;
+            const char* codes;
+            RunsOutcome outcome;
+        };
+        const Damaged damaged[] = {
+            {"8 bits, a run past the first row's end", 8, 4, 3, false, "0607 0108 0000 0209 0001", AsQt},
+            {"8 bits, a run past a row's end", 8, 4, 3, false, "0201 0000 0607 0108 0001", AsQt},
+            {"8 bits, runs on past two rows", 8, 4, 3, false, "0201 0000 0202 0000 0607 0608 0609 0001", AsQt},
+            {"8 bits, a run past a row's end into its padding", 8, 5, 3, false, "0201 0000 0a02 0000 0203 0001", AsQt},
+            {"8 bits, top down, a run past a row's end", 8, 5, 3, true, "0201 0000 0a02 0000 0203 0001", AsQt},
+            {"8 bits, a literal run past the first row's end", 8, 4, 3, false, "0007 01020304050607 00 0203 0001",
+             AsQt},
+            {"8 bits, a literal run past a row's end", 8, 4, 3, false, "0201 0000 0007 01020304050607 00 0203 0001",
+             AsQt},
+            {"8 bits, a move past the last column and row", 8, 6, 4, false, "0201 0002 0909 0303 0001", AsQt},
+            {"8 bits, rows past the last", 8, 3, 2, false, "0301 0000 0302 0000 0303 0000 0304", AsQt},
+            {"4 bits, a literal run past the first row's end", 4, 4, 2, false, "0007 12345670 0312 0001", AsQt},
+            {"4 bits, a run past a row's end", 4, 4, 3, false, "0211 0000 0712 0000 0001", AsQt},
+            {"8 bits, cut in an escape", 8, 4, 2, false, "0201 0000 00", AsQt},
+            {"8 bits, cut in a move", 8, 4, 2, false, "0201 0002 01", AsQt},
+            {"8 bits, cut in a literal run", 8, 4, 2, false, "0201 0000 0004 0102", Refused},
+            {"8 bits, cut before a run's value", 8, 4, 2, false, "0201 0000 03", Refused},
+            {"8 bits, cut before a run's value past the first row's end", 8, 4, 2, false, "0401 04", AsQt},
+            {"4 bits, cut before a run's value", 4, 6, 2, false, "0211 0000 05", AsQt},
+            {"4 bits, cut in a literal run", 4, 6, 2, false, "0211 0000 0006 12", AsQt},
+            {"4 bits, cut before an odd literal run's last pixel", 4, 6, 2, false, "0211 0000 0005 1234", Refused},
+        };
+        for (const Damaged& runs : damaged) {
+            const QByteArray codes = QByteArray::fromHex(runs.codes);
+            QTest::newRow(runs.name) << PictureBytes::RunCodedBmp{runs.bits, 40, 0}.bytes(runs.width, runs.height,
+                                                                                          runs.topDown, codes)
+                                     << int(runs.outcome);
+        }
         const PictureBytes::RunCodedBmp eight{8, 40, 0};
-        const PictureBytes::RunCodedBmp four{4, 40, 0};
         const auto codes = [](const char* hex) { return QByteArray::fromHex(hex); };
-        QTest::newRow("8 bits, a run past the first row's end")
-            << eight.bytes(4, 3, false, codes("0607 0108 0000 0209 0001")) << int(AsQt);
-        QTest::newRow("8 bits, a run past a row's end")
-            << eight.bytes(4, 3, false, codes("0201 0000 0607 0108 0001")) << int(AsQt);
-        QTest::newRow("8 bits, runs on past two rows")
-            << eight.bytes(4, 3, false, codes("0201 0000 0202 0000 0607 0608 0609 0001")) << int(AsQt);
-        QTest::newRow("8 bits, a run past a row's end into its padding")
-            << eight.bytes(5, 3, false, codes("0201 0000 0a02 0000 0203 0001")) << int(AsQt);
-        QTest::newRow("8 bits, top down, a run past a row's end")
-            << eight.bytes(5, 3, true, codes("0201 0000 0a02 0000 0203 0001")) << int(AsQt);
-        QTest::newRow("8 bits, a literal run past the first row's end")
-            << eight.bytes(4, 3, false, codes("0007 01020304050607 00 0203 0001")) << int(AsQt);
-        QTest::newRow("8 bits, a literal run past a row's end")
-            << eight.bytes(4, 3, false, codes("0201 0000 0007 01020304050607 00 0203 0001")) << int(AsQt);
-        QTest::newRow("8 bits, a move past the last column and row")
-            << eight.bytes(6, 4, false, codes("0201 0002 0909 0303 0001")) << int(AsQt);
-        QTest::newRow("8 bits, rows past the last")
-            << eight.bytes(3, 2, false, codes("0301 0000 0302 0000 0303 0000 0304")) << int(AsQt);
-        QTest::newRow("4 bits, a literal run past the first row's end")
-            << four.bytes(4, 2, false, codes("0007 12345670 0312 0001")) << int(AsQt);
-        QTest::newRow("4 bits, a run past a row's end")
-            << four.bytes(4, 3, false, codes("0211 0000 0712 0000 0001")) << int(AsQt);
-        QTest::newRow("8 bits, cut in an escape") << eight.bytes(4, 2, false, codes("0201 0000 00")) << int(AsQt);
-        QTest::newRow("8 bits, cut in a move") << eight.bytes(4, 2, false, codes("0201 0002 01")) << int(AsQt);
-        QTest::newRow("8 bits, cut in a literal run")
-            << eight.bytes(4, 2, false, codes("0201 0000 0004 0102")) << int(Refused);
-        QTest::newRow("8 bits, cut before a run's value") << eight.bytes(4, 2, false, codes("0201 0000 03")) << int(Refused);
-        QTest::newRow("8 bits, cut before a run's value past the first row's end")
-            << eight.bytes(4, 2, false, codes("0401 04")) << int(AsQt);
-        QTest::newRow("4 bits, cut before a run's value") << four.bytes(6, 2, false, codes("0211 0000 05")) << int(AsQt);
-        QTest::newRow("4 bits, cut in a literal run") << four.bytes(6, 2, false, codes("0211 0000 0006 12")) << int(AsQt);
-        QTest::newRow("4 bits, cut before an odd literal run's last pixel")
-            << four.bytes(6, 2, false, codes("0211 0000 0005 1234")) << int(Refused);
         // Runs from the last row of a picture eight pixels wide back over 9,562 of its rows, past
         // 64 kB of them.
         const QByteArray farBack = QByteArray(2 * 16383, '\0') + codes("ff05").repeated(300) + codes("0001");
@@ -265,14 +271,15 @@ private slots:
         const QString path = folder.filePath(QStringLiteral("x.bmp"));
         TestSupport::writeFileBytes(path, content);
         const QImage expected = qtDecode(content);
-        QString why;
+        const QString damaged = QStringLiteral("its picture data is damaged or cut short");
         if (outcome == Refused)
-            QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("Image refused, its picture data is damaged or cut short: %1").arg(path)));
+            QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("Image refused, %1: %2").arg(damaged, path)));
+        QString why;
         const QImage image = ImageLimits::readImage(path, false, &why);
         const QImage thumbnail = ImageLimits::readThumbnail(path, 2);
         if (outcome == Refused) {
             QVERIFY(image.isNull());
-            QCOMPARE(why, QStringLiteral("its picture data is damaged or cut short"));
+            QCOMPARE(why, damaged);
             QVERIFY(thumbnail.isNull());
             return;
         }
