@@ -19,9 +19,8 @@ class QIODevice;
 // than 40, 108 or 124 bytes and masks wider than a byte are left to Qt's reader. Made for pictures
 // the caller has judged already: another size than judged is refused before anything is set aside
 // for the picture. Null as well where the file ends before its last row stored plainly, where run
-// data is cut short and Qt's reader gives nothing or pixels of no value, where a thumbnail's run
-// goes on past its row's end further than the rows held, and as soon as cancelled is set (it is
-// asked at every piece).
+// data is cut short where Qt's reader gives nothing, where a thumbnail's run goes on past its
+// row's end further than the rows held, and as soon as cancelled is set (it is asked at every piece).
 class BmpReader
 {
 public:

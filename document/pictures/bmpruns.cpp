@@ -147,19 +147,19 @@ BmpRuns::Outcome BmpRuns::decode(QIODevice* device, const std::atomic<bool>* can
             }
             // A literal run, as far as the pointer may go; its bytes read as far as that too.
             const int count = int(qMin<qint64>(code, room()));
-            bool unknown = false;
+            bool cut = false;
             bool held = true;
             if (bits == 8) {
                 held = put(count, [&](int) {
                     const int value = next();
-                    unknown = unknown || value < 0;
+                    cut = cut || value < 0;
                     return value;
                 });
                 if (count & 1)
                     next();
             } else {
-                // A byte that cannot be read leaves the last one read (at first the count) but
-                // for the lone pixel of an odd run, which then has no value.
+                // A byte that cannot be read leaves the last one read (at first the count), but
+                // for the lone pixel of an odd run: one of no value, taken as 0.
                 int pair = count;
                 held = put(count, [&](int i) {
                     if (i & 1)
@@ -167,14 +167,14 @@ BmpRuns::Outcome BmpRuns::decode(QIODevice* device, const std::atomic<bool>* can
                     const int value = next();
                     if (value >= 0)
                         pair = value;
-                    else
-                        unknown = unknown || i == count - 1;
+                    else if (i == count - 1)
+                        pair = 0;
                     return pair >> 4;
                 });
                 if ((((count & 3) + 1) & 2) == 2)
                     next();
             }
-            if (unknown)
+            if (cut)
                 return outcome(CutShort);
             if (!held)
                 return outcome(PastHeldRows);
@@ -185,9 +185,8 @@ BmpRuns::Outcome BmpRuns::decode(QIODevice* device, const std::atomic<bool>* can
         const int value = next();
         bool held = true;
         if (bits == 8) {
-            if (value < 0 && count > 0)
-                return outcome(CutShort);
-            held = put(count, [value](int) { return value; });
+            // A value that cannot be read has none: taken as 0.
+            held = put(count, [value](int) { return qMax(value, 0); });
         } else {
             // A pair that cannot be read is the count's.
             const int pair = value < 0 ? count : value;

@@ -14,7 +14,9 @@ class QImage;
 // their codes stream from a device and as Qt's reader decodes them: runs, literal runs and their
 // padding, moves, ends of rows and the end. As Qt's reader, it writes on into the row's padding
 // and the rows stored before where a run passes its row's end, never past the end of the first
-// row stored; a move past the last column or row stops at it. Pixels no code sets are 0.
+// row stored; a move past the last column or row stops at it. Pixels no code sets are 0, and so
+// are those Qt's reader gives no value where the codes are cut short (the value of a run of 8
+// bits, the last pixel of an odd literal run of 4 bits).
 class BmpRuns
 {
 public:
@@ -22,8 +24,7 @@ public:
     enum Outcome {
         // At the end code, the last row's end, or where the codes stop (Qt's reader ends there too).
         Decoded,
-        // Cut short where Qt's reader gives nothing (in a literal run of 8 bits) or pixels of no
-        // value (the value of a run of 8 bits, the last pixel of an odd literal run of 4 bits).
+        // Cut short in a literal run of 8 bits, where Qt's reader gives nothing.
         CutShort,
         // A run went on into a row already handed on.
         PastHeldRows,

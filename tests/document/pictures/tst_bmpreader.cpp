@@ -67,9 +67,10 @@ QImage qtDecode(QByteArray bytes)
     return reader.read(&image) ? image : QImage();
 }
 
-// How a damaged run-length coded picture comes: as Qt's reader gives it, refused, or as Qt's
-// reader gives it but for its thumbnail.
-enum RunsOutcome { AsQt, Refused, ThumbnailRefused };
+// How a damaged run-length coded picture comes: as Qt's reader gives it; as it gives it with a
+// last byte of 0 where it leaves pixels of no value for the one the codes lack; refused; or as
+// Qt's reader gives it but for its thumbnail.
+enum RunsOutcome { AsQt, AsQtWithALastZero, Refused, ThumbnailRefused };
 
 QImage shrunk(const QImage& image, const QSize& size)
 {
@@ -204,10 +205,10 @@ private slots:
     // Run data that runs past its rows or is cut short comes as Qt's reader gives it: a run past
     // its row's end goes on into the padding and the row stored before, never past the end of
     // the first row stored, throwing the codes after it out of step where it is literal; a move
-    // stops at the last column and row. Where Qt's reader gives nothing (cut in a literal run of
-    // 8 bits) or pixels of no value (cut before a run's value of 8 bits, or an odd literal run's
-    // last pixel of 4 bits) the picture is refused; so is a thumbnail whose runs go on past more
-    // rows than are held for it.
+    // stops at the last column and row. Where Qt's reader gives pixels of no value (cut before a
+    // run's value of 8 bits, or an odd literal run's last pixel of 4 bits) they are 0; where it
+    // gives nothing (cut in a literal run of 8 bits) the picture is refused; so is a thumbnail
+    // whose runs go on past more rows than are held for it.
     void damagedRunsAsQtReadsThem_data()
     {
         QTest::addColumn<QByteArray>("content");
@@ -239,11 +240,13 @@ private slots:
             {"8 bits, cut in an escape", 8, 4, 2, false, "0201 0000 00", AsQt},
             {"8 bits, cut in a move", 8, 4, 2, false, "0201 0002 01", AsQt},
             {"8 bits, cut in a literal run", 8, 4, 2, false, "0201 0000 0004 0102", Refused},
-            {"8 bits, cut before a run's value", 8, 4, 2, false, "0201 0000 03", Refused},
+            {"8 bits, cut before a run's value", 8, 4, 2, false, "0201 0000 03", AsQtWithALastZero},
             {"8 bits, cut before a run's value past the first row's end", 8, 4, 2, false, "0401 04", AsQt},
+            {"8 bits, cut before a run's value back over a row", 8, 4, 2, false, "0203 0000 06", AsQtWithALastZero},
             {"4 bits, cut before a run's value", 4, 6, 2, false, "0211 0000 05", AsQt},
             {"4 bits, cut in a literal run", 4, 6, 2, false, "0211 0000 0006 12", AsQt},
-            {"4 bits, cut before an odd literal run's last pixel", 4, 6, 2, false, "0211 0000 0005 1234", Refused},
+            {"4 bits, cut before an odd literal run's last pixel", 4, 6, 2, false, "0211 0000 0005 1234",
+             AsQtWithALastZero},
         };
         for (const Damaged& runs : damaged) {
             const QByteArray codes = QByteArray::fromHex(runs.codes);
@@ -270,7 +273,7 @@ private slots:
         QTemporaryDir folder;
         const QString path = folder.filePath(QStringLiteral("x.bmp"));
         TestSupport::writeFileBytes(path, content);
-        const QImage expected = qtDecode(content);
+        const QImage expected = qtDecode(outcome == AsQtWithALastZero ? content + '\0' : content);
         const QString damaged = QStringLiteral("its picture data is damaged or cut short");
         if (outcome == Refused)
             QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("Image refused, %1: %2").arg(damaged, path)));
