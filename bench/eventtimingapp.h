@@ -7,8 +7,8 @@
 
 #include <cstdio>
 
-// With KELVANE_FIGURES_EVENTS set, every event that took over 20 ms on the window's thread is
-// printed as it ends: ms since the program started, its length, its type and its receiver.
+// With KELVANE_FIGURES_EVENTS set to a number of ms (20 when empty), every event that took over
+// that on the window's thread is printed as it ends: ms since the program started, its length, its type and its receiver.
 class EventTimingApp : public QApplication
 {
 public:
@@ -34,11 +34,13 @@ public:
         const bool result = QApplication::notify(receiver, event);
         --depth;
         const qint64 ms = clock.elapsed();
-        if (ms > 20)
+        if (ms > threshold)
             std::printf("event %6lld %4lld ms  type %3d  depth %d  %s\n", started.elapsed(), ms, type, depth, name.constData());
         return result;
     }
     bool timing = qEnvironmentVariableIsSet("KELVANE_FIGURES_EVENTS");
+    qint64 threshold = qEnvironmentVariable("KELVANE_FIGURES_EVENTS").isEmpty()
+        ? 20 : qEnvironmentVariableIntValue("KELVANE_FIGURES_EVENTS");
     int depth = 0;
     QElapsedTimer started;
 };

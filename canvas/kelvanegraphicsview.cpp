@@ -3,6 +3,7 @@
 #include "canvas/viewgeometry.h"
 
 #include <QCoreApplication>
+#include <QGLFramebufferObject>
 #include <QGLWidget>
 #include <QGraphicsItem>
 #include <QKeyEvent>
@@ -43,6 +44,12 @@ const int GlSamples = 4;
 // After the first drawing of the OpenGL viewport, the wait before a paint compiles its marker
 // programs.
 const int GlWarmUpDelayMs = 1500;
+// The least time between two steps of the OpenGL viewport's start.
+const int GlStartGapMs = 20;
+// The longest the requests to paint put a step of that start off.
+const int GlStartLongestWaitMs = 150;
+// The side of the buffer the start's painter compiles its programs on.
+const int GlStartBufferSide = 16;
 
 QColor brushColor(const QBrush& brush)
 {
@@ -442,7 +449,6 @@ bool KelvaneGraphicsView::eventFilter(QObject* watched, QEvent* event)
 
 void KelvaneGraphicsView::clearGlViewport(bool onScreen)
 {
-    const QColor back = brushColor(backgroundBrush());
     // Made current afresh: a software renderer reads the window's size again, rather than
     // keep the size it had when last current (the start resizes the canvas many times).
     glWidge->doneCurrent();
@@ -450,15 +456,79 @@ void KelvaneGraphicsView::clearGlViewport(bool onScreen)
     const qreal ratio = glWidge->devicePixelRatioF();
     glViewport(0, 0, qRound(glWidge->width() * ratio), qRound(glWidge->height() * ratio));
     glDisable(GL_SCISSOR_TEST);
-    glClearColor(GLclampf(back.redF()), GLclampf(back.greenF()), GLclampf(back.blueF()), 1.0f);
     if (onScreen) {
         glDrawBuffer(GL_FRONT);
-        glClear(GL_COLOR_BUFFER_BIT);
+        clearGlBuffer();
         glFinish();
         glDrawBuffer(GL_BACK);
     } else {
-        glClear(GL_COLOR_BUFFER_BIT);
+        clearGlBuffer();
         glWidge->swapBuffers();
+    }
+}
+
+void KelvaneGraphicsView::clearGlBuffer()
+{
+    const QColor back = brushColor(backgroundBrush());
+    glClearColor(GLclampf(back.redF()), GLclampf(back.greenF()), GLclampf(back.blueF()), 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+}
+
+bool KelvaneGraphicsView::drawsScene() const
+{
+    return glStart == GlStart::Ready || !glWidge || viewport() != glWidge;
+}
+
+void KelvaneGraphicsView::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() != glStartTimer.timerId()) {
+        QGraphicsView::timerEvent(event);
+        return;
+    }
+    glStartTimer.stop();
+    if (!glWidge || viewport() != glWidge || !glWidge->isValid() || !glWidge->isVisible()
+        || !window()->updatesEnabled())
+        return;
+    stepGlStart();
+    glStartClock.start();
+    if (glStart == GlStart::Ready)
+        glWidge->update();
+    else
+        glStartTimer.start(GlStartGapMs, this);
+}
+
+void KelvaneGraphicsView::stepGlStart()
+{
+    switch (glStart) {
+    case GlStart::None:
+        clearGlViewport(false);
+        glStart = GlStart::Cleared;
+        break;
+    case GlStart::Cleared: {
+        glWidge->makeCurrent();
+        QGLFramebufferObject buffer(GlStartBufferSide, GlStartBufferSide);
+        if (buffer.isValid()) {
+            QPainter painter(&buffer);
+            painter.fillRect(QRect(0, 0, GlStartBufferSide, GlStartBufferSide), backgroundBrush());
+        }
+        glStart = GlStart::Begun;
+        break;
+    }
+    case GlStart::Begun: {
+        QPainter painter(glWidge);
+        painter.beginNativePainting();
+        clearGlBuffer();
+        painter.endNativePainting();
+        glStart = GlStart::Multisampled;
+        break;
+    }
+    case GlStart::Multisampled:
+    case GlStart::Ready: {
+        QPainter painter(glWidge);
+        painter.fillRect(glWidge->rect(), backgroundBrush());
+        glStart = GlStart::Ready;
+        break;
+    }
     }
 }
 
@@ -468,20 +538,14 @@ void KelvaneGraphicsView::paintEvent(QPaintEvent* event)
     // the window paints nothing, it paints nothing either.
     if (glWidge && viewport() == glWidge && !window()->updatesEnabled())
         return;
-    // The first paints of an OpenGL viewport set the renderer up a piece at a time, each on its
-    // own turn of the loop, before the scene is drawn: the first clears it to the background
-    // (the renderer makes its buffers), the next fills it through a painter (the paint engine
-    // compiles its programs). A software renderer takes a few hundred milliseconds for all of it.
+    // Until the OpenGL viewport's renderer is set up, the server's background stands in for
+    // its drawing; each request to paint puts the next step of the set-up off a while more,
+    // within a bound, so that paints asked without end (playback, a drag) do not hold it off.
     if (glWidge && viewport() == glWidge && glStart != GlStart::Ready && glWidge->isValid()) {
-        if (glStart == GlStart::None) {
-            clearGlViewport(false);
-            glStart = GlStart::Cleared;
-        } else {
-            QPainter painter(glWidge);
-            painter.fillRect(glWidge->rect(), backgroundBrush());
-            glStart = GlStart::Ready;
-        }
-        QTimer::singleShot(0, glWidge, static_cast<void (QWidget::*)()>(&QWidget::update));
+        if (!glStartClock.isValid())
+            glStartClock.start();
+        if (!glStartTimer.isActive() || glStartClock.elapsed() < GlStartLongestWaitMs)
+            glStartTimer.start(GlStartGapMs, this);
         return;
     }
     QGraphicsView::paintEvent(event);

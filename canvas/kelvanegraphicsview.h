@@ -1,6 +1,8 @@
 #ifndef KELVANEGRAPHICSVIEW_H
 #define KELVANEGRAPHICSVIEW_H
 
+#include <QBasicTimer>
+#include <QElapsedTimer>
 #include <QGraphicsView>
 #include <QPointer>
 
@@ -30,6 +32,8 @@ public:
     EntityInstance* entityInstance(int i) const;
 
     int zoomPercent() const { return zoom; }
+    // Whether the viewport's paints draw the scene: an OpenGL viewport's once its renderer is set up.
+    bool drawsScene() const;
     void setZoom(QRectF rect);
     // The zoom at which rect fits the viewport, within the zoom range; the present zoom for
     // an empty or non-finite rectangle.
@@ -61,9 +65,17 @@ public:
     RulerWidget* horizontalRuler = nullptr;
     RulerWidget* verticalRuler = nullptr;
     bool ignoreInput = false;
-    // How far the OpenGL viewport's first paints have set its renderer up.
-    enum class GlStart { None, Cleared, Ready };
+    // How far the OpenGL viewport's renderer is set up. A step at a time, each once the
+    // viewport has had no request to paint for a while: the first clears it to the background
+    // (the renderer makes its buffers), the next fills a small buffer of its context through a
+    // painter (the paint engine compiles its programs), the next clears it through a painter
+    // (the multisampled buffers), the last fills it. A software renderer takes a few hundred
+    // milliseconds for all of it; apart, the window's own frames and input go between.
+    enum class GlStart { None, Cleared, Begun, Multisampled, Ready };
     GlStart glStart = GlStart::None;
+    QBasicTimer glStartTimer;
+    // Since the last step, or the first request to paint.
+    QElapsedTimer glStartClock;
     // The X server fills the OpenGL viewport with the background before it draws.
     bool serverBackground = false;
     // The marker programs are compiled a step a paint once the wait after the first drawing
@@ -101,6 +113,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     void drawBackground(QPainter* painter, const QRectF& rect) override;
     void drawForeground(QPainter* painter, const QRectF& rect) override;
@@ -117,6 +130,10 @@ private:
     void invalidateSecondView();
     // Fills the OpenGL viewport with the background: straight on the screen, or as its next frame.
     void clearGlViewport(bool onScreen);
+    // With the viewport's context current: clears the bound buffer to the background.
+    void clearGlBuffer();
+    // The next step of the OpenGL viewport's set-up.
+    void stepGlStart();
 };
 
 // A mouse event with its button and buttons replaced and its positions rounded.

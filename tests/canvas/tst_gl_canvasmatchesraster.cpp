@@ -68,6 +68,7 @@ void shoot(const QString& project, bool openGL, int torsoSide, int zoom, bool bo
     window->setGeometry(0, 0, 1280, 800);
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window));
+    QVERIFY(QTest::qWaitFor([&] { return window->canvas->drawsScene(); }));
     QTRY_VERIFY_WITH_TIMEOUT(!KelvaneWindow::kelx->pictureLoader()->busy(), 30000);
     KelvaneGraphicsView* canvas = window->canvas;
     KelvaneCanvasScene* scene = EditorContext::mainScene;
@@ -205,6 +206,7 @@ private slots:
             QSKIP("no OpenGL context on this display");
         editor.window->show();
         QVERIFY(QTest::qWaitForWindowExposed(editor.window));
+        QVERIFY(QTest::qWaitFor([&] { return editor.window->canvas->drawsScene(); }));
         QTRY_VERIFY_WITH_TIMEOUT(!KelvaneWindow::kelx->pictureLoader()->busy(), 30000);
         ObjectGraphicsProxy* body = EditorContext::mainScene->timelineProxy(QStringLiteral("body"));
         QVERIFY(body);

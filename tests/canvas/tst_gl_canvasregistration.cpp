@@ -100,6 +100,7 @@ void draw(bool openGL, int zoom, Drawn& drawn)
     canvas.view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     canvas.show();
     QVERIFY(QTest::qWaitForWindowExposed(&canvas.view));
+    QVERIFY(QTest::qWaitFor([&] { return canvas.view.drawsScene(); }));
     canvas.scene()->setSmoothTransform(true);
     canvas.view.setZoom(zoom);
     canvas.view.centerOn(0, 0);

@@ -202,6 +202,25 @@ private slots:
         QVERIFY(watch.othersBeforeScene > 0);
     }
 
+    // The viewport's renderer is set up while its paints are asked without end (playback, a
+    // drag): they put a step off only a while, and the scene is drawn.
+    void setUpWhilePaintsAreAsked()
+    {
+        FolderCopy example(QStringLiteral(KELVANE_FIXTURES_DIR "/../../resources/example"));
+        EditorStart start({example.dir.filePath(QStringLiteral("walker.kelx"))},
+                          {{QStringLiteral("openGLEnabled"), true}});
+        QGLWidget* gl = KelvaneGraphicsView::glWidge;
+        QVERIFY(gl);
+        QTimer asking;
+        connect(&asking, &QTimer::timeout, gl, static_cast<void (QWidget::*)()>(&QWidget::update));
+        asking.start(5);
+        QVERIFY(QTest::qWaitFor([&start] { return start.window->canvas->drawsScene(); }, 60000));
+        StartWatch watch;
+        gl->installEventFilter(&watch);
+        QVERIFY(QTest::qWaitFor([&watch] { return watch.glPaints >= 2; }, 60000));
+        gl->removeEventFilter(&watch);
+    }
+
     // The window's first frame on the screen has every dock of the opened project drawn and the
     // canvas's background, not black, whether the canvas draws through OpenGL or not; and the
     // two frames agree.

@@ -47,6 +47,7 @@ private slots:
         view.resize(240, 240);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(QTest::qWaitFor([&] { return view.drawsScene(); }));
         view.centerOn(0, 0);
         view.setZoom(200);
         QCoreApplication::processEvents();

@@ -70,6 +70,7 @@ private slots:
                        {upper, lower});
         canvas.show();
         QVERIFY(QTest::qWaitForWindowExposed(&canvas.view));
+        QVERIFY(QTest::qWaitFor([&] { return canvas.view.drawsScene(); }));
         canvas.view.centerOn(0, 0);
         QCoreApplication::processEvents();
 
@@ -119,6 +120,7 @@ private slots:
                        SkinCanvas::grid(QRectF(20, 20, 80, 80), 2, 2));
         canvas.show();
         QVERIFY(QTest::qWaitForWindowExposed(&canvas.view));
+        QVERIFY(QTest::qWaitFor([&] { return canvas.view.drawsScene(); }));
         canvas.view.centerOn(0, 0);
         QCoreApplication::processEvents();
         gl->repaint();
@@ -152,6 +154,7 @@ private slots:
         label->setZValue(-1000);
         canvas.show();
         QVERIFY(QTest::qWaitForWindowExposed(&canvas.view));
+        QVERIFY(QTest::qWaitFor([&] { return canvas.view.drawsScene(); }));
         canvas.view.centerOn(0, 0);
         QCoreApplication::processEvents();
         const QPoint green = canvas.viewPoint(QPointF(-20, -10));

@@ -117,6 +117,8 @@ struct GlSkinCanvas
         canvas->show();
         if (!QTest::qWaitForWindowExposed(&canvas->view))
             return false;
+        if (!QTest::qWaitFor([this] { return canvas->view.drawsScene(); }))
+            return false;
         canvas->view.centerOn(0, 0);
         QCoreApplication::processEvents();
         return true;

@@ -138,6 +138,7 @@ private slots:
         // Keeps what it draws in the buffer that is read back.
         BufferSwap::keep(editor.gl());
         QVERIFY(QTest::qWaitForWindowExposed(editor.window));
+        QTRY_VERIFY(editor.canvas()->drawsScene());
 
         // File > New Project, its notice answered OK, the picture folder chosen.
         editor.prompts.directories << pictures.dir.path();
