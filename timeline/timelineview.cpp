@@ -399,11 +399,9 @@ void TimelineView::refresh()
 
 void TimelineView::repaint()
 {
-    viewport()->repaint();
-    if (mainlineView)
-        mainlineView->viewport()->repaint();
-    if (labelView)
-        labelView->viewport()->repaint();
+    // Painted on the loop's next turn, with whatever else changed meanwhile.
+    for (QAbstractScrollArea* view : shownViews())
+        view->viewport()->update();
 }
 
 void TimelineView::setHandleToTime()

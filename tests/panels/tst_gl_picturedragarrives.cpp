@@ -14,6 +14,10 @@
 #include "panels/kelvanefilemodel.h"
 #include "panels/paneldrop.h"
 #include "panels/palettedockwidget.h"
+#include "timeline/mainlineview.h"
+#include "timeline/timelinedockwidget.h"
+#include "timeline/timelinelabelview.h"
+#include "timeline/timelineview.h"
 #include "support/editorstart.h"
 #include "support/gateddecodes.h"
 #include "support/testsupport.h"
@@ -53,6 +57,40 @@ QImage canvasShot(KelvaneWindow* window)
 
 // A picture dragged from the Files tab while the project's pictures are still decoded: the
 // drag is a real one of the window system, so this runs on a display (under xvfb-run).
+// The paints of some widgets made while the drop onto a viewport is handled: the drop is
+// handed on from here, so that what it paints at once is told from what waits for the loop.
+class PaintsInDrop : public QObject
+{
+public:
+    PaintsInDrop(QWidget* target, const QVector<QWidget*>& watched) : target(target), watched(watched)
+    {
+        target->installEventFilter(this);
+        for (QWidget* widget : watched)
+            widget->installEventFilter(this);
+    }
+    int inDrop = 0;
+    int after = 0;
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        if (object == target && event->type() == QEvent::Drop && !dropping) {
+            dropping = true;
+            QCoreApplication::sendEvent(target, event);
+            dropping = false;
+            return true;
+        }
+        if (event->type() == QEvent::Paint && watched.contains(static_cast<QWidget*>(object)))
+            ++(dropping ? inDrop : after);
+        return false;
+    }
+
+private:
+    QWidget* target;
+    QVector<QWidget*> watched;
+    bool dropping = false;
+};
+
 class TestGlPictureDragArrives : public QObject
 {
     Q_OBJECT
@@ -120,6 +158,43 @@ private slots:
         QTRY_COMPARE(QColor(canvasShot(window).pixel(spot.center())), QColor(Qt::blue));
         QCOMPARE(decodes.onWindowThread.load(), 0);
         QCOMPARE(decodes.counts().value(file->fullPath()), 1);
+    }
+
+    // A picture dropped onto the canvas selects its new sprite, and the timeline shows it: the
+    // timeline paints on a later turn of the loop, not while the drop holds the window.
+    void dropPaintsTheTimelineLater()
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            QSKIP("needs a display's drag and drop (run under xvfb-run)");
+        const FolderCopy files(EXAMPLE);
+        EditorStart start({files.dir.filePath(QStringLiteral("walker.kelx"))});
+        KelvaneWindow* window = start.window;
+        window->setGeometry(0, 0, 1280, 900);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        KelxData* document = KelvaneWindow::kelx;
+        QTRY_VERIFY(!document->pictureLoader()->busy());
+        const int objects = document->entity(0)->objectCount();
+        TimelineView* timeline = window->timelineDock()->timelineView();
+        QVERIFY(timeline && timeline->isVisible());
+        QVector<QWidget*> timelineViews{timeline->viewport()};
+        if (timeline->mainlineView)
+            timelineViews.append(timeline->mainlineView->viewport());
+        if (timeline->labelView)
+            timelineViews.append(timeline->labelView->viewport());
+
+        FileView* view = window->filePaletteWidget->fileview();
+        const QString listed = QFileInfo(files.dir.filePath(QStringLiteral("images/arm.png"))).canonicalFilePath();
+        QTRY_VERIFY(view->model()->index(listed).isValid());
+        view->scrollTo(view->model()->index(listed));
+        QTRY_VERIFY(view->visualRect(view->model()->index(listed)).isValid());
+        QWidget* canvas = window->canvas->viewport();
+        PaintsInDrop paints(canvas, timelineViews);
+        QVERIFY(dropDuringDrag(view, view->visualRect(view->model()->index(listed)).center(),
+                               QPoint(canvas->width() / 5, canvas->height() / 5), canvas));
+        QCOMPARE(document->entity(0)->objectCount(), objects + 1);
+        QCOMPARE(paints.inDrop, 0);
+        QTRY_VERIFY(paints.after > 0);
     }
 
     // The button let go over the canvas before the drag could begin (the window's thread was
