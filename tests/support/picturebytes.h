@@ -364,8 +364,13 @@ struct RunCodedBmp
         const StoredBmp stored{bits, quint32(bits == 8 ? 1 : 2), headerBytes, {}, colours};
         QByteArray file = stored.bytes(width, 1, topDown, 7);
         file = file.left(int(qFromLittleEndian<quint32>(file.constData() + 10))) + codes;
-        qToLittleEndian<qint32>(topDown ? -height : height, file.data() + 22);
-        qToLittleEndian<quint32>(quint32(file.size()), file.data() + 2);
+        const auto put = [&file](int at, quint32 value) {
+            char little[4];
+            qToLittleEndian<quint32>(value, little);
+            file.replace(at, 4, little, 4);
+        };
+        put(22, quint32(topDown ? -height : height));
+        put(2, quint32(file.size()));
         return file;
     }
     // Codes of random runs, literal runs of every length with their padding, moves within the
