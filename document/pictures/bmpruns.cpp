@@ -54,6 +54,11 @@ void BmpRuns::reach(int y)
         return;
     // Each row taken in hands on the one that held its place, then starts clear.
     for (int next = top + 1; next <= y; ++next) {
+        // Rows no code reached may be a whole picture's: a cancel is seen on the way.
+        if (next % 256 == 0 && cancel && cancel->load()) {
+            cancelledOnTheWay = true;
+            return;
+        }
         uchar* place = reinterpret_cast<uchar*>(held.data()) + qint64(next % heldRows) * stride;
         if (next >= heldRows)
             done(next - heldRows, place);
@@ -67,6 +72,8 @@ BmpRuns::Outcome BmpRuns::ended(Outcome outcome)
     if (outcome != Decoded || picture)
         return outcome;
     reach(height - 1);
+    if (cancelledOnTheWay)
+        return Cancelled;
     for (int y = qMax(0, height - heldRows); y < height; ++y)
         done(y, row(y));
     return outcome;
@@ -74,6 +81,7 @@ BmpRuns::Outcome BmpRuns::ended(Outcome outcome)
 
 BmpRuns::Outcome BmpRuns::decode(QIODevice* device, const std::atomic<bool>* cancelled)
 {
+    cancel = cancelled;
     QByteArray piece(PieceBytes, Qt::Uninitialized);
     const uchar* at = nullptr;
     const uchar* end = nullptr;

@@ -69,6 +69,8 @@ private:
     int heldRows = 0;
     // The last row reached.
     int top = 0;
+    const std::atomic<bool>* cancel = nullptr;
+    bool cancelledOnTheWay = false;
 };
 
 #endif
