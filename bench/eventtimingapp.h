@@ -8,7 +8,8 @@
 #include <cstdio>
 
 // With KELVANE_FIGURES_EVENTS set to a number of ms (20 when empty), every event that took over
-// that on the window's thread is printed as it ends: ms since the program started, its length, its type and its receiver.
+// that on the window's thread is printed as it ends: ms since the program started, its length,
+// its type and its receiver.
 class EventTimingApp : public QApplication
 {
 public:
