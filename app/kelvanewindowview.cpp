@@ -49,7 +49,7 @@ void KelvaneWindow::zoomTimeline(double step)
     bar->setValue(int(x - (centre - bar->value())));
     view->refreshToEntityInstance(nullptr, false);
     view->update();
-    view->repaint();
+    view->updateViews();
     if (timelineDockWidget->mainlineView)
         timelineDockWidget->mainlineView->repaint();
 }

@@ -541,7 +541,7 @@ void KelvaneGraphicsView::paintEvent(QPaintEvent* event)
     // Until the OpenGL viewport's renderer is set up, the server's background stands in for
     // its drawing; each request to paint puts the next step of the set-up off a while more,
     // within a bound, so that paints asked without end (playback, a drag) do not hold it off.
-    if (glWidge && viewport() == glWidge && glStart != GlStart::Ready && glWidge->isValid()) {
+    if (!drawsScene() && glWidge->isValid()) {
         if (!glStartClock.isValid())
             glStartClock.start();
         if (!glStartTimer.isActive() || glStartClock.elapsed() < GlStartLongestWaitMs)

@@ -321,7 +321,7 @@ void MainlineView::handleMove(QMouseEvent* event)
             timelineView->setWindowTitle();
         } else {
             timelineView->refreshCanvas();
-            timelineView->repaint();
+            timelineView->updateViews();
             timelineView->setWindowTitle();
         }
     }

@@ -331,7 +331,7 @@ int TimelineView::fitSceneToRows(int length)
     return totalHeight;
 }
 
-void TimelineView::endRefresh(int totalHeight, bool paintNow)
+void TimelineView::endRefresh(int totalHeight)
 {
     const double width = sceneRect().width();
     if (mainlineView)
@@ -347,12 +347,7 @@ void TimelineView::endRefresh(int totalHeight, bool paintNow)
         labelView->verticalScrollBar()->setValue(verticalScrollBar()->value());
     }
     setHandleToTime();
-    if (paintNow) {
-        repaint();
-    } else {
-        for (QAbstractScrollArea* view : shownViews())
-            view->viewport()->update();
-    }
+    updateViews();
     setWindowTitle();
     hideCurveFloater();
 }
@@ -377,7 +372,7 @@ void TimelineView::refresh()
 {
     if (showSelectedOnly)
         refreshToEntityInstance();
-    repaint();
+    updateViews();
     KelvaneCanvasScene* canvas = canvasScene();
     if (!canvas || !animation())
         return;
@@ -397,9 +392,8 @@ void TimelineView::refresh()
     ensureVisible(area, 0, 0);
 }
 
-void TimelineView::repaint()
+void TimelineView::updateViews()
 {
-    // Painted on the loop's next turn, with whatever else changed meanwhile.
     for (QAbstractScrollArea* view : shownViews())
         view->viewport()->update();
 }
@@ -501,7 +495,7 @@ void TimelineView::refreshToSize()
     if (!fits)
         rows->updateKeyProxies();
     // Painted with the rest of the new size, not once more here.
-    endRefresh(totalHeight, false);
+    endRefresh(totalHeight);
 }
 
 bool TimelineView::fitsLayout()
@@ -782,7 +776,7 @@ void TimelineView::mouseMoveEvent(QMouseEvent* event)
         keysDragged = true;
     if (event->buttons() == Qt::LeftButton && animation() && pressedKeyItem) {
         refreshCanvas();
-        repaint();
+        updateViews();
     }
     if (event->buttons() == Qt::NoButton) {
         Timeline* timeline = timelineFromY(int(mapToScene(event->pos()).y()));
@@ -862,6 +856,6 @@ void TimelineView::wheelEvent(QWheelEvent* event)
     const int scroll = horizontalScrollBar()->value();
     refreshToEntityInstance();
     horizontalScrollBar()->setValue(int(xFromTime(t) - (sceneX - scroll)));
-    repaint();
+    updateViews();
     event->accept();
 }

@@ -65,7 +65,9 @@ public:
     bool refreshStep();
     // Forgets a refresh in slices, whose rows are going.
     void dropSteppedRefresh();
-    void repaint();
+    // The view, the ruler and the names column painted on the loop's next turn, with whatever
+    // else changed meanwhile.
+    void updateViews();
     void setWindowTitle();
     void refreshCanvasThread(bool force);
     // The wheel as the rows take it (the ruler hands its wheel events on).
@@ -158,7 +160,7 @@ private:
     // The refresh's parts, before the rows are built, once they are built, and once they are laid out.
     Animation* beginRefresh(EntityInstance* inst);
     int fitSceneToRows(int length);
-    void endRefresh(int totalHeight, bool paintNow = true);
+    void endRefresh(int totalHeight);
     // This view, the ruler and the names column.
     QVector<QAbstractScrollArea*> shownViews();
     void holdPaints(bool hold);
