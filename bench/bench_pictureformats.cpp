@@ -111,6 +111,8 @@ const Kind KINDS[] = {
      []() {
          return PictureBytes::StoredBmp{32, 3, 124, {0xff0000, 0xff00, 0xff, 0xff000000}, 0}.bytes(8192, 8192, true, 7);
      }},
+    {"BMP 8-bit runs 8192", "r8.bmp", "bmp", []() { return PictureBytes::RunCodedBmp{8, 40, 0}.bytes(8192, 8192, false, 7u); }},
+    {"BMP 4-bit runs 8192", "r4.bmp", "bmp", []() { return PictureBytes::RunCodedBmp{4, 40, 0}.bytes(8192, 8192, false, 7u); }},
     {"GIF 4096", "g.gif", "gif", []() { return gif(4096); }},
     {"ICO of a PNG 4096", "p.ico", "ico",
      []() { return PictureBytes::icon(written(noise(4096, 4096, QImage::Format_ARGB32), "png"), 1, 0); }},
