@@ -358,8 +358,12 @@ QImage textureRows(const QImage& image, QSize size, int at, int count)
         const double rowScale = double(image.height()) / size.height();
         const int from = std::min(image.height() - 1, int(at * rowScale));
         const int to = std::clamp(int(std::ceil((at + count) * rowScale)), from + 1, image.height());
-        return image.copy(0, from, image.width(), to - from)
-            .scaled(size.width(), count, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+        // Pixels of a word each are read where they are: a copy of the rows would be fresh memory
+        // each step.
+        const QImage rows = image.depth() == 32 && image.colorCount() == 0
+            ? QImage(image.constScanLine(from), image.width(), to - from, image.bytesPerLine(), image.format())
+            : image.copy(0, from, image.width(), to - from);
+        return rows.scaled(size.width(), count, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
             .convertToFormat(QImage::Format_ARGB32_Premultiplied);
     }
     // The picture's own rows, no copy.
