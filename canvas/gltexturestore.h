@@ -182,8 +182,9 @@ private:
     // The picture's entry, made and advanced as this paint allows; null when it has none.
     Entry* prepare(const QPixmap& picture, const void* drawer, bool whole, bool banded, double shown = 0.0);
     Entry* upload(const QPixmap& picture, bool whole, bool banded, double shown);
-    // Moves the entry to the level of the last paint's plan when it can; drawn whole, to one
-    // at least as large as it is shown.
+    // Moves the entry to the level of the last paint's plan when it can, or, not drawn in that
+    // paint, to the level its side asks for while there is room (as levelsFor() starts from);
+    // drawn whole, to one at least as large as it is shown.
     void relevel(Entry& entry, const QPixmap& picture, bool whole, double shown);
     // Lays the entry's bands anew at the level. Until they are made the entry is drawn from its
     // whole bands before when they are kept, else from what stood in for them, else a small copy.
