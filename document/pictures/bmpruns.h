@@ -46,7 +46,8 @@ public:
 
     // A picture of width x height pixels of a byte each, all 0, null where there is no memory for
     // it. Its memory comes zeroed from the allocator: that of a large one is the system's zero
-    // pages, which cost nothing until written, so pixels no code sets are never touched.
+    // pages, which cost nothing until written, so pixels no code sets are never touched. The
+    // memory is not Qt's own: Qt converts such a picture to another depth by a copy.
     static QImage cleared(int width, int height);
 
     // The most bytes a decode of a picture of width x height holds beside it.
