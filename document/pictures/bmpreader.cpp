@@ -167,7 +167,7 @@ QImage runLengthCoded(QIODevice* device, const BmpLayout& layout, const QVector<
     if (!device->seek(layout.dataStart))
         return QImage();
     if (!target.isValid()) {
-        QImage picture(width, height, QImage::Format_Indexed8);
+        QImage picture = BmpRuns::cleared(width, height);
         if (picture.isNull())
             return QImage();
         picture.setColorTable(colours);

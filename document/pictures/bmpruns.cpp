@@ -3,7 +3,13 @@
 #include <QIODevice>
 #include <QImage>
 
+#include <cstdlib>
 #include <cstring>
+#include <utility>
+
+#ifdef Q_OS_UNIX
+#include <sys/mman.h>
+#endif
 
 namespace {
 
@@ -22,9 +28,37 @@ int heldRowsOf(int width, int height)
 
 BmpRuns::BmpRuns(QImage* picture, bool topDown, int bits)
     : width(picture->width()), height(picture->height()), bits(bits), stride(picture->bytesPerLine()),
-      picture(picture), topDown(topDown), heldRows(height)
+      picture(picture), topRow(picture->bits()), topDown(topDown), heldRows(height)
 {
-    picture->fill(0);
+}
+
+QImage BmpRuns::cleared(int width, int height)
+{
+    if (width <= 0 || height <= 0)
+        return QImage();
+    const int stride = strideOf(width);
+    const size_t bytes = size_t(stride) * size_t(height);
+#ifdef Q_OS_UNIX
+    // Mapped apart: the allocator may hand back memory freed before, which it clears by writing.
+    if (bytes >= MappedBytes) {
+        void* memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (memory == MAP_FAILED)
+            return QImage();
+        auto* mapping = new std::pair<void*, size_t>(memory, bytes);
+        return QImage(static_cast<uchar*>(memory), width, height, stride, QImage::Format_Indexed8,
+                      [](void* info) {
+                          auto* mapped = static_cast<std::pair<void*, size_t>*>(info);
+                          munmap(mapped->first, mapped->second);
+                          delete mapped;
+                      },
+                      mapping);
+    }
+#endif
+    void* memory = std::calloc(bytes, 1);
+    if (!memory)
+        return QImage();
+    return QImage(static_cast<uchar*>(memory), width, height, stride, QImage::Format_Indexed8,
+                  [](void* data) { std::free(data); }, memory);
 }
 
 BmpRuns::BmpRuns(const QSize& size, int bits, std::function<void(int y, const uchar* pixels)> done)
@@ -42,7 +76,7 @@ qint64 BmpRuns::workBytes(int width, int height, bool handedOn)
 uchar* BmpRuns::row(int y)
 {
     if (picture)
-        return picture->scanLine(topDown ? y : height - 1 - y);
+        return topRow + qint64(topDown ? y : height - 1 - y) * stride;
     if (y <= top - heldRows)
         return nullptr;
     return reinterpret_cast<uchar*>(held.data()) + qint64(y % heldRows) * stride;
@@ -87,8 +121,9 @@ BmpRuns::Outcome BmpRuns::decode(QIODevice* device, const std::atomic<bool>* can
     const uchar* end = nullptr;
     bool over = false;
     bool stopped = false;
-    // The next byte of the codes; -1 past their end, and from then on.
-    const auto next = [&]() -> int {
+    // Whether bytes of the codes are at hand, the next piece read where the last is spent; false
+    // past their end, and from then on.
+    const auto ready = [&]() {
         if (at == end && !over) {
             stopped = cancelled && cancelled->load();
             const qint64 got = stopped ? -1 : device->read(piece.data(), PieceBytes);
@@ -96,8 +131,10 @@ BmpRuns::Outcome BmpRuns::decode(QIODevice* device, const std::atomic<bool>* can
             at = reinterpret_cast<const uchar*>(piece.constData());
             end = over ? at : at + got;
         }
-        return at == end ? -1 : *at++;
+        return at != end;
     };
+    // The next byte of the codes; -1 past their end.
+    const auto next = [&]() -> int { return ready() ? *at++ : -1; };
     // Qt's reader tracks where the next pixel goes by its row and column, and apart from them
     // by a pointer into the picture, which runs on past a row's end into the rows stored before:
     // the pointer's row and byte in it.
@@ -107,15 +144,16 @@ BmpRuns::Outcome BmpRuns::decode(QIODevice* device, const std::atomic<bool>* can
     qint64 pointerByte = 0;
     // The pixels left before the end of the first row stored, where the pointer stops.
     const auto room = [&]() { return qint64(pointerRow) * stride + width - pointerByte; };
-    // count pixels of value(i), i from 0 on, from the pointer on: false where a row was handed on.
-    const auto put = [&](int count, auto value) {
+    // count pixels from the pointer on, fill(pixels, i, span) setting those from the i-th of
+    // them on, as many as span, within a row: false where a row was handed on.
+    const auto put = [&](int count, auto fill) {
         for (int i = 0; i < count;) {
             uchar* pixels = row(pointerRow);
             if (!pixels)
                 return false;
             const int span = int(qMin<qint64>(count - i, stride - pointerByte));
-            for (int k = 0; k < span; ++k, ++i)
-                pixels[pointerByte + k] = uchar(value(i));
+            fill(pixels + pointerByte, i, span);
+            i += span;
             pointerByte += span;
             if (pointerByte == stride && pointerRow > 0) {
                 --pointerRow;
@@ -158,10 +196,18 @@ BmpRuns::Outcome BmpRuns::decode(QIODevice* device, const std::atomic<bool>* can
             bool cut = false;
             bool held = true;
             if (bits == 8) {
-                held = put(count, [&](int) {
-                    const int value = next();
-                    cut = cut || value < 0;
-                    return value;
+                held = put(count, [&](uchar* pixels, int, int span) {
+                    while (span > 0) {
+                        if (!ready()) {
+                            cut = true;
+                            return;
+                        }
+                        const int copied = int(qMin<qint64>(span, end - at));
+                        std::memcpy(pixels, at, size_t(copied));
+                        at += copied;
+                        pixels += copied;
+                        span -= copied;
+                    }
                 });
                 if (count & 1)
                     next();
@@ -169,15 +215,36 @@ BmpRuns::Outcome BmpRuns::decode(QIODevice* device, const std::atomic<bool>* can
                 // A byte that cannot be read leaves the last one read (at first the count), but
                 // for the lone pixel of an odd run: one of no value, taken as 0.
                 int pair = count;
-                held = put(count, [&](int i) {
-                    if (i & 1)
-                        return pair & 0x0f;
-                    const int value = next();
-                    if (value >= 0)
-                        pair = value;
-                    else if (i == count - 1)
-                        pair = 0;
-                    return pair >> 4;
+                held = put(count, [&](uchar* pixels, int i, int span) {
+                    const int stop = i + span;
+                    if (i & 1) {
+                        *pixels++ = uchar(pair & 0x0f);
+                        ++i;
+                    }
+                    // Whole pairs, as many as are at hand.
+                    while (stop - i >= 2 && ready()) {
+                        const int pairs = int(qMin<qint64>((stop - i) / 2, end - at));
+                        for (int k = 0; k < pairs; ++k) {
+                            pixels[2 * k] = uchar(at[k] >> 4);
+                            pixels[2 * k + 1] = uchar(at[k] & 0x0f);
+                        }
+                        pair = at[pairs - 1];
+                        at += pairs;
+                        pixels += 2 * pairs;
+                        i += 2 * pairs;
+                    }
+                    for (; i < stop; ++i) {
+                        if (i & 1) {
+                            *pixels++ = uchar(pair & 0x0f);
+                            continue;
+                        }
+                        const int value = next();
+                        if (value >= 0)
+                            pair = value;
+                        else if (i == count - 1)
+                            pair = 0;
+                        *pixels++ = uchar(pair >> 4);
+                    }
                 });
                 if ((((count & 3) + 1) & 2) == 2)
                     next();
@@ -194,11 +261,16 @@ BmpRuns::Outcome BmpRuns::decode(QIODevice* device, const std::atomic<bool>* can
         bool held = true;
         if (bits == 8) {
             // A value that cannot be read has none: taken as 0.
-            held = put(count, [value](int) { return qMax(value, 0); });
+            const int pixel = qMax(value, 0);
+            held = put(count, [pixel](uchar* pixels, int, int span) { std::memset(pixels, pixel, size_t(span)); });
         } else {
             // A pair that cannot be read is the count's.
             const int pair = value < 0 ? count : value;
-            held = put(count, [pair](int i) { return i & 1 ? pair & 0x0f : pair >> 4; });
+            const uchar pixels[2] = {uchar(pair >> 4), uchar(pair & 0x0f)};
+            held = put(count, [&pixels](uchar* out, int i, int span) {
+                for (int k = 0; k < span; ++k)
+                    out[k] = pixels[(i + k) & 1];
+            });
         }
         if (!held)
             return outcome(PastHeldRows);

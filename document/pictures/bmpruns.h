@@ -37,12 +37,19 @@ public:
     // least two, more while they take no more than this.
     static constexpr int HeldBytes = 64 * 1024;
 
-    // Decoded into picture, a byte a pixel and cleared here, the rows stored from the bottom up
-    // or from the top down.
+    // Decoded into picture, a byte a pixel, its pixels 0 (as cleared() gives it), the rows stored
+    // from the bottom up or from the top down.
     BmpRuns(QImage* picture, bool topDown, int bits);
     // Decoded into a few rows, each row of the picture handed to done in the order stored (0 the
     // first) once no code can reach it, a row no code reached as well.
     BmpRuns(const QSize& size, int bits, std::function<void(int y, const uchar* pixels)> done);
+
+    // A picture of width x height pixels of a byte each, all 0, null where there is no memory for
+    // it. A large one, from MappedBytes on, is mapped from the system's zero pages, which cost
+    // nothing until written, so pixels no code sets are never touched. The memory is not Qt's
+    // own: Qt converts such a picture to another depth by a copy.
+    static QImage cleared(int width, int height);
+    static constexpr size_t MappedBytes = size_t(1) << 20;
 
     // The most bytes a decode of a picture of width x height holds beside it.
     static qint64 workBytes(int width, int height, bool handedOn);
@@ -63,6 +70,8 @@ private:
     int bits;
     int stride;
     QImage* picture = nullptr;
+    // The picture's pixels, its rows from the top down.
+    uchar* topRow = nullptr;
     bool topDown = false;
     std::function<void(int, const uchar*)> done;
     QByteArray held;
