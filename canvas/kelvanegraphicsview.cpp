@@ -540,13 +540,17 @@ void KelvaneGraphicsView::stepGlStart()
         glStart = GlStart::Backdrop;
         break;
     }
-    case GlStart::Backdrop:
-    case GlStart::Ready: {
+    case GlStart::Backdrop: {
         QPainter painter(glWidge);
         painter.fillRect(glWidge->rect(), backgroundBrush());
-        glStart = GlStart::Ready;
+        glStart = GlStart::Filled;
         break;
     }
+    case GlStart::Filled:
+    case GlStart::Ready:
+        // The first scene paint comes a step after the fill, not straight after it.
+        glStart = GlStart::Ready;
+        break;
     }
 }
 

@@ -71,10 +71,10 @@ public:
     // painter (the paint engine compiles its programs), the next clears it through a painter
     // (the multisampled buffers), the next two draw, where the last step paints over, a clear
     // texel as pictures are drawn and a picture as the background's cache is (the renderer
-    // compiles their programs for the viewport), the last fills it. A software renderer takes
-    // a few hundred milliseconds for all of it; apart, the window's own frames and input go
-    // between.
-    enum class GlStart { None, Cleared, Begun, Multisampled, Pictured, Backdrop, Ready };
+    // compiles their programs for the viewport), the next fills it, and the last lets the
+    // scene be drawn. A software renderer takes a few hundred milliseconds for all of it; apart,
+    // the window's own frames and input go between.
+    enum class GlStart { None, Cleared, Begun, Multisampled, Pictured, Backdrop, Filled, Ready };
     GlStart glStart = GlStart::None;
     QBasicTimer glStartTimer;
     // Since the last step, or the first request to paint.
