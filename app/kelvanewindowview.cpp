@@ -51,7 +51,7 @@ void KelvaneWindow::zoomTimeline(double step)
     view->update();
     view->updateViews();
     if (timelineDockWidget->mainlineView)
-        timelineDockWidget->mainlineView->repaint();
+        timelineDockWidget->mainlineView->viewport()->update();
 }
 
 bool KelvaneWindow::timelineHasFocus() const

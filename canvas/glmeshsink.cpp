@@ -83,6 +83,35 @@ void GlMeshSink::drawPicture(QPainter* painter, QGLWidget* widget, const QPixmap
     painter->endNativePainting();
 }
 
+void GlMeshSink::warmUp(QPainter* painter, QGLWidget* widget, QPoint at)
+{
+    if (!painter || !widget || !paintsInContext(painter, widget))
+        return;
+    GlMeshSink sink(painter, widget);
+    sink.smoothEdges = true;
+    painter->beginNativePainting();
+    GLuint id = 0;
+    glGenTextures(1, &id);
+    glBindTexture(GL_TEXTURE_2D, id);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    const quint32 clear = 0;
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, &clear);
+    sink.setState();
+    sink.setFilter();
+    const QRectF pixel = painter->deviceTransform().inverted().mapRect(QRectF(at, QSizeF(1.0, 1.0)));
+    sink.open = true;
+    glBegin(GL_QUADS);
+    sink.quad(Vert(pixel.left(), pixel.top(), 0, 0), Vert(pixel.right(), pixel.top(), 1, 0),
+              Vert(pixel.right(), pixel.bottom(), 1, 1), Vert(pixel.left(), pixel.bottom(), 0, 1));
+    glEnd();
+    sink.open = false;
+    sink.resetState();
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glDeleteTextures(1, &id);
+    painter->endNativePainting();
+}
+
 QRectF GlMeshSink::onRasterGrid(const QTransform& toDevice, const QRectF& target, const QSizeF& pictureSize)
 {
     // Only a picture drawn at its own size under a plain move: the raster engine copies it to the

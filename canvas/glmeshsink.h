@@ -30,6 +30,11 @@ public:
     static void drawPicture(QPainter* painter, QGLWidget* widget, const QPixmap& picture, const QRectF& target,
                             const void* drawer);
 
+    // Draws a clear texel as drawPicture() draws a picture, over the device pixel at, so that the
+    // renderer compiles its program for the painter's surface at a quiet moment rather than at
+    // the first picture of a paint.
+    static void warmUp(QPainter* painter, QGLWidget* widget, QPoint at);
+
     bool begin(const QPixmap& texture) override;
     void quad(const Vert& a, const Vert& b, const Vert& c, const Vert& d) override;
     void end() override;

@@ -522,7 +522,25 @@ void KelvaneGraphicsView::stepGlStart()
         glStart = GlStart::Multisampled;
         break;
     }
-    case GlStart::Multisampled:
+    case GlStart::Multisampled: {
+        QPainter painter(glWidge);
+        painter.setRenderHints(renderHints());
+        GlMeshSink::warmUp(&painter, glWidge, QPoint(0, 0));
+        glStart = GlStart::Pictured;
+        break;
+    }
+    case GlStart::Pictured: {
+        // The background's cache, an opaque picture whose sides are no powers of two, is drawn
+        // first in every paint; a software renderer compiles apart for such sides.
+        QPainter painter(glWidge);
+        painter.setRenderHints(renderHints());
+        QPixmap opaque(3, 3);
+        opaque.fill(brushColor(backgroundBrush()));
+        painter.drawPixmap(QPoint(0, 0), opaque);
+        glStart = GlStart::Backdrop;
+        break;
+    }
+    case GlStart::Backdrop:
     case GlStart::Ready: {
         QPainter painter(glWidge);
         painter.fillRect(glWidge->rect(), backgroundBrush());

@@ -69,9 +69,12 @@ public:
     // viewport has had no request to paint for a while: the first clears it to the background
     // (the renderer makes its buffers), the next fills a small buffer of its context through a
     // painter (the paint engine compiles its programs), the next clears it through a painter
-    // (the multisampled buffers), the last fills it. A software renderer takes a few hundred
-    // milliseconds for all of it; apart, the window's own frames and input go between.
-    enum class GlStart { None, Cleared, Begun, Multisampled, Ready };
+    // (the multisampled buffers), the next two draw, where the last step paints over, a clear
+    // texel as pictures are drawn and a picture as the background's cache is (the renderer
+    // compiles their programs for the viewport), the last fills it. A software renderer takes
+    // a few hundred milliseconds for all of it; apart, the window's own frames and input go
+    // between.
+    enum class GlStart { None, Cleared, Begun, Multisampled, Pictured, Backdrop, Ready };
     GlStart glStart = GlStart::None;
     QBasicTimer glStartTimer;
     // Since the last step, or the first request to paint.

@@ -619,7 +619,7 @@ void TimelineDockWidget::stepToKey(bool next)
     const int vertical = graphicsView->verticalScrollBar()->value();
     graphicsView->ensureVisible(graphicsView->handle(), 50, 50);
     graphicsView->verticalScrollBar()->setValue(vertical);
-    mainlineView->viewport()->repaint();
+    mainlineView->viewport()->update();
     numpadShiftPending = false;
 }
 

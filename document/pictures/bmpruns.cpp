@@ -5,6 +5,11 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <utility>
+
+#ifdef Q_OS_UNIX
+#include <sys/mman.h>
+#endif
 
 namespace {
 
@@ -32,7 +37,24 @@ QImage BmpRuns::cleared(int width, int height)
     if (width <= 0 || height <= 0)
         return QImage();
     const int stride = strideOf(width);
-    void* memory = std::calloc(size_t(stride) * size_t(height), 1);
+    const size_t bytes = size_t(stride) * size_t(height);
+#ifdef Q_OS_UNIX
+    // Mapped apart: the allocator may hand back memory freed before, which it clears by writing.
+    if (bytes >= MappedBytes) {
+        void* memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (memory == MAP_FAILED)
+            return QImage();
+        auto* mapping = new std::pair<void*, size_t>(memory, bytes);
+        return QImage(static_cast<uchar*>(memory), width, height, stride, QImage::Format_Indexed8,
+                      [](void* info) {
+                          auto* mapped = static_cast<std::pair<void*, size_t>*>(info);
+                          munmap(mapped->first, mapped->second);
+                          delete mapped;
+                      },
+                      mapping);
+    }
+#endif
+    void* memory = std::calloc(bytes, 1);
     if (!memory)
         return QImage();
     return QImage(static_cast<uchar*>(memory), width, height, stride, QImage::Format_Indexed8,

@@ -45,10 +45,11 @@ public:
     BmpRuns(const QSize& size, int bits, std::function<void(int y, const uchar* pixels)> done);
 
     // A picture of width x height pixels of a byte each, all 0, null where there is no memory for
-    // it. Its memory comes zeroed from the allocator: that of a large one is the system's zero
-    // pages, which cost nothing until written, so pixels no code sets are never touched. The
-    // memory is not Qt's own: Qt converts such a picture to another depth by a copy.
+    // it. A large one, from MappedBytes on, is mapped from the system's zero pages, which cost
+    // nothing until written, so pixels no code sets are never touched. The memory is not Qt's
+    // own: Qt converts such a picture to another depth by a copy.
     static QImage cleared(int width, int height);
+    static constexpr size_t MappedBytes = size_t(1) << 20;
 
     // The most bytes a decode of a picture of width x height holds beside it.
     static qint64 workBytes(int width, int height, bool handedOn);

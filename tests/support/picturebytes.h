@@ -375,8 +375,9 @@ struct RunCodedBmp
     }
     // Codes of random runs, literal runs of every length with their padding, moves within the
     // picture and rows ended early, up to an end code at row endRow (none where it is the
-    // height); with overruns, a row now and then ends in a run past its end.
-    QByteArray codes(int width, int height, quint32 seed, int endRow, bool overruns = false) const
+    // height); with overruns, a row now and then ends in a run past its end; without skips, no
+    // moves and no rows ended early, so that the codes set every pixel.
+    QByteArray codes(int width, int height, quint32 seed, int endRow, bool overruns = false, bool skips = true) const
     {
         QRandomGenerator random(seed);
         const auto randomByte = [&random]() { return char(random.bounded(256)); };
@@ -386,7 +387,7 @@ struct RunCodedBmp
         while (y < endRow) {
             const int left = width - x;
             // Runs and literal runs mostly, a move or an early end of row now and then.
-            const int kind = left == 0 ? 15 : int(random.bounded(16));
+            const int kind = left == 0 ? 15 : int(random.bounded(skips ? 16 : 14));
             if (kind <= 6 || (kind <= 13 && left < 3)) {
                 const int count = 1 + int(random.bounded(qMin(left, 255)));
                 codes += char(count);
@@ -420,9 +421,9 @@ struct RunCodedBmp
         }
         return endRow < height ? codes + QByteArray("\0\1", 2) : codes;
     }
-    QByteArray bytes(int width, int height, bool topDown, quint32 seed) const
+    QByteArray bytes(int width, int height, bool topDown, quint32 seed, bool skips = true) const
     {
-        return bytes(width, height, topDown, codes(width, height, seed, height));
+        return bytes(width, height, topDown, codes(width, height, seed, height, false, skips));
     }
 };
 

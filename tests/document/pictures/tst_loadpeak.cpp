@@ -181,8 +181,11 @@ private slots:
             << "x.jpg" << saved(pattern(2500, 2500, QImage::Format_RGB32), "jpeg", true);
         QTest::newRow("BMP of 24 bits") << "x.bmp" << saved(pattern(3000, 3000, QImage::Format_RGB32), "bmp");
         QTest::newRow("BMP of one bit") << "x.bmp" << saved(pattern(8000, 8000, QImage::Format_Mono), "bmp");
-        QTest::newRow("BMP of runs of 8") << "x.bmp" << PictureBytes::RunCodedBmp{8, 40, 0}.bytes(5000, 5000, false, 1);
-        QTest::newRow("BMP of runs of 4") << "x.bmp" << PictureBytes::RunCodedBmp{4, 40, 0}.bytes(6000, 5000, false, 2);
+        // Codes that set every pixel: the pages of those none sets are never touched.
+        QTest::newRow("BMP of runs of 8")
+            << "x.bmp" << PictureBytes::RunCodedBmp{8, 40, 0}.bytes(5000, 5000, false, 1, false);
+        QTest::newRow("BMP of runs of 4")
+            << "x.bmp" << PictureBytes::RunCodedBmp{4, 40, 0}.bytes(6000, 5000, false, 2, false);
         QTest::newRow("raw PBM") << "x.pbm" << pnm("P4", 8000, 8000, nullptr, QByteArray(1000 * 8000, '\x5a'));
         QTest::newRow("raw PGM") << "x.pgm" << pnm("P5", 5000, 5000, "255", QByteArray(5000 * 5000, '\x80'));
         QTest::newRow("raw PGM of 16 bits")
@@ -258,6 +261,33 @@ private slots:
         const QString figures = QStringLiteral("%1 kB at the peak, %2 kB set aside").arg(growth).arg(setAside);
         QVERIFY2(growth <= setAside * (WITHIN + SHADOW) + SLACK_KB, qPrintable(figures));
         QVERIFY2(setAside <= growth * WITHIN + SLACK_KB, qPrintable(figures));
+    }
+
+    // The pixels of a run-coded picture that no code sets are never written: a picture ended at
+    // once costs next to nothing, in memory and in time.
+    void skippedPixelsCostNothing()
+    {
+        ProjectFolderFixture project;
+        project.writeBytes(QStringLiteral("pics/x.bmp"),
+                           PictureBytes::RunCodedBmp{8, 40, 0}.bytes(8000, 8000, false, QByteArray("\0\1", 2)));
+        project.writeImage(QStringLiteral("pics/first.png"), ProjectFolderFixture::solid(64, 64, 0xff00ff00));
+        KelxData& document = project.document;
+        PictureLoader* loader = document.pictureLoader();
+        Folder* folder = new Folder(QStringLiteral("pics"));
+        document.appendFolder(folder);
+        File* first = fileIn(folder, QStringLiteral("first.png"));
+        loader->request(first);
+        loader->waitForAll();
+        File* file = fileIn(folder, QStringLiteral("x.bmp"));
+        const PeakMemory peak;
+        loader->request(file);
+        loader->waitForAll();
+        const qint64 growth = peak.growthKb();
+        QVERIFY(file->pictureLoaded());
+        QCOMPARE(file->pixmap().size(), QSize(8000, 8000));
+        if (growth < 0)
+            QSKIP("the system keeps no peak");
+        QVERIFY2(growth < 8000 * 8000 / 1024 / 10, qPrintable(QStringLiteral("%1 kB at the peak").arg(growth)));
     }
 
     // A format read as it streams holds the picture and a few rows, not its file beside them:
