@@ -20,12 +20,11 @@ class JudgedStream : public QIODevice
 {
 public:
     static constexpr int HeadBytes = 4096;
-    // The window is as large as a buffered file's buffer: a small picture is held beside it.
-    static constexpr int WindowBytes = 16 * 1024;
+    static constexpr int WindowBytes = 64 * 1024;
     // A read of this much or more goes to the file straight, past the window; a reader that reads
     // a few kilobytes at a time (Qt's GIF reader reads four) is served from the window, as a
     // buffered file would serve it.
-    static constexpr int DirectBytes = WindowBytes;
+    static constexpr int DirectBytes = 16 * 1024;
     // The deadline is asked after this many reads or bytes served since it was last asked.
     static constexpr int CheckReads = 256;
     static constexpr int CheckBytes = 64 * 1024;
