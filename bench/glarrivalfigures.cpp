@@ -10,6 +10,7 @@
 //   upload   the longest time in ms a paint of the canvas spent uploading pictures
 //   step     the longest step of an upload in ms
 //   drawn    ms from the canvas's first paint until every picture is drawn whole
+//   held     KB of textures the canvas's store holds at the end of the run
 // then each stretch over 150 ms as length@start (ms from the first paint), "p" when the canvas
 // painted in it.
 // With "off" the canvas draws without OpenGL. With KELVANE_FIGURES_EVENTS set, each event that
@@ -112,11 +113,10 @@ int run(bool openGl)
     });
     ticker.start(0);
     loop.exec();
+    const GlTextureStore* store = openGl && KelvaneGraphicsView::glWidge && KelvaneGraphicsView::glWidge->context()
+        ? GlTextureStore::existing(KelvaneGraphicsView::glWidge->context()->contextHandle())
+        : nullptr;
     if (drawn < 0) {
-        const GlTextureStore* store =
-            openGl && KelvaneGraphicsView::glWidge && KelvaneGraphicsView::glWidge->context()
-                ? GlTextureStore::existing(KelvaneGraphicsView::glWidge->context()->contextHandle())
-                : nullptr;
         std::printf("not drawn at %lld ms: open %d, loading %d, uploads %d, uploading %d\n", clock.elapsed(),
                     int(start.window->runningOpen() != nullptr),
                     int(KelvaneWindow::kelx && KelvaneWindow::kelx->pictureLoader()->busy()),
@@ -124,9 +124,10 @@ int run(bool openGl)
     }
     if (timingApp && timingApp->timing)
         std::printf("first paint at %lld ms\n", timingApp->started.elapsed() - clock.elapsed());
-    std::printf("%s  longest %5lld  over %2d  paint %5lld of %4d  upload %4lld  step %4lld  drawn %6lld %s\n",
+    std::printf("%s  longest %5lld  over %2d  paint %5lld of %4d  upload %4lld  step %4lld  drawn %6lld  held %6lld"
+                " %s\n",
                 openGl ? "gl " : "off", longest, over, longestPaint, paints.count, longestUpload / 1000000,
-                longestStep / 1000000, drawn, qPrintable(stretches));
+                longestStep / 1000000, drawn, store ? store->liveBytes() >> 10 : 0, qPrintable(stretches));
     std::fflush(stdout);
     return drawn >= 0 ? 0 : 1;
 }

@@ -65,14 +65,19 @@ GlTextureStore::Entry* GlTextureStore::prepare(const QPixmap& picture, const voi
     auto found = textures.find(key);
     // A picture drawn both as a mesh and as a sprite is kept as the mesh's one texture, which
     // serves the sprite as one piece: asked both ways in one paint, it goes up once.
+    double shownBefore = 0.0;
     if (found != textures.end() && found->banded && !banded) {
+        if (found->shownPaint == paint)
+            shownBefore = found->shown;
         release({key});
         found = textures.end();
     }
     Entry* entry = nullptr;
     if (found != textures.end()) {
         found->lastPaint = paint;
-        relevel(*found, picture, whole, shown);
+        // Drawn more than once in the paint, the picture is levelled for the largest side of them.
+        shownAt(key, shown);
+        relevel(*found, picture, whole, whole || found->shownPaint != paint ? shown : found->shown);
         if (!found->source.isNull()) {
             makePreview(*found);
             advance(*found, whole);
@@ -80,9 +85,9 @@ GlTextureStore::Entry* GlTextureStore::prepare(const QPixmap& picture, const voi
         entry = &*found;
     } else {
         entry = upload(picture, whole, banded, shown);
-    }
-    if (entry)
         shownAt(key, shown);
+        shownAt(key, shownBefore);
+    }
     if (entry && whole)
         entry->wholeUntil = paint + 2;
     if (entry && !entry->source.isNull() && !entry->stalled)
@@ -204,6 +209,18 @@ QSize atLeast(QSize full, double side)
     return level;
 }
 
+// The level a picture asks for while there is room: a sprite's whose side is known, the
+// smallest at least as large as shown, or the larger one it holds; else its largest.
+QSize wanted(const GlTextureStore::Want& want)
+{
+    if (!want.banded || !(want.shown > 0.0))
+        return want.full;
+    const QSize fitted = atLeast(want.full, want.shown);
+    if (longest(want.held) > longest(fitted) && longest(want.held) <= longest(want.full))
+        return want.held;
+    return fitted;
+}
+
 // The small copy's size for a texture of that size.
 QSize previewFor(QSize picture, QSize level)
 {
@@ -227,8 +244,8 @@ QVector<QSize> GlTextureStore::levelsFor(const QVector<Want>& wants, qint64 budg
     QVector<qint64> held;
     qint64 total = 0;
     for (const Want& want : wants) {
-        sizes.append(want.full);
-        held.append(levelBytes(want.full, want.banded));
+        sizes.append(wanted(want));
+        held.append(levelBytes(sizes.last(), want.banded));
         total += held.last();
     }
     const auto halve = [&](int i) {
@@ -341,8 +358,12 @@ QImage textureRows(const QImage& image, QSize size, int at, int count)
         const double rowScale = double(image.height()) / size.height();
         const int from = std::min(image.height() - 1, int(at * rowScale));
         const int to = std::clamp(int(std::ceil((at + count) * rowScale)), from + 1, image.height());
-        return image.copy(0, from, image.width(), to - from)
-            .scaled(size.width(), count, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+        // Pixels of a word each are read where they are: a copy of the rows would be fresh memory
+        // each step.
+        const QImage rows = image.depth() == 32 && image.colorCount() == 0
+            ? QImage(image.constScanLine(from), image.width(), to - from, image.bytesPerLine(), image.format())
+            : image.copy(0, from, image.width(), to - from);
+        return rows.scaled(size.width(), count, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
             .convertToFormat(QImage::Format_ARGB32_Premultiplied);
     }
     // The picture's own rows, no copy.
@@ -365,8 +386,9 @@ GlTextureStore::Entry* GlTextureStore::upload(const QPixmap& picture, bool whole
     // MeshBytes, a sprite's picture is laid in bands of BandBytes.
     entry.full = fittedSize(image.size(), banded ? budget : std::min(budget, MeshBytes), banded);
     entry.lastPaint = paint;
-    // At the level planned for it, else the largest there is room for beside this paint's others.
-    QSize level = entry.full;
+    // At the level its side asks for, no larger than planned for it, else the largest there is
+    // room for beside this paint's others.
+    QSize level = wanted(Want{entry.full, shown, banded, QSize()});
     const auto planned = levels.constFind(key);
     if (planned != levels.constEnd() && longest(*planned) < longest(level))
         level = *planned;
@@ -388,10 +410,11 @@ GlTextureStore::Entry* GlTextureStore::upload(const QPixmap& picture, bool whole
 
 void GlTextureStore::relevel(Entry& entry, const QPixmap& picture, bool whole, double shown)
 {
-    QSize level = entry.full;
+    // The level planned in the last paint; not drawn in it, the level its side asks for.
+    QSize level = wanted(Want{entry.full, shown, entry.banded, entry.size});
     const auto planned = levels.constFind(picture.cacheKey());
-    if (planned != levels.constEnd() && longest(*planned) < longest(level))
-        level = *planned;
+    if (planned != levels.constEnd())
+        level = longest(*planned) < longest(entry.full) ? *planned : entry.full;
     // A frame drawn once is drawn from what there is when that is as large as the frame
     // shows it, else from a level that is, room or not.
     bool forced = false;
@@ -602,7 +625,7 @@ void GlTextureStore::paintDone()
     QVector<Want> wants;
     for (qint64 key : keys) {
         const Entry& entry = *textures.constFind(key);
-        wants.append(Want{entry.full, entry.shownPaint == paint ? entry.shown : 0.0, entry.banded});
+        wants.append(Want{entry.full, entry.shownPaint == paint ? entry.shown : 0.0, entry.banded, entry.size});
     }
     const QVector<QSize> sizes = levelsFor(wants, budget);
     QHash<qint64, QSize> planned;

@@ -14,11 +14,15 @@ class QWindow;
 // The textures of the pictures drawn through one OpenGL context. A picture (by its pixmap's
 // cache key) is uploaded once and freed when no drawer shows it any more, when it has not
 // been drawn for KeptPaints paints, when the store is over its byte budget, or with the context.
-// A picture is scaled to the largest texture the context takes and to the budget. Uploads go
-// in steps of rows reading at most StepBytes of a picture, each timed as it goes: a paint starts
-// no step once its steps together took its upload time (uploadBudget()), but always makes one,
-// so a picture that does not fit goes up over the paints that follow, drawn from a small copy
-// meanwhile; a sprite's picture is laid in bands of textures, each with a row of its neighbours
+// A picture is scaled to the largest texture the context takes and to the budget. One drawn
+// whole as a rectangle (pieces()) whose side is known is held at the smallest halving of that
+// size still as large as it is shown, made larger once it is shown larger, and kept larger
+// while there is room; a mesh's picture, whose triangles may show it at any side, at its largest
+// (see levelsFor()). Uploads go in steps of rows reading at most StepBytes of a picture, each
+// timed as it goes: a paint starts no step once its steps together took its upload time
+// (uploadBudget()), but always makes one, so a picture that does not fit goes up over the paints
+// that follow, drawn from a small copy meanwhile, or from the level it had when there is room
+// for both; a sprite's picture is laid in bands of textures, each with a row of its neighbours
 // on either side, counted in the bytes held and in the budget.
 // When the pictures of a paint do not fit the budget together, the largest are held at a
 // reduced level (see levelsFor()), made again larger once they are shown larger and there is room.
@@ -85,17 +89,21 @@ public:
     void paintDone();
 
     // What a picture drawn in a paint asks of the store: the size of its largest texture, its
-    // longest side as shown (0 when not known), and whether it is laid in bands.
+    // longest side as shown (0 when not known), whether it is laid in bands, and the size it is
+    // held at now (empty when none).
     struct Want
     {
         QSize full;
         double shown = 0.0;
         bool banded = true;
+        QSize held;
     };
-    // The sizes the pictures of one paint are held at. While they fit the budget, each at
-    // its largest; else, the largest pictures first, each is halved while its longest side is
-    // over twice the side it is shown at, until they fit; then the one of the most bytes is
-    // halved until they fit. No picture is halved below PreviewSide.
+    // The sizes the pictures of one paint are held at. While they fit the budget, each at the
+    // level it asks for: a sprite's picture (banded) whose side is known, at the smallest halving
+    // of its largest whose longest side is at least the side shown, or at the larger level it
+    // holds; any other at its largest. Else, the largest pictures first, each is halved while its
+    // longest side is over twice the side it is shown at, until they fit; then the one of the
+    // most bytes is halved until they fit. No picture is halved below PreviewSide.
     static QVector<QSize> levelsFor(const QVector<Want>& wants, qint64 budget);
     // The bytes of a texture of that size, with the rows a band takes of its neighbours.
     static qint64 levelBytes(QSize size, bool banded);
@@ -174,8 +182,9 @@ private:
     // The picture's entry, made and advanced as this paint allows; null when it has none.
     Entry* prepare(const QPixmap& picture, const void* drawer, bool whole, bool banded, double shown = 0.0);
     Entry* upload(const QPixmap& picture, bool whole, bool banded, double shown);
-    // Moves the entry to the level of the last paint's plan when it can; drawn whole, to one
-    // at least as large as it is shown.
+    // Moves the entry to the level of the last paint's plan when it can, or, not drawn in that
+    // paint, to the level its side asks for while there is room (as levelsFor() starts from);
+    // drawn whole, to one at least as large as it is shown.
     void relevel(Entry& entry, const QPixmap& picture, bool whole, double shown);
     // Lays the entry's bands anew at the level. Until they are made the entry is drawn from its
     // whole bands before when they are kept, else from what stood in for them, else a small copy.

@@ -276,6 +276,15 @@ void compareItems(GlSkinCanvas& on, const QVector<ObjectGraphicsProxy*>& items)
     }
 }
 
+// A turn of the mouse wheel over the middle of the widget.
+void wheel(QWidget* target, int delta, Qt::KeyboardModifiers modifiers)
+{
+    const QPointF at(target->width() / 2, target->height() / 2);
+    QWheelEvent event(at, target->mapToGlobal(at.toPoint()), QPoint(), QPoint(0, delta), Qt::NoButton, modifiers,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(target, &event);
+}
+
 // Reads the store's figures of each paint done, as the next paint of the widget begins.
 class PaintTimeWatch : public QObject
 {
@@ -547,7 +556,8 @@ private slots:
     {
         GlSkinCanvas on;
         NEEDS_GL(on);
-        // All of it in the view, its ends and its seam.
+        // All of it in the view, its ends and its seam, shown over half its height: held whole.
+        on.canvas->view.resize(400, 700);
         Object* sprite = on.canvas->addSprite(QStringLiteral("tall"), QPointF(0, -100));
         QVERIFY(on.show());
         const int width = 512, height = 1024;
@@ -559,7 +569,8 @@ private slots:
         }
         ObjectGraphicsProxy* item = on.canvas->item(sprite);
         item->setPixmap(QPixmap::fromImage(ramp));
-        item->setScale(0.2);
+        item->setScale(0.6);
+        on.canvas->view.centerOn(item->sceneBoundingRect().center());
         on.paint();
         QVERIFY(on.store());
         QTRY_VERIFY(!on.store()->uploading());
@@ -622,30 +633,59 @@ private slots:
         QTest::addColumn<QVector<double>>("shown");
         QTest::addColumn<qint64>("budget");
         QTest::addColumn<QVector<QSize>>("held");
+        // Sprites' pictures, in bands, rather than meshes'; the levels they hold now.
+        QTest::addColumn<bool>("sprites");
+        QTest::addColumn<QVector<QSize>>("now");
         const QSize big(1024, 1024), mid(512, 512), small(256, 256);
         const qint64 bigBytes = 1024 * 1024 * 4, midBytes = 512 * 512 * 4, smallBytes = 256 * 256 * 4;
         QTest::newRow("they fit exactly") << QVector<QSize>{big, big} << QVector<double>{100, 100} << 2 * bigBytes
-                                          << QVector<QSize>{big, big};
+                                          << QVector<QSize>{big, big} << false << QVector<QSize>();
         // Halved to within twice its shown side, where the picture shown larger keeps all.
         QTest::newRow("a byte over") << QVector<QSize>{big, big} << QVector<double>{100, 100} << 2 * bigBytes - 1
-                                     << QVector<QSize>{mid, big};
+                                     << QVector<QSize>{mid, big} << false << QVector<QSize>();
         QTest::newRow("halved again") << QVector<QSize>{big, big} << QVector<double>{100, 100}
-                                      << bigBytes + smallBytes << QVector<QSize>{small, big};
+                                      << bigBytes + smallBytes << QVector<QSize>{small, big} << false
+                                      << QVector<QSize>();
         QTest::newRow("within twice the side shown") << QVector<QSize>{big, big} << QVector<double>{300, 100}
-                                                     << bigBytes + smallBytes << QVector<QSize>{mid, mid};
+                                                     << bigBytes + smallBytes << QVector<QSize>{mid, mid} << false
+                                                     << QVector<QSize>();
         QTest::newRow("the largest first") << QVector<QSize>{mid, QSize(2048, 2048), big}
                                            << QVector<double>{100, 100, 100} << midBytes + smallBytes + bigBytes
-                                           << QVector<QSize>{mid, small, big};
+                                           << QVector<QSize>{mid, small, big} << false << QVector<QSize>();
         // Shown at their size, the one of the most bytes is halved; the first of equals.
         QTest::newRow("shown at their size") << QVector<QSize>{big, mid, big} << QVector<double>{1024, 512, 1024}
-                                             << bigBytes + 2 * midBytes << QVector<QSize>{mid, mid, big};
+                                             << bigBytes + 2 * midBytes << QVector<QSize>{mid, mid, big} << false
+                                             << QVector<QSize>();
         QTest::newRow("a side not known is not judged") << QVector<QSize>{big, big} << QVector<double>{0, 100}
-                                                        << bigBytes + smallBytes << QVector<QSize>{big, small};
+                                                        << bigBytes + smallBytes << QVector<QSize>{big, small} << false
+                                                        << QVector<QSize>();
         QTest::newRow("down to the floor") << QVector<QSize>{big, QSize(300, 300)} << QVector<double>{1024, 300}
-                                           << qint64(1) << QVector<QSize>{small, QSize(300, 300)};
+                                           << qint64(1) << QVector<QSize>{small, QSize(300, 300)} << false
+                                           << QVector<QSize>();
         QTest::newRow("wide, by its longest side")
             << QVector<QSize>{QSize(4096, 1024)} << QVector<double>{300} << qint64(1024 * 1024)
-            << QVector<QSize>{QSize(1024, 256)};
+            << QVector<QSize>{QSize(1024, 256)} << false << QVector<QSize>();
+        // A sprite's picture whose side is known asks for the smallest halving still as large as
+        // it is shown, or for the larger level it holds, while there is room.
+        const qint64 roomy = GlTextureStore::DefaultByteBudget;
+        QTest::newRow("sprites at the side shown") << QVector<QSize>{big, big, big} << QVector<double>{300, 512, 513}
+                                                   << roomy << QVector<QSize>{mid, mid, big} << true
+                                                   << QVector<QSize>();
+        QTest::newRow("a sprite shown larger than its picture")
+            << QVector<QSize>{big} << QVector<double>{3000} << roomy << QVector<QSize>{big} << true << QVector<QSize>();
+        QTest::newRow("a sprite's side not known") << QVector<QSize>{big} << QVector<double>{0} << roomy
+                                                   << QVector<QSize>{big} << true << QVector<QSize>{small};
+        QTest::newRow("a sprite shown tiny, at the floor") << QVector<QSize>{big} << QVector<double>{3} << roomy
+                                                           << QVector<QSize>{small} << true << QVector<QSize>();
+        QTest::newRow("a larger level held is kept") << QVector<QSize>{big, big} << QVector<double>{100, 300} << roomy
+                                                     << QVector<QSize>{big, mid} << true
+                                                     << QVector<QSize>{big, small};
+        // Shown smaller, a larger level held gives way to the budget first.
+        const qint64 spriteBig = GlTextureStore::levelBytes(big, true);
+        QTest::newRow("a larger level held gives way")
+            << QVector<QSize>{big, big} << QVector<double>{100, 600}
+            << spriteBig + GlTextureStore::levelBytes(small, true) << QVector<QSize>{small, big} << true
+            << QVector<QSize>{big, mid};
     }
     void levelsForTheBudget()
     {
@@ -653,9 +693,11 @@ private slots:
         QFETCH(QVector<double>, shown);
         QFETCH(qint64, budget);
         QFETCH(QVector<QSize>, held);
+        QFETCH(bool, sprites);
+        QFETCH(QVector<QSize>, now);
         QVector<GlTextureStore::Want> wants;
         for (int i = 0; i < full.size(); ++i)
-            wants.append(GlTextureStore::Want{full.at(i), shown.at(i), false});
+            wants.append(GlTextureStore::Want{full.at(i), shown.at(i), sprites, now.value(i)});
         QCOMPARE(GlTextureStore::levelsFor(wants, budget), held);
     }
 
@@ -729,39 +771,106 @@ private slots:
         scene.compareWithRaster(24);
     }
 
-    // A picture shown larger is made larger where the others leave room; all are whole again
-    // once there is room for all.
+    // A sprite's picture is held at the smallest halving of its size still as large as it is
+    // shown, not whole. A step of the wheel that shows it larger makes a larger level, the
+    // picture drawn from the level it has meanwhile; shown smaller again, the larger one stays.
+    void levelFollowsTheSideShown()
+    {
+        GlSkinCanvas on;
+        NEEDS_GL(on);
+        Object* sprite = on.canvas->addSprite(QStringLiteral("large"), QPointF(-100, -100));
+        on.canvas->scene()->showSprites = false;
+        QVERIFY(on.show());
+        ObjectGraphicsProxy* item = on.canvas->item(sprite);
+        QVERIFY(item);
+        const int side = 2048;
+        item->setPixmap(QPixmap::fromImage(twoTone(side, 1)));
+        // 450 px.
+        item->setScale(0.22);
+        KelvaneGraphicsView& view = on.canvas->view;
+        view.centerOn(item->sceneBoundingRect().center());
+        on.gl->makeCurrent();
+        GlTextureStore* store = GlTextureStore::of(on.gl->context()->contextHandle());
+        on.canvas->scene()->showSprites = true;
+        const auto settle = [&]() {
+            on.paint();
+            return QTest::qWaitFor([store] { return !store->uploading(); }, 20000);
+        };
+        QVERIFY(settle());
+        const qint64 key = item->pixmap().cacheKey();
+        const QSize fitted(side / 4, side / 4);
+        QCOMPARE(store->textureSize(key), fitted);
+        QCOMPARE(store->liveBytes(), GlTextureStore::levelBytes(fitted, true));
+        on.paint();
+        compareItems(on, {item});
+        if (QTest::currentTestFailed())
+            return;
+
+        // Zoomed in to about 626 px; a step of upload a paint, so the paints between are seen.
+        store->setUploadBudget(1);
+        wheel(view.viewport(), 120, Qt::ControlModifier);
+        QCOMPARE(view.zoomPercent(), KelvaneGraphicsView::wheelZoom(100, 120, Qt::ControlModifier));
+        on.paint(2);
+        const QSize larger(side / 2, side / 2);
+        QCOMPARE(store->textureSize(key), larger);
+        QVERIFY(store->uploading());
+        compareItems(on, {item});
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(settle());
+        QCOMPARE(store->textureSize(key), larger);
+        on.paint();
+        compareItems(on, {item});
+        if (QTest::currentTestFailed())
+            return;
+
+        // Zoomed out below where it was: the larger level has room, and stays.
+        wheel(view.viewport(), -120, Qt::ControlModifier);
+        QVERIFY(view.zoomPercent() < 100);
+        QVERIFY(settle());
+        on.paint(2);
+        QCOMPARE(store->textureSize(key), larger);
+        QCOMPARE(store->liveBytes(), GlTextureStore::levelBytes(larger, true));
+        QVERIFY(!store->uploading());
+    }
+
+    // A picture shown larger is made larger where the others leave room; all are back at the
+    // levels their sides ask for once there is room for all.
     void shownLargerComesBack()
     {
         PictureScene scene;
         NEEDS_GL(scene);
+        const QSize full(PictureScene::Side, PictureScene::Side), half = full / 2;
+        const QSize least(GlTextureStore::PreviewSide, GlTextureStore::PreviewSide);
+        // Room for the mesh's picture whole alone, not beside the sprites' at the side they are
+        // shown at.
         const qint64 picture = PictureScene::Side * PictureScene::Side * 4;
-        const qint64 budget = picture + picture / 2;
+        const qint64 budget = picture + picture / 8;
         QVERIFY(scene.show(budget));
         QVERIFY(scene.settle());
-        const QSize full(PictureScene::Side, PictureScene::Side);
-        int reduced = 0;
-        while (reduced < 3 && scene.level(reduced) == full)
-            ++reduced;
-        QVERIFY(reduced < 3);
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(scene.level(i), least);
+        const int mesh = 3;
+        QVERIFY(scene.level(mesh).width() < PictureScene::Side);
 
         // Zoomed in on it, the others out of sight.
         KelvaneGraphicsView& view = scene.on.canvas->view;
         view.setZoom(400);
-        view.centerOn(scene.items.at(reduced)->sceneBoundingRect().center());
+        view.centerOn(QPointF(100, 100));
         QVERIFY(scene.settle());
-        QCOMPARE(scene.level(reduced), full);
+        QCOMPARE(scene.level(mesh), full);
         QVERIFY(scene.store->liveBytes() <= budget);
         view.setZoom(100);
         view.centerOn(0, 0);
         QVERIFY(scene.settle());
         QVERIFY(scene.store->liveBytes() <= budget);
         QCOMPARE(scene.store->live(), 4);
+        QVERIFY(scene.level(mesh).width() < PictureScene::Side);
 
-        // Shown larger among the others.
-        scene.items.at(1)->setScale(1.0);
+        // Shown larger among the others, at 460 px.
+        scene.items.at(1)->setScale(0.45);
         QVERIFY(scene.settle());
-        QCOMPARE(scene.level(1), full);
+        QCOMPARE(scene.level(1), half);
         for (int i : {0, 2, 3})
             QVERIFY(scene.level(i).width() < PictureScene::Side);
         QVERIFY(scene.store->liveBytes() <= budget);
@@ -769,11 +878,13 @@ private slots:
 
         scene.store->setByteBudget(GlTextureStore::DefaultByteBudget);
         QVERIFY(scene.settle());
+        const QVector<QSize> levels{least, half, least, full};
         for (int i = 0; i < 4; ++i)
-            QCOMPARE(scene.level(i), full);
+            QCOMPARE(scene.level(i), levels.at(i));
         // Three sprites' pictures, in bands, and the mesh's.
-        QCOMPARE(scene.store->liveBytes(),
-                 3 * GlTextureStore::levelBytes(full, true) + GlTextureStore::levelBytes(full, false));
+        QCOMPARE(scene.store->liveBytes(), 2 * GlTextureStore::levelBytes(least, true)
+                                               + GlTextureStore::levelBytes(half, true)
+                                               + GlTextureStore::levelBytes(full, false));
         QCOMPARE(scene.store->live(), 4);
         scene.compareWithRaster(6);
     }
@@ -819,8 +930,8 @@ private slots:
         QVERIFY2(lightest - darkest > 200, qPrintable(QStringLiteral("%1 to %2").arg(darkest).arg(lightest)));
 
         // Frames and paints of the canvas taking turns, as while an export runs: the level the
-        // frames need is kept; once they stop, the store is within its budget, and the canvas's
-        // own levels come back with its next paints.
+        // frames need is kept; once they stop, the store is within its budget, the picture made
+        // smaller again with the canvas's next paints, no smaller than the canvas shows it.
         for (int i = 0; i < 3; ++i) {
             scene.on.paint();
             QCOMPARE(scene.level(reduced), size);
@@ -829,7 +940,8 @@ private slots:
         QVERIFY(scene.settle());
         QVERIFY(scene.store->liveBytes() <= picture + picture / 2);
         QVERIFY(scene.settle());
-        QCOMPARE(scene.level(reduced), reducedLevel);
+        QVERIFY2(scene.level(reduced).width() < size.width() && scene.level(reduced).width() >= reducedLevel.width(),
+                 qPrintable(QString::number(scene.level(reduced).width())));
         QVERIFY(scene.store->liveBytes() <= picture + picture / 2);
     }
 
@@ -926,22 +1038,29 @@ private slots:
     }
 
     // One picture drawn twice in a paint is held at a level for the larger of the two, whichever
-    // of them is drawn last, while the budget holds the others smaller.
+    // of them is drawn last, from the paint it first goes up in: with room for all, and while
+    // the budget holds the others smaller.
     void pictureDrawnTwiceKeepsTheLargerSide_data()
     {
         QTest::addColumn<bool>("largerFirst");
-        QTest::newRow("the larger one below") << true;
-        QTest::newRow("the larger one above") << false;
+        QTest::addColumn<bool>("roomy");
+        QTest::newRow("the larger one below") << true << false;
+        QTest::newRow("the larger one above") << false << false;
+        QTest::newRow("the larger one below, room for all") << true << true;
+        QTest::newRow("the larger one above, room for all") << false << true;
     }
     void pictureDrawnTwiceKeepsTheLargerSide()
     {
         QFETCH(bool, largerFirst);
+        QFETCH(bool, roomy);
         PictureScene scene;
         NEEDS_GL(scene);
         // Room for the shared picture whole, in bands, and for the others at their smallest.
+        const QSize least(GlTextureStore::PreviewSide, GlTextureStore::PreviewSide);
         const qint64 picture = GlTextureStore::levelBytes(QSize(PictureScene::Side, PictureScene::Side), true);
-        const qint64 least = GlTextureStore::levelBytes(QSize(GlTextureStore::PreviewSide, GlTextureStore::PreviewSide), true);
-        QVERIFY(scene.show(picture + 2 * least));
+        const qint64 budget =
+            roomy ? GlTextureStore::DefaultByteBudget : picture + 2 * GlTextureStore::levelBytes(least, true);
+        QVERIFY(scene.show(budget));
         // The first two sprites show one picture, one of them at its whole size.
         scene.items.at(1)->setPixmap(scene.items.at(0)->pixmap());
         ObjectGraphicsProxy* large = scene.items.at(largerFirst ? 0 : 1);
@@ -952,9 +1071,10 @@ private slots:
         QVERIFY(scene.settle());
         QVERIFY(scene.settle());
         QCOMPARE(scene.level(0), QSize(PictureScene::Side, PictureScene::Side));
-        for (int i : {2, 3})
-            QVERIFY(scene.level(i).width() < PictureScene::Side);
-        QVERIFY(scene.store->liveBytes() <= picture + 2 * least);
+        QCOMPARE(scene.level(2), least);
+        if (!roomy)
+            QVERIFY(scene.level(3).width() < PictureScene::Side);
+        QVERIFY(scene.store->liveBytes() <= budget);
     }
 
     // A frame drawn once whose pictures go up for the first time in it, the budget too small
