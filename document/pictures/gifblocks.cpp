@@ -125,8 +125,14 @@ bool GifBlocks::walk(FileWindow& file, bool whole, Screen* screen, QString* why,
                         : QStringLiteral("its frames hold more than %1 bytes of codes").arg(mostCodeBytes);
                     return false;
                 }
-                const QByteArray block = file.bytes(at + 1, length);
-                codes.run(block.constData(), block.size());
+                char block[255];
+                if (file.read(at + 1, block, length)) {
+                    codes.run(block, length);
+                } else {
+                    // Cut short: what there is of it.
+                    const QByteArray part = file.bytes(at + 1, length);
+                    codes.run(part.constData(), part.size());
+                }
                 if (codes.drawn() > drawable) {
                     *why = QStringLiteral("a frame's codes draw more pixels than its %1 x %2")
                                .arg(drawnWidth)

@@ -32,7 +32,10 @@ public:
     qint64 drawn() const { return pixels; }
 
 private:
-    void code(int value);
+    static constexpr int PieceBytes = 256;
+    static constexpr int CarriedBytes = 2;
+
+    void runPiece(const uchar* from, int length);
     void clearTable();
 
     const int minimumBits;
@@ -43,8 +46,10 @@ private:
     int lastLength = 0;
     // Whether the last code named no entry: the next entry's length is then unknown.
     bool lastPastTable = false;
-    quint32 bits = 0;
-    int bitCount = 0;
+    // The bytes of a code not yet whole, from the bit at carriedBit of the first.
+    uchar carried[CarriedBytes] = {};
+    int carriedCount = 0;
+    int carriedBit = 0;
     bool endSeen = false;
     qint64 pixels = 0;
     quint16 lengths[TableSize];

@@ -28,6 +28,8 @@ namespace {
 
 const char* const CHANGED = "the file changed while it was read";
 const char* const DAMAGED = "its picture data is damaged or cut short";
+// What is read of an icon to tell whether its first picture is a PNG.
+const int ICON_LOOK_BYTES = 256;
 
 std::atomic<void (*)(const QString&)> judgedHook{nullptr};
 
@@ -305,7 +307,8 @@ QImage decodedByReader(QIODevice* device, const PictureHeader& header, const QSi
 // where it starts to offset and the length the directory gives it to length when given.
 bool iconOfPng(QIODevice* device, qint64* offset = nullptr, qint64* length = nullptr)
 {
-    FileWindow window(device);
+    // Two small reads: the first entry of the directory, the start of its picture.
+    FileWindow window(device, ICON_LOOK_BYTES);
     qint64 start = 0;
     qint64 told = 0;
     bool png = false;

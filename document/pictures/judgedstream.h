@@ -21,8 +21,10 @@ class JudgedStream : public QIODevice
 public:
     static constexpr int HeadBytes = 4096;
     static constexpr int WindowBytes = 64 * 1024;
-    // A read of this much or more goes to the file straight, past the window.
-    static constexpr int DirectBytes = 4096;
+    // A read of this much or more goes to the file straight, past the window; a reader that reads
+    // a few kilobytes at a time (Qt's GIF reader reads four) is served from the window, as a
+    // buffered file would serve it.
+    static constexpr int DirectBytes = 16 * 1024;
     // The deadline is asked after this many reads or bytes served since it was last asked.
     static constexpr int CheckReads = 256;
     static constexpr int CheckBytes = 64 * 1024;

@@ -1,7 +1,6 @@
 #include "document/pictures/pictureheader.h"
 
 #include <QFile>
-#include <QRegularExpression>
 #include <QtEndian>
 
 #include <zlib.h>
@@ -349,19 +348,42 @@ PictureHeader judgePnm(const QByteArray& start, qint64 length)
                         PictureHeader::sum(unpadded, header.pictureBytes));
 }
 
+// The value a line "#define name value" gives, the name of letters, digits, dots and
+// underscores, the value of one to nine digits, white space after it; -1 for another line.
+qint64 xbmDefine(const QByteArray& line)
+{
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    const auto inName = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_';
+    };
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    const auto space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    int at = 7;
+    // Past at least one character of a kind.
+    const auto past = [&](auto kind) {
+        const int from = at;
+        while (at < line.size() && kind(line.at(at)))
+            ++at;
+        return at > from;
+    };
+    if (!line.startsWith("#define") || !past(blank) || !past(inName) || !past(blank))
+        return -1;
+    const int first = at;
+    if (!past(digit) || at - first > 9)
+        return -1;
+    const qint64 value = line.mid(first, at - first).toLongLong();
+    past(space);
+    return at == line.size() ? value : -1;
+}
+
 // Its first two lines give the width and the height, whatever they are called.
 PictureHeader judgeXbm(const QByteArray& start, qint64 length)
 {
-    static const QRegularExpression line(QStringLiteral("^#define[ \\t]+[a-zA-Z0-9._]+[ \\t]+(\\d{1,9})\\s*$"));
     const QList<QByteArray> lines = start.split('\n');
     if (lines.size() < 3)
         return PictureHeader();
-    const QRegularExpressionMatch width = line.match(QString::fromLatin1(lines.at(0)));
-    const QRegularExpressionMatch height = line.match(QString::fromLatin1(lines.at(1)));
-    if (!width.hasMatch() || !height.hasMatch())
-        return PictureHeader();
-    const qint64 w = width.captured(1).toLongLong();
-    const qint64 h = height.captured(1).toLongLong();
+    const qint64 w = xbmDefine(lines.at(0));
+    const qint64 h = xbmDefine(lines.at(1));
     if (w <= 0 || h <= 0)
         return PictureHeader();
     // A byte of eight pixels is written 0xNN, with what parts it from the next. Padding may

@@ -515,6 +515,22 @@ private slots:
         QTest::newRow("gif of a broken signature") << "x.gif" << QByteArray("GIF8xa\x10\0\x10\0\0\0\0,\0\0", 16)
                                                    << QByteArray() << "";
         QTest::newRow("text") << "x.png" << QByteArray("hello") << QByteArray() << "";
+        // An XBM's size is its first two lines, each "#define", a name and a number of nine digits
+        // at most, with blanks between and white space after.
+        const QByteArray xbmBits = "static char x_bits[] = {\n0x01, 0x02, };\n";
+        QTest::newRow("xbm of tabs and line ends of two bytes")
+            << "x.xbm" << "#define\tx.w\t3\r\n#define x_h  2 \t\r\n" + xbmBits << QByteArray("xbm") << "";
+        QTest::newRow("xbm of nine digits") << "x.xbm" << "#define x_width 000000003\n#define x_height 2\n" + xbmBits
+                                            << QByteArray("xbm") << "";
+        QTest::newRow("xbm of ten digits") << "x.xbm" << "#define x_width 0000000003\n#define x_height 2\n" + xbmBits
+                                           << QByteArray() << "";
+        QTest::newRow("xbm of no name") << "x.xbm" << "#define 3\n#define x_height 2\n" + xbmBits << QByteArray() << "";
+        QTest::newRow("xbm of a name of a dash") << "x.xbm" << "#define x-w 3\n#define x_height 2\n" + xbmBits
+                                                 << QByteArray() << "";
+        QTest::newRow("xbm of words after its height")
+            << "x.xbm" << "#define x_width 3\n#define x_height 2 rows\n" + xbmBits << QByteArray() << "";
+        QTest::newRow("xbm of a sign") << "x.xbm" << "#define x_width +3\n#define x_height 2\n" + xbmBits
+                                       << QByteArray() << "";
         QTest::newRow("xml of another root") << "x.svg" << QByteArray("<html><svg/></html>") << QByteArray() << "";
         QTest::newRow("empty") << "x.png" << QByteArray() << QByteArray() << "";
         QTest::newRow("tiff") << "x.tif" << QByteArray("II*\0\x08\0\0\0", 8) + QByteArray(64, '\0') << QByteArray()
