@@ -136,6 +136,21 @@ File* fileIn(Folder* folder, const QString& name)
     return file;
 }
 
+// The project's pics/name, not requested yet, once the loader's worker has read a first picture
+// (pics/first.png, written here), so that its start counts in no figure; null where that failed.
+File* afterAFirstPicture(ProjectFolderFixture& project, const QString& name)
+{
+    project.writeImage(QStringLiteral("pics/first.png"), ProjectFolderFixture::solid(64, 64, 0xff00ff00));
+    KelxData& document = project.document;
+    PictureLoader* loader = document.pictureLoader();
+    Folder* folder = new Folder(QStringLiteral("pics"));
+    document.appendFolder(folder);
+    File* first = fileIn(folder, QStringLiteral("first.png"));
+    loader->request(first);
+    loader->waitForAll();
+    return first->pictureLoaded() ? fileIn(folder, name) : nullptr;
+}
+
 }
 
 class TestLoadPeak : public QObject
@@ -231,20 +246,12 @@ private slots:
         project.writeBytes(QStringLiteral("pics/") + name, content);
         content.clear();
         content.squeeze();
-        project.writeImage(QStringLiteral("pics/first.png"), ProjectFolderFixture::solid(64, 64, 0xff00ff00));
         const PictureHeader header = PictureHeader::read(project.path(QStringLiteral("pics/") + name),
                                                          PictureHeader::Whole);
         QCOMPARE(header.verdict, PictureHeader::Accepted);
-        KelxData& document = project.document;
-        PictureLoader* loader = document.pictureLoader();
-        Folder* folder = new Folder(QStringLiteral("pics"));
-        document.appendFolder(folder);
-        // A first picture starts the worker, so that its start counts in neither figure.
-        File* first = fileIn(folder, QStringLiteral("first.png"));
-        loader->request(first);
-        loader->waitForAll();
-        QVERIFY(first->pictureLoaded());
-        File* file = fileIn(folder, name);
+        File* file = afterAFirstPicture(project, name);
+        QVERIFY(file);
+        PictureLoader* loader = project.document.pictureLoader();
 
         const qint64 reserved = ImageBudget::reserved();
         ImageBudget::resetPeak();
@@ -270,15 +277,9 @@ private slots:
         ProjectFolderFixture project;
         project.writeBytes(QStringLiteral("pics/x.bmp"),
                            PictureBytes::RunCodedBmp{8, 40, 0}.bytes(8000, 8000, false, QByteArray("\0\1", 2)));
-        project.writeImage(QStringLiteral("pics/first.png"), ProjectFolderFixture::solid(64, 64, 0xff00ff00));
-        KelxData& document = project.document;
-        PictureLoader* loader = document.pictureLoader();
-        Folder* folder = new Folder(QStringLiteral("pics"));
-        document.appendFolder(folder);
-        File* first = fileIn(folder, QStringLiteral("first.png"));
-        loader->request(first);
-        loader->waitForAll();
-        File* file = fileIn(folder, QStringLiteral("x.bmp"));
+        File* file = afterAFirstPicture(project, QStringLiteral("x.bmp"));
+        QVERIFY(file);
+        PictureLoader* loader = project.document.pictureLoader();
         const PeakMemory peak;
         loader->request(file);
         loader->waitForAll();
