@@ -96,6 +96,40 @@ struct Window : ScriptedFirst, FolderCopy, EditorStart
     }
 };
 
+// The paints of a widget made while an action's shortcut is handled, and after it: the
+// shortcut is handed on from here, so that what it paints at once is told from what waits for
+// the loop.
+class PaintsInShortcut : public QObject
+{
+public:
+    PaintsInShortcut(QAction* action, QWidget* watched) : action(action), watched(watched)
+    {
+        action->installEventFilter(this);
+        watched->installEventFilter(this);
+    }
+    int inShortcut = 0;
+    int after = 0;
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        if (object == action && event->type() == QEvent::Shortcut && !handling) {
+            handling = true;
+            QCoreApplication::sendEvent(action, event);
+            handling = false;
+            return true;
+        }
+        if (object == watched && event->type() == QEvent::Paint)
+            ++(handling ? inShortcut : after);
+        return false;
+    }
+
+private:
+    QAction* action;
+    QWidget* watched;
+    bool handling = false;
+};
+
 }
 
 // The timeline dock inside the editor's window: the rename box, the layout and the curve editor.
@@ -190,6 +224,24 @@ private slots:
         start.window->actionNew_Project->trigger();
         QCOMPARE(KelvaneWindow::kelx->filePath(), fresh.path() + QLatin1Char('/'));
         check("new project");
+    }
+
+    // Zoom In with the timeline in focus zooms the timeline; its ruler is painted on the loop's
+    // next turn, with whatever else changed, not at once inside the command.
+    void timelineZoomPaintsTheRulerLater()
+    {
+        Window start;
+        QVERIFY(QTest::qWaitForWindowActive(start.window));
+        start.showAnimation(0, 0);
+        QWidget* rows = start.rows()->viewport();
+        QTest::mouseClick(rows, Qt::LeftButton, Qt::NoModifier, QPoint(rows->width() - 5, rows->height() - 5));
+        QTRY_VERIFY(start.window->timelineHasFocus());
+        const double zoom = start.rows()->zoomFactor();
+        PaintsInShortcut paints(start.window->actionZoom_In, start.dock()->mainlineView->viewport());
+        QTest::keySequence(QApplication::focusWidget(), start.window->actionZoom_In->shortcut());
+        QVERIFY(start.rows()->zoomFactor() > zoom);
+        QCOMPARE(paints.inShortcut, 0);
+        QTRY_VERIFY(paints.after > 0);
     }
 
     // The curve editor opened from a key's menu in the window (whose style pads the buttons)
