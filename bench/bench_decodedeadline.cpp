@@ -4,8 +4,9 @@
 //    1 separate elements; floor_s is Qt's SVG renderer alone (parse and one pass), drawn_s
 //    SvgDrawing (parse, walk, bands); over_floor their ratio. What the floor draws within two
 //    seconds must be drawn within 1.5 times it, or the floor and half a second.
-//  - SvgStopped/k: drawings past the deadline; spent_s is the time the draw took before it was
-//    stopped, past_s what it spent past the deadline (at most CpuDeadline::CheckSeconds).
+//  - SvgStopped/k: drawings past the deadline (0 to 2 texts, 3 one long dashed zigzag, 4 a
+//    polygon of many crossings); spent_s is the time the draw took before it was stopped, past_s
+//    what it spent past the deadline (at most CpuDeadline::CheckSeconds).
 //  - SvgCancelled/k: drawings of dear single calls (dearCallKind), cancelled at three points of
 //    their drawing: most_s, the longest a drawing went on once cancelled (stopped or drawn to its
 //    end), must stay under CpuDeadline::CheckSeconds.
@@ -103,6 +104,16 @@ QByteArray stoppedKind(int kind)
         return SvgKinds::manyTexts(1, SvgKinds::OnePath);
     case 2:
         return SvgKinds::manyTexts(2, SvgKinds::Elements);
+    case 3: {
+        // One dashed polyline across the drawing and back 2,000 times.
+        QString points;
+        for (int i = 0; i < 2000; ++i)
+            points += QStringLiteral("%1,%2 ").arg(i % 2 == 0 ? 40 : 3960).arg(i * 2);
+        return SvgKinds::document(4000, 4000,
+                                  QStringLiteral("<polyline fill=\"none\" stroke=\"black\" stroke-width=\"2\" "
+                                                 "stroke-dasharray=\"2 2\" points=\"%1\"/>")
+                                      .arg(points));
+    }
     default: {
         QString path = QStringLiteral("M0 0");
         for (int i = 0; i < 1000; ++i)
@@ -128,7 +139,7 @@ void SvgStopped(benchmark::State& state)
     state.counters["past_s"] = spent - CpuDeadline::limit();
     state.counters["stopped"] = stopped;
 }
-BENCHMARK(SvgStopped)->DenseRange(0, 3)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(SvgStopped)->DenseRange(0, 4)->Iterations(1)->Unit(benchmark::kSecond);
 
 // Drawings whose single calls are dear: a kind of drawnKinds() in one path (0 to 7), a path of
 // 20,000 long lines (8), a wide gradient pen along curves (9), captions over a wide path (10), one

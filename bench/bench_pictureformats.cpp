@@ -182,6 +182,10 @@ void BM_FormatAgainstQt(benchmark::State& state)
     Figures ours;
     Figures qt;
     int rounds = 0;
+    // Each side once first, not counted: a first call pays for loading code and plugins, which
+    // a small file's decode would otherwise be judged by.
+    ImageLimits::readImage(path);
+    QImageReader(path, kind.format).read();
     for (auto _ : state) {
         const auto ourDecode = [&]() { measure([&]() { return ImageLimits::readImage(path); }, &ours); };
         const auto qtDecode = [&]() {

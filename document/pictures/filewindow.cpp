@@ -18,7 +18,8 @@ bool FileWindow::fill(qint64 offset, int atLeast)
 {
     if (offset < 0 || offset >= fileSize)
         return false;
-    const int length = int(qMin<qint64>(qMax(windowBytes, atLeast), fileSize - offset));
+    const int wanted = readCount == 0 ? qMin(windowBytes, FirstBytes) : windowBytes;
+    const int length = int(qMin<qint64>(qMax(wanted, atLeast), fileSize - offset));
     window.resize(length);
     qint64 got = 0;
     ++readCount;

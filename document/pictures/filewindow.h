@@ -14,6 +14,9 @@ class FileWindow
 {
 public:
     static constexpr int DefaultBytes = 64 * 1024;
+    // The first read takes no more than a file's head, where most judges end; the window
+    // reads its whole size from the second on.
+    static constexpr int FirstBytes = 4096;
 
     // device stays open, and is not read otherwise, while the window lives.
     explicit FileWindow(QIODevice* device, int windowBytes = DefaultBytes);

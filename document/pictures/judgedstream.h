@@ -20,7 +20,8 @@ class JudgedStream : public QIODevice
 {
 public:
     static constexpr int HeadBytes = 4096;
-    static constexpr int WindowBytes = 64 * 1024;
+    // As large as a buffered file's buffer: a small file's decode touches little fresh memory.
+    static constexpr int WindowBytes = 16 * 1024;
     // A read of this much or more goes to the file straight, past the window; a reader that reads
     // a few kilobytes at a time (Qt's GIF reader reads four) is served from the window, as a
     // buffered file would serve it.

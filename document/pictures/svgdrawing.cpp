@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numeric>
 #include <thread>
 
 #include "document/pictures/cancellablepainting.h"
@@ -1279,10 +1280,12 @@ QImage SvgDrawing::drawHere(const QSize& size, QString* why, const std::atomic<b
     // The time a priced step of the dear calls really took in the bands drawn so far, over
     // STEP_SECONDS: the price only cuts the work, and the bands follow what it really costs. A
     // walk dearer than a band may be can't be cut under it: the rest is drawn in one band, unless
-    // the walk alone may take most of the deadline, where the bands are the only chance of a stop.
-    // Where the walk is cheap beside a band, the first band is a quarter of one: a price too low
-    // holds a cancel up no longer than a band, and the next bands follow what it took.
-    double scale = walk > double(BandCost) && walk <= ONE_BAND_WALK ? 0 : firstBandShare(walk);
+    // that band, its walk and its dear calls together, may take most of the deadline, where the
+    // bands are the only chance of a stop. Where the walk is cheap beside a band, the first band
+    // is a quarter of one: a price too low holds a cancel up no longer than a band, and the next
+    // bands follow what it took.
+    const double heldSteps = std::accumulate(heavy.begin(), heavy.end(), 0.0);
+    double scale = walk > double(BandCost) && walk + heldSteps <= ONE_BAND_WALK ? 0 : firstBandShare(walk);
     int top = 0;
     while (top < size.height()) {
         // The band: the rows from top while they hold at most BandCost of calls a cancel waits for.

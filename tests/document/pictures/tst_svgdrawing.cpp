@@ -55,6 +55,17 @@ QByteArray strokedLines(int lines, int side, const QString& attributes)
     return svg(side, side, body);
 }
 
+// One polyline across a side x side drawing and back, corners rows apart down its height,
+// stroked with attributes.
+QByteArray zigzag(int corners, int side, const QString& attributes)
+{
+    QString points;
+    for (int i = 0; i < corners; ++i)
+        points += QStringLiteral("%1,%2 ").arg(i % 2 == 0 ? 10 : side - 10).arg(double(side) * i / corners);
+    return svg(side, side,
+               QStringLiteral("<polyline fill=\"none\" stroke=\"black\" %1 points=\"%2\"/>").arg(attributes, points));
+}
+
 // Rectangles over the whole of a side x side drawing, each filled with the gradient.
 QByteArray gradientRects(int rects, int side, const QString& gradient)
 {
@@ -203,6 +214,8 @@ private slots:
         QTest::newRow("dashed path in a strip") << strokedPath(20000, 2000, 20, fineDashes);
         QTest::newRow("dashed path in a square") << strokedPath(20000, 2000, 2000, fineDashes);
         QTest::newRow("dashed path of a hundred lines") << strokedPath(100, 2000, 2000, fineDashes);
+        // One call dashing more than a band may walk, with far more to draw than that.
+        QTest::newRow("dashed zigzag") << zigzag(1500, 2000, QStringLiteral("stroke-width=\"2\" stroke-dasharray=\"1 1\""));
         QTest::newRow("wide dashes") << strokedPath(40, 2000, 2000,
                                                     QStringLiteral("stroke-width=\"20\" stroke-dasharray=\"0.1 0.1\""));
         QTest::newRow("linear gradients") << gradientRects(1000, 2000, LINEAR);
