@@ -40,10 +40,10 @@ const double DASH_STEPS_PER_LENGTH = 100;
 const double DASHES_DOUBLING = 20000;
 const double DASHES_IN_A_BAND = 12000;
 const double DASHES_DEAREST = 2.5;
-// The dasher walks the whole path again in every band, dashes out of the band included.
+// The dasher walks every dash of an edge that crosses a band, those out of the band included.
 const double DASH_PASS_STEPS = 6;
-// A dashed subpath over fewer rows than this, drawn in a band only where it reaches it, is
-// walked by the few bands it reaches; a taller one by nearly every band.
+// A dashed edge over fewer rows than this is walked by the few bands it reaches; a taller one by
+// nearly every band.
 const double LOCAL_DASHED_ROWS = 64;
 // A straight line with a square or flat end, kept upright, is filled row by row without the
 // outline rasterizer, and so is each of its dashes: steps for each row a line or dash crosses.
@@ -772,43 +772,39 @@ private:
 
     // A path in pixels stroked by a pen of width, at steps for each pixel along it in the rows
     // the pixel lies in, and passSteps for each pixel in every band; or, where the bands draw
-    // the subpaths that come within reach pixels of their rows alone, for each pixel of a subpath
-    // in the bands it reaches. Those at the edges of the path's box are drawn in every band.
+    // the subpaths that come within reach pixels of their rows alone, for each pixel of an edge
+    // in the bands its outline crosses: Qt's dasher passes over an edge that misses the device's
+    // rows at once, and walks every dash of one that crosses them.
     void addAlong(const QPainterPath& path, double width, double steps, double passSteps, double reach = -1)
     {
-        const QList<QPolygonF> polygons = path.toSubpathPolygons();
-        // Each subpath's length and box.
-        QVector<double> lengths;
-        QVector<QRectF> boxes;
-        for (const QPolygonF& polygon : polygons) {
-            double length = 0;
+        double walked = 0;
+        for (const QPolygonF& polygon : path.toSubpathPolygons()) {
             for (int i = 0; i + 1 < polygon.size(); ++i) {
                 if (stopping())
                     return;
                 const QPointF from = clampedPoint(polygon[i]);
                 const QPointF to = clampedPoint(polygon[i + 1]);
                 const double edge = std::hypot(to.x() - from.x(), to.y() - from.y());
-                length += edge;
+                const double top = std::min(from.y(), to.y());
+                const double bottom = std::max(from.y(), to.y());
                 // The dashes of the edge's rows within the drawing, spread over them.
-                const double low = std::max(0.0, std::floor(std::min(from.y(), to.y()) - width / 2));
-                const double high = std::min(double(m_size.height()), std::ceil(std::max(from.y(), to.y()) + width / 2));
-                if (low >= high)
+                const double low = std::max(0.0, std::floor(top - width / 2));
+                const double high = std::min(double(m_size.height()), std::ceil(bottom + width / 2));
+                if (low < high)
+                    addSteps(int(low), int(high), edge * steps);
+                if (reach < 0) {
+                    walked += edge;
                     continue;
-                addSteps(int(low), int(high), edge * steps);
+                }
+                const double first = std::max(0.0, std::floor(top - reach));
+                const double last = std::min(double(m_size.height()), std::ceil(bottom + reach));
+                if (last - first > LOCAL_DASHED_ROWS)
+                    walked += edge;
+                else if (first < last)
+                    addSteps(int(first), int(last), edge * passSteps);
             }
-            lengths.append(length);
-            boxes.append(polygon.boundingRect());
         }
-        const QVector<int> edges = reach < 0 ? QVector<int>() : DashedStroke::atEdges(boxes);
-        for (int i = 0; i < boxes.size(); ++i) {
-            const double pass = lengths[i] * passSteps;
-            const double low = std::max(0.0, std::floor(clamped(boxes[i].top()) - reach));
-            const double high = std::min(double(m_size.height()), std::ceil(clamped(boxes[i].bottom()) + reach));
-            if (reach < 0 || edges.contains(i) || high - low > LOCAL_DASHED_ROWS)
-                m_walkSteps += pass;
-            else if (low < high)
-                addSteps(int(low), int(high), pass);
-        }
+        m_walkSteps += walked * passSteps;
     }
 
     void drawArea(const QRectF& target)

@@ -55,13 +55,17 @@ QByteArray strokedLines(int lines, int side, const QString& attributes)
     return svg(side, side, body);
 }
 
-// One polyline across a side x side drawing and back, corners rows apart down its height,
-// stroked with attributes.
-QByteArray zigzag(int corners, int side, const QString& attributes)
+// One polyline across a side x side drawing and back, corners rows apart down its height, or
+// down and up again, corners columns apart across its width; stroked with attributes.
+QByteArray zigzag(int corners, int side, const QString& attributes, Qt::Orientation edges = Qt::Horizontal)
 {
     QString points;
-    for (int i = 0; i < corners; ++i)
-        points += QStringLiteral("%1,%2 ").arg(i % 2 == 0 ? 10 : side - 10).arg(double(side) * i / corners);
+    for (int i = 0; i < corners; ++i) {
+        const double along = i % 2 == 0 ? 10 : side - 10;
+        const double apart = double(side) * i / corners;
+        points += edges == Qt::Horizontal ? QStringLiteral("%1,%2 ").arg(along).arg(apart)
+                                          : QStringLiteral("%1,%2 ").arg(apart).arg(along);
+    }
     return svg(side, side,
                QStringLiteral("<polyline fill=\"none\" stroke=\"black\" %1 points=\"%2\"/>").arg(attributes, points));
 }
@@ -543,6 +547,19 @@ private slots:
         const qint64 strokeCost = stroke.plan(stroke.size()).cost;
         const qint64 boxCost = box.plan(box.size()).cost;
         QVERIFY2(strokeCost < boxCost, qPrintable(QStringLiteral("%1 steps against %2").arg(strokeCost).arg(boxCost)));
+    }
+
+    // Qt's dasher passes over an edge that misses a band's rows at once: every band walks the
+    // dashes of a zigzag of edges down the drawing, and only those of the few it crosses of one
+    // across it.
+    void dashedEdgesWalkedWhereTheyCross()
+    {
+        const QString dashes = QStringLiteral("stroke-width=\"2\" stroke-dasharray=\"2 2\"");
+        const SvgDrawing across(zigzag(400, 2000, dashes));
+        const SvgDrawing down(zigzag(400, 2000, dashes, Qt::Vertical));
+        const qint64 acrossWalk = across.plan(across.size()).passCost;
+        const qint64 downWalk = down.plan(down.size()).passCost;
+        QVERIFY2(acrossWalk * 20 < downWalk, qPrintable(QStringLiteral("%1 steps against %2").arg(acrossWalk).arg(downWalk)));
     }
 
     // A drawing holding a shape dear enough to hold a cancel up is cut into bands, each holding at
