@@ -75,8 +75,9 @@ const double LEAST_SCALE = 0.001;
 const int STOP_POLL = 64;
 // Where the walk is this many times cheaper than a band, the first band is that share of one.
 const double FIRST_BAND_SHARE = 4;
-// The dearest walk after which the rest of a drawing is drawn in one band: two seconds.
-const double ONE_BAND_WALK = 80'000'000;
+// The dearest band, its walk and its dear calls together, in which the rest of a drawing whose
+// walk is dearer than a band is drawn at once: two seconds.
+const double ONE_BAND_STEPS = 80'000'000;
 // What drawing text holds beside the picture, on a thread of its own: the font engines and
 // faces it loads, and for each character of the drawing's text its share of the parsed
 // document's pieces, the layouts, glyph caches and outlines.
@@ -1281,7 +1282,7 @@ QImage SvgDrawing::drawHere(const QSize& size, QString* why, const std::atomic<b
     // is a quarter of one: a price too low holds a cancel up no longer than a band, and the next
     // bands follow what it took.
     const double heldSteps = std::accumulate(heavy.begin(), heavy.end(), 0.0);
-    double scale = walk > double(BandCost) && walk + heldSteps <= ONE_BAND_WALK ? 0 : firstBandShare(walk);
+    double scale = walk > double(BandCost) && walk + heldSteps <= ONE_BAND_STEPS ? 0 : firstBandShare(walk);
     int top = 0;
     while (top < size.height()) {
         // The band: the rows from top while they hold at most BandCost of calls a cancel waits for.
