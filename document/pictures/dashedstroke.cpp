@@ -1,6 +1,8 @@
 #include "document/pictures/dashedstroke.h"
 
 #include <QPainterPath>
+#include <QRectF>
+#include <QVector>
 #include <QPen>
 #include <QTransform>
 
@@ -23,6 +25,22 @@ const double FINE_PEN = 1.5;
 double deviceWidth(const QPen& pen, const QTransform& transform)
 {
     return pen.isCosmetic() ? pen.widthF() : pen.widthF() * std::sqrt(std::abs(transform.determinant()));
+}
+
+// Of the boxes of a path's subpaths, those that hold the edges of the path's box (the first
+// leftmost, rightmost, highest and lowest): stroked in every band.
+QVector<int> atEdges(const QVector<QRectF>& boxes)
+{
+    if (boxes.isEmpty())
+        return {};
+    int leftmost = 0, rightmost = 0, highest = 0, lowest = 0;
+    for (int i = 0; i < boxes.size(); ++i) {
+        leftmost = boxes[i].left() < boxes[leftmost].left() ? i : leftmost;
+        rightmost = boxes[i].right() > boxes[rightmost].right() ? i : rightmost;
+        highest = boxes[i].top() < boxes[highest].top() ? i : highest;
+        lowest = boxes[i].bottom() > boxes[lowest].bottom() ? i : lowest;
+    }
+    return {leftmost, rightmost, highest, lowest};
 }
 
 }
@@ -53,20 +71,6 @@ double DashedStroke::reach(const QPen& pen, const QTransform& transform)
                                           : std::sqrt(std::max(transform.m11() * transform.m11() + transform.m21() * transform.m21(),
                                                                transform.m12() * transform.m12() + transform.m22() * transform.m22()));
     return outward * scale + SLACK_PIXELS;
-}
-
-QVector<int> DashedStroke::atEdges(const QVector<QRectF>& boxes)
-{
-    if (boxes.isEmpty())
-        return {};
-    int leftmost = 0, rightmost = 0, highest = 0, lowest = 0;
-    for (int i = 0; i < boxes.size(); ++i) {
-        leftmost = boxes[i].left() < boxes[leftmost].left() ? i : leftmost;
-        rightmost = boxes[i].right() > boxes[rightmost].right() ? i : rightmost;
-        highest = boxes[i].top() < boxes[highest].top() ? i : highest;
-        lowest = boxes[i].bottom() > boxes[lowest].bottom() ? i : lowest;
-    }
-    return {leftmost, rightmost, highest, lowest};
 }
 
 QPainterPath DashedStroke::reaching(const QPainterPath& path, const QPen& pen, const QTransform& transform,

@@ -1,9 +1,6 @@
 #ifndef DASHEDSTROKE_H
 #define DASHEDSTROKE_H
 
-#include <QRectF>
-#include <QVector>
-
 class QPainterPath;
 class QPen;
 class QTransform;
@@ -22,9 +19,6 @@ public:
     static bool cuttable(const QPainterPath& path, const QPen& pen, const QTransform& transform);
     // How far from a subpath's points, in the device's pixels, its outline may reach.
     static double reach(const QPen& pen, const QTransform& transform);
-    // Of the boxes of a path's subpaths, those that hold the edges of the path's box (the first
-    // leftmost, rightmost, highest and lowest): stroked in every band.
-    static QVector<int> atEdges(const QVector<QRectF>& boxes);
     // The subpaths of path whose outline may reach the rows from top to bottom of the device,
     // with those at the edges of its box, so that the box stays the path's.
     static QPainterPath reaching(const QPainterPath& path, const QPen& pen, const QTransform& transform,

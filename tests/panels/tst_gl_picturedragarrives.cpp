@@ -20,6 +20,7 @@
 #include "timeline/timelineview.h"
 #include "support/editorstart.h"
 #include "support/gateddecodes.h"
+#include "support/paintsduring.h"
 #include "support/testsupport.h"
 #include "support/xtestpointer.h"
 
@@ -57,40 +58,6 @@ QImage canvasShot(KelvaneWindow* window)
 
 // A picture dragged from the Files tab while the project's pictures are still decoded: the
 // drag is a real one of the window system, so this runs on a display (under xvfb-run).
-// The paints of some widgets made while the drop onto a viewport is handled: the drop is
-// handed on from here, so that what it paints at once is told from what waits for the loop.
-class PaintsInDrop : public QObject
-{
-public:
-    PaintsInDrop(QWidget* target, const QVector<QWidget*>& watched) : target(target), watched(watched)
-    {
-        target->installEventFilter(this);
-        for (QWidget* widget : watched)
-            widget->installEventFilter(this);
-    }
-    int inDrop = 0;
-    int after = 0;
-
-protected:
-    bool eventFilter(QObject* object, QEvent* event) override
-    {
-        if (object == target && event->type() == QEvent::Drop && !dropping) {
-            dropping = true;
-            QCoreApplication::sendEvent(target, event);
-            dropping = false;
-            return true;
-        }
-        if (event->type() == QEvent::Paint && watched.contains(static_cast<QWidget*>(object)))
-            ++(dropping ? inDrop : after);
-        return false;
-    }
-
-private:
-    QWidget* target;
-    QVector<QWidget*> watched;
-    bool dropping = false;
-};
-
 class TestGlPictureDragArrives : public QObject
 {
     Q_OBJECT
@@ -189,11 +156,11 @@ private slots:
         view->scrollTo(view->model()->index(listed));
         QTRY_VERIFY(view->visualRect(view->model()->index(listed)).isValid());
         QWidget* canvas = window->canvas->viewport();
-        PaintsInDrop paints(canvas, timelineViews);
+        PaintsDuring paints(canvas, QEvent::Drop, timelineViews);
         QVERIFY(dropDuringDrag(view, view->visualRect(view->model()->index(listed)).center(),
                                QPoint(canvas->width() / 5, canvas->height() / 5), canvas));
         QCOMPARE(document->entity(0)->objectCount(), objects + 1);
-        QCOMPARE(paints.inDrop, 0);
+        QCOMPARE(paints.during, 0);
         QTRY_VERIFY(paints.after > 0);
     }
 

@@ -26,6 +26,7 @@
 #include "support/editorstart.h"
 #include "support/scriptedprompts.h"
 #include "support/nextmodal.h"
+#include "support/paintsduring.h"
 #include "support/testsupport.h"
 #include "timeline/curveeditordialog.h"
 #include "timeline/mainlineview.h"
@@ -94,40 +95,6 @@ struct Window : ScriptedFirst, FolderCopy, EditorStart
     {
         return QRect(dock()->timelineLabelView->mapTo(dock(), QPoint()), dock()->timelineLabelView->size());
     }
-};
-
-// The paints of a widget made while an action's shortcut is handled, and after it: the
-// shortcut is handed on from here, so that what it paints at once is told from what waits for
-// the loop.
-class PaintsInShortcut : public QObject
-{
-public:
-    PaintsInShortcut(QAction* action, QWidget* watched) : action(action), watched(watched)
-    {
-        action->installEventFilter(this);
-        watched->installEventFilter(this);
-    }
-    int inShortcut = 0;
-    int after = 0;
-
-protected:
-    bool eventFilter(QObject* object, QEvent* event) override
-    {
-        if (object == action && event->type() == QEvent::Shortcut && !handling) {
-            handling = true;
-            QCoreApplication::sendEvent(action, event);
-            handling = false;
-            return true;
-        }
-        if (object == watched && event->type() == QEvent::Paint)
-            ++(handling ? inShortcut : after);
-        return false;
-    }
-
-private:
-    QAction* action;
-    QWidget* watched;
-    bool handling = false;
 };
 
 }
@@ -237,10 +204,10 @@ private slots:
         QTest::mouseClick(rows, Qt::LeftButton, Qt::NoModifier, QPoint(rows->width() - 5, rows->height() - 5));
         QTRY_VERIFY(start.window->timelineHasFocus());
         const double zoom = start.rows()->zoomFactor();
-        PaintsInShortcut paints(start.window->actionZoom_In, start.dock()->mainlineView->viewport());
+        PaintsDuring paints(start.window->actionZoom_In, QEvent::Shortcut, {start.dock()->mainlineView->viewport()});
         QTest::keySequence(QApplication::focusWidget(), start.window->actionZoom_In->shortcut());
         QVERIFY(start.rows()->zoomFactor() > zoom);
-        QCOMPARE(paints.inShortcut, 0);
+        QCOMPARE(paints.during, 0);
         QTRY_VERIFY(paints.after > 0);
     }
 
