@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds with AddressSanitizer and UndefinedBehaviorSanitizer
-# into build-test/, builds every target of a Release tree in build-release/ and the fuzz
-# targets with clang in build-fuzz/, runs the whole test suite headless, then each fuzz
-# target for a few seconds over its seeds. Exits with ctest's code, or the fuzz runs' when
-# the tests passed.
+# into build-test/, builds the program, libraries and benchmarks of a Release tree in
+# build-release/ and the fuzz targets with clang in build-fuzz/, runs the whole test
+# suite headless, then each fuzz target for a few seconds over its seeds. Exits with
+# ctest's code, or the fuzz runs' when the tests passed.
 set -eu
 cd "$(dirname "$0")"
 root=$(pwd)
@@ -12,8 +12,9 @@ jobs=$(nproc)
 # The benchmarks are not tests: the Release tree below builds them.
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKELVANE_SANITIZE=ON >/dev/null
 cmake --build build-test -j "$jobs"
-# A Release tree of every target (program, tests, benchmarks) catches what only that configuration breaks.
-cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DKELVANE_BENCHMARKS=ON >/dev/null
+# A Release tree of the program, the libraries and the benchmarks catches what only that
+# configuration breaks; the test programs are compiled once, in the tree above.
+cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DKELVANE_BENCHMARKS=ON -DKELVANE_TESTS=OFF >/dev/null
 cmake --build build-release -j "$jobs"
 # The readers' fuzz targets: a clang build of the data library with the fuzzer's coverage.
 cmake -S fuzz -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

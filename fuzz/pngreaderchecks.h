@@ -1,10 +1,11 @@
 #ifndef PNGREADERCHECKS_H
 #define PNGREADERCHECKS_H
 
-// A PNG file judged as the program judges a picture, and only then read by
-// PngReader whole and as a thumbnail: each must have the size its header
-// gives, or both be null, and the thumbnail must be the whole picture shrunk.
-// Empty when the reader did right.
+// A PNG file judged as the program judges a picture, and only then read whole
+// as the picture loader reads it (its rows' reach checked, in the form the
+// loader keeps) and by PngReader as a thumbnail: each must have the size its
+// header gives, or both be null, and the thumbnail must be the whole picture
+// shrunk. Empty when the reader did right.
 
 #include <QFile>
 #include <QImage>
@@ -39,7 +40,11 @@ inline QString problem(const QString& path)
     const QSize target = size.scaled(THUMBNAIL_SIDE, THUMBNAIL_SIDE, Qt::KeepAspectRatio)
                              .expandedTo(QSize(1, 1))
                              .boundedTo(size);
-    const QImage whole = PngReader::read(path, QSize());
+    // Whole pictures are read as the loader's workers read them.
+    const bool premultiplied = PngReader::premultiplied();
+    PngReader::setPremultiplied(true);
+    const QImage whole = ImageLimits::readImage(path);
+    PngReader::setPremultiplied(premultiplied);
     const QImage thumbnail = PngReader::read(path, target);
     if (whole.isNull() != thumbnail.isNull())
         return QStringLiteral("the whole picture is %1, the thumbnail %2")
