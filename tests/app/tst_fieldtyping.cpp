@@ -5,6 +5,8 @@
 
 #include "app/kelvanewindow.h"
 #include "canvas/entityinstance.h"
+#include "document/commands/animation/renameanimationcommand.h"
+#include "document/kelxdata.h"
 #include "model/animation.h"
 #include "panels/fileview.h"
 #include "panels/kelvanefilemodel.h"
@@ -13,6 +15,7 @@
 #include "support/examplefilerow.h"
 #include "support/testsupport.h"
 #include "timeline/timelinedockwidget.h"
+#include "timeline/timelineview.h"
 
 namespace {
 
@@ -27,6 +30,33 @@ void typeKeys(QWidget* window, const QString& keys)
             QTest::keyClick(focus ? focus : window, key.toLatin1());
     }
 }
+
+// The example, paused at its start, in a window of a small laptop's screen.
+struct LaptopExample : ExampleCanvas
+{
+    LaptopExample() { window->resize(1366, 768); }
+
+    // What the one-key shortcuts switch: the canvas's toggles, playback and the time cursor.
+    QVector<int> shortcutStates() const
+    {
+        QVector<int> states;
+        for (QAction* toggle : {window->actionShow_Bones, window->actionLock_Bones, window->actionShow_Sprites_2,
+                                window->actionLock_Sprites, window->actionShow_Guidelines})
+            states << toggle->isChecked();
+        return states << window->timelineDock()->isPlaying() << scene()->entityInstance(-1)->currentTime(false);
+    }
+
+    // A row of the Files list clicked; false when it never shows.
+    bool clickFile(const QString& relative)
+    {
+        FileView* files = window->filePaletteWidget->fileview();
+        const QModelIndex row = exampleFileRow(*this, relative);
+        if (!row.isValid() || !QTest::qWaitFor([&]() { return files->isVisible() && files->visualRect(row).isValid(); }))
+            return false;
+        QTest::mouseClick(files->viewport(), Qt::LeftButton, Qt::NoModifier, files->visualRect(row).center());
+        return files->currentIndex() == row;
+    }
+};
 
 }
 
@@ -69,38 +99,25 @@ private slots:
         QFETCH(QString, then);
         QFETCH(QString, shown);
         QFETCH(int, time);
-        ExampleCanvas example;
+        LaptopExample example;
         QVERIFY(example.exposed);
-        KelvaneWindow* window = example.window;
-        window->resize(1366, 768);
-        TimelineDockWidget* dock = window->timelineDock();
-        FileView* files = window->filePaletteWidget->fileview();
+        TimelineDockWidget* dock = example.window->timelineDock();
+        FileView* files = example.window->filePaletteWidget->fileview();
         EntityInstance* instance = example.scene()->entityInstance(-1);
         QVERIFY(instance);
         QCOMPARE(instance->currentTime(false), 0);
-        const QVector<QAction*> toggles{window->actionShow_Bones, window->actionLock_Bones, window->actionShow_Sprites_2,
-                                        window->actionLock_Sprites, window->actionShow_Guidelines};
-        const auto states = [&]() {
-            QVector<bool> checked;
-            for (QAction* toggle : toggles)
-                checked << toggle->isChecked();
-            return checked << dock->isPlaying();
-        };
-        const QVector<bool> before = states();
+        QVector<int> expected = example.shortcutStates();
+        expected.last() = time;
 
         const bool inFiles = clicked.contains(QLatin1Char('/'));
         if (inFiles) {
-            const QModelIndex row = exampleFileRow(example, clicked);
-            QVERIFY(row.isValid());
-            QTRY_VERIFY(files->isVisible() && files->visualRect(row).isValid());
-            QTest::mouseClick(files->viewport(), Qt::LeftButton, Qt::NoModifier, files->visualRect(row).center());
-            QCOMPARE(files->currentIndex(), QModelIndex(row));
+            QVERIFY(example.clickFile(clicked));
         } else {
             auto* button = dock->findChild<QAbstractButton*>(clicked);
             QVERIFY(button && button->isVisible());
             QTest::mouseClick(button, Qt::LeftButton);
         }
-        typeKeys(window, typed);
+        typeKeys(example.window, typed);
         if (!then.isEmpty())
             QTest::mouseClick(dock->findChild<QAbstractButton*>(then), Qt::LeftButton);
 
@@ -116,8 +133,52 @@ private slots:
         else
             result = dock->animation()->name();
         QCOMPARE(result, shown);
-        QCOMPARE(instance->currentTime(false), time);
-        QCOMPARE(states(), before);
+        QCOMPARE(example.shortcutStates(), expected);
+    }
+
+    // Where nothing is typed the one-key shortcuts still work, and keys with Ctrl work from
+    // a list, which has no use for them.
+    void shortcutsStayElsewhere_data()
+    {
+        QTest::addColumn<QString>("clicked");
+        QTest::addColumn<QKeySequence>("keys");
+        QTest::addColumn<bool>("bonesShown");
+        QTest::addColumn<bool>("undone");
+        QTest::newRow("canvas, 7") << "canvas" << QKeySequence(Qt::Key_7) << false << false;
+        QTest::newRow("timeline, 7") << "timeline" << QKeySequence(Qt::Key_7) << false << false;
+        QTest::newRow("files, Ctrl+Z") << "images/arm.png" << QKeySequence(Qt::CTRL | Qt::Key_Z) << true << true;
+    }
+    void shortcutsStayElsewhere()
+    {
+        QFETCH(QString, clicked);
+        QFETCH(QKeySequence, keys);
+        QFETCH(bool, bonesShown);
+        QFETCH(bool, undone);
+        LaptopExample example;
+        QVERIFY(example.exposed);
+        QVERIFY(example.window->actionShow_Bones->isChecked());
+        Animation* animation = example.window->timelineDock()->animation();
+        const QString name = animation->name();
+        KelvaneWindow::kelx->pushUndo(new RenameAnimationCommand(animation, QStringLiteral("renamed")));
+
+        // The timeline's dock takes the focus for its views.
+        QWidget* takesFocus = example.window->filePaletteWidget->fileview();
+        if (clicked.contains(QLatin1Char('/'))) {
+            QVERIFY(example.clickFile(clicked));
+        } else {
+            QGraphicsView* view = example.view();
+            takesFocus = view;
+            if (clicked == QLatin1String("timeline")) {
+                view = example.window->timelineDock()->timelineView();
+                takesFocus = example.window->timelineDock();
+            }
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(5, view->viewport()->height() - 5));
+        }
+        QWidget* focus = QApplication::focusWidget();
+        QCOMPARE(focus, takesFocus);
+        QTest::keySequence(focus, keys);
+        QCOMPARE(example.window->actionShow_Bones->isChecked(), bonesShown);
+        QCOMPARE(animation->name(), undone ? name : QStringLiteral("renamed"));
     }
 };
 
