@@ -35,6 +35,7 @@
 
 #include "app/aboutdialog.h"
 #include "app/debugtotextfilemessagehandler.h"
+#include "app/fieldtypingkeys.h"
 #include "app/fieldundokeys.h"
 #include "app/helpwidget.h"
 #include "app/keyshortcutdockwidget.h"
@@ -202,6 +203,7 @@ KelvaneWindow::KelvaneWindow(const QString& versionText, const QStringList& argu
     setupConnections();
     setupShorcuts();
     new FieldUndoKeys(this, {actionUndo, actionRedo});
+    new FieldTypingKeys(this);
 
     QSettings settings;
     // Crash check: a run that did not end through the window's close left the flag.

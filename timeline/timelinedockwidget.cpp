@@ -630,11 +630,17 @@ void TimelineDockWidget::on_currentTimeButton_pressed()
     if (shown && instance) {
         currentTimeSpinBox->setMaximum(qMax(0, shown->length()));
         currentTimeSpinBox->setValue(instance->currentTime(false));
-        currentTimeSpinBox->setFocus();
-        currentTimeSpinBox->selectAll();
     }
     currentTimeButton->hide();
-    currentTimeSpinBox->show();
+    showEditor(currentTimeSpinBox);
+}
+
+// Shown before it takes the focus: a hidden widget keeps none.
+void TimelineDockWidget::showEditor(QAbstractSpinBox* editor)
+{
+    editor->show();
+    editor->setFocus();
+    editor->selectAll();
 }
 
 void TimelineDockWidget::on_currentTimeSpinBox_editingFinished()
@@ -664,7 +670,7 @@ void TimelineDockWidget::on_playbackSpeedButton_pressed()
 {
     playbackSpeedButton->hide();
     playbackSpeedSpinBox->setValue(playbackSpeedPercent);
-    playbackSpeedSpinBox->show();
+    showEditor(playbackSpeedSpinBox);
 }
 
 void TimelineDockWidget::on_playbackSpeedSpinBox_editingFinished()
@@ -737,12 +743,10 @@ void TimelineDockWidget::on_animLengthButton_pressed()
         return;
     animLengthButton->hide();
     animLengthSpinBox->setValue(shown->length());
-    animLengthSpinBox->setFocus();
-    animLengthSpinBox->selectAll();
     stretchKeysCheckBox->show();
     applyLengthButton->show();
-    animLengthSpinBox->show();
     cancelLengthButton->show();
+    showEditor(animLengthSpinBox);
 }
 
 void TimelineDockWidget::on_applyLengthButton_pressed()

@@ -112,6 +112,8 @@ private:
                 double ratio = 0.0);
     void repose();
     void stepToKey(bool next);
+    // Shows the field in place of its button, with the focus and its number selected.
+    void showEditor(QAbstractSpinBox* editor);
 
     qint64 playbackClockStart = 0;
     qint64 blendClockStart = 0;
