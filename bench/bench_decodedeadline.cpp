@@ -12,8 +12,11 @@
 //    end), must stay under CpuDeadline::CheckSeconds.
 //  - Jpeg/k: photographs of 8192 x 8192 written by libjpeg: 0 colour at 4:2:0 and quality 90,
 //    1 colour at 4:4:4 and quality 100, 2 CMYK at quality 100, 3 and 4 arithmetic-coded
-//    progressive colour of 8192 x 8192 and 7000 x 7000; floor_s is libjpeg alone decoding every
-//    row, drawn_s JpegReader; a decode past the deadline shows stopped 1 and past_s.
+//    progressive colour of 8192 x 8192 and 7000 x 7000, 5 progressive colour of 8192 x 8192 in the
+//    most scans allowed, 6 the same with its luma at two samples across for one down, 7 an
+//    arithmetic-coded progressive one of one grey in the most scans (a few kB); floor_s is libjpeg
+//    alone decoding every row, drawn_s JpegReader; a decode past the deadline shows stopped 1 and
+//    past_s. All times are the process's CPU time, user and system.
 #include <benchmark/benchmark.h>
 
 #include <QBuffer>
@@ -32,6 +35,7 @@
 #include <jpeglib.h>
 
 #include "document/pictures/cpudeadline.h"
+#include "document/pictures/jpegmarkers.h"
 #include "document/pictures/jpegreader.h"
 #include "document/pictures/svgdrawing.h"
 #include "support/jpegencoder.h"
@@ -226,11 +230,36 @@ void SvgCancelled(benchmark::State& state)
 }
 BENCHMARK(SvgCancelled)->DenseRange(0, 13)->Iterations(1)->Unit(benchmark::kSecond);
 
-// A photograph-like picture with fine detail everywhere, as the best quality keeps it.
-QByteArray jpegOf(int side, int components, int quality, bool fullSampling, bool arithmeticProgressive)
+// The JPEG kinds: photographs of fine detail everywhere, and a flat one of next to nothing.
+struct JpegKind
 {
-    return JpegEncoder::written(side, components, quality, fullSampling, arithmeticProgressive,
-                                arithmeticProgressive);
+    int side;
+    int components;
+    int quality;
+    JpegEncoder::Coding coding;
+};
+
+JpegKind jpegKind(int kind)
+{
+    JpegEncoder::Coding coding;
+    switch (kind) {
+    case 0:
+        return {8192, 3, 90, coding};
+    case 1:
+        coding.fullSampling = true;
+        return {8192, 3, 100, coding};
+    case 2:
+        coding.fullSampling = true;
+        return {8192, 4, 100, coding};
+    default:
+        break;
+    }
+    coding.progressive = true;
+    coding.arithmetic = kind == 3 || kind == 4 || kind == 7;
+    coding.scans = kind >= 5 ? JpegMarkers::MaxScans : 0;
+    coding.lumaWide = kind == 6;
+    coding.flat = kind == 7;
+    return {kind == 4 ? 7000 : 8192, 3, 90, coding};
 }
 
 // libjpeg alone: every row decoded into a picture, in the colours JpegReader asks for (CMYK kept
@@ -257,13 +286,9 @@ void libjpegDecode(const QByteArray& bytes)
 
 void Jpeg(benchmark::State& state)
 {
-    const int kind = int(state.range(0));
-    const QByteArray bytes = kind == 0 ? jpegOf(8192, 3, 90, false, false)
-        : kind == 1                    ? jpegOf(8192, 3, 100, true, false)
-        : kind == 2                    ? jpegOf(8192, 4, 100, true, false)
-        : kind == 3                    ? jpegOf(8192, 3, 90, false, true)
-                                       : jpegOf(7000, 3, 90, false, true);
-    const int side = kind == 4 ? 7000 : 8192;
+    const JpegKind kind = jpegKind(int(state.range(0)));
+    const QByteArray bytes = JpegEncoder::written(kind.side, kind.components, kind.quality, kind.coding);
+    const int side = kind.side;
     double floor = 0;
     double drawn = 0;
     bool stopped = false;
@@ -284,7 +309,7 @@ void Jpeg(benchmark::State& state)
         state.counters["past_s"] = drawn - CpuDeadline::limit();
     state.counters["MB"] = double(bytes.size()) / (1 << 20);
 }
-BENCHMARK(Jpeg)->DenseRange(0, 4)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(Jpeg)->DenseRange(0, 7)->Iterations(1)->Unit(benchmark::kSecond);
 
 }
 
