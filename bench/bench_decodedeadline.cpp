@@ -10,6 +10,9 @@
 //  - SvgCancelled/k: drawings of dear single calls (dearCallKind), cancelled at three points of
 //    their drawing: most_s, the longest a drawing went on once cancelled (stopped or drawn to its
 //    end), must stay under CpuDeadline::CheckSeconds.
+//  - SvgHeld/k: drawings holding their pictures as data: addresses (heldKind), floor_s Qt's
+//    renderer alone, which decodes them itself, drawn_s SvgDrawing, which judges them and decodes
+//    them by our own readers; the same rule as SvgKind.
 //  - Jpeg/k: photographs of 8192 x 8192 written by libjpeg: 0 colour at 4:2:0 and quality 90,
 //    1 colour at 4:4:4 and quality 100, 2 CMYK at quality 100, 3 and 4 arithmetic-coded
 //    progressive colour of 8192 x 8192 and 7000 x 7000, 5 progressive colour of 8192 x 8192 in the
@@ -39,6 +42,7 @@
 #include "document/pictures/jpegreader.h"
 #include "document/pictures/svgdrawing.h"
 #include "support/jpegencoder.h"
+#include "support/picturebytes.h"
 #include "support/svgkinds.h"
 #include "threadcpuclock.h"
 
@@ -72,10 +76,9 @@ void inTurns(const std::function<void()>& floor, const std::function<void()>& dr
     }
 }
 
-void SvgKind(benchmark::State& state)
+// Qt's renderer alone (floor_s) beside SvgDrawing (drawn_s) on content, in turns.
+void drawnBesideTheFloor(benchmark::State& state, const QByteArray& content)
 {
-    const SvgKinds::Kind& kind = SvgKinds::drawnKinds().at(int(state.range(0)));
-    const QByteArray content = kind.make(1, state.range(1) == 0 ? SvgKinds::OnePath : SvgKinds::Elements);
     double floor = 0;
     double drawn = 0;
     bool refused = false;
@@ -88,11 +91,17 @@ void SvgKind(benchmark::State& state)
                 },
                 &floor, &drawn);
     }
-    state.SetLabel(kind.name);
     state.counters["floor_s"] = floor;
     state.counters["drawn_s"] = drawn;
     state.counters["over_floor"] = drawn / floor;
     state.counters["refused"] = refused;
+}
+
+void SvgKind(benchmark::State& state)
+{
+    const SvgKinds::Kind& kind = SvgKinds::drawnKinds().at(int(state.range(0)));
+    drawnBesideTheFloor(state, kind.make(1, state.range(1) == 0 ? SvgKinds::OnePath : SvgKinds::Elements));
+    state.SetLabel(kind.name);
 }
 BENCHMARK(SvgKind)
     ->ArgsProduct({benchmark::CreateDenseRange(0, int(SvgKinds::drawnKinds().size()) - 1, 1), {0, 1}})
@@ -229,6 +238,53 @@ void SvgCancelled(benchmark::State& state)
     state.counters["band_s"] = longestBand;
 }
 BENCHMARK(SvgCancelled)->DenseRange(0, 13)->Iterations(1)->Unit(benchmark::kSecond);
+
+// Drawings that hold their pictures as data: addresses: 0 a thousand small PNGs of 48 x 48 over
+// a 2048 x 2048 drawing, 1 a photograph (a JPEG of 3000 x 3000 at quality 90) under a few shapes,
+// as a design tool exports it.
+QByteArray heldKind(int kind)
+{
+    const auto address = [](const QImage& picture) {
+        return QStringLiteral("data:image/png;base64,")
+            + QString::fromLatin1(PictureBytes::saved(picture, "png").toBase64());
+    };
+    const auto image = [](const QString& href, int x, int y, int width, int height) {
+        return QStringLiteral("<image xlink:href=\"%1\" x=\"%2\" y=\"%3\" width=\"%4\" height=\"%5\"/>")
+            .arg(href)
+            .arg(x)
+            .arg(y)
+            .arg(width)
+            .arg(height);
+    };
+    QString body;
+    if (kind == 0) {
+        for (int i = 0; i < 1000; ++i) {
+            QImage icon(48, 48, QImage::Format_ARGB32);
+            icon.fill(QColor::fromHsv((i * 37) % 360, 200, 220, 200));
+            for (int y = 0; y < 48; y += 6)
+                for (int x = 0; x < 48; ++x)
+                    icon.setPixel(x, y, qRgba(i % 256, x * 5, y * 5, 255));
+            body += image(address(icon), (i * 37) % 2000, (i * 53) % 2000, 48, 48);
+        }
+        return SvgKinds::document(2048, 2048, body);
+    }
+    const QByteArray jpeg = JpegEncoder::written(3000, 3, 90, false);
+    const QString href = QStringLiteral("data:image/jpeg;base64,") + QString::fromLatin1(jpeg.toBase64());
+    body = image(href, 0, 0, 2000, 2000)
+        + QStringLiteral("<rect x=\"100\" y=\"1700\" width=\"1800\" height=\"200\" rx=\"40\" fill=\"#fff\" "
+                         "fill-opacity=\"0.8\"/><circle cx=\"1000\" cy=\"800\" r=\"300\" fill=\"none\" "
+                         "stroke=\"#e33\" stroke-width=\"12\"/>");
+    return SvgKinds::document(2000, 2000, body);
+}
+
+// Drawings holding pictures (heldKind), beside Qt's renderer alone, which decodes them itself.
+void SvgHeld(benchmark::State& state)
+{
+    const QByteArray content = heldKind(int(state.range(0)));
+    drawnBesideTheFloor(state, content);
+    state.counters["MB"] = double(content.size()) / (1 << 20);
+}
+BENCHMARK(SvgHeld)->DenseRange(0, 1)->Iterations(1)->Unit(benchmark::kSecond);
 
 // The JPEG kinds: photographs of fine detail everywhere, and a flat one of next to nothing.
 struct JpegKind

@@ -91,8 +91,11 @@ SvgPictures::SvgPictures(const QByteArray& text)
         return;
     }
     qint64 pixelBytes = 0;
-    QByteArray rewritten = text;
+    // The text with the addresses found so far in place of their stand-ins, and where the rest starts.
+    QByteArray rewritten;
+    rewritten.reserve(text.size());
     int from = 0;
+    QStringList stands;
     for (int i = 0; i < found.size(); ++i) {
         Picture picture;
         if (!dataBytes(found.at(i), &picture.bytes)) {
@@ -134,15 +137,17 @@ SvgPictures::SvgPictures(const QByteArray& text)
         m_pictures.append(picture);
         // The address in the text as it is written; one written with references is not found.
         const QByteArray address = found.at(i).toUtf8();
-        const int at = rewritten.indexOf(address, from);
+        const int at = text.indexOf(address, from);
         if (at < 0) {
             m_refusal = QStringLiteral("a picture it holds is written in a way not read");
             break;
         }
-        const QByteArray stand = standIn(i).toLatin1();
-        rewritten.replace(at, address.size(), stand);
-        from = at + stand.size();
+        stands.append(standIn(i));
+        rewritten.append(text.constData() + from, at - from);
+        rewritten.append(stands.last().toLatin1());
+        from = at + address.size();
     }
+    rewritten.append(text.constData() + from, text.size() - from);
     if (!m_refusal.isEmpty()) {
         m_pictures.clear();
         m_bytes = 0;
@@ -153,7 +158,7 @@ SvgPictures::SvgPictures(const QByteArray& text)
     QString why;
     bool same = addresses(rewritten, &now, &why) && now.size() == found.size();
     for (int i = 0; same && i < now.size(); ++i)
-        same = now.at(i) == standIn(i);
+        same = now.at(i) == stands.at(i);
     if (!same) {
         m_refusal = QStringLiteral("a picture it holds is written in a way not read");
         m_pictures.clear();

@@ -338,7 +338,8 @@ private slots:
         QVERIFY(ImageLimits::readThumbnail(path, 64).isNull());
         QCOMPARE(decodesBegun.load(), 4);
         QVERIFY(ImageLimits::readThumbnail(path, 64).isNull());
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Image refused, it took over 1e-06 s to draw: .*s\\.svg"));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("Image refused, it took over 1e-06 s to draw: .*s\\.svg"));
         QVERIFY(ImageLimits::readImage(path).isNull());
         QCOMPARE(decodesBegun.load(), 4);
     }

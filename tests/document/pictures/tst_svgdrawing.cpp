@@ -197,14 +197,14 @@ QString heldPicture(int side, const char* format)
     for (int y = 0; y < side; ++y) {
         for (int x = 0; x < side; ++x) {
             if (x >= half || y >= half)
-                picture.setPixel(x, y, x >= half && y >= half ? qRgb(0, 0, 255) : x >= half ? qRgb(0, 160, 0) : qRgb(250, 220, 0));
+                picture.setPixel(x, y, x >= half && y >= half ? qRgb(0, 0, 255)
+                                           : x >= half       ? qRgb(0, 160, 0)
+                                                             : qRgb(250, 220, 0));
         }
     }
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, format, 95);
-    return QStringLiteral("data:image/%1;base64,%2").arg(QString::fromLatin1(format).toLower(), QString::fromLatin1(bytes.toBase64()));
+    return QStringLiteral("data:image/%1;base64,%2")
+        .arg(QString::fromLatin1(format).toLower(),
+             QString::fromLatin1(PictureBytes::saved(picture, format).toBase64()));
 }
 
 // An image element of address at x, y of width x height, with attributes.
@@ -240,6 +240,16 @@ int levelsApart(const QImage& one, const QImage& other)
             most = qMax(most, qAbs(int(a[x]) - int(b[x])));
     }
     return most;
+}
+
+// The most image differs by from the SVG reader's own decode of content; -1 where their sizes or
+// formats differ.
+int levelsFromTheReader(const QImage& image, const QByteArray& content)
+{
+    const QImage reader = readerDecode(content);
+    if (image.size() != reader.size() || image.format() != reader.format())
+        return -1;
+    return levelsApart(image, reader);
 }
 
 }
@@ -280,11 +290,7 @@ class TestSvgDrawing : public QObject
         const SvgDrawing drawing(content);
         const QImage image = drawing.draw(drawing.size(), &why);
         QVERIFY2(!image.isNull(), qPrintable(why));
-        const QImage floorImage = readerDecode(content);
-        QCOMPARE(image.size(), floorImage.size());
-        QCOMPARE(image.format(), floorImage.format());
-        const int apart = levelsApart(image, floorImage);
-        QVERIFY2(apart == 0, qPrintable(QStringLiteral("%1 levels apart").arg(apart)));
+        QCOMPARE(levelsFromTheReader(image, content), 0);
     }
 
     // A picture is never read from outside the text, and one held in it is refused unless our
@@ -295,7 +301,8 @@ class TestSvgDrawing : public QObject
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QString>("refusal");
         const QString outside = QStringLiteral("it names a picture outside it, which is not read");
-        const QString notRead = QStringLiteral("a picture it holds is not a PNG, JPEG or BMP picture this program reads");
+        const QString notRead =
+            QStringLiteral("a picture it holds is not a PNG, JPEG or BMP picture this program reads");
         const QString png = heldPicture(8, "PNG");
         QTest::newRow("file") << linkingSvg(10, imageElement(QStringLiteral("x.png"), 0, 0, 8, 8)) << outside;
         QTest::newRow("file address")
@@ -304,8 +311,8 @@ class TestSvgDrawing : public QObject
             << linkingSvg(10, imageElement(QStringLiteral("http://127.0.0.1:9/x.png"), 0, 0, 8, 8)) << outside;
         QTest::newRow("data address of no base64")
             << linkingSvg(10, imageElement(QStringLiteral("data:image/png,abc"), 0, 0, 8, 8)) << outside;
-        QTest::newRow("plain href") << linkingSvg(10, QStringLiteral("<image href=\"x.png\" width=\"8\" height=\"8\"/>"))
-                                    << outside;
+        QTest::newRow("plain href")
+            << linkingSvg(10, QStringLiteral("<image href=\"x.png\" width=\"8\" height=\"8\"/>")) << outside;
         QTest::newRow("drawing within")
             << linkingSvg(10, imageElement(QStringLiteral("data:image/svg+xml;base64,")
                                                + QString::fromLatin1(linkingSvg(4, QString()).toBase64()),
@@ -332,7 +339,8 @@ class TestSvgDrawing : public QObject
             << linkingSvg(10, QStringLiteral("<!-- %1 -->").arg(png) + imageElement(png, 0, 0, 8, 8))
             << QStringLiteral("a picture it holds is written in a way not read");
         QTest::newRow("address written with references")
-            << linkingSvg(10, imageElement(QString(png).replace(QLatin1String("image/png"), QLatin1String("image&#47;png")),
+            << linkingSvg(10, imageElement(QString(png).replace(QLatin1String("image/png"),
+                                                                QLatin1String("image&#47;png")),
                                            0, 0, 8, 8))
             << QStringLiteral("a picture it holds is written in a way not read");
     }
