@@ -130,7 +130,9 @@ SvgPictures::SvgPictures(const QByteArray& text)
         m_bytes = PictureHeader::sum(m_bytes, PictureHeader::sum(header.decodeBytes(),
                                                                   header.size.width() * qint64(4)));
         if (!ImageLimits::sizeAllowed(header.size) || pixelBytes > ImageLimits::MaxBytes) {
-            m_refusal = QStringLiteral("the pictures it holds take more than %1 MB")
+            m_refusal = QStringLiteral("the pictures it holds are too large "
+                                       "(at most %1 pixels a side, %2 MB together)")
+                            .arg(ImageLimits::MaxSide)
                             .arg(ImageLimits::MaxBytes >> 20);
             break;
         }

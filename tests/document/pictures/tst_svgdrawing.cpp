@@ -258,6 +258,7 @@ class TestSvgDrawing : public QObject
 {
     Q_OBJECT
 
+private slots:
     // Pictures an SVG holds as data: addresses are decoded by our own readers, not the SVG
     // reader's, and drawn to the very pixels the SVG reader draws them: scaled, turned, faded,
     // clipped, many of them, in bands too.
@@ -326,7 +327,8 @@ class TestSvgDrawing : public QObject
         // A claim within the sides, but past the limit together.
         const QString large = QStringLiteral("data:image/png;base64,")
             + QString::fromLatin1(BlankPictures::png(6000, 6000, 2, 8).toBase64());
-        const QString tooLarge = QStringLiteral("the pictures it holds take more than 256 MB");
+        const QString tooLarge =
+            QStringLiteral("the pictures it holds are too large (at most 16384 pixels a side, 256 MB together)");
         QTest::newRow("one too large")
             << linkingSvg(10, imageElement(QStringLiteral("data:image/png;base64,")
                                                + QString::fromLatin1(BlankPictures::png(20000, 10, 2, 8).toBase64()),
@@ -370,7 +372,6 @@ class TestSvgDrawing : public QObject
         QVERIFY2(CpuDeadline::isLate(why), qPrintable(why));
     }
 
-private slots:
     // Drawings that Qt takes many seconds to draw, whatever their few bytes: dashes a tenth of a
     // pixel long on a pen over a pixel wide, stroked one by one; gradients worked out at every
     // pixel of many large shapes; more text than can be laid out in the time, wherever it lies.
