@@ -10,10 +10,16 @@
 //  - SvgCancelled/k: drawings of dear single calls (dearCallKind), cancelled at three points of
 //    their drawing: most_s, the longest a drawing went on once cancelled (stopped or drawn to its
 //    end), must stay under CpuDeadline::CheckSeconds.
+//  - SvgHeld/k: drawings holding their pictures as data: addresses (heldKind), floor_s Qt's
+//    renderer alone, which decodes them itself, drawn_s SvgDrawing, which judges them and decodes
+//    them by our own readers; the same rule as SvgKind.
 //  - Jpeg/k: photographs of 8192 x 8192 written by libjpeg: 0 colour at 4:2:0 and quality 90,
 //    1 colour at 4:4:4 and quality 100, 2 CMYK at quality 100, 3 and 4 arithmetic-coded
-//    progressive colour of 8192 x 8192 and 7000 x 7000; floor_s is libjpeg alone decoding every
-//    row, drawn_s JpegReader; a decode past the deadline shows stopped 1 and past_s.
+//    progressive colour of 8192 x 8192 and 7000 x 7000, 5 progressive colour of 8192 x 8192 in the
+//    most scans allowed, 6 the same with its luma at two samples across for one down, 7 an
+//    arithmetic-coded progressive one of one grey in the most scans (a few kB); floor_s is libjpeg
+//    alone decoding every row, drawn_s JpegReader; a decode past the deadline shows stopped 1 and
+//    past_s. All times are the process's CPU time, user and system.
 #include <benchmark/benchmark.h>
 
 #include <QBuffer>
@@ -32,9 +38,11 @@
 #include <jpeglib.h>
 
 #include "document/pictures/cpudeadline.h"
+#include "document/pictures/jpegmarkers.h"
 #include "document/pictures/jpegreader.h"
 #include "document/pictures/svgdrawing.h"
 #include "support/jpegencoder.h"
+#include "support/picturebytes.h"
 #include "support/svgkinds.h"
 #include "threadcpuclock.h"
 
@@ -68,10 +76,9 @@ void inTurns(const std::function<void()>& floor, const std::function<void()>& dr
     }
 }
 
-void SvgKind(benchmark::State& state)
+// Qt's renderer alone (floor_s) beside SvgDrawing (drawn_s) on content, in turns.
+void drawnBesideTheFloor(benchmark::State& state, const QByteArray& content)
 {
-    const SvgKinds::Kind& kind = SvgKinds::drawnKinds().at(int(state.range(0)));
-    const QByteArray content = kind.make(1, state.range(1) == 0 ? SvgKinds::OnePath : SvgKinds::Elements);
     double floor = 0;
     double drawn = 0;
     bool refused = false;
@@ -84,11 +91,17 @@ void SvgKind(benchmark::State& state)
                 },
                 &floor, &drawn);
     }
-    state.SetLabel(kind.name);
     state.counters["floor_s"] = floor;
     state.counters["drawn_s"] = drawn;
     state.counters["over_floor"] = drawn / floor;
     state.counters["refused"] = refused;
+}
+
+void SvgKind(benchmark::State& state)
+{
+    const SvgKinds::Kind& kind = SvgKinds::drawnKinds().at(int(state.range(0)));
+    drawnBesideTheFloor(state, kind.make(1, state.range(1) == 0 ? SvgKinds::OnePath : SvgKinds::Elements));
+    state.SetLabel(kind.name);
 }
 BENCHMARK(SvgKind)
     ->ArgsProduct({benchmark::CreateDenseRange(0, int(SvgKinds::drawnKinds().size()) - 1, 1), {0, 1}})
@@ -226,11 +239,83 @@ void SvgCancelled(benchmark::State& state)
 }
 BENCHMARK(SvgCancelled)->DenseRange(0, 13)->Iterations(1)->Unit(benchmark::kSecond);
 
-// A photograph-like picture with fine detail everywhere, as the best quality keeps it.
-QByteArray jpegOf(int side, int components, int quality, bool fullSampling, bool arithmeticProgressive)
+// Drawings that hold their pictures as data: addresses: 0 a thousand small PNGs of 48 x 48 over
+// a 2048 x 2048 drawing, 1 a photograph (a JPEG of 3000 x 3000 at quality 90) under a few shapes,
+// as a design tool exports it.
+QByteArray heldKind(int kind)
 {
-    return JpegEncoder::written(side, components, quality, fullSampling, arithmeticProgressive,
-                                arithmeticProgressive);
+    const auto address = [](const QImage& picture) {
+        return QStringLiteral("data:image/png;base64,")
+            + QString::fromLatin1(PictureBytes::saved(picture, "png").toBase64());
+    };
+    const auto image = [](const QString& href, int x, int y, int width, int height) {
+        return QStringLiteral("<image xlink:href=\"%1\" x=\"%2\" y=\"%3\" width=\"%4\" height=\"%5\"/>")
+            .arg(href)
+            .arg(x)
+            .arg(y)
+            .arg(width)
+            .arg(height);
+    };
+    QString body;
+    if (kind == 0) {
+        for (int i = 0; i < 1000; ++i) {
+            QImage icon(48, 48, QImage::Format_ARGB32);
+            icon.fill(QColor::fromHsv((i * 37) % 360, 200, 220, 200));
+            for (int y = 0; y < 48; y += 6)
+                for (int x = 0; x < 48; ++x)
+                    icon.setPixel(x, y, qRgba(i % 256, x * 5, y * 5, 255));
+            body += image(address(icon), (i * 37) % 2000, (i * 53) % 2000, 48, 48);
+        }
+        return SvgKinds::document(2048, 2048, body);
+    }
+    const QByteArray jpeg = JpegEncoder::written(3000, 3, 90, false);
+    const QString href = QStringLiteral("data:image/jpeg;base64,") + QString::fromLatin1(jpeg.toBase64());
+    body = image(href, 0, 0, 2000, 2000)
+        + QStringLiteral("<rect x=\"100\" y=\"1700\" width=\"1800\" height=\"200\" rx=\"40\" fill=\"#fff\" "
+                         "fill-opacity=\"0.8\"/><circle cx=\"1000\" cy=\"800\" r=\"300\" fill=\"none\" "
+                         "stroke=\"#e33\" stroke-width=\"12\"/>");
+    return SvgKinds::document(2000, 2000, body);
+}
+
+// Drawings holding pictures (heldKind), beside Qt's renderer alone, which decodes them itself.
+void SvgHeld(benchmark::State& state)
+{
+    const QByteArray content = heldKind(int(state.range(0)));
+    drawnBesideTheFloor(state, content);
+    state.counters["MB"] = double(content.size()) / (1 << 20);
+}
+BENCHMARK(SvgHeld)->DenseRange(0, 1)->Iterations(1)->Unit(benchmark::kSecond);
+
+// The JPEG kinds: photographs of fine detail everywhere, and a flat one of next to nothing.
+struct JpegKind
+{
+    int side;
+    int components;
+    int quality;
+    JpegEncoder::Coding coding;
+};
+
+JpegKind jpegKind(int kind)
+{
+    JpegEncoder::Coding coding;
+    switch (kind) {
+    case 0:
+        return {8192, 3, 90, coding};
+    case 1:
+        coding.fullSampling = true;
+        return {8192, 3, 100, coding};
+    case 2:
+        coding.fullSampling = true;
+        return {8192, 4, 100, coding};
+    default:
+        break;
+    }
+    coding.progressive = true;
+    coding.arithmetic = kind == 3 || kind == 4 || kind == 7;
+    coding.scans = kind >= 5 ? JpegMarkers::MaxScans : 0;
+    coding.lumaWide = kind == 6;
+    coding.flat = kind == 7;
+    return {kind == 4 ? 7000 : 8192, 3, 90, coding};
 }
 
 // libjpeg alone: every row decoded into a picture, in the colours JpegReader asks for (CMYK kept
@@ -257,13 +342,9 @@ void libjpegDecode(const QByteArray& bytes)
 
 void Jpeg(benchmark::State& state)
 {
-    const int kind = int(state.range(0));
-    const QByteArray bytes = kind == 0 ? jpegOf(8192, 3, 90, false, false)
-        : kind == 1                    ? jpegOf(8192, 3, 100, true, false)
-        : kind == 2                    ? jpegOf(8192, 4, 100, true, false)
-        : kind == 3                    ? jpegOf(8192, 3, 90, false, true)
-                                       : jpegOf(7000, 3, 90, false, true);
-    const int side = kind == 4 ? 7000 : 8192;
+    const JpegKind kind = jpegKind(int(state.range(0)));
+    const QByteArray bytes = JpegEncoder::written(kind.side, kind.components, kind.quality, kind.coding);
+    const int side = kind.side;
     double floor = 0;
     double drawn = 0;
     bool stopped = false;
@@ -284,7 +365,7 @@ void Jpeg(benchmark::State& state)
         state.counters["past_s"] = drawn - CpuDeadline::limit();
     state.counters["MB"] = double(bytes.size()) / (1 << 20);
 }
-BENCHMARK(Jpeg)->DenseRange(0, 4)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(Jpeg)->DenseRange(0, 7)->Iterations(1)->Unit(benchmark::kSecond);
 
 }
 

@@ -1,5 +1,6 @@
 // Feeds bytes to the SVG gate as the bytes of an .svg or .svgz file: what
-// it lets through is within the size, inflated, and names no picture; what
+// it lets through is within the size, inflated, and names no picture outside
+// it (those it holds are data: addresses, judged); what
 // it refuses comes with a reason. What it lets through is drawn as a small
 // thumbnail is, refused only for its cost, and with the reason.
 
@@ -14,9 +15,16 @@ namespace {
 bool namesPicture(const QByteArray& text)
 {
     QXmlStreamReader reader(text);
+    reader.setNamespaceProcessing(false);
     while (!reader.atEnd()) {
-        if (reader.readNext() == QXmlStreamReader::StartElement && reader.name() == QLatin1String("image"))
-            return true;
+        if (reader.readNext() != QXmlStreamReader::StartElement
+            || !reader.qualifiedName().endsWith(QLatin1String("image")))
+            continue;
+        for (const QXmlStreamAttribute& attribute : reader.attributes()) {
+            if (attribute.qualifiedName().endsWith(QLatin1String("href"))
+                && !attribute.value().trimmed().startsWith(QLatin1String("data:"), Qt::CaseInsensitive))
+                return true;
+        }
     }
     return false;
 }

@@ -2,6 +2,7 @@
 
 #include "document/pictures/cpudeadline.h"
 #include "document/pictures/dashedstroke.h"
+#include "document/pictures/svgpictures.h"
 
 #include <QImage>
 #include <QPaintEngine>
@@ -26,6 +27,7 @@ public:
     bool stopped() const { return m_stopped; }
     void skip(int calls) { m_skipped = calls; }
     int calls() const { return m_calls; }
+    void setPictures(const QVector<QImage>* pictures) { m_pictures = pictures; }
 
     void updateState(const QPaintEngineState& state) override
     {
@@ -147,8 +149,21 @@ public:
     void drawImage(const QRectF& target, const QImage& image, const QRectF& source,
                    Qt::ImageConversionFlags flags) override
     {
-        if (open())
+        if (!open())
+            return;
+        // A stand-in is drawn as the picture it stands for, over the same share of it.
+        const int index = m_pictures ? SvgPictures::standingFor(image) : -1;
+        if (index < 0 || index >= m_pictures->size()) {
             m_painter.drawImage(target, image, source, flags);
+            return;
+        }
+        const QImage& picture = m_pictures->at(index);
+        const qreal across = qreal(picture.width()) / image.width();
+        const qreal down = qreal(picture.height()) / image.height();
+        m_painter.drawImage(target, picture,
+                            QRectF(source.x() * across, source.y() * down, source.width() * across,
+                                   source.height() * down),
+                            flags);
     }
     void drawTiledPixmap(const QRectF& target, const QPixmap& pixmap, const QPointF& offset) override
     {
@@ -177,6 +192,8 @@ private:
     bool m_stopped = false;
     int m_calls = 0;
     int m_skipped = 0;
+    // The pictures stand-ins are drawn as, when there are any.
+    const QVector<QImage>* m_pictures = nullptr;
 };
 
 }
@@ -202,6 +219,11 @@ bool CancellablePainting::stopped() const
 void CancellablePainting::skip(int calls)
 {
     static_cast<PaintGate*>(m_engine.get())->skip(calls);
+}
+
+void CancellablePainting::setPictures(const QVector<QImage>* pictures)
+{
+    static_cast<PaintGate*>(m_engine.get())->setPictures(pictures);
 }
 
 int CancellablePainting::calls() const

@@ -2,6 +2,7 @@
 #define CANCELLABLEPAINTING_H
 
 #include <QPaintDevice>
+#include <QVector>
 
 #include <atomic>
 #include <memory>
@@ -28,6 +29,8 @@ public:
     void skip(int calls);
     // The calls it was given.
     int calls() const;
+    // Draws each stand-in of an SVG's picture (SvgPictures) as the picture at its index in pictures.
+    void setPictures(const QVector<QImage>* pictures);
 
 protected:
     int metric(PaintDeviceMetric metric) const override;

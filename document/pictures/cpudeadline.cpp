@@ -4,11 +4,11 @@
 #include <atomic>
 #include <ctime>
 
-#include <sys/resource.h>
-
 namespace {
 
 std::atomic<double> plantedLimit{0};
+
+const char* const LATE = "it took over ";
 
 #if defined(__SANITIZE_ADDRESS__)
 // The sanitizers' build runs the program's own code and its allocations several times slower: the
@@ -49,11 +49,6 @@ bool CpuDeadline::passed() const
     return false;
 }
 
-void CpuDeadline::grant(double seconds)
-{
-    m_start += seconds;
-}
-
 double CpuDeadline::spent() const
 {
     return threadSeconds() - m_start;
@@ -61,16 +56,20 @@ double CpuDeadline::spent() const
 
 QString CpuDeadline::reason(const QString& doing) const
 {
-    return QStringLiteral("it took over %1 s to %2").arg(m_limit, 0, 'g', 3).arg(doing);
+    return QStringLiteral("%1%2 s to %3").arg(QLatin1String(LATE)).arg(m_limit, 0, 'g', 3).arg(doing);
+}
+
+bool CpuDeadline::isLate(const QString& why)
+{
+    return why.startsWith(QLatin1String(LATE));
 }
 
 double CpuDeadline::threadSeconds()
 {
-    // The time spent in the program's own code. The kernel's time goes mostly to the first touch
-    // of the picture's memory, which the size limits judge, and grows with the machine's load.
-    rusage usage{};
-    getrusage(RUSAGE_THREAD, &usage);
-    return double(usage.ru_utime.tv_sec) + 1e-6 * double(usage.ru_utime.tv_usec);
+    // The scheduler's count of the thread's time on a core, in the program's code and the kernel's.
+    timespec spec{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &spec);
+    return double(spec.tv_sec) + 1e-9 * double(spec.tv_nsec);
 }
 
 void CpuDeadline::setLimit(double seconds)

@@ -5,10 +5,12 @@
 
 #include <chrono>
 
-// The time a decode may take, on the user CPU clock of the thread it runs on: the machine's other
-// load does not count against it, nor does the wait for a core, nor the kernel's time. It starts when it is made, with the time
-// spent already given; passed() reads the thread's clock only where the wall clock says a check
-// interval may have gone, as the thread's own time never runs faster than the wall's.
+// The time a decode may take, on the CPU clock of the thread it runs on, its own code's time and
+// the kernel's for it (the first touch of its memory included): the machine's other load does not
+// count against it, nor does the wait for a core, nor other threads of the process. It starts when
+// it is made, with the time spent already given; passed() reads the thread's clock only where the
+// wall clock says a check interval may have gone, as the thread's own time never runs faster than
+// the wall's.
 class CpuDeadline
 {
 public:
@@ -24,13 +26,12 @@ public:
     bool passed() const;
     // The thread's time spent since the start, with what was spent already.
     double spent() const;
-    // Leaves seconds just spent out of the time: setting aside the picture's own memory, which
-    // the size limits judge, whatever the decode's work.
-    void grant(double seconds);
     // Why a picture is refused once the time is up, as in "it took over 3 s to draw".
     QString reason(const QString& doing) const;
+    // Whether why is such a reason.
+    static bool isLate(const QString& why);
 
-    // This thread's user CPU time, in seconds.
+    // This thread's CPU time, user and system, in seconds.
     static double threadSeconds();
     // The limit of the deadlines made from now on; for tests. Zero or less restores LimitSeconds.
     static void setLimit(double seconds);

@@ -9,6 +9,7 @@
 
 #include "document/filereadlimits.h"
 #include "document/pictures/bmpreader.h"
+#include "document/pictures/costlyrefusals.h"
 #include "document/pictures/cpudeadline.h"
 #include "document/pictures/filestamp.h"
 #include "document/pictures/filewindow.h"
@@ -446,15 +447,10 @@ struct SvgDecode
         bytes = PictureHeader::sum(PictureHeader::sum(picture, judged.header.workBytes), drawing.workBytes());
     }
 
-    // The drawing at a size; null, with the reason where the drawing is refused.
-    QImage draw(const QSize& at, const QString& path, bool report, QString* refusal,
-                const std::atomic<bool>* cancelled = nullptr) const
+    // The drawing at a size; null, with why where the drawing is refused.
+    QImage draw(const QSize& at, QString* why, const std::atomic<bool>* cancelled = nullptr) const
     {
-        QString why;
-        const QImage image = drawing.draw(at, &why, cancelled);
-        if (!why.isEmpty())
-            refuse(why, path, report, refusal);
-        return image;
+        return drawing.draw(at, why, cancelled);
     }
 
     // The checked text; null where it is refused.
@@ -481,6 +477,64 @@ struct SvgDecode
     qint64 bytes = 0;
     bool ready = false;
 };
+
+// The thumbnail of a judged picture within side x side, as readThumbnail gives it; why it was
+// refused in its decode, where it was.
+QImage thumbnailOf(JudgedFile& judged, const QString& path, int side, const std::atomic<bool>* cancelled,
+                   QString* why)
+{
+    const PictureHeader& header = judged.header;
+    if (isSvg(header.format)) {
+        SvgDecode svg(judged, path, false);
+        if (!svg.ready || wasCancelled(cancelled))
+            return QImage();
+        const QSize small = fitted(svg.size, side);
+        const qint64 bytes = bytesOf(small) * 4 + header.workBytes + svg.drawing.workBytes();
+        if (!ImageBudget::reserve(bytes))
+            return QImage();
+        const QImage image = svg.draw(small, why, cancelled);
+        ImageBudget::release(bytes);
+        return image;
+    }
+    const QSize small = fitted(header.size, side);
+    if (header.format == "png") {
+        // The decoder reads the file itself, row by row, and keeps a row besides the thumbnail.
+        const BudgetHold hold(bytesOf(small) + header.workBytes);
+        return hold.held() ? decodedPng(judged, path, small, cancelled, why) : QImage();
+    }
+    if (header.format == "jpeg") {
+        // A JPEG decodes at an eighth, a quarter or a half of its size: under four times the
+        // thumbnail each way it is held and scaled, over that shrunk row by row. What its decoder
+        // keeps at any size counts too; the file is read as it streams.
+        const BudgetHold hold(bytesOf(small) * 5 + bytesOf((header.size + QSize(7, 7)) / 8) + header.workBytes);
+        const QImage image = hold.held() ? decodedStream(judged, path, small, cancelled, why) : QImage();
+        return image.size() == small ? image : QImage();
+    }
+    if (isIcon(header.format) && iconOfPng(&judged.file)) {
+        // Our own PNG reader reads the icon's picture as it streams, at the thumbnail's size.
+        const BudgetHold hold(bytesOf(small) + header.workBytes);
+        const QImage image = hold.held() ? decodedStream(judged, path, small, cancelled, why) : QImage();
+        return image.size() == small ? image : QImage();
+    }
+    if (isPnm(header.format) || bmpOfOurs(header.format, &judged.file)) {
+        // Our own reader shrinks the rows as they come, holding a piece of them and the shrinker's.
+        const BudgetHold hold(isPnm(header.format)
+                                  ? bytesOf(small) * 2 + bytesOf(QSize(header.size.width(), 2)) + (64 << 10)
+                                  : BmpReader::thumbnailBytes(bmpHead(&judged.file), small));
+        const QImage image = hold.held() ? decodedStream(judged, path, small, cancelled, why) : QImage();
+        return image.size() == small ? image : QImage();
+    }
+    // Decoded whole as it streams, then shrunk.
+    if (PictureHeader::sum(header.pictureBytes, header.workBytes) > ImageLimits::MaxThumbnailDecodeBytes)
+        return QImage();
+    QMutexLocker one(&wholeDecodes());
+    const BudgetHold hold(header.decodeBytes() + bytesOf(small));
+    if (!hold.held() || wasCancelled(cancelled))
+        return QImage();
+    const QImage image = decodedStream(judged, path, QSize(), cancelled, why);
+    return image.isNull() || wasCancelled(cancelled) ? QImage() : shrunk(image, fitted(image.size(), side));
+}
+
 
 }
 
@@ -523,57 +577,14 @@ QImage ImageLimits::readThumbnail(const QString& path, int side, const std::atom
     const PictureHeader& header = judged.header;
     if (wasCancelled(cancelled) || !allowed(header, path, false))
         return QImage();
+    // A refusal by cost stands for the file as it is: its time is spent but once.
+    if (!CostlyRefusals::recalled(judged.stamp, false).isEmpty())
+        return QImage();
     judgedNow(path);
-    if (isSvg(header.format)) {
-        SvgDecode svg(judged, path, false);
-        if (!svg.ready || wasCancelled(cancelled))
-            return QImage();
-        const QSize small = fitted(svg.size, side);
-        const qint64 bytes = bytesOf(small) * 4 + header.workBytes + svg.drawing.workBytes();
-        if (!ImageBudget::reserve(bytes))
-            return QImage();
-        const QImage image = svg.draw(small, path, false, nullptr, cancelled);
-        ImageBudget::release(bytes);
-        return image;
-    }
-    const QSize small = fitted(header.size, side);
     QString why;
-    if (header.format == "png") {
-        // The decoder reads the file itself, row by row, and keeps a row besides the thumbnail.
-        const BudgetHold hold(bytesOf(small) + header.workBytes);
-        return hold.held() ? decodedPng(judged, path, small, cancelled, &why) : QImage();
-    }
-    if (header.format == "jpeg") {
-        // A JPEG decodes at an eighth, a quarter or a half of its size: under four times the
-        // thumbnail each way it is held and scaled, over that shrunk row by row. What its decoder
-        // keeps at any size counts too; the file is read as it streams.
-        const BudgetHold hold(bytesOf(small) * 5 + bytesOf((header.size + QSize(7, 7)) / 8) + header.workBytes);
-        const QImage image = hold.held() ? decodedStream(judged, path, small, cancelled, &why) : QImage();
-        return image.size() == small ? image : QImage();
-    }
-    if (isIcon(header.format) && iconOfPng(&judged.file)) {
-        // Our own PNG reader reads the icon's picture as it streams, at the thumbnail's size.
-        const BudgetHold hold(bytesOf(small) + header.workBytes);
-        const QImage image = hold.held() ? decodedStream(judged, path, small, cancelled, &why) : QImage();
-        return image.size() == small ? image : QImage();
-    }
-    if (isPnm(header.format) || bmpOfOurs(header.format, &judged.file)) {
-        // Our own reader shrinks the rows as they come, holding a piece of them and the shrinker's.
-        const BudgetHold hold(isPnm(header.format)
-                                  ? bytesOf(small) * 2 + bytesOf(QSize(header.size.width(), 2)) + (64 << 10)
-                                  : BmpReader::thumbnailBytes(bmpHead(&judged.file), small));
-        const QImage image = hold.held() ? decodedStream(judged, path, small, cancelled, &why) : QImage();
-        return image.size() == small ? image : QImage();
-    }
-    // Decoded whole as it streams, then shrunk.
-    if (PictureHeader::sum(header.pictureBytes, header.workBytes) > MaxThumbnailDecodeBytes)
-        return QImage();
-    QMutexLocker one(&wholeDecodes());
-    const BudgetHold hold(header.decodeBytes() + bytesOf(small));
-    if (!hold.held() || wasCancelled(cancelled))
-        return QImage();
-    const QImage image = decodedStream(judged, path, QSize(), cancelled, &why);
-    return image.isNull() || wasCancelled(cancelled) ? QImage() : shrunk(image, fitted(image.size(), side));
+    const QImage image = thumbnailOf(judged, path, side, cancelled, &why);
+    CostlyRefusals::remember(judged.stamp, false, why);
+    return image;
 }
 
 QImage ImageLimits::readImage(const QString& path, bool formatFromContent, QString* refusal,
@@ -590,6 +601,11 @@ QImage ImageLimits::readImage(const QString& path, bool formatFromContent, QStri
     JudgedFile judged(path, PictureHeader::Whole);
     if (!allowed(judged.header, path, true, refusal))
         return QImage();
+    const QString late = CostlyRefusals::recalled(judged.stamp, true);
+    if (!late.isEmpty()) {
+        refuse(late, path, true, refusal);
+        return QImage();
+    }
     judgedNow(path);
     // What the decode will hold, set aside before it begins when the caller asks.
     Reservation reservation;
@@ -616,7 +632,7 @@ QImage ImageLimits::readImage(const QString& path, bool formatFromContent, QStri
         SvgDecode svg(judged, path, true, refusal);
         if (!svg.ready || !reserve(svg.bytes))
             return QImage();
-        image = svg.draw(svg.size, path, true, refusal, cancelled);
+        image = svg.draw(svg.size, &why, cancelled);
     } else if (!pngRowsWithinReach(judged.header.format, judged.file, &why)) {
         // A PNG, or an icon's, cut short with too little data for its rows: our decoder would
         // refuse it at its end.
@@ -635,6 +651,7 @@ QImage ImageLimits::readImage(const QString& path, bool formatFromContent, QStri
     }
     if (image.isNull() && !why.isEmpty())
         refuse(why, path, true, refusal);
+    CostlyRefusals::remember(judged.stamp, true, why);
     if (!image.isNull() && reservedBytes)
         *reservedBytes = reservation.keep();
     return image;

@@ -18,8 +18,9 @@
 // is then made for the judged format alone. The decoder's work (a
 // progressive JPEG's coefficients, a GIF's frame kept to restore) counts
 // against the image budget only; an SVG's text is checked whole
-// before a decode, refused when it names a picture, and its drawing refused
-// when it would cost too much at the size asked (SvgDrawing). A thumbnail's decode
+// before a decode, refused when it names a picture outside it or holds one
+// that is refused (SvgPictures), and its drawing refused when it takes too
+// long at the size asked (SvgDrawing). A thumbnail's decode
 // sets its bytes aside in the image budget while it runs. Every call may
 // come from any thread. The decode reads the very bytes that were judged:
 // the file opened for the check, never the name again. Every format is read
@@ -27,7 +28,8 @@
 // markers walked to its end, then decoded from its start), against a deadline
 // of the thread's time that every read asks (Qt's readers included), and
 // refused where the file was written meanwhile. Each at the judged size or
-// not at all.
+// not at all. A picture refused for its time is refused at once for the
+// file as it stands (CostlyRefusals), whole, or both ways when its thumbnail was.
 class ImageLimits
 {
 public:

@@ -68,7 +68,7 @@ struct Decode
     qint64 scanBlocks;
     int scan;
     const std::atomic<bool>* cancelled;
-    CpuDeadline* deadline;
+    const CpuDeadline* deadline;
     std::atomic<int>* steps;
     Output* output;
     Stop stop;
@@ -217,8 +217,8 @@ void rowDone(Output& output, int y, int width)
 }
 
 // The picture or shrinker the rows go to, once the decoder knows the size it makes; false
-// when it cannot be made. The time its memory takes is granted to deadline.
-bool prepare(Output& output, const jpeg_decompress_struct& info, CpuDeadline* deadline)
+// when it cannot be made.
+bool prepare(Output& output, const jpeg_decompress_struct& info)
 {
     const QSize made(int(info.output_width), int(info.output_height));
     const int width = made.width();
@@ -232,13 +232,8 @@ bool prepare(Output& output, const jpeg_decompress_struct& info, CpuDeadline* de
     }
     output.whole = QImage(made, info.out_color_space == JCS_GRAYSCALE ? QImage::Format_Grayscale8
                                                                       : QImage::Format_RGB32);
-    if (output.whole.isNull())
-        return false;
-    // Its memory taken now, out of the decode's time: every row is written over.
-    const double start = CpuDeadline::threadSeconds();
-    output.whole.fill(0);
-    deadline->grant(CpuDeadline::threadSeconds() - start);
-    return true;
+    // Every row is written over; its memory is taken as the rows come, within the decode's time.
+    return !output.whole.isNull();
 }
 
 // The colour the decoder gives: grey or BGRA as Qt's pixels lie in memory, CMYK to be converted.
@@ -303,7 +298,7 @@ bool run(Decode* decode)
     if (info->out_color_space == JCS_UNKNOWN)
         stopWith(*decode, Stop::Damaged);
     jpeg_calc_output_dimensions(info);
-    if (!prepare(output, *info, decode->deadline))
+    if (!prepare(output, *info))
         stopWith(*decode, Stop::Damaged);
     if (!jpeg_start_decompress(info))
         stopWith(*decode, Stop::Damaged);
@@ -348,12 +343,12 @@ QImage JpegReader::read(const QByteArray& bytes, const QSize& judged, const QSiz
 
 QImage JpegReader::read(QIODevice* device, const QSize& judged, const QSize& target,
                         const std::atomic<bool>* cancelled, QString* why, std::atomic<int>* steps,
-                        CpuDeadline* given)
+                        const CpuDeadline* given)
 {
     using namespace jpegdecode;
     // The walk of the markers counts against the decode's time too.
     CpuDeadline own;
-    CpuDeadline& deadline = given ? *given : own;
+    const CpuDeadline& deadline = given ? *given : own;
     if (why)
         why->clear();
     if (cancelled && cancelled->load())

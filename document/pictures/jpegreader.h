@@ -39,7 +39,7 @@ public:
     // is deadline where given (the one a JudgedStream's reads ask).
     static QImage read(QIODevice* device, const QSize& judged, const QSize& target,
                        const std::atomic<bool>* cancelled = nullptr, QString* why = nullptr,
-                       std::atomic<int>* steps = nullptr, CpuDeadline* deadline = nullptr);
+                       std::atomic<int>* steps = nullptr, const CpuDeadline* deadline = nullptr);
     // The same from bytes held in memory.
     static QImage read(const QByteArray& bytes, const QSize& judged, const QSize& target,
                        const std::atomic<bool>* cancelled = nullptr, QString* why = nullptr,

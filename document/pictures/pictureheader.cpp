@@ -18,6 +18,7 @@
 #include "document/pictures/jpegmarkers.h"
 #include "document/pictures/pngchunkcheck.h"
 #include "document/pictures/svgheader.h"
+#include "document/pictures/svgpictures.h"
 #include "document/pictures/svgsource.h"
 
 namespace {
@@ -175,8 +176,9 @@ PictureHeader judgeJpeg(FileWindow& file, PictureHeader::Reach reach)
 {
     JpegMarkers::Frame frame;
     QString why;
+    // It starts as a JPEG does: one with no frame and scan the walk can reach is damaged.
     if (!JpegMarkers::walk(file, reach == PictureHeader::Whole, &frame, &why))
-        return why.isEmpty() ? PictureHeader() : refusedPicture("jpeg", why);
+        return refusedPicture("jpeg", why.isEmpty() ? QStringLiteral("its JPEG header is damaged or cut short") : why);
     // One grey component decodes to eight bits a pixel, the rest to 32.
     const int bits = frame.components == 1 ? 8 : 32;
     const qint64 picture = PictureHeader::imageBytes(frame.size.width(), frame.size.height(), bits);
@@ -447,8 +449,12 @@ PictureHeader judgeSvgText(const QByteArray& text, bool whole, const char* forma
     case SvgHeader::Found:
         break;
     }
-    if (holdsPicture)
-        return refusedPicture(format, QStringLiteral("it holds a picture of its own"));
+    // Its pictures are judged where its whole text is read; else before its decode.
+    if (holdsPicture && whole) {
+        const SvgPictures pictures(text);
+        if (!pictures.refusal().isEmpty())
+            return refusedPicture(format, pictures.refusal());
+    }
     const qint64 work = qMin(textBytes, SvgSource::MaxBytes) * SVG_TEXT_COST;
     if (!size.isValid())
         return acceptedPicture(format, QSize(), 0, work);

@@ -17,6 +17,7 @@
 #include "document/pictures/cancellablepainting.h"
 #include "document/pictures/cpudeadline.h"
 #include "document/pictures/dashedstroke.h"
+#include "document/pictures/svgpictures.h"
 
 namespace {
 
@@ -1155,14 +1156,17 @@ SvgDrawing::SvgDrawing(const QByteArray& text)
     const auto parsed = qScopeGuard([&]() { m_parseSeconds = CpuDeadline::threadSeconds() - start; });
     m_renderers.emplace_back(new QSvgRenderer);
     QSvgRenderer& whole = *m_renderers.front();
-    if (text.isEmpty() || !whole.load(text))
+    // The reader meets the stand-ins of its pictures alone; none where they are refused.
+    m_pictures.reset(new SvgPictures(text));
+    const QByteArray source = m_pictures->text();
+    if (source.isEmpty() || !whole.load(source))
         return;
-    m_glyphs = textCharacters(text);
+    m_glyphs = textCharacters(source);
     if (m_glyphs < CUT_GLYPHS)
         return;
     // Much text: drawn in pieces, so that a cancel and the deadline are seen between them.
     std::vector<std::unique_ptr<QSvgRenderer>> pieces;
-    for (const QByteArray& piece : textPieces(text, PIECE_GLYPHS)) {
+    for (const QByteArray& piece : textPieces(source, PIECE_GLYPHS)) {
         pieces.emplace_back(new QSvgRenderer(piece));
         if (!pieces.back()->isValid() || pieces.back()->defaultSize() != whole.defaultSize()
             || pieces.back()->viewBoxF() != whole.viewBoxF())
@@ -1217,9 +1221,11 @@ SvgDrawing::Plan SvgDrawing::plan(const QSize& size) const
 
 qint64 SvgDrawing::workBytes() const
 {
+    const qint64 pictures = m_pictures ? m_pictures->bytes() : 0;
     if (m_glyphs <= 0)
-        return 0;
-    return qint64(double(TEXT_SETUP_BYTES + double(m_glyphs) * TEXT_BYTES_PER_CHARACTER) * ALLOCATOR_OVERHEAD);
+        return pictures;
+    return pictures
+        + qint64(double(TEXT_SETUP_BYTES + double(m_glyphs) * TEXT_BYTES_PER_CHARACTER) * ALLOCATOR_OVERHEAD);
 }
 
 QImage SvgDrawing::draw(const QSize& size, QString* why, const std::atomic<bool>* cancelled,
@@ -1255,9 +1261,14 @@ QImage SvgDrawing::drawHere(const QSize& size, QString* why, const std::atomic<b
             *why = deadline.reason(QStringLiteral("draw"));
         return QImage();
     };
+    // Its pictures decoded by our own readers, within the deadline.
+    QVector<QImage> pictures;
+    if (!m_pictures->decode(&pictures, cancelled, &deadline, why))
+        return why->isEmpty() ? stopped() : QImage();
     // The drawing is drawn as it is priced, in one walk, until a call dear enough to hold a cancel
     // up: what was drawn before it stays, the rest of the walk prices the rest, and the bands draw it.
     CancellablePainting drawn(&image, cancelled, &deadline);
+    drawn.setPictures(&pictures);
     CostDevice device(size, &drawn, double(m_glyphs) * TEXT_PASS_STEPS, stop);
     QPainter painter(&device);
     const bool whole = render(&painter, size, stop);
@@ -1306,6 +1317,7 @@ QImage SvgDrawing::drawHere(const QSize& size, QString* why, const std::atomic<b
             QImage part(image.bits() + qsizetype(top) * image.bytesPerLine() + qsizetype(left) * 4, right - left,
                         bottom - top, image.bytesPerLine(), image.format());
             CancellablePainting device(&part, cancelled, &deadline);
+            device.setPictures(&pictures);
             device.skip(drawnCalls);
             QPainter painter(&device);
             painter.translate(-left, -top);

@@ -14,6 +14,7 @@
 
 class QPainter;
 class QSvgRenderer;
+class SvgPictures;
 
 // An SVG's text, already judged by SvgSource, parsed once by the SVG
 // renderer and drawn by us into the image, against a deadline of the
@@ -35,7 +36,8 @@ class QSvgRenderer;
 // tiles. The bands follow what the price's steps really took in the bands
 // drawn before them, so that a price too high or too low cuts no more finely
 // than the cancel needs. The picture's own memory is taken before the
-// deadline starts.
+// deadline starts. The pictures it holds (SvgPictures) are decoded within
+// the deadline at each draw, and drawn where the reader draws their stand-ins.
 class SvgDrawing
 {
 public:
@@ -78,7 +80,7 @@ public:
                 const std::function<void(int)>& bandDrawn = {}) const;
 
     // What drawing it holds beside the picture, at any size: its text's layouts, outlines,
-    // glyph caches and fonts.
+    // glyph caches and fonts, and the pictures it holds decoded.
     qint64 workBytes() const;
 
     // The thread's CPU time the parse took, which counts against the deadline of each draw.
@@ -92,6 +94,8 @@ private:
     bool render(QPainter* painter, const QSize& size, const std::function<bool()>& stop = {}) const;
 
     std::vector<std::unique_ptr<QSvgRenderer>> m_renderers;
+    // The pictures it holds, which the SVG reader draws as stand-ins.
+    std::unique_ptr<SvgPictures> m_pictures;
     // The characters of the SVG's text, each laid out at every walk.
     qint64 m_glyphs = 0;
     double m_parseSeconds = 0;

@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include "document/filereadlimits.h"
+#include "document/pictures/svgpictures.h"
 
 namespace {
 
@@ -48,8 +49,8 @@ QByteArray inflated(const QByteArray& packed, QString* why)
     return text;
 }
 
-// Why the document is refused: a picture it holds, by any prefix or namespace, or more
-// elements than the reader should walk. Empty when it is not.
+// Why the document is refused: more elements than the reader should walk, or a picture it holds
+// (SvgPictures). Empty when it is not.
 QString svgRefusal(const QByteArray& text)
 {
     QXmlStreamReader reader(text);
@@ -57,12 +58,10 @@ QString svgRefusal(const QByteArray& text)
     while (!reader.atEnd()) {
         if (reader.readNext() != QXmlStreamReader::StartElement)
             continue;
-        if (reader.name() == QLatin1String("image"))
-            return QStringLiteral("it holds a picture of its own");
         if (++elements > SvgSource::MaxElements)
             return QStringLiteral("it has more than %1 elements").arg(SvgSource::MaxElements);
     }
-    return QString();
+    return SvgPictures(text).refusal();
 }
 
 }

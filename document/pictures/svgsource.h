@@ -6,13 +6,11 @@
 
 // The text of an SVG picture, made safe to hand to the SVG reader: read
 // from a regular file within a size, inflated (an .svgz) only up to the
-// same size, walked to at most MaxElements elements, and refused when it
-// holds a picture of its own. It is then drawn by SvgDrawing, which stops a
-// drawing that takes longer than its deadline, and draws the rest in bands it
-// can stop between. The SVG reader
-// loads every <image> it meets, from a file or a data: address, with no
-// limits of any kind: a pipe it names blocks it for good, a small picture
-// it names can decode to gigabytes.
+// same size, walked to at most MaxElements elements, and refused where a
+// picture it holds is (SvgPictures: the SVG reader would load every <image>
+// it meets, from a file or a data: address, with no limits of any kind). It
+// is then drawn by SvgDrawing, which stops a drawing that takes longer than
+// its deadline, and draws the rest in bands it can stop between.
 class SvgSource
 {
 public:

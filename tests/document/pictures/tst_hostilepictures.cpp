@@ -83,8 +83,12 @@ void changeFile(const QString& path)
     switch (change) {
     case RewrittenInPlace: {
         QFile file(path);
-        if (file.open(QIODevice::WriteOnly))
+        if (file.open(QIODevice::WriteOnly)) {
+            const QDateTime written = file.fileTime(QFileDevice::FileModificationTime);
             file.write(changedBytes);
+            // Its time moved on as a later write's would: the file system's clock may not have.
+            file.setFileTime(written.addSecs(1), QFileDevice::FileModificationTime);
+        }
         break;
     }
     case NameTaken:
@@ -303,6 +307,10 @@ private slots:
         hugeBmp.replace(18, 4, side, 4);
         hugeBmp.replace(22, 4, side, 4);
 
+        // Only its time tells a file written again at its length, with the same header.
+        bitmap.fill(Qt::red);
+        QTest::newRow("BMP pixels rewritten in place at its length")
+            << smallBmp << int(RewrittenInPlace) << PictureBytes::saved(bitmap, "bmp") << QSize();
         QTest::newRow("GIF screen rewritten in place to 16000 x 16000")
             << smallGif << int(RewrittenInPlace) << hugeGif << QSize();
         QTest::newRow("BMP header rewritten in place to 16000 x 16000")

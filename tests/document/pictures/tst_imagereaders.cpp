@@ -6,6 +6,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <atomic>
 
 #include "document/file.h"
 #include "document/folder.h"
@@ -25,6 +26,26 @@
 namespace {
 
 const char* const REFUSAL = "Image refused, too large to load";
+
+// The decodes begun, each once its file is judged.
+std::atomic<int> decodesBegun{0};
+
+void countDecode(const QString&)
+{
+    ++decodesBegun;
+}
+
+// The file at path written again with its own bytes, its time moved on by seconds.
+void writtenAgain(const QString& path, int seconds)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    const QDateTime written = file.fileTime(QFileDevice::FileModificationTime);
+    const QByteArray bytes = file.readAll();
+    file.seek(0);
+    file.write(bytes);
+    QVERIFY(file.setFileTime(written.addSecs(seconds), QFileDevice::FileModificationTime));
+}
 
 #if defined(__SANITIZE_ADDRESS__)
 // The sanitizer's shadow of the memory a picture's decode touches takes an eighth of it more.
@@ -121,7 +142,7 @@ class TestImageReaders : public QObject
 private slots:
     // The SVG reader loads every picture an SVG names, from a file or a data: address, with no
     // limits; an SVG is read within a size, inflated within it, walked within a number of
-    // elements, and refused when it holds a picture. The check of a file reads only the start
+    // elements, and refused when it names a picture outside it. The check of a file reads only the start
     // of its text: what lies further is refused before a decode.
     void svgWithinLimits_data()
     {
@@ -132,26 +153,30 @@ private slots:
         const QByteArray plain = svg(QStringLiteral("<rect width=\"40\" height=\"20\" fill=\"red\"/>"));
         QTest::newRow("plain") << "s.svg" << plain << true << "";
         QTest::newRow("compressed") << "s.svgz" << gzip(qCompress(plain).mid(4), plain, plain.size()) << true << "";
+        // A picture named outside the text is never read, a pipe least of all; one held in it is
+        // judged and drawn.
+        const QString outside = QStringLiteral("it names a picture outside it, which is not read");
         QTest::newRow("naming a pipe")
             << "s.svg" << svg(QStringLiteral("<image xlink:href=\"pipe\" width=\"4\" height=\"4\"/>")) << false
-            << "it holds a picture of its own";
-        const QByteArray picture = saved(QImage(4, 4, QImage::Format_ARGB32), "PNG").toBase64();
+            << outside;
+        QImage red(40, 20, QImage::Format_RGB32);
+        red.fill(Qt::red);
         QTest::newRow("data address")
             << "s.svg"
-            << svg(QStringLiteral("<g><image xlink:href=\"data:image/png;base64,%1\" width=\"4\" height=\"4\"/></g>")
-                       .arg(QString::fromLatin1(picture)))
-            << false << "it holds a picture of its own";
+            << svg(QStringLiteral("<g><image xlink:href=\"data:image/png;base64,%1\" width=\"40\" height=\"20\"/></g>")
+                       .arg(QString::fromLatin1(saved(red, "PNG").toBase64())))
+            << true << "";
         // The SVG reader draws an image element by its local name, whatever prefix it has.
         QTest::newRow("prefixed with the SVG namespace")
             << "s.svg"
             << svg(QStringLiteral("<s:image xmlns:s=\"http://www.w3.org/2000/svg\" xlink:href=\"pipe\" "
                                   "width=\"4\" height=\"4\"/>"))
-            << false << "it holds a picture of its own";
+            << false << outside;
         QTest::newRow("picture past the start")
             << "s.svg"
             << svg(QStringLiteral("<desc>%1</desc><image xlink:href=\"pipe\" width=\"4\" height=\"4\"/>")
                        .arg(QString(80 * 1024, QLatin1Char('x'))))
-            << true << "it holds a picture of its own";
+            << true << outside;
         QTest::newRow("more elements than walked")
             << "s.svg" << svg(QStringLiteral("<g/>").repeated(250001)) << true << "it has more than 250000 elements";
         // 17 MB of text in a few kB: given up at 16 MB.
@@ -276,6 +301,47 @@ private slots:
         const QImage thumbnail = ImageLimits::readThumbnail(path, 64);
         QCOMPARE(thumbnail.size(), QSize(64, 64));
         QCOMPARE(thumbnail, readerDecode(content, thumbnail.size()));
+    }
+
+    // A refusal by cost stands for the file as it is: its whole decode is refused at once, not
+    // begun, until the file is written again; its thumbnail, which costs less, is tried; one
+    // refused as a thumbnail is refused at once both ways.
+    void costlyRefusalRemembered()
+    {
+        CpuDeadline::setLimit(0.5);
+        ImageLimits::setJudgedHook(countDecode);
+        const auto restore = qScopeGuard([]() {
+            CpuDeadline::setLimit(0);
+            ImageLimits::setJudgedHook(nullptr);
+        });
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("s.svg"));
+        TestSupport::writeFileBytes(path, PictureBytes::randomEdges(1000, 2000));
+        const QRegularExpression late("Image refused, it took over 0.5 s to draw: .*s\\.svg");
+        decodesBegun = 0;
+        for (int request = 0; request < 2; ++request) {
+            QTest::ignoreMessage(QtWarningMsg, late);
+            QString refusal;
+            QVERIFY(ImageLimits::readImage(path, false, &refusal).isNull());
+            QCOMPARE(refusal, QStringLiteral("it took over 0.5 s to draw"));
+            QCOMPARE(decodesBegun.load(), 1);
+        }
+        QCOMPARE(ImageLimits::readThumbnail(path, 64).size(), QSize(64, 64));
+        QCOMPARE(decodesBegun.load(), 2);
+        writtenAgain(path, 1);
+        QTest::ignoreMessage(QtWarningMsg, late);
+        QVERIFY(ImageLimits::readImage(path).isNull());
+        QCOMPARE(decodesBegun.load(), 3);
+
+        CpuDeadline::setLimit(1e-6);
+        writtenAgain(path, 2);
+        QVERIFY(ImageLimits::readThumbnail(path, 64).isNull());
+        QCOMPARE(decodesBegun.load(), 4);
+        QVERIFY(ImageLimits::readThumbnail(path, 64).isNull());
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("Image refused, it took over 1e-06 s to draw: .*s\\.svg"));
+        QVERIFY(ImageLimits::readImage(path).isNull());
+        QCOMPARE(decodesBegun.load(), 4);
     }
 
     // A cancel is asked between bands: raised while the first band is drawn, nothing more is.
@@ -546,7 +612,7 @@ private slots:
         QVERIFY(cut);
         QVERIFY(cut->isImage());
         QVERIFY(!document.file(QStringLiteral("text.png"), true));
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Image refused, it holds a picture.*s\\.svg"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Image refused, it names a picture outside it.*s\\.svg"));
         QVERIFY(!document.file(QStringLiteral("s.svg"), true));
         QVERIFY2(!pipe.readerRead(), "the pipe was read");
     }

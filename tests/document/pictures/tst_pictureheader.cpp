@@ -512,6 +512,15 @@ private slots:
                                         << QByteArray("gif") << "";
         QTest::newRow("svgz called svg") << "x.svg" << PictureBytes::gzip(svg("width=\"4\" height=\"4\""))
                                          << QByteArray() << "";
+        // Bytes that start as a JPEG are one, damaged where no frame and scan can be reached.
+        const QString damagedJpeg = QStringLiteral("its JPEG header is damaged or cut short");
+        const QByteArray jpeg = saved(filled(8, 8, QImage::Format_RGB32), "jpeg");
+        QTest::newRow("jpeg called png") << "x.png" << jpeg << QByteArray("jpeg") << "";
+        QTest::newRow("jpeg cut after its start") << "x.jpg" << jpeg.left(3) << QByteArray() << damagedJpeg;
+        QTest::newRow("jpeg cut before its first scan")
+            << "x.jpg" << jpeg.left(jpeg.indexOf("\xff\xda")) << QByteArray() << damagedJpeg;
+        QTest::newRow("jpeg of a broken marker") << "x.jpg" << QByteArray("\xff\xd8\xff\x00", 4) + jpeg.mid(4)
+                                                 << QByteArray() << damagedJpeg;
         QTest::newRow("gif of a broken signature") << "x.gif" << QByteArray("GIF8xa\x10\0\x10\0\0\0\0,\0\0", 16)
                                                    << QByteArray() << "";
         QTest::newRow("text") << "x.png" << QByteArray("hello") << QByteArray() << "";

@@ -16,6 +16,8 @@
 #include "document/pictures/cpudeadline.h"
 #include "document/pictures/svgdrawing.h"
 #include "document/pictures/svgsource.h"
+#include "support/blankpictures.h"
+#include "support/picturebytes.h"
 #include "support/svgkinds.h"
 
 namespace {
@@ -186,6 +188,47 @@ QImage freshReaderDecode(const QByteArray& text)
     return image;
 }
 
+// A picture of side x side in quarters of four colours, in format's bytes, as a data: address.
+QString heldPicture(int side, const char* format)
+{
+    QImage picture(side, side, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    const int half = side / 2;
+    for (int y = 0; y < side; ++y) {
+        for (int x = 0; x < side; ++x) {
+            if (x >= half || y >= half)
+                picture.setPixel(x, y, x >= half && y >= half ? qRgb(0, 0, 255)
+                                           : x >= half       ? qRgb(0, 160, 0)
+                                                             : qRgb(250, 220, 0));
+        }
+    }
+    return QStringLiteral("data:image/%1;base64,%2")
+        .arg(QString::fromLatin1(format).toLower(),
+             QString::fromLatin1(PictureBytes::saved(picture, format).toBase64()));
+}
+
+// An image element of address at x, y of width x height, with attributes.
+QString imageElement(const QString& address, int x, int y, int width, int height, const QString& attributes = {})
+{
+    return QStringLiteral("<image xlink:href=\"%1\" x=\"%2\" y=\"%3\" width=\"%4\" height=\"%5\" %6/>")
+        .arg(address)
+        .arg(x)
+        .arg(y)
+        .arg(width)
+        .arg(height)
+        .arg(attributes);
+}
+
+// A drawing of side x side that may name pictures by the xlink prefix.
+QByteArray linkingSvg(int side, const QString& body)
+{
+    return QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
+                          "width=\"%1\" height=\"%1\">%2</svg>")
+        .arg(side)
+        .arg(body)
+        .toUtf8();
+}
+
 // The most two images of one size and format differ by in any channel of any pixel.
 int levelsApart(const QImage& one, const QImage& other)
 {
@@ -199,6 +242,16 @@ int levelsApart(const QImage& one, const QImage& other)
     return most;
 }
 
+// The most image differs by from the SVG reader's own decode of content; -1 where their sizes or
+// formats differ.
+int levelsFromTheReader(const QImage& image, const QByteArray& content)
+{
+    const QImage reader = readerDecode(content);
+    if (image.size() != reader.size() || image.format() != reader.format())
+        return -1;
+    return levelsApart(image, reader);
+}
+
 }
 
 class TestSvgDrawing : public QObject
@@ -206,6 +259,119 @@ class TestSvgDrawing : public QObject
     Q_OBJECT
 
 private slots:
+    // Pictures an SVG holds as data: addresses are decoded by our own readers, not the SVG
+    // reader's, and drawn to the very pixels the SVG reader draws them: scaled, turned, faded,
+    // clipped, many of them, in bands too.
+    void heldPicturesDrawn_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        const QString png = heldPicture(40, "PNG");
+        const QString jpeg = heldPicture(48, "JPEG");
+        const QString bmp = heldPicture(24, "BMP");
+        QTest::newRow("png at its size") << linkingSvg(100, imageElement(png, 10, 20, 40, 40));
+        QTest::newRow("jpeg scaled and turned")
+            << linkingSvg(200, QStringLiteral("<g transform=\"rotate(12 100 100)\">%1</g>")
+                                   .arg(imageElement(jpeg, 20, 30, 150, 90)));
+        QTest::newRow("bmp faded over a shape")
+            << linkingSvg(100, QStringLiteral("<rect width=\"100\" height=\"50\" fill=\"navy\"/>")
+                                   + imageElement(bmp, 5, 5, 80, 80, QStringLiteral("opacity=\"0.5\"")));
+        QString many;
+        for (int i = 0; i < 300; ++i)
+            many += imageElement(i % 2 ? png : bmp, (i * 37) % 380, (i * 53) % 380, 20, 20);
+        QTest::newRow("many pictures") << linkingSvg(400, many);
+        QTest::newRow("under a wide path, in bands")
+            << linkingSvg(1000, imageElement(jpeg, 0, 0, 1000, 1000)
+                                    + bodyOf(strokedPath(60, 1000, 1000, QStringLiteral("stroke-width=\"300\""))));
+    }
+    void heldPicturesDrawn()
+    {
+        QFETCH(QByteArray, content);
+        QString why;
+        QVERIFY2(!SvgSource::fromBytes(content, &why).isNull(), qPrintable(why));
+        const SvgDrawing drawing(content);
+        const QImage image = drawing.draw(drawing.size(), &why);
+        QVERIFY2(!image.isNull(), qPrintable(why));
+        QCOMPARE(levelsFromTheReader(image, content), 0);
+    }
+
+    // A picture is never read from outside the text, and one held in it is refused unless our
+    // own readers read it within the image limits; the SVG reader is handed nothing it would
+    // decode itself.
+    void heldPicturesRefused_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("refusal");
+        const QString outside = QStringLiteral("it names a picture outside it, which is not read");
+        const QString notRead =
+            QStringLiteral("a picture it holds is not a PNG, JPEG or BMP picture this program reads");
+        const QString png = heldPicture(8, "PNG");
+        QTest::newRow("file") << linkingSvg(10, imageElement(QStringLiteral("x.png"), 0, 0, 8, 8)) << outside;
+        QTest::newRow("file address")
+            << linkingSvg(10, imageElement(QStringLiteral("file:///etc/passwd"), 0, 0, 8, 8)) << outside;
+        QTest::newRow("network address")
+            << linkingSvg(10, imageElement(QStringLiteral("http://127.0.0.1:9/x.png"), 0, 0, 8, 8)) << outside;
+        QTest::newRow("data address of no base64")
+            << linkingSvg(10, imageElement(QStringLiteral("data:image/png,abc"), 0, 0, 8, 8)) << outside;
+        QTest::newRow("plain href")
+            << linkingSvg(10, QStringLiteral("<image href=\"x.png\" width=\"8\" height=\"8\"/>")) << outside;
+        QTest::newRow("drawing within")
+            << linkingSvg(10, imageElement(QStringLiteral("data:image/svg+xml;base64,")
+                                               + QString::fromLatin1(linkingSvg(4, QString()).toBase64()),
+                                           0, 0, 8, 8))
+            << notRead;
+        const QByteArray gif = PictureBytes::gif(4, 4, PictureBytes::gifFrame(0, 0, 4, 4));
+        QTest::newRow("gif") << linkingSvg(10, imageElement(QStringLiteral("data:image/gif;base64,")
+                                                                + QString::fromLatin1(gif.toBase64()),
+                                                            0, 0, 8, 8))
+                             << notRead;
+        // A claim within the sides, but past the limit together.
+        const QString large = QStringLiteral("data:image/png;base64,")
+            + QString::fromLatin1(BlankPictures::png(6000, 6000, 2, 8).toBase64());
+        const QString tooLarge =
+            QStringLiteral("the pictures it holds are too large (at most 16384 pixels a side, 256 MB together)");
+        QTest::newRow("one too large")
+            << linkingSvg(10, imageElement(QStringLiteral("data:image/png;base64,")
+                                               + QString::fromLatin1(BlankPictures::png(20000, 10, 2, 8).toBase64()),
+                                           0, 0, 8, 8))
+            << tooLarge;
+        QTest::newRow("two large together")
+            << linkingSvg(10, imageElement(large, 0, 0, 8, 8) + imageElement(large, 0, 0, 8, 8)) << tooLarge;
+        // The address met elsewhere first, where the SVG reader would not take it for one.
+        QTest::newRow("address in a comment first")
+            << linkingSvg(10, QStringLiteral("<!-- %1 -->").arg(png) + imageElement(png, 0, 0, 8, 8))
+            << QStringLiteral("a picture it holds is written in a way not read");
+        QTest::newRow("address written with references")
+            << linkingSvg(10, imageElement(QString(png).replace(QLatin1String("image/png"),
+                                                                QLatin1String("image&#47;png")),
+                                           0, 0, 8, 8))
+            << QStringLiteral("a picture it holds is written in a way not read");
+    }
+    void heldPicturesRefused()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, refusal);
+        QString why;
+        QVERIFY(SvgSource::fromBytes(content, &why).isNull());
+        QCOMPARE(why, refusal);
+        // Nor drawn where it is handed on unchecked.
+        QVERIFY(!SvgDrawing(content).isValid());
+    }
+
+    // A held picture's decode counts against the drawing's deadline, and what it holds in the
+    // drawing's work.
+    void heldPicturesWithinTheDeadline()
+    {
+        const QByteArray content = linkingSvg(64, imageElement(heldPicture(2000, "PNG"), 0, 0, 64, 64));
+        const SvgDrawing drawing(content);
+        QVERIFY(drawing.isValid());
+        QVERIFY(drawing.workBytes() >= qint64(2000) * 2000 * 4);
+        CpuDeadline::setLimit(1e-6);
+        const auto restore = qScopeGuard([]() { CpuDeadline::setLimit(0); });
+        QString why;
+        QVERIFY(drawing.draw(drawing.size(), &why).isNull());
+        QVERIFY2(CpuDeadline::isLate(why), qPrintable(why));
+    }
+
     // Drawings that Qt takes many seconds to draw, whatever their few bytes: dashes a tenth of a
     // pixel long on a pen over a pixel wide, stroked one by one; gradients worked out at every
     // pixel of many large shapes; more text than can be laid out in the time, wherever it lies.
