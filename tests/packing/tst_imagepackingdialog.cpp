@@ -1182,6 +1182,57 @@ private slots:
         QVERIFY(counts.value(QColor(Qt::lightGray).rgb()) > 0);
     }
 
+    // The sheets written for a small project hold the very bytes they held when the pictures
+    // were kept whole in memory from the dialog's opening (the goldens were written so).
+    void sheetBytesAsBefore_data()
+    {
+        QTest::addColumn<QString>("project");
+        QTest::addColumn<QString>("golden");
+        QTest::addColumn<int>("padding");
+        QTest::addColumn<int>("sheets");
+        QTest::addColumn<int>("side");
+        QTest::newRow("example, trimmed and turned") << "example" << "walker" << 0 << 0 << 0;
+        QTest::newRow("example, padded") << "example" << "walker_padded" << 3 << 0 << 0;
+        QTest::newRow("example, folder rows overflowing") << "example" << "walker_rows" << 0 << 3 << 80;
+        QTest::newRow("frames of a sheet") << "sheeted" << "hero" << 1 << 0 << 0;
+    }
+    void sheetBytesAsBefore()
+    {
+        QFETCH(QString, project);
+        QFETCH(QString, golden);
+        QFETCH(int, padding);
+        QFETCH(int, sheets);
+        QFETCH(int, side);
+        QVariantMap settings{{"packing padding", padding}, {"packing multiple sheets", sheets}};
+        if (side > 0) {
+            // Both sides fixed, small enough that a row overflows.
+            settings.insert("packing size type width", 1);
+            settings.insert("packing size type height", 1);
+            settings.insert("packing width", side);
+            settings.insert("packing height", side);
+        }
+        const QString source = project == "example" ? QStringLiteral(KELVANE_FIXTURES_DIR "/../../resources/example")
+                                                    : TestSupport::fixturePath(QStringLiteral("project"));
+        FolderCopy files(source);
+        EditorStart editor({files.dir.filePath(project == "example" ? "walker.kelx" : "hero.kelx")}, settings);
+        QTemporaryDir out;
+        ScriptedPrompts prompts;
+        {
+            ImagePackingDialog dialog(editor.window, KelvaneWindow::kelx);
+            typeBaseName(dialog, out.filePath("sheet.png"));
+            QTRY_VERIFY(okButton(dialog)->isEnabled());
+            clickOk(dialog);
+        }
+        QVERIFY2(prompts.warnings.isEmpty(), qPrintable(prompts.warnings.join('\n')));
+        const QMap<QString, QByteArray> written = folderContents(out.path());
+        const QMap<QString, QByteArray> expected =
+            folderContents(TestSupport::fixturePath(QStringLiteral("packing/") + golden));
+        QVERIFY(!expected.isEmpty());
+        QCOMPARE(written.keys(), expected.keys());
+        for (auto it = expected.constBegin(); it != expected.constEnd(); ++it)
+            QVERIFY2(written.value(it.key()) == it.value(), qPrintable(it.key()));
+    }
+
     void fittedSizes_data()
     {
         QTest::addColumn<QSize>("available");
