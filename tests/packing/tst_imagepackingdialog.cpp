@@ -154,8 +154,9 @@ bool packFromMenu(KelvaneWindow* window, const QString& base, bool* stillOpen = 
     });
     QTest::mouseClick(file, Qt::LeftButton, Qt::NoModifier,
                       file->actionGeometry(window->actionGenerate_SpriteSheets_for_project_images).center());
-    // The output is written once the dialog has gone.
-    return ran && QTest::qWaitFor([]() { return LongJob::running().isEmpty(); }, 120000);
+    // The dialog runs once its pictures are read; the output is written once it has gone.
+    return QTest::qWaitFor([&ran]() { return ran; }, 60000)
+           && QTest::qWaitFor([]() { return LongJob::running().isEmpty(); }, 120000);
 }
 
 QString readText(const QString& path)
@@ -357,6 +358,8 @@ private slots:
         project.document.file("square.png", true);
         project.document.file("tall.png", true);
         ImagePackingDialog dialog(nullptr, &project.document);
+        // The sides come from the pictures.
+        QTRY_VERIFY(!dialog.readingJob());
         const QStringList expected{"300 (min length)", "512",  "1024", "2048", "4096", "5000 (max length)",
                                    "8192",             "16384"};
         QCOMPARE(items(dialog.ui.widthComboBox), expected);
@@ -1167,8 +1170,9 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         QTRY_VERIFY(dialog.ui.widthLabel->text().toInt() > 0 && dialog.ui.widthLabel->text().toInt() < 1024);
         QTRY_VERIFY(!PNGPacker::searchRunning());
+        // Once packed.
+        QTRY_VERIFY(dialog.packer()->previewRect() && !dialog.packer()->previewRect()->rect().isEmpty());
         QGraphicsRectItem* sheet = dialog.packer()->previewRect();
-        QVERIFY(sheet);
         dialog.ui.textureView->centerOn(sheet);
         const QImage shown = dialog.ui.textureView->viewport()->grab().toImage();
         QHash<QRgb, int> counts;
