@@ -28,6 +28,7 @@
 #include "document/file.h"
 #include "document/folder.h"
 #include "document/longjob.h"
+#include "document/pictures/imagebudget.h"
 #include "document/ui/jobprogresswindow.h"
 #include "packing/jsonspritesheet.h"
 #include "packing/quarvelexport.h"
@@ -40,6 +41,7 @@
 #include "model/wavvisualizer.h"
 #include "support/editorstart.h"
 #include "support/fakesoundplayer.h"
+#include "support/heldroom.h"
 #include "support/nextmodal.h"
 #include "support/progresswindow.h"
 #include "support/projectfolderfixture.h"
@@ -316,6 +318,7 @@ void addSounds(const QString& project, KelxData* document, int count)
     }
 }
 
+
 }
 
 class TestImagePackingDialog : public QObject
@@ -346,6 +349,86 @@ private slots:
         // Without a name OK waits; the hint asks for one.
         QTRY_VERIFY(dialog.ui.invalidFileLabel->text().contains("select an output filename"));
         QVERIFY(!okButton(dialog)->isEnabled());
+    }
+
+    // The dialog shows at once, modeless, before any of its pictures is read (their decodes
+    // wait here for room in the image budget): the window it stands over stays closable.
+    // Once they are read it packs them and turns modal; Cancel on the read's progress, or
+    // the dialog's own close, ends the read and the dialog, with nothing packed.
+    void opensBeforeItsPicturesAreRead_data()
+    {
+        QTest::addColumn<QString>("then");
+        QTest::newRow("read") << "read";
+        QTest::newRow("cancelled") << "cancelled";
+        QTest::newRow("dialog closed") << "dialog closed";
+    }
+    void opensBeforeItsPicturesAreRead()
+    {
+        QFETCH(QString, then);
+        ProjectFolderFixture project;
+        for (const char* name : {"a.png", "b.png", "c.png"}) {
+            project.writeImage(name, ProjectFolderFixture::solid(30, 20, qRgba(255, 0, 0, 255)));
+            project.document.file(name, true);
+        }
+        HeldRoom room;
+        QVERIFY(room.held);
+        ImagePackingDialog dialog(nullptr, &project.document);
+        QVERIFY(dialog.isVisible());
+        QVERIFY(!dialog.isModal());
+        const QPointer<LongJob> reading = dialog.readingJob();
+        QVERIFY(reading);
+        QSignalSpy ended(reading.data(), &LongJob::ended);
+        QCOMPARE(dialog.packer()->packedImagesCount(), 0);
+        QVERIFY(!okButton(dialog)->isEnabled());
+        if (then == "read") {
+            room.release();
+            QTRY_VERIFY(!dialog.readingJob());
+            QCOMPARE(ended.first().first().value<LongJob::Outcome>(), LongJob::Succeeded);
+            QCOMPARE(dialog.packer()->packedImagesCount(), 3);
+            QVERIFY(dialog.isVisible());
+            QVERIFY(dialog.isModal());
+            QTRY_VERIFY(dialog.ui.widthLabel->text().toInt() >= 30);
+            return;
+        }
+        if (then == "cancelled")
+            clickCancel();
+        else
+            dialog.close();
+        QCOMPARE(ended.size(), 1);
+        QCOMPARE(ended.first().first().value<LongJob::Outcome>(), LongJob::Cancelled);
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        QCOMPARE(dialog.packer()->packedImagesCount(), 0);
+    }
+
+    // Writing refuses up front, naming the size, when the sheet and the largest picture drawn
+    // into it, held whole at once, would not fit the image budget: nothing is written.
+    void writingOverTheBudgetIsRefused()
+    {
+        ProjectFolderFixture project;
+        project.writeImage("big.png", ProjectFolderFixture::solid(600, 600, qRgba(0, 0, 255, 255)));
+        project.document.file("big.png", true);
+        // Fixed sides, as large as the sides of the sheet may be: 602 x 602.
+        QSettings settings;
+        settings.setValue("packing size type width", 1);
+        settings.setValue("packing size type height", 1);
+        settings.setValue("packing width", 1024);
+        settings.setValue("packing height", 1024);
+        QTemporaryDir out;
+        ScriptedPrompts prompts;
+        ImagePackingDialog dialog(nullptr, &project.document);
+        typeBaseName(dialog, out.filePath("s.png"));
+        QTRY_VERIFY(okButton(dialog)->isEnabled());
+        const qint64 limit = ImageBudget::limit();
+        QCOMPARE(dialog.ui.widthLabel->text(), QStringLiteral("602"));
+        // The sheet, 1.4 MB, and the picture with its trimmed and turned copies, 4.1 MB: 6 MB.
+        ImageBudget::setLimit(ImageBudget::used() + ImageBudget::reserved() + (qint64(5) << 20));
+        clickOk(dialog);
+        ImageBudget::setLimit(limit);
+        QCOMPARE(prompts.warnings.size(), 1);
+        QVERIFY2(prompts.warnings.first().startsWith("Sprite sheets not written|"), qPrintable(prompts.warnings.first()));
+        QVERIFY2(prompts.warnings.first().contains("(6 MB;"), qPrintable(prompts.warnings.first()));
+        QCOMPARE(folderContents(out.path()), (QMap<QString, QByteArray>()));
     }
 
     // S = 300, L = 5000: the lists start at S, hold L in place and offer
