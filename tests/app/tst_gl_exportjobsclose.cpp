@@ -268,6 +268,10 @@ private:
                 QTest::mouseClick(ok, Qt::LeftButton);
             });
             window->actionGenerate_SpriteSheets_for_project_images->trigger();
+            // The dialog shows itself and reads its pictures first; then OK starts the writing.
+            QTRY_VERIFY_WITH_TIMEOUT(window->findChild<ImagePackingDialog*>()
+                                         && window->findChild<ImagePackingDialog*>()->writingJob(),
+                                     60000);
         } else {
             // More files than it copies before the close comes.
             for (int i = 0; i < 5000; ++i) {
