@@ -89,13 +89,14 @@ void KelvaneWindow::on_actionGenerate_SpriteSheets_for_project_images_triggered(
     PictureWait::thenWhenArrived(kelx, this, [this]() {
         if (!kelx)
             return;
+        // It shows itself; once closed, one writing its output goes once that has ended.
         auto* dialog = new ImagePackingDialog(this, kelx);
-        dialog->exec();
-        // One writing its output goes once that has ended.
-        if (LongJob* writing = dialog->writingJob())
-            connect(writing, &LongJob::ended, dialog, &QObject::deleteLater);
-        else
-            delete dialog;
+        connect(dialog, &QDialog::finished, dialog, [dialog]() {
+            if (LongJob* writing = dialog->writingJob())
+                connect(writing, &LongJob::ended, dialog, &QObject::deleteLater);
+            else
+                dialog->deleteLater();
+        });
     });
 }
 

@@ -1,54 +1,29 @@
 #include "packing/packedimage.h"
 
 #include <QDebug>
+#include <QScopeGuard>
 #include <QGraphicsPixmapItem>
 #include <QGraphicsScene>
 #include <QTransform>
 
+#include <cmath>
+
 #include "document/file.h"
 #include "document/kelxdata.h"
+#include "document/pictures/imagebudget.h"
 #include "document/pictures/imagelimits.h"
-#include "document/pictures/pictureloader.h"
 #include "model/kelvanesettings.h"
-
-namespace {
-
-// The smallest rectangle around the pixels that are not fully transparent;
-// empty for an image without any.
-QRect visibleBounds(const QImage& image)
-{
-    if (!image.hasAlphaChannel())
-        return image.rect();
-    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
-    int left = argb.width();
-    int right = -1;
-    int top = argb.height();
-    int bottom = -1;
-    for (int y = 0; y < argb.height(); ++y) {
-        const QRgb* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
-        for (int x = 0; x < argb.width(); ++x) {
-            if (qAlpha(line[x]) == 0)
-                continue;
-            left = qMin(left, x);
-            right = qMax(right, x);
-            top = qMin(top, y);
-            bottom = qMax(bottom, y);
-        }
-    }
-    if (right < 0)
-        return QRect(0, 0, 0, 0);
-    return QRect(left, top, right - left + 1, bottom - top + 1);
-}
-
-}
 
 void PackedImage::setTo(const PackedImage& other)
 {
     address = other.address;
     file = other.file;
-    original = other.original;
-    trimmedImage = other.trimmedImage;
-    finalImage = other.finalImage;
+    originalSize = other.originalSize;
+    trimmedSize = other.trimmedSize;
+    turned = other.turned;
+    preview = other.preview;
+    held = other.held;
+    frame = other.frame;
     placedX = other.placedX;
     placedY = other.placedY;
     isTrimmed = other.isTrimmed;
@@ -66,59 +41,111 @@ bool PackedImage::operator<(const PackedImage& other) const
 
 int PackedImage::smallerSide() const
 {
-    return qMin(finalImage.width(), finalImage.height());
+    return qMin(finalWidth(), finalHeight());
 }
 
 int PackedImage::largerSide() const
 {
-    return qMax(finalImage.width(), finalImage.height());
+    return qMax(finalWidth(), finalHeight());
 }
 
-void PackedImage::setFile(const QString& fileName, QGraphicsScene* scene, bool trim)
+void PackedImage::setFile(const QString& fileName, const PackingPictures::Picture* picture, QGraphicsScene* scene,
+                          bool trim)
 {
     file = fileName;
     KelxData* document = KelvaneSettings::mainKelx();
     File* projectFile = document ? document->file(document->validatePath(fileName, true), false) : nullptr;
-    // A sheet's frame is no file on disk: its picture is the one the project cut from the sheet.
-    if (projectFile && projectFile->isSheetFrame()) {
-        // Packing reads every picture: a frame whose sheet is on its way is waited for.
-        if (projectFile->picturePending())
-            document->pictureLoader()->takeNow(projectFile);
-        original = projectFile->placeholderExtent().isEmpty() ? projectFile->pixmap().toImage() : QImage();
-    } else {
-        original = ImageLimits::readImage(fileName);
-    }
+    originalSize = picture && picture->size.isValid() ? picture->size : QSize(0, 0);
+    preview = picture ? picture->preview : QImage();
+    held = picture ? picture->held : QImage();
+    frame = picture && picture->frame;
+    turned = false;
     if (scene && !item) {
         item = new QGraphicsPixmapItem;
         scene->addItem(item);
     }
     isTrimmed = false;
-    trimmedImage = original;
-    if (item) {
-        item->setPixmap(QPixmap::fromImage(original));
-        if (trim) {
-            isTrimmed = true;
-            trimRect = visibleBounds(original);
-            // A wholly transparent image keeps all of itself.
-            if (!trimRect.isEmpty())
-                trimmedImage = original.copy(trimRect);
-            item->setPixmap(QPixmap::fromImage(trimmedImage));
-        }
+    trimmedSize = originalSize;
+    if (item && trim) {
+        isTrimmed = true;
+        trimRect = picture ? picture->visible : QRect(0, 0, 0, 0);
+        // A wholly transparent image keeps all of itself.
+        if (!trimRect.isEmpty())
+            trimmedSize = trimRect.size();
     }
+    showPreview();
     if (projectFile)
         address = projectFile->address();
-    finalImage = trimmedImage;
+}
+
+void PackedImage::showPreview()
+{
+    if (!item)
+        return;
+    QImage shown = preview;
+    if (!shown.isNull() && isTrimmed && !trimRect.isEmpty() && trimRect.size() != originalSize) {
+        // The trimmed part, in the preview's own pixels.
+        const double sx = double(preview.width()) / originalSize.width();
+        const double sy = double(preview.height()) / originalSize.height();
+        const int left = int(trimRect.x() * sx);
+        const int top = int(trimRect.y() * sy);
+        const int right = qMax(left + 1, int(std::ceil((trimRect.x() + trimRect.width()) * sx)));
+        const int bottom = qMax(top + 1, int(std::ceil((trimRect.y() + trimRect.height()) * sy)));
+        shown = preview.copy(QRect(left, top, right - left, bottom - top));
+    }
+    if (turned && !shown.isNull())
+        shown = shown.transformed(QTransform().rotate(90), Qt::FastTransformation);
+    item->setPixmap(QPixmap::fromImage(shown));
+    // Stretched over the place the picture takes.
+    if (shown.isNull() || shown.size() == QSize(finalWidth(), finalHeight()))
+        item->setTransform(QTransform());
+    else
+        item->setTransform(QTransform::fromScale(double(finalWidth()) / shown.width(),
+                                                 double(finalHeight()) / shown.height()));
+}
+
+QImage PackedImage::result(QString* why, const std::atomic<bool>* cancelled, qint64* reserved) const
+{
+    const auto refuse = [why](const QString& text) {
+        if (why)
+            *why = text;
+        return QImage();
+    };
+    qint64 set = 0;
+    QString refusal;
+    const QImage whole = frame ? held : ImageLimits::readImage(file, false, &refusal, cancelled, &set);
+    const auto giveBack = qScopeGuard([&set, reserved]() {
+        if (reserved)
+            *reserved = set;
+        else
+            ImageBudget::release(set);
+    });
+    if (whole.isNull())
+        return refuse(refusal.isEmpty() ? QStringLiteral("%1 cannot be read").arg(file)
+                                        : QStringLiteral("%1 cannot be read: %2").arg(file, refusal));
+    // Changed since it was packed: its place in the sheet no longer fits it.
+    if (whole.size() != originalSize || (isTrimmed && PackingPictures::visibleBounds(whole) != trimRect))
+        return refuse(QStringLiteral("%1 changed since it was packed").arg(file));
+    QImage picture = isTrimmed && !trimRect.isEmpty() ? whole.copy(trimRect) : whole;
+    if (turned)
+        picture = picture.transformed(QTransform().rotate(90), Qt::FastTransformation);
+    return picture;
+}
+
+qint64 PackedImage::drawingBytes() const
+{
+    // The decode, the trimmed copy and the turned one.
+    return qint64(originalSize.width()) * originalSize.height() * 4 * 3;
 }
 
 void PackedImage::setFinalRect(rbp::Rect rect)
 {
     if (rect.width != rect.height) {
-        if (trimmedImage.width() + 2 * storedPadding != rect.width)
-            finalImage = trimmedImage.transformed(QTransform().rotate(90), Qt::FastTransformation);
-        else
-            finalImage = trimmedImage;
-        if (item)
-            item->setPixmap(QPixmap::fromImage(finalImage));
+        const bool turn = trimmedSize.width() + 2 * storedPadding != rect.width;
+        if (turn != turned) {
+            turned = turn;
+            showPreview();
+        }
     }
     placedX = rect.x;
     placedY = rect.y;
@@ -185,5 +212,5 @@ QString PackedImage::trimmedFileNameQuarvel() const
 
 void PackedImage::debug() const
 {
-    qDebug() << original.width() << original.height() << placedX << placedY << file.mid(file.lastIndexOf('/'));
+    qDebug() << originalSize.width() << originalSize.height() << placedX << placedY << file.mid(file.lastIndexOf('/'));
 }

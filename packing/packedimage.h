@@ -3,17 +3,23 @@
 
 #include <QImage>
 #include <QRect>
+#include <QSize>
 #include <QString>
 
+#include <atomic>
+
 #include "model/address.h"
+#include "packing/packingpictures.h"
 #include "packing/rect.h"
 
 class QGraphicsPixmapItem;
 class QGraphicsScene;
 
-// One project image on its way into a sprite sheet: loaded, optionally
-// trimmed of its transparent border, placed (maybe turned a quarter turn)
-// and shown at its place on the packing scene. Copies share the preview item.
+// One project image on its way into a sprite sheet: known by its size and
+// visible rectangle, optionally trimmed of its transparent border, placed
+// (maybe turned a quarter turn) and shown at its place on the packing scene
+// by its preview, stretched to its size. The whole picture is read again
+// only when the sheet is drawn. Copies share the preview item.
 class PackedImage
 {
 public:
@@ -29,7 +35,9 @@ public:
     // Biggest first when sorted ascending: the larger side, then the smaller.
     bool operator<(const PackedImage& other) const;
 
-    void setFile(const QString& fileName, QGraphicsScene* scene, bool trim);
+    // Takes what was read of the file's picture (null when it was not read).
+    void setFile(const QString& fileName, const PackingPictures::Picture* picture, QGraphicsScene* scene,
+                 bool trim);
     void setFinalRect(rbp::Rect rect);
     // Deletes the preview item.
     void purgeImage();
@@ -37,26 +45,33 @@ public:
     // Whether the last placement succeeded (the preview is shown).
     bool fits() const;
 
-    int originalWidth() const { return original.width(); }
-    int originalHeight() const { return original.height(); }
+    int originalWidth() const { return originalSize.width(); }
+    int originalHeight() const { return originalSize.height(); }
     int trimmedWidth(int padding);
     int trimmedHeight(int padding);
     int trimmedOffsetX(int padding);
     int trimmedOffsetY(int padding);
-    int trimmedWidth() const { return trimmedImage.width() + 2 * storedPadding; }
-    int trimmedHeight() const { return trimmedImage.height() + 2 * storedPadding; }
+    int trimmedWidth() const { return trimmedSize.width() + 2 * storedPadding; }
+    int trimmedHeight() const { return trimmedSize.height() + 2 * storedPadding; }
     int trimmedOffsetX() const { return storedPadding + trimRect.x(); }
     int trimmedOffsetY() const { return storedPadding + trimRect.y(); }
     int finalX() const { return placedX + storedPadding; }
     int finalY() const { return placedY + storedPadding; }
-    int finalWidth() const { return finalImage.width(); }
-    int finalHeight() const { return finalImage.height(); }
+    int finalWidth() const { return turned ? trimmedSize.height() : trimmedSize.width(); }
+    int finalHeight() const { return turned ? trimmedSize.width() : trimmedSize.height(); }
     int smallerSide() const;
     int largerSide() const;
 
-    bool rotated() const { return finalImage.width() != trimmedImage.width(); }
+    bool rotated() const { return finalWidth() != trimmedSize.width(); }
     bool trimmed() const { return isTrimmed; }
-    QImage result() const { return finalImage; }
+    // The picture read again, trimmed and turned as placed; null, with why, when it
+    // cannot be read or is no longer the picture that was packed. Its decode is set
+    // aside in the image budget until the caller gives it back (reserved). It ends
+    // early once cancelled is set.
+    QImage result(QString* why = nullptr, const std::atomic<bool>* cancelled = nullptr,
+                  qint64* reserved = nullptr) const;
+    // What drawing it takes at most: its decode and its trimmed and turned copies.
+    qint64 drawingBytes() const;
     QString fileName() const { return file; }
     // The path relative to the project folder.
     QString trimmedFileName() const;
@@ -69,12 +84,18 @@ public:
 
 private:
     void setTo(const PackedImage& other);
+    // Shows the preview cut to the trimmed part, turned as placed, at the final size.
+    void showPreview();
 
     AddressWrapper address;
     QString file;
-    QImage original;
-    QImage trimmedImage;
-    QImage finalImage;
+    QSize originalSize;
+    QSize trimmedSize;
+    bool turned = false;
+    QImage preview;
+    // A sheet frame's picture, shared with its file; a frame is never read from disk.
+    QImage held;
+    bool frame = false;
     int placedX = 0;
     int placedY = 0;
     bool isTrimmed = false;

@@ -77,9 +77,11 @@ void PNGPacker::setFileNames(const QStringList& fileNames, QGraphicsScene* packi
     // The picture each sheet that did not load names, by description.
     QHash<QString, QString> sheetSources;
     packedImages.reserve(fileNames.size());
+    if (!pictures)
+        pictures = PackingPictures::readNow(PackingPictures::sourcesOf(fileNames));
     for (const QString& name : fileNames) {
         PackedImage image;
-        image.setFile(name, packingScene, settings.allowFlipping);
+        image.setFile(name, pictures->find(name), packingScene, settings.allowFlipping);
         // Nothing to place: no sheet could ever hold it.
         if (image.originalWidth() <= 0 || image.originalHeight() <= 0) {
             image.purgeImage();

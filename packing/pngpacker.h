@@ -9,8 +9,11 @@
 #include <QStringList>
 #include <QVector>
 
+#include <memory>
+
 #include "packing/maxrectsbinpack.h"
 #include "packing/packedimage.h"
+#include "packing/packingpictures.h"
 #include "packing/packsettings.h"
 
 class FolderFileReplacemer;
@@ -36,6 +39,9 @@ public:
     PNGPacker& operator=(const PNGPacker&) = delete;
 
     void setKelxFile(KelxData* document, QGraphicsScene* scene, bool loadImages);
+    // What was read of the pictures, for this sheet and the ones it makes. Without it,
+    // loading the images reads them on the calling thread.
+    void setPictures(std::shared_ptr<const PackingPictures> read) { pictures = std::move(read); }
     // Loads the images; a file that is missing or no picture is left out of the sheets.
     void setFileNames(const QStringList& fileNames, QGraphicsScene* scene, bool folderFormat);
     void purgeImages();
@@ -139,8 +145,12 @@ public:
     static bool searchRunning() { return runningSearches > 0; }
 
     // Writing.
-    // The sheet's picture; null when the stepped worker drawing it was stopped.
-    QImage createImage() const;
+    // The sheet's picture, its images read again one at a time; null, with why, when the
+    // stepped worker drawing it was stopped or an image cannot be read as it was packed.
+    QImage createImage(QString* why = nullptr) const;
+    // The most memory writing a sheet of the chain takes at once: the sheet and the
+    // drawing of its largest image.
+    qint64 writingBytes() const;
     // Writes this sheet's image and JSON description and those of the following
     // sheets, all put in place together, then records them in replacer when
     // given. False, with the reason in error, when a file could not be
@@ -193,6 +203,7 @@ private:
     PNGPacker* previousFolder;
     KelxData* document = nullptr;
     QPointer<QGraphicsScene> scene;
+    std::shared_ptr<const PackingPictures> pictures;
     QString sheetFileName;
     QVector<PackedImage> packedImages;
     QStringList unreadable;

@@ -21,6 +21,8 @@ void PNGPacker::setToFolderFormat(const QStringList& fileNames)
 {
     if (previousOverflow)
         return;
+    if (!pictures)
+        pictures = PackingPictures::readNow(PackingPictures::sourcesOf(fileNames));
     QStringList stay;
     QStringList moved;
     const QString rowKey = fileNames.isEmpty() ? QString() : mainSubfolderKey(fileNames.first());
@@ -38,6 +40,7 @@ void PNGPacker::setToFolderFormat(const QStringList& fileNames)
         nextFolder = new PNGPacker(1, 100, this, nullptr);
         nextFolder->takeSettingsOf(*this);
     }
+    nextFolder->pictures = pictures;
     nextFolder->purgeImages();
     nextFolder->setKelxFile(document, scene, false);
     nextFolder->setFileNames(moved, scene, true);

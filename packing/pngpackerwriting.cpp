@@ -2,13 +2,19 @@
 #include <QFileInfo>
 #include <QPainter>
 
+#include <QScopeGuard>
+
+#include <atomic>
 #include <cstring>
 
 #include "document/json.h"
+#include "document/pictures/imagebudget.h"
+#include "document/pictures/imagelimits.h"
 #include "document/kelxdata.h"
 #include "document/safefilegroup.h"
 #include "document/safefilewriter.h"
 #include "document/sharedfunctions.h"
+#include "document/sidethread.h"
 #include "document/steppedpngwriter.h"
 #include "document/steppedworker.h"
 #include "packing/folderfilereplacemer.h"
@@ -51,7 +57,7 @@ bool fail(QString* error, const QString& text)
 
 }
 
-QImage PNGPacker::createImage() const
+QImage PNGPacker::createImage(QString* why) const
 {
     QImage sheet(packedW, packedH, QImage::Format_ARGB32);
     if (sheet.isNull())
@@ -75,7 +81,19 @@ QImage PNGPacker::createImage() const
     QPainter painter(&sheet);
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     for (const PackedImage& image : packedImages) {
-        const QImage picture = image.result();
+        // Read on a side thread, the owner's loop going on; a stop ends the read soon.
+        std::atomic<bool> stopped(false);
+        qint64 reserved = 0;
+        QImage picture;
+        QString unreadable;
+        SideThread::run([&]() { picture = image.result(&unreadable, &stopped, &reserved); }, &stopped);
+        const auto giveBack = qScopeGuard([&reserved]() { ImageBudget::release(reserved); });
+        if (stopped.load() || SteppedWorker::stopRequested())
+            return QImage();
+        if (picture.isNull()) {
+            fail(why, unreadable);
+            return QImage();
+        }
         for (int top = 0; top < picture.height(); top += BAND_ROWS) {
             const QRect band(0, top, picture.width(), qMin(BAND_ROWS, picture.height() - top));
             painter.drawImage(QPoint(image.finalX() - posX, image.finalY() - posY + top), picture, band);
@@ -85,6 +103,19 @@ QImage PNGPacker::createImage() const
     }
     painter.end();
     return sheet;
+}
+
+qint64 PNGPacker::writingBytes() const
+{
+    qint64 largest = 0;
+    for (const PackedImage& image : packedImages)
+        largest = qMax(largest, image.drawingBytes());
+    qint64 bytes = qint64(packedW) * packedH * 4 + largest;
+    if (nextOverflow)
+        bytes = qMax(bytes, nextOverflow->writingBytes());
+    if (nextFolder)
+        bytes = qMax(bytes, nextFolder->writingBytes());
+    return bytes;
 }
 
 QString PNGPacker::sheetBase(const QString& fileName, int index, QString* chainBase) const
@@ -163,10 +194,20 @@ QStringList PNGPacker::sheetFiles(const QString& fileName, int index)
 bool PNGPacker::writeSheet(const QString& base, int padding, bool listStyle, bool quarvel, const QString& folder,
                            SafeFileGroup& files, QString* error)
 {
-    const QImage sheet = createImage();
+    // Set aside in the image budget while it is drawn and encoded.
+    const qint64 sheetBytes = qint64(packedW) * packedH * 4;
+    if (!ImageBudget::reserve(sheetBytes))
+        return fail(error, QStringLiteral("The sprite sheet %1 was not written: %2.")
+                               .arg(base + QStringLiteral(".png"), ImageLimits::memoryRefusal(sheetBytes)));
+    const auto giveBack = qScopeGuard([sheetBytes]() { ImageBudget::release(sheetBytes); });
+    QString unread;
+    const QImage sheet = createImage(&unread);
     if (SteppedWorker::stopRequested())
         return fail(error, QStringLiteral("The sprite sheet %1 was not written: the writing was stopped.")
                                .arg(base + QStringLiteral(".png")));
+    if (!unread.isEmpty())
+        return fail(error, QStringLiteral("The sprite sheet %1 was not written: %2.")
+                               .arg(base + QStringLiteral(".png"), unread));
 
     QVariantMap framesObject;
     QVariantList framesList;

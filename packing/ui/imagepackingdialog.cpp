@@ -26,6 +26,7 @@
 #include "document/file.h"
 #include "document/filereadlimits.h"
 #include "document/folder.h"
+#include "document/pictures/imagebudget.h"
 #include "document/pictures/imagelimits.h"
 #include "document/sharedfunctions.h"
 #include "document/kelxdata.h"
@@ -40,6 +41,7 @@
 #include "model/editorfeedback.h"
 #include "model/kelvanesettings.h"
 #include "packing/folderfilereplacemer.h"
+#include "packing/packingreadjob.h"
 #include "packing/quarvelsampling.h"
 #include "canvas/canvasposesampler.h"
 #include "export/picturewait.h"
@@ -92,27 +94,20 @@ ImagePackingDialog::ImagePackingDialog(QWidget* parent, KelxData* kelx)
     fitToScreen(this);
     const int whole = ui.controlsScrollArea->widget()->sizeHint().height();
     ui.controlsScrollArea->setFixedHeight(qMin(whole, qMax(0, height() - 250)));
-    // Shown here, before exec(): modal from the start, or exec() would leave it modeless.
-    setWindowModality(Qt::ApplicationModal);
+    // Modeless while its pictures are read, so that the window it stands over stays closable
+    // (held by the read's progress meanwhile); modal once they are in.
     show();
     // Now that the frame is known.
     fitToScreen(this);
     timer.setInterval(0);
     timer.setSingleShot(false);
-    timer.start();
 
     ui.textureView->setDragMode(QGraphicsView::ScrollHandDrag);
     scene = new QGraphicsScene(this);
     ui.textureView->setScene(scene);
-    pngPacker.setKelxFile(document, scene, true);
-
-    // Only sizes the image reader takes back are offered.
-    const int longest = qMin(pngPacker.longestPossibleSide(true), int(ImageLimits::MaxSide));
-    const int shortest = qMin(pngPacker.shortestPossibleSide(true), longest);
-    fitSizeCombo(ui.widthComboBox, shortest, longest);
-    fitSizeCombo(ui.heightComboBox, shortest, longest);
-    ui.wSlider->setRange(shortest, longest);
-    ui.hSlider->setRange(shortest, longest);
+    // Any size the reader takes until the pictures tell the sides: the stored ones stay.
+    ui.wSlider->setRange(1, ImageLimits::MaxSide);
+    ui.hSlider->setRange(1, ImageLimits::MaxSide);
 
     const auto pack = &ImagePackingDialog::performSpriteSheetGeneration;
     connect(ui.widthComboBox, &QComboBox::currentTextChanged, this, pack);
@@ -156,15 +151,77 @@ ImagePackingDialog::ImagePackingDialog(QWidget* parent, KelxData* kelx)
 
     setWidthLabelValue(widthComboValue());
     setHeightLabelValue(heightComboValue());
-    performSpriteSheetGeneration();
     readSettings();
-    // OK waits for the first poll.
+    // OK waits for the pictures and the first poll.
     ui.buttonBox->button(QDialogButtonBox::Ok)->setEnabled(false);
+    setHint(QStringLiteral("reading the pictures"));
+    if (!document) {
+        picturesRead(LongJob::Succeeded);
+        return;
+    }
+    reading = new PackingReadJob(PackingPictures::sourcesOf(document->fileNames(false, true, true)), this);
+    connect(reading, &LongJob::ended, this, &ImagePackingDialog::picturesRead);
+    reading->start();
+    EditorFeedback::current().showJob(reading);
+}
+
+void ImagePackingDialog::picturesRead(LongJob::Outcome outcome)
+{
+    if (outcome != LongJob::Succeeded) {
+        // Cancelled, or the window closed: nothing to pack.
+        if (isVisible())
+            reject();
+        return;
+    }
+    if (reading)
+        pngPacker.setPictures(reading->pictures());
+    pngPacker.setKelxFile(document, scene, true);
+    // Only sizes the image reader takes back are offered.
+    const int longest = qMin(pngPacker.longestPossibleSide(true), int(ImageLimits::MaxSide));
+    const int shortest = qMin(pngPacker.shortestPossibleSide(true), longest);
+    fitSizeCombo(ui.widthComboBox, shortest, longest);
+    fitSizeCombo(ui.heightComboBox, shortest, longest);
+    ui.wSlider->setRange(shortest, longest);
+    ui.hSlider->setRange(shortest, longest);
+    setWidthLabelValue(widthComboValue());
+    setHeightLabelValue(heightComboValue());
+    performSpriteSheetGeneration();
+    ui.invalidFileLabel->clear();
+    timer.start();
+    if (isVisible() && !isModal()) {
+        // Shown again to take its modality, where it stood; the name field is not left meanwhile.
+        const QSignalBlocker quiet(ui.baseFileNameLineEdit);
+        const QPoint at = pos();
+        hide();
+        setWindowModality(Qt::ApplicationModal);
+        move(at);
+        show();
+    }
+}
+
+LongJob* ImagePackingDialog::readingJob() const
+{
+    return reading && reading->isRunning() ? reading.data() : nullptr;
+}
+
+void ImagePackingDialog::done(int answer)
+{
+    // Closed while its pictures are read: the read goes with it.
+    if (reading && reading->isRunning()) {
+        reading->cancel();
+        if (!isVisible())
+            return;
+    }
+    QDialog::done(answer);
 }
 
 ImagePackingDialog::~ImagePackingDialog()
 {
     timer.stop();
+    // Its end tells nothing to a dialog on its way out.
+    if (reading)
+        reading->disconnect(this);
+    delete reading;
     // Its steps write from the sheets: it goes first.
     delete writing;
 }
@@ -344,6 +401,11 @@ void ImagePackingDialog::onTimer()
     // nested poll could remove sheets whose searches are on the stack.
     if (polling || PNGPacker::searchRunning())
         return;
+    // Nothing to pack before the pictures are in: woken again then.
+    if (readingJob()) {
+        timer.stop();
+        return;
+    }
     polling = true;
     QPushButton* ok = ui.buttonBox->button(QDialogButtonBox::Ok);
     const PackSettings settings = currentUIPackSettings();
@@ -593,7 +655,7 @@ void ImagePackingDialog::report(const QString& text) const
 void ImagePackingDialog::okPressed()
 {
     // OK may only write a packing that holds every image at sizes the reader takes.
-    if (polling || PNGPacker::searchRunning() || doesntFit() || !pngPacker.sizesAllowed()
+    if (readingJob() || polling || PNGPacker::searchRunning() || doesntFit() || !pngPacker.sizesAllowed()
         || ui.baseFileNameLineEdit->text().isEmpty())
         return;
     QString base = ui.baseFileNameLineEdit->text();
@@ -614,8 +676,10 @@ void ImagePackingDialog::okPressed()
         timer.start();
         return;
     }
-    accept();
+    // Gone before the job starts, which tells a failure over the window; closed once it runs.
+    hide();
     generate(output);
+    accept();
 }
 
 namespace {
@@ -936,6 +1000,14 @@ bool ImagePackingDialog::generate(const Output& output)
     const QString notSaved = copy ? QStringLiteral("\nThe spritesheeted project was not saved.") : QString();
     const bool listStyle = ui.listStyleCheckBox->isChecked() || output.quarvel;
 
+    // A sheet and the largest image drawn into it are held at once, whole: refused up front
+    // when the image budget has no room for them.
+    const qint64 needed = pngPacker.writingBytes();
+    if (!ImageBudget::fits(needed)) {
+        report(QStringLiteral("The sprite sheets were not written: %1.").arg(ImageLimits::memoryRefusal(needed))
+               + notSaved);
+        return false;
+    }
     auto state = std::make_shared<Written>();
     QString error;
     state->sheets = pngPacker.sheetsToWrite(output.atlasPath, 0, 0, &error);

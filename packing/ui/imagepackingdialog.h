@@ -8,6 +8,7 @@
 #include <QVector>
 #include <QTimer>
 
+#include "document/longjob.h"
 #include "model/address.h"
 #include "packing/maxrectsbinpack.h"
 #include "packing/packsettings.h"
@@ -15,16 +16,18 @@
 #include "ui_imagepackingdialog.h"
 
 class KelxData;
-class LongJob;
 class PackingJob;
+class PackingReadJob;
 class QComboBox;
 class QGraphicsScene;
 
 // "Pack Images": packs the project's images into sprite sheets with a live
 // preview, and on OK writes the sheets, optionally a copy of the project that
-// uses them and the Quarvel export. Runs modally (exec()); OK hides it and writes
-// the output as a job of the window's loop, which needs the dialog until it ends.
-// The open project is never replaced.
+// uses them and the Quarvel export. It shows itself at once, modeless, while a
+// job reads its pictures on workers (a close of the window or of the dialog
+// ends the read), then turns modal. OK hides it and writes the output as a job
+// of the window's loop, which needs the dialog until it ends. The open project
+// is never replaced.
 class ImagePackingDialog : public QDialog
 {
     Q_OBJECT
@@ -62,6 +65,9 @@ public:
     QString outputFolderFor(const QString& baseName) const;
     // The job writing the output OK started, while it runs; null otherwise.
     LongJob* writingJob() const;
+    // The job reading the pictures, while it runs; null otherwise.
+    LongJob* readingJob() const;
+    void done(int answer) override;
 
     Ui::ImagePackingDialog ui;
 
@@ -80,6 +86,8 @@ public slots:
 
 private:
     void setUpForm();
+    // The pictures are in: the sheets packed from them; anything else closes the dialog.
+    void picturesRead(LongJob::Outcome outcome);
     void fitSizeCombo(QComboBox* combo, int shortest, int longest);
     void readSettings();
     void writeSettings() const;
@@ -128,6 +136,7 @@ private:
     PNGPacker pngPacker;
     QGraphicsScene* scene = nullptr;
     QPointer<PackingJob> writing;
+    QPointer<PackingReadJob> reading;
 };
 
 #endif

@@ -34,6 +34,7 @@
 #include "packing/ui/imagepackingdialog.h"
 #include "support/editorstart.h"
 #include "support/gateddecodes.h"
+#include "support/heldroom.h"
 #include "support/heldsaves.h"
 #include "support/nextmodal.h"
 #include "support/progresswindow.h"
@@ -79,6 +80,28 @@ void addFollowers(KelxData* document, File* file, int lines, int keys)
 
 const QString EXAMPLE = QStringLiteral(KELVANE_FIXTURES_DIR "/../../resources/example");
 
+// Pack Images from the menu over a project of many pictures, with the budget's room held
+// once they have loaded: its dialog shows and its read waits, the loop turning meanwhile.
+bool startPackImagesRead(KelvaneWindow* window, const QString& folder, std::unique_ptr<HeldRoom>& room,
+                         QPointer<ImagePackingDialog>& packing)
+{
+    KelxData* document = KelvaneWindow::kelx;
+    QImage picture(64, 48, QImage::Format_ARGB32);
+    for (int i = 0; i < 600; ++i) {
+        picture.fill(qRgba(i % 256, 40, 200, 255));
+        const QString name = QStringLiteral("many/p%1.png").arg(i, 4, 10, QLatin1Char('0'));
+        QDir().mkpath(QFileInfo(folder + QLatin1Char('/') + name).path());
+        if (!picture.save(folder + QLatin1Char('/') + name) || !document->file(name, true))
+            return false;
+    }
+    if (!QTest::qWaitFor([document]() { return !document->pictureLoader()->busy(); }, 120000))
+        return false;
+    room = std::make_unique<HeldRoom>();
+    window->actionGenerate_SpriteSheets_for_project_images->trigger();
+    packing = window->findChild<ImagePackingDialog*>();
+    return room->held && packing && packing->isVisible() && packing->readingJob();
+}
+
 }
 
 // Under a window manager, a close asked while a job of the export side runs (the wait for
@@ -114,6 +137,19 @@ private slots:
     // project file as it was and no temporary file beside it.
     void closeDuringSave_data() { closeRows(); }
     void closeDuringSave() { play(QStringLiteral("closeDuringSave"), QStringLiteral("save")); }
+
+    // Pack Images reading its pictures, its dialog up (modeless while it reads): the window's
+    // close by every way ends the program; the dialog's own close ends the dialog and its read,
+    // and the window's close after it the program.
+    void closeDuringPackImagesRead_data()
+    {
+        closeRows();
+        QTest::newRow("manager to the dialog") << QStringLiteral("manager to the dialog");
+    }
+    void closeDuringPackImagesRead()
+    {
+        play(QStringLiteral("closeDuringPackImagesRead"), QStringLiteral("pack images read"));
+    }
 
 private:
     static void closeRows()
@@ -164,6 +200,9 @@ private:
         QMap<QString, QByteArray> projectFiles;
         std::unique_ptr<HeldSaves> held;
         QObject questions;
+        // Pack Images: its dialog, and the image budget's room held so that its read waits.
+        std::unique_ptr<HeldRoom> room;
+        QPointer<ImagePackingDialog> packing;
         if (job == QLatin1String("export wait")) {
             window->actionExport_To_PNG->trigger();
         } else if (job == QLatin1String("sheets wait")) {
@@ -208,6 +247,8 @@ private:
             QTRY_COMPARE(held->reached, 1);
             // The changes it did not save are let go when asked.
             onNextModal<QMessageBox>(&questions, [](QMessageBox* box) { box->button(QMessageBox::No)->click(); });
+        } else if (job == QLatin1String("pack images read")) {
+            QVERIFY(startPackImagesRead(window, files.dir.path(), room, packing));
         } else if (job == QLatin1String("sheet writing")) {
             // More files to copy beside the sheets than it writes before the close comes.
             for (int i = 0; i < 5000; ++i) {
@@ -227,6 +268,10 @@ private:
                 QTest::mouseClick(ok, Qt::LeftButton);
             });
             window->actionGenerate_SpriteSheets_for_project_images->trigger();
+            // The dialog shows itself and reads its pictures first; then OK starts the writing.
+            QTRY_VERIFY_WITH_TIMEOUT(window->findChild<ImagePackingDialog*>()
+                                         && window->findChild<ImagePackingDialog*>()->writingJob(),
+                                     60000);
         } else {
             // More files than it copies before the close comes.
             for (int i = 0; i < 5000; ++i) {
@@ -261,7 +306,14 @@ private:
         progress->showNow();
         QVERIFY(QTest::qWaitForWindowExposed(progress.data()));
         QVERIFY(!LongJob::running().isEmpty());
-        if (close == QLatin1String("manager to the window")) {
+        if (close == QLatin1String("manager to the dialog")) {
+            // The dialog and its read end; the program goes on until the window's close.
+            QVERIFY(packing);
+            QVERIFY(closeAsTheManagerAsks(packing->winId()));
+            QTRY_VERIFY_WITH_TIMEOUT(!packing || !packing->isVisible(), 2000);
+            QVERIFY(window->isVisible());
+            QVERIFY(closeAsTheManagerAsks(window->winId()));
+        } else if (close == QLatin1String("manager to the window")) {
             QVERIFY(closeAsTheManagerAsks(window->winId()));
         } else if (close == QLatin1String("manager to the progress")) {
             QVERIFY(closeAsTheManagerAsks(progress->winId()));
@@ -272,6 +324,13 @@ private:
 
         QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), 20000);
         QCOMPARE(outcomes, QVector<LongJob::Outcome>(jobs, LongJob::Cancelled).toList());
+        // The Pack Images dialog went with its read, though it was up before the close.
+        if (room) {
+            QVERIFY(!packing || !packing->isVisible());
+            // Gone, and with it the read's workers, their decodes stopped while the room is still held.
+            QTRY_VERIFY(!packing);
+            room->release();
+        }
         QVERIFY(LongJob::running().isEmpty());
         QCOMPARE(filesBelow(out.path()), QStringList());
         // The project's folder holds what it held before the save, byte for byte.

@@ -28,6 +28,7 @@
 #include "document/file.h"
 #include "document/folder.h"
 #include "document/longjob.h"
+#include "document/pictures/imagebudget.h"
 #include "document/ui/jobprogresswindow.h"
 #include "packing/jsonspritesheet.h"
 #include "packing/quarvelexport.h"
@@ -40,6 +41,7 @@
 #include "model/wavvisualizer.h"
 #include "support/editorstart.h"
 #include "support/fakesoundplayer.h"
+#include "support/heldroom.h"
 #include "support/nextmodal.h"
 #include "support/progresswindow.h"
 #include "support/projectfolderfixture.h"
@@ -154,8 +156,9 @@ bool packFromMenu(KelvaneWindow* window, const QString& base, bool* stillOpen = 
     });
     QTest::mouseClick(file, Qt::LeftButton, Qt::NoModifier,
                       file->actionGeometry(window->actionGenerate_SpriteSheets_for_project_images).center());
-    // The output is written once the dialog has gone.
-    return ran && QTest::qWaitFor([]() { return LongJob::running().isEmpty(); }, 120000);
+    // The dialog runs once its pictures are read; the output is written once it has gone.
+    return QTest::qWaitFor([&ran]() { return ran; }, 60000)
+           && QTest::qWaitFor([]() { return LongJob::running().isEmpty(); }, 120000);
 }
 
 QString readText(const QString& path)
@@ -315,6 +318,7 @@ void addSounds(const QString& project, KelxData* document, int count)
     }
 }
 
+
 }
 
 class TestImagePackingDialog : public QObject
@@ -347,6 +351,86 @@ private slots:
         QVERIFY(!okButton(dialog)->isEnabled());
     }
 
+    // The dialog shows at once, modeless, before any of its pictures is read (their decodes
+    // wait here for room in the image budget): the window it stands over stays closable.
+    // Once they are read it packs them and turns modal; Cancel on the read's progress, or
+    // the dialog's own close, ends the read and the dialog, with nothing packed.
+    void opensBeforeItsPicturesAreRead_data()
+    {
+        QTest::addColumn<QString>("then");
+        QTest::newRow("read") << "read";
+        QTest::newRow("cancelled") << "cancelled";
+        QTest::newRow("dialog closed") << "dialog closed";
+    }
+    void opensBeforeItsPicturesAreRead()
+    {
+        QFETCH(QString, then);
+        ProjectFolderFixture project;
+        for (const char* name : {"a.png", "b.png", "c.png"}) {
+            project.writeImage(name, ProjectFolderFixture::solid(30, 20, qRgba(255, 0, 0, 255)));
+            project.document.file(name, true);
+        }
+        HeldRoom room;
+        QVERIFY(room.held);
+        ImagePackingDialog dialog(nullptr, &project.document);
+        QVERIFY(dialog.isVisible());
+        QVERIFY(!dialog.isModal());
+        const QPointer<LongJob> reading = dialog.readingJob();
+        QVERIFY(reading);
+        QSignalSpy ended(reading.data(), &LongJob::ended);
+        QCOMPARE(dialog.packer()->packedImagesCount(), 0);
+        QVERIFY(!okButton(dialog)->isEnabled());
+        if (then == "read") {
+            room.release();
+            QTRY_VERIFY(!dialog.readingJob());
+            QCOMPARE(ended.first().first().value<LongJob::Outcome>(), LongJob::Succeeded);
+            QCOMPARE(dialog.packer()->packedImagesCount(), 3);
+            QVERIFY(dialog.isVisible());
+            QVERIFY(dialog.isModal());
+            QTRY_VERIFY(dialog.ui.widthLabel->text().toInt() >= 30);
+            return;
+        }
+        if (then == "cancelled")
+            clickCancel();
+        else
+            dialog.close();
+        QCOMPARE(ended.size(), 1);
+        QCOMPARE(ended.first().first().value<LongJob::Outcome>(), LongJob::Cancelled);
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        QCOMPARE(dialog.packer()->packedImagesCount(), 0);
+    }
+
+    // Writing refuses up front, naming the size, when the sheet and the largest picture drawn
+    // into it, held whole at once, would not fit the image budget: nothing is written.
+    void writingOverTheBudgetIsRefused()
+    {
+        ProjectFolderFixture project;
+        project.writeImage("big.png", ProjectFolderFixture::solid(600, 600, qRgba(0, 0, 255, 255)));
+        project.document.file("big.png", true);
+        // Fixed sides, as large as the sides of the sheet may be: 602 x 602.
+        QSettings settings;
+        settings.setValue("packing size type width", 1);
+        settings.setValue("packing size type height", 1);
+        settings.setValue("packing width", 1024);
+        settings.setValue("packing height", 1024);
+        QTemporaryDir out;
+        ScriptedPrompts prompts;
+        ImagePackingDialog dialog(nullptr, &project.document);
+        typeBaseName(dialog, out.filePath("s.png"));
+        QTRY_VERIFY(okButton(dialog)->isEnabled());
+        const qint64 limit = ImageBudget::limit();
+        QCOMPARE(dialog.ui.widthLabel->text(), QStringLiteral("602"));
+        // The sheet, 1.4 MB, and the picture with its trimmed and turned copies, 4.1 MB: 6 MB.
+        ImageBudget::setLimit(ImageBudget::used() + ImageBudget::reserved() + (qint64(5) << 20));
+        clickOk(dialog);
+        ImageBudget::setLimit(limit);
+        QCOMPARE(prompts.warnings.size(), 1);
+        QVERIFY2(prompts.warnings.first().startsWith("Sprite sheets not written|"), qPrintable(prompts.warnings.first()));
+        QVERIFY2(prompts.warnings.first().contains("(6 MB;"), qPrintable(prompts.warnings.first()));
+        QCOMPARE(folderContents(out.path()), (QMap<QString, QByteArray>()));
+    }
+
     // S = 300, L = 5000: the lists start at S, hold L in place and offer
     // nothing the image reader would refuse.
     void sizeLists()
@@ -357,6 +441,8 @@ private slots:
         project.document.file("square.png", true);
         project.document.file("tall.png", true);
         ImagePackingDialog dialog(nullptr, &project.document);
+        // The sides come from the pictures.
+        QTRY_VERIFY(!dialog.readingJob());
         const QStringList expected{"300 (min length)", "512",  "1024", "2048", "4096", "5000 (max length)",
                                    "8192",             "16384"};
         QCOMPARE(items(dialog.ui.widthComboBox), expected);
@@ -1167,8 +1253,9 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         QTRY_VERIFY(dialog.ui.widthLabel->text().toInt() > 0 && dialog.ui.widthLabel->text().toInt() < 1024);
         QTRY_VERIFY(!PNGPacker::searchRunning());
+        // Once packed.
+        QTRY_VERIFY(dialog.packer()->previewRect() && !dialog.packer()->previewRect()->rect().isEmpty());
         QGraphicsRectItem* sheet = dialog.packer()->previewRect();
-        QVERIFY(sheet);
         dialog.ui.textureView->centerOn(sheet);
         const QImage shown = dialog.ui.textureView->viewport()->grab().toImage();
         QHash<QRgb, int> counts;
@@ -1180,6 +1267,57 @@ private slots:
         QVERIFY(counts.value(qRgb(0, 0, 255)) >= 20 * 40);
         // The sheet still shows around them.
         QVERIFY(counts.value(QColor(Qt::lightGray).rgb()) > 0);
+    }
+
+    // The sheets written for a small project hold the very bytes they held when the pictures
+    // were kept whole in memory from the dialog's opening (the goldens were written so).
+    void sheetBytesAsBefore_data()
+    {
+        QTest::addColumn<QString>("project");
+        QTest::addColumn<QString>("golden");
+        QTest::addColumn<int>("padding");
+        QTest::addColumn<int>("sheets");
+        QTest::addColumn<int>("side");
+        QTest::newRow("example, trimmed and turned") << "example" << "walker" << 0 << 0 << 0;
+        QTest::newRow("example, padded") << "example" << "walker_padded" << 3 << 0 << 0;
+        QTest::newRow("example, folder rows overflowing") << "example" << "walker_rows" << 0 << 3 << 80;
+        QTest::newRow("frames of a sheet") << "sheeted" << "hero" << 1 << 0 << 0;
+    }
+    void sheetBytesAsBefore()
+    {
+        QFETCH(QString, project);
+        QFETCH(QString, golden);
+        QFETCH(int, padding);
+        QFETCH(int, sheets);
+        QFETCH(int, side);
+        QVariantMap settings{{"packing padding", padding}, {"packing multiple sheets", sheets}};
+        if (side > 0) {
+            // Both sides fixed, small enough that a row overflows.
+            settings.insert("packing size type width", 1);
+            settings.insert("packing size type height", 1);
+            settings.insert("packing width", side);
+            settings.insert("packing height", side);
+        }
+        const QString source = project == "example" ? QStringLiteral(KELVANE_FIXTURES_DIR "/../../resources/example")
+                                                    : TestSupport::fixturePath(QStringLiteral("project"));
+        FolderCopy files(source);
+        EditorStart editor({files.dir.filePath(project == "example" ? "walker.kelx" : "hero.kelx")}, settings);
+        QTemporaryDir out;
+        ScriptedPrompts prompts;
+        {
+            ImagePackingDialog dialog(editor.window, KelvaneWindow::kelx);
+            typeBaseName(dialog, out.filePath("sheet.png"));
+            QTRY_VERIFY(okButton(dialog)->isEnabled());
+            clickOk(dialog);
+        }
+        QVERIFY2(prompts.warnings.isEmpty(), qPrintable(prompts.warnings.join('\n')));
+        const QMap<QString, QByteArray> written = folderContents(out.path());
+        const QMap<QString, QByteArray> expected =
+            folderContents(TestSupport::fixturePath(QStringLiteral("packing/") + golden));
+        QVERIFY(!expected.isEmpty());
+        QCOMPARE(written.keys(), expected.keys());
+        for (auto it = expected.constBegin(); it != expected.constEnd(); ++it)
+            QVERIFY2(written.value(it.key()) == it.value(), qPrintable(it.key()));
     }
 
     void fittedSizes_data()
