@@ -29,6 +29,8 @@
 #include "canvas/secondview.h"
 #include "canvas/transformcontrolitemgroup.h"
 #include "canvas/x11windowbackground.h"
+#include "document/kelxdata.h"
+#include "document/pictures/pictureloader.h"
 #include "mesh/ui/skintransformcontrols.h"
 #include "model/animation.h"
 #include "model/guideline.h"
@@ -573,16 +575,56 @@ void KelvaneGraphicsView::paintEvent(QPaintEvent* event)
     QGraphicsView::paintEvent(event);
     if (glWidge && viewport() == glWidge) {
         GlMeshSink::widgetPainted(glWidge);
+        // Pictures forgotten on their way tell no arrival.
+        if (warmHeld && !picturesOnTheirWay())
+            resumeWarmUp();
         // A while after the first drawing, the marker programs are compiled a step a paint;
         // when nothing else paints, the steps ask for their own.
         if (!warmed && !warmTimed) {
             warmTimed = true;
-            QTimer::singleShot(GlWarmUpDelayMs, this, [this]() {
-                warmPending = true;
-                viewport()->update();
-            });
+            QTimer::singleShot(GlWarmUpDelayMs, this, &KelvaneGraphicsView::startWarmUp);
         }
     }
+}
+
+PictureLoader* KelvaneGraphicsView::picturesOnTheirWay() const
+{
+    KelvaneCanvasScene* canvas = scene();
+    KelxData* document = canvas ? canvas->model() : nullptr;
+    PictureLoader* loader = document ? document->pictureLoader() : nullptr;
+    return loader && loader->busy() ? loader : nullptr;
+}
+
+void KelvaneGraphicsView::startWarmUp()
+{
+    if (warmed)
+        return;
+    if (PictureLoader* loader = picturesOnTheirWay()) {
+        holdWarmUp(loader);
+        return;
+    }
+    warmHeld = false;
+    warmPending = true;
+    viewport()->update();
+}
+
+void KelvaneGraphicsView::holdWarmUp(PictureLoader* loader)
+{
+    warmPending = false;
+    if (warmHeld)
+        return;
+    warmHeld = true;
+    warmWait = connect(loader, &PictureLoader::allArrived, this, &KelvaneGraphicsView::resumeWarmUp);
+}
+
+void KelvaneGraphicsView::resumeWarmUp()
+{
+    disconnect(warmWait);
+    if (!warmHeld)
+        return;
+    warmHeld = false;
+    // The last pictures go up in the paints just after: the wait starts over.
+    QTimer::singleShot(GlWarmUpDelayMs, this, &KelvaneGraphicsView::startWarmUp);
 }
 
 void KelvaneGraphicsView::setupViewport(QWidget* widget)
@@ -714,6 +756,10 @@ void KelvaneGraphicsView::drawItems(QPainter* painter, int numItems, QGraphicsIt
     canvas->pixelPass = false;
     // A step a paint on the OpenGL viewport a while after its first drawing: the corner pixel
     // the markers are drawn on gets its background back before the items.
+    if (warmPending && !warmed) {
+        if (PictureLoader* loader = picturesOnTheirWay())
+            holdWarmUp(loader);
+    }
     if (warmPending && !warmed && glWidge && viewport() == glWidge && painter->device() == glWidge) {
         const QRect corner(0, 0, 1, 1);
         GlMarkerWarmUp::draw(painter, corner.topLeft(), warmStep);

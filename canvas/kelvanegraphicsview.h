@@ -9,6 +9,7 @@
 class EntityInstance;
 class KelvaneCanvasScene;
 class KelvaneGraphicsViewWithRulers;
+class PictureLoader;
 class QGLWidget;
 class QTimer;
 class QUndoStack;
@@ -82,9 +83,13 @@ public:
     // The X server fills the OpenGL viewport with the background before it draws.
     bool serverBackground = false;
     // The marker programs are compiled a step a paint once the wait after the first drawing
-    // has passed (warmPending), until every step is drawn (warmed).
+    // has passed (warmPending), until every step is drawn (warmed). While pictures are on their
+    // way (their decodes and uploads want the cores) the steps wait for the last one (warmHeld),
+    // and the wait starts again after it.
     bool warmTimed = false;
     bool warmPending = false;
+    bool warmHeld = false;
+    QMetaObject::Connection warmWait;
     int warmStep = 0;
     bool warmed = false;
     // The window adopts the dock and may delete it first.
@@ -137,6 +142,12 @@ private:
     void clearGlBuffer();
     // The next step of the OpenGL viewport's set-up.
     void stepGlStart();
+    // The loader of the scene's document while it has pictures on their way, else null.
+    PictureLoader* picturesOnTheirWay() const;
+    // The markers' steps begin, or wait for the pictures on their way.
+    void startWarmUp();
+    void holdWarmUp(PictureLoader* loader);
+    void resumeWarmUp();
 };
 
 // A mouse event with its button and buttons replaced and its positions rounded.
