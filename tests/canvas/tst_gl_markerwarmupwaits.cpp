@@ -11,23 +11,8 @@
 #include "support/editorstart.h"
 #include "support/gateddecodes.h"
 #include "support/gllibraries.h"
+#include "support/paintcount.h"
 #include "support/testsupport.h"
-
-namespace {
-
-// Counts the paints of a widget.
-struct PaintCount : QObject
-{
-    explicit PaintCount(QWidget* widget) { widget->installEventFilter(this); }
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        count += event->type() == QEvent::Paint;
-        return false;
-    }
-    int count = 0;
-};
-
-}
 
 // The OpenGL canvas compiles the selection markers' programs ahead, a step a paint, a while after
 // its first drawing. Pictures on their way want the cores for their decodes and uploads: the
@@ -37,16 +22,12 @@ class TestGlMarkerWarmUpWaits : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        TestSupport::isolateSettings();
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            QSKIP("needs a display with OpenGL (run under xvfb-run)");
-        keepGlLibrariesLoaded();
-    }
-
     void waitsForThePictures()
     {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            QSKIP("needs a display with OpenGL (run under xvfb-run)");
+        TestSupport::isolateSettings();
+        keepGlLibrariesLoaded();
         QTemporaryDir project;
         QVERIFY(QDir(project.path()).mkpath(QStringLiteral("pics")));
         const QString file = project.filePath(QStringLiteral("three.kelx"));
