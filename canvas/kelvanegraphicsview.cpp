@@ -21,6 +21,7 @@
 #include "canvas/entityinstance.h"
 #include "canvas/glmarkerwarmup.h"
 #include "canvas/glmeshsink.h"
+#include "canvas/gltexturestore.h"
 #include "canvas/inputstate.h"
 #include "canvas/kelvanecanvasscene.h"
 #include "canvas/kelvanegraphicsviewwithrulers.h"
@@ -575,9 +576,7 @@ void KelvaneGraphicsView::paintEvent(QPaintEvent* event)
     QGraphicsView::paintEvent(event);
     if (glWidge && viewport() == glWidge) {
         GlMeshSink::widgetPainted(glWidge);
-        // Pictures forgotten on their way tell no arrival.
-        if (warmHeld && !picturesOnTheirWay())
-            resumeWarmUp();
+        resumeWarmUp();
         // A while after the first drawing, the marker programs are compiled a step a paint;
         // when nothing else paints, the steps ask for their own.
         if (!warmed && !warmTimed) {
@@ -587,20 +586,24 @@ void KelvaneGraphicsView::paintEvent(QPaintEvent* event)
     }
 }
 
-PictureLoader* KelvaneGraphicsView::picturesOnTheirWay() const
+bool KelvaneGraphicsView::picturesPending() const
 {
     KelvaneCanvasScene* canvas = scene();
     KelxData* document = canvas ? canvas->model() : nullptr;
-    PictureLoader* loader = document ? document->pictureLoader() : nullptr;
-    return loader && loader->busy() ? loader : nullptr;
+    if (document && document->pictureLoader()->busy())
+        return true;
+    // Arrived pictures go up to the OpenGL side in the paints after.
+    const QGLContext* context = glWidge ? glWidge->context() : nullptr;
+    GlTextureStore* store = context ? GlTextureStore::existing(context->contextHandle()) : nullptr;
+    return store && store->uploading();
 }
 
 void KelvaneGraphicsView::startWarmUp()
 {
     if (warmed)
         return;
-    if (PictureLoader* loader = picturesOnTheirWay()) {
-        holdWarmUp(loader);
+    if (picturesPending()) {
+        holdWarmUp();
         return;
     }
     warmHeld = false;
@@ -608,22 +611,25 @@ void KelvaneGraphicsView::startWarmUp()
     viewport()->update();
 }
 
-void KelvaneGraphicsView::holdWarmUp(PictureLoader* loader)
+void KelvaneGraphicsView::holdWarmUp()
 {
     warmPending = false;
     if (warmHeld)
         return;
     warmHeld = true;
-    warmWait = connect(loader, &PictureLoader::allArrived, this, &KelvaneGraphicsView::resumeWarmUp);
+    // The paints look again; the last arrival asks for one, wherever its pictures stand.
+    KelvaneCanvasScene* canvas = scene();
+    if (KelxData* document = canvas ? canvas->model() : nullptr)
+        warmWait = connect(document->pictureLoader(), &PictureLoader::allArrived, viewport(),
+                           static_cast<void (QWidget::*)()>(&QWidget::update));
 }
 
 void KelvaneGraphicsView::resumeWarmUp()
 {
-    disconnect(warmWait);
-    if (!warmHeld)
+    if (!warmHeld || picturesPending())
         return;
+    disconnect(warmWait);
     warmHeld = false;
-    // The last pictures go up in the paints just after: the wait starts over.
     QTimer::singleShot(GlWarmUpDelayMs, this, &KelvaneGraphicsView::startWarmUp);
 }
 
@@ -756,10 +762,8 @@ void KelvaneGraphicsView::drawItems(QPainter* painter, int numItems, QGraphicsIt
     canvas->pixelPass = false;
     // A step a paint on the OpenGL viewport a while after its first drawing: the corner pixel
     // the markers are drawn on gets its background back before the items.
-    if (warmPending && !warmed) {
-        if (PictureLoader* loader = picturesOnTheirWay())
-            holdWarmUp(loader);
-    }
+    if (warmPending && !warmed && picturesPending())
+        holdWarmUp();
     if (warmPending && !warmed && glWidge && viewport() == glWidge && painter->device() == glWidge) {
         const QRect corner(0, 0, 1, 1);
         GlMarkerWarmUp::draw(painter, corner.topLeft(), warmStep);

@@ -9,7 +9,6 @@
 class EntityInstance;
 class KelvaneCanvasScene;
 class KelvaneGraphicsViewWithRulers;
-class PictureLoader;
 class QGLWidget;
 class QTimer;
 class QUndoStack;
@@ -84,8 +83,8 @@ public:
     bool serverBackground = false;
     // The marker programs are compiled a step a paint once the wait after the first drawing
     // has passed (warmPending), until every step is drawn (warmed). While pictures are on their
-    // way (their decodes and uploads want the cores) the steps wait for the last one (warmHeld),
-    // and the wait starts again after it.
+    // way (their decodes and uploads want the cores) the steps wait (warmHeld), and the wait
+    // starts again once the last one went up.
     bool warmTimed = false;
     bool warmPending = false;
     bool warmHeld = false;
@@ -142,11 +141,12 @@ private:
     void clearGlBuffer();
     // The next step of the OpenGL viewport's set-up.
     void stepGlStart();
-    // The loader of the scene's document while it has pictures on their way, else null.
-    PictureLoader* picturesOnTheirWay() const;
-    // The markers' steps begin, or wait for the pictures on their way.
+    // Whether pictures are on their way to the canvas: decoding, or going up to the OpenGL side.
+    bool picturesPending() const;
+    // The markers' steps begin, or wait for the pictures.
     void startWarmUp();
-    void holdWarmUp(PictureLoader* loader);
+    void holdWarmUp();
+    // After a paint: the wait starts over once no picture is pending.
     void resumeWarmUp();
 };
 
