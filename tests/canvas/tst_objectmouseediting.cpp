@@ -51,6 +51,14 @@ struct ItemFixture : EditCanvas
     }
     ~ItemFixture() { KelvaneSettings::pixelArtMode = false; }
     DisplayInfo keyAt0(Object* object) { return keyInfo(object, 0); }
+    // A left drag in six moves, the modifiers held from the press to the release.
+    void heldDrag(QPointF from, QPointF to, Qt::KeyboardModifiers held)
+    {
+        QTest::mousePress(view.viewport(), Qt::LeftButton, held, viewPoint(from));
+        for (int i = 1; i <= 6; ++i)
+            move(from + (to - from) * i / 6.0, Qt::LeftButton, held);
+        QTest::mouseRelease(view.viewport(), Qt::LeftButton, held, viewPoint(to));
+    }
     int parentIdOf(Object* object)
     {
         ObjectRef* ref = fixture.animation->mainlineKeyFromTime(0, false)->refFromId(object->id(), -1);
@@ -150,12 +158,7 @@ private slots:
         const QPointF root = f.item(f.upper)->scenePos();
         const double startDistance = QLineF(forearm->sceneBoneTip(), target).length();
 
-        // Shift held from the press near the forearm's tip to the release.
-        const QPointF from(95, 0);
-        QTest::mousePress(f.view.viewport(), Qt::LeftButton, Qt::ShiftModifier, f.viewPoint(from));
-        for (int i = 1; i <= 6; ++i)
-            f.move(from + (target - from) * i / 6.0, Qt::LeftButton, Qt::ShiftModifier);
-        QTest::mouseRelease(f.view.viewport(), Qt::LeftButton, Qt::ShiftModifier, f.viewPoint(target));
+        f.heldDrag(QPointF(95, 0), target, Qt::ShiftModifier);
 
         QCOMPARE(f.steps(), QStringList{QStringLiteral("bones changed with ik")});
         // The chain's root stays; both bones turn; the forearm points at the target.
@@ -202,12 +205,8 @@ private slots:
         ItemFixture f;
         QTest::mouseClick(f.view.viewport(), Qt::LeftButton, Qt::NoModifier, f.viewPoint(QPointF(30, 0)));
         QVERIFY(f.item(f.lower)->isSelected());
-        const QPointF from(95, 0), target(40, 80);
-        const Qt::KeyboardModifiers held(modifiers);
-        QTest::mousePress(f.view.viewport(), Qt::LeftButton, held, f.viewPoint(from));
-        for (int i = 1; i <= 6; ++i)
-            f.move(from + (target - from) * i / 6.0, Qt::LeftButton, held);
-        QTest::mouseRelease(f.view.viewport(), Qt::LeftButton, held, f.viewPoint(target));
+        const QPointF target(40, 80);
+        f.heldDrag(QPointF(95, 0), target, Qt::KeyboardModifiers(modifiers));
 
         QCOMPARE(f.steps(), (QStringList{QStringLiteral("item(s) cloned"), step}));
         Object* clone = f.fixture.entity->objectFromName(QStringLiteral("lower_000"));
