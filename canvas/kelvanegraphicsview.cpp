@@ -21,6 +21,7 @@
 #include "canvas/entityinstance.h"
 #include "canvas/glmarkerwarmup.h"
 #include "canvas/glmeshsink.h"
+#include "canvas/gltexturestore.h"
 #include "canvas/inputstate.h"
 #include "canvas/kelvanecanvasscene.h"
 #include "canvas/kelvanegraphicsviewwithrulers.h"
@@ -29,6 +30,8 @@
 #include "canvas/secondview.h"
 #include "canvas/transformcontrolitemgroup.h"
 #include "canvas/x11windowbackground.h"
+#include "document/kelxdata.h"
+#include "document/pictures/pictureloader.h"
 #include "mesh/ui/skintransformcontrols.h"
 #include "model/animation.h"
 #include "model/guideline.h"
@@ -573,16 +576,61 @@ void KelvaneGraphicsView::paintEvent(QPaintEvent* event)
     QGraphicsView::paintEvent(event);
     if (glWidge && viewport() == glWidge) {
         GlMeshSink::widgetPainted(glWidge);
+        resumeWarmUp();
         // A while after the first drawing, the marker programs are compiled a step a paint;
         // when nothing else paints, the steps ask for their own.
         if (!warmed && !warmTimed) {
             warmTimed = true;
-            QTimer::singleShot(GlWarmUpDelayMs, this, [this]() {
-                warmPending = true;
-                viewport()->update();
-            });
+            QTimer::singleShot(GlWarmUpDelayMs, this, &KelvaneGraphicsView::startWarmUp);
         }
     }
+}
+
+bool KelvaneGraphicsView::picturesPending() const
+{
+    KelvaneCanvasScene* canvas = scene();
+    KelxData* document = canvas ? canvas->model() : nullptr;
+    if (document && document->pictureLoader()->busy())
+        return true;
+    // Arrived pictures go up to the OpenGL side in the paints after.
+    const QGLContext* context = glWidge ? glWidge->context() : nullptr;
+    GlTextureStore* store = context ? GlTextureStore::existing(context->contextHandle()) : nullptr;
+    return store && store->uploading();
+}
+
+void KelvaneGraphicsView::startWarmUp()
+{
+    if (warmed)
+        return;
+    if (picturesPending()) {
+        holdWarmUp();
+        return;
+    }
+    warmHeld = false;
+    warmPending = true;
+    viewport()->update();
+}
+
+void KelvaneGraphicsView::holdWarmUp()
+{
+    warmPending = false;
+    if (warmHeld)
+        return;
+    warmHeld = true;
+    // The paints look again; the last arrival asks for one, wherever its pictures stand.
+    KelvaneCanvasScene* canvas = scene();
+    if (KelxData* document = canvas ? canvas->model() : nullptr)
+        warmWait = connect(document->pictureLoader(), &PictureLoader::allArrived, viewport(),
+                           static_cast<void (QWidget::*)()>(&QWidget::update));
+}
+
+void KelvaneGraphicsView::resumeWarmUp()
+{
+    if (!warmHeld || picturesPending())
+        return;
+    disconnect(warmWait);
+    warmHeld = false;
+    QTimer::singleShot(GlWarmUpDelayMs, this, &KelvaneGraphicsView::startWarmUp);
 }
 
 void KelvaneGraphicsView::setupViewport(QWidget* widget)
@@ -714,6 +762,8 @@ void KelvaneGraphicsView::drawItems(QPainter* painter, int numItems, QGraphicsIt
     canvas->pixelPass = false;
     // A step a paint on the OpenGL viewport a while after its first drawing: the corner pixel
     // the markers are drawn on gets its background back before the items.
+    if (warmPending && !warmed && picturesPending())
+        holdWarmUp();
     if (warmPending && !warmed && glWidge && viewport() == glWidge && painter->device() == glWidge) {
         const QRect corner(0, 0, 1, 1);
         GlMarkerWarmUp::draw(painter, corner.topLeft(), warmStep);

@@ -82,9 +82,13 @@ public:
     // The X server fills the OpenGL viewport with the background before it draws.
     bool serverBackground = false;
     // The marker programs are compiled a step a paint once the wait after the first drawing
-    // has passed (warmPending), until every step is drawn (warmed).
+    // has passed (warmPending), until every step is drawn (warmed). While pictures are on their
+    // way (their decodes and uploads want the cores) the steps wait (warmHeld), and the wait
+    // starts again once the last one went up.
     bool warmTimed = false;
     bool warmPending = false;
+    bool warmHeld = false;
+    QMetaObject::Connection warmWait;
     int warmStep = 0;
     bool warmed = false;
     // The window adopts the dock and may delete it first.
@@ -137,6 +141,13 @@ private:
     void clearGlBuffer();
     // The next step of the OpenGL viewport's set-up.
     void stepGlStart();
+    // Whether pictures are on their way to the canvas: decoding, or going up to the OpenGL side.
+    bool picturesPending() const;
+    // The markers' steps begin, or wait for the pictures.
+    void startWarmUp();
+    void holdWarmUp();
+    // After a paint: the wait starts over once no picture is pending.
+    void resumeWarmUp();
 };
 
 // A mouse event with its button and buttons replaced and its positions rounded.

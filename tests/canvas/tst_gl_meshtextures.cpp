@@ -1078,13 +1078,14 @@ private slots:
     }
 
     // A frame drawn once whose pictures go up for the first time in it, the budget too small
-    // for both at their size: each is still made at least as large as the frame shows it.
+    // for both at the side the frame shows them: each is still made at least that large. Three
+    // eighths of a picture fit each to a side between the one shown and twice it, and hold one.
     void frameFirstUploadFullBudget()
     {
         PictureScene scene;
         NEEDS_GL(scene);
         const qint64 picture = PictureScene::Side * PictureScene::Side * 4;
-        const qint64 budget = picture + picture / 8;
+        const qint64 budget = picture * 3 / 8;
         QVERIFY(scene.show(budget, true));
         for (int i : {0, 1})
             QVERIFY(scene.level(i).isEmpty());

@@ -15,6 +15,7 @@
 #include "support/editorstart.h"
 #include "support/gateddecodes.h"
 #include "support/gllibraries.h"
+#include "support/paintcount.h"
 #include "support/testsupport.h"
 
 namespace {
@@ -82,19 +83,6 @@ void wheel(QWidget* target, int delta)
                       Qt::NoModifier, Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(target, &event);
 }
-
-// Counts the paints of a widget.
-struct PaintCount : QObject
-{
-    explicit PaintCount(QWidget* widget) { widget->installEventFilter(this); }
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++count;
-        return false;
-    }
-    int count = 0;
-};
 
 // How the view is moved before the pictures come.
 enum Move { Stay, Zoom, Scroll };

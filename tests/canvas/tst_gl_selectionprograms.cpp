@@ -18,21 +18,10 @@
 #include "panels/palettedockwidget.h"
 #include "support/editorstart.h"
 #include "support/gllibraries.h"
+#include "support/paintcount.h"
 #include "support/testsupport.h"
 
 namespace {
-
-// Counts the paints of a widget.
-struct Paints : QObject
-{
-    explicit Paints(QWidget* widget) { widget->installEventFilter(this); }
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        count += event->type() == QEvent::Paint;
-        return false;
-    }
-    int count = 0;
-};
 
 // The names of the shader programs that live in the OpenGL viewport's context: a program the
 // paint engine links for a new kind of drawing adds one.
@@ -86,7 +75,7 @@ private slots:
         canvas->centerOn(0, 0);
         QTRY_VERIFY(!KelvaneWindow::kelx->pictureLoader()->busy());
         QTRY_VERIFY2_WITH_TIMEOUT(canvas->warmed, "the markers were not drawn ahead", 30000);
-        Paints paints(canvas->viewport());
+        PaintCount paints(canvas->viewport());
         canvas->viewport()->update();
         QTRY_VERIFY(paints.count > 0);
         QVERIFY(EditorContext::mainScene->selectedItems().isEmpty());

@@ -51,6 +51,14 @@ struct ItemFixture : EditCanvas
     }
     ~ItemFixture() { KelvaneSettings::pixelArtMode = false; }
     DisplayInfo keyAt0(Object* object) { return keyInfo(object, 0); }
+    // A left drag in six moves, the modifiers held from the press to the release.
+    void heldDrag(QPointF from, QPointF to, Qt::KeyboardModifiers held)
+    {
+        QTest::mousePress(view.viewport(), Qt::LeftButton, held, viewPoint(from));
+        for (int i = 1; i <= 6; ++i)
+            move(from + (to - from) * i / 6.0, Qt::LeftButton, held);
+        QTest::mouseRelease(view.viewport(), Qt::LeftButton, held, viewPoint(to));
+    }
     int parentIdOf(Object* object)
     {
         ObjectRef* ref = fixture.animation->mainlineKeyFromTime(0, false)->refFromId(object->id(), -1);
@@ -61,6 +69,17 @@ struct ItemFixture : EditCanvas
     Object* lower = nullptr;
     Object* sprite = nullptr;
 };
+
+// How far apart two angles in degrees are, the short way round.
+double turnBetween(double a, double b)
+{
+    double difference = std::fmod(a - b, 360.0);
+    if (difference > 180)
+        difference -= 360;
+    if (difference < -180)
+        difference += 360;
+    return std::fabs(difference);
+}
 
 }
 
@@ -99,6 +118,106 @@ private slots:
             QVERIFY(std::isfinite(value));
         f.stack.undo();
         QCOMPARE(f.saved(), before);
+    }
+
+    // Shift and a drag from near the forearm's tip pull the arm's end toward the pointer, both
+    // bones turning about the upper arm's fixed start and the forearm pointing at the pointer; a
+    // hand hung on the forearm keeps its key and its place on it; one "bones changed with ik" step.
+    void shiftDragPullsTheChain_data()
+    {
+        QTest::addColumn<bool>("chainSelected");
+        QTest::addColumn<QPointF>("target");
+        // How near the forearm's tip comes to the target.
+        QTest::addColumn<double>("reach");
+        // The two-bone solve meets a target within reach exactly.
+        QTest::newRow("parent not selected, bent") << false << QPointF(50, 50) << 1.5;
+        QTest::newRow("parent not selected, bent the other way") << false << QPointF(20, -90) << 1.5;
+        QTest::newRow("parent not selected, out of reach") << false << QPointF(150, 150) << 95.0;
+        // The relaxation moves a step toward it each move.
+        QTest::newRow("chain selected") << true << QPointF(50, 50) << 20.0;
+    }
+    void shiftDragPullsTheChain()
+    {
+        QFETCH(bool, chainSelected);
+        QFETCH(QPointF, target);
+        QFETCH(double, reach);
+        Object* hand = nullptr;
+        ItemFixture f(QPointF(0, 60),
+                      [&hand](ItemFixture& g) { hand = g.addSprite("hand", QPointF(150, 0), g.lower); });
+        if (chainSelected) {
+            QTest::mouseClick(f.view.viewport(), Qt::LeftButton, Qt::NoModifier, f.viewPoint(QPointF(-60, 0)));
+            QTest::mouseClick(f.view.viewport(), Qt::LeftButton, Qt::ControlModifier, f.viewPoint(QPointF(30, 0)));
+            QVERIFY(f.item(f.upper)->isSelected() && f.item(f.lower)->isSelected());
+            f.stack.clear();
+        }
+        const QByteArray before = f.saved();
+        const auto handMiddle = [&f, hand]() { return f.item(hand)->sceneBoundingRect().center(); };
+        const DisplayInfo handKey = f.keyInfo(hand, 0);
+        ObjectGraphicsProxy* forearm = f.item(f.lower);
+        const QPointF handOnForearm = forearm->mapFromScene(handMiddle());
+        const QPointF root = f.item(f.upper)->scenePos();
+        const double startDistance = QLineF(forearm->sceneBoneTip(), target).length();
+
+        f.heldDrag(QPointF(95, 0), target, Qt::ShiftModifier);
+
+        QCOMPARE(f.steps(), QStringList{QStringLiteral("bones changed with ik")});
+        // The chain's root stays; both bones turn; the forearm points at the target.
+        QCOMPARE(f.item(f.upper)->scenePos(), root);
+        QVERIFY2(turnBetween(f.keyInfo(f.upper, 0).angle(), 0) > 5, qPrintable(describe(f.keyInfo(f.upper, 0))));
+        forearm = f.item(f.lower);
+        const QPointF origin = forearm->scenePos();
+        const double aim = std::atan2(target.y() - origin.y(), target.x() - origin.x()) * 57.29577951308232;
+        QVERIFY2(turnBetween(forearm->currentInfo.angle(), aim) < 1e-3,
+                 qPrintable(QStringLiteral("%1 for %2").arg(forearm->currentInfo.angle()).arg(aim)));
+        const double distance = QLineF(forearm->sceneBoneTip(), target).length();
+        QVERIFY2(distance < reach && distance < startDistance,
+                 qPrintable(QStringLiteral("%1 from the target, %2 before").arg(distance).arg(startDistance)));
+        // The hand keeps its key (to rounding) and its place on the forearm.
+        COMPARE_TRANSFORM(f.keyInfo(hand, 0), handKey);
+        const QPointF handNow = forearm->mapToScene(handOnForearm);
+        QVERIFY2(QLineF(handMiddle(), handNow).length() < 0.5,
+                 qPrintable(QStringLiteral("hand at %1, %2 for %3, %4")
+                                .arg(handMiddle().x())
+                                .arg(handMiddle().y())
+                                .arg(handNow.x())
+                                .arg(handNow.y())));
+        for (Object* bone : {f.upper, f.lower})
+            for (double value : {f.keyInfo(bone, 0).angle(), f.keyInfo(bone, 0).x(), f.keyInfo(bone, 0).y()})
+                QVERIFY(std::isfinite(value));
+
+        f.stack.undo();
+        QCOMPARE(f.saved(), before);
+    }
+
+    // Ctrl and a drag from the tip of the selected forearm clone it and turn the clone toward
+    // the pointer (with Shift, pull it with its parent); the forearm itself keeps its angle.
+    void controlTipDragTurnsAClone_data()
+    {
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("step");
+        QTest::newRow("turned") << int(Qt::ControlModifier) << "lower_000 angle changed";
+        QTest::newRow("with ik") << int(Qt::ControlModifier | Qt::ShiftModifier) << "bones changed with ik";
+    }
+    void controlTipDragTurnsAClone()
+    {
+        QFETCH(int, modifiers);
+        QFETCH(QString, step);
+        ItemFixture f;
+        QTest::mouseClick(f.view.viewport(), Qt::LeftButton, Qt::NoModifier, f.viewPoint(QPointF(30, 0)));
+        QVERIFY(f.item(f.lower)->isSelected());
+        const QPointF target(40, 80);
+        f.heldDrag(QPointF(95, 0), target, Qt::KeyboardModifiers(modifiers));
+
+        QCOMPARE(f.steps(), (QStringList{QStringLiteral("item(s) cloned"), step}));
+        Object* clone = f.fixture.entity->objectFromName(QStringLiteral("lower_000"));
+        QVERIFY(clone);
+        QCOMPARE(f.keyAt0(f.lower).angle(), 0.0);
+        ObjectGraphicsProxy* turned = f.item(clone);
+        QVERIFY(turned);
+        const QPointF origin = turned->scenePos();
+        const double aim = std::atan2(target.y() - origin.y(), target.x() - origin.x()) * 57.29577951308232;
+        QVERIFY2(turnBetween(turned->currentInfo.angle(), aim) < 1e-3,
+                 qPrintable(QStringLiteral("%1 for %2").arg(turned->currentInfo.angle()).arg(aim)));
     }
 
     // A right drag turns a point toward the pointer; a slow release opens no menu.
@@ -258,12 +377,8 @@ private slots:
         QCOMPARE(f.stack.count(), 2);
         const QPointF origin = middle->scenePos();
         const double aim = std::atan2(target.y() - origin.y(), target.x() - origin.x()) * 57.29577951308232;
-        double difference = std::fmod(middle->currentInfo.angle() - aim, 360.0);
-        if (difference > 180)
-            difference -= 360;
-        if (difference < -180)
-            difference += 360;
-        QVERIFY2(std::fabs(difference) < 1e-3, qPrintable(QString::number(difference)));
+        const double difference = turnBetween(middle->currentInfo.angle(), aim);
+        QVERIFY2(difference < 1e-3, qPrintable(QString::number(difference)));
         QCOMPARE(f.item(a)->scenePos(), root);
     }
 
