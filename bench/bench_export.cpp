@@ -77,7 +77,12 @@ struct Example
         settings.sync();
         window = new KelvaneWindow(QStringLiteral("r10"),
                                    {QStringLiteral("kelvane"), QStringLiteral(KELVANE_EXAMPLE_DIR "/walker.kelx")});
-        animation = scene()->animation();
+        // The project opens as a job of the window's loop: nothing of it is there before it ends.
+        while (window->runningOpen())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        animation = scene() ? scene()->animation() : nullptr;
+        if (!animation)
+            return;
         ExportRun measure(ExportSettings(), animation, window);
         measure.setBoxToAnimationBoundingBox(animation, true, interval(FRAMES));
         box = measure.sourceRect;
@@ -400,6 +405,10 @@ int main(int argc, char** argv)
     QApplication::setOrganizationName(QStringLiteral("Ostrovane"));
     benchmark::Initialize(&argc, argv);
     Example shared;
+    if (!shared.animation) {
+        std::fprintf(stderr, "The example project did not open.\n");
+        return 1;
+    }
     example = &shared;
     benchmark::RunSpecifiedBenchmarks();
     printMedians();
