@@ -629,7 +629,7 @@ void ExportToPngDialog::setGifTimingNote()
     if (ui.gifRadio->isChecked() && !ui.keyframesOnlyCheckbox->isChecked()) {
         if (ui.batchExportCheckBox->isChecked()) {
             const QVector<int> intervals = ui.batchView->selectedAnimationIntervals();
-            if (std::any_of(intervals.begin(), intervals.end(), [](int interval) { return interval < shortest; }))
+            if (std::any_of(intervals.begin(), intervals.end(), [](int interval) { return interval > 0 && interval < shortest; }))
                 note = tr("A GIF frame lasts %1 ms or more, as viewers play it: an animation with a shorter "
                           "interval gets one image every %1 ms.")
                            .arg(shortest);
