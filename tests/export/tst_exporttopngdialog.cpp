@@ -10,6 +10,7 @@
 #include <QRadioButton>
 #include <QSettings>
 #include <QSpinBox>
+#include <QStandardItemModel>
 #include <QTemporaryDir>
 
 #include "app/kelvanewindow.h"
@@ -19,6 +20,7 @@
 #include "document/kelxdata.h"
 #include "document/pictures/imagelimits.h"
 #include "document/longjob.h"
+#include "export/animationlengthtreeview.h"
 #include "export/exporttopngdialog.h"
 #include "export/imagepreviewbutton.h"
 #include "export/textsearchablecombobox.h"
@@ -554,6 +556,33 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(LongJob::running().isEmpty(), 60000);
         QCOMPARE(example.files(), QStringList{"walk.gif"});
         QCOMPARE(QImageReader(example.path(QStringLiteral("walk.gif"))).imageCount(), images);
+    }
+
+    // In a batch the note comes with an animation whose interval, edited in the batch tree,
+    // is under 20 ms.
+    void gifNoteInABatch()
+    {
+        DialogExample example;
+        ExportToPngDialog* dialog = example.dialog;
+        toggle(dialog->ui.batchExportCheckBox);
+        toggle(dialog->ui.gifRadio);
+        QCOMPARE(gifNote(dialog), QString());
+        AnimationLengthTreeView* tree = dialog->ui.batchView;
+        const QModelIndex walkInterval = tree->model()->index(0, 1, tree->model()->index(0, 0));
+        // The screen leaves the tree a row or two: the dialog made as tall as it may be shows more.
+        dialog->resize(dialog->width(), dialog->maximumHeight());
+        QTRY_VERIFY(tree->viewport()->rect().contains(tree->visualRect(walkInterval).center()));
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(walkInterval).center());
+        QTest::keyClick(tree->viewport(), Qt::Key_F2);
+        QWidget* editor = tree->indexWidget(walkInterval);
+        QVERIFY(editor);
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(editor, QStringLiteral("10"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_COMPARE(walkInterval.data().toInt(), 10);
+        QVERIFY2(gifNote(dialog).contains(QStringLiteral("shorter interval")), qPrintable(gifNote(dialog)));
+        toggle(dialog->ui.spriteStringSheetRadio);
+        QCOMPARE(gifNote(dialog), QString());
     }
 
     // Reopened with "keyframes only" ticked, the dialog shows the export it makes: one image per
