@@ -8,7 +8,9 @@
 //  - gif/<limit>: the export's GIF against that loop with the frames handed to Magick++ from
 //    memory and written with Magick::writeImages, both sides under the same Magick thread
 //    limit (the argument; 0 leaves the library's own), reported as "magick_threads".
-//    Target: ratio <= 1.5.
+//    Target: ratio <= 1.5. A GIF takes no frame shorter than 20 ms: for the GIF cases the
+//    walk is lengthened to hold its frames 20 ms apart (its last key tweens back to the first
+//    over the added time).
 //  - gifPerFrame/<frames>/<limit>/<shown>: the export's GIF of 100 and of 1000 frames, its
 //    cost per frame, and at 1000 frames that cost over the median of the runs at 100
 //    ("per_frame_over_100_frames"; target <= 1.3 with the window shown), beside the plain
@@ -27,6 +29,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QImageReader>
 #include <QPainter>
 #include <QSettings>
 #include <QStandardPaths>
@@ -46,6 +49,7 @@
 #include "canvas/kelvanegraphicsview.h"
 #include "document/kelxdata.h"
 #include "export/exportrun.h"
+#include "export/exporttiming.h"
 #include "export/pngframewriter.h"
 #include "model/animation.h"
 #include "model/kelvanesettings.h"
@@ -77,7 +81,12 @@ struct Example
         settings.sync();
         window = new KelvaneWindow(QStringLiteral("r10"),
                                    {QStringLiteral("kelvane"), QStringLiteral(KELVANE_EXAMPLE_DIR "/walker.kelx")});
-        animation = scene()->animation();
+        // The project opens as a job of the window's loop: nothing of it is there before it ends.
+        while (window->runningOpen())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        animation = scene() ? scene()->animation() : nullptr;
+        if (!animation)
+            return;
         ExportRun measure(ExportSettings(), animation, window);
         measure.setBoxToAnimationBoundingBox(animation, true, interval(FRAMES));
         box = measure.sourceRect;
@@ -162,6 +171,29 @@ private:
 
 Example* example = nullptr;
 
+// The walk long enough, while it lives, for that many GIF frames of the shortest frame a GIF
+// takes, at least its own length.
+class GifLength
+{
+public:
+    explicit GifLength(int frames) : before(example->animation->length())
+    {
+        example->animation->setLength(std::max(before, frames * int(ExportTiming::GifShortestFrame)));
+    }
+    ~GifLength() { example->animation->setLength(before); }
+    GifLength(const GifLength&) = delete;
+    GifLength& operator=(const GifLength&) = delete;
+
+private:
+    int before;
+};
+
+// How many frames the GIF holds; 0 when it cannot be read.
+int gifFrames(const QString& path)
+{
+    return std::max(0, QImageReader(path).imageCount());
+}
+
 // Magick's thread limit held at limit (0 keeps the library's own) while it lives.
 class MagickThreads
 {
@@ -224,6 +256,7 @@ void gif(benchmark::State& state)
 {
     QTemporaryDir out;
     const MagickThreads limit(int(state.range(0)));
+    const GifLength length(FRAMES);
     double plain = 0, exported = 0;
     for (auto _ : state) {
         Clock::time_point start = Clock::now();
@@ -231,7 +264,7 @@ void gif(benchmark::State& state)
         example->plainLoop([&](int, const QImage& image) {
             const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
             frames.emplace_back(size_t(SIDE), size_t(SIDE), "RGBA", Magick::CharPixel, rgba.constBits());
-            frames.back().animationDelay(1);
+            frames.back().animationDelay(size_t(example->interval(FRAMES) / 10));
         });
         Magick::writeImages(frames.begin(), frames.end(), out.filePath(QStringLiteral("plain.gif")).toStdString());
         plain += msSince(start);
@@ -240,6 +273,8 @@ void gif(benchmark::State& state)
             state.SkipWithError("the export failed");
         exported += msSince(start);
     }
+    if (gifFrames(out.filePath(QStringLiteral("export.gif"))) != FRAMES)
+        state.SkipWithError("the export's GIF does not hold a frame for each of the plain loop's");
     report(state, plain, exported, "plain_ms", "export_ms");
     state.counters["magick_threads"] = MagickThreads::current();
 }
@@ -298,6 +333,7 @@ void gifPerFrame(benchmark::State& state)
 {
     const int frames = int(state.range(0));
     const MagickThreads limit(int(state.range(1)));
+    const GifLength length(frames);
     if (!example->holds(frames)) {
         state.SkipWithError("the walk is too short for that many frames");
         return;
@@ -326,6 +362,10 @@ void gifPerFrame(benchmark::State& state)
     }
     if (written.columns() != size_t(SIDE) || written.rows() != size_t(SIDE)) {
         state.SkipWithError("the export wrote no GIF of 256 x 256");
+        return;
+    }
+    if (gifFrames(base + QStringLiteral(".gif")) != frames) {
+        state.SkipWithError("the export's GIF does not hold the frames asked");
         return;
     }
     const double perFrame = exported / state.iterations() / frames;
@@ -400,6 +440,10 @@ int main(int argc, char** argv)
     QApplication::setOrganizationName(QStringLiteral("Ostrovane"));
     benchmark::Initialize(&argc, argv);
     Example shared;
+    if (!shared.animation) {
+        std::fprintf(stderr, "The example project did not open.\n");
+        return 1;
+    }
     example = &shared;
     benchmark::RunSpecifiedBenchmarks();
     printMedians();

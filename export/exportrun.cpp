@@ -79,8 +79,6 @@ struct ExportRun::Walk
     qint64 gifBudget = 0;
     int columns = 1;
     int rows = 1;
-    int interval = 0;
-    int frameCount = 0;
     int frames = 0;
     int walkedEnd = 0;
     int column = 0;
@@ -229,6 +227,11 @@ void ExportRun::report(int value, int maximum, const QString& text)
 }
 
 // Source box
+
+int ExportRun::sampledInterval(int interval) const
+{
+    return settings.fileType == ExportSettings::Gif ? ExportTiming::gifInterval(interval) : interval;
+}
 
 void ExportRun::addMeasure(Animation* measured, bool reset, int interval)
 {
@@ -417,8 +420,6 @@ void ExportRun::addAnimation(int columns, int rows, const QColor& background, in
     walk->background = background;
     walk->columns = columns;
     walk->rows = rows;
-    walk->interval = interval;
-    walk->frameCount = frameCount;
     walk->text = batchText.isEmpty() ? translated("Exporting Images...") : batchText;
     add([this, walk]() {
         if (stopped())
@@ -427,11 +428,32 @@ void ExportRun::addAnimation(int columns, int rows, const QColor& background, in
         walk->remembered = sourceRect;
         currentWalk = walk;
     });
-    addBoxForAnimation(exported, interval);
+    addBoxForAnimation(exported, sampledInterval(interval));
     add([this, walk]() { beginWalk(walk); });
 
     // The frames: at the mainline keys, or every interval ms while the length and count last.
-    if (settings.keyframesOnly) {
+    // A GIF's frames each last as long as every viewer plays them: at least the shortest
+    // frame, each shown from its own time, all of them the walk's whole time.
+    const bool gifMode = settings.fileType == ExportSettings::Gif;
+    if (gifMode) {
+        QVector<int> starts;
+        int end = exported->length();
+        if (settings.keyframesOnly) {
+            for (int i = 0; i < exported->mainlineKeyCount(); ++i) {
+                MainlineKey* key = exported->mainlineKey(i);
+                starts << (key ? key->currentTime() : 0);
+            }
+            starts = ExportTiming::gifFrameTimes(starts, end);
+        } else {
+            starts = ExportTiming::gifStepTimes(exported->length(), interval, frameCount);
+            end = ExportTiming::walkedEnd(exported->length(), interval, frameCount);
+        }
+        walk->frames = starts.size();
+        for (int n = 0; n < starts.size(); ++n) {
+            const int at = starts.at(n), until = n + 1 < starts.size() ? starts.at(n + 1) : end;
+            add([this, walk, n, at, until]() { walkFrame(walk, n, at, until); });
+        }
+    } else if (settings.keyframesOnly) {
         walk->frames = exported->mainlineKeyCount();
         for (int i = 0; i < exported->mainlineKeyCount(); ++i) {
             MainlineKey* key = exported->mainlineKey(i);
@@ -455,7 +477,6 @@ void ExportRun::beginWalk(const std::shared_ptr<Walk>& walk)
 {
     if (stopped() || !walk->begun)
         return;
-    Animation* exported = walk->animation;
     const bool pixelArt = KelvaneSettings::pixelArtMode;
     // A sheet's cells lie as far apart as a frame comes out large.
     const bool sheetMode = settings.fileType == ExportSettings::SpriteSheet;
@@ -493,9 +514,7 @@ void ExportRun::beginWalk(const std::shared_ptr<Walk>& walk)
     if (gifMode) {
         QString why = SafeFileWriter::destinationProblem(walk->gifPath, walk->folder);
         // Frames measured one by one are checked as they come.
-        const int frames = settings.keyframesOnly
-            ? exported->mainlineKeyCount()
-            : ExportTiming::walkedFrames(exported->length(), walk->interval, walk->frameCount);
+        const int frames = walk->frames;
         if (why.isEmpty() && settings.sourceMode != ExportSettings::TrimToEachFrame && frames > 0 && !cell.isEmpty()
             && GifFrameWriter::frameFits(cell, &why))
             ExportTiming::gifFits(frames, cell, walk->gifBudget, &why);
@@ -820,7 +839,7 @@ void ExportRun::addBatch(const QString& base, const QVector<Job>& jobs, const QS
                     continue;
                 Animation* measured = jobs.at(i).animation;
                 add([show, measured]() { show(measured); });
-                addMeasure(measured, false, jobs.at(i).interval);
+                addMeasure(measured, false, sampledInterval(jobs.at(i).interval));
             }
         });
         for (int i = 0; i < jobs.size(); ++i) {
@@ -842,7 +861,7 @@ void ExportRun::addBatch(const QString& base, const QVector<Job>& jobs, const QS
                     if (next->parentEntity() != entity)
                         break;
                     add([show, next]() { show(next); });
-                    addMeasure(next, false, jobs.at(j).interval);
+                    addMeasure(next, false, sampledInterval(jobs.at(j).interval));
                 }
                 pass->measured = entity;
             });

@@ -135,6 +135,9 @@ private:
     void add(const std::function<void()>& work);
     // Runs every step left.
     void drain();
+    // The step an animation's frames are taken at for the interval asked, which the box is
+    // measured at too: a GIF's frames are never shorter than every viewer plays.
+    int sampledInterval(int interval) const;
     void addMeasure(Animation* measured, bool reset, int interval);
     void addBoxForAnimation(Animation* animation, int interval);
     void addPreset(Animation* measured, int interval);

@@ -75,6 +75,60 @@ int ExportTiming::gifDelay(int startMs, int endMs)
     return std::max(0, qRound(endMs / 10.0) - qRound(startMs / 10.0));
 }
 
+int ExportTiming::gifInterval(int interval)
+{
+    return interval > 0 ? std::max<int>(interval, GifShortestFrame) : interval;
+}
+
+int ExportTiming::walkedEnd(int length, int interval, int frameCount)
+{
+    const int frames = walkedFrames(length, interval, frameCount);
+    if (frames == 0)
+        return 0;
+    const qint64 end = qint64(frames) * interval;
+    return length - end < interval ? length : int(end);
+}
+
+int ExportTiming::gifStepFrames(int length, int interval, int frameCount)
+{
+    const qint64 end = walkedEnd(length, interval, frameCount);
+    if (end <= 0)
+        return 0;
+    // The frames start where the walk's do, never in the leftover its last frame holds.
+    const qint64 walked = std::min<qint64>(end, qint64(walkedFrames(length, interval, frameCount)) * interval);
+    const qint64 step = gifInterval(interval);
+    const qint64 frames = (walked + step - 1) / step;
+    // Steps of the shortest frame or more: only the last frame can end too soon.
+    if (frames < 2)
+        return int(frames);
+    const QVector<int> last = gifFrameTimes({int((frames - 2) * step), int((frames - 1) * step)}, int(end));
+    return int(frames - 2 + last.size());
+}
+
+QVector<int> ExportTiming::gifStepTimes(int length, int interval, int frameCount)
+{
+    const int frames = gifStepFrames(length, interval, frameCount);
+    const int step = gifInterval(interval);
+    QVector<int> starts;
+    starts.reserve(frames);
+    for (int n = 0; n < frames; ++n)
+        starts << n * step;
+    return starts;
+}
+
+QVector<int> ExportTiming::gifFrameTimes(const QVector<int>& starts, int endMs)
+{
+    const auto hundredths = [](int ms) { return qRound(ms / 10.0); };
+    const int shortest = GifShortestFrame / 10;
+    QVector<int> kept;
+    for (int start : starts)
+        if (kept.isEmpty() || hundredths(start) - hundredths(kept.last()) >= shortest)
+            kept << start;
+    while (kept.size() > 1 && hundredths(endMs) - hundredths(kept.last()) < shortest)
+        kept.removeLast();
+    return kept;
+}
+
 QRectF ExportTiming::pixelSnapped(const QRectF& rect)
 {
     const double left = std::floor(rect.left());

@@ -5,6 +5,7 @@
 #include <QSize>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 // The arithmetic of an image export: frame timing, sheet tiles, GIF delays, the size a
 // frame is rendered at and the names of the files written.
@@ -35,6 +36,25 @@ public:
     // A GIF frame shown from startMs to endMs, in hundredths of a second: the difference of
     // the two rounded times, so that rounding never adds up over a run of frames.
     static int gifDelay(int startMs, int endMs);
+    // The shortest GIF frame, in ms, that browsers and most viewers play as long as it says:
+    // they play a delay under 2 hundredths as 10.
+    enum { GifShortestFrame = 20 };
+    // The step of a GIF's time-step walk for the interval asked: never below the shortest
+    // frame (an interval that takes no frame stays as it is).
+    static int gifInterval(int interval);
+    // Where the output of a time-step walk ends: after its frames, or at the length when the
+    // walk reaches it or only the leftover shorter than an interval is past its frames.
+    static int walkedEnd(int length, int interval, int frameCount);
+    // The frames of a time-step GIF and their times: every gifInterval() ms over the time the
+    // walk's frames start in, kept as gifFrameTimes() keeps them with the last one ending at
+    // walkedEnd().
+    static int gifStepFrames(int length, int interval, int frameCount);
+    static QVector<int> gifStepTimes(int length, int interval, int frameCount);
+    // Of frames starting at starts (ms, rising) and the last one ending at endMs, those a GIF
+    // keeps so that each lasts at least 2 hundredths from its own rounded time: a frame that
+    // comes too soon after the last one kept is dropped, and the last ones that would end too
+    // soon are merged into the one before.
+    static QVector<int> gifFrameTimes(const QVector<int>& starts, int endMs);
 
     // A rectangle moved onto whole pixels for pixel-art output; both edge pixels count.
     static QRectF pixelSnapped(const QRectF& rect);

@@ -114,6 +114,7 @@ void ExportToPngDialog::setUpForm()
     connect(ui.buttonBox, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(ui.buttonBox, &QDialogButtonBox::rejected, this, &ExportToPngDialog::reject);
     connect(ui.spriteStringSheetRadio, &QRadioButton::toggled, this, &ExportToPngDialog::sheetToggled);
+    connect(ui.gifRadio, &QRadioButton::toggled, this, &ExportToPngDialog::setGifTimingNote);
     connect(ui.batchExportCheckBox, &QCheckBox::toggled, this, &ExportToPngDialog::batchToggled);
     connect(ui.keyframesOnlyCheckbox, &QCheckBox::clicked, this, &ExportToPngDialog::keyframesOnlyClicked);
     connect(ui.sourceRectComboBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
@@ -618,6 +619,30 @@ void ExportToPngDialog::framesEdited()
     ui.verticalSizeSpinBox->setMaximum(maximum);
     columnsChanged(ui.horizSizeSpinBox->value());
     proposeFittingSheet();
+    setGifTimingNote();
+}
+
+void ExportToPngDialog::setGifTimingNote()
+{
+    const int shortest = ExportTiming::GifShortestFrame;
+    QString note;
+    if (ui.gifRadio->isChecked() && !ui.keyframesOnlyCheckbox->isChecked()) {
+        if (ui.batchExportCheckBox->isChecked()) {
+            const QVector<int> intervals = ui.batchView->selectedAnimationIntervals();
+            if (std::any_of(intervals.begin(), intervals.end(), [](int interval) { return interval > 0 && interval < shortest; }))
+                note = tr("A GIF frame lasts %1 ms or more, as viewers play it: an animation with a shorter "
+                          "interval gets one image every %1 ms.")
+                           .arg(shortest);
+        } else if (interval() < shortest) {
+            const int images = ExportTiming::gifStepFrames(animation ? animation->length() : 0, interval(),
+                                                           ui.keyframeImagesSpinBox->value());
+            note = tr("A GIF frame lasts %1 ms or more, as viewers play it: this GIF takes %2 images, one every %1 ms.")
+                       .arg(shortest)
+                       .arg(images);
+        }
+    }
+    ui.gifTimingLabel->setText(note);
+    ui.gifTimingLabel->setVisible(!note.isEmpty());
 }
 
 void ExportToPngDialog::proposeFittingSheet()
@@ -727,6 +752,7 @@ void ExportToPngDialog::batchRowsEdited()
 {
     if (ui.batchExportCheckBox->isChecked())
         setSpriteSheetLabels();
+    setGifTimingNote();
 }
 
 QString ExportToPngDialog::batchSheetPastTheLimit() const

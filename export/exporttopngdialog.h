@@ -122,6 +122,8 @@ public slots:
     void setFpsLabelToLeftover();
     void setSpriteSheetLabels();
     void batchRowsEdited();
+    // Tells when a GIF takes its frames at a longer interval than the one asked.
+    void setGifTimingNote();
 
     void watermarkChecked(bool checked);
     void watermarkGroupToggled(bool checked);

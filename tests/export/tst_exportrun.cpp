@@ -80,6 +80,32 @@ QList<int> storedDelays(const QString& path)
     return delays;
 }
 
+// Where a GIF frame read back differs from the PNG frame it was made from by more than its
+// palette changes; empty when it does not. Adds the PNG's opaque pixels to opaque.
+QString paletteDiff(const QImage& pngFrame, const QImage& gifFrame, int* opaque = nullptr)
+{
+    const QImage png = pngFrame.convertToFormat(QImage::Format_ARGB32);
+    const QImage gif = gifFrame.convertToFormat(QImage::Format_ARGB32);
+    if (gif.size() != png.size())
+        return QStringLiteral("%1x%2 for %3x%4").arg(gif.width()).arg(gif.height()).arg(png.width()).arg(png.height());
+    for (int y = 0; y < png.height(); ++y) {
+        for (int x = 0; x < png.width(); ++x) {
+            const QRgb want = png.pixel(x, y), got = gif.pixel(x, y);
+            if (qAlpha(want) == 0 && qAlpha(got) != 0)
+                return QStringLiteral("at %1,%2 should be transparent").arg(x).arg(y);
+            if (qAlpha(want) != 255)
+                continue;
+            if (opaque)
+                ++*opaque;
+            const int off = std::max({std::abs(qRed(want) - qRed(got)), std::abs(qGreen(want) - qGreen(got)),
+                                      std::abs(qBlue(want) - qBlue(got))});
+            if (qAlpha(got) != 255 || off > 48)
+                return QStringLiteral("at %1,%2: %3 for %4").arg(x).arg(y).arg(got, 8, 16).arg(want, 8, 16);
+        }
+    }
+    return QString();
+}
+
 bool allTransparent(const QImage& image)
 {
     for (int y = 0; y < image.height(); ++y)
@@ -165,37 +191,75 @@ private slots:
         QVERIFY(example.prompts.warnings.isEmpty());
     }
 
-    // GIF delays keep to the running time: truncating would lose a hundredth per frame.
-    void gifReadsBack_data()
+    // A GIF plays at the animation's speed in every viewer: each frame lasts 2 hundredths or
+    // more (browsers play a shorter one as 10), each is shown from the time it was posed at,
+    // and the delays, rounded from the running time, add up to the time walked. Intervals
+    // under 20 ms take a frame every 20 ms; keys closer than that are merged.
+    void gifPlaysItsLength_data()
     {
         QTest::addColumn<bool>("keyframesOnly");
+        QTest::addColumn<int>("length");
         QTest::addColumn<int>("interval");
+        QTest::addColumn<int>("frames");
+        QTest::addColumn<int>("written");
+        QTest::addColumn<int>("hundredths");
         QTest::addColumn<QList<int>>("delays");
-        QList<int> sixteen;
-        for (int frame = 0; frame < 62; ++frame)
-            sixteen << qRound((frame * 16 + 16) / 10.0) - qRound(frame * 16 / 10.0);
-        QTest::newRow("interval 16") << false << 16 << sixteen;
-        QTest::newRow("keys") << true << 100 << QList<int>{25, 46, 5, 24};
+        // The dialog's image count: length / interval, the leftover trimmed.
+        QTest::newRow("16 ms") << false << 1000 << 16 << 62 << 50 << 100 << QList<int>();
+        QTest::newRow("20 ms") << false << 1000 << 20 << 50 << 50 << 100 << QList<int>();
+        QTest::newRow("33 ms, last frame longer") << false << 1000 << 33 << 30 << 30 << 100 << QList<int>();
+        QTest::newRow("10 ms") << false << 1000 << 10 << 100 << 50 << 100 << QList<int>();
+        QTest::newRow("5 ms") << false << 1000 << 5 << 200 << 50 << 100 << QList<int>();
+        QTest::newRow("1 ms") << false << 1000 << 1 << 1000 << 50 << 100 << QList<int>();
+        QTest::newRow("16 ms over 1234") << false << 1234 << 16 << 77 << 61 << 123 << QList<int>();
+        QTest::newRow("33 ms over 1234") << false << 1234 << 33 << 37 << 37 << 123 << QList<int>();
+        QTest::newRow("5 ms over 1005, short tail merged") << false << 1005 << 5 << 201 << 50 << 101 << QList<int>();
+        QTest::newRow("16 ms, more asked than the walk holds") << false << 1000 << 16 << 1000 << 50 << 100 << QList<int>();
+        QTest::newRow("16 ms, first ten") << false << 1000 << 16 << 10 << 8 << 16 << QList<int>();
+        QTest::newRow("keys") << true << 1000 << 100 << 62 << 4 << 100 << QList<int>{25, 46, 5, 24};
+        QTest::newRow("keys 7 ms apart merged") << true << 1000 << 100 << 62 << 3 << 100 << QList<int>{25, 46, 29};
     }
-    void gifReadsBack()
+    void gifPlaysItsLength()
     {
         QFETCH(bool, keyframesOnly);
+        QFETCH(int, length);
         QFETCH(int, interval);
+        QFETCH(int, frames);
+        QFETCH(int, written);
         QFETCH(QList<int>, delays);
         ExportExample example;
+        example.walk()->setLength(length);
         example.walk()->mainlineKey(2)->setCurrentTime(705, true, true);
-        example.walk()->mainlineKey(3)->setCurrentTime(755, true, true);
+        example.walk()->mainlineKey(3)->setCurrentTime(QTest::currentDataTag() == QByteArray("keys") ? 755 : 712,
+                                                       true, true);
         ExportSettings settings = settingsFor(ExportSettings::Gif);
         settings.keyframesOnly = keyframesOnly;
-        QVERIFY(example.exportWalk(settings, QStringLiteral("run"), interval, 62));
+        QVERIFY(example.exportWalk(settings, QStringLiteral("run"), interval, frames));
         QCOMPARE(example.files(), QStringList{"run.gif"});
         const QString gif = example.path(QStringLiteral("run.gif"));
-        QCOMPARE(QImageReader(gif).imageCount(), delays.size());
         const QList<int> stored = storedDelays(gif);
-        QCOMPARE(stored, delays);
-        QCOMPARE(std::accumulate(stored.begin(), stored.end(), 0), keyframesOnly ? 100 : 99);
-        if (keyframesOnly)
-            QCOMPARE(qtDelays(gif), (QList<int>{250, 460, 50, 240}));
+        for (int i = 0; i < stored.size(); ++i)
+            QVERIFY2(stored.at(i) >= 2, qPrintable(QStringLiteral("frame %1 lasts %2").arg(i).arg(stored.at(i))));
+        QTEST(std::accumulate(stored.begin(), stored.end(), 0), "hundredths");
+        QCOMPARE(stored.size(), written);
+        if (!delays.isEmpty())
+            QCOMPARE(stored, delays);
+        // Qt's reader plays them as they are stored, as browsers do.
+        QList<int> played;
+        for (int delay : stored)
+            played << delay * 10;
+        QCOMPARE(qtDelays(gif), played);
+        if (keyframesOnly || interval >= 20)
+            return;
+        // Each frame is the pose at the time it is shown: the frames every 20 ms.
+        QVERIFY(example.exportWalk(settingsFor(ExportSettings::NumberedPngs), QStringLiteral("at"), 20, written));
+        QImageReader reader(gif);
+        for (int frame = 0; frame < written; ++frame) {
+            const QString diff =
+                paletteDiff(QImage(example.path(QStringLiteral("at_%1.png").arg(frame, 3, 10, QLatin1Char('0')))),
+                            reader.read());
+            QVERIFY2(diff.isEmpty(), qPrintable(QStringLiteral("frame %1 ").arg(frame) + diff));
+        }
     }
 
     // Six frames on a 4 x 2 sheet fill the first row and two cells; the rest keep the fill.
@@ -354,32 +418,10 @@ private slots:
         QImageReader reader(example.path(QStringLiteral("g.gif")));
         QCOMPARE(reader.imageCount(), 4);
         for (int frame = 0; frame < 4; ++frame) {
-            const QImage png =
-                QImage(example.path(QStringLiteral("f_00%1.png").arg(frame))).convertToFormat(QImage::Format_ARGB32);
-            const QImage gif = reader.read().convertToFormat(QImage::Format_ARGB32);
-            QCOMPARE(gif.size(), png.size());
+            const QImage png(example.path(QStringLiteral("f_00%1.png").arg(frame)));
             int opaque = 0;
-            QString diff;
-            for (int y = 0; y < png.height() && diff.isEmpty(); ++y) {
-                for (int x = 0; x < png.width() && diff.isEmpty(); ++x) {
-                    const QRgb want = png.pixel(x, y), got = gif.pixel(x, y);
-                    if (qAlpha(want) == 0 && qAlpha(got) != 0)
-                        diff = QStringLiteral("frame %1 at %2,%3 should be transparent").arg(frame).arg(x).arg(y);
-                    if (qAlpha(want) != 255)
-                        continue;
-                    ++opaque;
-                    const int off = std::max({std::abs(qRed(want) - qRed(got)), std::abs(qGreen(want) - qGreen(got)),
-                                              std::abs(qBlue(want) - qBlue(got))});
-                    if (qAlpha(got) != 255 || off > 48)
-                        diff = QStringLiteral("frame %1 at %2,%3: %4 for %5")
-                                   .arg(frame)
-                                   .arg(x)
-                                   .arg(y)
-                                   .arg(got, 8, 16)
-                                   .arg(want, 8, 16);
-                }
-            }
-            QVERIFY2(diff.isEmpty(), qPrintable(diff));
+            const QString diff = paletteDiff(png, reader.read(), &opaque);
+            QVERIFY2(diff.isEmpty(), qPrintable(QStringLiteral("frame %1 ").arg(frame) + diff));
             QVERIFY(opaque > 100);
         }
         QCOMPARE(storedDelays(example.path(QStringLiteral("g.gif"))), (QList<int>{25, 25, 25, 25}));
@@ -414,11 +456,13 @@ private slots:
         settings.customRect = box;
         ExportRun run(settings, example.walk(), example.window);
         run.baseFileName = example.path(QStringLiteral("big"));
+        // Long enough for that many GIF frames of the shortest one every viewer plays.
+        example.walk()->setLength(frames * 20);
         FrameLog log;
         const qint64 defaultLimit = ImageBudget::limit();
         if (budget > 0)
             ImageBudget::setLimit(ImageBudget::used() + budget);
-        const bool written = run.exportAnim(1, 1, Qt::transparent, 1, example.walk(), frames, &log);
+        const bool written = run.exportAnim(1, 1, Qt::transparent, 20, example.walk(), frames, &log);
         ImageBudget::setLimit(defaultLimit);
         QVERIFY(!written);
         QVERIFY2(run.failure().contains(message), qPrintable(run.failure()));

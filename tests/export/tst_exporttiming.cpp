@@ -63,6 +63,53 @@ private slots:
         QTEST(ExportTiming::otherTiles(tiles, frames), "other");
     }
 
+    // A GIF keeps the frames that last 2 hundredths or more from their own rounded time.
+    void gifFrameTimes_data()
+    {
+        QTest::addColumn<QVector<int>>("starts");
+        QTest::addColumn<int>("end");
+        QTest::addColumn<QVector<int>>("kept");
+        QTest::newRow("none") << QVector<int>() << 1000 << QVector<int>();
+        QTest::newRow("a lone short frame stays") << QVector<int>{0} << 10 << QVector<int>{0};
+        QTest::newRow("exactly 2 apart") << QVector<int>{0, 20, 40} << 60 << QVector<int>{0, 20, 40};
+        QTest::newRow("1.5 rounds to 2") << QVector<int>{0, 14, 15, 40} << 60 << QVector<int>{0, 15, 40};
+        QTest::newRow("short last merged") << QVector<int>{0, 20, 40} << 54 << QVector<int>{0, 20};
+        QTest::newRow("past the end merged") << QVector<int>{0, 500, 990, 1200} << 1000 << QVector<int>{0, 500};
+    }
+    void gifFrameTimes()
+    {
+        QFETCH(QVector<int>, starts);
+        QFETCH(int, end);
+        QTEST(ExportTiming::gifFrameTimes(starts, end), "kept");
+    }
+
+    // A time-step GIF's frames: 20 ms apart or more, starting where the walk's do, the last
+    // holding the leftover the dialog trims.
+    void gifStepFrames_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::addColumn<int>("interval");
+        QTest::addColumn<int>("frameCount");
+        QTest::addColumn<int>("frames");
+        QTest::addColumn<int>("end");
+        QTest::newRow("16 ms, leftover held") << 1000 << 16 << 62 << 50 << 1000;
+        QTest::newRow("49 ms, 20 ms leftover held") << 1000 << 49 << 20 << 20 << 1000;
+        QTest::newRow("first ten") << 1000 << 16 << 10 << 8 << 160;
+        QTest::newRow("past the length") << 1000 << 300 << 10 << 4 << 1000;
+        QTest::newRow("shorter than a frame") << 10 << 16 << 1 << 1 << 10;
+        QTest::newRow("no interval") << 1000 << 0 << 62 << 0 << 0;
+        QTest::newRow("no length") << 0 << 16 << 1 << 0 << 0;
+    }
+    void gifStepFrames()
+    {
+        QFETCH(int, length);
+        QFETCH(int, interval);
+        QFETCH(int, frameCount);
+        QTEST(ExportTiming::gifStepFrames(length, interval, frameCount), "frames");
+        QTEST(ExportTiming::walkedEnd(length, interval, frameCount), "end");
+        QTEST(ExportTiming::gifStepTimes(length, interval, frameCount).size(), "frames");
+    }
+
     // Delays come from the rounded running time, so they add up to the whole length.
     void gifDelaysFollowTheRunningTime()
     {

@@ -10,6 +10,7 @@
 #include <QRadioButton>
 #include <QSettings>
 #include <QSpinBox>
+#include <QStandardItemModel>
 #include <QTemporaryDir>
 
 #include "app/kelvanewindow.h"
@@ -19,6 +20,7 @@
 #include "document/kelxdata.h"
 #include "document/pictures/imagelimits.h"
 #include "document/longjob.h"
+#include "export/animationlengthtreeview.h"
 #include "export/exporttopngdialog.h"
 #include "export/imagepreviewbutton.h"
 #include "export/textsearchablecombobox.h"
@@ -102,6 +104,16 @@ void typeCustomBox(ExportToPngDialog* dialog, int width, int height)
 void toggle(QAbstractButton* button)
 {
     QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, QPoint(8, button->height() / 2));
+}
+
+// The note the dialog shows about a GIF's frame timing; empty while none shows.
+QString gifNote(ExportToPngDialog* dialog)
+{
+    for (QLabel* label : dialog->findChildren<QLabel*>())
+        if (label->isVisible() && label->text().contains(QStringLiteral("GIF"))
+            && label->text().contains(QStringLiteral("20 ms")))
+            return label->text();
+    return QString();
 }
 
 QStringList items(QComboBox* combo)
@@ -496,6 +508,81 @@ private slots:
         QVERIFY(example.dialog->ui.gifRadio->isChecked());
         QCOMPARE(example.dialog->ui.keyframeImagesSpinBox->value(), 10);
         QCOMPARE(example.dialog->ui.keyframeFpsSpinBox->text(), QStringLiteral("~10"));
+    }
+
+    // A GIF takes no frame shorter than 20 ms, which every viewer plays as long as it says:
+    // with a shorter interval the dialog tells the images the GIF will take, and the export
+    // writes that many. Other outputs, and keys, keep the interval as it is.
+    void gifNoteTellsTheFramesTaken_data()
+    {
+        QTest::addColumn<QString>("radio");
+        QTest::addColumn<QString>("interval");
+        QTest::addColumn<bool>("keys");
+        QTest::addColumn<int>("images");
+        QTest::newRow("gif 16 ms") << "gifRadio" << "16" << false << 50;
+        QTest::newRow("gif 19 ms") << "gifRadio" << "19" << false << 50;
+        QTest::newRow("gif 5 ms") << "gifRadio" << "5" << false << 50;
+        QTest::newRow("gif 20 ms") << "gifRadio" << "20" << false << -1;
+        QTest::newRow("gif keys") << "gifRadio" << "16" << true << -1;
+        QTest::newRow("numbered 16 ms") << "separateImagesRadio" << "16" << false << -1;
+        QTest::newRow("sheet 16 ms") << "spriteStringSheetRadio" << "16" << false << -1;
+    }
+    void gifNoteTellsTheFramesTaken()
+    {
+        QFETCH(QString, radio);
+        QFETCH(QString, interval);
+        QFETCH(bool, keys);
+        QFETCH(int, images);
+        DialogExample example;
+        ExportToPngDialog* dialog = example.dialog;
+        QVERIFY(gifNote(dialog).isEmpty());
+        toggle(dialog->findChild<QRadioButton*>(radio));
+        typeAndLeave(dialog->ui.keyframeIntervalSpinBox, interval);
+        if (keys)
+            toggle(dialog->ui.keyframesOnlyCheckbox);
+        if (images < 0) {
+            QCOMPARE(gifNote(dialog), QString());
+            return;
+        }
+        QVERIFY2(gifNote(dialog).contains(QStringLiteral("%1 images").arg(images)), qPrintable(gifNote(dialog)));
+        toggle(dialog->ui.separateImagesRadio);
+        QCOMPARE(gifNote(dialog), QString());
+        toggle(dialog->ui.gifRadio);
+        QVERIFY(!gifNote(dialog).isEmpty());
+
+        example.prompts.saveFileNames << example.path(QStringLiteral("walk.gif"));
+        QTest::mouseClick(example.ok(), Qt::LeftButton);
+        QTRY_VERIFY(example.dialog.isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(LongJob::running().isEmpty(), 60000);
+        QCOMPARE(example.files(), QStringList{"walk.gif"});
+        QCOMPARE(QImageReader(example.path(QStringLiteral("walk.gif"))).imageCount(), images);
+    }
+
+    // In a batch the note comes with an animation whose interval, edited in the batch tree,
+    // is under 20 ms.
+    void gifNoteInABatch()
+    {
+        DialogExample example;
+        ExportToPngDialog* dialog = example.dialog;
+        toggle(dialog->ui.batchExportCheckBox);
+        toggle(dialog->ui.gifRadio);
+        QCOMPARE(gifNote(dialog), QString());
+        AnimationLengthTreeView* tree = dialog->ui.batchView;
+        const QModelIndex walkInterval = tree->model()->index(0, 1, tree->model()->index(0, 0));
+        // The screen leaves the tree a row or two: the dialog made as tall as it may be shows more.
+        dialog->resize(dialog->width(), dialog->maximumHeight());
+        QTRY_VERIFY(tree->viewport()->rect().contains(tree->visualRect(walkInterval).center()));
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(walkInterval).center());
+        QTest::keyClick(tree->viewport(), Qt::Key_F2);
+        QWidget* editor = tree->indexWidget(walkInterval);
+        QVERIFY(editor);
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(editor, QStringLiteral("10"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_COMPARE(walkInterval.data().toInt(), 10);
+        QVERIFY2(gifNote(dialog).contains(QStringLiteral("shorter interval")), qPrintable(gifNote(dialog)));
+        toggle(dialog->ui.spriteStringSheetRadio);
+        QCOMPARE(gifNote(dialog), QString());
     }
 
     // Reopened with "keyframes only" ticked, the dialog shows the export it makes: one image per
