@@ -314,22 +314,25 @@ bool writeFrames(KelvaneCanvasScene* scene, FrameOutput& out, const QVector<int>
     if (step < 1)
         return true;
     *walked = true;
+    if (length <= 0)
+        return true;
     const int saved = KelvaneSettings::mainCurrentTime();
     // Steps past the int range end the walk rather than wrap around.
-    for (qint64 t = 0; t < length; t += step) {
+    qint64 t = 0;
+    const auto frame = [&]() {
         const bool last = t + step >= length;
-        const auto frame = [&]() {
-            const KelvaneSettings::SoundMuter muted;
-            KelvaneSettings::setCurrentTime(int(t), false);
-            if (MainlineKey* key = instance->mainlineKey(false))
-                writeFrame(out, instance, animation, key, objectIds, int(t), int(qMin<qint64>(t + step, INT_MAX)));
-            if (last)
-                KelvaneSettings::setCurrentTime(saved, false);
-        };
-        if (!turns)
-            frame();
-        else if (!turns->poseFrame(frame))
-            return false;
+        const KelvaneSettings::SoundMuter muted;
+        KelvaneSettings::setCurrentTime(int(t), false);
+        if (MainlineKey* key = instance->mainlineKey(false))
+            writeFrame(out, instance, animation, key, objectIds, int(t), int(qMin<qint64>(t + step, INT_MAX)));
+        if (last)
+            KelvaneSettings::setCurrentTime(saved, false);
+        t += step;
+        return !last;
+    };
+    if (turns)
+        return turns->poseFrames(frame);
+    while (frame()) {
     }
     return true;
 }
