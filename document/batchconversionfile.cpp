@@ -119,7 +119,7 @@ bool BatchConversionFile::stepWithoutLoop()
 int BatchConversionFile::progress(int scale) const
 {
     const qint64 read = qint64(READ_SHARE) * lineReached / qMax(1, document->readFileLines());
-    const qint64 writing = qint64(100 - OPEN_SHARE) * animationsDone / qMax(1, animationsTotal);
+    const qint64 writing = qint64(100 - OPEN_SHARE) * animations.first / qMax(1, animations.second);
     qint64 part = 0;
     switch (current) {
     case Reading:
@@ -284,14 +284,12 @@ void BatchConversionFile::write()
 bool BatchConversionFile::writeForm(SafeFileWriter* into, bool asJson)
 {
     ProjectWriter writer(document.get(), nullptr, nullptr, nullptr);
+    // The files nothing uses went before the write.
     writer.keepUnusedFiles();
-    writer.yieldAtCheckpoints([this](int done, int total) {
-        animationsDone = done;
-        animationsTotal = total;
-    });
-    const bool complete = asJson ? writer.writeJson(into->device())
-                                 : writer.writeXml(into->device(), false) == ProjectWriter::Written;
-    return complete && !into->failed();
+    writer.yieldAtCheckpoints([this](int done, int total) { animations = {done, total}; });
+    if (asJson)
+        return writer.writeJson(into->device()) && !into->failed();
+    return writer.writeXml(into->device(), false) == ProjectWriter::Written && !into->failed();
 }
 
 void BatchConversionFile::holdSignals(bool hold)

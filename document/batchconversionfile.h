@@ -2,6 +2,7 @@
 #define BATCHCONVERSIONFILE_H
 
 #include <QElapsedTimer>
+#include <QPair>
 #include <QString>
 #include <QVector>
 
@@ -92,13 +93,13 @@ private:
     bool signalsHeld = false;
     bool json = false;
     bool written = false;
-    // Written by the worker on its turns.
+    // Set by the worker on its turns: how the read and the writes went, the line the
+    // read has reached, the animations written of how many.
     bool readSucceeded = false;
     bool formWritten = false;
     bool twinWritten = false;
     qint64 lineReached = 0;
-    int animationsDone = 0;
-    int animationsTotal = 0;
+    QPair<int, int> animations;
     QElapsedTimer turn;
 };
 
