@@ -16,9 +16,9 @@ class SafeFileWriter;
 
 // A baked project written as a job of the window's loop: the writer walks the
 // document on a stepped worker, and the canvas is posed on the window's thread
-// between its turns, as many frames a turn as a slice holds. The file takes its place only when the
-// whole bake succeeds; cancelled or failed, nothing is written, and the main
-// instance goes back to the animation and time it showed before.
+// between its turns, as many frames a turn as a slice holds. The file takes its
+// place only when the whole bake succeeds; cancelled or failed, nothing is written,
+// and the main instance goes back to the animation and time it showed before.
 class BakeJob : public SteppedJob, private BakeTurns
 {
     Q_OBJECT

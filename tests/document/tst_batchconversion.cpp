@@ -40,7 +40,7 @@ void makeTree(const QString& top)
     QFile::link(top, top + "/sub/loop");
 }
 
-// Converts files as the window does, a file a turn of the loop, cancelling once
+// Converts files as the window does, in steps of the loop, cancelling once
 // cancelAfter files are done; the progress texts shown go to labels.
 BatchConversion::Outcome convertAsJob(const QStringList& files, const QString& target, int cancelAfter = -1,
                                       QStringList* labels = nullptr)
@@ -245,7 +245,7 @@ private slots:
             QCOMPARE(prompts.directoryDialogs.size(), 1);
         else
             QCOMPARE(prompts.openDialogs, QStringList({"Select one or more files to convert|/home|kelx (*.kelx)"}));
-        // The files are converted a turn of the loop each; the dialog goes once they are.
+        // The files are converted in steps of the loop; the dialog goes once they are.
         QTRY_VERIFY(!dialog);
         QStringList found;
         QDirIterator it(top, {"*.kelj"}, QDir::Files, QDirIterator::Subdirectories);
