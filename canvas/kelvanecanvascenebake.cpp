@@ -42,8 +42,7 @@ public:
 
 // The frame elements through the writer, or, when its device takes UTF-8 and
 // the indentation is known, the records as text put down on the device between
-// the writer's start and end of the frame; a skin's record, which holds
-// elements, still goes through the writer.
+// the writer's start and end of the frame, laid out as the writer lays them out.
 class XmlFrames : public FrameOutput
 {
 public:
@@ -56,6 +55,7 @@ public:
             const QByteArray step(qAbs(unit), unit >= 0 ? ' ' : '\t');
             frameIndent = QByteArray("\n") + step.repeated(depth);
             recordIndent = frameIndent + step;
+            indentStep = step;
         }
     }
 
@@ -107,7 +107,7 @@ private:
         text.clear();
         for (const Sprite& sprite : qAsConst(sprites)) {
             text.append(recordIndent);
-            if (!sprite.item->appendProxyAsBakedXml(text, sprite.index, key)) {
+            if (!sprite.item->appendProxyAsBakedXml(text, sprite.index, key, recordIndent, indentStep)) {
                 // The text ends in the indentation the writer leaves out after it.
                 putText();
                 writeSprite(sprite);
@@ -194,6 +194,7 @@ private:
     bool direct = false;
     QByteArray frameIndent;
     QByteArray recordIndent;
+    QByteArray indentStep;
     int frameTime = 0;
     QVector<Sprite> sprites;
     QVector<Extra> extras;
@@ -368,10 +369,14 @@ void ObjectGraphicsProxy::writeProxyAsBakedZOrder(QXmlStreamWriter* writer, int 
     timeKeyFromCurrentInfo(true).writeInfo(writer, objectType(), name(), true, index, nullptr);
 }
 
-bool ObjectGraphicsProxy::appendProxyAsBakedXml(QByteArray& out, int index, TimelineKey& key) const
+bool ObjectGraphicsProxy::appendProxyAsBakedXml(QByteArray& out, int index, TimelineKey& key,
+                                                 const QByteArray& indent, const QByteArray& step) const
 {
-    // What timeKeyFromCurrentInfo(true) holds; a skin's record is not written
-    // here and only a sub-entity's record reads the entity part.
+    // A skin's record holds its mesh, as the writer's record has it.
+    if (objectType() == SkinObjectType)
+        return timeKeyFromCurrentInfo(true).appendCompactXml(out, objectType(), name(), index, indent, step);
+    // What timeKeyFromCurrentInfo(true) holds; only a sub-entity's record reads
+    // the entity part.
     if (!timeline() || !entityInstance())
         return TimelineKey().appendCompactXml(out, objectType(), name(), index);
     key.displayInfo() = currentInfo;
