@@ -65,7 +65,7 @@ void BatchConvert::convert()
 
     KelxData* open = KelvaneWindow::kelx;
     const QString documentName = open && !open->documentName.isEmpty() ? open->documentName : QStringLiteral("r10");
-    // Converted a file a turn of the window's loop; the dialog goes when the job ends.
+    // Converted in short steps of the window's loop; the dialog goes when the job ends.
     job = new BatchConversionJob(files, target, documentName, this);
     connect(job.data(), &LongJob::ended, this, [this]() {
         outcome = job->result();

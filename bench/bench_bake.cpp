@@ -1,9 +1,9 @@
-// Baking the example project: its animations made 20 of 1000 ms at 16 ms
-// (1,260 frames), baked as XML and as JSON into a temporary folder by the bake's
-// job (the loop runs it here as the window's loop does), against
-// posing the same frames through KelvaneSettings::setCurrentTime alone.
-// Counters: milliseconds per run of each side and the ratios xml_over_pose
-// (target 1.5 or less) and json_over_pose (target 2 or less).
+// Baking the example project: its animations made 5 or 20 (the argument) of 1000 ms
+// at 16 ms (315 or 1,260 frames), baked as XML and as JSON into a temporary folder by
+// the bake's job (the loop runs it here as the window's loop does), against posing
+// the same frames through KelvaneSettings::setCurrentTime alone.
+// Counters: milliseconds per run of each side and the ratios xml_over_pose and
+// json_over_pose (target 2 or less).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -27,7 +27,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-const int ANIMATIONS = 20;
 const int LENGTH = 1000;
 const int STEP = 16;
 
@@ -39,14 +38,14 @@ double secondsSince(Clock::time_point start)
 // The example on a canvas scene with no view, its walker shown by the current instance.
 struct BakedExample
 {
-    BakedExample() : document(&stack, QStringLiteral("r10"))
+    explicit BakedExample(int animations) : document(&stack, QStringLiteral("r10")), animations(animations)
     {
         SceneHooks::installUnlessPresent();
         if (!document.openFile(QStringLiteral(KELVANE_SOURCE_DIR "/resources/example/walker.kelx")))
             return;
         walker = document.entity(0);
         const int shipped = walker ? walker->animationCount() : 0;
-        for (int i = shipped; walker && shipped > 0 && i < ANIMATIONS; ++i)
+        for (int i = shipped; walker && shipped > 0 && i < animations; ++i)
             walker->appendAnimation(new Animation(*walker->animation(i % shipped), false));
         for (int i = 0; walker && i < walker->animationCount(); ++i) {
             walker->animation(i)->setLength(LENGTH);
@@ -61,7 +60,7 @@ struct BakedExample
     }
     ~BakedExample() { EditorContext::mainScene = nullptr; }
 
-    bool ready() const { return walker && walker->animationCount() == ANIMATIONS; }
+    bool ready() const { return walker && walker->animationCount() == animations; }
 
     // The frames the bake poses, posed and nothing written.
     void poseAll()
@@ -92,6 +91,7 @@ struct BakedExample
 
     QUndoStack stack;
     KelxData document;
+    const int animations;
     KelvaneCanvasScene scene;
     Entity* walker = nullptr;
     EntityInstance* instance = nullptr;
@@ -99,7 +99,7 @@ struct BakedExample
 
 void bakeExample(benchmark::State& state)
 {
-    BakedExample example;
+    BakedExample example(int(state.range(0)));
     if (!example.ready()) {
         state.SkipWithError("the example project did not open");
         return;
@@ -135,7 +135,7 @@ void bakeExample(benchmark::State& state)
 
 }
 
-BENCHMARK(bakeExample)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(bakeExample)->Arg(5)->Arg(20)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 int main(int argc, char** argv)
 {

@@ -42,8 +42,7 @@ public:
 
 // The frame elements through the writer, or, when its device takes UTF-8 and
 // the indentation is known, the records as text put down on the device between
-// the writer's start and end of the frame; a skin's record, which holds
-// elements, still goes through the writer.
+// the writer's start and end of the frame, laid out as the writer lays them out.
 class XmlFrames : public FrameOutput
 {
 public:
@@ -56,6 +55,7 @@ public:
             const QByteArray step(qAbs(unit), unit >= 0 ? ' ' : '\t');
             frameIndent = QByteArray("\n") + step.repeated(depth);
             recordIndent = frameIndent + step;
+            indentStep = step;
         }
     }
 
@@ -107,7 +107,7 @@ private:
         text.clear();
         for (const Sprite& sprite : qAsConst(sprites)) {
             text.append(recordIndent);
-            if (!sprite.item->appendProxyAsBakedXml(text, sprite.index, key)) {
+            if (!sprite.item->appendProxyAsBakedXml(text, sprite.index, key, recordIndent, indentStep)) {
                 // The text ends in the indentation the writer leaves out after it.
                 putText();
                 writeSprite(sprite);
@@ -194,6 +194,7 @@ private:
     bool direct = false;
     QByteArray frameIndent;
     QByteArray recordIndent;
+    QByteArray indentStep;
     int frameTime = 0;
     QVector<Sprite> sprites;
     QVector<Extra> extras;
@@ -314,22 +315,25 @@ bool writeFrames(KelvaneCanvasScene* scene, FrameOutput& out, const QVector<int>
     if (step < 1)
         return true;
     *walked = true;
+    if (length <= 0)
+        return true;
     const int saved = KelvaneSettings::mainCurrentTime();
     // Steps past the int range end the walk rather than wrap around.
-    for (qint64 t = 0; t < length; t += step) {
+    qint64 t = 0;
+    const auto frame = [&]() {
         const bool last = t + step >= length;
-        const auto frame = [&]() {
-            const KelvaneSettings::SoundMuter muted;
-            KelvaneSettings::setCurrentTime(int(t), false);
-            if (MainlineKey* key = instance->mainlineKey(false))
-                writeFrame(out, instance, animation, key, objectIds, int(t), int(qMin<qint64>(t + step, INT_MAX)));
-            if (last)
-                KelvaneSettings::setCurrentTime(saved, false);
-        };
-        if (!turns)
-            frame();
-        else if (!turns->poseFrame(frame))
-            return false;
+        const KelvaneSettings::SoundMuter muted;
+        KelvaneSettings::setCurrentTime(int(t), false);
+        if (MainlineKey* key = instance->mainlineKey(false))
+            writeFrame(out, instance, animation, key, objectIds, int(t), int(qMin<qint64>(t + step, INT_MAX)));
+        if (last)
+            KelvaneSettings::setCurrentTime(saved, false);
+        t += step;
+        return !last;
+    };
+    if (turns)
+        return turns->poseFrames(frame);
+    while (frame()) {
     }
     return true;
 }
@@ -365,10 +369,14 @@ void ObjectGraphicsProxy::writeProxyAsBakedZOrder(QXmlStreamWriter* writer, int 
     timeKeyFromCurrentInfo(true).writeInfo(writer, objectType(), name(), true, index, nullptr);
 }
 
-bool ObjectGraphicsProxy::appendProxyAsBakedXml(QByteArray& out, int index, TimelineKey& key) const
+bool ObjectGraphicsProxy::appendProxyAsBakedXml(QByteArray& out, int index, TimelineKey& key,
+                                                 const QByteArray& indent, const QByteArray& step) const
 {
-    // What timeKeyFromCurrentInfo(true) holds; a skin's record is not written
-    // here and only a sub-entity's record reads the entity part.
+    // A skin's record holds its mesh, as the writer's record has it.
+    if (objectType() == SkinObjectType)
+        return timeKeyFromCurrentInfo(true).appendCompactXml(out, objectType(), name(), index, indent, step);
+    // What timeKeyFromCurrentInfo(true) holds; only a sub-entity's record reads
+    // the entity part.
     if (!timeline() || !entityInstance())
         return TimelineKey().appendCompactXml(out, objectType(), name(), index);
     key.displayInfo() = currentInfo;

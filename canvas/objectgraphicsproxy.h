@@ -131,11 +131,12 @@ public:
     // baked entity's object list (-1: not in it). With a name the XML element is
     // left open for the caller to close.
     void writeProxyAsBakedZOrder(QXmlStreamWriter* writer, int index) const;
-    // The same record appended to out as text; false (nothing appended) for a
-    // skin, whose record needs the writer.
+    // The same record appended to out as text; a skin's mesh elements start with
+    // indent and step more per level (see TimelineKey::appendCompactXml).
     // key is the caller's, reused from record to record so that its addresses
     // are set again only when they change.
-    bool appendProxyAsBakedXml(QByteArray& out, int index, TimelineKey& key) const;
+    bool appendProxyAsBakedXml(QByteArray& out, int index, TimelineKey& key, const QByteArray& indent,
+                               const QByteArray& step) const;
     void writeProxyAsBakedJsonZOrder(QMap<QString, QVariant>& record, int index) const;
     // The current state relative to the parent item, at time 0.
     TimelineKey mappedCurrentKey() const;

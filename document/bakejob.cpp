@@ -1,6 +1,7 @@
 #include "document/bakejob.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 
 #include <climits>
 
@@ -94,10 +95,30 @@ bool BakeJob::showAnimation(Animation* animation)
 
 bool BakeJob::poseFrame(const std::function<void()>& frame)
 {
-    return onWindow([this, frame]() {
+    return poseFrames([&frame]() {
         frame();
-        setProgress(++framesDone, framesTotal);
+        return false;
     });
+}
+
+bool BakeJob::poseFrames(const std::function<bool()>& frame)
+{
+    // The writer waits while its frames are posed: they may use what it holds.
+    bool more = true;
+    while (more) {
+        const bool posed = onWindow([this, &frame, &more]() {
+            QElapsedTimer batch;
+            batch.start();
+            do {
+                more = frame();
+                ++framesDone;
+            } while (more && !batch.hasExpired(SLICE_MILLISECONDS));
+            setProgress(framesDone, framesTotal);
+        });
+        if (!posed)
+            return false;
+    }
+    return true;
 }
 
 bool BakeJob::onWindow(std::function<void()> fn)

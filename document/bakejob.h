@@ -15,10 +15,10 @@ class KelxData;
 class SafeFileWriter;
 
 // A baked project written as a job of the window's loop: the writer walks the
-// document on a stepped worker, and every pose of the canvas runs on the window's
-// thread between its turns, a frame a turn. The file takes its place only when the
-// whole bake succeeds; cancelled or failed, nothing is written, and the main
-// instance goes back to the animation and time it showed before.
+// document on a stepped worker, and the canvas is posed on the window's thread
+// between its turns, as many frames a turn as a slice holds. The file takes its
+// place only when the whole bake succeeds; cancelled or failed, nothing is written,
+// and the main instance goes back to the animation and time it showed before.
 class BakeJob : public SteppedJob, private BakeTurns
 {
     Q_OBJECT
@@ -38,6 +38,7 @@ protected:
 private:
     bool showAnimation(Animation* animation) override;
     bool poseFrame(const std::function<void()>& frame) override;
+    bool poseFrames(const std::function<bool()>& frame) override;
     // Hands fn to the window's thread, where it runs before the writer's next turn;
     // false, fn dropped, once the bake is to stop.
     static bool onWindow(std::function<void()> fn);

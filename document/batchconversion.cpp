@@ -3,10 +3,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
-#include <QUndoStack>
 
-#include "document/kelxdata.h"
-#include "model/kelvanesettings.h"
+#include "document/batchconversionfile.h"
 
 namespace {
 
@@ -27,37 +25,6 @@ void collect(const QString& directory, const QString& suffix, QSet<QString>* vis
     }
 }
 
-// The program-wide state that opening and saving a project read or change,
-// put back when a conversion ends.
-struct ProgramStateGuard
-{
-    ProgramStateGuard()
-        : pixelArtMode(KelvaneSettings::pixelArtMode), hasMissingImages(KelvaneSettings::hasMissingImages),
-          missingImageFullPaths(KelvaneSettings::missingImageFullPaths),
-          shownMissingImagesOnce(KelvaneSettings::shownMissingImagesOnceForThisFile),
-          showMissingImages(KelvaneSettings::showMessageAboutMissingImages)
-    {
-        // Nobody is asked about the images of a file that is only passing through.
-        KelvaneSettings::showMessageAboutMissingImages = false;
-    }
-    ~ProgramStateGuard()
-    {
-        KelvaneSettings::pixelArtMode = pixelArtMode;
-        KelvaneSettings::hasMissingImages = hasMissingImages;
-        KelvaneSettings::missingImageFullPaths = missingImageFullPaths;
-        KelvaneSettings::shownMissingImagesOnceForThisFile = shownMissingImagesOnce;
-        KelvaneSettings::showMessageAboutMissingImages = showMissingImages;
-    }
-    ProgramStateGuard(const ProgramStateGuard&) = delete;
-    ProgramStateGuard& operator=(const ProgramStateGuard&) = delete;
-
-    bool pixelArtMode;
-    bool hasMissingImages;
-    QVector<QString> missingImageFullPaths;
-    bool shownMissingImagesOnce;
-    bool showMissingImages;
-};
-
 }
 
 QStringList BatchConversion::recurseFileList(const QString& directory, const QString& suffix)
@@ -76,25 +43,8 @@ QString BatchConversion::targetName(const QString& source, const QString& target
 
 bool BatchConversion::convertFile(const QString& source, const QString& targetExtension, const QString& documentName)
 {
-    ProgramStateGuard guard;
-    QUndoStack undoStack;
-    KelxData document(&undoStack, documentName, nullptr);
-    // Tag keys look their tags up in the document being converted.
-    struct Detached
-    {
-        explicit Detached(KelxData* document) : previous(KelvaneSettings::detachedDocument)
-        {
-            KelvaneSettings::detachedDocument = document;
-        }
-        ~Detached() { KelvaneSettings::detachedDocument = previous; }
-        KelxData* previous;
-    } detached(&document);
-    if (!document.openFile(source))
-        return false;
-    // The file keeps its own pixel-art mode, whatever the open project's.
-    KelvaneSettings::pixelArtMode = document.readPixelArtMode;
-    const QString target = targetName(document.projectFileName, targetExtension);
-    const bool saved = document.saveFile(document.filePath(), target, false, false);
-    document.clear();
-    return saved;
+    BatchConversionFile file(source, targetExtension, documentName);
+    while (file.stepWithoutLoop()) {
+    }
+    return file.converted();
 }

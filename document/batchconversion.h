@@ -22,8 +22,8 @@ public:
     // The target beside source: the name without its last four characters and
     // the target extension.
     static QString targetName(const QString& source, const QString& targetExtension);
-    // Opens source and saves it beside itself in the other form; false when it
-    // did not open or the save failed.
+    // Opens source and saves it beside itself in the other form, at once; false
+    // when it did not open or the save failed.
     static bool convertFile(const QString& source, const QString& targetExtension, const QString& documentName);
 };
 

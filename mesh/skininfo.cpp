@@ -767,6 +767,57 @@ void SkinInfo::writeInfo(QXmlStreamWriter* writer, int wrap) const
         writer->writeEndElement();
 }
 
+void SkinInfo::appendXml(QByteArray& out, const QByteArray& indent, const QByteArray& step) const
+{
+    // An element without children is closed in its start tag, as the writer closes it.
+    out.append(indent);
+    out.append("<skin");
+    if (segments.isEmpty()) {
+        out.append("/>");
+        return;
+    }
+    out.append('>');
+    const QByteArray segmentIndent = indent + step;
+    const QByteArray columnIndent = segmentIndent + step;
+    const QByteArray vertIndent = columnIndent + step;
+    for (int s = 0; s < segments.size(); ++s) {
+        out.append(segmentIndent);
+        const int first = s == 0 ? 0 : 1;
+        if (first >= segXSize(s)) {
+            out.append("<s/>");
+            continue;
+        }
+        out.append("<s>");
+        const int rows = segYSize(s);
+        for (int c = first; c < segXSize(s); ++c) {
+            out.append(columnIndent);
+            if (rows <= 0) {
+                out.append("<x/>");
+                continue;
+            }
+            out.append("<x>");
+            for (int r = 0; r < rows; ++r) {
+                out.append(vertIndent);
+                out.append("<y x=\"");
+                out.append(vertText(vertX(s, c, r)).toLatin1());
+                out.append("\" y=\"");
+                out.append(vertText(vertY(s, c, r)).toLatin1());
+                out.append("\" u=\"");
+                out.append(vertText(vertU(s, c, r)).toLatin1());
+                out.append("\" v=\"");
+                out.append(vertText(vertV(s, c, r)).toLatin1());
+                out.append("\"/>");
+            }
+            out.append(columnIndent);
+            out.append("</x>");
+        }
+        out.append(segmentIndent);
+        out.append("</s>");
+    }
+    out.append(indent);
+    out.append("</skin>");
+}
+
 QMap<QString, QVariant> SkinInfo::toJson() const
 {
     QList<QVariant> segmentList;

@@ -92,6 +92,11 @@ public:
     // stored; the readers rebuild it from the segment before. With wrap the
     // XML is enclosed in a "skin" element.
     void writeInfo(QXmlStreamWriter* writer, int wrap) const;
+    // The "skin" element writeInfo(writer, 1) writes, appended to out as UTF-8 text.
+    // Each element starts with indent (a newline and the skin element's indentation)
+    // and step more per level, as an auto-formatting writer lays them out; with both
+    // empty, all stand on one line.
+    void appendXml(QByteArray& out, const QByteArray& indent, const QByteArray& step) const;
     QMap<QString, QVariant> toJson() const;
     // Both append to this mesh. The XML reader starts on the "skin" start
     // element and leaves the reader on the token after its end.

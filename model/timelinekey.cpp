@@ -625,17 +625,23 @@ void TimelineKey::writeInfo(QXmlStreamWriter* writer, int objectType, QString na
         writer->writeEndElement();
 }
 
-bool TimelineKey::appendCompactXml(QByteArray& out, int objectType, const QString& name, int index)
+bool TimelineKey::appendCompactXml(QByteArray& out, int objectType, const QString& name, int index,
+                                   const QByteArray& indent, const QByteArray& step)
 {
-    if (objectType == SkinObjectType)
-        return false;
     const char* element = objectType == SpriteObjectType ? "<spr" : objectType == BoneObjectType ? "<bone" : "<object";
     out.append(element);
     if (hasRecord(objectType)) {
         XmlTextSink sink(out);
         writeRecord(sink, objectType, name, true, index, nullptr, nullptr);
     }
-    out.append("/>", 2);
+    if (objectType != SkinObjectType) {
+        out.append("/>", 2);
+        return true;
+    }
+    out.append('>');
+    rareConst().skin.appendXml(out, indent + step, step);
+    out.append(indent);
+    out.append("</object>");
     return true;
 }
 

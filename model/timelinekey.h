@@ -131,9 +131,11 @@ public:
     void writeInfo(QXmlStreamWriter* writer, int objectType, FolderFileReplacemer* replacer);
     void writeInfo(QXmlStreamWriter* writer, FolderFileReplacemer* replacer);
     // What writeInfo() writes compact with an index, as one whole UTF-8 element
-    // appended to out; false, and nothing appended, for a skin, whose record
-    // holds elements.
-    bool appendCompactXml(QByteArray& out, int objectType, const QString& name, int index);
+    // appended to out. A skin's record holds elements: they start with indent (a
+    // newline and the record's indentation) and step more per level, as an
+    // auto-formatting writer lays them out; with both empty, all on one line.
+    bool appendCompactXml(QByteArray& out, int objectType, const QString& name, int index,
+                          const QByteArray& indent = QByteArray(), const QByteArray& step = QByteArray());
     void writeJsonInfo(QMap<QString, QVariant>& map, int objectType, QString name, bool compact, int index,
                        FolderFileReplacemer* replacer);
     void writeJsonInfo(QMap<QString, QVariant>& map, QString name, bool compact, int index,

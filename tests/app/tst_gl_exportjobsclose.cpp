@@ -12,10 +12,12 @@
 
 #include <memory>
 
+#include "app/batchconvert.h"
 #include "app/kelvanewindow.h"
 #include "canvas/defaultpivotjob.h"
 #include "canvas/editorcontext.h"
 #include "canvas/kelvanecanvasscene.h"
+#include "document/batchconversionjob.h"
 #include "document/file.h"
 #include "document/commands/animation/renameanimationcommand.h"
 #include "document/kelxdata.h"
@@ -35,6 +37,7 @@
 #include "support/editorstart.h"
 #include "support/gateddecodes.h"
 #include "support/heldroom.h"
+#include "support/largeproject.h"
 #include "support/heldsaves.h"
 #include "support/nextmodal.h"
 #include "support/progresswindow.h"
@@ -151,7 +154,50 @@ private slots:
         play(QStringLiteral("closeDuringPackImagesRead"), QStringLiteral("pack images read"));
     }
 
+    // Batch conversion: a folder's large project converted from the XML form, the close
+    // landing while its target is written (the write held past its first step), or
+    // while it waits for the project's pictures (their decodes held). The folder holds
+    // what it held before, byte for byte: no target, no temporary file.
+    void closeDuringConversion_data() { closeRows(); }
+    void closeDuringConversion() { play(QStringLiteral("closeDuringConversion"), QStringLiteral("conversion")); }
+    void closeDuringConversionWait_data() { closeRows(); }
+    void closeDuringConversionWait()
+    {
+        play(QStringLiteral("closeDuringConversionWait"), QStringLiteral("conversion wait"));
+    }
+
 private:
+    // Every conversion held once its first file's write has taken a step.
+    struct HeldConversion
+    {
+        HeldConversion()
+        {
+            BatchConversionJob::setStepGate([this](int, BatchConversionFile::Stage stage, int steps) {
+                held = held || (stage == BatchConversionFile::Writing && steps >= 1);
+                return !held;
+            });
+        }
+        ~HeldConversion() { BatchConversionJob::setStepGate({}); }
+        HeldConversion(const HeldConversion&) = delete;
+        HeldConversion& operator=(const HeldConversion&) = delete;
+
+        bool held = false;
+    };
+
+    // The folder's projects converted from the XML form, chosen and confirmed through the
+    // dialog the window's menu opens.
+    static void startConversion(KelvaneWindow* window, ScriptedPrompts* prompts, const QString& folder)
+    {
+        prompts->directories << folder;
+        prompts->confirmAnswers << true;
+        QObject scope;
+        onNextModal<BatchConvert>(&scope, [](BatchConvert* dialog) {
+            QVERIFY(dialog->kelxToKeljRadio->isChecked() && dialog->directoriesButton->isChecked());
+            QTest::mouseClick(dialog->buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        });
+        window->actionBatch_Convert_Between_kelx_kelj->trigger();
+    }
+
     static void closeRows()
     {
         QTest::addColumn<QString>("close");
@@ -203,7 +249,25 @@ private:
         // Pack Images: its dialog, and the image budget's room held so that its read waits.
         std::unique_ptr<HeldRoom> room;
         QPointer<ImagePackingDialog> packing;
-        if (job == QLatin1String("export wait")) {
+        // The converted folder as it was, and the conversion's write held.
+        std::unique_ptr<LargeProject> converted;
+        QMap<QString, QByteArray> convertedFiles;
+        std::unique_ptr<HeldConversion> heldConversion;
+        if (job.startsWith(QLatin1String("conversion"))) {
+            converted = std::make_unique<LargeProject>(300, 20);
+            for (const QString& path : filesBelow(converted->dir.path()))
+                convertedFiles.insert(path, TestSupport::fileBytes(path));
+            if (!waits)
+                heldConversion = std::make_unique<HeldConversion>();
+            startConversion(window, &prompts, converted->dir.path());
+            QTRY_VERIFY_WITH_TIMEOUT(!LongJob::running().isEmpty(), 60000);
+            auto* conversion = qobject_cast<BatchConversionJob*>(LongJob::running().first());
+            QVERIFY(conversion);
+            if (waits)
+                QTRY_COMPARE_WITH_TIMEOUT(conversion->stage(), BatchConversionFile::WaitingForPictures, 60000);
+            else
+                QTRY_VERIFY_WITH_TIMEOUT(heldConversion->held, 60000);
+        } else if (job == QLatin1String("export wait")) {
             window->actionExport_To_PNG->trigger();
         } else if (job == QLatin1String("sheets wait")) {
             window->actionGenerate_SpriteSheets_for_project_images->trigger();
@@ -341,6 +405,13 @@ private:
             QCOMPARE(now.keys(), projectFiles.keys());
             QVERIFY(now == projectFiles);
         }
+        if (converted) {
+            QMap<QString, QByteArray> now;
+            for (const QString& path : filesBelow(converted->dir.path()))
+                now.insert(path, TestSupport::fileBytes(path));
+            QCOMPARE(now.keys(), convertedFiles.keys());
+            QVERIFY(now == convertedFiles);
+        }
         // The pivot and the keys shifted so far are taken back: no step is left to save.
         if (leg) {
             QCOMPARE(QPointF(leg->defaultPivotX(), leg->defaultPivotY()), legPivot);
@@ -353,6 +424,9 @@ private:
         QTRY_COMPARE(QThreadPool::globalInstance()->activeThreadCount(), 0);
         // The bake's job has gone, and with it the worker thread it wrote on.
         if (job == QLatin1String("bake"))
+            QTRY_VERIFY(!started.first());
+        // So has the conversion's, with its dialog.
+        if (converted)
             QTRY_VERIFY(!started.first());
         QTest::qWait(100);
         for (QWidget* widget : QApplication::topLevelWidgets())

@@ -9,6 +9,8 @@
 #include "document/batchconversionjob.h"
 #include "document/kelxdata.h"
 #include "model/entity.h"
+#include "model/kelvanesettings.h"
+#include "support/largeproject.h"
 #include "support/projectfolderfixture.h"
 #include "support/projectiohelpers.h"
 #include "support/scriptedprompts.h"
@@ -38,7 +40,7 @@ void makeTree(const QString& top)
     QFile::link(top, top + "/sub/loop");
 }
 
-// Converts files as the window does, a file a turn of the loop, cancelling once
+// Converts files as the window does, in steps of the loop, cancelling once
 // cancelAfter files are done; the progress texts shown go to labels.
 BatchConversion::Outcome convertAsJob(const QStringList& files, const QString& target, int cancelAfter = -1,
                                       QStringList* labels = nullptr)
@@ -49,7 +51,7 @@ BatchConversion::Outcome convertAsJob(const QStringList& files, const QString& t
             *labels << text;
     });
     QObject::connect(&job, &LongJob::progressed, &job, [&job, cancelAfter](int done) {
-        if (done == cancelAfter)
+        if (done == cancelAfter * BatchConversionJob::FILE_PROGRESS)
             job.cancel();
     });
     job.start();
@@ -143,6 +145,64 @@ private slots:
             QCOMPARE(QFile::exists(top + QStringLiteral("/sub/p%1.kelj").arg(i)), i < 2);
     }
 
+    // A cancel while the second of three files is written, its write past its first step:
+    // the first target is whole, the second keeps what it held with no temporary file
+    // beside it, the third is not begun. Between the steps the program's own state stands.
+    void cancelWhileWritingKeepsWholeFiles_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::newRow("kelx to kelj") << "kelx" << "kelj";
+        QTest::newRow("kelj to kelx") << "kelj" << "kelx";
+    }
+    void cancelWhileWritingKeepsWholeFiles()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        LargeProject large(200, 20);
+        const QString top = large.dir.path();
+        // The target a whole conversion writes, and the source in the form converted from.
+        QVERIFY(QFile::copy(large.path(), top + "/whole.kelx"));
+        QVERIFY(BatchConversion::convertFile(top + "/whole.kelx", "kelj", "r10"));
+        if (from == "kelj")
+            QVERIFY(BatchConversion::convertFile(top + "/whole.kelj", "kelx", "r10"));
+        const QByteArray whole = fileBytes(top + "/whole." + to);
+        const QByteArray source = fileBytes(top + "/whole." + from);
+        QVERIFY(!whole.isEmpty() && !source.isEmpty());
+        QStringList files;
+        for (const char* name : {"a", "b", "c"}) {
+            files << top + "/" + name + "." + from;
+            QVERIFY(putBytes(files.last(), source));
+        }
+        QVERIFY(putBytes(top + "/b." + to, "kept"));
+        const QStringList before = QDir(top).entryList(QDir::Files | QDir::Hidden);
+
+        bool held = false;
+        bool stateLeaked = false;
+        BatchConversionJob::setStepGate([&](int file, BatchConversionFile::Stage stage, int steps) {
+            stateLeaked = stateLeaked || KelvaneSettings::detachedDocument;
+            held = file == 1 && stage == BatchConversionFile::Writing && steps >= 1;
+            return !held;
+        });
+        BatchConversionJob job(files, to, "r10");
+        job.start();
+        QTRY_VERIFY_WITH_TIMEOUT(held, 120000);
+        job.cancel();
+        BatchConversionJob::setStepGate({});
+        QCOMPARE(job.outcome(), LongJob::Cancelled);
+        QVERIFY(job.result().stopped);
+        QCOMPARE(job.result().written, QStringList({top + "/a." + to}));
+        QVERIFY(!stateLeaked);
+        QVERIFY(!KelvaneSettings::detachedDocument);
+
+        QCOMPARE(fileBytes(top + "/a." + to), whole);
+        QCOMPARE(fileBytes(top + "/b." + to), QByteArray("kept"));
+        QStringList after = before;
+        after << "a." + to;
+        after.sort();
+        QCOMPARE(QDir(top).entryList(QDir::Files | QDir::Hidden), after);
+    }
+
     void dialogChoices_data()
     {
         QTest::addColumn<bool>("byFolder");
@@ -185,7 +245,7 @@ private slots:
             QCOMPARE(prompts.directoryDialogs.size(), 1);
         else
             QCOMPARE(prompts.openDialogs, QStringList({"Select one or more files to convert|/home|kelx (*.kelx)"}));
-        // The files are converted a turn of the loop each; the dialog goes once they are.
+        // The files are converted in steps of the loop; the dialog goes once they are.
         QTRY_VERIFY(!dialog);
         QStringList found;
         QDirIterator it(top, {"*.kelj"}, QDir::Files, QDirIterator::Subdirectories);

@@ -1,10 +1,14 @@
 #include <QtTest>
 
+#include <QBuffer>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPolygonF>
+#include <QXmlStreamWriter>
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "document/file.h"
 #include "document/folder.h"
@@ -127,6 +131,8 @@ private slots:
     void nonFiniteValuesNeverReachTheKeyOrTheFile();
     void subEntityPositionsAreResolvedAfterReading();
     void meshRoundTrip();
+    void compactTextMatchesTheWriter_data();
+    void compactTextMatchesTheWriter();
 };
 
 void TestKeyRecordFormat::cleanup()
@@ -721,6 +727,74 @@ void TestKeyRecordFormat::meshRoundTrip()
     QVariantMap map;
     key.writeJsonInfo(map, SkinObjectType, nullptr);
     QCOMPARE(f.readJson(skin, map)->skinInfo(), key.skinInfo());
+}
+
+// The compact record as text and as the writer puts it down inside a frame element
+// agree byte for byte, laid out by the writer's indentation (none, spaces, tabs);
+// a skin's mesh elements with it.
+void TestKeyRecordFormat::compactTextMatchesTheWriter_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("segments");
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<int>("indent");
+    for (int indent : {0, 4, -1}) {
+        const QByteArray layout = indent == 0 ? "flat" : indent > 0 ? "spaces" : "tab";
+        QTest::newRow("sprite " + layout) << int(SpriteObjectType) << 0 << 0 << indent;
+        QTest::newRow("bone " + layout) << int(BoneObjectType) << 0 << 0 << indent;
+        QTest::newRow("empty skin " + layout) << int(SkinObjectType) << 0 << 0 << indent;
+        QTest::newRow("skin " + layout) << int(SkinObjectType) << 1 << 3 << indent;
+        QTest::newRow("two-segment skin " + layout) << int(SkinObjectType) << 2 << 2 << indent;
+    }
+}
+
+void TestKeyRecordFormat::compactTextMatchesTheWriter()
+{
+    QFETCH(int, type);
+    QFETCH(int, segments);
+    QFETCH(int, columns);
+    QFETCH(int, indent);
+    DisplayInfo info;
+    info.setPos(QPointF(12.5, -3.25));
+    info.setAngle(30.0);
+    TimelineKey key(info, 0);
+    if (segments > 0) {
+        key.skinInfo() = SkinInfo(QPolygonF({{0, 0}, {10.5, 0}, {10.5, 7}, {0, 7}}), columns, 3);
+        // The second segment's columns after its seam.
+        for (int s = 1; s < segments; ++s) {
+            key.skinInfo().appendSegment();
+            key.skinInfo().setSegXSize(s, columns + 1);
+        }
+        QCOMPARE(key.skinInfo().segments.size(), segments);
+    }
+    const auto frame = [indent](QBuffer* buffer) {
+        buffer->open(QIODevice::WriteOnly);
+        auto writer = std::make_unique<QXmlStreamWriter>(buffer);
+        writer->setAutoFormatting(indent != 0);
+        writer->setAutoFormattingIndent(indent);
+        writer->writeStartElement(QStringLiteral("frm"));
+        return writer;
+    };
+    QBuffer written;
+    std::unique_ptr<QXmlStreamWriter> writer = frame(&written);
+    key.writeInfo(writer.get(), type, QString(), true, 2, nullptr);
+    writer->writeEndElement();
+
+    // As the baked frames put it down: the start tag closed, the text, the end tag.
+    QBuffer text;
+    std::unique_ptr<QXmlStreamWriter> around = frame(&text);
+    around->writeCharacters(QString());
+    const QByteArray step(qAbs(indent), indent >= 0 ? ' ' : '\t');
+    const QByteArray recordIndent = indent != 0 ? "\n" + step : QByteArray();
+    QByteArray record = recordIndent;
+    QVERIFY(key.appendCompactXml(record, type, QString(), 2, recordIndent, indent != 0 ? step : QByteArray()));
+    if (indent != 0)
+        record += "\n";
+    text.write(record);
+    around->writeEndElement();
+    QCOMPARE(text.data(), written.data());
+    if (segments > 0)
+        QVERIFY(text.data().contains("<y x="));
 }
 
 QTEST_MAIN(TestKeyRecordFormat)
