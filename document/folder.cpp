@@ -7,10 +7,20 @@
 #include "document/sharedfunctions.h"
 #include "document/xmlchildren.h"
 #include "model/entity.h"
+#include "model/lookupsteps.h"
 #include "model/modellists.h"
 #include "packing/spritesheetcollection.h"
 
 int Folder::nextUniqueId = 0;
+
+namespace {
+
+int fileIdOf(const File* file)
+{
+    return file->id();
+}
+
+}
 
 Folder::Folder(const QString& name, bool loading) : folderId(loading ? -1 : nextUniqueId++), folderName(name) {}
 
@@ -27,6 +37,7 @@ void Folder::clearAllLinksAndChildren()
     QVector<File*> taken;
     taken.swap(files);
     filesByName.clear();
+    filesById.clear();
     qDeleteAll(taken);
 }
 
@@ -37,6 +48,7 @@ void Folder::removeChildItem(KelvaneModelItem* child)
     if (!file || !forgetName(file, file->fileName(false)))
         return;
     files.removeOne(file);
+    filesById.remove(file->id(), file, files, fileIdOf);
     child->setNewParentItem(nullptr);
 }
 
@@ -61,6 +73,14 @@ void Folder::fileRenamed(File* file, const QString& oldName)
         filesByName.insert(file->fileName(false), file);
 }
 
+void Folder::fileIdChanged(File* file, int oldId)
+{
+    if (!file || file->id() == oldId || !files.contains(file))
+        return;
+    filesById.remove(oldId, file, files, fileIdOf);
+    filesById.add(file->id(), file, files);
+}
+
 int Folder::indexOfChild(const KelvaneModelItem* child) const
 {
     File* file = child ? child->toFile() : nullptr;
@@ -70,6 +90,14 @@ int Folder::indexOfChild(const KelvaneModelItem* child) const
 Address Folder::address()
 {
     return Address(model(), {folderId}, this);
+}
+
+void Folder::setId(int id)
+{
+    const int oldId = folderId;
+    folderId = id;
+    if (KelxData* document = parent() ? parent()->toModel() : nullptr)
+        document->folderIdChanged(this, oldId);
 }
 
 QString Folder::name(bool withoutSheetPrefix) const
@@ -110,30 +138,31 @@ File* Folder::file(QString path) const
     KelxData::cleanRelativePath(&path);
     File* first = nullptr;
     int firstIndex = -1;
+    qint64 walked = 1;
     for (auto it = filesByName.constFind(path); it != filesByName.constEnd() && it.key() == path; ++it) {
         // Files of the same name: the first in the folder's order.
         if (!first) {
             first = it.value();
             continue;
         }
-        if (firstIndex < 0)
+        if (firstIndex < 0) {
             firstIndex = files.indexOf(first);
+            walked += firstIndex + 1;
+        }
         const int index = files.indexOf(it.value());
+        walked += index + 1;
         if (index < firstIndex) {
             first = it.value();
             firstIndex = index;
         }
     }
+    LookupSteps::add(walked);
     return first;
 }
 
 File* Folder::fileFromId(int id) const
 {
-    for (File* candidate : files) {
-        if (candidate && candidate->id() == id)
-            return candidate;
-    }
-    return nullptr;
+    return filesById.first(id);
 }
 
 int Folder::indexOfFile(File* file) const
@@ -147,6 +176,7 @@ void Folder::appendFile(File* file)
         return;
     files.append(file);
     filesByName.insert(file->fileName(false), file);
+    filesById.add(file->id(), file, files);
     file->setNewParentItem(this);
     if (file->charMapTarget()->address()->cachedNode() == file)
         *file->charMapTarget() = file->address();
@@ -160,6 +190,7 @@ File* Folder::removeFile(File* file)
     files.remove(index);
     if (file) {
         forgetName(file, file->fileName(false));
+        filesById.remove(file->id(), file, files, fileIdOf);
         file->setNewParentItem(nullptr);
     }
     return file;

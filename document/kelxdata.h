@@ -15,6 +15,7 @@
 #include "charmaps/palettechangecollection.h"
 #include "model/address.h"
 #include "model/kelvanemodelitem.h"
+#include "model/orderedkeyindex.h"
 #include "packing/spritesheetcollection.h"
 #include "variables/lineid.h"
 #include "variables/linetimeid.h"
@@ -114,6 +115,8 @@ public:
     int indexOfFolder(Folder* folder) const { return folders.indexOf(folder); }
     Folder* folder(int index) const;
     Folder* folderFromId(int id) const;
+    // Keeps the look-up by id in step with a folder of this document that took a new id.
+    void folderIdChanged(Folder* folder, int oldId);
     void appendFolder(Folder* folder);
     void removeFolder(Folder* folder);
     void deleteFolder(int index);
@@ -372,6 +375,8 @@ private:
     TagManager tags;
     QString projectFolder;
     QVector<Folder*> folders;
+    // The first folder of each id in the list's order.
+    OrderedKeyIndex<int, Folder> foldersById;
     QVector<Entity*> entities;
     // Grows whenever files or entities are dropped wholesale, so that work
     // that yields to the event loop can tell the project has changed.
