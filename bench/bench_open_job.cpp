@@ -266,10 +266,17 @@ void BM_Ratios(benchmark::State& state)
     }
 }
 
-BENCHMARK(BM_BareWalk)->Apply(scaledArguments)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_ReadScaled)->Apply(scaledArguments)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
-BENCHMARK(BM_OpenScaledInWindow)->Apply(scaledArguments)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-BENCHMARK(BM_Ratios)->Iterations(1);
+// Registered once the projects are made, as their sizes are known then.
+void registerScaled()
+{
+    benchmark::RegisterBenchmark("BM_BareWalk", BM_BareWalk)
+        ->Apply(scaledArguments)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+    benchmark::RegisterBenchmark("BM_ReadScaled", BM_ReadScaled)
+        ->Apply(scaledArguments)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+    benchmark::RegisterBenchmark("BM_OpenScaledInWindow", BM_OpenScaledInWindow)
+        ->Apply(scaledArguments)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+    benchmark::RegisterBenchmark("BM_Ratios", BM_Ratios)->Iterations(1);
+}
 
 }
 
@@ -294,6 +301,7 @@ int main(int argc, char** argv)
         std::printf("%d sprites: %.1f MB of XML, %.1f MB of JSON\n", sprites,
                     double(QFileInfo(made->path()).size()) / 1e6, double(QFileInfo(json).size()) / 1e6);
     }
+    registerScaled();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     scaled.remove(scaled.lastKey());
