@@ -38,6 +38,7 @@ void Folder::clearAllLinksAndChildren()
     taken.swap(files);
     filesByName.clear();
     filesById.clear();
+    forgetPositions();
     qDeleteAll(taken);
 }
 
@@ -48,6 +49,7 @@ void Folder::removeChildItem(KelvaneModelItem* child)
     if (!file || !forgetName(file, file->fileName(false)))
         return;
     files.removeOne(file);
+    forgetPositions();
     filesById.remove(file->id(), file, files, fileIdOf);
     child->setNewParentItem(nullptr);
 }
@@ -84,7 +86,7 @@ void Folder::fileIdChanged(File* file, int oldId)
 int Folder::indexOfChild(const KelvaneModelItem* child) const
 {
     File* file = child ? child->toFile() : nullptr;
-    return file ? files.indexOf(file) : -1;
+    return file ? position(file) : -1;
 }
 
 Address Folder::address()
@@ -138,25 +140,21 @@ File* Folder::file(QString path) const
     KelxData::cleanRelativePath(&path);
     File* first = nullptr;
     int firstIndex = -1;
-    qint64 walked = 1;
+    LookupSteps::add(1);
     for (auto it = filesByName.constFind(path); it != filesByName.constEnd() && it.key() == path; ++it) {
         // Files of the same name: the first in the folder's order.
         if (!first) {
             first = it.value();
             continue;
         }
-        if (firstIndex < 0) {
-            firstIndex = files.indexOf(first);
-            walked += firstIndex + 1;
-        }
-        const int index = files.indexOf(it.value());
-        walked += index + 1;
+        if (firstIndex < 0)
+            firstIndex = position(first);
+        const int index = position(it.value());
         if (index < firstIndex) {
             first = it.value();
             firstIndex = index;
         }
     }
-    LookupSteps::add(walked);
     return first;
 }
 
@@ -167,7 +165,21 @@ File* Folder::fileFromId(int id) const
 
 int Folder::indexOfFile(File* file) const
 {
-    return files.indexOf(file);
+    return position(file);
+}
+
+int Folder::position(const File* file) const
+{
+    if (!positionsKnown) {
+        positions.clear();
+        positions.reserve(files.size());
+        for (int i = files.size() - 1; i >= 0; --i)
+            positions.insert(files.at(i), i);
+        positionsKnown = true;
+        LookupSteps::add(files.size());
+    }
+    LookupSteps::add(1);
+    return positions.value(file, -1);
 }
 
 void Folder::appendFile(File* file)
@@ -175,6 +187,8 @@ void Folder::appendFile(File* file)
     if (!file)
         return;
     files.append(file);
+    if (positionsKnown && !positions.contains(file))
+        positions.insert(file, files.size() - 1);
     filesByName.insert(file->fileName(false), file);
     filesById.add(file->id(), file, files);
     file->setNewParentItem(this);
@@ -188,6 +202,7 @@ File* Folder::removeFile(File* file)
     if (index < 0)
         return nullptr;
     files.remove(index);
+    forgetPositions();
     if (file) {
         forgetName(file, file->fileName(false));
         filesById.remove(file->id(), file, files, fileIdOf);
@@ -202,8 +217,10 @@ void Folder::deleteFile(int index)
         delete found;
         return;
     }
-    if (index >= 0 && index < files.size())
+    if (index >= 0 && index < files.size()) {
         files.remove(index);
+        forgetPositions();
+    }
 }
 
 void Folder::refreshAllPixmaps()

@@ -1,6 +1,7 @@
 #ifndef FOLDER_H
 #define FOLDER_H
 
+#include <QHash>
 #include <QMap>
 #include <QMultiHash>
 #include <QPair>
@@ -87,6 +88,11 @@ private:
     QMultiHash<QString, File*> filesByName;
     // The first file of each id in the folder's order.
     OrderedKeyIndex<int, File> filesById;
+    // Each file's first position, made again on the first question after a removal.
+    int position(const File* file) const;
+    void forgetPositions() { positionsKnown = false; }
+    mutable QHash<const File*, int> positions;
+    mutable bool positionsKnown = false;
 };
 
 #endif

@@ -165,9 +165,9 @@ private slots:
         QCOMPARE(document.folder(QStringLiteral("images")), nullptr);
     }
 
-    // The look-ups by name and by id agree with a scan of the folders' files
-    // in order after every change: renames, new ids, removals, deletions,
-    // moves, and names or ids held twice.
+    // The look-ups by name, by id and of positions agree with a scan of the
+    // folders' files in order after every change: renames, new ids, removals,
+    // deletions, moves, and names or ids held twice.
     void folderLookUpFollowsChanges()
     {
         KelxData document;
@@ -204,6 +204,17 @@ private slots:
                 for (const QString& name : names) {
                     if (in->file(name) != scan(in, name))
                         return QString("%1: %2 in %3").arg(step, name, in->name(false));
+                }
+                // Positions, of the folder's own files and of those of the other one.
+                for (Folder* holder : {folder, other}) {
+                    for (int i = 0; i < holder->fileCount(); ++i) {
+                        File* listed = holder->file(i);
+                        int first = -1;
+                        for (int j = 0; first < 0 && j < in->fileCount(); ++j)
+                            first = in->file(j) == listed ? j : -1;
+                        if (in->indexOfFile(listed) != first || in->indexOfChild(listed) != first)
+                            return QString("%1: position of %2 in %3").arg(step).arg(i).arg(in->name(false));
+                    }
                 }
                 for (int id : ids) {
                     if (in->fileFromId(id) != scanId(in, id))

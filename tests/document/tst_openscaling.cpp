@@ -16,9 +16,10 @@ namespace {
 const int SPRITES = 150;
 const int KEYS = 8;
 
-// The steps the document's look-ups take to open the project of the given form, and
-// whether each sprite's keys show the sprite's own picture.
-qint64 openSteps(LargeProject& project, bool json, int sprites, bool* picturesRight)
+// The steps the document's look-ups take to open the project of the given form (or, with
+// save, to save it again in that form once open), and whether each sprite's keys show the
+// sprite's own picture.
+qint64 openSteps(LargeProject& project, bool json, bool save, int sprites, bool* picturesRight)
 {
     QString path = project.path();
     if (json) {
@@ -33,7 +34,14 @@ qint64 openSteps(LargeProject& project, bool json, int sprites, bool* picturesRi
     const qint64 before = LookupSteps::total();
     if (!document.openFile(path))
         return -1;
-    const qint64 steps = LookupSteps::total() - before;
+    qint64 steps = LookupSteps::total() - before;
+    if (save) {
+        const qint64 opened = LookupSteps::total();
+        const QString again = project.dir.filePath(json ? QStringLiteral("again.kelj") : QStringLiteral("again.kelx"));
+        if (!document.saveFile(document.filePath(), again, false, false))
+            return -1;
+        steps = LookupSteps::total() - opened;
+    }
 
     *picturesRight = false;
     Animation* animation = document.entity(0) ? document.entity(0)->animation(0) : nullptr;
@@ -54,8 +62,8 @@ qint64 openSteps(LargeProject& project, bool json, int sprites, bool* picturesRi
 
 }
 
-// An open's look-ups grow as the project does: four times the sprites, about
-// four times the steps; a look-up that scans a list per key takes sixteen.
+// An open's and a save's look-ups grow as the project does: four times the sprites,
+// about four times the steps; a look-up that scans a list per key takes sixteen.
 class TestOpenScaling : public QObject
 {
     Q_OBJECT
@@ -70,18 +78,22 @@ private slots:
     void lookUpsGrowLinearly_data()
     {
         QTest::addColumn<bool>("json");
-        QTest::newRow("xml") << false;
-        QTest::newRow("json") << true;
+        QTest::addColumn<bool>("save");
+        QTest::newRow("open xml") << false << false;
+        QTest::newRow("open json") << true << false;
+        QTest::newRow("save xml") << false << true;
+        QTest::newRow("save json") << true << true;
     }
     void lookUpsGrowLinearly()
     {
         QFETCH(bool, json);
+        QFETCH(bool, save);
         LargeProject small(SPRITES, KEYS);
         LargeProject large(4 * SPRITES, KEYS);
         bool smallRight = false;
         bool largeRight = false;
-        const qint64 smallSteps = openSteps(small, json, SPRITES, &smallRight);
-        const qint64 largeSteps = openSteps(large, json, 4 * SPRITES, &largeRight);
+        const qint64 smallSteps = openSteps(small, json, save, SPRITES, &smallRight);
+        const qint64 largeSteps = openSteps(large, json, save, 4 * SPRITES, &largeRight);
         QVERIFY(smallRight);
         QVERIFY(largeRight);
         // At least a look-up per key.
