@@ -143,7 +143,8 @@ public:
 
     // Deletes the files whose image is gone and that nothing uses (and folders
     // left empty); reloads used files that are gone.
-    void removeUnusedFiles();
+    // Files in knownPresent are taken as present without a new look.
+    void removeUnusedFiles(const QSet<File*>* knownPresent = nullptr);
     void attemptMissingImageResolution();
     // Reloads every image whose file changed since its picture was taken (on
     // the workers, as refreshPixmapToFile does) and the sound objects' sounds;
@@ -363,6 +364,14 @@ private:
     int readLines = 0;
     // How far finishOpeningStep() has come since the last read.
     int finishingPart = 0;
+    // The files finishOpeningStep() found present so far, and where it looks next.
+    QSet<File*> presentFiles;
+    int presentFolder = 0;
+    int presentFile = 0;
+    int presentGeneration = 0;
+    bool presentJudging = false;
+    // Looks at the files for presence, a short slice at a time; true while there is more.
+    bool judgePresentFilesStep();
 
     // Files that a timeline key or a character map names.
     QSet<File*> usedFiles();
