@@ -82,26 +82,38 @@ void dropWindow(KelvaneWindow* window, KelvaneWindow* bare)
     EditorContext::mainWindow = bare;
 }
 
-void BM_OpenAsJob(benchmark::State& state)
+// Opens the file in a window of its own once per iteration; the whole time and the longest stretch.
+struct WindowOpens
+{
+    qint64 whole = 0;
+    qint64 longest = 0;
+};
+
+WindowOpens openInWindow(benchmark::State& state, const QString& path)
 {
     KelvaneWindow* bare = EditorContext::mainWindow;
     KelvaneWindow* window = makeWindow();
-    qint64 longest = 0;
-    qint64 whole = 0;
+    WindowOpens opens;
     bool opened = true;
     for (auto _ : state) {
         QElapsedTimer clock;
         clock.start();
-        window->loadOnOpen(project->path());
-        longest = qMax(longest, longestStretchUntil([window]() { return !window->runningOpen(); }));
-        whole += clock.nsecsElapsed();
+        window->loadOnOpen(path);
+        opens.longest = qMax(opens.longest, longestStretchUntil([window]() { return !window->runningOpen(); }));
+        opens.whole += clock.nsecsElapsed();
         opened = opened && KelvaneWindow::kelx->entityCount() == 1;
     }
     dropWindow(window, bare);
     if (!opened)
         state.SkipWithError("open failed");
-    state.counters["whole_open_ms"] = double(whole) / 1e6 / double(state.iterations());
-    state.counters["longest_stretch_ms"] = double(longest) / 1e6;
+    return opens;
+}
+
+void BM_OpenAsJob(benchmark::State& state)
+{
+    const WindowOpens opens = openInWindow(state, project->path());
+    state.counters["whole_open_ms"] = double(opens.whole) / 1e6 / double(state.iterations());
+    state.counters["longest_stretch_ms"] = double(opens.longest) / 1e6;
 }
 BENCHMARK(BM_OpenAsJob)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
@@ -212,24 +224,9 @@ void BM_OpenScaledInWindow(benchmark::State& state)
 {
     const int sprites = int(state.range(0));
     const bool json = state.range(1) != 0;
-    KelvaneWindow* bare = EditorContext::mainWindow;
-    KelvaneWindow* window = makeWindow();
-    qint64 whole = 0;
-    qint64 longest = 0;
-    bool opened = true;
-    for (auto _ : state) {
-        QElapsedTimer clock;
-        clock.start();
-        window->loadOnOpen(scaledPath(sprites, json));
-        longest = qMax(longest, longestStretchUntil([window]() { return !window->runningOpen(); }));
-        whole += clock.nsecsElapsed();
-        opened = opened && KelvaneWindow::kelx->entityCount() == 1;
-    }
-    dropWindow(window, bare);
-    if (!opened)
-        state.SkipWithError("open failed");
-    keepFigure(state, figureName("window", sprites, json), whole);
-    state.counters["longest_stretch_ms"] = double(longest) / 1e6;
+    const WindowOpens opens = openInWindow(state, scaledPath(sprites, json));
+    keepFigure(state, figureName("window", sprites, json), opens.whole);
+    state.counters["longest_stretch_ms"] = double(opens.longest) / 1e6;
 }
 
 void scaledArguments(benchmark::internal::Benchmark* benchmark)
