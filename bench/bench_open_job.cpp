@@ -5,14 +5,23 @@
 // straight through on the window's thread (the open before it was a job) and to the
 // refresh of every picture the window asks for once the project is in.
 // KELVANE_OPEN_SPRITES and KELVANE_OPEN_KEYS change the project's size.
+// The scaling figures open projects of 2,500 and 10,000 sprites (a quarter and the whole of
+// KELVANE_OPEN_SPRITES), in the XML and the JSON form, as a read into a document and in the
+// window, each beside a bare walk of the same file in the same run (a QXmlStreamReader pass
+// over every token, a QJsonDocument parse); BM_Ratios gives each open over its walk and each
+// open's time per sprite at the larger size over that at the smaller.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QMap>
 #include <QSettings>
 #include <QTimer>
+#include <QUndoStack>
+#include <QXmlStreamReader>
 
 #include "app/kelvanewindow.h"
 #include "canvas/editorcontext.h"
@@ -22,6 +31,11 @@
 namespace {
 
 LargeProject* project = nullptr;
+// The scaling figures' projects by sprites, with the path of each one's JSON form.
+QMap<int, LargeProject*> scaled;
+QMap<int, QString> scaledJson;
+// Milliseconds by figure name, kept for BM_Ratios.
+QMap<QString, double> figures;
 
 int fromEnvironment(const char* name, int fallback)
 {
@@ -68,26 +82,38 @@ void dropWindow(KelvaneWindow* window, KelvaneWindow* bare)
     EditorContext::mainWindow = bare;
 }
 
-void BM_OpenAsJob(benchmark::State& state)
+// Opens the file in a window of its own once per iteration; the whole time and the longest stretch.
+struct WindowOpens
+{
+    qint64 whole = 0;
+    qint64 longest = 0;
+};
+
+WindowOpens openInWindow(benchmark::State& state, const QString& path)
 {
     KelvaneWindow* bare = EditorContext::mainWindow;
     KelvaneWindow* window = makeWindow();
-    qint64 longest = 0;
-    qint64 whole = 0;
+    WindowOpens opens;
     bool opened = true;
     for (auto _ : state) {
         QElapsedTimer clock;
         clock.start();
-        window->loadOnOpen(project->path());
-        longest = qMax(longest, longestStretchUntil([window]() { return !window->runningOpen(); }));
-        whole += clock.nsecsElapsed();
+        window->loadOnOpen(path);
+        opens.longest = qMax(opens.longest, longestStretchUntil([window]() { return !window->runningOpen(); }));
+        opens.whole += clock.nsecsElapsed();
         opened = opened && KelvaneWindow::kelx->entityCount() == 1;
     }
     dropWindow(window, bare);
     if (!opened)
         state.SkipWithError("open failed");
-    state.counters["whole_open_ms"] = double(whole) / 1e6 / double(state.iterations());
-    state.counters["longest_stretch_ms"] = double(longest) / 1e6;
+    return opens;
+}
+
+void BM_OpenAsJob(benchmark::State& state)
+{
+    const WindowOpens opens = openInWindow(state, project->path());
+    state.counters["whole_open_ms"] = double(opens.whole) / 1e6 / double(state.iterations());
+    state.counters["longest_stretch_ms"] = double(opens.longest) / 1e6;
 }
 BENCHMARK(BM_OpenAsJob)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
@@ -121,6 +147,134 @@ void BM_RefreshAllPixmaps(benchmark::State& state)
 }
 BENCHMARK(BM_RefreshAllPixmaps)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
+QString scaledPath(int sprites, bool json)
+{
+    return json ? scaledJson.value(sprites) : scaled.value(sprites)->path();
+}
+
+QString figureName(const char* what, int sprites, bool json)
+{
+    return QStringLiteral("%1_%2_%3").arg(QLatin1String(what)).arg(sprites).arg(json ? "json" : "xml");
+}
+
+void keepFigure(benchmark::State& state, const QString& name, qint64 nanoseconds)
+{
+    const double ms = double(nanoseconds) / 1e6 / double(qMax<qint64>(1, state.iterations()));
+    figures.insert(name, ms);
+    state.counters["ms"] = ms;
+}
+
+// Every token of the XML form, or the JSON form parsed whole, from the file's bytes.
+void BM_BareWalk(benchmark::State& state)
+{
+    const int sprites = int(state.range(0));
+    const bool json = state.range(1) != 0;
+    qint64 whole = 0;
+    qint64 tokens = 0;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        QFile file(scaledPath(sprites, json));
+        if (!file.open(QIODevice::ReadOnly))
+            state.SkipWithError("no file");
+        const QByteArray bytes = file.readAll();
+        if (json) {
+            const QJsonDocument parsed = QJsonDocument::fromJson(bytes);
+            tokens += parsed.isObject() ? 1 : 0;
+        } else {
+            QXmlStreamReader reader(bytes);
+            while (!reader.atEnd()) {
+                reader.readNext();
+                ++tokens;
+            }
+        }
+        whole += clock.nsecsElapsed();
+    }
+    benchmark::DoNotOptimize(tokens);
+    keepFigure(state, figureName("bare", sprites, json), whole);
+}
+
+// The project read into a document of its own, the pictures waited for.
+void BM_ReadScaled(benchmark::State& state)
+{
+    const int sprites = int(state.range(0));
+    const bool json = state.range(1) != 0;
+    qint64 whole = 0;
+    bool opened = true;
+    for (auto _ : state) {
+        QUndoStack undo;
+        auto* document = new KelxData(&undo, QStringLiteral("r10"));
+        KelvaneWindow::kelx = document;
+        QElapsedTimer clock;
+        clock.start();
+        opened = opened && document->openFile(scaledPath(sprites, json));
+        whole += clock.nsecsElapsed();
+        state.PauseTiming();
+        KelvaneWindow::kelx = nullptr;
+        delete document;
+        state.ResumeTiming();
+    }
+    if (!opened)
+        state.SkipWithError("open failed");
+    keepFigure(state, figureName("read", sprites, json), whole);
+}
+
+// The project opened in the window, as File > Open does, until it is shown.
+void BM_OpenScaledInWindow(benchmark::State& state)
+{
+    const int sprites = int(state.range(0));
+    const bool json = state.range(1) != 0;
+    const WindowOpens opens = openInWindow(state, scaledPath(sprites, json));
+    keepFigure(state, figureName("window", sprites, json), opens.whole);
+    state.counters["longest_stretch_ms"] = double(opens.longest) / 1e6;
+}
+
+void scaledArguments(benchmark::internal::Benchmark* benchmark)
+{
+    for (int json = 0; json < 2; ++json) {
+        for (int sprites : scaled.keys())
+            benchmark->Args({sprites, json});
+    }
+}
+
+// Each open over its bare walk, and its time per sprite at the larger size over that at the smaller.
+void BM_Ratios(benchmark::State& state)
+{
+    for (auto _ : state) {
+    }
+    const int small = scaled.firstKey();
+    const int large = scaled.lastKey();
+    for (int json = 0; json < 2; ++json) {
+        const char* form = json ? "json" : "xml";
+        for (const char* what : {"read", "window"}) {
+            for (int sprites : {small, large}) {
+                const double bareMs = figures.value(figureName("bare", sprites, json));
+                const double openMs = figures.value(figureName(what, sprites, json));
+                if (bareMs > 0 && openMs > 0)
+                    state.counters[QStringLiteral("%1_%2_%3_over_bare").arg(what).arg(form).arg(sprites).toStdString()] =
+                        openMs / bareMs;
+            }
+            const double smallMs = figures.value(figureName(what, small, json));
+            const double largeMs = figures.value(figureName(what, large, json));
+            if (smallMs > 0 && largeMs > 0)
+                state.counters[QStringLiteral("%1_%2_per_sprite_growth").arg(what).arg(form).toStdString()] =
+                    (largeMs / large) / (smallMs / small);
+        }
+    }
+}
+
+// Registered once the projects are made, as their sizes are known then.
+void registerScaled()
+{
+    benchmark::RegisterBenchmark("BM_BareWalk", BM_BareWalk)
+        ->Apply(scaledArguments)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+    benchmark::RegisterBenchmark("BM_ReadScaled", BM_ReadScaled)
+        ->Apply(scaledArguments)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+    benchmark::RegisterBenchmark("BM_OpenScaledInWindow", BM_OpenScaledInWindow)
+        ->Apply(scaledArguments)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+    benchmark::RegisterBenchmark("BM_Ratios", BM_Ratios)->Iterations(1);
+}
+
 }
 
 int main(int argc, char** argv)
@@ -128,8 +282,27 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     project = new LargeProject(fromEnvironment("KELVANE_OPEN_SPRITES", 10000), fromEnvironment("KELVANE_OPEN_KEYS", 40));
     std::printf("project: %.1f MB\n", double(QFileInfo(project->path()).size()) / 1e6);
+    const int keys = fromEnvironment("KELVANE_OPEN_KEYS", 40);
+    const int whole = fromEnvironment("KELVANE_OPEN_SPRITES", 10000);
+    for (int sprites : {qMax(1, whole / 4), whole}) {
+        LargeProject* made = sprites == whole ? project : new LargeProject(sprites, keys);
+        scaled.insert(sprites, made);
+        // The JSON form, written by the program from the XML one.
+        QUndoStack undo;
+        KelxData document(&undo, QStringLiteral("r10"));
+        KelvaneWindow::kelx = &document;
+        const QString json = made->dir.filePath(QStringLiteral("large.kelj"));
+        if (document.openFile(made->path()) && document.saveFile(document.filePath(), json, false, false))
+            scaledJson.insert(sprites, json);
+        KelvaneWindow::kelx = nullptr;
+        std::printf("%d sprites: %.1f MB of XML, %.1f MB of JSON\n", sprites,
+                    double(QFileInfo(made->path()).size()) / 1e6, double(QFileInfo(json).size()) / 1e6);
+    }
+    registerScaled();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    scaled.remove(scaled.lastKey());
+    qDeleteAll(scaled);
     delete project;
     return 0;
 }

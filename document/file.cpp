@@ -175,6 +175,14 @@ Address File::address()
     return Address(model(), {folder->id(), fileId}, this);
 }
 
+void File::setId(int id)
+{
+    const int oldId = fileId;
+    fileId = id;
+    if (Folder* folder = parentFolder())
+        folder->fileIdChanged(this, oldId);
+}
+
 Folder* File::parentFolder() const
 {
     return parent() && parent()->kelvaneItemType() == FolderItem ? static_cast<Folder*>(parent()) : nullptr;

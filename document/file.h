@@ -42,7 +42,7 @@ public:
     Address address();
     Folder* parentFolder() const;
     int id() const { return fileId; }
-    void setId(int id) { fileId = id; }
+    void setId(int id);
 
     static QString removeLeadingSlashes(QString text);
     // Drops leading slashes and a leading project folder (ignoring case).

@@ -7,10 +7,20 @@
 #include "document/sharedfunctions.h"
 #include "document/xmlchildren.h"
 #include "model/entity.h"
+#include "model/lookupsteps.h"
 #include "model/modellists.h"
 #include "packing/spritesheetcollection.h"
 
 int Folder::nextUniqueId = 0;
+
+namespace {
+
+int fileIdOf(const File* file)
+{
+    return file->id();
+}
+
+}
 
 Folder::Folder(const QString& name, bool loading) : folderId(loading ? -1 : nextUniqueId++), folderName(name) {}
 
@@ -27,6 +37,8 @@ void Folder::clearAllLinksAndChildren()
     QVector<File*> taken;
     taken.swap(files);
     filesByName.clear();
+    filesById.clear();
+    forgetPositions();
     qDeleteAll(taken);
 }
 
@@ -37,6 +49,8 @@ void Folder::removeChildItem(KelvaneModelItem* child)
     if (!file || !forgetName(file, file->fileName(false)))
         return;
     files.removeOne(file);
+    forgetPositions();
+    filesById.remove(file->id(), file, files, fileIdOf);
     child->setNewParentItem(nullptr);
 }
 
@@ -61,15 +75,31 @@ void Folder::fileRenamed(File* file, const QString& oldName)
         filesByName.insert(file->fileName(false), file);
 }
 
+void Folder::fileIdChanged(File* file, int oldId)
+{
+    if (!file || file->id() == oldId || !files.contains(file))
+        return;
+    filesById.remove(oldId, file, files, fileIdOf);
+    filesById.add(file->id(), file, files);
+}
+
 int Folder::indexOfChild(const KelvaneModelItem* child) const
 {
     File* file = child ? child->toFile() : nullptr;
-    return file ? files.indexOf(file) : -1;
+    return file ? position(file) : -1;
 }
 
 Address Folder::address()
 {
     return Address(model(), {folderId}, this);
+}
+
+void Folder::setId(int id)
+{
+    const int oldId = folderId;
+    folderId = id;
+    if (KelxData* document = parent() ? parent()->toModel() : nullptr)
+        document->folderIdChanged(this, oldId);
 }
 
 QString Folder::name(bool withoutSheetPrefix) const
@@ -110,6 +140,7 @@ File* Folder::file(QString path) const
     KelxData::cleanRelativePath(&path);
     File* first = nullptr;
     int firstIndex = -1;
+    LookupSteps::add(1);
     for (auto it = filesByName.constFind(path); it != filesByName.constEnd() && it.key() == path; ++it) {
         // Files of the same name: the first in the folder's order.
         if (!first) {
@@ -117,8 +148,8 @@ File* Folder::file(QString path) const
             continue;
         }
         if (firstIndex < 0)
-            firstIndex = files.indexOf(first);
-        const int index = files.indexOf(it.value());
+            firstIndex = position(first);
+        const int index = position(it.value());
         if (index < firstIndex) {
             first = it.value();
             firstIndex = index;
@@ -129,16 +160,26 @@ File* Folder::file(QString path) const
 
 File* Folder::fileFromId(int id) const
 {
-    for (File* candidate : files) {
-        if (candidate && candidate->id() == id)
-            return candidate;
-    }
-    return nullptr;
+    return filesById.first(id);
 }
 
 int Folder::indexOfFile(File* file) const
 {
-    return files.indexOf(file);
+    return position(file);
+}
+
+int Folder::position(const File* file) const
+{
+    if (!positionsKnown) {
+        positions.clear();
+        positions.reserve(files.size());
+        for (int i = files.size() - 1; i >= 0; --i)
+            positions.insert(files.at(i), i);
+        positionsKnown = true;
+        LookupSteps::add(files.size());
+    }
+    LookupSteps::add(1);
+    return positions.value(file, -1);
 }
 
 void Folder::appendFile(File* file)
@@ -146,7 +187,10 @@ void Folder::appendFile(File* file)
     if (!file)
         return;
     files.append(file);
+    if (positionsKnown && !positions.contains(file))
+        positions.insert(file, files.size() - 1);
     filesByName.insert(file->fileName(false), file);
+    filesById.add(file->id(), file, files);
     file->setNewParentItem(this);
     if (file->charMapTarget()->address()->cachedNode() == file)
         *file->charMapTarget() = file->address();
@@ -158,8 +202,10 @@ File* Folder::removeFile(File* file)
     if (index < 0)
         return nullptr;
     files.remove(index);
+    forgetPositions();
     if (file) {
         forgetName(file, file->fileName(false));
+        filesById.remove(file->id(), file, files, fileIdOf);
         file->setNewParentItem(nullptr);
     }
     return file;
@@ -171,8 +217,10 @@ void Folder::deleteFile(int index)
         delete found;
         return;
     }
-    if (index >= 0 && index < files.size())
+    if (index >= 0 && index < files.size()) {
         files.remove(index);
+        forgetPositions();
+    }
 }
 
 void Folder::refreshAllPixmaps()

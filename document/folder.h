@@ -1,6 +1,7 @@
 #ifndef FOLDER_H
 #define FOLDER_H
 
+#include <QHash>
 #include <QMap>
 #include <QMultiHash>
 #include <QPair>
@@ -10,6 +11,7 @@
 
 #include "model/address.h"
 #include "model/kelvanemodelitem.h"
+#include "model/orderedkeyindex.h"
 
 class Entity;
 class File;
@@ -38,7 +40,7 @@ public:
 
     Address address();
     int id() const { return folderId; }
-    void setId(int id) { folderId = id; }
+    void setId(int id);
     QString name(bool withoutSheetPrefix) const;
     QString spriteSheetName() const;
     // The loaded sheet of a sprite-sheet folder; never loads one.
@@ -59,6 +61,8 @@ public:
     // Keeps the look-up by name in step with a file of this folder that
     // took a new name (File::setFileName calls it).
     void fileRenamed(File* file, const QString& oldName);
+    // Keeps the look-up by id in step with a file of this folder that took a new id.
+    void fileIdChanged(File* file, int oldId);
 
     // Asks again for every image of the folder; no event is handled meanwhile.
     void refreshAllPixmaps();
@@ -82,6 +86,13 @@ private:
     QVector<File*> files;
     // The files by relative name, for look-ups by name.
     QMultiHash<QString, File*> filesByName;
+    // The first file of each id in the folder's order.
+    OrderedKeyIndex<int, File> filesById;
+    // Each file's first position, made again on the first question after a removal.
+    int position(const File* file) const;
+    void forgetPositions() { positionsKnown = false; }
+    mutable QHash<const File*, int> positions;
+    mutable bool positionsKnown = false;
 };
 
 #endif

@@ -14,6 +14,7 @@
 #include "model/animation.h"
 #include "model/entity.h"
 #include "model/kelvanesettings.h"
+#include "model/lookupsteps.h"
 #include "model/mainlinekey.h"
 #include "model/modellists.h"
 #include "model/object.h"
@@ -34,6 +35,11 @@ bool imageReadable(KelxData* document, const QString& relative)
         return !relative.contains(QLatin1Char('<')) && ImageLimits::acceptable(document->filePath() + relative);
     JsonSpriteSheet* sheet = document->spriteSheetCollection()->spriteSheet(sheetName, true);
     return sheet && sheet->hasFrame(removeBeginningBracketDirectory(relative));
+}
+
+int folderIdOf(const Folder* folder)
+{
+    return folder->id();
 }
 
 }
@@ -82,8 +88,12 @@ void KelxData::removeChildItem(KelvaneModelItem* child)
     bool removed = false;
     if (Entity* entity = child->toEntity())
         removed = entities.removeOne(entity);
-    else if (child->kelvaneItemType() == FolderItem)
-        removed = folders.removeOne(static_cast<Folder*>(child));
+    else if (child->kelvaneItemType() == FolderItem) {
+        Folder* folder = static_cast<Folder*>(child);
+        removed = folders.removeOne(folder);
+        if (removed)
+            foldersById.remove(folder->id(), folder, folders, folderIdOf);
+    }
     if (removed)
         child->setNewParentItem(nullptr);
 }
@@ -201,11 +211,17 @@ bool KelxData::cleanRelativePath(QString* path)
 Folder* KelxData::folder(QString path) const
 {
     path = validatePath(path, true);
+    qint64 walked = 0;
+    Folder* found = nullptr;
     for (Folder* candidate : folders) {
-        if (candidate && candidate->name(false) == path)
-            return candidate;
+        ++walked;
+        if (candidate && candidate->name(false) == path) {
+            found = candidate;
+            break;
+        }
     }
-    return nullptr;
+    LookupSteps::add(walked);
+    return found;
 }
 
 File* KelxData::file(QString path, bool create)
@@ -393,11 +409,15 @@ Folder* KelxData::folder(int index) const
 
 Folder* KelxData::folderFromId(int id) const
 {
-    for (Folder* candidate : folders) {
-        if (candidate && candidate->id() == id)
-            return candidate;
-    }
-    return nullptr;
+    return foldersById.first(id);
+}
+
+void KelxData::folderIdChanged(Folder* folder, int oldId)
+{
+    if (!folder || folder->id() == oldId || !folders.contains(folder))
+        return;
+    foldersById.remove(oldId, folder, folders, folderIdOf);
+    foldersById.add(folder->id(), folder, folders);
 }
 
 void KelxData::appendFolder(Folder* folder)
@@ -405,6 +425,7 @@ void KelxData::appendFolder(Folder* folder)
     if (!folder)
         return;
     folders.append(folder);
+    foldersById.add(folder->id(), folder, folders);
     folder->setNewParentItem(this);
 }
 
@@ -414,8 +435,10 @@ void KelxData::removeFolder(Folder* folder)
     if (index < 0)
         return;
     folders.removeAt(index);
-    if (folder)
+    if (folder) {
+        foldersById.remove(folder->id(), folder, folders, folderIdOf);
         folder->setNewParentItem(nullptr);
+    }
 }
 
 void KelxData::deleteFolder(int index)

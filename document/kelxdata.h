@@ -15,6 +15,7 @@
 #include "charmaps/palettechangecollection.h"
 #include "model/address.h"
 #include "model/kelvanemodelitem.h"
+#include "model/orderedkeyindex.h"
 #include "packing/spritesheetcollection.h"
 #include "variables/lineid.h"
 #include "variables/linetimeid.h"
@@ -114,6 +115,8 @@ public:
     int indexOfFolder(Folder* folder) const { return folders.indexOf(folder); }
     Folder* folder(int index) const;
     Folder* folderFromId(int id) const;
+    // Keeps the look-up by id in step with a folder of this document that took a new id.
+    void folderIdChanged(Folder* folder, int oldId);
     void appendFolder(Folder* folder);
     void removeFolder(Folder* folder);
     void deleteFolder(int index);
@@ -140,7 +143,8 @@ public:
 
     // Deletes the files whose image is gone and that nothing uses (and folders
     // left empty); reloads used files that are gone.
-    void removeUnusedFiles();
+    // Files in knownPresent are taken as present without a new look.
+    void removeUnusedFiles(const QSet<File*>* knownPresent = nullptr);
     void attemptMissingImageResolution();
     // Reloads every image whose file changed since its picture was taken (on
     // the workers, as refreshPixmapToFile does) and the sound objects' sounds;
@@ -360,6 +364,14 @@ private:
     int readLines = 0;
     // How far finishOpeningStep() has come since the last read.
     int finishingPart = 0;
+    // The files finishOpeningStep() found present so far, and where it looks next.
+    QSet<File*> presentFiles;
+    int presentFolder = 0;
+    int presentFile = 0;
+    int presentGeneration = 0;
+    bool presentJudging = false;
+    // Looks at the files for presence, a short slice at a time; true while there is more.
+    bool judgePresentFilesStep();
 
     // Files that a timeline key or a character map names.
     QSet<File*> usedFiles();
@@ -372,6 +384,8 @@ private:
     TagManager tags;
     QString projectFolder;
     QVector<Folder*> folders;
+    // The first folder of each id in the list's order.
+    OrderedKeyIndex<int, Folder> foldersById;
     QVector<Entity*> entities;
     // Grows whenever files or entities are dropped wholesale, so that work
     // that yields to the event loop can tell the project has changed.

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QPointer>
 #include <QSet>
@@ -36,6 +37,9 @@ File* writtenFile(TimelineKey* key)
     return written ? key->fileInfo().file(false) : nullptr;
 }
 
+// The longest look at the files' presence in one step of an open.
+const qint64 PRESENCE_SLICE_MILLISECONDS = 20;
+
 bool filePresent(File* file)
 {
     if (file->isSound())
@@ -67,7 +71,35 @@ QSet<File*> KelxData::usedFiles()
     return used;
 }
 
-void KelxData::removeUnusedFiles()
+bool KelxData::judgePresentFilesStep()
+{
+    // Begun again for a document emptied meanwhile.
+    if (!presentJudging || presentGeneration != clearGeneration) {
+        presentFiles.clear();
+        presentFolder = 0;
+        presentFile = 0;
+        presentGeneration = clearGeneration;
+        presentJudging = true;
+    }
+    QElapsedTimer slice;
+    slice.start();
+    while (presentFolder < folders.size()) {
+        Folder* folder = folders.at(presentFolder);
+        if (!folder || presentFile >= folder->fileCount()) {
+            ++presentFolder;
+            presentFile = 0;
+            continue;
+        }
+        if (slice.hasExpired(PRESENCE_SLICE_MILLISECONDS))
+            return true;
+        File* file = folder->file(presentFile++);
+        if (file && filePresent(file))
+            presentFiles.insert(file);
+    }
+    return false;
+}
+
+void KelxData::removeUnusedFiles(const QSet<File*>* knownPresent)
 {
     QSet<File*> used;
     bool usedKnown = false;
@@ -81,7 +113,7 @@ void KelxData::removeUnusedFiles()
         bool removedAny = false;
         for (int i = 0; i < folder->fileCount();) {
             File* file = folder->file(i);
-            if (!file || filePresent(file)) {
+            if (!file || (knownPresent && knownPresent->contains(file)) || filePresent(file)) {
                 ++i;
                 continue;
             }

@@ -280,6 +280,8 @@ bool KelxData::readProjectFile(QString fileName)
     KelvaneSettings::missingImageFullPaths.clear();
     refusedPictures.clear();
     finishingPart = 0;
+    presentFiles.clear();
+    presentJudging = false;
     KelvaneSettings::AutoSaveSuppressor suppression;
     // The pictures go to the workers as they are read; a document read apart
     // waits for them all at the end.
@@ -429,7 +431,14 @@ bool KelxData::finishOpeningStep()
         sortReadKeys();
         return true;
     case 3:
-        removeUnusedFiles();
+        // The look at each file's presence in slices; the removal once all are judged.
+        if (judgePresentFilesStep()) {
+            finishingPart = 3;
+            return true;
+        }
+        removeUnusedFiles(&presentFiles);
+        presentFiles.clear();
+        presentJudging = false;
         return true;
     case 4:
         gatheringPictures = false;

@@ -4,6 +4,8 @@
 #include <QHash>
 #include <QVector>
 
+#include "model/lookupsteps.h"
+
 // The first item of each key in the order of a list, and how many listed
 // items share the key: it answers what a scan of the list for the first
 // match answers. The list's owner keeps it in step by calling add() once an
@@ -15,6 +17,7 @@ class OrderedKeyIndex
 public:
     Item* first(const Key& key) const
     {
+        LookupSteps::add(1);
         const auto found = entries.constFind(key);
         return found == entries.constEnd() ? nullptr : found->first;
     }
@@ -49,12 +52,15 @@ public:
         if (found->first != item)
             return;
         found->first = nullptr;
+        qint64 walked = 0;
         for (Item* other : list) {
+            ++walked;
             if (other && other != item && keyOf(other) == key) {
                 found->first = other;
-                return;
+                break;
             }
         }
+        LookupSteps::add(walked);
     }
 
     void clear() { entries.clear(); }
@@ -71,13 +77,17 @@ private:
         // Appending is the common case: nothing to scan.
         if (list.isEmpty() || list.last() == item)
             return false;
+        qint64 walked = 0;
+        bool before = false;
         for (const Item* listed : list) {
-            if (listed == item)
-                return true;
-            if (listed == other)
-                return false;
+            ++walked;
+            if (listed == item || listed == other) {
+                before = listed == item;
+                break;
+            }
         }
-        return false;
+        LookupSteps::add(walked);
+        return before;
     }
 
     QHash<Key, Slot> entries;

@@ -165,9 +165,9 @@ private slots:
         QCOMPARE(document.folder(QStringLiteral("images")), nullptr);
     }
 
-    // The look-up by name agrees with a scan of the folder's files in order
-    // after every change: renames, removals, deletions, moves, and names
-    // held twice.
+    // The look-ups by name, by id and of positions agree with a scan of the
+    // folders' files in order after every change: renames, new ids, removals,
+    // deletions, moves, and names or ids held twice.
     void folderLookUpFollowsChanges()
     {
         KelxData document;
@@ -184,11 +184,50 @@ private slots:
             }
             return nullptr;
         };
+        QVector<int> ids;
+        auto scanId = [](Folder* in, int id) -> File* {
+            for (int i = 0; i < in->fileCount(); ++i) {
+                if (in->file(i) && in->file(i)->id() == id)
+                    return in->file(i);
+            }
+            return nullptr;
+        };
+        auto scanFolder = [&document](int id) -> Folder* {
+            for (int i = 0; i < document.folderCount(); ++i) {
+                if (document.folder(i) && document.folder(i)->id() == id)
+                    return document.folder(i);
+            }
+            return nullptr;
+        };
         auto agree = [&](const char* step) {
             for (Folder* in : {folder, other}) {
                 for (const QString& name : names) {
                     if (in->file(name) != scan(in, name))
                         return QString("%1: %2 in %3").arg(step, name, in->name(false));
+                }
+                // Positions, of the folder's own files and of those of the other one.
+                for (Folder* holder : {folder, other}) {
+                    for (int i = 0; i < holder->fileCount(); ++i) {
+                        File* listed = holder->file(i);
+                        int first = -1;
+                        for (int j = 0; first < 0 && j < in->fileCount(); ++j)
+                            first = in->file(j) == listed ? j : -1;
+                        if (in->indexOfFile(listed) != first || in->indexOfChild(listed) != first)
+                            return QString("%1: position of %2 in %3").arg(step).arg(i).arg(in->name(false));
+                    }
+                }
+                for (int id : ids) {
+                    if (in->fileFromId(id) != scanId(in, id))
+                        return QString("%1: id %2 in %3").arg(step).arg(id).arg(in->name(false));
+                }
+            }
+            for (int id : ids) {
+                Folder* scanned = scanFolder(id);
+                if (document.folderFromId(id) != scanned)
+                    return QString("%1: folder id %2").arg(step).arg(id);
+                for (int fileId : ids) {
+                    if (document.fileFromIds(id, fileId) != (scanned ? scanId(scanned, fileId) : nullptr))
+                        return QString("%1: ids %2, %3").arg(step).arg(id).arg(fileId);
                 }
             }
             return QString();
@@ -201,8 +240,31 @@ private slots:
         File* a = files.at(0);
         File* b = files.at(1);
         File* c = files.at(2);
+        ids = {a->id(), b->id(), c->id(), folder->id(), other->id(), -1};
         QVERIFY(folder->file(QStringLiteral("b.png")) == b);
+        QCOMPARE(folder->fileFromId(b->id()), b);
         QCOMPARE(agree("appended"), QString());
+
+        // Ids held twice, in files and in folders, then given back.
+        const int idOfC = c->id();
+        c->setId(a->id());
+        QCOMPARE(agree("file id taken twice"), QString());
+        a->setId(-1);
+        QCOMPARE(folder->fileFromId(idOfC), nullptr);
+        QCOMPARE(agree("first of an id changed"), QString());
+        c->setId(idOfC);
+        QCOMPARE(agree("file id given back"), QString());
+        a->setId(ids.at(0));
+        const int idOfOther = other->id();
+        other->setId(folder->id());
+        QCOMPARE(document.folderFromId(folder->id()), folder);
+        QCOMPARE(agree("folder id taken twice"), QString());
+        document.removeFolder(folder);
+        QCOMPARE(document.folderFromId(idOfOther), nullptr);
+        QCOMPARE(document.folderFromId(folder->id()), other);
+        document.appendFolder(folder);
+        other->setId(idOfOther);
+        QCOMPARE(agree("folder id given back"), QString());
 
         b->setFileName(QStringLiteral("d.png"));
         QCOMPARE(agree("renamed"), QString());
