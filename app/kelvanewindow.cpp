@@ -328,7 +328,7 @@ KelvaneWindow::KelvaneWindow(const QString& versionText, const QStringList& argu
     }
 
     if (!openJob)
-        setUpdatesEnabled(true);
+        enableUpdates();
     if (!closeWaiting)
         showMaximized();
     if (!closeWaiting && settings.value(QStringLiteral("showVideoHelpOnStartup"), true).toBool()) {
@@ -632,11 +632,10 @@ void KelvaneWindow::holdWhileRunning(LongJob* job)
 
 void KelvaneWindow::closeEvent(QCloseEvent* event)
 {
-    // A close cancels every running job, which takes back what it wrote.
-    LongJob::cancelAll();
     // Closing inside the constructor would tear down what it still builds: close once the
-    // start is over. The pictures on their way are not wanted any more.
+    // start is over. The jobs and the pictures on their way are not wanted any more.
     if (starting) {
+        LongJob::cancelAll();
         closeWaiting = true;
         if (kelx)
             kelx->pictureLoader()->cancelAll();
@@ -644,14 +643,26 @@ void KelvaneWindow::closeEvent(QCloseEvent* event)
         return;
     }
     if (!fullWindow) {
+        LongJob::cancelAll();
         QMainWindow::closeEvent(event);
         return;
     }
-    // A Save picked there runs as a job: the window closes once it has saved.
-    if (!verifySaveChanged(QStringLiteral("exiting"), [this]() { close(); })) {
+    // The changes are asked about before any job is touched: a Cancel leaves them running.
+    // Another close meanwhile waits for the answer.
+    if (closeQuestion) {
         event->ignore();
+        closeQuestion->raise();
+        closeQuestion->activateWindow();
         return;
     }
+    if (!closeAgreed && !undoStack->isClean()) {
+        event->ignore();
+        askBeforeClosing();
+        return;
+    }
+    closeAgreed = false;
+    // The program ends: every running job is cancelled, which takes back what it wrote.
+    LongJob::cancelAll();
     QSettings settings;
     // Without a project there is no folder worth remembering.
     if (kelx && !kelx->filePath().isEmpty())
@@ -662,6 +673,36 @@ void KelvaneWindow::closeEvent(QCloseEvent* event)
     EditorContext::mainScene = nullptr;
     settings.remove(QStringLiteral("crashDetected"));
     QWidget::closeEvent(event);
+}
+
+void KelvaneWindow::askBeforeClosing()
+{
+    // Shown without a loop of its own: the jobs go on meanwhile, and end as they would.
+    QMessageBox* box = saveChangesBox(QStringLiteral("exiting"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::ApplicationModal);
+    closeQuestion = box;
+    connect(box, &QMessageBox::finished, this, [this, box]() {
+        closeQuestion = nullptr;
+        const QMessageBox::StandardButton answer = box->standardButton(box->clickedButton());
+        if (answer == QMessageBox::No) {
+            closeAgreed = true;
+            QTimer::singleShot(0, this, &QWidget::close);
+        } else if (answer == QMessageBox::Save) {
+            // The save cannot share the document with a job: they stop first, and are told
+            // stopped in case the save does not end the program.
+            QStringList stopped;
+            for (LongJob* job : LongJob::running())
+                stopped << job->title();
+            LongJob::cancelAll();
+            if (!stopped.isEmpty())
+                showStatusBarMessage(tr("Stopped to save before closing: %1.").arg(stopped.join(QStringLiteral(", "))),
+                                     0);
+            // The save runs as a job: the window closes once it has saved.
+            saveProject([this]() { QTimer::singleShot(0, this, &QWidget::close); });
+        }
+    });
+    box->show();
 }
 
 // Docks
@@ -1024,12 +1065,23 @@ bool KelvaneWindow::openWindowsAndInitStep(bool newEntity)
             setGeometry(old);
         }
         resizeDocks({timelineDockWidget}, {timelineHeightShown}, Qt::Vertical);
-        setUpdatesEnabled(true);
+        enableUpdates();
         if (SecondCanvasDockWidget* second = canvas->secondView())
             second->on_centerButton_clicked();
         if (!pendingDockSizes.isEmpty())
             settleArrangementSoon();
         return false;
+    }
+}
+
+void KelvaneWindow::enableUpdates()
+{
+    setUpdatesEnabled(true);
+    // A dock floated, or a dialog made, while the window's updates were off took them off as
+    // its own; a window of its own, it is not reached by the window's.
+    for (QWidget* child : findChildren<QWidget*>()) {
+        if (child->isWindow() && !child->updatesEnabled() && !child->testAttribute(Qt::WA_ForceUpdatesDisabled))
+            child->setUpdatesEnabled(true);
     }
 }
 
