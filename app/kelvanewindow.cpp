@@ -867,23 +867,29 @@ void KelvaneWindow::setupDocking()
     charMapWidget->setFloating(true);
     charMapWidget->move(500, 500);
     const QPoint framePosition = frameGeometry().topLeft();
+    // The side columns run the window's whole height: the palette alone on the right, so that
+    // its Files list has room for the pictures; on the left, under the z-order and the object's
+    // properties, the animation list and the history beside the timeline.
+    setCorner(Qt::BottomLeftCorner, Qt::LeftDockWidgetArea);
+    setCorner(Qt::BottomRightCorner, Qt::RightDockWidgetArea);
     addDockWidget(Qt::BottomDockWidgetArea, timelineDockWidget);
     addDockWidget(Qt::LeftDockWidgetArea, objsInFrameWidget);
     addDockWidget(Qt::LeftDockWidgetArea, boneWidget);
     tabifyDockWidget(boneWidget, objsInFrameWidget);
     addDockWidget(Qt::LeftDockWidgetArea, objectForm);
-    addDockWidget(Qt::RightDockWidgetArea, filePaletteWidget);
-    addDockWidget(Qt::RightDockWidgetArea, historyWidget);
-    addDockWidget(Qt::RightDockWidgetArea, animationWidget);
+    addDockWidget(Qt::LeftDockWidgetArea, historyWidget);
+    addDockWidget(Qt::LeftDockWidgetArea, animationWidget);
     tabifyDockWidget(historyWidget, animationWidget);
+    addDockWidget(Qt::RightDockWidgetArea, filePaletteWidget);
     animationWidget->show();
     // The character maps float beside the animation list, hidden until asked for.
-    addDockWidget(Qt::RightDockWidgetArea, charMapWidget);
+    addDockWidget(Qt::LeftDockWidgetArea, charMapWidget);
     charMapWidget->setFloating(true);
-    charMapWidget->move(animationWidget->pos() - QPoint(charMapWidget->width(), 0));
+    charMapWidget->move(animationWidget->pos() + QPoint(animationWidget->width(), 0));
     animationWidget->raise();
     charMapWidget->hide();
-    setDockSize(animationWidget, 120, animationWidget->height());
+    // The animation list goes as small as its content lets it: the left column as narrow.
+    animationWidget->setMinimumSize(0, 0);
     setDockSize(objsInFrameWidget, 100, height() / 2);
     filePaletteWidget->raise();
     if (!arrangementDeferred)
@@ -945,6 +951,12 @@ void KelvaneWindow::settleArrangementSoon()
     // Queued after the sizes' release: the arrangement has settled once it runs.
     QTimer::singleShot(1, this, [this, palette]() {
         arrangementSettling = false;
+        // The left column as narrow as its docks allow; the z-order and the object's properties
+        // beside the canvas, the animation list beside the timeline.
+        resizeDocks({animationWidget}, {animationWidget->minimumSizeHint().width()}, Qt::Horizontal);
+        resizeDocks({objectForm, animationWidget},
+                    {objectForm->minimumSizeHint().height(), qMax(timelineHeightShown, timelineDockWidget->height())},
+                    Qt::Vertical);
         if (palette)
             palette->raise();
     });
@@ -1044,10 +1056,11 @@ bool KelvaneWindow::openWindowsAndInitStep(bool newEntity)
         // The timeline refreshes in the slices of a later step: the new sizes the docks' show
         // gives it meanwhile are laid out there too, in slices.
         timelineDockWidget->beginRefresh();
-        // The canvas first: the timeline starts at a third of the window's height
-        // instead of as tall as all its rows; a later project keeps the height it had.
-        timelineHeightShown =
-            !arrangingFirst && timelineDockWidget->isVisible() ? timelineDockWidget->height() : height() / 3;
+        // The canvas first: the timeline starts as low as it can be instead of as tall as all
+        // its rows; a later project keeps the height it had.
+        timelineHeightShown = !arrangingFirst && timelineDockWidget->isVisible()
+                                  ? timelineDockWidget->height()
+                                  : timelineDockWidget->minimumSizeHint().height();
         showDocksWithinTheWindow();
         return true;
     case 14:
