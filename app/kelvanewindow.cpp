@@ -890,6 +890,7 @@ void KelvaneWindow::setupDocking()
     charMapWidget->hide();
     // The animation list goes as small as its content lets it: the left column as narrow.
     animationWidget->setMinimumSize(0, 0);
+    setDockSize(animationWidget, -1, -1);
     setDockSize(objsInFrameWidget, 100, height() / 2);
     filePaletteWidget->raise();
     if (!arrangementDeferred)
