@@ -78,6 +78,19 @@ void addFollowers(KelxData* document, File* file, int lines, int keys)
     }
 }
 
+// Closes the program the way a row names: the window manager's close of the window or of the
+// progress, or Ctrl+Q in the progress.
+bool closeBy(const QString& close, QWidget* window, QWidget* progress)
+{
+    if (close == QLatin1String("manager to the window"))
+        return closeAsTheManagerAsks(window->winId());
+    if (close == QLatin1String("manager to the progress"))
+        return closeAsTheManagerAsks(progress->winId());
+    progress->activateWindow();
+    QTest::keyClick(progress, Qt::Key_Q, Qt::ControlModifier);
+    return true;
+}
+
 const QString EXAMPLE = QStringLiteral(KELVANE_FIXTURES_DIR "/../../resources/example");
 
 }
@@ -201,14 +214,7 @@ private:
             box->button(answer == QLatin1String("no") ? QMessageBox::No : QMessageBox::Cancel)->click();
         });
         answering.start();
-        if (close == QLatin1String("manager to the window")) {
-            QVERIFY(closeAsTheManagerAsks(window->winId()));
-        } else if (close == QLatin1String("manager to the progress")) {
-            QVERIFY(closeAsTheManagerAsks(progress->winId()));
-        } else {
-            progress->activateWindow();
-            QTest::keyClick(progress.data(), Qt::Key_Q, Qt::ControlModifier);
-        }
+        QVERIFY(closeBy(close, window, progress));
         QTRY_VERIFY_WITH_TIMEOUT(asked && !answering.isActive(), 120000);
         QCOMPARE(runningWhenAnswered, !waitForTheEnd);
         if (when == QLatin1String("export wait")) {
@@ -376,14 +382,7 @@ private:
         progress->showNow();
         QVERIFY(QTest::qWaitForWindowExposed(progress.data()));
         QVERIFY(!LongJob::running().isEmpty());
-        if (close == QLatin1String("manager to the window")) {
-            QVERIFY(closeAsTheManagerAsks(window->winId()));
-        } else if (close == QLatin1String("manager to the progress")) {
-            QVERIFY(closeAsTheManagerAsks(progress->winId()));
-        } else {
-            progress->activateWindow();
-            QTest::keyClick(progress.data(), Qt::Key_Q, Qt::ControlModifier);
-        }
+        QVERIFY(closeBy(close, window, progress));
 
         QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), 20000);
         QCOMPARE(outcomes, QVector<LongJob::Outcome>(jobs, LongJob::Cancelled).toList());

@@ -13,30 +13,10 @@
 #include "panels/charactermapdockwidget.h"
 #include "support/editorstart.h"
 #include "support/menuclick.h"
+#include "support/paintcounter.h"
 #include "support/testsupport.h"
 
 namespace {
-
-// Counts the paints a widget or anything inside it receives.
-class PaintCount : public QObject
-{
-public:
-    explicit PaintCount(QWidget* watched)
-    {
-        watched->installEventFilter(this);
-        for (QWidget* inside : watched->findChildren<QWidget*>())
-            inside->installEventFilter(this);
-    }
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
 
 // The Window menu's entry for a dock.
 QAction* windowMenuEntry(KelvaneWindow* window, QDockWidget* dock)
@@ -101,7 +81,7 @@ private slots:
 
         dock->hide();
         QTRY_VERIFY(!dock->isVisible());
-        PaintCount counted(dock);
+        PaintCounter counted(dock, true);
         QMenuBar* bar = window->QMainWindow::menuBar();
         if (shown == QLatin1String("Character Maps button")) {
             window->animationWidget->raise();
