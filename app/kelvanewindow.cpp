@@ -330,7 +330,7 @@ KelvaneWindow::KelvaneWindow(const QString& versionText, const QStringList& argu
     }
 
     if (!openJob)
-        setUpdatesEnabled(true);
+        enableUpdates();
     if (!closeWaiting)
         showMaximized();
     if (!closeWaiting && settings.value(QStringLiteral("showVideoHelpOnStartup"), true).toBool()) {
@@ -634,11 +634,10 @@ void KelvaneWindow::holdWhileRunning(LongJob* job)
 
 void KelvaneWindow::closeEvent(QCloseEvent* event)
 {
-    // A close cancels every running job, which takes back what it wrote.
-    LongJob::cancelAll();
     // Closing inside the constructor would tear down what it still builds: close once the
-    // start is over. The pictures on their way are not wanted any more.
+    // start is over. The jobs and the pictures on their way are not wanted any more.
     if (starting) {
+        LongJob::cancelAll();
         closeWaiting = true;
         if (kelx)
             kelx->pictureLoader()->cancelAll();
@@ -646,14 +645,26 @@ void KelvaneWindow::closeEvent(QCloseEvent* event)
         return;
     }
     if (!fullWindow) {
+        LongJob::cancelAll();
         QMainWindow::closeEvent(event);
         return;
     }
-    // A Save picked there runs as a job: the window closes once it has saved.
-    if (!verifySaveChanged(QStringLiteral("exiting"), [this]() { close(); })) {
+    // The changes are asked about before any job is touched: a Cancel leaves them running.
+    // Another close meanwhile waits for the answer.
+    if (closeQuestion) {
         event->ignore();
+        closeQuestion->raise();
+        closeQuestion->activateWindow();
         return;
     }
+    if (!closeAgreed && !undoStack->isClean()) {
+        event->ignore();
+        askBeforeClosing();
+        return;
+    }
+    closeAgreed = false;
+    // The program ends: every running job is cancelled, which takes back what it wrote.
+    LongJob::cancelAll();
     QSettings settings;
     // Without a project there is no folder worth remembering.
     if (kelx && !kelx->filePath().isEmpty())
@@ -664,6 +675,36 @@ void KelvaneWindow::closeEvent(QCloseEvent* event)
     EditorContext::mainScene = nullptr;
     settings.remove(QStringLiteral("crashDetected"));
     QWidget::closeEvent(event);
+}
+
+void KelvaneWindow::askBeforeClosing()
+{
+    // Shown without a loop of its own: the jobs go on meanwhile, and end as they would.
+    QMessageBox* box = saveChangesBox(QStringLiteral("exiting"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::ApplicationModal);
+    closeQuestion = box;
+    connect(box, &QMessageBox::finished, this, [this, box]() {
+        closeQuestion = nullptr;
+        const QMessageBox::StandardButton answer = box->standardButton(box->clickedButton());
+        if (answer == QMessageBox::No) {
+            closeAgreed = true;
+            QTimer::singleShot(0, this, &QWidget::close);
+        } else if (answer == QMessageBox::Save) {
+            // The save cannot share the document with a job: they stop first, and are told
+            // stopped in case the save does not end the program.
+            QStringList stopped;
+            for (LongJob* job : LongJob::running())
+                stopped << job->title();
+            LongJob::cancelAll();
+            if (!stopped.isEmpty())
+                showStatusBarMessage(tr("Stopped to save before closing: %1.").arg(stopped.join(QStringLiteral(", "))),
+                                     0);
+            // The save runs as a job: the window closes once it has saved.
+            saveProject([this]() { QTimer::singleShot(0, this, &QWidget::close); });
+        }
+    });
+    box->show();
 }
 
 // Docks
@@ -828,23 +869,30 @@ void KelvaneWindow::setupDocking()
     charMapWidget->setFloating(true);
     charMapWidget->move(500, 500);
     const QPoint framePosition = frameGeometry().topLeft();
+    // The side columns run the window's whole height: the palette alone on the right, so that
+    // its Files list has room for the pictures; on the left, under the z-order and the object's
+    // properties, the animation list and the history beside the timeline.
+    setCorner(Qt::BottomLeftCorner, Qt::LeftDockWidgetArea);
+    setCorner(Qt::BottomRightCorner, Qt::RightDockWidgetArea);
     addDockWidget(Qt::BottomDockWidgetArea, timelineDockWidget);
     addDockWidget(Qt::LeftDockWidgetArea, objsInFrameWidget);
     addDockWidget(Qt::LeftDockWidgetArea, boneWidget);
     tabifyDockWidget(boneWidget, objsInFrameWidget);
     addDockWidget(Qt::LeftDockWidgetArea, objectForm);
-    addDockWidget(Qt::RightDockWidgetArea, filePaletteWidget);
-    addDockWidget(Qt::RightDockWidgetArea, historyWidget);
-    addDockWidget(Qt::RightDockWidgetArea, animationWidget);
+    addDockWidget(Qt::LeftDockWidgetArea, historyWidget);
+    addDockWidget(Qt::LeftDockWidgetArea, animationWidget);
     tabifyDockWidget(historyWidget, animationWidget);
+    addDockWidget(Qt::RightDockWidgetArea, filePaletteWidget);
     animationWidget->show();
     // The character maps float beside the animation list, hidden until asked for.
-    addDockWidget(Qt::RightDockWidgetArea, charMapWidget);
+    addDockWidget(Qt::LeftDockWidgetArea, charMapWidget);
     charMapWidget->setFloating(true);
-    charMapWidget->move(animationWidget->pos() - QPoint(charMapWidget->width(), 0));
+    charMapWidget->move(animationWidget->pos() + QPoint(animationWidget->width(), 0));
     animationWidget->raise();
     charMapWidget->hide();
-    setDockSize(animationWidget, 120, animationWidget->height());
+    // The animation list goes as small as its content lets it: the left column as narrow.
+    animationWidget->setMinimumSize(0, 0);
+    setDockSize(animationWidget, -1, -1);
     setDockSize(objsInFrameWidget, 100, height() / 2);
     filePaletteWidget->raise();
     if (!arrangementDeferred)
@@ -906,6 +954,12 @@ void KelvaneWindow::settleArrangementSoon()
     // Queued after the sizes' release: the arrangement has settled once it runs.
     QTimer::singleShot(1, this, [this, palette]() {
         arrangementSettling = false;
+        // The left column as narrow as its docks allow; the z-order and the object's properties
+        // beside the canvas, the animation list beside the timeline.
+        resizeDocks({animationWidget}, {animationWidget->minimumSizeHint().width()}, Qt::Horizontal);
+        resizeDocks({objectForm, animationWidget},
+                    {objectForm->minimumSizeHint().height(), qMax(timelineHeightShown, timelineDockWidget->height())},
+                    Qt::Vertical);
         if (palette)
             palette->raise();
     });
@@ -1005,10 +1059,11 @@ bool KelvaneWindow::openWindowsAndInitStep(bool newEntity)
         // The timeline refreshes in the slices of a later step: the new sizes the docks' show
         // gives it meanwhile are laid out there too, in slices.
         timelineDockWidget->beginRefresh();
-        // The canvas first: the timeline starts at a third of the window's height
-        // instead of as tall as all its rows; a later project keeps the height it had.
-        timelineHeightShown =
-            !arrangingFirst && timelineDockWidget->isVisible() ? timelineDockWidget->height() : height() / 3;
+        // The canvas first: the timeline starts as low as it can be instead of as tall as all
+        // its rows; a later project keeps the height it had.
+        timelineHeightShown = !arrangingFirst && timelineDockWidget->isVisible()
+                                  ? timelineDockWidget->height()
+                                  : timelineDockWidget->minimumSizeHint().height();
         showDocksWithinTheWindow();
         return true;
     case 14:
@@ -1026,12 +1081,23 @@ bool KelvaneWindow::openWindowsAndInitStep(bool newEntity)
             setGeometry(old);
         }
         resizeDocks({timelineDockWidget}, {timelineHeightShown}, Qt::Vertical);
-        setUpdatesEnabled(true);
+        enableUpdates();
         if (SecondCanvasDockWidget* second = canvas->secondView())
             second->on_centerButton_clicked();
         if (!pendingDockSizes.isEmpty())
             settleArrangementSoon();
         return false;
+    }
+}
+
+void KelvaneWindow::enableUpdates()
+{
+    setUpdatesEnabled(true);
+    // A dock floated, or a dialog made, while the window's updates were off took them off as
+    // its own; a window of its own, it is not reached by the window's.
+    for (QWidget* child : findChildren<QWidget*>()) {
+        if (child->isWindow() && !child->updatesEnabled() && !child->testAttribute(Qt::WA_ForceUpdatesDisabled))
+            child->setUpdatesEnabled(true);
     }
 }
 

@@ -38,6 +38,7 @@ class ObjectFormWidget;
 class ObjectsInFrameWidget;
 class PaletteDockWidget;
 class QDockWidget;
+class QMessageBox;
 class QNetworkAccessManager;
 class QNetworkReply;
 class QShortcut;
@@ -133,6 +134,8 @@ public:
     // openWindowsAndInit() a part at a time, from showingPart on; true while there is more.
     bool openWindowsAndInitStep(bool newEntity);
     void loadOnOpen(const QString& path);
+    // Lets the window paint again, with the windows of its own made or floated meanwhile.
+    void enableUpdates();
     // After an open that failed: the canvas and timeline show no project.
     void showNoProject();
     void setupForm();
@@ -147,6 +150,8 @@ public:
     // user lets the changes go. A Save picked here runs as a job and the command waits:
     // afterSave then runs once the project has been saved.
     bool verifySaveChanged(const QString& reason, std::function<void()> afterSave = {});
+    // The question about unsaved changes before the command reason names.
+    QMessageBox* saveChangesBox(const QString& reason);
     void addRecentFile(const QString& path);
     void updateRecentFileActions();
     void setKelvaneWindowTitle(bool modified);
@@ -337,6 +342,12 @@ private:
     bool checkingForBeta = false;
     // A close came while the constructor ran.
     bool closeWaiting = false;
+    // Asks about the unsaved changes before a close, without waiting for the answer; the
+    // close goes on from the answer.
+    void askBeforeClosing();
+    QPointer<QMessageBox> closeQuestion;
+    // The user let the changes go: the next close ends the program.
+    bool closeAgreed = false;
     // Until the constructor has started the project's open and shown the window.
     bool starting = true;
     // The open that runs, while a project is read.

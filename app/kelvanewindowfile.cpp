@@ -14,6 +14,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <memory>
+
 #include "app/batchconvert.h"
 #include "app/saveoptionsdialog.h"
 #include "document/file.h"
@@ -73,14 +75,19 @@ void KelvaneWindow::setupKelx(const QString& name)
     kelx = new KelxData(undoStack, name, this);
 }
 
+QMessageBox* KelvaneWindow::saveChangesBox(const QString& reason)
+{
+    return new QMessageBox(QMessageBox::Warning, tr("Save changes?"),
+                           tr("You have unsaved changes, would you like to save before ") + reason + QLatin1Char('?'),
+                           QMessageBox::Save | QMessageBox::No | QMessageBox::Cancel, this);
+}
+
 bool KelvaneWindow::verifySaveChanged(const QString& reason, std::function<void()> afterSave)
 {
     if (undoStack->isClean())
         return true;
-    QMessageBox box(QMessageBox::Warning, tr("Save changes?"),
-                    tr("You have unsaved changes, would you like to save before ") + reason + QLatin1Char('?'),
-                    QMessageBox::Save | QMessageBox::No | QMessageBox::Cancel, this);
-    const int answer = box.exec();
+    const std::unique_ptr<QMessageBox> box(saveChangesBox(reason));
+    const int answer = box->exec();
     if (answer == QMessageBox::Save) {
         // The save runs as a job and the command waits: it goes on, from the loop, once the
         // project has been saved. A save that failed or was cancelled keeps the changes.
@@ -164,7 +171,7 @@ void KelvaneWindow::projectOpened(ProjectOpenJob* job, int outcome)
     if (openJob == job)
         openJob = nullptr;
     // Held since the start when the open ended before its docks showed.
-    setUpdatesEnabled(true);
+    enableUpdates();
     const QString path = job->fileName();
     if (outcome == LongJob::Succeeded) {
         actionSave_Project->setEnabled(false);
@@ -314,7 +321,7 @@ void KelvaneWindow::openRecentFile()
         else if (undoStack->isClean())
             openProjectFile(path);
     };
-    if (!verifySaveChanged(QStringLiteral("loading the project project"), openPicked))
+    if (!verifySaveChanged(QStringLiteral("loading the project"), openPicked))
         return;
     if (path.isEmpty()) {
         setKelvaneWindowTitle(false);

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <memory>
 
@@ -79,6 +80,19 @@ void addFollowers(KelxData* document, File* file, int lines, int keys)
             line->appendTimelineKey(key, false, false);
         }
     }
+}
+
+// Closes the program the way a row names: the window manager's close of the window or of the
+// progress, or Ctrl+Q in the progress.
+bool closeBy(const QString& close, QWidget* window, QWidget* progress)
+{
+    if (close == QLatin1String("manager to the window"))
+        return closeAsTheManagerAsks(window->winId());
+    if (close == QLatin1String("manager to the progress"))
+        return closeAsTheManagerAsks(progress->winId());
+    progress->activateWindow();
+    QTest::keyClick(progress, Qt::Key_Q, Qt::ControlModifier);
+    return true;
 }
 
 const QString EXAMPLE = QStringLiteral(KELVANE_FIXTURES_DIR "/../../resources/example");
@@ -166,6 +180,40 @@ private slots:
         play(QStringLiteral("closeDuringConversionWait"), QStringLiteral("conversion wait"));
     }
 
+    // ---- A close taken back at "Save changes?" ----
+    // The question comes before any job is touched: Cancel keeps the program, the changes and
+    // the export, which goes on and writes its frames; an export that ends while the question
+    // is up keeps its frames, whatever the answer.
+    void closeTakenBack_data()
+    {
+        QTest::addColumn<QString>("when");
+        QTest::addColumn<QString>("close");
+        QTest::addColumn<QString>("answer");
+        for (const char* close : {"manager to the window", "manager to the progress", "ctrl+q"})
+            QTest::newRow(qPrintable(QStringLiteral("export, cancel, ") + QLatin1String(close)))
+                << "export" << QString::fromLatin1(close) << "cancel";
+        QTest::newRow("export wait, cancel") << "export wait" << "ctrl+q" << "cancel";
+        QTest::newRow("export ended while asked, cancel") << "ended while asked" << "ctrl+q" << "cancel";
+        QTest::newRow("export ended while asked, no") << "ended while asked" << "manager to the window" << "no";
+    }
+    void closeTakenBack()
+    {
+        if (WindowManagerRun::underManager()) {
+            QFETCH(QString, when);
+            QFETCH(QString, close);
+            QFETCH(QString, answer);
+            takeBack(when, close, answer);
+            return;
+        }
+        const QString missing = WindowManagerRun::missing();
+        if (!missing.isEmpty())
+            QSKIP(qPrintable(missing));
+        const QString failure = WindowManagerRun::playFunction(
+            QStringLiteral("closeTakenBack:") + QString::fromLatin1(QTest::currentDataTag()), 240000);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    }
+    // ---- end of the close taken back ----
+
 private:
     // Every conversion held once its first file's write has taken a step.
     struct HeldConversion
@@ -197,6 +245,79 @@ private:
         });
         window->actionBatch_Convert_Between_kelx_kelj->trigger();
     }
+
+    // ---- A close taken back at "Save changes?" ----
+    void takeBack(const QString& when, const QString& close, const QString& answer)
+    {
+        FolderCopy files(EXAMPLE);
+        QTemporaryDir out;
+        ScriptedPrompts prompts;
+        GatedDecodes decodes;
+        if (when != QLatin1String("export wait"))
+            decodes.open();
+        EditorStart start({files.dir.filePath(QStringLiteral("walker.kelx"))});
+        KelvaneWindow* window = start.window;
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        KelxData* document = KelvaneWindow::kelx;
+        if (when != QLatin1String("export wait"))
+            QTRY_VERIFY_WITH_TIMEOUT(!document->pictureLoader()->busy(), 60000);
+        // Work not saved yet.
+        Animation* walk = EditorContext::mainScene->animation();
+        document->pushUndo(new RenameAnimationCommand(walk, QStringLiteral("run")));
+        // Frames enough that the export still runs once the question is up; a few when the
+        // pictures hold it.
+        const int frames = when == QLatin1String("export wait") ? 10 : 1000;
+        walk->setLength(qMax(walk->length(), frames));
+        QList<LongJob::Outcome> outcomes;
+        ExportJob::launch(window, smallFrames(), walk, out.filePath(QStringLiteral("f")),
+                          {ExportRun::Job{walk, frames, 1}}, false, {},
+                          [&outcomes](LongJob::Outcome outcome) { outcomes << outcome; });
+        QTRY_VERIFY(!LongJob::running().isEmpty());
+        QPointer<JobProgressWindow> progress = progressWindow();
+        QVERIFY(progress);
+        progress->showNow();
+        QVERIFY(QTest::qWaitForWindowExposed(progress.data()));
+
+        // Answered from the loop, as the user would: at once, or once the export has ended.
+        const bool waitForTheEnd = when == QLatin1String("ended while asked");
+        bool asked = false;
+        bool runningWhenAnswered = false;
+        QTimer answering;
+        answering.setInterval(10);
+        connect(&answering, &QTimer::timeout, this, [&]() {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || box->windowTitle() != QLatin1String("Save changes?"))
+                return;
+            asked = true;
+            if (waitForTheEnd && outcomes.isEmpty())
+                return;
+            answering.stop();
+            runningWhenAnswered = !LongJob::running().isEmpty();
+            box->button(answer == QLatin1String("no") ? QMessageBox::No : QMessageBox::Cancel)->click();
+        });
+        answering.start();
+        QVERIFY(closeBy(close, window, progress));
+        QTRY_VERIFY_WITH_TIMEOUT(asked && !answering.isActive(), 120000);
+        QCOMPARE(runningWhenAnswered, !waitForTheEnd);
+        if (when == QLatin1String("export wait")) {
+            // The pictures come after the answer: the export starts then.
+            decodes.open();
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!outcomes.isEmpty(), 240000);
+        QCOMPARE(outcomes, QList<LongJob::Outcome>{LongJob::Succeeded});
+        QTRY_VERIFY(LongJob::running().isEmpty());
+        QCOMPARE(filesBelow(out.path()).size(), frames);
+        QCOMPARE(prompts.warnings, QStringList());
+        if (answer == QLatin1String("no")) {
+            QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), 20000);
+        } else {
+            // The program and the work kept.
+            QVERIFY(window->isVisible());
+            QCOMPARE(document->undoCount(), 1);
+            QCOMPARE(walk->name(), QStringLiteral("run"));
+        }
+    }
+    // ---- end of the close taken back ----
 
     static void closeRows()
     {
@@ -377,13 +498,8 @@ private:
             QTRY_VERIFY_WITH_TIMEOUT(!packing || !packing->isVisible(), 2000);
             QVERIFY(window->isVisible());
             QVERIFY(closeAsTheManagerAsks(window->winId()));
-        } else if (close == QLatin1String("manager to the window")) {
-            QVERIFY(closeAsTheManagerAsks(window->winId()));
-        } else if (close == QLatin1String("manager to the progress")) {
-            QVERIFY(closeAsTheManagerAsks(progress->winId()));
         } else {
-            progress->activateWindow();
-            QTest::keyClick(progress.data(), Qt::Key_Q, Qt::ControlModifier);
+            QVERIFY(closeBy(close, window, progress));
         }
 
         QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), 20000);

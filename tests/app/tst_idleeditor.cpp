@@ -10,6 +10,7 @@
 #include "canvas/rulerwidget.h"
 #include "document/kelxdata.h"
 #include "support/editorstart.h"
+#include "support/paintcounter.h"
 #include "support/testsupport.h"
 #include "timeline/curvefloater.h"
 #include "timeline/rightclickablebutton.h"
@@ -17,22 +18,6 @@
 #include "timeline/timelineview.h"
 
 namespace {
-
-// Counts the paint events a widget receives.
-class PaintCounter : public QObject
-{
-public:
-    explicit PaintCounter(QWidget* watched) { watched->installEventFilter(this); }
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
 
 // The whole editor on a copy of the fixture project, shown and paused.
 struct OpenEditor : FolderCopy, EditorStart

@@ -650,8 +650,8 @@ private slots:
         start.document()->projectFileName = start.document()->filePath();
         answerNextBox(QMessageBox::Save);
         QVERIFY(!start.window->close());
+        QTRY_COMPARE(prompts.saveDialogs.size(), 2);
         QVERIFY(start.window->isVisible());
-        QCOMPARE(prompts.saveDialogs.size(), 2);
         QVERIFY(QSettings().value(QStringLiteral("crashDetected")).toBool());
         start.document()->projectFileName = copy.project;
 
@@ -662,6 +662,52 @@ private slots:
         QVERIFY(fileBytes(copy.project).contains("renamed"));
         start.window->undoStack->undo();
         QVERIFY(start.window->actionSave_Project->isEnabled());
+    }
+
+    // Each command that would let unsaved changes go asks first, in words that read right;
+    // Cancel keeps the project open with its changes.
+    void saveChangesQuestion_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("text");
+        const QString asked = QStringLiteral("You have unsaved changes, would you like to save before %1?");
+        QTest::newRow("quit") << "quit" << asked.arg(QStringLiteral("exiting"));
+        QTest::newRow("new project") << "new project" << asked.arg(QStringLiteral("creating a new project"));
+        QTest::newRow("open") << "open" << asked.arg(QStringLiteral("loading a project"));
+        QTest::newRow("recent file") << "recent file" << asked.arg(QStringLiteral("loading the project"));
+    }
+    void saveChangesQuestion()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, text);
+        StartOnACopy start;
+        ScriptedPrompts prompts;
+        start.edit(QStringLiteral("renamed"));
+        QString asked;
+        QString title;
+        onNextModal<QMessageBox>(this, [&](QMessageBox* box) {
+            title = box->windowTitle();
+            asked = box->text();
+            box->button(QMessageBox::Cancel)->click();
+        });
+        if (command == QLatin1String("quit")) {
+            start.window->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(start.window));
+            QTest::keyClick(start.window, Qt::Key_Q, Qt::ControlModifier);
+        } else if (command == QLatin1String("new project"))
+            start.window->actionNew_Project->trigger();
+        else if (command == QLatin1String("open"))
+            start.window->actionLoad_Project->trigger();
+        else
+            start.window->recentFileActs[0]->trigger();
+        QTRY_COMPARE(asked, text);
+        QCOMPARE(title, QStringLiteral("Save changes?"));
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+        QVERIFY(start.window->isVisible());
+        QVERIFY(!start.window->undoStack->isClean());
+        QCOMPARE(start.document()->projectFileName, start.project);
+        QCOMPARE(prompts.openDialogs, QStringList());
+        QCOMPARE(prompts.directoryDialogs, QStringList());
     }
 
     // A name the XML form cannot hold stops a .kelx save; the user is told

@@ -480,21 +480,24 @@ private slots:
         QVERIFY(!QFile::exists(editing.path(QStringLiteral("hero.autosave.kelx"))));
     }
 
-    // A close while a save runs cancels it; then "Save changes?" is asked: Save saves again,
-    // as a job, and the window closes when it has saved; No closes with nothing written;
-    // Cancel keeps the window and the changes.
+    // A close while a save runs asks about the changes first, the save untouched: Save cancels
+    // it and saves again, as a job, and the window closes when it has saved; No cancels it and
+    // closes with nothing written; Cancel keeps the window, and the save goes on to its end.
     void closeDuringTheSave_data()
     {
         QTest::addColumn<QString>("command");
         QTest::addColumn<int>("answer");
         QTest::addColumn<bool>("closes");
         QTest::addColumn<bool>("saved");
-        QTest::newRow("save") << "save" << int(QMessageBox::Save) << true << true;
-        QTest::newRow("no") << "save" << int(QMessageBox::No) << true << false;
-        QTest::newRow("cancel") << "save" << int(QMessageBox::Cancel) << false << false;
-        QTest::newRow("fix, then save") << "fix" << int(QMessageBox::Save) << true << true;
-        QTest::newRow("fix, then no") << "fix" << int(QMessageBox::No) << true << false;
-        QTest::newRow("fix, then cancel") << "fix" << int(QMessageBox::Cancel) << false << false;
+        // The file that gets the changes; none when nothing is written.
+        QTest::addColumn<QString>("written");
+        QTest::newRow("save") << "save" << int(QMessageBox::Save) << true << true << "hero.kelx";
+        QTest::newRow("no") << "save" << int(QMessageBox::No) << true << false << "";
+        QTest::newRow("cancel") << "save" << int(QMessageBox::Cancel) << false << true << "hero.kelx";
+        QTest::newRow("fix, then save") << "fix" << int(QMessageBox::Save) << true << true << "hero.kelx";
+        QTest::newRow("fix, then no") << "fix" << int(QMessageBox::No) << true << false << "";
+        // The fix writes a copy: the changes stay unsaved in the project.
+        QTest::newRow("fix, then cancel") << "fix" << int(QMessageBox::Cancel) << false << false << "fixed.kelx";
     }
     void closeDuringTheSave()
     {
@@ -502,10 +505,10 @@ private slots:
         QFETCH(int, answer);
         QFETCH(bool, closes);
         QFETCH(bool, saved);
+        QFETCH(QString, written);
         Editing editing;
         const Kept kept(editing);
         HeldSaves held;
-        // The fix save's file is never written: the close's own save is the project's.
         editing.prompts.saveFileNames << editing.path(QStringLiteral("fixed.kelx"));
         triggerSave(editing.window, command);
         QPointer<ProjectSaveJob> first = editing.window->runningSave();
@@ -515,9 +518,19 @@ private slots:
 
         answerNextBox(QMessageBox::StandardButton(answer));
         QVERIFY(!editing.window->close() || closes);
-        QCOMPARE(firstEnded.size(), 1);
-        QCOMPARE(firstEnded.first().first().value<LongJob::Outcome>(), LongJob::Cancelled);
-        if (saved) {
+        if (answer == QMessageBox::Cancel) {
+            // Answered, the save still held in its write.
+            QTRY_VERIFY(!QApplication::activeModalWidget());
+            QCOMPARE(firstEnded.size(), 0);
+            QVERIFY(editing.window->runningSave() == first);
+            held.letGo();
+            QTRY_COMPARE(firstEnded.size(), 1);
+            QCOMPARE(firstEnded.first().first().value<LongJob::Outcome>(), LongJob::Succeeded);
+        } else {
+            QTRY_COMPARE(firstEnded.size(), 1);
+            QCOMPARE(firstEnded.first().first().value<LongJob::Outcome>(), LongJob::Cancelled);
+        }
+        if (answer == QMessageBox::Save) {
             // The second save runs with its progress; the window waits for it.
             QVERIFY(editing.window->runningSave());
             QVERIFY(editing.window->isVisible());
@@ -526,12 +539,15 @@ private slots:
         QTRY_COMPARE(editing.window->isVisible(), !closes);
         QVERIFY(LongJob::running().isEmpty());
         QCOMPARE(editing.window->undoStack->isClean(), saved);
-        const QMap<QString, QByteArray> after = filesIn(editing.folder);
-        QCOMPARE(after.keys(), kept.files.keys());
-        if (saved)
-            QVERIFY(after.value(QStringLiteral("hero.kelx")).contains("renamed-before-save"));
-        else
-            QCOMPARE(after, kept.files);
+        QMap<QString, QByteArray> after = filesIn(editing.folder);
+        if (!written.isEmpty()) {
+            QVERIFY(after.value(written).contains("renamed-before-save"));
+            after.remove(written);
+        }
+        QMap<QString, QByteArray> before = kept.files;
+        before.remove(written);
+        QCOMPARE(after.keys(), before.keys());
+        QCOMPARE(after, before);
     }
 
     // New Project with the changes unsaved, Save picked: the new project is set up once the

@@ -11,7 +11,7 @@
 #include "support/editorstart.h"
 #include "support/gateddecodes.h"
 #include "support/gllibraries.h"
-#include "support/paintcount.h"
+#include "support/paintcounter.h"
 #include "support/testsupport.h"
 
 // The OpenGL canvas compiles the selection markers' programs ahead, a step a paint, a while after
@@ -52,10 +52,10 @@ private slots:
         // The wait after the first drawing ends while the pictures are held: the steps hold too,
         // through the paints that follow.
         QTRY_VERIFY_WITH_TIMEOUT(canvas->warmHeld || canvas->warmStep > 0, 15000);
-        PaintCount paints(canvas->viewport());
+        PaintCounter counted(canvas->viewport());
         for (int i = 1; i <= 3; ++i) {
             canvas->viewport()->update();
-            QTRY_VERIFY(paints.count >= i);
+            QTRY_VERIFY(counted.paints >= i);
         }
         QVERIFY(loader->busy());
         QCOMPARE(canvas->warmStep, 0);

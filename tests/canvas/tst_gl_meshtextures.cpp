@@ -18,6 +18,7 @@
 #include "canvas/skinsatellite.h"
 #include "mesh/meshsink.h"
 #include "support/gllibraries.h"
+#include "support/paintcounter.h"
 #include "support/skincanvas.h"
 
 namespace {
@@ -142,21 +143,6 @@ bool near(QColor a, QColor b, int tolerance = 3)
     return qAbs(a.red() - b.red()) <= tolerance && qAbs(a.green() - b.green()) <= tolerance
         && qAbs(a.blue() - b.blue()) <= tolerance;
 }
-
-// Counts the paints of a widget.
-class PaintCounter : public QObject
-{
-public:
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
 
 // A picture whose halves, and whose colours, tell it from the others at any size.
 QImage twoTone(int side, int seed)

@@ -15,7 +15,7 @@
 #include "support/editorstart.h"
 #include "support/gateddecodes.h"
 #include "support/gllibraries.h"
-#include "support/paintcount.h"
+#include "support/paintcounter.h"
 #include "support/testsupport.h"
 
 namespace {
@@ -177,9 +177,9 @@ private slots:
         KelvaneGraphicsView* canvas = window->canvas;
         QWidget* viewport = canvas->viewport();
         // The stand-ins are drawn before the pictures come.
-        PaintCount paints(viewport);
+        PaintCounter counted(viewport);
         viewport->update();
-        QTRY_VERIFY(paints.count > 0);
+        QTRY_VERIFY(counted.paints > 0);
         decodes.open();
         QTRY_VERIFY(!loader->busy());
 
@@ -242,21 +242,21 @@ private:
         }
         // A scroll moves it there from elsewhere, after its stand-in was drawn.
         const QPoint scrolled = move == Scroll ? QPoint(seen.width() / 3, -seen.height() / 3) : QPoint();
-        PaintCount paints(viewport);
+        PaintCounter counted(viewport);
         const QPointF now = canvas->mapFromScene(item->sceneBoundingRect().center());
         canvas->centerOn(canvas->mapToScene(seen.center() + (now - wanted).toPoint() + scrolled));
         // The canvas paints with the sprite's stand-in where the view now stands.
-        if (!QTest::qWaitFor([&]() { return paints.count > 0; })) {
+        if (!QTest::qWaitFor([&]() { return counted.paints > 0; })) {
             shown.failure = QStringLiteral("the canvas was not drawn");
             return shown;
         }
         if (move == Scroll) {
-            const int before = paints.count;
+            const int before = counted.paints;
             QScrollBar* across = canvas->horizontalScrollBar();
             QScrollBar* down = canvas->verticalScrollBar();
             across->setValue(across->value() - scrolled.x());
             down->setValue(down->value() - scrolled.y());
-            if (!QTest::qWaitFor([&]() { return paints.count > before; })) {
+            if (!QTest::qWaitFor([&]() { return counted.paints > before; })) {
                 shown.failure = QStringLiteral("the canvas was not drawn after the scroll");
                 return shown;
             }

@@ -18,7 +18,7 @@
 #include "panels/palettedockwidget.h"
 #include "support/editorstart.h"
 #include "support/gllibraries.h"
-#include "support/paintcount.h"
+#include "support/paintcounter.h"
 #include "support/testsupport.h"
 
 namespace {
@@ -75,9 +75,9 @@ private slots:
         canvas->centerOn(0, 0);
         QTRY_VERIFY(!KelvaneWindow::kelx->pictureLoader()->busy());
         QTRY_VERIFY2_WITH_TIMEOUT(canvas->warmed, "the markers were not drawn ahead", 30000);
-        PaintCount paints(canvas->viewport());
+        PaintCounter counted(canvas->viewport());
         canvas->viewport()->update();
-        QTRY_VERIFY(paints.count > 0);
+        QTRY_VERIFY(counted.paints > 0);
         QVERIFY(EditorContext::mainScene->selectedItems().isEmpty());
         const QSet<GLuint> before = programs();
 
@@ -99,11 +99,11 @@ private slots:
         QTRY_COMPARE(EditorContext::mainScene->selectedItems().size(), 1);
         QTRY_VERIFY(!KelvaneWindow::kelx->pictureLoader()->busy());
         // Two paints once all has settled: the markers are drawn.
-        const int settled = paints.count;
+        const int settled = counted.paints;
         canvas->viewport()->update();
-        QTRY_VERIFY(paints.count > settled);
+        QTRY_VERIFY(counted.paints > settled);
         canvas->viewport()->update();
-        QTRY_VERIFY(paints.count > settled + 1);
+        QTRY_VERIFY(counted.paints > settled + 1);
 
         const QSet<GLuint> linked = programs() - before;
         QVERIFY2(linked.isEmpty(), qPrintable(QStringLiteral("%1 programs linked").arg(linked.size())));

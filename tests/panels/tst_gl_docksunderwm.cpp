@@ -26,20 +26,6 @@ namespace {
 
 const int ROUNDS = 20;
 
-// Waits until the window manager has handled every request the program has made
-// so far and the program has read its answers: the manager maps a window shown now
-// only after it has handled the requests before it, and the program reads its
-// events in order. A small window that takes no focus shows it.
-bool managerCaughtUp()
-{
-    QWidget probe(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
-    probe.setAttribute(Qt::WA_ShowWithoutActivating);
-    const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    probe.setGeometry(QRect(screen.bottomRight(), QSize(1, 1)));
-    probe.show();
-    return QTest::qWaitForWindowExposed(&probe, 30000);
-}
-
 // Waits until the window manager has mapped the window, the window placer has
 // placed it once framed, and the manager has answered all the program asked of it
 // then: a manager may move a window again after mapping it.
@@ -54,7 +40,7 @@ bool settled(QWidget* window)
     }
     if (!placer || !QTest::qWaitFor([placer]() { return placer->waiting() == 0; }, 30000))
         return false;
-    return managerCaughtUp();
+    return WindowManagerRun::caughtUp();
 }
 
 // The greatest height the main window was given.
@@ -198,7 +184,7 @@ private:
         KelvaneWindow* window = start.window;
         QVERIFY(QTest::qWaitForWindowExposed(window, 30000));
         QTRY_VERIFY_WITH_TIMEOUT(!window->runningOpen() && window->objectForm->isVisible(), 60000);
-        QVERIFY(managerCaughtUp());
+        QVERIFY(WindowManagerRun::caughtUp());
         qApp->removeEventFilter(&tallest);
         const int screenHeight = window->screen()->availableGeometry().height();
         QVERIFY2(tallest.height > 0 && tallest.height <= screenHeight,
@@ -214,7 +200,7 @@ private:
         KelvaneWindow* window = start.window;
         QVERIFY(QTest::qWaitForWindowExposed(window, 30000));
         QTRY_VERIFY_WITH_TIMEOUT(!window->windowHandle()->frameMargins().isNull(), 30000);
-        QVERIFY(managerCaughtUp());
+        QVERIFY(WindowManagerRun::caughtUp());
         QMenuBar* menuBar = window->QMainWindow::menuBar();
         QDockWidget* history = window->historyWidget;
         QDockWidget* animations = window->animationWidget;
@@ -263,7 +249,7 @@ private:
         QVERIFY(QTest::qWaitForWindowExposed(window, 30000));
         // Maximized and framed by the manager.
         QTRY_VERIFY_WITH_TIMEOUT(!window->windowHandle()->frameMargins().isNull(), 30000);
-        QVERIFY(managerCaughtUp());
+        QVERIFY(WindowManagerRun::caughtUp());
         const QRect bar = menuBarOf(window);
         QMenuBar* menuBar = window->QMainWindow::menuBar();
 

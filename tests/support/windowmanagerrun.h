@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QTest>
 #include <QWidget>
@@ -30,6 +31,20 @@ inline QString missing()
     if (QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty())
         return QStringLiteral("openbox is not installed (scripts/deps.sh installs it)");
     return QString();
+}
+
+// Waits until the window manager has handled every request the program has made so far and
+// the program has read its answers: the manager maps a window shown now only after it has
+// handled the requests before it, and the program reads its events in order. A small window
+// that takes no focus shows it.
+inline bool caughtUp()
+{
+    QWidget probe(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
+    probe.setAttribute(Qt::WA_ShowWithoutActivating);
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    probe.setGeometry(QRect(screen.bottomRight(), QSize(1, 1)));
+    probe.show();
+    return QTest::qWaitForWindowExposed(&probe, 30000);
 }
 
 // Starts openbox, waits until it frames windows, then runs the test function in a
