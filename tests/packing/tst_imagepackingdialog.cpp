@@ -213,7 +213,12 @@ public:
         ticks.start();
     }
 
-    void watch(LongJob* watched) { job = watched; }
+    // The job's end ends its last step, whether or not the loop turned after it.
+    void watch(LongJob* watched)
+    {
+        job = watched;
+        connect(watched, &LongJob::ended, this, [this]() { turns.append(Turn{clock.nsecsElapsed(), QString()}); });
+    }
 
     struct Turn
     {
@@ -502,6 +507,8 @@ private slots:
         }
         ScriptedPrompts prompts;
         ImagePackingDialog dialog(nullptr, &project.document);
+        // The searches run once its pictures are read.
+        QTRY_VERIFY(!dialog.readingJob());
         dialog.ui.baseFileNameLineEdit->setText("/nowhere/out");
         dialog.ui.wSlider->setValue(90);
         dialog.ui.sizeTypeWidthComboBox->setCurrentText("max");
