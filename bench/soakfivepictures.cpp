@@ -7,7 +7,8 @@
 // /tmp/kelvane-soak-five-pictures. Each run starts the program on it in a fresh settings store
 // with OpenGL on, lets it take its pictures and play for a while after its open, and lets it
 // quit by itself. One line a run: its exit, its time, and what it said on stderr of a sanitizer,
-// a stack smash or an abort. Exits 1 when any run did not end cleanly.
+// a stack smash or an abort (leaks at exit are left to the test suite). Exits 1 when any run did
+// not end cleanly.
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -149,9 +150,13 @@ int main(int argc, char** argv)
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        // The program plays for a while after its open, saves a picture of itself and quits.
+        // Overruns are what is looked for: the leaks at exit of the GL driver and the X libraries
+        // are the test suite's to judge, and the X keyboard library reads past a string's end.
+        env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0:strict_string_checks=0"));
+        // The program plays for a while after its open, while its pictures arrive, saves a
+        // picture of itself and quits.
         env.insert(QStringLiteral("KELVANE_SCREENSHOT"), home.filePath(QStringLiteral("shot.png")));
-        env.insert(QStringLiteral("KELVANE_RUN_MS"), QStringLiteral("3000"));
+        env.insert(QStringLiteral("KELVANE_RUN_MS"), QStringLiteral("10000"));
         QProcess process;
         process.setProcessEnvironment(env);
         process.setWorkingDirectory(home.path());
