@@ -23,6 +23,8 @@
 
 #include <cstdio>
 
+#include "app/programenvironment.h"
+
 namespace {
 
 const int SIDE = 8192;
@@ -135,28 +137,17 @@ int main(int argc, char** argv)
     int failed = 0;
     for (int run = 1; run <= runs; ++run) {
         QTemporaryDir home;
-        const QString config = home.filePath(QStringLiteral("config"));
-        {
-            QSettings store(config + QStringLiteral("/Ostrovane/Kelvane.conf"), QSettings::IniFormat);
-            store.setValue(QStringLiteral("openGLEnabled"), true);
-            store.setValue(QStringLiteral("updateCheckSettings"), 3);
-            store.setValue(QStringLiteral("showVideoHelpOnStartup"), false);
-        }
-        const QString runtime = home.filePath(QStringLiteral("runtime"));
-        QDir().mkpath(runtime);
-        QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), home.path());
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+        // The tests' fresh settings store and screenshot mode, with OpenGL on and a longer run.
+        // The program plays for a while after its open, while its pictures arrive, saves a
+        // picture of itself and quits.
+        QProcessEnvironment env = programEnvironment(home, home.filePath(QStringLiteral("shot.png")));
+        QSettings(home.filePath(QStringLiteral("config/Ostrovane/Kelvane.conf")), QSettings::IniFormat)
+            .setValue(QStringLiteral("openGLEnabled"), true);
+        env.insert(QStringLiteral("KELVANE_RUN_MS"), QStringLiteral("10000"));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         // Overruns are what is looked for: the leaks at exit of the GL driver and the X libraries
         // are the test suite's to judge, and the X keyboard library reads past a string's end.
         env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0:strict_string_checks=0"));
-        // The program plays for a while after its open, while its pictures arrive, saves a
-        // picture of itself and quits.
-        env.insert(QStringLiteral("KELVANE_SCREENSHOT"), home.filePath(QStringLiteral("shot.png")));
-        env.insert(QStringLiteral("KELVANE_RUN_MS"), QStringLiteral("10000"));
         QProcess process;
         process.setProcessEnvironment(env);
         process.setWorkingDirectory(home.path());

@@ -18,10 +18,12 @@ bool namesPicture(const QByteArray& text)
     reader.setNamespaceProcessing(false);
     while (!reader.atEnd()) {
         if (reader.readNext() != QXmlStreamReader::StartElement
-            || !reader.qualifiedName().endsWith(QLatin1String("image")))
+            || reader.name() != QLatin1String("image"))
             continue;
         for (const QXmlStreamAttribute& attribute : reader.attributes()) {
-            if (attribute.qualifiedName().endsWith(QLatin1String("href"))
+            // Qt's SVG reader takes a picture's address from these names alone.
+            const QStringRef name = attribute.qualifiedName();
+            if ((name == QLatin1String("xlink:href") || name == QLatin1String("href"))
                 && !attribute.value().trimmed().startsWith(QLatin1String("data:"), Qt::CaseInsensitive))
                 return true;
         }
