@@ -49,6 +49,8 @@ public:
     static QString lastError();
 };
 
+class JsonKeyArrays;
+
 // A project's JSON text parsed a part at a time, so that the whole parsed
 // document never stands in memory beside the model read from it. Each object
 // of the "animation" array of each object of the top-level "entity" array is
@@ -64,7 +66,9 @@ public:
     QJsonObject takeRoot();
     bool isPart(int entity, int animation) const;
     // Parsed once: an empty object, with failed() set, when it is no JSON object.
-    QJsonObject part(int entity, int animation);
+    // Given keys, the timelines' key arrays are cut out of the text first and
+    // left to it to read, each left in the object as an empty array.
+    QJsonObject part(int entity, int animation, JsonKeyArrays* keys = nullptr);
     bool failed() const { return failure; }
     // After a failure of text parsed whole, what the parser said; empty after
     // a failure in parts, which parsing the whole text names.

@@ -14,6 +14,8 @@
 #include "model/orderedkeyindex.h"
 #include "variables/valuelineholder.h"
 
+class JsonKeyArrays;
+class JsonKeyReader;
 class Entity;
 class KeyTimeChangeInstructionSet;
 class MainlineKey;
@@ -136,16 +138,18 @@ public:
     // Project formats.
     void loadFromStream(QXmlStreamReader* reader, QMap<QPair<int, int>, QPair<int, int> >& fileMap,
                         QMap<int, int> tagMap);
+    // keys, when given, holds the timelines' key arrays cut out of the object.
     void loadFromJson(const QJsonObject& animation, QMap<QPair<int, int>, QPair<int, int> >& fileMap,
-                      QMap<int, int> tagMap);
+                      QMap<int, int> tagMap, const JsonKeyArrays* keys = nullptr);
     void readMainline(QXmlStreamReader* reader, int& mainlineCount, QMap<QPair<int, int>, QPair<int, int> >& fileMap);
     void readMainlineFromJson(const QJsonObject& mainline, int& mainlineCount,
                               QMap<QPair<int, int>, QPair<int, int> >& fileMap);
     void readTimeline(QXmlStreamReader* reader, int index, QMap<QPair<int, int>, QPair<int, int> >& fileMap,
                       QMap<int, int> tagMap, int forcedType);
+    // keys, when given, reads the timeline's key array in place of the object's.
     void readTimelineFromJson(const QJsonObject& timeline, int index,
                               QMap<QPair<int, int>, QPair<int, int> >& fileMap, QMap<int, int> tagMap,
-                              int forcedType);
+                              int forcedType, JsonKeyReader* keys = nullptr);
     void readGuideline(QXmlStreamReader* reader);
 
     // Called by a listed timeline whose object id changed.

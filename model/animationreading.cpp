@@ -10,6 +10,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "document/jsonkeyarrays.h"
+#include "document/jsonkeyreader.h"
+#include "document/jsonkeyrecord.h"
 #include "document/readcheckpoint.h"
 #include "document/sharedfunctions.h"
 #include "document/xmlchildren.h"
@@ -196,7 +199,7 @@ void Animation::loadFromStream(QXmlStreamReader* reader, QMap<QPair<int, int>, Q
 }
 
 void Animation::loadFromJson(const QJsonObject& animation, QMap<QPair<int, int>, QPair<int, int> >& fileMap,
-                             QMap<int, int> tagMap)
+                             QMap<int, int> tagMap, const JsonKeyArrays* keys)
 {
     auto present = [&animation](const char* name) { return animation.contains(QLatin1String(name)); };
     auto text = [&animation](const char* name) { return Json::text(jsonMember(animation, QLatin1String(name))); };
@@ -220,11 +223,18 @@ void Animation::loadFromJson(const QJsonObject& animation, QMap<QPair<int, int>,
     const struct
     {
         const char* list;
+        JsonKeyArrays::List cut;
         int forcedType;
-    } kinds[] = {{"timeline", -1}, {"soundline", SoundObjectType}, {"eventline", EventObjectType}};
+    } kinds[] = {{"timeline", JsonKeyArrays::Timelines, -1},
+                 {"soundline", JsonKeyArrays::Soundlines, SoundObjectType},
+                 {"eventline", JsonKeyArrays::Eventlines, EventObjectType}};
     for (const auto& kind : kinds) {
+        int element = 0;
         forEachJsonObject(animation, QLatin1String(kind.list), [&](const QJsonObject& timeline) {
-            readTimelineFromJson(timeline, index++ + mainlineCount, fileMap, tagMap, kind.forcedType);
+            JsonKeyReader reader;
+            const bool cut = keys && keys->reader(kind.cut, element++, &reader);
+            readTimelineFromJson(timeline, index++ + mainlineCount, fileMap, tagMap, kind.forcedType,
+                                 cut ? &reader : nullptr);
         });
     }
     if (Entity* entity = parentEntity()) {
@@ -401,7 +411,7 @@ void Animation::readTimeline(QXmlStreamReader* reader, int index, QMap<QPair<int
 
 void Animation::readTimelineFromJson(const QJsonObject& timeline, int index,
                                      QMap<QPair<int, int>, QPair<int, int> >& fileMap, QMap<int, int> tagMap,
-                                     int forcedType)
+                                     int forcedType, JsonKeyReader* keys)
 {
     const int type = forcedType >= 0
         ? forcedType
@@ -412,13 +422,21 @@ void Animation::readTimelineFromJson(const QJsonObject& timeline, int index,
     bool* keyFlag = line && repairMode() && line->isSprite() ? &corrupt : nullptr;
     bool lastKeyHeldBone = false;
     if (line) {
-        const QJsonArray keys = timeline.value(QLatin1String("key")).toArray();
-        for (const QJsonValue& entry : keys) {
+        if (keys) {
+            JsonKeyRecord entry;
             // A long read hands the thread back between keys too, or stops.
-            if (corrupt || !ReadCheckpoint::goOn())
-                break;
-            lastKeyHeldBone = line->loadTimelineKeyFromJson(entry.toObject(), fileMap, keyFlag);
-            keepLaterOfSameTime(line);
+            while (!corrupt && ReadCheckpoint::goOn() && keys->next(&entry)) {
+                lastKeyHeldBone = line->loadTimelineKeyFromRecord(entry, fileMap, keyFlag);
+                keepLaterOfSameTime(line);
+            }
+        } else {
+            const QJsonArray keys = timeline.value(QLatin1String("key")).toArray();
+            for (const QJsonValue& entry : keys) {
+                if (corrupt || !ReadCheckpoint::goOn())
+                    break;
+                lastKeyHeldBone = line->loadTimelineKeyFromJson(entry.toObject(), fileMap, keyFlag);
+                keepLaterOfSameTime(line);
+            }
         }
         if (Object* object = line->object()) {
             line->valueLines()->loadFromJson(jsonMember(timeline, QLatin1String("meta")).toMap(),

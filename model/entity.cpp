@@ -4,6 +4,7 @@
 #include <QJsonObject>
 
 #include "document/json.h"
+#include "document/jsonkeyarrays.h"
 #include "document/kelxdata.h"
 #include "document/sharedfunctions.h"
 #include "document/xmlchildren.h"
@@ -578,10 +579,11 @@ void Entity::loadFromJson(QJsonObject object, QMap<QPair<int, int>, QPair<int, i
     // Each animation's part of the document goes once it is read.
     for (int i = 0; i < animations.size(); ++i) {
         if (parts && parts->isPart(index, i)) {
-            const QJsonObject animation = parts->part(index, i);
+            JsonKeyArrays keys;
+            const QJsonObject animation = parts->part(index, i, &keys);
             if (parts->failed())
                 return;
-            readJsonAnimation(animation, fileMap, tagMap);
+            readJsonAnimation(animation, fileMap, tagMap, &keys);
         } else {
             const QJsonObject animation = animations.at(i).toObject();
             animations.replace(i, QJsonValue());
@@ -607,11 +609,11 @@ void Entity::readJsonDefinitions(const QVariantMap& map)
 }
 
 void Entity::readJsonAnimation(const QJsonObject& animation, QMap<QPair<int, int>, QPair<int, int> >& fileMap,
-                               const QMap<int, int>& tagMap)
+                               const QMap<int, int>& tagMap, const JsonKeyArrays* keys)
 {
     Animation* read = new Animation(QStringLiteral("NewAnimation"), false);
     appendAnimation(read);
-    read->loadFromJson(animation, fileMap, tagMap);
+    read->loadFromJson(animation, fileMap, tagMap, keys);
 }
 
 void Entity::readJsonCharacterMaps(const QVariantMap& map)

@@ -17,6 +17,7 @@
 #include "model/orderedkeyindex.h"
 #include "variables/valinfocollection.h"
 
+class JsonKeyArrays;
 class QJsonObject;
 class JsonParts;
 class Animation;
@@ -137,7 +138,7 @@ public:
 private:
     void readJsonDefinitions(const QVariantMap& map);
     void readJsonAnimation(const QJsonObject& animation, QMap<QPair<int, int>, QPair<int, int> >& fileMap,
-                           const QMap<int, int>& tagMap);
+                           const QMap<int, int>& tagMap, const JsonKeyArrays* keys = nullptr);
     void readJsonCharacterMaps(const QVariantMap& map);
 
     void readName(const QString& name);

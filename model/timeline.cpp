@@ -481,6 +481,15 @@ bool Timeline::loadTimelineKeyFromJson(const QJsonObject& entry, QMap<QPair<int,
     return boneRead;
 }
 
+bool Timeline::loadTimelineKeyFromRecord(const JsonKeyRecord& entry,
+                                         QMap<QPair<int, int>, QPair<int, int> >& fileIds, bool* ok)
+{
+    TimelineKey* key = appendReadKey();
+    const bool boneRead = key->loadFromJsonRecord(entry, fileIds, ok);
+    takeSoundFrom(key);
+    return boneRead;
+}
+
 void Timeline::stopSound()
 {
     if (!isSound())

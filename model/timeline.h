@@ -15,6 +15,7 @@
 
 class Animation;
 class Entity;
+struct JsonKeyRecord;
 class QObject;
 class MainlineKey;
 class Object;
@@ -80,6 +81,8 @@ public:
     bool loadTimelineKey(QXmlStreamReader* reader, QMap<QPair<int, int>, QPair<int, int> >& fileIds, bool* ok);
     bool loadTimelineKeyFromJson(const QJsonObject& entry, QMap<QPair<int, int>, QPair<int, int> >& fileIds,
                                  bool* ok);
+    bool loadTimelineKeyFromRecord(const JsonKeyRecord& entry, QMap<QPair<int, int>, QPair<int, int> >& fileIds,
+                                   bool* ok);
 
     // The key shown at a time, the transform shown at a time, and the stored key in force.
     // fromIndex, when given, gets the index of the key held or blended from (-1: none).

@@ -7,9 +7,11 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstring>
 
 #include "document/file.h"
 #include "document/folder.h"
+#include "document/jsonkeyrecord.h"
 #include "document/kelxdata.h"
 #include "document/sharedfunctions.h"
 #include "document/xmlchildren.h"
@@ -221,6 +223,34 @@ public:
 
 private:
     const QJsonObject& object;
+};
+
+// Members of an element read straight from the text, as JsonSource takes them.
+class RecordSource : public KeyRecordSource
+{
+public:
+    explicit RecordSource(const JsonKeyRecord::Fields& fields) : fields(fields) {}
+    bool has(const char* name) const override { return member(name).isValid(); }
+    double number(const char* name, double fallback) const override
+    {
+        return numberFromVariant(member(name), fallback);
+    }
+    int whole(const char* name) const override { return intFromVariant(member(name)); }
+    double optional(const char* name, double fallback) const override
+    {
+        const QVariant& value = member(name);
+        return value.isValid() ? numberFromVariant(value, fallback) : fallback;
+    }
+
+private:
+    const QVariant& member(const char* name) const
+    {
+        static const QVariant absent;
+        const int field = JsonKeyRecord::field(name, int(std::strlen(name)));
+        return field < 0 ? absent : fields.values[field];
+    }
+
+    const JsonKeyRecord::Fields& fields;
 };
 
 }
@@ -700,10 +730,10 @@ void TimelineKey::writeJsonInfo(QMap<QString, QVariant>& map, FolderFileReplacem
     writeJsonInfo(map, QString(), false, -1, replacer);
 }
 
-void TimelineKey::readTimeAndCurve(const QString& timeText, const QString& curveName,
+void TimelineKey::readTimeAndCurve(int time, const QString& curveName,
                                    const std::function<QString(int)>& controlText)
 {
-    setStored(timeText.isEmpty() ? 0 : timeText.toInt());
+    setStored(time);
     if (curveName.isEmpty())
         return;
     curve.setCurveType(curveName);
@@ -720,7 +750,7 @@ bool TimelineKey::loadFromStream(QXmlStreamReader* reader, QMap<QPair<int, int>,
     if (!reader)
         return false;
     const QXmlStreamAttributes attributes = reader->attributes();
-    readTimeAndCurve(attributeText(attributes, QStringLiteral("time")),
+    readTimeAndCurve(attributeText(attributes, QStringLiteral("time")).toInt(),
                      attributeText(attributes, QStringLiteral("curve_type")), [&attributes](int n) {
                          return attributeText(attributes, QStringLiteral("c") + QString::number(n));
                      });
@@ -789,7 +819,8 @@ void TimelineKey::readObject(QXmlStreamReader* reader, QMap<QPair<int, int>, QPa
 bool TimelineKey::loadFromJson(const QJsonObject& key, QMap<QPair<int, int>, QPair<int, int> >& fileMap,
                                bool* corrupt)
 {
-    readTimeAndCurve(Json::text(jsonMember(key, QLatin1String("time"))),
+    // A whole number in range is its own text's value; any other gives 0, as its text would.
+    readTimeAndCurve(intFromVariant(jsonMember(key, QLatin1String("time"))),
                      jsonMember(key, QLatin1String("curve_type")).toString(), [&key](int n) {
                          return Json::text(jsonMember(key, QStringLiteral("c") + QString::number(n)));
                      });
@@ -801,6 +832,19 @@ bool TimelineKey::loadFromJson(const QJsonObject& key, QMap<QPair<int, int>, QPa
     if (bone.isEmpty())
         return false;
     readObjectFromJson(bone, fileMap, corrupt);
+    return true;
+}
+
+bool TimelineKey::loadFromJsonRecord(const JsonKeyRecord& key, QMap<QPair<int, int>, QPair<int, int> >& fileMap,
+                                     bool* corrupt)
+{
+    readTimeAndCurve(intFromVariant(key.time), key.curveType.toString(),
+                     [&key](int n) { return n >= 1 && n <= 4 ? Json::text(key.controls[n - 1]) : QString(); });
+    if (key.object.given)
+        readRecordFields(RecordSource(key.object), fileMap, corrupt, false);
+    if (!key.bone.given)
+        return false;
+    readRecordFields(RecordSource(key.bone), fileMap, corrupt, false);
     return true;
 }
 

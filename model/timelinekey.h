@@ -33,6 +33,7 @@ class QXmlStreamReader;
 class QXmlStreamWriter;
 class KeyRecordSink;
 class KeyRecordSource;
+struct JsonKeyRecord;
 class QJsonObject;
 
 // One key of a timeline: from its time on it fixes the object's image,
@@ -149,6 +150,9 @@ public:
     bool loadFromStream(QXmlStreamReader* reader, QMap<QPair<int, int>, QPair<int, int> >& fileMap, bool* corrupt);
     void readObject(QXmlStreamReader* reader, QMap<QPair<int, int>, QPair<int, int> >& fileMap, bool* corrupt);
     bool loadFromJson(const QJsonObject& key, QMap<QPair<int, int>, QPair<int, int> >& fileMap, bool* corrupt);
+    // The same from an element read straight from the text (JsonKeyReader).
+    bool loadFromJsonRecord(const JsonKeyRecord& key, QMap<QPair<int, int>, QPair<int, int> >& fileMap,
+                            bool* corrupt);
     void readObjectFromJson(const QJsonObject& record, QMap<QPair<int, int>, QPair<int, int> >& fileMap,
                             bool* corrupt);
     // Append the stored mesh to this key's mesh.
@@ -186,8 +190,7 @@ private:
     void writeRecord(KeyRecordSink& sink, int type, const QString& name, bool compact, int index,
                      FolderFileReplacemer* replacer, QXmlStreamWriter* xml);
     // controlText(n): the text of curve value n (from 1), empty when missing.
-    void readTimeAndCurve(const QString& timeText, const QString& curveName,
-                          const std::function<QString(int)>& controlText);
+    void readTimeAndCurve(int time, const QString& curveName, const std::function<QString(int)>& controlText);
     // The record fields both forms share; positions rounded to whole pixels when asked.
     void readRecordFields(const KeyRecordSource& fields, QMap<QPair<int, int>, QPair<int, int> >& fileMap,
                           bool* corrupt, bool roundToPixels);
