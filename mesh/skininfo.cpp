@@ -6,6 +6,7 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
+#include "document/jsonwriter.h"
 #include "document/xmlchildren.h"
 
 SkinInfo::SkinInfo() {}
@@ -843,6 +844,67 @@ QMap<QString, QVariant> SkinInfo::toJson() const
     QMap<QString, QVariant> skin;
     skin.insert(QStringLiteral("s"), segmentList);
     return skin;
+}
+
+void SkinInfo::appendJson(JsonWriter& out, int level) const
+{
+    QByteArray& text = out.out();
+    // A map of one list member at level, entries one level further in each step.
+    const auto open = [&](int at, const char* key) {
+        text.append('{');
+        out.newLine(at + 1);
+        text.append(key);
+        out.writeColon();
+        text.append('[');
+    };
+    const auto close = [&](int at, bool any) {
+        if (any)
+            out.newLine(at + 1);
+        text.append(']');
+        out.newLine(at);
+        text.append('}');
+    };
+    const auto number = [&](const char* key, double value) {
+        out.newLine(level + 6);
+        text.append(key);
+        out.writeColon();
+        out.writeNumber(std::isfinite(value) ? value : 0.0);
+    };
+    open(level, "\"s\"");
+    for (int s = 0; s < segments.size(); ++s) {
+        if (s > 0)
+            text.append(',');
+        out.newLine(level + 2);
+        open(level + 2, "\"xy\"");
+        const int first = s == 0 ? 0 : 1;
+        const int rows = segYSize(s);
+        for (int c = first; c < segXSize(s); ++c) {
+            if (c > first)
+                text.append(',');
+            out.newLine(level + 4);
+            text.append('[');
+            for (int r = 0; r < rows; ++r) {
+                if (r > 0)
+                    text.append(',');
+                out.newLine(level + 5);
+                text.append('{');
+                number("\"u\"", vertU(s, c, r));
+                text.append(',');
+                number("\"v\"", vertV(s, c, r));
+                text.append(',');
+                number("\"x\"", vertX(s, c, r));
+                text.append(',');
+                number("\"y\"", vertY(s, c, r));
+                out.newLine(level + 5);
+                text.append('}');
+            }
+            if (rows > 0)
+                out.newLine(level + 4);
+            text.append(']');
+        }
+        close(level + 2, first < segXSize(s));
+    }
+    close(level, !segments.isEmpty());
 }
 
 void SkinInfo::readSkin(QXmlStreamReader* reader)
