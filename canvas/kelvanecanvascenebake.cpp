@@ -223,7 +223,7 @@ public:
         spriteText.resize(0);
         sounds.clear();
         events.clear();
-        frameTime = time;
+        startTime = time;
     }
     void sprite(ObjectGraphicsProxy* item, int index) override
     {
@@ -285,9 +285,9 @@ public:
             w.newLine(frameLevel + 1);
             text.append(']');
         }
-        if (frameTime != 0) {
+        if (startTime != 0) {
             member("\"tm\"");
-            w.writeInteger(frameTime);
+            w.writeInteger(startTime);
         }
         if (!first)
             w.newLine(frameLevel);
@@ -316,7 +316,7 @@ private:
     // The level of a frame's map.
     const int frameLevel;
     bool begun = false;
-    int frameTime = 0;
+    int startTime = 0;
     QByteArray spriteText;
     JsonWriter spriteWriter;
     QVariantList sounds;

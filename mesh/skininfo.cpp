@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -849,7 +850,9 @@ QMap<QString, QVariant> SkinInfo::toJson() const
 void SkinInfo::appendJson(JsonWriter& out, int level) const
 {
     QByteArray& text = out.out();
-    // A map of one list member at level, entries one level further in each step.
+    const bool pretty = out.pretty();
+    const auto indent = [pretty](int at) -> QByteArray { return pretty ? '\n' + QByteArray(at, '\t') : QByteArray(); };
+    // A map of one list member at level, its entries one level further in.
     const auto open = [&](int at, const char* key) {
         text.append('{');
         out.newLine(at + 1);
@@ -864,11 +867,14 @@ void SkinInfo::appendJson(JsonWriter& out, int level) const
         out.newLine(at);
         text.append('}');
     };
-    const auto number = [&](const char* key, double value) {
-        out.newLine(level + 6);
-        text.append(key);
-        out.writeColon();
-        out.writeNumber(std::isfinite(value) ? value : 0.0);
+    // A vertex's map is put down whole: its layout is the same for every vertex.
+    const QByteArray vertStart = indent(level + 5) + '{';
+    const QByteArray vertEnd = indent(level + 5) + '}';
+    const QByteArray memberStart = indent(level + 6);
+    const int vertBytes = 1 + vertStart.size() + vertEnd.size() + 4 * (memberStart.size() + 6 + 32);
+    const auto copy = [](char* p, const QByteArray& bytes) {
+        std::memcpy(p, bytes.constData(), size_t(bytes.size()));
+        return p + bytes.size();
     };
     open(level, "\"s\"");
     for (int s = 0; s < segments.size(); ++s) {
@@ -884,19 +890,28 @@ void SkinInfo::appendJson(JsonWriter& out, int level) const
             out.newLine(level + 4);
             text.append('[');
             for (int r = 0; r < rows; ++r) {
+                const int at = text.size();
+                text.resize(at + vertBytes);
+                char* p = text.data() + at;
                 if (r > 0)
-                    text.append(',');
-                out.newLine(level + 5);
-                text.append('{');
-                number("\"u\"", vertU(s, c, r));
-                text.append(',');
-                number("\"v\"", vertV(s, c, r));
-                text.append(',');
-                number("\"x\"", vertX(s, c, r));
-                text.append(',');
-                number("\"y\"", vertY(s, c, r));
-                out.newLine(level + 5);
-                text.append('}');
+                    *p++ = ',';
+                p = copy(p, vertStart);
+                const double values[4] = {vertU(s, c, r), vertV(s, c, r), vertX(s, c, r), vertY(s, c, r)};
+                const char names[4] = {'u', 'v', 'x', 'y'};
+                for (int i = 0; i < 4; ++i) {
+                    if (i > 0)
+                        *p++ = ',';
+                    p = copy(p, memberStart);
+                    *p++ = '"';
+                    *p++ = names[i];
+                    *p++ = '"';
+                    *p++ = ':';
+                    if (pretty)
+                        *p++ = ' ';
+                    p += JsonWriter::numberText(std::isfinite(values[i]) ? values[i] : 0.0, p);
+                }
+                p = copy(p, vertEnd);
+                text.resize(int(p - text.constData()));
             }
             if (rows > 0)
                 out.newLine(level + 4);

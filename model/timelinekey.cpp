@@ -199,7 +199,11 @@ public:
             if (i > 0)
                 bytes.append(',');
             out.newLine(level + 1);
-            out.writeString(members.at(i).name);
+            // Names are ASCII and need no escapes.
+            bytes.append('"');
+            for (const QChar c : members.at(i).name)
+                bytes.append(char(c.unicode()));
+            bytes.append('"');
             out.writeColon();
             if (members.at(i).skin)
                 members.at(i).skin->appendJson(out, level + 1);
