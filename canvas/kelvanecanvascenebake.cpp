@@ -12,6 +12,7 @@
 #include "canvas/objectgraphicsproxy.h"
 #include "document/file.h"
 #include "document/baketurns.h"
+#include "document/jsonstreamwriter.h"
 #include "model/animation.h"
 #include "model/kelvanesettings.h"
 #include "model/mainlinekey.h"
@@ -38,6 +39,8 @@ public:
     virtual void sound(int index, int time, int frameTime, const TimelineKey& key) = 0;
     virtual void event(int index, int time, int frameTime) = 0;
     virtual void endFrame() = 0;
+    // Whether the output can take no more; the walk then ends.
+    virtual bool failed() const { return false; }
 };
 
 // The frame elements through the writer, or, when its device takes UTF-8 and
@@ -202,23 +205,32 @@ private:
     TimelineKey key;
 };
 
+// The frames as text in the stream, each frame's members in the order of their
+// keys, as a map of them is written; the list is begun with the first frame.
 class JsonFrames : public FrameOutput
 {
 public:
+    explicit JsonFrames(JsonStreamWriter* stream)
+        : out(stream), frameLevel(stream->level() + 1), spriteWriter(spriteText, stream->writer().pretty())
+    {
+        spriteText.reserve(4096);
+    }
+
     void beginFrame(int time) override
     {
-        frame = JsonMap();
-        sprites.clear();
+        if (!begun)
+            begin();
+        spriteText.resize(0);
         sounds.clear();
         events.clear();
-        if (time != 0)
-            frame.insert(QStringLiteral("tm"), time);
+        startTime = time;
     }
     void sprite(ObjectGraphicsProxy* item, int index) override
     {
-        JsonMap record;
-        item->writeProxyAsBakedJsonZOrder(record, index);
-        sprites.append(record);
+        if (!spriteText.isEmpty())
+            spriteText.append(',');
+        spriteWriter.newLine(frameLevel + 2);
+        item->appendProxyAsBakedJson(spriteWriter, index, key, frameLevel + 2);
     }
     void sound(int index, int time, int frameTime, const TimelineKey& key) override
     {
@@ -245,22 +257,71 @@ public:
     }
     void endFrame() override
     {
-        if (!sprites.isEmpty())
-            frame.insert(QStringLiteral("spr"), sprites);
-        if (!sounds.isEmpty())
-            frame.insert(QStringLiteral("snd"), sounds);
-        if (!events.isEmpty())
-            frame.insert(QStringLiteral("ev"), events);
-        frames.append(frame);
+        out->nextEntry();
+        JsonWriter& w = out->writer();
+        QByteArray& text = w.out();
+        text.append('{');
+        bool first = true;
+        const auto member = [&](const char* name) {
+            if (!first)
+                text.append(',');
+            first = false;
+            w.newLine(frameLevel + 1);
+            text.append(name);
+            w.writeColon();
+        };
+        if (!events.isEmpty()) {
+            member("\"ev\"");
+            w.writeList(events, frameLevel + 1);
+        }
+        if (!sounds.isEmpty()) {
+            member("\"snd\"");
+            w.writeList(sounds, frameLevel + 1);
+        }
+        if (!spriteText.isEmpty()) {
+            member("\"spr\"");
+            text.append('[');
+            text.append(spriteText);
+            w.newLine(frameLevel + 1);
+            text.append(']');
+        }
+        if (startTime != 0) {
+            member("\"tm\"");
+            w.writeInteger(startTime);
+        }
+        if (!first)
+            w.newLine(frameLevel);
+        text.append('}');
+        out->flushIfFull();
+    }
+    bool failed() const override { return out->failed(); }
+
+    // Closes the list, begun empty when no frame was posed.
+    void finish()
+    {
+        if (!begun)
+            begin();
+        out->endList();
     }
 
-    QVariantList frames;
-
 private:
-    JsonMap frame;
-    QVariantList sprites;
+    void begin()
+    {
+        begun = true;
+        out->beginStreamed();
+        out->beginList();
+    }
+
+    JsonStreamWriter* out;
+    // The level of a frame's map.
+    const int frameLevel;
+    bool begun = false;
+    int startTime = 0;
+    QByteArray spriteText;
+    JsonWriter spriteWriter;
     QVariantList sounds;
     QVariantList events;
+    TimelineKey key;
 };
 
 // The records of one frame covering [time, end).
@@ -326,10 +387,11 @@ bool writeFrames(KelvaneCanvasScene* scene, FrameOutput& out, const QVector<int>
         KelvaneSettings::setCurrentTime(int(t), false);
         if (MainlineKey* key = instance->mainlineKey(false))
             writeFrame(out, instance, animation, key, objectIds, int(t), int(qMin<qint64>(t + step, INT_MAX)));
-        if (last)
+        const bool stop = last || out.failed();
+        if (stop)
             KelvaneSettings::setCurrentTime(saved, false);
         t += step;
-        return !last;
+        return !stop;
     };
     if (turns)
         return turns->poseFrames(frame);
@@ -350,17 +412,17 @@ bool KelvaneCanvasScene::writeSceneAsBakedZOrder(QXmlStreamWriter* writer, QVect
     return writeFrames(this, out, objectIds ? *objectIds : QVector<int>(), turns, &walked);
 }
 
-bool KelvaneCanvasScene::writeSceneAsBakedJsonZOrder(QMap<QString, QVariant>* animation, QVector<int>* objectIds,
+bool KelvaneCanvasScene::writeSceneAsBakedJsonZOrder(JsonStreamWriter* out, QVector<int>* objectIds,
                                                      BakeTurns* turns)
 {
-    if (!animation)
+    if (!out)
         return true;
-    JsonFrames out;
+    JsonFrames frames(out);
     bool walked = false;
-    if (!writeFrames(this, out, objectIds ? *objectIds : QVector<int>(), turns, &walked))
+    if (!writeFrames(this, frames, objectIds ? *objectIds : QVector<int>(), turns, &walked))
         return false;
     if (walked)
-        animation->insert(QStringLiteral("frm"), out.frames);
+        frames.finish();
     return true;
 }
 
@@ -387,7 +449,21 @@ bool ObjectGraphicsProxy::appendProxyAsBakedXml(QByteArray& out, int index, Time
     return key.appendCompactXml(out, objectType(), name(), index);
 }
 
-void ObjectGraphicsProxy::writeProxyAsBakedJsonZOrder(QMap<QString, QVariant>& record, int index) const
+void ObjectGraphicsProxy::appendProxyAsBakedJson(JsonWriter& out, int index, TimelineKey& key, int level) const
 {
-    timeKeyFromCurrentInfo(true).writeJsonInfo(record, objectType(), name(), true, index, nullptr);
+    // As appendProxyAsBakedXml fills the record.
+    if (objectType() == SkinObjectType) {
+        timeKeyFromCurrentInfo(true).appendCompactJson(out, objectType(), name(), index, level);
+        return;
+    }
+    if (!timeline() || !entityInstance()) {
+        TimelineKey().appendCompactJson(out, objectType(), name(), index, level);
+        return;
+    }
+    key.displayInfo() = currentInfo;
+    key.displayInfo().setPos(pos());
+    key.fileInfo() = currentFileInfo;
+    if (isSubEntity())
+        key.entityInfo() = currentEntityInfo;
+    key.appendCompactJson(out, objectType(), name(), index, level);
 }

@@ -21,6 +21,7 @@
 
 class Animation;
 class BakeTurns;
+class JsonStreamWriter;
 class EntityInstance;
 class KelvaneGraphicsView;
 class QGraphicsPixmapItem;
@@ -89,9 +90,9 @@ public:
     // walk, the frames so far written and the time left as the last one posed.
     bool writeSceneAsBakedZOrder(QXmlStreamWriter* writer, QVector<int>* objectIds, BakeTurns* turns = nullptr,
                                  int depth = -1);
-    // Adds the frames to the animation's map under "frm"; none when stopped.
-    bool writeSceneAsBakedJsonZOrder(QMap<QString, QVariant>* animation, QVector<int>* objectIds,
-                                     BakeTurns* turns = nullptr);
+    // Writes the frames as the "frm" member of the map open in out, when there are
+    // steps to walk; when stopped, the text ends inside them.
+    bool writeSceneAsBakedJsonZOrder(JsonStreamWriter* out, QVector<int>* objectIds, BakeTurns* turns = nullptr);
     // Destroys every instance and sweeps their items.
     void reset();
     // Points every instance's items at their timelines' present rows.

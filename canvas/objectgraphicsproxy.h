@@ -19,6 +19,7 @@ class Animation;
 class Entity;
 class EntityInstance;
 class File;
+class JsonWriter;
 class KelvaneCanvasScene;
 class MainlineKey;
 class Object;
@@ -137,7 +138,8 @@ public:
     // are set again only when they change.
     bool appendProxyAsBakedXml(QByteArray& out, int index, TimelineKey& key, const QByteArray& indent,
                                const QByteArray& step) const;
-    void writeProxyAsBakedJsonZOrder(QMap<QString, QVariant>& record, int index) const;
+    // The same record as JSON text at level, as TimelineKey::appendCompactJson writes it.
+    void appendProxyAsBakedJson(JsonWriter& out, int index, TimelineKey& key, int level) const;
     // The current state relative to the parent item, at time 0.
     TimelineKey mappedCurrentKey() const;
 

@@ -135,8 +135,8 @@ bool SceneHooks::writeBakedFrames(QXmlStreamWriter* writer, QVector<int>* object
     return !scene || scene->writeSceneAsBakedZOrder(writer, objectIds, turns, depth);
 }
 
-bool SceneHooks::writeBakedJsonFrames(QMap<QString, QVariant>* animation, QVector<int>* objectIds, BakeTurns* turns)
+bool SceneHooks::writeBakedJsonFrames(JsonStreamWriter* out, QVector<int>* objectIds, BakeTurns* turns)
 {
     KelvaneCanvasScene* scene = EditorContext::mainScene;
-    return !scene || scene->writeSceneAsBakedJsonZOrder(animation, objectIds, turns);
+    return !scene || scene->writeSceneAsBakedJsonZOrder(out, objectIds, turns);
 }

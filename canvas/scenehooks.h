@@ -31,7 +31,7 @@ public:
     bool shownInfo(const ObjectRef* ref, DisplayInfo* info) override;
 
     bool writeBakedFrames(QXmlStreamWriter* writer, QVector<int>* objectIds, BakeTurns* turns, int depth) override;
-    bool writeBakedJsonFrames(QMap<QString, QVariant>* animation, QVector<int>* objectIds, BakeTurns* turns) override;
+    bool writeBakedJsonFrames(JsonStreamWriter* out, QVector<int>* objectIds, BakeTurns* turns) override;
 };
 
 #endif

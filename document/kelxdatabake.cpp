@@ -15,7 +15,7 @@
 #include "document/bakejob.h"
 #include "document/file.h"
 #include "document/folder.h"
-#include "document/json.h"
+#include "document/jsonstreamwriter.h"
 #include "document/projectwriter.h"
 #include "document/prompts.h"
 #include "document/safefilewriter.h"
@@ -284,7 +284,12 @@ bool KelxData::saveBakedFileAsJson(QIODevice* file, BakeTurns* turns)
     root.insert(QStringLiteral("fi"), table);
     tags.writeAllTagsToJson(&root);
 
-    QVariantList entityRecords;
+    // The text goes down as it is made, the entities' records in their place among
+    // the others; each record is made before its animations are posed.
+    JsonStreamWriter out(file, KelvaneSettings::prettifyJson);
+    out.beginMap(root, QStringLiteral("ent"));
+    out.beginStreamed();
+    out.beginList();
     if (EditorQueries::current().hasMainInstance()) {
         for (Entity* entity : qAsConst(entities)) {
             if (!entity)
@@ -319,7 +324,10 @@ bool KelxData::saveBakedFileAsJson(QIODevice* file, BakeTurns* turns)
             }
             record.insert(QStringLiteral("cm"), maps);
             entity->variableDefinitions()->writeAllVariableDefsToJson(&record);
-            QVariantList animations;
+            out.nextEntry();
+            out.beginMap(record, QStringLiteral("anim"));
+            out.beginStreamed();
+            out.beginList();
             for (int a = 0; a < entity->animationCount(); ++a) {
                 Animation* animation = entity->animation(a);
                 if (!animation)
@@ -336,19 +344,23 @@ bool KelxData::saveBakedFileAsJson(QIODevice* file, BakeTurns* turns)
                 if (!turns->showAnimation(animation))
                     return false;
                 prepareDynamicSaves(animation);
-                if (!EditorQueries::current().writeBakedJsonFrames(&animationRecord, &objectIds, turns))
+                out.nextEntry();
+                out.beginMap(animationRecord, QStringLiteral("frm"));
+                if (!EditorQueries::current().writeBakedJsonFrames(&out, &objectIds, turns) || out.failed())
                     return false;
                 animation->valueLines()->writeToJson(&animationRecord, entity->variableDefinitions());
                 ProjectWriter::dropDynamicSaves(animation);
-                animations.append(animationRecord);
+                out.endMap(animationRecord);
+                if (!out.flushIfFull())
+                    return false;
             }
-            record.insert(QStringLiteral("anim"), animations);
-            entityRecords.append(record);
+            out.endList();
+            out.endMap(record);
         }
     }
-    root.insert(QStringLiteral("ent"), entityRecords);
-    const QByteArray bytes = Json::encodeUtf8(root);
-    return file && file->write(bytes) == bytes.size();
+    out.endList();
+    out.endMap(root);
+    return out.flush();
 }
 
 QStringList KelxData::bakedSheetNames() const

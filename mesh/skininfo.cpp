@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
+#include "document/jsonwriter.h"
 #include "document/xmlchildren.h"
 
 SkinInfo::SkinInfo() {}
@@ -843,6 +845,81 @@ QMap<QString, QVariant> SkinInfo::toJson() const
     QMap<QString, QVariant> skin;
     skin.insert(QStringLiteral("s"), segmentList);
     return skin;
+}
+
+void SkinInfo::appendJson(JsonWriter& out, int level) const
+{
+    QByteArray& text = out.out();
+    const bool pretty = out.pretty();
+    const auto indent = [pretty](int at) -> QByteArray { return pretty ? '\n' + QByteArray(at, '\t') : QByteArray(); };
+    // A map of one list member at level, its entries one level further in.
+    const auto open = [&](int at, const char* key) {
+        text.append('{');
+        out.newLine(at + 1);
+        text.append(key);
+        out.writeColon();
+        text.append('[');
+    };
+    const auto close = [&](int at, bool any) {
+        if (any)
+            out.newLine(at + 1);
+        text.append(']');
+        out.newLine(at);
+        text.append('}');
+    };
+    // A vertex's map is put down whole: its layout is the same for every vertex.
+    const QByteArray vertStart = indent(level + 5) + '{';
+    const QByteArray vertEnd = indent(level + 5) + '}';
+    const QByteArray memberStart = indent(level + 6);
+    const int vertBytes = 1 + vertStart.size() + vertEnd.size() + 4 * (memberStart.size() + 6 + 32);
+    const auto copy = [](char* p, const QByteArray& bytes) {
+        std::memcpy(p, bytes.constData(), size_t(bytes.size()));
+        return p + bytes.size();
+    };
+    open(level, "\"s\"");
+    for (int s = 0; s < segments.size(); ++s) {
+        if (s > 0)
+            text.append(',');
+        out.newLine(level + 2);
+        open(level + 2, "\"xy\"");
+        const int first = s == 0 ? 0 : 1;
+        const int rows = segYSize(s);
+        for (int c = first; c < segXSize(s); ++c) {
+            if (c > first)
+                text.append(',');
+            out.newLine(level + 4);
+            text.append('[');
+            for (int r = 0; r < rows; ++r) {
+                const int at = text.size();
+                text.resize(at + vertBytes);
+                char* p = text.data() + at;
+                if (r > 0)
+                    *p++ = ',';
+                p = copy(p, vertStart);
+                const double values[4] = {vertU(s, c, r), vertV(s, c, r), vertX(s, c, r), vertY(s, c, r)};
+                const char names[4] = {'u', 'v', 'x', 'y'};
+                for (int i = 0; i < 4; ++i) {
+                    if (i > 0)
+                        *p++ = ',';
+                    p = copy(p, memberStart);
+                    *p++ = '"';
+                    *p++ = names[i];
+                    *p++ = '"';
+                    *p++ = ':';
+                    if (pretty)
+                        *p++ = ' ';
+                    p += JsonWriter::numberText(std::isfinite(values[i]) ? values[i] : 0.0, p);
+                }
+                p = copy(p, vertEnd);
+                text.resize(int(p - text.constData()));
+            }
+            if (rows > 0)
+                out.newLine(level + 4);
+            text.append(']');
+        }
+        close(level + 2, first < segXSize(s));
+    }
+    close(level, !segments.isEmpty());
 }
 
 void SkinInfo::readSkin(QXmlStreamReader* reader)

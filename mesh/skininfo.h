@@ -11,6 +11,7 @@
 #include "mesh/segment.h"
 #include "mesh/vert.h"
 
+class JsonWriter;
 class QXmlStreamReader;
 class QXmlStreamWriter;
 
@@ -98,6 +99,8 @@ public:
     // empty, all stand on one line.
     void appendXml(QByteArray& out, const QByteArray& indent, const QByteArray& step) const;
     QMap<QString, QVariant> toJson() const;
+    // What toJson() gives, written at level as JsonWriter writes that map inside a list.
+    void appendJson(JsonWriter& out, int level) const;
     // Both append to this mesh. The XML reader starts on the "skin" start
     // element and leaves the reader on the token after its end.
     void readSkin(QXmlStreamReader* reader);

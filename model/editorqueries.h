@@ -13,6 +13,7 @@ class BakeTurns;
 class DisplayInfo;
 class Entity;
 class File;
+class JsonStreamWriter;
 class KelxData;
 class ObjectRef;
 class QAction;
@@ -67,7 +68,7 @@ public:
     // open around the frames), each frame posed through the turns when given.
     // False when the turns stopped the walk.
     virtual bool writeBakedFrames(QXmlStreamWriter*, QVector<int>*, BakeTurns*, int /*depth*/) { return true; }
-    virtual bool writeBakedJsonFrames(QMap<QString, QVariant>*, QVector<int>*, BakeTurns*) { return true; }
+    virtual bool writeBakedJsonFrames(JsonStreamWriter*, QVector<int>*, BakeTurns*) { return true; }
 };
 
 extern template class Installable<EditorQueries>;

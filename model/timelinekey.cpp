@@ -1,6 +1,7 @@
 #include "model/timelinekey.h"
 
 #include <QJsonObject>
+#include <QVarLengthArray>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -12,6 +13,7 @@
 #include "document/file.h"
 #include "document/folder.h"
 #include "document/jsonkeyrecord.h"
+#include "document/jsonwriter.h"
 #include "document/kelxdata.h"
 #include "document/sharedfunctions.h"
 #include "document/xmlchildren.h"
@@ -167,6 +169,62 @@ public:
 
 private:
     QMap<QString, QVariant>& out;
+};
+
+// The members JsonSink puts in its map, kept in the map's order and written as
+// JsonWriter writes that map inside a list.
+class JsonTextSink : public KeyRecordSink
+{
+public:
+    void text(const QString& name, const QString& value) override { set(name, value); }
+    void integer(const QString& name, int value) override { set(name, value); }
+    void real(const QString& name, double value) override { set(name, value); }
+    void general(const QString& name, double value) override { set(name, value); }
+    void set(const QString& name, const QVariant& value, const SkinInfo* skin = nullptr)
+    {
+        int at = 0;
+        while (at < members.size() && members.at(at).name < name)
+            ++at;
+        if (at < members.size() && members.at(at).name == name) {
+            members[at] = Member{name, value, skin};
+            return;
+        }
+        members.insert(at, Member{name, value, skin});
+    }
+    // The mesh's map, written by the mesh.
+    void skin(const QString& name, const SkinInfo& skin) { set(name, QVariant(), &skin); }
+    void write(JsonWriter& out, int level) const
+    {
+        QByteArray& bytes = out.out();
+        bytes.append('{');
+        for (int i = 0; i < members.size(); ++i) {
+            if (i > 0)
+                bytes.append(',');
+            out.newLine(level + 1);
+            // Names are ASCII and need no escapes.
+            bytes.append('"');
+            for (const QChar c : members.at(i).name)
+                bytes.append(char(c.unicode()));
+            bytes.append('"');
+            out.writeColon();
+            if (members.at(i).skin)
+                members.at(i).skin->appendJson(out, level + 1);
+            else
+                out.writeValue(members.at(i).value, level + 1, true);
+        }
+        if (!members.isEmpty())
+            out.newLine(level);
+        bytes.append('}');
+    }
+
+private:
+    struct Member
+    {
+        QString name;
+        QVariant value;
+        const SkinInfo* skin;
+    };
+    QVarLengthArray<Member, 24> members;
 };
 
 }
@@ -709,6 +767,28 @@ void TimelineKey::writeJsonInfo(QMap<QString, QVariant>& map, int objectType, QS
         map = record;
     else
         map.insert(objectType == BoneObjectType ? QStringLiteral("bone") : QStringLiteral("object"), record);
+}
+
+void TimelineKey::appendCompactJson(JsonWriter& out, int objectType, const QString& name, int index, int level)
+{
+    JsonTextSink record;
+    // An event's record stays empty in this form.
+    if (hasRecord(objectType) && objectType != EventObjectType) {
+        writeRecord(record, objectType, name, true, index, nullptr, nullptr);
+        if (objectType == SkinObjectType)
+            record.skin(QStringLiteral("skin"), rareConst().skin);
+    }
+    if (objectType == SpriteObjectType) {
+        record.write(out, level);
+        return;
+    }
+    out.out().append('{');
+    out.newLine(level + 1);
+    out.writeString(objectType == BoneObjectType ? QStringLiteral("bone") : QStringLiteral("object"));
+    out.writeColon();
+    record.write(out, level + 1);
+    out.newLine(level);
+    out.out().append('}');
 }
 
 void TimelineKey::writeJsonInfo(QMap<QString, QVariant>& map, QString name, bool compact, int index,

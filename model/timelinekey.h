@@ -34,6 +34,7 @@ class QXmlStreamWriter;
 class KeyRecordSink;
 class KeyRecordSource;
 struct JsonKeyRecord;
+class JsonWriter;
 class QJsonObject;
 
 // One key of a timeline: from its time on it fixes the object's image,
@@ -139,6 +140,9 @@ public:
                           const QByteArray& indent = QByteArray(), const QByteArray& step = QByteArray());
     void writeJsonInfo(QMap<QString, QVariant>& map, int objectType, QString name, bool compact, int index,
                        FolderFileReplacemer* replacer);
+    // What writeJsonInfo() puts in a map compact, written at level as JsonWriter
+    // writes that map inside a list.
+    void appendCompactJson(JsonWriter& out, int objectType, const QString& name, int index, int level);
     void writeJsonInfo(QMap<QString, QVariant>& map, QString name, bool compact, int index,
                        FolderFileReplacemer* replacer);
     void writeJsonInfo(QMap<QString, QVariant>& map, int objectType, FolderFileReplacemer* replacer);

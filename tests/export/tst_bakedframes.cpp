@@ -6,6 +6,8 @@
 #include "canvas/entityinstance.h"
 #include "document/bakejob.h"
 #include "document/baketurns.h"
+#include "document/json.h"
+#include "document/jsonstreamwriter.h"
 #include "model/animation.h"
 #include "model/kelvanesettings.h"
 #include "model/object.h"
@@ -65,12 +67,20 @@ struct Bake
         document.setContent(buffer.data());
         return document.documentElement();
     }
+    // The frames written inside an animation's map, read back; an empty map when the
+    // text was left unfinished.
     QVariantMap json()
     {
-        QVariantMap animation;
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        JsonStreamWriter out(&buffer, false);
+        out.beginMap(QVariantMap(), QStringLiteral("frm"));
         turns.frames = 0;
-        walkedToTheEnd = canvas.scene.writeSceneAsBakedJsonZOrder(&animation, &ids, &turns);
-        return animation;
+        walkedToTheEnd = canvas.scene.writeSceneAsBakedJsonZOrder(&out, &ids, &turns);
+        if (walkedToTheEnd)
+            out.endMap(QVariantMap());
+        out.flush();
+        return Json::decodeBytes(buffer.data());
     }
     // The first sprite record of the first frame, as attributes.
     QDomElement firstRecord() { return xml().firstChildElement(QStringLiteral("frm")).firstChildElement(); }
@@ -195,7 +205,9 @@ private slots:
 
         const QVariantList json = bake.json().value(QStringLiteral("frm")).toList();
         const QVariantMap frame = json[2].toMap();
-        QCOMPARE(frame.value(QStringLiteral("tm")).type(), QVariant::Int);
+        // A number, as the sound's time; the event's is text.
+        QCOMPARE(frame.value(QStringLiteral("tm")).userType(), int(QMetaType::Double));
+        QCOMPARE(frame.value(QStringLiteral("tm")).toInt(), 200);
         const QVariantMap soundRecord = frame.value(QStringLiteral("snd")).toList().value(0).toMap();
         QCOMPARE(soundRecord.value(QStringLiteral("tm")), QVariant(250));
         const QVariantMap eventRecord = frame.value(QStringLiteral("ev")).toList().value(0).toMap();

@@ -8,12 +8,17 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 
+#include <limits>
+
+#include <sys/stat.h>
+
 #include "document/file.h"
 #include "document/json.h"
 #include "document/bakejob.h"
 #include "document/ui/jobprogresswindow.h"
 #include "model/animation.h"
 #include "model/entity.h"
+#include "model/kelvanesettings.h"
 #include "model/object.h"
 #include "model/timelinekey.h"
 #include "support/documentcanvas.h"
@@ -93,6 +98,22 @@ QStringList filesBelow(const QString& folder)
     return found;
 }
 
+// The bytes of the files below folder that the program holds open: a file being
+// written, unnamed until it takes its place.
+qint64 openBytes(const QString& folder)
+{
+    const QString inside = QDir(folder).canonicalPath() + QLatin1Char('/');
+    qint64 bytes = 0;
+    const QDir descriptors(QStringLiteral("/proc/self/fd"));
+    for (const QString& fd : descriptors.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        const QString path = descriptors.filePath(fd);
+        struct stat status;
+        if (QFile::symLinkTarget(path).startsWith(inside) && ::stat(QFile::encodeName(path).constData(), &status) == 0)
+            bytes += status.st_size;
+    }
+    return bytes;
+}
+
 // The job progress windows there are now.
 QList<JobProgressWindow*> progressWindows()
 {
@@ -159,6 +180,50 @@ private slots:
         QCOMPARE(jsonAnimation.value(QStringLiteral("frm")).toList().size(), 4);
     }
 
+    // The JSON form is written as it is made, laid out as the whole tree's encoding
+    // (members in key order, indented with tabs when pretty): read back and encoded
+    // again, the file gives the same bytes.
+    void jsonIsLaidOutAsItsTree_data()
+    {
+        QTest::addColumn<bool>("pretty");
+        QTest::newRow("compact") << false;
+        QTest::newRow("pretty") << true;
+    }
+    void jsonIsLaidOutAsItsTree()
+    {
+        QFETCH(bool, pretty);
+        const bool prettyBefore = KelvaneSettings::prettifyJson;
+        KelvaneSettings::prettifyJson = pretty;
+        Project project;
+        ModelFixture& fixture = project.canvas.fixture;
+        const QString escapes = QStringLiteral("q\"b\\s/\b\f\n\r\t\x01 é 漢 ") + QChar(0xd83d) + QChar(0xde00);
+        fixture.entity->setName(QStringLiteral("walker ") + escapes);
+        fixture.animation->setName(QStringLiteral("walk ") + escapes);
+        Object* box = fixture.addObject(QStringLiteral("box ") + escapes, BoxObjectType);
+        fixture.addRef(fixture.animation->mainlineKey(0), box);
+        DisplayInfo odd = transform(1e-7, -123456.789, 10.5, 1e21, -2.0);
+        odd.setAlpha(0.1);
+        fixture.addKey(box, 0, odd);
+        fixture.addKey(box, 500, transform(-3.0, 4e-300, 0.0, std::numeric_limits<double>::quiet_NaN(), 1.0));
+        auto* empty = new Animation(*fixture.animation, false);
+        empty->setName(QString());
+        empty->setLength(0);
+        fixture.entity->appendAnimation(empty);
+        project.canvas.show(0);
+        QVERIFY(project.bake(QStringLiteral("tree.keljb")));
+        KelvaneSettings::prettifyJson = prettyBefore;
+
+        const QByteArray bytes = TestSupport::fileBytes(project.path(QStringLiteral("tree.keljb")));
+        const QVariantMap tree = Json::decodeBytes(bytes);
+        QCOMPARE(tree.value(QStringLiteral("ent")).toList().value(0).toMap().value(QStringLiteral("anim")).toList().size(), 2);
+        KelvaneSettings::prettifyJson = pretty;
+        const QByteArray again = Json::encodeUtf8(tree);
+        KelvaneSettings::prettifyJson = prettyBefore;
+        QCOMPARE(bytes, again);
+        QCOMPARE(bytes.contains("\n\t"), pretty);
+        QVERIFY(!bytes.contains("nan") && !bytes.contains("inf"));
+    }
+
     void loopModes_data()
     {
         QTest::addColumn<int>("looping");
@@ -215,12 +280,17 @@ private slots:
     void cancelWritesNothing_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::newRow("XML") << "old.kelxb";
-        QTest::newRow("JSON") << "old.keljb";
+        // Cancelled once the text has begun to go down beside the old file.
+        QTest::addColumn<bool>("textDown");
+        QTest::newRow("XML") << "old.kelxb" << false;
+        QTest::newRow("JSON") << "old.keljb" << false;
+        QTest::newRow("XML, text on its way") << "old.kelxb" << true;
+        QTest::newRow("JSON, text on its way") << "old.keljb" << true;
     }
     void cancelWritesNothing()
     {
         QFETCH(QString, name);
+        QFETCH(bool, textDown);
         Project project;
         Animation* shown = project.canvas.fixture.animation;
         // Baked after the shown one, with more frames than are posed before the press.
@@ -244,6 +314,8 @@ private slots:
         progress->showNow();
         QVERIFY(QTest::qWaitForWindowExposed(progress.data()));
         QTRY_VERIFY_WITH_TIMEOUT(job->value() > BakeJob::frameCount(shown), 60000);
+        if (textDown)
+            QTRY_VERIFY_WITH_TIMEOUT(openBytes(project.dir.path()) > 0, 120000);
         QCOMPARE(project.canvas.instance->animation(), longer);
         QVERIFY(job->isRunning());
         QTest::mouseClick(progress->findChild<QPushButton*>(), Qt::LeftButton);

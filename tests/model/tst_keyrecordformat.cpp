@@ -8,11 +8,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 
 #include "document/file.h"
 #include "document/folder.h"
 #include "document/json.h"
+#include "document/jsonwriter.h"
 #include "model/animation.h"
 #include "model/entity.h"
 #include "model/kelvanesettings.h"
@@ -133,6 +135,8 @@ private slots:
     void meshRoundTrip();
     void compactTextMatchesTheWriter_data();
     void compactTextMatchesTheWriter();
+    void compactJsonMatchesTheMap_data();
+    void compactJsonMatchesTheMap();
 };
 
 void TestKeyRecordFormat::cleanup()
@@ -795,6 +799,86 @@ void TestKeyRecordFormat::compactTextMatchesTheWriter()
     QCOMPARE(text.data(), written.data());
     if (segments > 0)
         QVERIFY(text.data().contains("<y x="));
+}
+
+void TestKeyRecordFormat::compactJsonMatchesTheMap_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("segments");
+    QTest::addColumn<bool>("odd");
+    QTest::addColumn<bool>("pixelArt");
+    QTest::addColumn<bool>("pretty");
+    struct Type
+    {
+        const char* name;
+        int type;
+        int segments;
+    };
+    const Type types[] = {{"sprite", SpriteObjectType, 0},     {"bone", BoneObjectType, 0},
+                          {"box", BoxObjectType, 0},           {"point", PointObjectType, 0},
+                          {"sub-entity", SubEntityObjectType, 0}, {"sound", SoundObjectType, 0},
+                          {"empty skin", SkinObjectType, 0},   {"skin", SkinObjectType, 1},
+                          {"two-segment skin", SkinObjectType, 2}, {"event", EventObjectType, 0},
+                          {"no record", NoObjectType, 0}};
+    for (const Type& type : types) {
+        for (bool pretty : {false, true}) {
+            const QByteArray layout = pretty ? ", pretty" : ", compact";
+            QTest::newRow(type.name + layout) << type.type << type.segments << false << false << pretty;
+            QTest::newRow(type.name + QByteArray(", odd numbers") + layout)
+                << type.type << type.segments << true << false << pretty;
+            QTest::newRow(type.name + QByteArray(", pixel art") + layout)
+                << type.type << type.segments << true << true << pretty;
+        }
+    }
+}
+
+// A baked frame's record written as text is what the map of the same record gives.
+void TestKeyRecordFormat::compactJsonMatchesTheMap()
+{
+    QFETCH(int, type);
+    QFETCH(int, segments);
+    QFETCH(bool, odd);
+    QFETCH(bool, pixelArt);
+    QFETCH(bool, pretty);
+    KelvaneSettings::pixelArtMode = pixelArt;
+    Images f;
+    DisplayInfo info = transform(12.5, -3.25, 30.0, 2.0, -0.5);
+    info.setAlpha(0.25);
+    if (odd) {
+        info.setX(std::numeric_limits<double>::quiet_NaN());
+        info.setY(-1e-7);
+        info.setAngle(1e300);
+        info.setScaleX(std::numeric_limits<double>::infinity());
+        info.setScaleY(std::numeric_limits<double>::denorm_min());
+        info.setAlpha(-std::numeric_limits<double>::infinity());
+        info.setPivot(1e21, -4.0, false);
+        info.setTint(QColor(1, 128, 255));
+    }
+    TimelineKey key(info, 0);
+    key.fileInfo().setFile(f.arm);
+    key.soundInfo().trigger = true;
+    key.soundInfo().volume = odd ? std::numeric_limits<double>::quiet_NaN() : 0.5;
+    key.soundInfo().panning = odd ? -1.0 : 0.0;
+    if (segments > 0) {
+        key.skinInfo() = SkinInfo(QPolygonF({{0, 0}, {10.5, 0}, {10.5, odd ? 1e-9 : 7.0}, {0, -7e22}}), 2, 3);
+        for (int s = 1; s < segments; ++s) {
+            key.skinInfo().appendSegment();
+            key.skinInfo().setSegXSize(s, 3);
+        }
+        QCOMPARE(key.skinInfo().segments.size(), segments);
+    }
+    const int level = 8;
+    TimelineKey mapped(key);
+    QVariantMap map;
+    mapped.writeJsonInfo(map, type, QString(), true, 3, nullptr);
+    QByteArray expected;
+    JsonWriter(expected, pretty).writeMap(map, level, true);
+
+    QByteArray text;
+    JsonWriter writer(text, pretty);
+    key.appendCompactJson(writer, type, QString(), 3, level);
+    QCOMPARE(text, expected);
+    QVERIFY(!text.contains("nan") && !text.contains("inf"));
 }
 
 QTEST_MAIN(TestKeyRecordFormat)
