@@ -296,7 +296,9 @@ private:
             outcomes << outcome;
             if (afterEnd && !managerClose && progress) {
                 QVERIFY(!progress->isVisible());
-                QTest::keyClick(progress->windowHandle(), Qt::Key_Q, Qt::ControlModifier);
+                // To the window's focus, as the X server hands it, with no turn of the loop between.
+                QWidget* focus = progress->focusWidget();
+                QTest::keyClick(focus ? focus : progress.data(), Qt::Key_Q, Qt::ControlModifier);
                 sent = true;
             }
         });
