@@ -616,10 +616,11 @@ void KelvaneWindow::holdWhileRunning(LongJob* job)
         quitWhileHeld->setEnabled(true);
     }
     auto released = std::make_shared<bool>(false);
-    const auto release = [this, released]() {
+    const auto release = [this, released, job]() {
         if (*released)
             return;
         *released = true;
+        holdReleases.remove(job);
         if (--jobsHolding > 0)
             return;
         quitWhileHeld->setEnabled(false);
@@ -628,8 +629,15 @@ void KelvaneWindow::holdWhileRunning(LongJob* job)
                 part->setEnabled(true);
         heldWidgets.clear();
     };
+    holdReleases.insert(job, release);
     connect(job, &LongJob::ended, this, release);
     connect(job, &QObject::destroyed, this, release);
+}
+
+void KelvaneWindow::releaseHold(LongJob* job)
+{
+    if (const std::function<void()> release = holdReleases.value(job))
+        release();
 }
 
 void KelvaneWindow::closeEvent(QCloseEvent* event)

@@ -70,6 +70,8 @@ public:
     // Takes no edits until job ends: the canvas, the docks, the menus and the tool
     // bars wait, while Quit and a close still reach the window (and cancel the job).
     void holdWhileRunning(LongJob* job);
+    // Takes edits again before the job ends (an open whose project is shown).
+    void releaseHold(LongJob* job);
 
     // Start-up
     void setupShorcuts();
@@ -358,6 +360,7 @@ private:
     int jobsHolding = 0;
     QShortcut* quitWhileHeld = nullptr;
     QList<QPointer<QWidget>> heldWidgets;
+    QHash<LongJob*, std::function<void()>> holdReleases;
 };
 
 #endif

@@ -174,7 +174,8 @@ void KelvaneWindow::projectOpened(ProjectOpenJob* job, int outcome)
     enableUpdates();
     const QString path = job->fileName();
     if (outcome == LongJob::Succeeded) {
-        actionSave_Project->setEnabled(false);
+        // An edit made while the docks settled is unsaved.
+        actionSave_Project->setEnabled(!undoStack->isClean());
         addRecentFile(path);
     } else {
         kelx->projectFileName.clear();
@@ -197,6 +198,10 @@ bool KelvaneWindow::showOpenedProjectStep()
 {
     if (!showingDone) {
         showingDone = !openWindowsAndInitStep(false);
+        // Shown whole: what is left waits on the window manager's arrangement of the docks,
+        // a while in which a click already finds the menus and the canvas.
+        if (showingDone)
+            releaseHold(openJob);
         return true;
     }
     // The window is handed over, and the open told ended, once the docks' first

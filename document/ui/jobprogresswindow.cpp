@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QDialogButtonBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -69,19 +70,46 @@ void JobProgressWindow::reject()
 
 void JobProgressWindow::jobEnded()
 {
+    if (ended)
+        return;
+    ended = true;
     job = nullptr;
     // Gone before the job's outcome is told; the keys go back to the window it stood over.
     const bool active = isActiveWindow();
+    const bool shown = isVisible();
     hide();
     if (QWidget* main = parentWidget() ? parentWidget()->window() : nullptr)
         if (active)
             main->activateWindow();
-    deleteLater();
+    if (!shown) {
+        deleteLater();
+        return;
+    }
+    // The window manager's close and the keys the user gave while it showed come after
+    // the hide when the loop was busy: they find it still, unless the window it stood over
+    // has gone meanwhile.
+    QTimer::singleShot(LINGER_MILLISECONDS, this, &QObject::deleteLater);
+    if (QWidget* main = parentWidget() ? parentWidget()->window() : nullptr) {
+        if (main->isVisible())
+            main->installEventFilter(this);
+        else
+            deleteLater();
+    }
+}
+
+bool JobProgressWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (ended && event->type() == QEvent::Hide && parentWidget() && watched == parentWidget()->window())
+        deleteLater();
+    return QDialog::eventFilter(watched, event);
 }
 
 void JobProgressWindow::closeEvent(QCloseEvent* event)
 {
     if (!job || !job->isRunning()) {
+        // Asked of it while it showed: the program's close, though the job has just ended.
+        if (ended && event->spontaneous())
+            closeMainWindow();
         QDialog::closeEvent(event);
         return;
     }
@@ -89,6 +117,20 @@ void JobProgressWindow::closeEvent(QCloseEvent* event)
     // The window manager's close, or the desktop session's end: the program's close.
     if (event->spontaneous())
         closeMainWindow();
+}
+
+void JobProgressWindow::keyPressEvent(QKeyEvent* event)
+{
+    // Quit given while it showed, reaching it hidden: its shortcut no longer answers.
+    if (ended) {
+        const Qt::KeyboardModifiers held =
+            event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+        if (quitKeys().contains(QKeySequence(int(held) | event->key()))) {
+            closeMainWindow();
+            return;
+        }
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void JobProgressWindow::closeMainWindow()

@@ -14,7 +14,9 @@ class QPushButton;
 // a bar and Cancel. It is not modal, so the window's own loop goes on as when idle;
 // it shows once the job has run for a moment and goes when the job ends. Cancel
 // and Escape cancel the job; a close asked by the window manager is the main
-// window's close, which cancels every job.
+// window's close, which cancels every job. A close or Quit given while it showed
+// may reach it once the job has ended and it is hidden: it stays for a moment,
+// hidden, and takes them as the main window's close still.
 class JobProgressWindow : public QDialog
 {
     Q_OBJECT
@@ -24,13 +26,20 @@ public:
     // How long a job runs before its progress shows, in milliseconds.
     static constexpr int SHOW_DELAY_MILLISECONDS = 500;
 
+    // How long it stays, hidden, once its job has ended, in milliseconds.
+    static constexpr int LINGER_MILLISECONDS = 2000;
+
     // Shows it now, without waiting for the delay.
     void showNow();
+    // Its job has ended: hidden, it only waits for a close given while it showed.
+    bool hasEnded() const { return ended; }
 
     void reject() override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void showProgress(int value, int maximum);
@@ -42,6 +51,7 @@ private:
     QLabel* label = nullptr;
     QProgressBar* bar = nullptr;
     QPushButton* cancelButton = nullptr;
+    bool ended = false;
 };
 
 #endif

@@ -2,6 +2,8 @@
 #include <QAction>
 #include <QDialog>
 #include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QDialogButtonBox>
 #include <QDirIterator>
@@ -23,6 +25,7 @@
 #include "document/commands/animation/renameanimationcommand.h"
 #include "document/kelxdata.h"
 #include "document/longjob.h"
+#include "document/projectopenjob.h"
 #include "document/pictures/pictureloader.h"
 #include "document/ui/jobprogresswindow.h"
 #include "export/exportjob.h"
@@ -214,7 +217,141 @@ private slots:
     }
     // ---- end of the close taken back ----
 
+    // ---- The open's progress closed at the open's end ----
+    // The project's open held at its last step, its progress up: the manager's close of the
+    // progress, or Ctrl+Q in it, ends the program while the open still runs, and also when
+    // it reaches the progress just after the open has ended and hidden it (given while it
+    // showed, it comes after the loop's last turn of the open).
+    void closeAtOpenEnd_data()
+    {
+        QTest::addColumn<QString>("close");
+        QTest::addColumn<bool>("afterEnd");
+        for (const char* close : {"manager to the progress", "ctrl+q"}) {
+            QTest::newRow(qPrintable(QStringLiteral("at its last step, ") + QLatin1String(close)))
+                << QString::fromLatin1(close) << false;
+            QTest::newRow(qPrintable(QStringLiteral("just after its end, ") + QLatin1String(close)))
+                << QString::fromLatin1(close) << true;
+        }
+    }
+    void closeAtOpenEnd()
+    {
+        if (WindowManagerRun::underManager()) {
+            QFETCH(QString, close);
+            QFETCH(bool, afterEnd);
+            closeAtTheOpenEnd(close, afterEnd);
+            return;
+        }
+        const QString missing = WindowManagerRun::missing();
+        if (!missing.isEmpty())
+            QSKIP(qPrintable(missing));
+        const QString failure = WindowManagerRun::playFunction(
+            QStringLiteral("closeAtOpenEnd:") + QString::fromLatin1(QTest::currentDataTag()), 240000);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    }
+
+    // The menu bar takes a click as soon as the window shows with its project: what is left
+    // of the open then (the docks' arrangement under the window manager) holds nothing.
+    void menuOpensOnceShown()
+    {
+        if (WindowManagerRun::underManager()) {
+            clickOnceShown();
+            return;
+        }
+        const QString missing = WindowManagerRun::missing();
+        if (!missing.isEmpty())
+            QSKIP(qPrintable(missing));
+        const QString failure = WindowManagerRun::playFunction(QStringLiteral("menuOpensOnceShown"), 240000);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    }
+    // ---- end of the open's end ----
+
 private:
+    // ---- The open's progress closed at the open's end ----
+    void closeAtTheOpenEnd(const QString& close, bool afterEnd)
+    {
+        FolderCopy files(EXAMPLE);
+        ScriptedPrompts prompts;
+        EditorStart start({files.dir.filePath(QStringLiteral("walker.kelx"))}, QVariantMap(), false);
+        KelvaneWindow* window = start.window;
+        QPointer<ProjectOpenJob> open = window->runningOpen();
+        QVERIFY(open);
+        const bool managerClose = close == QLatin1String("manager to the progress");
+        QPointer<JobProgressWindow> progress;
+        // Held at its last step, the project shown; once let go, it ends with the manager's
+        // close on its way to the progress.
+        bool held = true;
+        bool reached = false;
+        bool sent = false;
+        open->addStep([&]() {
+            reached = true;
+            if (held)
+                return true;
+            if (managerClose && progress)
+                sent = closeAsTheManagerAsks(progress->winId());
+            return false;
+        });
+        QList<LongJob::Outcome> outcomes;
+        // After the progress's own: Ctrl+Q reaches the progress it has just hidden.
+        connect(open, &LongJob::ended, this, [&](LongJob::Outcome outcome) {
+            outcomes << outcome;
+            if (afterEnd && !managerClose && progress) {
+                QVERIFY(!progress->isVisible());
+                // To the window's focus, as the X server hands it, with no turn of the loop between.
+                QWidget* focus = progress->focusWidget();
+                QTest::keyClick(focus ? focus : progress.data(), Qt::Key_Q, Qt::ControlModifier);
+                sent = true;
+            }
+        });
+        QVERIFY(QTest::qWaitForWindowExposed(window, 30000));
+        QTRY_VERIFY_WITH_TIMEOUT(reached, 120000);
+        progress = progressWindow();
+        QVERIFY(progress);
+        progress->showNow();
+        QVERIFY(QTest::qWaitForWindowExposed(progress.data(), 30000));
+        QTRY_VERIFY_WITH_TIMEOUT(!progress->windowHandle()->frameMargins().isNull(), 30000);
+        QVERIFY(open->isRunning());
+        if (afterEnd) {
+            if (!managerClose) {
+                progress->activateWindow();
+                QVERIFY(QTest::qWaitForWindowActive(progress.data()));
+            }
+            held = false;
+        } else {
+            QVERIFY(closeBy(close, window, progress));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), 20000);
+        QCOMPARE(outcomes, QList<LongJob::Outcome>{afterEnd ? LongJob::Succeeded : LongJob::Cancelled});
+        QCOMPARE(sent, afterEnd);
+        QVERIFY(LongJob::running().isEmpty());
+    }
+
+    void clickOnceShown()
+    {
+        FolderCopy files(EXAMPLE);
+        ScriptedPrompts prompts;
+        EditorStart start({files.dir.filePath(QStringLiteral("walker.kelx"))}, QVariantMap(), false);
+        KelvaneWindow* window = start.window;
+        QPointer<ProjectOpenJob> open = window->runningOpen();
+        QVERIFY(open);
+        // Its end held back once the project is shown.
+        bool held = true;
+        bool reached = false;
+        open->addStep([&]() {
+            reached = true;
+            return held;
+        });
+        QVERIFY(QTest::qWaitForWindowExposed(window, 30000));
+        QTRY_VERIFY_WITH_TIMEOUT(reached, 120000);
+        QVERIFY(open->isRunning());
+        QMenuBar* bar = window->QMainWindow::menuBar();
+        QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->actionGeometry(window->menuFile->menuAction()).center());
+        QTRY_VERIFY_WITH_TIMEOUT(window->menuFile->isVisible(), 20000);
+        window->menuFile->close();
+        held = false;
+        QTRY_VERIFY_WITH_TIMEOUT(!open || !open->isRunning(), 60000);
+    }
+    // ---- end of the open's end ----
+
     // Every conversion held once its first file's write has taken a step.
     struct HeldConversion
     {

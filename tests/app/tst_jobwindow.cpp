@@ -47,7 +47,7 @@ struct RunningJob : EditorStart
 JobProgressWindow* progressWindow()
 {
     for (QWidget* widget : QApplication::topLevelWidgets())
-        if (auto* found = qobject_cast<JobProgressWindow*>(widget))
+        if (auto* found = qobject_cast<JobProgressWindow*>(widget); found && !found->hasEnded())
             return found;
     return nullptr;
 }

@@ -95,7 +95,7 @@ struct Followers : WindowFirst, EditCanvas
 JobProgressWindow* progressWindow()
 {
     for (QWidget* widget : QApplication::topLevelWidgets())
-        if (auto* progress = qobject_cast<JobProgressWindow*>(widget))
+        if (auto* progress = qobject_cast<JobProgressWindow*>(widget); progress && !progress->hasEnded())
             return progress;
     return nullptr;
 }

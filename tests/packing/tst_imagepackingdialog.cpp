@@ -746,7 +746,7 @@ private slots:
         QVERIFY(job->isRunning());
         QPointer<JobProgressWindow> progress;
         for (QWidget* widget : QApplication::topLevelWidgets())
-            if (auto* shown = qobject_cast<JobProgressWindow*>(widget))
+            if (auto* shown = qobject_cast<JobProgressWindow*>(widget); shown && !shown->hasEnded())
                 progress = shown;
         QVERIFY(progress);
         progress->showNow();

@@ -81,7 +81,7 @@ struct CloseWhileLoading
     static JobProgressWindow* progressOf(LongJob* job)
     {
         for (QWidget* widget : QApplication::topLevelWidgets())
-            if (auto* shown = qobject_cast<JobProgressWindow*>(widget))
+            if (auto* shown = qobject_cast<JobProgressWindow*>(widget); shown && !shown->hasEnded())
                 if (shown->windowTitle() == job->title())
                     return shown;
         return nullptr;

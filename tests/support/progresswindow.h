@@ -7,11 +7,12 @@
 
 #include "document/ui/jobprogresswindow.h"
 
-// The job's progress window, shown or waiting for its delay; null when none is.
+// The job's progress window, shown or waiting for its delay; null when none is. One whose
+// job has ended, hidden for a moment yet, is not.
 inline JobProgressWindow* progressWindow()
 {
     for (QWidget* widget : QApplication::topLevelWidgets())
-        if (auto* progress = qobject_cast<JobProgressWindow*>(widget))
+        if (auto* progress = qobject_cast<JobProgressWindow*>(widget); progress && !progress->hasEnded())
             return progress;
     return nullptr;
 }
