@@ -441,22 +441,19 @@ private:
                 TestSupport::writeFileBytes(files.dir.filePath(name), "sound");
                 QVERIFY(document->file(name, true));
             }
-            QObject scope;
             const QString base = out.filePath(QStringLiteral("sheet.png"));
-            onNextModal<ImagePackingDialog>(&scope, [base](ImagePackingDialog* dialog) {
-                dialog->ui.saveSpriteSheetedProjectGroupBox->setChecked(true);
-                // The base name typed, and the field left.
-                QTest::keyClicks(dialog->ui.baseFileNameLineEdit, base);
-                QTest::keyClick(dialog->ui.baseFileNameLineEdit, Qt::Key_Return);
-                QPushButton* ok = dialog->ui.buttonBox->button(QDialogButtonBox::Ok);
-                QTRY_VERIFY_WITH_TIMEOUT(ok->isEnabled(), 60000);
-                QTest::mouseClick(ok, Qt::LeftButton);
-            });
             window->actionGenerate_SpriteSheets_for_project_images->trigger();
-            // The dialog shows itself and reads its pictures first; then OK starts the writing.
-            QTRY_VERIFY_WITH_TIMEOUT(window->findChild<ImagePackingDialog*>()
-                                         && window->findChild<ImagePackingDialog*>()->writingJob(),
-                                     60000);
+            // The dialog shows itself, modeless, and reads its pictures first; then OK starts the writing.
+            QPointer<ImagePackingDialog> dialog;
+            QTRY_VERIFY_WITH_TIMEOUT((dialog = window->findChild<ImagePackingDialog*>()) && dialog->isVisible(), 60000);
+            dialog->ui.saveSpriteSheetedProjectGroupBox->setChecked(true);
+            // The base name typed, and the field left.
+            QTest::keyClicks(dialog->ui.baseFileNameLineEdit, base);
+            QTest::keyClick(dialog->ui.baseFileNameLineEdit, Qt::Key_Return);
+            QPushButton* ok = dialog->ui.buttonBox->button(QDialogButtonBox::Ok);
+            QTRY_VERIFY_WITH_TIMEOUT(ok->isEnabled(), 60000);
+            QTest::mouseClick(ok, Qt::LeftButton);
+            QTRY_VERIFY_WITH_TIMEOUT(dialog && dialog->writingJob(), 60000);
         } else {
             // More files than it copies before the close comes.
             for (int i = 0; i < 5000; ++i) {
