@@ -13,7 +13,9 @@
 //  - Dialog/<n>: the dialog opened over the project until its preview shows the pictures
 //    packed at the fresh settings (sides up to 4096), reporting "preview_ms" and
 //    "longest_stretch_ms", the longest the window's thread went without a turn of its loop
-//    (a zero-time timer's gaps, the dialog's construction included);
+//    (a zero-time timer's gaps, the dialog's construction included), and
+//    "longest_stretch_cpu_ms", the most CPU time the thread itself spent between two turns
+//    (on a loaded core the wall-clock gap also holds the time the thread waited for it);
 //  - DialogRatios: each size's preview time over its decode time.
 #include <benchmark/benchmark.h>
 
@@ -34,6 +36,7 @@
 #include <vector>
 
 #include "packing/maxrectsbinpack.h"
+#include "threadcpuclock.h"
 #include "packing/ui/imagepackingdialog.h"
 #include "support/projectfolderfixture.h"
 
@@ -315,22 +318,35 @@ ProjectFolderFixture* makeProject(int count)
     return project;
 }
 
-// Runs the loop until done() answers true; the longest gap between turns of a zero-time timer,
-// counted from since.
-template <typename Done> qint64 longestStretchUntil(QElapsedTimer& since, Done done)
+// The longest gap between turns of the loop: on the wall clock, and in the window thread's own
+// CPU time (what the thread itself spent between two turns, whatever else the core ran).
+struct Stretch
 {
-    qint64 longest = 0;
+    qint64 wall = 0;
+    double cpu = 0;
+};
+
+// Runs the loop until done() answers true; the longest gaps between turns of a zero-time timer,
+// counted from since and sinceCpu.
+template <typename Done> Stretch longestStretchUntil(QElapsedTimer& since, double sinceCpu, Done done)
+{
+    Stretch longest;
     QTimer turn;
     turn.setInterval(0);
-    QObject::connect(&turn, &QTimer::timeout, [&]() {
-        longest = qMax(longest, since.nsecsElapsed());
+    const auto take = [&]() {
+        const double cpu = ThreadCpuClock::now();
+        longest.wall = qMax(longest.wall, since.nsecsElapsed());
+        longest.cpu = qMax(longest.cpu, cpu - sinceCpu);
         since.restart();
-    });
+        sinceCpu = cpu;
+    };
+    QObject::connect(&turn, &QTimer::timeout, take);
     turn.start();
     while (!done())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     turn.stop();
-    return qMax(longest, since.nsecsElapsed());
+    take();
+    return longest;
 }
 
 void BM_Decode(benchmark::State& state)
@@ -359,7 +375,7 @@ void BM_Dialog(benchmark::State& state)
     ProjectFolderFixture* project = projects.value(count);
     KelvaneWindow::kelx = &project->document;
     qint64 whole = 0;
-    qint64 longest = 0;
+    Stretch longest;
     bool packed = true;
     for (auto _ : state) {
         QSettings settings;
@@ -370,6 +386,7 @@ void BM_Dialog(benchmark::State& state)
         clock.start();
         QElapsedTimer since;
         since.start();
+        const double sinceCpu = ThreadCpuClock::now();
         auto* dialog = new ImagePackingDialog(nullptr, &project->document);
         // The preview of the pictures packed at the settings shown.
         const auto shown = [dialog, count]() {
@@ -377,7 +394,9 @@ void BM_Dialog(benchmark::State& state)
                    && dialog->packer()->packSettings() == dialog->currentUIPackSettings()
                    && !PNGPacker::searchRunning() && dialog->packer()->previewRect();
         };
-        longest = qMax(longest, longestStretchUntil(since, shown));
+        const Stretch stretch = longestStretchUntil(since, sinceCpu, shown);
+        longest.wall = qMax(longest.wall, stretch.wall);
+        longest.cpu = qMax(longest.cpu, stretch.cpu);
         whole += clock.nsecsElapsed();
         packed = packed && !dialog->doesntFit();
         state.PauseTiming();
@@ -390,7 +409,8 @@ void BM_Dialog(benchmark::State& state)
     const double ms = double(whole) / 1e6 / double(state.iterations());
     packFigures.insert(QStringLiteral("dialog_%1").arg(count), ms);
     state.counters["preview_ms"] = ms;
-    state.counters["longest_stretch_ms"] = double(longest) / 1e6;
+    state.counters["longest_stretch_ms"] = double(longest.wall) / 1e6;
+    state.counters["longest_stretch_cpu_ms"] = longest.cpu * 1e3;
 }
 
 void BM_DialogRatios(benchmark::State& state)
