@@ -448,6 +448,16 @@ int main(int argc, char** argv)
         // Each project lives in a window's document of its own; none is current between runs.
         KelvaneWindow::kelx = nullptr;
     }
+    {
+        // Qt's one-time start of a first shown window (fonts, style, the platform's window) is
+        // paid before the runs, as the program's main window pays it before any dialog.
+        ProjectFolderFixture empty;
+        ImagePackingDialog first(nullptr, &empty.document);
+        QElapsedTimer since;
+        since.start();
+        longestStretchUntil(since, ThreadCpuClock::now(), [&first]() { return first.packer()->previewRect(); });
+        KelvaneWindow::kelx = nullptr;
+    }
     benchmark::RunSpecifiedBenchmarks();
     qDeleteAll(projects);
     return 0;
