@@ -8,7 +8,25 @@
 //    machine does not skew it; the target is 2 or less). Either stops with an
 //    error when the two occupancies or placements differ (every rectangle
 //    fits, so the occupancy alone would not tell two packings apart).
+// Pack Images on projects of 750 and 3,000 small seeded pictures (sides 8 to 48), offscreen:
+//  - Decode/<n>: the pictures decoded by a plain loop, the baseline;
+//  - Dialog/<n>: the dialog opened over the project until its preview shows the pictures
+//    packed at the fresh settings (sides up to 4096), reporting "preview_ms" and
+//    "longest_stretch_ms", the longest the window's thread went without a turn of its loop
+//    (a zero-time timer's gaps, the dialog's construction included), and
+//    "longest_stretch_cpu_ms", the most CPU time the thread itself spent between two turns
+//    (on a loaded core the wall-clock gap also holds the time the thread waited for it);
+//  - DialogRatios: each size's preview time over its decode time.
 #include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QMap>
+#include <QPushButton>
+#include <QSettings>
+#include <QTimer>
 
 #include <algorithm>
 #include <ctime>
@@ -18,6 +36,9 @@
 #include <vector>
 
 #include "packing/maxrectsbinpack.h"
+#include "threadcpuclock.h"
+#include "packing/ui/imagepackingdialog.h"
+#include "support/projectfolderfixture.h"
 
 namespace {
 
@@ -271,10 +292,173 @@ void BM_Ratio(benchmark::State& state)
     state.counters["ratio"] = reference > 0 ? program / reference : 0;
 }
 
+// ---- Pack Images ----
+
+const int SMALL_PROJECT = 750;
+const int LARGE_PROJECT = 3000;
+
+// The projects by their pictures' count, made before the runs.
+QMap<int, ProjectFolderFixture*> projects;
+// Milliseconds by figure name, kept for the ratios.
+QMap<QString, double> packFigures;
+
+ProjectFolderFixture* makeProject(int count)
+{
+    auto* project = new ProjectFolderFixture;
+    std::mt19937 random(20261217u + unsigned(count));
+    std::uniform_int_distribution<int> side(8, 48);
+    std::uniform_int_distribution<int> shade(0, 255);
+    for (int i = 0; i < count; ++i) {
+        const QString name = QStringLiteral("p%1/i%2.png").arg(i % 10).arg(i, 5, 10, QLatin1Char('0'));
+        const int w = side(random);
+        const int h = side(random);
+        project->writeImage(name, ProjectFolderFixture::solid(w, h, qRgba(shade(random), shade(random), 90, 255)));
+        project->document.file(name, true);
+    }
+    return project;
+}
+
+// The longest gap between turns of the loop: on the wall clock, and in the window thread's own
+// CPU time (what the thread itself spent between two turns, whatever else the core ran).
+struct Stretch
+{
+    qint64 wall = 0;
+    double cpu = 0;
+};
+
+// Runs the loop until done() answers true; the longest gaps between turns of a zero-time timer,
+// counted from since and sinceCpu.
+template <typename Done> Stretch longestStretchUntil(QElapsedTimer& since, double sinceCpu, Done done)
+{
+    Stretch longest;
+    QTimer turn;
+    turn.setInterval(0);
+    const auto take = [&]() {
+        const double cpu = ThreadCpuClock::now();
+        longest.wall = qMax(longest.wall, since.nsecsElapsed());
+        longest.cpu = qMax(longest.cpu, cpu - sinceCpu);
+        since.restart();
+        sinceCpu = cpu;
+    };
+    QObject::connect(&turn, &QTimer::timeout, take);
+    turn.start();
+    while (!done())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    turn.stop();
+    take();
+    return longest;
+}
+
+void BM_Decode(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    ProjectFolderFixture* project = projects.value(count);
+    const QStringList names = project->document.fileNames(false, true, true);
+    qint64 whole = 0;
+    qint64 pixels = 0;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        for (const QString& name : names)
+            pixels += QImage(name).width();
+        whole += clock.nsecsElapsed();
+    }
+    benchmark::DoNotOptimize(pixels);
+    const double ms = double(whole) / 1e6 / double(state.iterations());
+    packFigures.insert(QStringLiteral("decode_%1").arg(count), ms);
+    state.counters["decode_ms"] = ms;
+}
+
+void BM_Dialog(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    ProjectFolderFixture* project = projects.value(count);
+    KelvaneWindow::kelx = &project->document;
+    qint64 whole = 0;
+    Stretch longest;
+    bool packed = true;
+    for (auto _ : state) {
+        QSettings settings;
+        settings.clear();
+        settings.setValue(QStringLiteral("packing width"), 4096);
+        settings.setValue(QStringLiteral("packing height"), 4096);
+        QElapsedTimer clock;
+        clock.start();
+        QElapsedTimer since;
+        since.start();
+        const double sinceCpu = ThreadCpuClock::now();
+        auto* dialog = new ImagePackingDialog(nullptr, &project->document);
+        // The preview of the pictures packed at the settings shown.
+        const auto shown = [dialog, count]() {
+            return !dialog->readingJob() && dialog->packer()->packedImagesCount() == count
+                   && dialog->packer()->packSettings() == dialog->currentUIPackSettings()
+                   && !PNGPacker::searchRunning() && dialog->packer()->previewRect();
+        };
+        const Stretch stretch = longestStretchUntil(since, sinceCpu, shown);
+        longest.wall = qMax(longest.wall, stretch.wall);
+        longest.cpu = qMax(longest.cpu, stretch.cpu);
+        whole += clock.nsecsElapsed();
+        packed = packed && !dialog->doesntFit();
+        state.PauseTiming();
+        delete dialog;
+        state.ResumeTiming();
+    }
+    KelvaneWindow::kelx = nullptr;
+    if (!packed)
+        state.SkipWithError("the pictures did not fit");
+    const double ms = double(whole) / 1e6 / double(state.iterations());
+    packFigures.insert(QStringLiteral("dialog_%1").arg(count), ms);
+    state.counters["preview_ms"] = ms;
+    state.counters["longest_stretch_ms"] = double(longest.wall) / 1e6;
+    state.counters["longest_stretch_cpu_ms"] = longest.cpu * 1e3;
+}
+
+void BM_DialogRatios(benchmark::State& state)
+{
+    for (auto _ : state) {
+    }
+    for (int count : {SMALL_PROJECT, LARGE_PROJECT}) {
+        const double bare = packFigures.value(QStringLiteral("decode_%1").arg(count));
+        const double dialog = packFigures.value(QStringLiteral("dialog_%1").arg(count));
+        if (bare > 0 && dialog > 0)
+            state.counters[QStringLiteral("dialog_over_decode_%1").arg(count).toStdString()] = dialog / bare;
+    }
+}
+
 }
 
 BENCHMARK(BM_Reference)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_Packer)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_Ratio)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Decode)->Arg(SMALL_PROJECT)->Arg(LARGE_PROJECT)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_Dialog)->Arg(SMALL_PROJECT)->Arg(LARGE_PROJECT)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_DialogRatios)->Iterations(1);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    QTemporaryDir settingsFolder;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsFolder.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsFolder.path());
+    benchmark::Initialize(&argc, argv);
+    for (int count : {SMALL_PROJECT, LARGE_PROJECT}) {
+        projects.insert(count, makeProject(count));
+        // Each project lives in a window's document of its own; none is current between runs.
+        KelvaneWindow::kelx = nullptr;
+    }
+    {
+        // Qt's one-time start of a first shown window (fonts, style, the platform's window) is
+        // paid before the runs, as the program's main window pays it before any dialog.
+        ProjectFolderFixture empty;
+        ImagePackingDialog first(nullptr, &empty.document);
+        QElapsedTimer since;
+        since.start();
+        longestStretchUntil(since, ThreadCpuClock::now(), [&first]() { return first.packer()->previewRect(); });
+        KelvaneWindow::kelx = nullptr;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    qDeleteAll(projects);
+    return 0;
+}

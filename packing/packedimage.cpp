@@ -2,8 +2,7 @@
 
 #include <QDebug>
 #include <QScopeGuard>
-#include <QGraphicsPixmapItem>
-#include <QGraphicsScene>
+#include <QPainter>
 #include <QTransform>
 
 #include <cmath>
@@ -13,24 +12,6 @@
 #include "document/pictures/imagebudget.h"
 #include "document/pictures/imagelimits.h"
 #include "model/kelvanesettings.h"
-
-void PackedImage::setTo(const PackedImage& other)
-{
-    address = other.address;
-    file = other.file;
-    originalSize = other.originalSize;
-    trimmedSize = other.trimmedSize;
-    turned = other.turned;
-    preview = other.preview;
-    held = other.held;
-    frame = other.frame;
-    placedX = other.placedX;
-    placedY = other.placedY;
-    isTrimmed = other.isTrimmed;
-    trimRect = other.trimRect;
-    storedPadding = other.storedPadding;
-    item = other.item;
-}
 
 bool PackedImage::operator<(const PackedImage& other) const
 {
@@ -49,41 +30,39 @@ int PackedImage::largerSide() const
     return qMax(finalWidth(), finalHeight());
 }
 
-void PackedImage::setFile(const QString& fileName, const PackingPictures::Picture* picture, QGraphicsScene* scene,
-                          bool trim)
+void PackedImage::setFile(const QString& fileName, const PackingPictures::Picture* picture, bool trim)
 {
     file = fileName;
-    KelxData* document = KelvaneSettings::mainKelx();
-    File* projectFile = document ? document->file(document->validatePath(fileName, true), false) : nullptr;
     originalSize = picture && picture->size.isValid() ? picture->size : QSize(0, 0);
     preview = picture ? picture->preview : QImage();
     held = picture ? picture->held : QImage();
     frame = picture && picture->frame;
     turned = false;
-    if (scene && !item) {
-        item = new QGraphicsPixmapItem;
-        scene->addItem(item);
-    }
+    shown = true;
     isTrimmed = false;
     trimmedSize = originalSize;
-    if (item && trim) {
+    if (trim) {
         isTrimmed = true;
         trimRect = picture ? picture->visible : QRect(0, 0, 0, 0);
         // A wholly transparent image keeps all of itself.
         if (!trimRect.isEmpty())
             trimmedSize = trimRect.size();
     }
-    showPreview();
-    if (projectFile)
-        address = projectFile->address();
 }
 
-void PackedImage::showPreview()
+Address PackedImage::getAddress() const
 {
-    if (!item)
+    KelxData* document = KelvaneSettings::mainKelx();
+    File* projectFile = document ? document->file(document->validatePath(file, true), false) : nullptr;
+    return projectFile ? projectFile->address() : Address();
+}
+
+void PackedImage::drawPreview(QPainter& painter, int sheetX, int sheetY, double scale) const
+{
+    if (!shown || preview.isNull())
         return;
-    QImage shown = preview;
-    if (!shown.isNull() && isTrimmed && !trimRect.isEmpty() && trimRect.size() != originalSize) {
+    QImage shownPart = preview;
+    if (isTrimmed && !trimRect.isEmpty() && trimRect.size() != originalSize) {
         // The trimmed part, in the preview's own pixels.
         const double sx = double(preview.width()) / originalSize.width();
         const double sy = double(preview.height()) / originalSize.height();
@@ -91,17 +70,14 @@ void PackedImage::showPreview()
         const int top = int(trimRect.y() * sy);
         const int right = qMax(left + 1, int(std::ceil((trimRect.x() + trimRect.width()) * sx)));
         const int bottom = qMax(top + 1, int(std::ceil((trimRect.y() + trimRect.height()) * sy)));
-        shown = preview.copy(QRect(left, top, right - left, bottom - top));
+        shownPart = preview.copy(QRect(left, top, right - left, bottom - top));
     }
-    if (turned && !shown.isNull())
-        shown = shown.transformed(QTransform().rotate(90), Qt::FastTransformation);
-    item->setPixmap(QPixmap::fromImage(shown));
+    if (turned)
+        shownPart = shownPart.transformed(QTransform().rotate(90), Qt::FastTransformation);
     // Stretched over the place the picture takes.
-    if (shown.isNull() || shown.size() == QSize(finalWidth(), finalHeight()))
-        item->setTransform(QTransform());
-    else
-        item->setTransform(QTransform::fromScale(double(finalWidth()) / shown.width(),
-                                                 double(finalHeight()) / shown.height()));
+    const QRectF place((finalX() - sheetX) * scale, (finalY() - sheetY) * scale, finalWidth() * scale,
+                       finalHeight() * scale);
+    painter.drawImage(place, shownPart);
 }
 
 QImage PackedImage::result(QString* why, const std::atomic<bool>* cancelled, qint64* reserved) const
@@ -140,37 +116,17 @@ qint64 PackedImage::drawingBytes() const
 
 void PackedImage::setFinalRect(rbp::Rect rect)
 {
-    if (rect.width != rect.height) {
-        const bool turn = trimmedSize.width() + 2 * storedPadding != rect.width;
-        if (turn != turned) {
-            turned = turn;
-            showPreview();
-        }
-    }
+    if (rect.width != rect.height)
+        turned = trimmedSize.width() + 2 * storedPadding != rect.width;
     placedX = rect.x;
     placedY = rect.y;
-    if (item) {
-        item->setPos(rect.x + storedPadding, rect.y + storedPadding);
-        item->setVisible(rect.height != 0);
-    }
+    shown = rect.height != 0;
 }
 
 void PackedImage::purgeImage()
 {
-    delete item;
-    item = nullptr;
+    shown = false;
     isTrimmed = false;
-}
-
-void PackedImage::hidePixmapItem()
-{
-    if (item)
-        item->hide();
-}
-
-bool PackedImage::fits() const
-{
-    return item && item->isVisible();
 }
 
 int PackedImage::trimmedWidth(int padding)

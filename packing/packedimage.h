@@ -12,38 +12,29 @@
 #include "packing/packingpictures.h"
 #include "packing/rect.h"
 
-class QGraphicsPixmapItem;
-class QGraphicsScene;
+class QPainter;
 
 // One project image on its way into a sprite sheet: known by its size and
 // visible rectangle, optionally trimmed of its transparent border, placed
-// (maybe turned a quarter turn) and shown at its place on the packing scene
-// by its preview, stretched to its size. The whole picture is read again
-// only when the sheet is drawn. Copies share the preview item.
+// (maybe turned a quarter turn) and shown at its place in its sheet's preview
+// by its own preview, stretched to its size. The whole picture is read again
+// only when the sheet is drawn. Plain data: a copy may be packed on any thread.
 class PackedImage
 {
 public:
-    PackedImage() = default;
-    PackedImage(const PackedImage& other) { setTo(other); }
-    PackedImage& operator=(const PackedImage& other)
-    {
-        if (this != &other)
-            setTo(other);
-        return *this;
-    }
-
     // Biggest first when sorted ascending: the larger side, then the smaller.
     bool operator<(const PackedImage& other) const;
 
     // Takes what was read of the file's picture (null when it was not read).
-    void setFile(const QString& fileName, const PackingPictures::Picture* picture, QGraphicsScene* scene,
-                 bool trim);
+    void setFile(const QString& fileName, const PackingPictures::Picture* picture, bool trim);
     void setFinalRect(rbp::Rect rect);
-    // Deletes the preview item.
     void purgeImage();
-    void hidePixmapItem();
-    // Whether the last placement succeeded (the preview is shown).
-    bool fits() const;
+    void hidePixmapItem() { shown = false; }
+    // Whether the last placement succeeded and the image is not hidden since.
+    bool fits() const { return shown; }
+    // Draws its preview, trimmed and turned as placed, over its place (in the sheet's
+    // coordinates scaled by scale).
+    void drawPreview(QPainter& painter, int sheetX, int sheetY, double scale) const;
 
     int originalWidth() const { return originalSize.width(); }
     int originalHeight() const { return originalSize.height(); }
@@ -77,17 +68,12 @@ public:
     QString trimmedFileName() const;
     // The same without a leading "Assets/".
     QString trimmedFileNameQuarvel() const;
-    Address getAddress() const { return *address; }
+    // The project file's address, looked up now: on the window's thread only.
+    Address getAddress() const;
     QRect trimRectangle() const { return trimRect; }
-    QGraphicsPixmapItem* previewItem() const { return item; }
     void debug() const;
 
 private:
-    void setTo(const PackedImage& other);
-    // Shows the preview cut to the trimmed part, turned as placed, at the final size.
-    void showPreview();
-
-    AddressWrapper address;
     QString file;
     QSize originalSize;
     QSize trimmedSize;
@@ -101,7 +87,7 @@ private:
     bool isTrimmed = false;
     QRect trimRect = QRect(0, 0, 0, 0);
     int storedPadding = 0;
-    QGraphicsPixmapItem* item = nullptr;
+    bool shown = true;
 };
 
 #endif

@@ -3,11 +3,13 @@
 #include <QtMath>
 
 #include "document/file.h"
+#include "document/folder.h"
 #include "document/kelxdata.h"
 #include "document/pictures/imagebudget.h"
 #include "document/pictures/imagelimits.h"
 #include "document/pictures/pictureloader.h"
 #include "model/kelvanesettings.h"
+#include "packing/jsonspritesheet.h"
 
 namespace {
 
@@ -38,9 +40,12 @@ QVector<PackingPictures::Source> PackingPictures::sourcesOf(const QStringList& p
     QVector<Source> sources;
     sources.reserve(paths.size());
     KelxData* document = KelvaneSettings::mainKelx();
+    // The picture each sheet that did not load names, by description.
+    QHash<QString, QString> sheetSources;
     for (const QString& path : paths) {
         Source source;
         source.path = path;
+        source.standsFor = path;
         File* file = document ? document->file(document->validatePath(path, true), false) : nullptr;
         // A sheet's frame is no file on disk: its picture is the one the project cut from the sheet.
         if (file && file->isSheetFrame()) {
@@ -49,6 +54,17 @@ QVector<PackingPictures::Source> PackingPictures::sourcesOf(const QStringList& p
                 document->pictureLoader()->takeNow(file);
             if (file->placeholderExtent().isEmpty())
                 source.held = file->pixmap().toImage();
+            Folder* folder = file->parentFolder();
+            // The sheet did not load: its frames are not what is missing.
+            if (folder && !folder->spriteSheet()) {
+                const QString description = document->filePath() + folder->spriteSheetName();
+                auto known = sheetSources.find(description);
+                if (known == sheetSources.end()) {
+                    const QString picture = JsonSpriteSheet::imageFileNameOf(description);
+                    known = sheetSources.insert(description, picture.isEmpty() ? description : picture);
+                }
+                source.standsFor = known.value();
+            }
         }
         sources.append(source);
     }
@@ -60,6 +76,7 @@ PackingPictures::Picture PackingPictures::read(const Source& source, qint64 prev
 {
     Picture picture;
     picture.frame = source.frame;
+    picture.standsFor = source.standsFor;
     qint64 reserved = 0;
     QImage whole = source.frame ? source.held : ImageLimits::readImage(source.path, false, nullptr, cancelled, &reserved);
     if (whole.isNull() || (cancelled && cancelled->load())) {

@@ -26,6 +26,9 @@ public:
         QString path;
         bool frame = false;
         QImage held;
+        // What the sheets name when it cannot be packed: the path, or for a frame of a sheet
+        // that did not load, the sheet's picture (its description when that names none).
+        QString standsFor;
     };
     struct Picture
     {
@@ -37,6 +40,7 @@ public:
         // A sheet frame's picture, shared with its file.
         QImage held;
         bool frame = false;
+        QString standsFor;
     };
 
     PackingPictures() = default;
@@ -44,8 +48,8 @@ public:
     PackingPictures(const PackingPictures&) = delete;
     PackingPictures& operator=(const PackingPictures&) = delete;
 
-    // On the window's thread: where each path's picture is read from. A frame's picture
-    // still on its way is taken now.
+    // On the window's thread: where each path's picture is read from, and what it stands
+    // for. A frame's picture still on its way is taken now.
     static QVector<Source> sourcesOf(const QStringList& paths);
     // From any thread: reads one picture and keeps a preview of at most previewBytes, taken
     // in the image budget for holder (dropped when there is no room for it). The decode

@@ -3,16 +3,20 @@
 #include <algorithm>
 
 #include <QBrush>
+#include <QGraphicsPixmapItem>
 #include <QGraphicsRectItem>
+#include <QPainter>
 #include <QPen>
+#include <QtMath>
 
 #include "document/file.h"
 #include "document/folder.h"
 #include "document/kelxdata.h"
 #include "document/pictures/imagelimits.h"
-#include "packing/jsonspritesheet.h"
 
-int PNGPacker::runningSearches = 0;
+std::atomic<int> PNGPacker::runningSearches{0};
+std::atomic<int> PNGPacker::packings{0};
+thread_local const std::atomic<bool>* PNGPacker::stopFlag = nullptr;
 
 // Counts the searches under way for their lifetime.
 struct PNGPacker::SearchScope
@@ -30,10 +34,13 @@ PNGPacker::PNGPacker(int x, int y, PNGPacker* previousFolder, PNGPacker* previou
 
 PNGPacker::~PNGPacker()
 {
-    // A scene that went first took the rectangle with it.
-    if (scene)
+    // A scene that went first took the items with it.
+    if (scene) {
+        delete previewImages;
         delete preview;
+    }
     preview = nullptr;
+    previewImages = nullptr;
     removeNextPacker(true);
 }
 
@@ -47,45 +54,58 @@ void PNGPacker::setKelxFile(KelxData* kelx, QGraphicsScene* packingScene, bool l
     longestSide = 0;
     if (!document)
         return;
+    projectFolder = document->filePath();
+    projectNames = document->fileNames(false, true, true);
     if (loadImages)
-        setFileNames(document->fileNames(false, true, true), packingScene, false);
-    if (!preview && scene) {
-        preview = new QGraphicsRectItem;
-        // Behind the sheet's images, which were added before it.
-        preview->setZValue(-1);
-        scene->addItem(preview);
-    }
+        setFileNames(projectNames, false);
+    if (scene)
+        previewed = true;
 }
 
-void PNGPacker::setFileNames(const QStringList& fileNames, QGraphicsScene* packingScene, bool folderFormat)
+void PNGPacker::reloadImages()
+{
+    packedW = 0;
+    packedH = 0;
+    shortestSide = 0;
+    longestSide = 0;
+    if (document)
+        setFileNames(projectNames, false);
+}
+
+void PNGPacker::takeProjectOf(const PNGPacker& other)
+{
+    document = other.document;
+    projectFolder = other.projectFolder;
+    projectNames = other.projectNames;
+    pictures = other.pictures;
+    packedW = 0;
+    packedH = 0;
+    shortestSide = 0;
+    longestSide = 0;
+    previewed = previewed || other.previewed;
+}
+
+void PNGPacker::setFileNames(const QStringList& fileNames, bool folderFormat)
 {
     shortestSide = 0;
     longestSide = 0;
     if (folderFormat) {
         purgeImages();
         setToFolderFormat(fileNames);
-        if (!preview && scene) {
-            preview = new QGraphicsRectItem;
-            // Behind the sheet's images, which were added before it.
-            preview->setZValue(-1);
-            scene->addItem(preview);
-        }
         return;
     }
     purgeImages();
     unreadable.clear();
-    // The picture each sheet that did not load names, by description.
-    QHash<QString, QString> sheetSources;
     packedImages.reserve(fileNames.size());
     if (!pictures)
         pictures = PackingPictures::readNow(PackingPictures::sourcesOf(fileNames));
     for (const QString& name : fileNames) {
         PackedImage image;
-        image.setFile(name, pictures->find(name), packingScene, settings.allowFlipping);
+        image.setFile(name, pictures->find(name), settings.allowFlipping);
         // Nothing to place: no sheet could ever hold it.
         if (image.originalWidth() <= 0 || image.originalHeight() <= 0) {
             image.purgeImage();
-            const QString source = leftOutSource(name, sheetSources);
+            const QString source = leftOutSource(name);
             if (!unreadable.contains(source))
                 unreadable << source;
             continue;
@@ -97,28 +117,14 @@ void PNGPacker::setFileNames(const QStringList& fileNames, QGraphicsScene* packi
     std::stable_sort(packedImages.begin(), packedImages.end());
 }
 
-QString PNGPacker::leftOutSource(const QString& fileName, QHash<QString, QString>& sheetSources) const
+QString PNGPacker::leftOutSource(const QString& fileName) const
 {
-    File* file = document ? document->file(document->validatePath(fileName, true), false) : nullptr;
-    Folder* folder = file && file->isSheetFrame() ? file->parentFolder() : nullptr;
-    if (!folder || folder->spriteSheet())
-        return fileName;
-    // The sheet did not load: its frames are not what is missing.
-    const QString description = document->filePath() + folder->spriteSheetName();
-    auto known = sheetSources.find(description);
-    if (known == sheetSources.end()) {
-        const QString picture = JsonSpriteSheet::imageFileNameOf(description);
-        known = sheetSources.insert(description, picture.isEmpty() ? description : picture);
-    }
-    return known.value();
+    const PackingPictures::Picture* picture = pictures ? pictures->find(fileName) : nullptr;
+    return picture && !picture->standsFor.isEmpty() ? picture->standsFor : fileName;
 }
 
 void PNGPacker::purgeImages()
 {
-    for (PackedImage& image : packedImages) {
-        if (scene)
-            image.purgeImage();
-    }
     packedImages.clear();
 }
 
@@ -161,7 +167,11 @@ void PNGPacker::packRects(int width, int height, rbp::MaxRectsBinPack::FreeRectC
     packedH = height;
     doesNotFit = false;
     ownEfficiency = 0.0;
+    ++packings;
     for (PackedImage& image : packedImages) {
+        // Stopped: what is packed so far is dropped with the copy.
+        if (stopped())
+            break;
         rbp::Rect placed = bin.Insert(image.trimmedWidth(padding), image.trimmedHeight(padding), heuristic,
                                       allowFlipping);
         placed.x += posX;
@@ -181,7 +191,7 @@ bool PNGPacker::performSpriteSheetGeneration(bool force)
     if (settings.heuristic == 5) {
         double best = 0.0;
         int bestRule = -1;
-        for (int rule = 0; rule < 5; ++rule) {
+        for (int rule = 0; rule < 5 && !stopped(); ++rule) {
             packRects(currentWidth, height, rbp::MaxRectsBinPack::FreeRectChoiceHeuristic(rule), settings.padding,
                       settings.allowFlipping);
             if (doesNotFit)
@@ -198,10 +208,9 @@ bool PNGPacker::performSpriteSheetGeneration(bool force)
     }
     packRects(currentWidth, height, rbp::MaxRectsBinPack::FreeRectChoiceHeuristic(lastHeuristic), settings.padding,
               settings.allowFlipping);
-    if (preview) {
-        preview->setPen(QPen(QBrush(Qt::black), 2, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
-        preview->setBrush(QBrush(doesNotFit ? Qt::red : Qt::lightGray));
-        preview->setRect(posX, posY, currentWidth, height);
+    if (previewed) {
+        sheetRed = doesNotFit;
+        sheetArea = QRect(posX, posY, currentWidth, height);
     }
     return true;
 }
@@ -357,4 +366,148 @@ bool PNGPacker::sizesAllowed() const
     if (!ImageLimits::sizeAllowed(QSize(packedW, packedH)))
         return false;
     return (!nextOverflow || nextOverflow->sizesAllowed()) && (!nextFolder || nextFolder->sizesAllowed());
+}
+
+std::unique_ptr<PNGPacker> PNGPacker::searchCopy() const
+{
+    auto copy = std::make_unique<PNGPacker>(posX, posY, nullptr, nullptr);
+    copy->copyFrom(*this, true);
+    return copy;
+}
+
+void PNGPacker::copyFrom(const PNGPacker& other, bool chain)
+{
+    posX = other.posX;
+    posY = other.posY;
+    document = other.document;
+    projectFolder = other.projectFolder;
+    projectNames = other.projectNames;
+    pictures = other.pictures;
+    sheetFileName = other.sheetFileName;
+    packedImages = other.packedImages;
+    unreadable = other.unreadable;
+    packedW = other.packedW;
+    packedH = other.packedH;
+    shortestSide = other.shortestSide;
+    longestSide = other.longestSide;
+    doesNotFit = other.doesNotFit;
+    ownEfficiency = other.ownEfficiency;
+    lastHeuristic = other.lastHeuristic;
+    settings = other.settings;
+    adjustments = other.adjustments;
+    currentWidth = other.currentWidth;
+    currentHeight = other.currentHeight;
+    previewed = other.previewed;
+    sheetArea = other.sheetArea;
+    sheetShown = other.sheetShown;
+    sheetRed = other.sheetRed;
+    previewPicture = other.previewPicture;
+    previewScale = other.previewScale;
+    if (chain && other.nextOverflow) {
+        nextOverflow = new PNGPacker(0, 0, nullptr, this);
+        nextOverflow->copyFrom(*other.nextOverflow, true);
+    }
+    if (chain && other.nextFolder) {
+        nextFolder = new PNGPacker(0, 0, this, nullptr);
+        nextFolder->copyFrom(*other.nextFolder, true);
+    }
+}
+
+void PNGPacker::adopt(std::unique_ptr<PNGPacker> packed)
+{
+    if (!packed)
+        return;
+    // The sheets that follow go, with their items; the packed ones take their place.
+    delete nextOverflow;
+    nextOverflow = nullptr;
+    delete nextFolder;
+    nextFolder = nullptr;
+    QGraphicsScene* shownOn = scene;
+    KelxData* project = document;
+    copyFrom(*packed, false);
+    scene = shownOn;
+    document = project;
+    nextOverflow = packed->nextOverflow;
+    packed->nextOverflow = nullptr;
+    if (nextOverflow)
+        nextOverflow->previousOverflow = this;
+    nextFolder = packed->nextFolder;
+    packed->nextFolder = nullptr;
+    if (nextFolder)
+        nextFolder->previousFolder = this;
+}
+
+qint64 PNGPacker::previewArea() const
+{
+    qint64 area = previewed && sheetShown ? qint64(sheetArea.width()) * sheetArea.height() : 0;
+    if (nextOverflow)
+        area += nextOverflow->previewArea();
+    if (nextFolder)
+        area += nextFolder->previewArea();
+    return area;
+}
+
+void PNGPacker::drawPreviews()
+{
+    const qint64 area = previewArea();
+    const double scale = area > PreviewPixels ? qSqrt(double(PreviewPixels) / double(area)) : 1.0;
+    drawPreview(scale);
+}
+
+void PNGPacker::drawPreview(double scale)
+{
+    previewPicture = QImage();
+    previewScale = scale;
+    if (previewed && sheetShown && !sheetArea.isEmpty() && !stopped()) {
+        const int w = qMax(1, int(std::ceil(sheetArea.width() * scale)));
+        const int h = qMax(1, int(std::ceil(sheetArea.height() * scale)));
+        QImage picture(w, h, QImage::Format_ARGB32_Premultiplied);
+        if (!picture.isNull()) {
+            picture.fill(Qt::transparent);
+            QPainter painter(&picture);
+            for (const PackedImage& image : qAsConst(packedImages)) {
+                if (stopped())
+                    break;
+                image.drawPreview(painter, sheetArea.x(), sheetArea.y(), scale);
+            }
+            painter.end();
+            previewPicture = picture;
+        }
+    }
+    if (nextOverflow)
+        nextOverflow->drawPreview(scale);
+    if (nextFolder)
+        nextFolder->drawPreview(scale);
+}
+
+void PNGPacker::showPreview()
+{
+    if (scene && previewed) {
+        if (!preview) {
+            preview = new QGraphicsRectItem;
+            // Behind the sheet's images.
+            preview->setZValue(-1);
+            scene->addItem(preview);
+        }
+        preview->setPen(QPen(QBrush(Qt::black), 2, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+        preview->setBrush(QBrush(sheetRed ? Qt::red : Qt::lightGray));
+        preview->setRect(sheetArea);
+        preview->setVisible(sheetShown);
+        if (!previewImages) {
+            previewImages = new QGraphicsPixmapItem;
+            scene->addItem(previewImages);
+        }
+        previewImages->setPixmap(QPixmap::fromImage(previewPicture));
+        previewImages->setPos(sheetArea.topLeft());
+        previewImages->setTransform(QTransform::fromScale(1.0 / previewScale, 1.0 / previewScale));
+        previewImages->setVisible(sheetShown && !previewPicture.isNull());
+    }
+    if (nextOverflow) {
+        nextOverflow->scene = scene;
+        nextOverflow->showPreview();
+    }
+    if (nextFolder) {
+        nextFolder->scene = scene;
+        nextFolder->showPreview();
+    }
 }

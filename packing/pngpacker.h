@@ -5,10 +5,12 @@
 #include <QHash>
 #include <QImage>
 #include <QPointer>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QVector>
 
+#include <atomic>
 #include <memory>
 
 #include "packing/maxrectsbinpack.h"
@@ -18,6 +20,7 @@
 
 class FolderFileReplacemer;
 class KelxData;
+class QGraphicsPixmapItem;
 class QGraphicsRectItem;
 class SafeFileGroup;
 
@@ -27,9 +30,12 @@ class SafeFileGroup;
 // the right, a row of sheets per main subfolder downward). A sheet owns the
 // sheets its two next links point to.
 //
-// The size searches run the event loop between packing steps; a newer search
-// on the same sheet (a higher adjustment count) stops the older ones. Nothing
-// may remove sheets while a search is under way (see searchRunning()).
+// The packing reads nothing of the document and touches no graphics item: a
+// copy of the chain (searchCopy()) is packed on a worker, which a stop asked
+// of it ends soon, and the packed copy then takes the original's place
+// (adopt()). The preview of each sheet is a picture of its images drawn from
+// their previews (drawPreviews(), any thread), shown on the scene by
+// showPreview() on the window's thread.
 class PNGPacker
 {
 public:
@@ -38,12 +44,16 @@ public:
     PNGPacker(const PNGPacker&) = delete;
     PNGPacker& operator=(const PNGPacker&) = delete;
 
+    // On the window's thread: the project and the scene the preview shows on; loading the
+    // images takes the project's image names.
     void setKelxFile(KelxData* document, QGraphicsScene* scene, bool loadImages);
+    // The images of the project's names taken again (as setKelxFile() loads them), from any thread.
+    void reloadImages();
     // What was read of the pictures, for this sheet and the ones it makes. Without it,
     // loading the images reads them on the calling thread.
     void setPictures(std::shared_ptr<const PackingPictures> read) { pictures = std::move(read); }
     // Loads the images; a file that is missing or no picture is left out of the sheets.
-    void setFileNames(const QStringList& fileNames, QGraphicsScene* scene, bool folderFormat);
+    void setFileNames(const QStringList& fileNames, bool folderFormat);
     void purgeImages();
     void hideImages();
     void updateSidesToImages();
@@ -138,11 +148,29 @@ public:
     int y() const { return posY; }
     double efficiency() const { return ownEfficiency; }
     const QVector<PackedImage>& images() const { return packedImages; }
+    // The sheet's rectangle on the scene, once shown; null before.
     QGraphicsRectItem* previewRect() const { return preview; }
     QString spriteSheetFileName() const { return sheetFileName; }
 
-    // True while a size search of any sheet is under way.
-    static bool searchRunning() { return runningSearches > 0; }
+    // True while a size search of any sheet is under way, on any thread.
+    static bool searchRunning() { return runningSearches.load() > 0; }
+    // Set while the calling thread's searches are to stop; they then end soon, their
+    // packing unfinished.
+    static void setStopFlag(const std::atomic<bool>* flag) { stopFlag = flag; }
+    // How many packings the searches have made, on every thread.
+    static int packingsMade() { return packings.load(); }
+
+    // A copy of this chain that shares nothing with it but what it only reads, to be packed on
+    // another thread; it shows nothing.
+    std::unique_ptr<PNGPacker> searchCopy() const;
+    // This first sheet takes the place of the packed copy of its chain (from searchCopy()),
+    // its sheets and images, and drops its own; the preview is shown again by showPreview().
+    void adopt(std::unique_ptr<PNGPacker> packed);
+    // Draws each sheet's preview picture from its images' previews, all of the chain's
+    // pictures together within the preview's share of memory. From any thread.
+    void drawPreviews();
+    // On the window's thread: the chain's sheets and their pictures shown on the scene.
+    void showPreview();
 
     // Writing.
     // The sheet's picture, its images read again one at a time; null, with why, when the
@@ -181,18 +209,29 @@ public:
     // The base of this sheet's two files for the chosen description name.
     QString sheetBase(const QString& fileName, int index, QString* chainBase = nullptr) const;
 
+    // The most pixels the pictures of a chain's previews take together.
+    static const qint64 PreviewPixels = qint64(4) * 1024 * 1024;
+
 private:
     struct SearchScope;
-    bool isCurrent(quint32 count) const { return adjustments == count; }
+    static bool stopped() { return stopFlag && stopFlag->load(std::memory_order_relaxed); }
+    bool isCurrent(quint32 count) const { return adjustments == count && !stopped(); }
     // The search of one side (value, bounded by minimum and maximum) both adjustments share.
     void searchSide(quint32 mine, int& value, int (PNGPacker::*minimum)() const, int (PNGPacker::*maximum)() const);
     QString mainSubfolderKey(const QString& path) const;
+    // A sheet made by this one takes its project, names and pictures.
+    void takeProjectOf(const PNGPacker& other);
+    // Its data taken from other, and when chain, copies of the sheets that follow it.
+    void copyFrom(const PNGPacker& other, bool chain);
+    // The sum of the areas of the chain's sheets that show.
+    qint64 previewArea() const;
+    void drawPreview(double scale);
     // This sheet and the following ones, in writing order.
     void collectSheets(const QString& fileName, int index, int padding, QVector<Sheet>& sheets);
     // What a file the sheets leave out stands for: a frame of a sheet that did
     // not load stands for the sheet's picture (or the description, when that
-    // names none; each sheet's answer is kept in sheetSources); any other file for itself.
-    QString leftOutSource(const QString& fileName, QHash<QString, QString>& sheetSources) const;
+    // names none); any other file for itself.
+    QString leftOutSource(const QString& fileName) const;
     void takeSettingsOf(const PNGPacker& other);
 
     int posX;
@@ -202,6 +241,9 @@ private:
     PNGPacker* previousOverflow;
     PNGPacker* previousFolder;
     KelxData* document = nullptr;
+    // The project's folder and image names, as setKelxFile() found them.
+    QString projectFolder;
+    QStringList projectNames;
     QPointer<QGraphicsScene> scene;
     std::shared_ptr<const PackingPictures> pictures;
     QString sheetFileName;
@@ -218,9 +260,21 @@ private:
     quint32 adjustments = 0;
     int currentWidth = 0;
     int currentHeight = 0;
+    // The sheet as the preview shows it: whether it has one, its rectangle on the
+    // scene, whether it shows and in red (its images do not fit).
+    bool previewed = false;
+    QRect sheetArea;
+    bool sheetShown = true;
+    bool sheetRed = false;
+    // Its images drawn, at previewScale of their size.
+    QImage previewPicture;
+    double previewScale = 1.0;
     QGraphicsRectItem* preview = nullptr;
+    QGraphicsPixmapItem* previewImages = nullptr;
 
-    static int runningSearches;
+    static std::atomic<int> runningSearches;
+    static std::atomic<int> packings;
+    static thread_local const std::atomic<bool>* stopFlag;
 };
 
 #endif

@@ -1,13 +1,10 @@
 #include <algorithm>
 
-#include <QGraphicsRectItem>
-
-#include "document/kelxdata.h"
 #include "packing/pngpacker.h"
 
 QString PNGPacker::mainSubfolderKey(const QString& path) const
 {
-    const int start = document ? document->filePath().size() : 0;
+    const int start = projectFolder.size();
     const int slash = path.indexOf(QLatin1Char('/'), start);
     return slash < 0 ? path.mid(start) : path.mid(start, slash - start);
 }
@@ -33,7 +30,7 @@ void PNGPacker::setToFolderFormat(const QStringList& fileNames)
             moved.append(name);
     }
     purgeImages();
-    setFileNames(stay, scene, false);
+    setFileNames(stay, false);
     if (moved.isEmpty())
         return;
     if (!nextFolder) {
@@ -42,15 +39,15 @@ void PNGPacker::setToFolderFormat(const QStringList& fileNames)
     }
     nextFolder->pictures = pictures;
     nextFolder->purgeImages();
-    nextFolder->setKelxFile(document, scene, false);
-    nextFolder->setFileNames(moved, scene, true);
+    nextFolder->takeProjectOf(*this);
+    nextFolder->setFileNames(moved, true);
     nextFolder->updateSidesToImages();
 }
 
 void PNGPacker::setToFolderFormat()
 {
     if (document)
-        setToFolderFormat(document->fileNames(false, true, true));
+        setToFolderFormat(projectNames);
 }
 
 void PNGPacker::removeNextPacker(bool folders)
@@ -78,8 +75,8 @@ void PNGPacker::hideNextFolderRecursive()
         nextFolder->hideNextFolderRecursive();
     if ((previousFolder || previousOverflow) && nextOverflow)
         nextOverflow->hideNextFolderRecursive();
-    if (preview)
-        preview->hide();
+    if (previewed)
+        sheetShown = false;
     hideImages();
 }
 
@@ -94,15 +91,13 @@ void PNGPacker::hideLastNotFitIfMultiple()
     if (!doesNotFit || !previousOverflow)
         return;
     hideImages();
-    if (preview) {
-        const QRectF rect = preview->rect();
-        preview->setRect(rect.x(), rect.y(), 16, 16);
-    }
+    if (previewed)
+        sheetArea = QRect(sheetArea.x(), sheetArea.y(), 16, 16);
 }
 
 int PNGPacker::bottom() const
 {
-    const int own = posY + (preview ? int(preview->rect().height()) : 0);
+    const int own = posY + (previewed ? sheetArea.height() : 0);
     return nextOverflow ? qMax(own, nextOverflow->bottom()) : own;
 }
 
@@ -213,7 +208,7 @@ bool PNGPacker::findSmallestFitForSettings(const PackSettings& newSettings, bool
                                      [](const PackedImage& image) { return image.fits(); });
     if (overflows && doesNotFit && !force && !nextOverflow && someFit) {
         nextOverflow = new PNGPacker(currentWidth + posX + 20, posY, nullptr, this);
-        nextOverflow->setKelxFile(document, scene, false);
+        nextOverflow->takeProjectOf(*this);
         QVector<PackedImage> kept;
         for (const PackedImage& image : qAsConst(packedImages)) {
             if (image.fits())
@@ -236,8 +231,8 @@ bool PNGPacker::findSmallestFitForSettings(const PackSettings& newSettings, bool
 
     if (isFolders && nextFolder && !force) {
         hideLastNotFitIfMultiple();
-        if (nextFolder->preview)
-            nextFolder->preview->show();
+        if (nextFolder->previewed)
+            nextFolder->sheetShown = true;
         nextFolder->posY = bottom() + 20;
         nextFolder->invalidate();
         nextFolder->findSmallestFitForSettings(settings, false);

@@ -1,5 +1,6 @@
 #include "packing/ui/imagepackingdialog.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -42,12 +43,15 @@
 #include "model/kelvanesettings.h"
 #include "packing/folderfilereplacemer.h"
 #include "packing/packingreadjob.h"
+#include "packing/packingsearchjob.h"
 #include "packing/quarvelsampling.h"
 #include "canvas/canvasposesampler.h"
 #include "export/picturewait.h"
 #include "panels/windowplacement.h"
 #include "packing/ui/graphicsviewwithmousewheelzoom.h"
 #include "packing/ui/packingjob.h"
+#include "packing/ui/windowhold.h"
+#include "document/ui/quitkeys.h"
 
 const QString ImagePackingDialog::HEURISTIC_OPTIMAL_STRING = QStringLiteral("Optimal (Slowest)");
 const QString ImagePackingDialog::HEURISTIC_SHORTSIDE_STRING = QStringLiteral("Best Short Side Fit");
@@ -94,8 +98,17 @@ ImagePackingDialog::ImagePackingDialog(QWidget* parent, KelxData* kelx)
     fitToScreen(this);
     const int whole = ui.controlsScrollArea->widget()->sizeHint().height();
     ui.controlsScrollArea->setFixedHeight(qMin(whole, qMax(0, height() - 250)));
-    // Modeless while its pictures are read, so that the window it stands over stays closable
-    // (held by the read's progress meanwhile); modal once they are in.
+    // Modeless, so that the window it stands over stays closable; that window takes no edits
+    // while it is up. Shown once, placed before.
+    if (parent) {
+        hold = std::make_unique<WindowHold>(parent->window());
+        parent->window()->installEventFilter(this);
+    }
+    // Quit from here is the program's, as from the window.
+    auto* quit = new QAction(this);
+    quit->setShortcuts(quitKeys());
+    addAction(quit);
+    connect(quit, &QAction::triggered, this, &ImagePackingDialog::closeWindow);
     show();
     // Now that the frame is known.
     fitToScreen(this);
@@ -175,6 +188,7 @@ void ImagePackingDialog::picturesRead(LongJob::Outcome outcome)
     }
     if (reading)
         pngPacker.setPictures(reading->pictures());
+    // What is packed and shown comes from the searches; the sheets are empty until the first ends.
     pngPacker.setKelxFile(document, scene, true);
     // Only sizes the image reader takes back are offered.
     const int longest = qMin(pngPacker.longestPossibleSide(true), int(ImageLimits::MaxSide));
@@ -188,20 +202,16 @@ void ImagePackingDialog::picturesRead(LongJob::Outcome outcome)
     performSpriteSheetGeneration();
     ui.invalidFileLabel->clear();
     timer.start();
-    if (isVisible() && !isModal()) {
-        // Shown again to take its modality, where it stood; the name field is not left meanwhile.
-        const QSignalBlocker quiet(ui.baseFileNameLineEdit);
-        const QPoint at = pos();
-        hide();
-        setWindowModality(Qt::ApplicationModal);
-        move(at);
-        show();
-    }
 }
 
 LongJob* ImagePackingDialog::readingJob() const
 {
     return reading && reading->isRunning() ? reading.data() : nullptr;
+}
+
+LongJob* ImagePackingDialog::searchingJob() const
+{
+    return searching && searching->isRunning() ? searching.data() : nullptr;
 }
 
 void ImagePackingDialog::done(int answer)
@@ -212,18 +222,51 @@ void ImagePackingDialog::done(int answer)
         if (!isVisible())
             return;
     }
+    timer.stop();
+    if (searching && searching->isRunning()) {
+        searching->disconnect(this);
+        searching->cancel();
+    }
+    // The window stays held while the output is written.
+    if (LongJob* output = writingJob())
+        connect(output, &LongJob::ended, this, [this]() { hold.reset(); });
+    else
+        hold.reset();
     QDialog::done(answer);
+}
+
+bool ImagePackingDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    // The window it stands over closed (not merely minimized): the dialog goes with it.
+    if (parentWidget() && watched == parentWidget()->window() && event->type() == QEvent::Hide
+        && !event->spontaneous() && isVisible())
+        QTimer::singleShot(0, this, &QDialog::reject);
+    return QDialog::eventFilter(watched, event);
+}
+
+void ImagePackingDialog::closeWindow()
+{
+    if (parentWidget())
+        QTimer::singleShot(0, parentWidget()->window(), &QWidget::close);
+    else
+        reject();
 }
 
 ImagePackingDialog::~ImagePackingDialog()
 {
     timer.stop();
+    // Hidden on its way out, the name field it loses tells nothing.
+    ui.baseFileNameLineEdit->blockSignals(true);
     // Its end tells nothing to a dialog on its way out.
     if (reading)
         reading->disconnect(this);
     delete reading;
+    if (searching)
+        searching->disconnect(this);
+    delete searching;
     // Its steps write from the sheets: it goes first.
     delete writing;
+    hold.reset();
 }
 
 void ImagePackingDialog::setUpForm()
@@ -391,22 +434,17 @@ bool ImagePackingDialog::doesntFit() const
 
 void ImagePackingDialog::performSpriteSheetGeneration()
 {
+    // A search under way for other settings is stopped by the next poll.
     pngPacker.incrementAdjustmentCount();
-    pngPacker.performSpriteSheetGeneration(false);
 }
 
 void ImagePackingDialog::onTimer()
 {
-    // A search of this poll runs the event loop, and with it the timer: a
-    // nested poll could remove sheets whose searches are on the stack.
-    if (polling || PNGPacker::searchRunning())
-        return;
     // Nothing to pack before the pictures are in: woken again then.
     if (readingJob()) {
         timer.stop();
         return;
     }
-    polling = true;
     QPushButton* ok = ui.buttonBox->button(QDialogButtonBox::Ok);
     const PackSettings settings = currentUIPackSettings();
     if (settings.keepSquare == !ui.hSlider->isHidden()) {
@@ -416,20 +454,55 @@ void ImagePackingDialog::onTimer()
         ui.hSlider->setHidden(settings.keepSquare);
         ui.widthWordLabel->setText(settings.keepSquare ? QStringLiteral("side") : QStringLiteral("width"));
     }
-    bool force = false;
-    if (settings.padding != pngPacker.padding() || settings.allowFlipping != pngPacker.allowFlipping()) {
-        const bool oldFlipping = pngPacker.allowFlipping();
-        pngPacker.setPaddingFlippingJustBeforePerformingSpriteSheetGen(settings.padding, settings.allowFlipping);
-        ok->setEnabled(false);
-        if (oldFlipping != settings.allowFlipping)
-            pngPacker.setKelxFile(document, scene, true);
-        pngPacker.performSpriteSheetGeneration(true);
-        force = true;
+    if (searchingJob()) {
+        // Woken again by its end; one for older settings goes first, and the poll packs again then.
+        timer.stop();
+        if (searching->settings() != settings) {
+            restarting = true;
+            searching->cancel();
+        }
+        return;
     }
-    if (force || settings != pngPacker.packSettings())
+    const bool force =
+        settings.padding != pngPacker.padding() || settings.allowFlipping != pngPacker.allowFlipping();
+    if (force || settings != pngPacker.packSettings()) {
+        // Packed on a worker from a copy of the sheets shown; they stay until it ends.
         ok->setEnabled(false);
-    const bool packed = pngPacker.findSmallestFitForSettings(settings, force);
+        timer.stop();
+        searching = new PackingSearchJob(pngPacker.searchCopy(), settings, this);
+        connect(searching, &LongJob::ended, this, &ImagePackingDialog::searched);
+        searching->start();
+        EditorFeedback::current().showJob(searching);
+        return;
+    }
+    showOutcome();
+    // Nothing changed since the last poll: sleep until a setting does.
+    timer.stop();
+}
 
+void ImagePackingDialog::searched(LongJob::Outcome outcome)
+{
+    auto* job = qobject_cast<PackingSearchJob*>(sender());
+    if (job)
+        job->deleteLater();
+    if (outcome == LongJob::Succeeded && job) {
+        pngPacker.adopt(job->takePacked());
+        pngPacker.showPreview();
+        showOutcome();
+    } else if (!restarting) {
+        // Stopped by the user: the sheets shown stay, for the settings they were packed for.
+        setHint(QStringLiteral("the packing was stopped: change a setting to pack again"));
+        restarting = false;
+        return;
+    }
+    restarting = false;
+    // The settings may have changed meanwhile.
+    timer.start();
+}
+
+void ImagePackingDialog::showOutcome()
+{
+    QPushButton* ok = ui.buttonBox->button(QDialogButtonBox::Ok);
     setWidthLabelValue(pngPacker.widthLabelValue());
     setHeightLabelValue(pngPacker.heightLabelValue());
     const bool single = !pngPacker.nextOverflowPacker() && !pngPacker.nextFolderPacker();
@@ -468,10 +541,6 @@ void ImagePackingDialog::onTimer()
         ui.invalidFileLabel->clear();
     else
         setHint(hints.join(QStringLiteral("<br>")));
-    polling = false;
-    // Nothing changed since the last poll: sleep until a setting does.
-    if (!packed && !force)
-        timer.stop();
 }
 
 QString ImagePackingDialog::leftOutHint(const QStringList& unreadable) const
@@ -655,7 +724,7 @@ void ImagePackingDialog::report(const QString& text) const
 void ImagePackingDialog::okPressed()
 {
     // OK may only write a packing that holds every image at sizes the reader takes.
-    if (readingJob() || polling || PNGPacker::searchRunning() || doesntFit() || !pngPacker.sizesAllowed()
+    if (readingJob() || searchingJob() || doesntFit() || !pngPacker.sizesAllowed()
         || ui.baseFileNameLineEdit->text().isEmpty())
         return;
     QString base = ui.baseFileNameLineEdit->text();

@@ -8,6 +8,8 @@
 #include <QVector>
 #include <QTimer>
 
+#include <memory>
+
 #include "document/longjob.h"
 #include "model/address.h"
 #include "packing/maxrectsbinpack.h"
@@ -18,16 +20,21 @@
 class KelxData;
 class PackingJob;
 class PackingReadJob;
+class PackingSearchJob;
+class WindowHold;
 class QComboBox;
 class QGraphicsScene;
 
 // "Pack Images": packs the project's images into sprite sheets with a live
 // preview, and on OK writes the sheets, optionally a copy of the project that
-// uses them and the Quarvel export. It shows itself at once, modeless, while a
-// job reads its pictures on workers (a close of the window or of the dialog
-// ends the read), then turns modal. OK hides it and writes the output as a job
-// of the window's loop, which needs the dialog until it ends. The open project
-// is never replaced.
+// uses them and the Quarvel export. It shows itself at once and stays modeless,
+// the window it stands over held from edits meanwhile (so that the window
+// manager's close of that window still reaches it and ends the program): a job
+// reads its pictures on workers, then each change of the settings packs a copy
+// of the sheets on a worker, a newer change stopping the search under way (a
+// close of the window or of the dialog ends either). OK hides it and writes the
+// output as a job of the window's loop, which needs the dialog until it ends.
+// The open project is never replaced.
 class ImagePackingDialog : public QDialog
 {
     Q_OBJECT
@@ -67,6 +74,8 @@ public:
     LongJob* writingJob() const;
     // The job reading the pictures, while it runs; null otherwise.
     LongJob* readingJob() const;
+    // The job packing the sheets for the settings, while it runs; null otherwise.
+    LongJob* searchingJob() const;
     void done(int answer) override;
 
     Ui::ImagePackingDialog ui;
@@ -84,10 +93,19 @@ public slots:
     void chooseBaseFileName();
     void okPressed();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void setUpForm();
     // The pictures are in: the sheets packed from them; anything else closes the dialog.
     void picturesRead(LongJob::Outcome outcome);
+    // A search for the settings has ended: its sheets take the place of the shown ones.
+    void searched(LongJob::Outcome outcome);
+    // The sizes, the efficiency, the hints and OK as the sheets shown have them.
+    void showOutcome();
+    // Asks the window to close, as its Quit does; without one, closes the dialog.
+    void closeWindow();
     void fitSizeCombo(QComboBox* combo, int shortest, int longest);
     void readSettings();
     void writeSettings() const;
@@ -130,13 +148,15 @@ private:
 
     KelxData* document;
     bool quarvelCheckBoxEnabled = true;
-    // Set while a poll is under way: the sheets' searches run the event loop.
-    bool polling = false;
     QTimer timer;
     PNGPacker pngPacker;
     QGraphicsScene* scene = nullptr;
     QPointer<PackingJob> writing;
     QPointer<PackingReadJob> reading;
+    QPointer<PackingSearchJob> searching;
+    // Set while a search is cancelled for a newer one.
+    bool restarting = false;
+    std::unique_ptr<WindowHold> hold;
 };
 
 #endif

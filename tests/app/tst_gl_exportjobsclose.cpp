@@ -37,6 +37,7 @@
 #include "model/object.h"
 #include "model/timeline.h"
 #include "model/timelinekey.h"
+#include "packing/packingsearchjob.h"
 #include "packing/ui/imagepackingdialog.h"
 #include "support/editorstart.h"
 #include "support/gateddecodes.h"
@@ -99,6 +100,17 @@ bool closeBy(const QString& close, QWidget* window, QWidget* progress)
 }
 
 const QString EXAMPLE = QStringLiteral(KELVANE_FIXTURES_DIR "/../../resources/example");
+
+// ---- Pack Images searching ----
+// Pack Images' searches for the settings held on their workers while it lives.
+struct SearchesHeld
+{
+    SearchesHeld() { PackingSearchJob::holdSearches(true); }
+    ~SearchesHeld() { PackingSearchJob::holdSearches(false); }
+    SearchesHeld(const SearchesHeld&) = delete;
+    SearchesHeld& operator=(const SearchesHeld&) = delete;
+};
+// ---- end of Pack Images searching ----
 
 // Pack Images from the menu over a project of many pictures, with the budget's room held
 // once they have loaded: its dialog shows and its read waits, the loop turning meanwhile.
@@ -170,6 +182,16 @@ private slots:
     {
         play(QStringLiteral("closeDuringPackImagesRead"), QStringLiteral("pack images read"));
     }
+
+    // ---- Pack Images searching ----
+    // Pack Images packing its sheets for the settings on a worker (the search held there), its
+    // dialog up and modeless: the window's close by every way ends the program.
+    void closeDuringPackImagesSearch_data() { closeRows(); }
+    void closeDuringPackImagesSearch()
+    {
+        play(QStringLiteral("closeDuringPackImagesSearch"), QStringLiteral("pack images search"));
+    }
+    // ---- end of Pack Images searching ----
 
     // Batch conversion: a folder's large project converted from the XML form, the close
     // landing while its target is written (the write held past its first step), or
@@ -507,6 +529,8 @@ private:
         // Pack Images: its dialog, and the image budget's room held so that its read waits.
         std::unique_ptr<HeldRoom> room;
         QPointer<ImagePackingDialog> packing;
+        // Its searches held on their workers, for the close while it searches.
+        std::unique_ptr<SearchesHeld> searchesHeld;
         // The converted folder as it was, and the conversion's write held.
         std::unique_ptr<LargeProject> converted;
         QMap<QString, QByteArray> convertedFiles;
@@ -571,6 +595,13 @@ private:
             onNextModal<QMessageBox>(&questions, [](QMessageBox* box) { box->button(QMessageBox::No)->click(); });
         } else if (job == QLatin1String("pack images read")) {
             QVERIFY(startPackImagesRead(window, files.dir.path(), room, packing));
+        } else if (job == QLatin1String("pack images search")) {
+            // ---- Pack Images searching ----
+            searchesHeld = std::make_unique<SearchesHeld>();
+            window->actionGenerate_SpriteSheets_for_project_images->trigger();
+            QTRY_VERIFY_WITH_TIMEOUT((packing = window->findChild<ImagePackingDialog*>()) && packing->searchingJob(),
+                                     60000);
+            // ---- end of Pack Images searching ----
         } else if (job == QLatin1String("sheet writing")) {
             // More files to copy beside the sheets than it writes before the close comes.
             for (int i = 0; i < 5000; ++i) {
@@ -578,22 +609,19 @@ private:
                 TestSupport::writeFileBytes(files.dir.filePath(name), "sound");
                 QVERIFY(document->file(name, true));
             }
-            QObject scope;
             const QString base = out.filePath(QStringLiteral("sheet.png"));
-            onNextModal<ImagePackingDialog>(&scope, [base](ImagePackingDialog* dialog) {
-                dialog->ui.saveSpriteSheetedProjectGroupBox->setChecked(true);
-                // The base name typed, and the field left.
-                QTest::keyClicks(dialog->ui.baseFileNameLineEdit, base);
-                QTest::keyClick(dialog->ui.baseFileNameLineEdit, Qt::Key_Return);
-                QPushButton* ok = dialog->ui.buttonBox->button(QDialogButtonBox::Ok);
-                QTRY_VERIFY_WITH_TIMEOUT(ok->isEnabled(), 60000);
-                QTest::mouseClick(ok, Qt::LeftButton);
-            });
             window->actionGenerate_SpriteSheets_for_project_images->trigger();
-            // The dialog shows itself and reads its pictures first; then OK starts the writing.
-            QTRY_VERIFY_WITH_TIMEOUT(window->findChild<ImagePackingDialog*>()
-                                         && window->findChild<ImagePackingDialog*>()->writingJob(),
-                                     60000);
+            // The dialog shows itself, modeless, and reads its pictures first; then OK starts the writing.
+            QPointer<ImagePackingDialog> dialog;
+            QTRY_VERIFY_WITH_TIMEOUT((dialog = window->findChild<ImagePackingDialog*>()) && dialog->isVisible(), 60000);
+            dialog->ui.saveSpriteSheetedProjectGroupBox->setChecked(true);
+            // The base name typed, and the field left.
+            QTest::keyClicks(dialog->ui.baseFileNameLineEdit, base);
+            QTest::keyClick(dialog->ui.baseFileNameLineEdit, Qt::Key_Return);
+            QPushButton* ok = dialog->ui.buttonBox->button(QDialogButtonBox::Ok);
+            QTRY_VERIFY_WITH_TIMEOUT(ok->isEnabled(), 60000);
+            QTest::mouseClick(ok, Qt::LeftButton);
+            QTRY_VERIFY_WITH_TIMEOUT(dialog && dialog->writingJob(), 60000);
         } else {
             // More files than it copies before the close comes.
             for (int i = 0; i < 5000; ++i) {
@@ -641,6 +669,13 @@ private:
 
         QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), 20000);
         QCOMPARE(outcomes, QVector<LongJob::Outcome>(jobs, LongJob::Cancelled).toList());
+        // ---- Pack Images searching ----
+        // The dialog went with its window, its search cancelled.
+        if (searchesHeld) {
+            QTRY_VERIFY(!packing || !packing->isVisible());
+            searchesHeld.reset();
+        }
+        // ---- end of Pack Images searching ----
         // The Pack Images dialog went with its read, though it was up before the close.
         if (room) {
             QVERIFY(!packing || !packing->isVisible());

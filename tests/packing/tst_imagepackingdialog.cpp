@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDockWidget>
 #include <QGraphicsRectItem>
 #include <QGroupBox>
 #include <QLabel>
@@ -31,6 +32,7 @@
 #include "document/pictures/imagebudget.h"
 #include "document/ui/jobprogresswindow.h"
 #include "packing/jsonspritesheet.h"
+#include "packing/packingsearchjob.h"
 #include "packing/quarvelexport.h"
 #include "panels/windowplacement.h"
 #include "packing/ui/graphicsviewwithmousewheelzoom.h"
@@ -133,7 +135,6 @@ QMap<QString, QByteArray> folderContents(const QString& folder)
 // stillOpen tells whether it was open after OK.
 bool packFromMenu(KelvaneWindow* window, const QString& base, bool* stillOpen = nullptr)
 {
-    bool ran = false;
     QMenuBar* bar = window->QMainWindow::menuBar();
     QMenu* file = window->findChild<QMenu*>(QStringLiteral("menuFile"));
     if (!file)
@@ -141,24 +142,63 @@ bool packFromMenu(KelvaneWindow* window, const QString& base, bool* stillOpen = 
     QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->actionGeometry(file->menuAction()).center());
     if (!QTest::qWaitFor([file]() { return file->isVisible(); }))
         return false;
-    // A dialog that never turns modal is closed after a while, and has not run.
-    QTimer::singleShot(30000, window, [window]() {
-        for (ImagePackingDialog* dialog : window->findChildren<ImagePackingDialog*>())
-            dialog->reject();
-    });
-    onNextModal<ImagePackingDialog>(window, [&](ImagePackingDialog* dialog) {
-        ran = true;
-        typeBaseName(*dialog, base);
-        QTRY_VERIFY(okButton(*dialog)->isEnabled());
-        QTest::mouseClick(okButton(*dialog), Qt::LeftButton);
-        if (stillOpen)
-            *stillOpen = dialog->isVisible();
-    });
     QTest::mouseClick(file, Qt::LeftButton, Qt::NoModifier,
                       file->actionGeometry(window->actionGenerate_SpriteSheets_for_project_images).center());
-    // The dialog runs once its pictures are read; the output is written once it has gone.
-    return QTest::qWaitFor([&ran]() { return ran; }, 60000)
-           && QTest::qWaitFor([]() { return LongJob::running().isEmpty(); }, 120000);
+    // The dialog shows itself; it packs once its pictures are read.
+    QPointer<ImagePackingDialog> dialog;
+    const auto shown = [window, &dialog]() {
+        for (ImagePackingDialog* open : window->findChildren<ImagePackingDialog*>())
+            if (open->isVisible())
+                dialog = open;
+        return !dialog.isNull();
+    };
+    if (!QTest::qWaitFor(shown, 60000))
+        return false;
+    typeBaseName(*dialog, base);
+    if (!QTest::qWaitFor([&dialog]() { return !dialog || okButton(*dialog)->isEnabled(); }, 60000) || !dialog)
+        return false;
+    QTest::mouseClick(okButton(*dialog), Qt::LeftButton);
+    if (stillOpen)
+        *stillOpen = dialog && dialog->isVisible();
+    if (dialog && dialog->isVisible())
+        dialog->reject();
+    // The output is written once it has gone.
+    return QTest::qWaitFor([]() { return LongJob::running().isEmpty(); }, 120000);
+}
+
+// The searches for the settings held on their workers while it lives (or until released).
+struct SearchesHeld
+{
+    SearchesHeld() { PackingSearchJob::holdSearches(true); }
+    ~SearchesHeld() { release(); }
+    SearchesHeld(const SearchesHeld&) = delete;
+    SearchesHeld& operator=(const SearchesHeld&) = delete;
+    void release() { PackingSearchJob::holdSearches(false); }
+};
+
+// Counts the Show events a widget takes.
+class ShowCounter : public QObject
+{
+public:
+    explicit ShowCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int shows = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show)
+            ++shows;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// The parts of the window's that take edits: its menu bar, its central part and its docks.
+QList<QWidget*> windowParts(KelvaneWindow* window)
+{
+    QList<QWidget*> parts{window->QMainWindow::menuBar(), window->QMainWindow::centralWidget()};
+    for (QDockWidget* dock : window->findChildren<QDockWidget*>())
+        parts << dock;
+    return parts;
 }
 
 QString readText(const QString& path)
@@ -358,8 +398,8 @@ private slots:
 
     // The dialog shows at once, modeless, before any of its pictures is read (their decodes
     // wait here for room in the image budget): the window it stands over stays closable.
-    // Once they are read it packs them and turns modal; Cancel on the read's progress, or
-    // the dialog's own close, ends the read and the dialog, with nothing packed.
+    // Once they are read it packs them, modeless still and shown once; Cancel on the read's
+    // progress, or the dialog's own close, ends the read and the dialog, with nothing packed.
     void opensBeforeItsPicturesAreRead_data()
     {
         QTest::addColumn<QString>("then");
@@ -378,6 +418,7 @@ private slots:
         HeldRoom room;
         QVERIFY(room.held);
         ImagePackingDialog dialog(nullptr, &project.document);
+        ShowCounter shows(&dialog);
         QVERIFY(dialog.isVisible());
         QVERIFY(!dialog.isModal());
         const QPointer<LongJob> reading = dialog.readingJob();
@@ -389,10 +430,11 @@ private slots:
             room.release();
             QTRY_VERIFY(!dialog.readingJob());
             QCOMPARE(ended.first().first().value<LongJob::Outcome>(), LongJob::Succeeded);
-            QCOMPARE(dialog.packer()->packedImagesCount(), 3);
-            QVERIFY(dialog.isVisible());
-            QVERIFY(dialog.isModal());
+            QTRY_COMPARE(dialog.packer()->packedImagesCount(), 3);
             QTRY_VERIFY(dialog.ui.widthLabel->text().toInt() >= 30);
+            QVERIFY(dialog.isVisible());
+            QVERIFY(!dialog.isModal());
+            QCOMPARE(shows.shows, 0);
             return;
         }
         if (then == "cancelled")
@@ -494,10 +536,10 @@ private slots:
         QCOMPARE(dialog.heightComboValue(), dialog.widthComboValue());
     }
 
-    // Each settings change runs its size search to its end before the loop goes on:
-    // no search is left on the stack for the next event, and the dialog settles on
-    // the last settings.
-    void settingsChangesSettleInTurn()
+    // Each settings change packs a copy of the sheets on a worker; a change while a search
+    // is under way stops it and packs again for the newer settings, from the sheets shown.
+    // The dialog settles on the last settings, its preview showing them.
+    void settingsChangesRestartTheSearch()
     {
         ProjectFolderFixture project;
         for (int i = 0; i < 24; ++i) {
@@ -507,33 +549,117 @@ private slots:
         }
         ScriptedPrompts prompts;
         ImagePackingDialog dialog(nullptr, &project.document);
-        // The searches run once its pictures are read.
-        QTRY_VERIFY(!dialog.readingJob());
-        dialog.ui.baseFileNameLineEdit->setText("/nowhere/out");
-        dialog.ui.wSlider->setValue(90);
+        const auto settled = [&dialog]() {
+            return !dialog.readingJob() && !dialog.searchingJob()
+                   && dialog.packer()->packSettings() == dialog.currentUIPackSettings();
+        };
+        QTRY_VERIFY(settled());
+        typeBaseName(dialog, "/nowhere/out");
         dialog.ui.sizeTypeWidthComboBox->setCurrentText("max");
-        dialog.ui.multipleSpriteSheetComboBox->setCurrentIndex(3);
-        bool searchBetweenEvents = false;
-        int ticks = 0;
-        QTimer watcher;
-        watcher.setInterval(0);
-        connect(&watcher, &QTimer::timeout, [&]() {
-            searchBetweenEvents |= PNGPacker::searchRunning();
-            ++ticks;
-        });
-        watcher.start();
-        for (int changes = 1; changes <= 8; ++changes) {
+        QTRY_VERIFY(settled());
+        for (int changes = 1; changes <= 6; ++changes) {
+            SearchesHeld held;
             dialog.ui.multipleSpriteSheetComboBox->setCurrentIndex(changes % 4);
+            QTRY_VERIFY(dialog.searchingJob());
+            QPointer<LongJob> first = dialog.searchingJob();
+            QSignalSpy firstEnded(first.data(), &LongJob::ended);
+            // OK waits for the search.
+            QVERIFY(!okButton(dialog)->isEnabled());
             dialog.ui.paddingSpinBox->setValue(changes % 3);
             dialog.ui.wSlider->setValue(80 + changes);
-            QVERIFY(!PNGPacker::searchRunning());
-            const int before = ticks;
-            QTRY_VERIFY(ticks > before);
+            QTRY_COMPARE(firstEnded.size(), 1);
+            QCOMPARE(firstEnded.first().first().value<LongJob::Outcome>(), LongJob::Cancelled);
+            QTRY_VERIFY(dialog.searchingJob() && dialog.searchingJob() != first);
+            held.release();
+            QTRY_VERIFY(settled());
         }
-        QVERIFY(!searchBetweenEvents);
-        QCOMPARE(dialog.packer()->packSettings().multipleSheetsMode, 0);
-        QCOMPARE(dialog.packer()->packSettings().padding, 2);
+        QCOMPARE(dialog.packer()->packSettings().multipleSheetsMode, 2);
+        QCOMPARE(dialog.packer()->packSettings().padding, 0);
         QCOMPARE(dialog.packer()->packedImagesCount(), 24);
+        QCOMPARE(dialog.ui.widthLabel->text().toInt(), dialog.packer()->widthLabelValue());
+        QVERIFY(dialog.packer()->previewRect());
+        QCOMPARE(dialog.packer()->previewRect()->rect().width(), qreal(dialog.packer()->widthLabelValue()));
+        QTRY_VERIFY(okButton(dialog)->isEnabled());
+    }
+
+    // Cancel on a search's progress stops it: the dialog stays with the sheets it showed, says
+    // so, and takes no OK until a setting changes, which packs again.
+    void cancelledSearchKeepsTheDialog()
+    {
+        ProjectFolderFixture project;
+        for (const char* name : {"a.png", "b.png", "c.png"}) {
+            project.writeImage(name, ProjectFolderFixture::solid(30, 20, qRgba(255, 0, 0, 255)));
+            project.document.file(name, true);
+        }
+        ScriptedPrompts prompts;
+        ImagePackingDialog dialog(nullptr, &project.document);
+        QTRY_VERIFY(!dialog.readingJob() && !dialog.searchingJob());
+        typeBaseName(dialog, "/nowhere/out");
+        QTRY_VERIFY(okButton(dialog)->isEnabled());
+        const int width = dialog.packer()->widthLabelValue();
+        {
+            SearchesHeld held;
+            dialog.ui.paddingSpinBox->setValue(4);
+            QTRY_VERIFY(dialog.searchingJob());
+            clickCancel();
+            QTRY_VERIFY(!dialog.searchingJob());
+        }
+        QVERIFY(dialog.isVisible());
+        QVERIFY(dialog.ui.invalidFileLabel->text().contains("the packing was stopped"));
+        QVERIFY(!okButton(dialog)->isEnabled());
+        QCOMPARE(dialog.packer()->widthLabelValue(), width);
+        QCOMPARE(dialog.packer()->padding(), 0);
+        dialog.ui.paddingSpinBox->setValue(5);
+        QTRY_VERIFY(okButton(dialog)->isEnabled());
+        QCOMPARE(dialog.packer()->padding(), 5);
+        QVERIFY(!dialog.ui.invalidFileLabel->text().contains("stopped"));
+    }
+
+    // Pack Images from the menu: the dialog is shown once and stays modeless, the window's
+    // parts taking no edits while it is up; its Cancel gives them back. Ctrl+Q in it closes
+    // the window, and the dialog goes with it.
+    void holdsTheWindowWhileUp_data()
+    {
+        QTest::addColumn<QString>("end");
+        QTest::newRow("cancel") << "cancel";
+        QTest::newRow("quit keys") << "quit keys";
+    }
+    void holdsTheWindowWhileUp()
+    {
+        QFETCH(QString, end);
+        FolderCopy example(QStringLiteral(KELVANE_FIXTURES_DIR "/../../resources/example"));
+        EditorStart editor({example.dir.filePath("walker.kelx")});
+        KelvaneWindow* window = editor.window;
+        QList<QWidget*> parts;
+        for (QWidget* part : windowParts(window))
+            if (part->isEnabled())
+                parts << part;
+        QVERIFY(parts.contains(window->QMainWindow::menuBar()));
+        QVERIFY(parts.contains(window->QMainWindow::centralWidget()));
+        window->actionGenerate_SpriteSheets_for_project_images->trigger();
+        QPointer<ImagePackingDialog> dialog;
+        QTRY_VERIFY((dialog = window->findChild<ImagePackingDialog*>()) && dialog->isVisible());
+        ShowCounter shows(dialog);
+        QTRY_VERIFY(!dialog->readingJob() && !dialog->searchingJob()
+                    && dialog->packer()->packSettings() == dialog->currentUIPackSettings());
+        QVERIFY(!dialog->isModal());
+        QCOMPARE(QApplication::activeModalWidget(), nullptr);
+        for (QWidget* part : qAsConst(parts))
+            QVERIFY2(!part->isEnabled(), part->metaObject()->className());
+        if (end == "cancel") {
+            QTest::mouseClick(dialog->ui.buttonBox->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+            QTRY_VERIFY(!dialog || !dialog->isVisible());
+            for (QWidget* part : qAsConst(parts))
+                QVERIFY(part->isEnabled());
+            QVERIFY(window->isVisible());
+        } else {
+            dialog->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(dialog.data()));
+            QTest::keyClick(dialog.data(), Qt::Key_Q, Qt::ControlModifier);
+            QTRY_VERIFY(!window->isVisible());
+            QTRY_VERIFY(!dialog || !dialog->isVisible());
+        }
+        QCOMPARE(shows.shows, 0);
     }
 
     // The example project packed into one sheet, with a copy of the project
