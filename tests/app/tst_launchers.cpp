@@ -1,5 +1,6 @@
 #include <QtTest>
 #include <QAction>
+#include <QApplication>
 #include <QMessageBox>
 #include <QPointer>
 
@@ -88,10 +89,12 @@ private slots:
         QVERIFY(usesSheet);
         QString title;
         onNextModal<QMessageBox>(this, [&title](QMessageBox* box) { title = box->windowTitle(); });
-        bool packing = false;
-        onNextModal<ImagePackingDialog>(this, [&packing](ImagePackingDialog*) { packing = true; });
         start.window->actionGenerate_SpriteSheets_for_project_images->trigger();
         QCOMPARE(title, QStringLiteral("Project contains spritesheets"));
+        // The packing dialog is modeless: none may have been made, shown or not.
+        bool packing = false;
+        for (QWidget* widget : QApplication::allWidgets())
+            packing = packing || qobject_cast<ImagePackingDialog*>(widget);
         QVERIFY(!packing);
     }
 };
