@@ -417,6 +417,26 @@ void TimelineGraphicsProxy::clearProxies()
         removeAndDelete(keys.takeLast());
 }
 
+void TimelineGraphicsProxy::forgetGraphicsItems()
+{
+    // The rows below with a stack of their own: a row's own items first, then its children's.
+    QVector<TimelineGraphicsProxy*> pending{this};
+    while (!pending.isEmpty()) {
+        TimelineGraphicsProxy* row = pending.takeLast();
+        row->keys.clear();
+        row->moveVerdicts.clear();
+        row->checkBox = nullptr;
+        row->labelText = nullptr;
+        row->labelRect = nullptr;
+        row->timelineRect = nullptr;
+        row->labelItemsScene.clear();
+        row->keyItemsScene.clear();
+        for (TimelineGraphicsProxy* child : row->childTimelines())
+            if (child)
+                pending.append(child);
+    }
+}
+
 void TimelineGraphicsProxy::hideChildren()
 {
     for (TimelineGraphicsProxy* child : childTimelines())

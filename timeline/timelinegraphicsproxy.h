@@ -78,6 +78,10 @@ public:
     void updateKeyProxies(TimelineView* view);
     void repaintRects();
     void clearProxies();
+    // Forgets the items of this row and of every row below it, without deleting them: for
+    // the scenes' clear, which deletes them all in one sweep where the rows would take each
+    // out of its scene's lists on its own.
+    void forgetGraphicsItems();
     void hideChildren();
     void hideSelfAndChildren();
 

@@ -219,6 +219,26 @@ void TimelineView::dropSteppedRefresh()
     resetSteps();
 }
 
+void TimelineView::dropRowItems()
+{
+    rootRow.forgetGraphicsItems();
+    menuKeyItem = nullptr;
+    pressedKeyItem = nullptr;
+    QGraphicsScene* keyScene = scene();
+    QVector<QGraphicsItem*> kept;
+    for (QGraphicsItem* item : {static_cast<QGraphicsItem*>(timeHandle), static_cast<QGraphicsItem*>(curveFloaterItem)}) {
+        if (item && item->scene() == keyScene) {
+            keyScene->removeItem(item);
+            kept.append(item);
+        }
+    }
+    keyScene->clear();
+    for (QGraphicsItem* item : kept)
+        keyScene->addItem(item);
+    if (labelView)
+        labelView->scene()->clear();
+}
+
 bool TimelineView::refreshStep()
 {
     if (stepStage == NotStepping)

@@ -65,6 +65,9 @@ public:
     bool refreshStep();
     // Forgets a refresh in slices, whose rows are going.
     void dropSteppedRefresh();
+    // Deletes every row's items at once, in both scenes; the rows forget them. The time
+    // handle and the curve floater stay.
+    void dropRowItems();
     // The view, the ruler and the names column painted on the loop's next turn, with whatever
     // else changed meanwhile.
     void updateViews();
