@@ -21,6 +21,7 @@ class QGraphicsSimpleTextItem;
 class Timeline;
 class TimelineGfxProxCheckBox;
 class TimelineKeyGraphicsProxy;
+class TimelineKeyLayer;
 class TimelineView;
 class TimelineViewTimelineRect;
 
@@ -123,6 +124,8 @@ protected:
     int top = 0;
     int indent = 0;
     QVector<TimelineKeyGraphicsProxy*> keys;
+    // The keys' parent in the view's scene.
+    TimelineKeyLayer* keyLayer = nullptr;
     TimelineGfxProxCheckBox* checkBox = nullptr;
     LabelViewTimelineRect* labelRect = nullptr;
     QGraphicsSimpleTextItem* labelText = nullptr;
