@@ -200,7 +200,9 @@ void BoneView::openBelow(QStandardItem* item, int depth)
     QVector<QPair<QStandardItem*, int>> pending{{item, depthOf(item->index(), depth)}};
     while (!pending.isEmpty()) {
         const QPair<QStandardItem*, int> next = pending.takeLast();
-        if (!next.first || next.second >= depth)
+        // A row without rows has nothing to open: the tree would keep a persistent index for
+        // it, and the model walks them all at each row it removes.
+        if (!next.first || next.second >= depth || next.first->rowCount() == 0)
             continue;
         setExpanded(next.first->index(), true);
         for (int r = next.first->rowCount() - 1; r >= 0; --r)
@@ -232,6 +234,9 @@ void BoneView::refreshToEntityInstance(bool showSprites)
         refreshing = false;
         return;
     }
+    // The rows are laid out once, after the fill: each row's new data would have the tree
+    // find where the row is shown, a walk over the rows above it.
+    scheduleDelayedItemsLayout();
     int row = 0;
     auto fill = [&](ObjectRef* reference, bool sprites) {
         QStandardItem* existing = items->item(row);

@@ -13,6 +13,7 @@
 #include "model/kelvanesettings.h"
 #include "timeline/timelinehandle.h"
 #include "timeline/timelinekeygraphicsproxy.h"
+#include "timeline/timelinekeylayer.h"
 #include "timeline/timelinemath.h"
 #include "timeline/timelinerowaccess.h"
 #include "timeline/timelineview.h"
@@ -224,7 +225,7 @@ void MainlineView::setTime(int time)
 void MainlineView::mousePressEvent(QMouseEvent* event)
 {
     const QPoint p = event->pos();
-    QGraphicsItem* item = itemAt(p);
+    QGraphicsItem* item = TimelineKeyLayer::itemAt(this, p);
     const bool bar = item && (item == onionBeforeBar || item == onionAfterBar);
     if (event->buttons() == Qt::LeftButton) {
         const QPointF scenePos = mapToScene(p);

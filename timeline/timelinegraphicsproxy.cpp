@@ -12,7 +12,9 @@
 #include "timeline/keycurvemenu.h"
 #include "timeline/labelviewtimelinerect.h"
 #include "timeline/timelinegfxproxcheckbox.h"
+#include "timeline/timelineitemsteps.h"
 #include "timeline/timelinekeygraphicsproxy.h"
+#include "timeline/timelinekeylayer.h"
 #include "timeline/timelinelabelview.h"
 #include "timeline/timelineview.h"
 #include "timeline/timelineviewtimelinerect.h"
@@ -23,8 +25,10 @@ void removeAndDelete(QGraphicsItem* item)
 {
     if (!item)
         return;
-    if (QGraphicsScene* scene = item->scene())
+    if (QGraphicsScene* scene = item->scene()) {
+        TimelineItemSteps::addItemTakenOut();
         scene->removeItem(item);
+    }
     delete item;
 }
 
@@ -78,8 +82,11 @@ void TimelineGraphicsProxy::deleteGraphicsItems()
     } else if (timelineRect && keyItemsAlive) {
         timelineRect->partner = nullptr;
     }
-    if (keyItemsAlive)
+    if (keyItemsAlive) {
+        removeAndDelete(keyLayer);
         removeAndDelete(timelineRect);
+    }
+    keyLayer = nullptr;
     checkBox = nullptr;
     labelText = nullptr;
     labelRect = nullptr;
@@ -326,11 +333,16 @@ void TimelineGraphicsProxy::updateKeys(QVector<int> times, TimelineView* view, i
     }
     while (keys.size() > times.size())
         removeAndDelete(keys.takeLast());
+    if (!keyLayer) {
+        keyLayer = new TimelineKeyLayer;
+        view->scene()->addItem(keyLayer);
+    }
+    keyLayer->setRowTop(top);
     while (keys.size() < times.size()) {
         TimelineKeyGraphicsProxy* item = new TimelineKeyGraphicsProxy(view);
         if (itemsCarryAddress)
             item->rowAddress = address;
-        view->scene()->addItem(item);
+        item->setParentItem(keyLayer);
         keys.append(item);
     }
     for (int i = 0; i < times.size(); ++i) {
@@ -415,6 +427,27 @@ void TimelineGraphicsProxy::clearProxies()
 {
     while (!keys.isEmpty())
         removeAndDelete(keys.takeLast());
+}
+
+void TimelineGraphicsProxy::forgetGraphicsItems()
+{
+    // The rows below with a stack of their own: a row's own items first, then its children's.
+    QVector<TimelineGraphicsProxy*> pending{this};
+    while (!pending.isEmpty()) {
+        TimelineGraphicsProxy* row = pending.takeLast();
+        row->keys.clear();
+        row->moveVerdicts.clear();
+        row->checkBox = nullptr;
+        row->labelText = nullptr;
+        row->labelRect = nullptr;
+        row->timelineRect = nullptr;
+        row->keyLayer = nullptr;
+        row->labelItemsScene.clear();
+        row->keyItemsScene.clear();
+        for (TimelineGraphicsProxy* child : row->childTimelines())
+            if (child)
+                pending.append(child);
+    }
 }
 
 void TimelineGraphicsProxy::hideChildren()

@@ -21,6 +21,7 @@ class QGraphicsSimpleTextItem;
 class Timeline;
 class TimelineGfxProxCheckBox;
 class TimelineKeyGraphicsProxy;
+class TimelineKeyLayer;
 class TimelineView;
 class TimelineViewTimelineRect;
 
@@ -78,6 +79,10 @@ public:
     void updateKeyProxies(TimelineView* view);
     void repaintRects();
     void clearProxies();
+    // Forgets the items of this row and of every row below it, without deleting them: for
+    // the scenes' clear, which deletes them all in one sweep where the rows would take each
+    // out of its scene's lists on its own.
+    void forgetGraphicsItems();
     void hideChildren();
     void hideSelfAndChildren();
 
@@ -119,6 +124,8 @@ protected:
     int top = 0;
     int indent = 0;
     QVector<TimelineKeyGraphicsProxy*> keys;
+    // The keys' parent in the view's scene.
+    TimelineKeyLayer* keyLayer = nullptr;
     TimelineGfxProxCheckBox* checkBox = nullptr;
     LabelViewTimelineRect* labelRect = nullptr;
     QGraphicsSimpleTextItem* labelText = nullptr;

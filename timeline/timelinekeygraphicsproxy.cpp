@@ -16,6 +16,7 @@
 #include "model/timeline.h"
 #include "timeline/curvefloater.h"
 #include "timeline/timelinegraphicsproxy.h"
+#include "timeline/timelineitemsteps.h"
 #include "timeline/timelinemath.h"
 #include "timeline/timelinerowaccess.h"
 #include "timeline/timelineview.h"
@@ -26,9 +27,13 @@ TimelineKeyGraphicsProxy::TimelineKeyGraphicsProxy(TimelineView* view) : QGraphi
 {
     setFlags(ItemIsMovable | ItemIsSelectable | ItemSendsGeometryChanges);
     setZValue(2000);
-    setBrush(QBrush(Qt::gray));
-    if (view)
+    // The view's brush and pen are shared by every key, not copied for each.
+    if (view) {
+        setBrush(view->keyBrush);
         setPen(view->keyPen);
+    } else {
+        setBrush(QBrush(Qt::gray));
+    }
     setAcceptHoverEvents(true);
 }
 
@@ -42,6 +47,12 @@ TimelineKeyGraphicsProxy::~TimelineKeyGraphicsProxy()
         view->pressedKeyItem = nullptr;
     if (view && view->curveFloater && view->curveFloater->sourceItem == this)
         view->curveFloater->sourceItem = nullptr;
+}
+
+QRectF TimelineKeyGraphicsProxy::boundingRect() const
+{
+    TimelineItemSteps::addKeyLookedAt();
+    return QGraphicsRectItem::boundingRect();
 }
 
 Object* TimelineKeyGraphicsProxy::soundObject() const
@@ -65,7 +76,8 @@ void TimelineKeyGraphicsProxy::setCurrentTime(int t, int y, int width, TimelineG
     this->row = row;
     if (!soundObject())
         setRect(-1, -20, width + 1, 20);
-    setToolTip(QStringLiteral(" time: ") + QString::number(t));
+    if (!toolTip().isEmpty())
+        setTimeTip();
 }
 
 void TimelineKeyGraphicsProxy::setCurrentTime(int t)
@@ -217,8 +229,22 @@ void TimelineKeyGraphicsProxy::mouseReleaseEvent(QGraphicsSceneMouseEvent* event
         view->rowAccess()->bindCurveFloater(this);
 }
 
+void TimelineKeyGraphicsProxy::setTimeTip()
+{
+    const QString tip = QStringLiteral(" time: ") + QString::number(keyTime);
+    if (toolTip() != tip)
+        setToolTip(tip);
+}
+
+void TimelineKeyGraphicsProxy::hoverEnterEvent(QGraphicsSceneHoverEvent* event)
+{
+    setTimeTip();
+    QGraphicsRectItem::hoverEnterEvent(event);
+}
+
 void TimelineKeyGraphicsProxy::hoverMoveEvent(QGraphicsSceneHoverEvent* event)
 {
+    setTimeTip();
     QGraphicsRectItem::hoverMoveEvent(event);
     if (view && row && view->rowAccess()->curveFloaterBoundTo(this))
         view->rowAccess()->setCurveEditorToKey(this);

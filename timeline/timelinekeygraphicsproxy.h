@@ -24,6 +24,8 @@ public:
     ~TimelineKeyGraphicsProxy() override;
 
     int type() const override { return Type; }
+    // As the rectangle's; counted as a look at the key.
+    QRectF boundingRect() const override;
 
     void setCurrentTime(int t, int y, int width, TimelineGraphicsProxy* row);
     void setCurrentTime(int t);
@@ -56,9 +58,12 @@ protected:
     void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
     void mouseMoveEvent(QGraphicsSceneMouseEvent* event) override;
     void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override;
+    void hoverEnterEvent(QGraphicsSceneHoverEvent* event) override;
     void hoverMoveEvent(QGraphicsSceneHoverEvent* event) override;
 
 private:
+    // The tip names the key's time; made when the mouse comes over the key, not for every key.
+    void setTimeTip();
     // Whether a drag may move the item (and the row's other selected keys) by the offset.
     bool moveAllowed(int offset, int length);
     // The sound of a sound timeline's key item, which is drawn as the sound's box.

@@ -51,6 +51,7 @@ void TimelineRowAccess::repaintRects()
 void TimelineRowAccess::reinit()
 {
     view->dropSteppedRefresh();
+    view->dropRowItems();
     view->rootRow.init();
 }
 

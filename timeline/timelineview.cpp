@@ -7,9 +7,11 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTimer>
 #include <QUndoStack>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 
 #include "canvas/editorcontext.h"
@@ -41,6 +43,7 @@
 #include "timeline/timelinedockwidget.h"
 #include "timeline/timelinehandle.h"
 #include "timeline/timelinekeygraphicsproxy.h"
+#include "timeline/timelinekeylayer.h"
 #include "timeline/timelinelabelview.h"
 #include "timeline/timelinemath.h"
 #include "timeline/timelinerowaccess.h"
@@ -77,6 +80,7 @@ TimelineView::TimelineView(QWidget* parent)
 
 TimelineView::~TimelineView()
 {
+    finishRetiring();
     // The key items go while the view is taken apart: they must not call back into it.
     for (QGraphicsItem* item : scene()->items())
         if (item->type() == TimelineKeyGraphicsProxy::Type)
@@ -217,6 +221,65 @@ void TimelineView::resetSteps()
 void TimelineView::dropSteppedRefresh()
 {
     resetSteps();
+}
+
+void TimelineView::dropRowItems()
+{
+    rootRow.forgetGraphicsItems();
+    menuKeyItem = nullptr;
+    pressedKeyItem = nullptr;
+    QGraphicsScene* old = scene();
+    auto* fresh = new QGraphicsScene(this);
+    fresh->setItemIndexMethod(QGraphicsScene::NoIndex);
+    for (QGraphicsItem* item : {static_cast<QGraphicsItem*>(timeHandle), static_cast<QGraphicsItem*>(curveFloaterItem)}) {
+        if (item && item->scene() == old) {
+            old->removeItem(item);
+            fresh->addItem(item);
+        }
+    }
+    setScene(fresh);
+    if (mainlineView && mainlineView->scene() == old)
+        mainlineView->setScene(fresh);
+    retireScene(old);
+    if (labelView)
+        labelView->scene()->clear();
+}
+
+void TimelineView::retireScene(QGraphicsScene* old)
+{
+    retiringScenes.append(old);
+    for (QGraphicsItem* item : old->items(Qt::SortOrder(-1)))
+        if (item->type() == TimelineKeyGraphicsProxy::Type)
+            retiringKeys.append(item);
+    std::sort(retiringKeys.begin(), retiringKeys.end());
+    if (!retireTimer) {
+        retireTimer = new QTimer(this);
+        retireTimer->setInterval(0);
+        connect(retireTimer, &QTimer::timeout, this, &TimelineView::retireStep);
+    }
+    retireTimer->start();
+}
+
+void TimelineView::retireStep()
+{
+    QElapsedTimer slice;
+    slice.start();
+    while (!retiringKeys.isEmpty()) {
+        for (int i = 0; i < 256 && !retiringKeys.isEmpty(); ++i)
+            delete retiringKeys.takeLast();
+        if (slice.hasExpired(STEP_MILLISECONDS))
+            return;
+    }
+    finishRetiring();
+}
+
+void TimelineView::finishRetiring()
+{
+    if (retireTimer)
+        retireTimer->stop();
+    retiringKeys.clear();
+    qDeleteAll(retiringScenes);
+    retiringScenes.clear();
 }
 
 bool TimelineView::refreshStep()
@@ -741,7 +804,7 @@ TimelineKeyGraphicsProxy* TimelineView::keyItemAt(const QPoint& viewPos) const
 
 void TimelineView::mousePressEvent(QMouseEvent* event)
 {
-    QGraphicsItem* item = itemAt(event->pos());
+    QGraphicsItem* item = TimelineKeyLayer::itemAt(this, event->pos());
     if (event->buttons() == Qt::RightButton) {
         event->accept();
         // A row's band is the ground the keys lie on: a press there is on empty space.
@@ -815,7 +878,7 @@ void TimelineView::mouseDoubleClickEvent(QMouseEvent* event)
         setHandleToTime();
         return;
     }
-    QGraphicsItem* item = itemAt(event->pos());
+    QGraphicsItem* item = TimelineKeyLayer::itemAt(this, event->pos());
     keyItem = keyItemAt(event->pos());
     if (keyItem) {
         poseAt(keyItem->currentTime());

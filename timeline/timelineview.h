@@ -28,6 +28,7 @@ class TimelineRowAccess;
 class QResizeEvent;
 class ValueLineHolder;
 class QGraphicsProxyWidget;
+class QTimer;
 
 // The timeline editor's rows of keys, under the ruler and beside the names column.
 class TimelineView : public QGraphicsView
@@ -65,6 +66,10 @@ public:
     bool refreshStep();
     // Forgets a refresh in slices, whose rows are going.
     void dropSteppedRefresh();
+    // Takes every row's items away at once, in both views; the rows forget them. The time
+    // handle and the curve floater stay. The keys go in slices from the loop, in a scene of
+    // their own.
+    void dropRowItems();
     // The view, the ruler and the names column painted on the loop's next turn, with whatever
     // else changed meanwhile.
     void updateViews();
@@ -170,6 +175,12 @@ private:
     // Refits the zoom to the size: whether the rows' layout still holds for it.
     bool fitsLayout();
     void resetSteps();
+    // The scenes document clears took the rows' items away in, deleted in slices from the loop:
+    // its keys one by one from the highest address down, each then at the end of the scene's
+    // index, which keeps its items by address; the rest with the scene.
+    void retireScene(QGraphicsScene* old);
+    void retireStep();
+    void finishRetiring();
     void poseAt(int time);
     // A copy of the lines without their keys later than the length; true when any went.
     static bool truncatedLines(const ValueLineHolder& lines, int newLength, ValueLineHolder* truncated);
@@ -192,6 +203,10 @@ private:
     // What the rows were last laid out for.
     double laidOutZoom = 0.0;
     int laidOutLabelWidth = 0;
+
+    QVector<QGraphicsScene*> retiringScenes;
+    QVector<QGraphicsItem*> retiringKeys;
+    QTimer* retireTimer = nullptr;
 
     bool canvasRefreshBusy = false;
     double zoom = 1.0;
