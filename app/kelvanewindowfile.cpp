@@ -145,6 +145,8 @@ void KelvaneWindow::openProjectFile(const QString& path)
     // One open at a time: a later one takes its place.
     if (openJob)
         openJob->cancel();
+    // The canvas draws the project once it is in, not each step of its building.
+    canvas->holdScene(true);
     // The views let go of the document as it is emptied; nothing saves it while it is read.
     kelx->clear();
     kelx->projectFileName.clear();
@@ -170,6 +172,8 @@ void KelvaneWindow::projectOpened(ProjectOpenJob* job, int outcome)
     job->deleteLater();
     if (openJob == job)
         openJob = nullptr;
+    if (!openJob)
+        canvas->holdScene(false);
     // Held since the start when the open ended before its docks showed.
     enableUpdates();
     const QString path = job->fileName();

@@ -3,7 +3,8 @@
 // Counters: the whole open, and the longest stretch the window's thread went without
 // taking an event meanwhile (read from a zero-time timer), next to the same read run
 // straight through on the window's thread (the open before it was a job) and to the
-// refresh of every picture the window asks for once the project is in.
+// refresh of every picture the window asks for once the project is in; and the open until the
+// canvas has painted the project, OpenGL off and on, with the canvas's own paints timed.
 // KELVANE_OPEN_SPRITES and KELVANE_OPEN_KEYS change the project's size.
 // The scaling figures open projects of 2,500 and 10,000 sprites (a quarter and the whole of
 // KELVANE_OPEN_SPRITES), in the XML and the JSON form, as a read into a document and in the
@@ -25,6 +26,7 @@
 
 #include "app/kelvanewindow.h"
 #include "canvas/editorcontext.h"
+#include "canvas/kelvanegraphicsview.h"
 #include "document/kelxdata.h"
 #include "support/largeproject.h"
 
@@ -63,10 +65,12 @@ template <typename Done> qint64 longestStretchUntil(Done done)
     return qMax(longest, sinceTurn.nsecsElapsed());
 }
 
-KelvaneWindow* makeWindow()
+KelvaneWindow* makeWindow(bool openGl = false)
 {
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, project->dir.path() + "/settings");
-    QSettings().setValue(QStringLiteral("openGLEnabled"), false);
+    QSettings().setValue(QStringLiteral("openGLEnabled"), openGl);
+    // A window before this one was not closed: no crash question.
+    QSettings().setValue(QStringLiteral("crashDetected"), false);
     QSettings().setValue(QStringLiteral("updateCheckSettings"), 3);
     QSettings().setValue(QStringLiteral("showVideoHelpOnStartup"), false);
     auto* window = new KelvaneWindow(QStringLiteral("r10"), {QStringLiteral("bench"), QStringLiteral("none")});
@@ -87,6 +91,7 @@ struct WindowOpens
 {
     qint64 whole = 0;
     qint64 longest = 0;
+    qint64 total = 0;
 };
 
 WindowOpens openInWindow(benchmark::State& state, const QString& path)
@@ -116,6 +121,80 @@ void BM_OpenAsJob(benchmark::State& state)
     state.counters["longest_stretch_ms"] = double(opens.longest) / 1e6;
 }
 BENCHMARK(BM_OpenAsJob)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+// Times the canvas's paints that draw the scene: each paint event is sent on from here, so its
+// end is seen (the rest of the window paints after it in the same turn of the loop).
+struct CanvasPaints : QObject
+{
+    explicit CanvasPaints(KelvaneGraphicsView* canvas) : view(canvas) { view->viewport()->installEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Paint || passing || !view->drawsScene())
+            return false;
+        passing = true;
+        QElapsedTimer clock;
+        clock.start();
+        QCoreApplication::sendEvent(watched, event);
+        last = clock.nsecsElapsed();
+        longest = qMax(longest, last);
+        total += last;
+        passing = false;
+        ++count;
+        return true;
+    }
+    KelvaneGraphicsView* view;
+    bool passing = false;
+    int count = 0;
+    qint64 last = 0;
+    qint64 longest = 0;
+    qint64 total = 0;
+};
+
+// The open until the canvas has painted the opened project once (argument 1: OpenGL on, run
+// under xvfb-run): the whole time, the longest stretch over all of it, the window's first paint
+// after the open included, the canvas's own part of that paint, and the canvas's longest paint
+// and all its paints together from the start of the open to that first paint.
+void BM_OpenUntilCanvasPainted(benchmark::State& state)
+{
+    KelvaneWindow* bare = EditorContext::mainWindow;
+    KelvaneWindow* window = makeWindow(state.range(0) != 0);
+    qint64 whole = 0;
+    qint64 longest = 0;
+    qint64 firstPaint = 0;
+    qint64 longestPaint = 0;
+    qint64 paintTotal = 0;
+    bool opened = true;
+    for (auto _ : state) {
+        CanvasPaints paints(window->canvas);
+        QElapsedTimer clock;
+        clock.start();
+        window->loadOnOpen(project->path());
+        int paintsAtEnd = -1;
+        longest = qMax(longest, longestStretchUntil([&]() {
+            if (paintsAtEnd >= 0 && paints.count > paintsAtEnd)
+                return true;
+            if (paintsAtEnd < 0 && !window->runningOpen()) {
+                paintsAtEnd = paints.count;
+                window->canvas->viewport()->update();
+            }
+            return false;
+        }));
+        whole += clock.nsecsElapsed();
+        firstPaint = qMax(firstPaint, paints.last);
+        longestPaint = qMax(longestPaint, paints.longest);
+        paintTotal += paints.total;
+        opened = opened && KelvaneWindow::kelx->entityCount() == 1;
+    }
+    dropWindow(window, bare);
+    if (!opened)
+        state.SkipWithError("open failed");
+    state.counters["whole_ms"] = double(whole) / 1e6 / double(state.iterations());
+    state.counters["longest_stretch_ms"] = double(longest) / 1e6;
+    state.counters["canvas_first_paint_ms"] = double(firstPaint) / 1e6;
+    state.counters["canvas_longest_paint_ms"] = double(longestPaint) / 1e6;
+    state.counters["canvas_paints_ms"] = double(paintTotal) / 1e6 / double(state.iterations());
+}
+BENCHMARK(BM_OpenUntilCanvasPainted)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 // The read straight through, on the window's thread, into the window's own document.
 void BM_ReadStraightThrough(benchmark::State& state)

@@ -557,8 +557,26 @@ void KelvaneGraphicsView::stepGlStart()
     }
 }
 
+void KelvaneGraphicsView::holdScene(bool hold)
+{
+    if (heldScene == hold)
+        return;
+    heldScene = hold;
+    if (!hold)
+        viewport()->update();
+}
+
 void KelvaneGraphicsView::paintEvent(QPaintEvent* event)
 {
+    if (heldScene) {
+        // The background alone; an OpenGL viewport keeps what it shows, the server's background
+        // before its first drawing.
+        if (!glWidge || viewport() != glWidge) {
+            QPainter painter(viewport());
+            painter.fillRect(event->rect(), backgroundBrush());
+        }
+        return;
+    }
     // An OpenGL viewport is a window of its own, painted apart from its window's frames: while
     // the window paints nothing, it paints nothing either.
     if (glWidge && viewport() == glWidge && !window()->updatesEnabled())

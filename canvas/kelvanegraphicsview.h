@@ -34,6 +34,10 @@ public:
     int zoomPercent() const { return zoom; }
     // Whether the viewport's paints draw the scene: an OpenGL viewport's once its renderer is set up.
     bool drawsScene() const;
+    // While held (an open builds the scene, and every paint of it would draw all its items)
+    // the viewport's paints draw none of the scene; let go, it is drawn whole once.
+    void holdScene(bool hold);
+    bool sceneHeld() const { return heldScene; }
     void setZoom(QRectF rect);
     // The zoom at which rect fits the viewport, within the zoom range; the present zoom for
     // an empty or non-finite rectangle.
@@ -132,6 +136,7 @@ protected slots:
     void setupViewport(QWidget* widget) override;
 
 private:
+    bool heldScene = false;
     void discardPendingMove();
     bool guideDragActive() const;
     void invalidateSecondView();
