@@ -312,12 +312,14 @@ private slots:
             values << PictureWaitWatch::valueOf(progress);
             for (int left = images; left > 0; --left) {
                 decodes.letOneThrough();
-                if (!QTest::qWaitFor([&]() { return !held || shown(held) < counts.last(); }, 20000)) {
+                // An ended progress stays a moment, hidden, for a close given as it ended.
+                const auto ended = [&held]() { return !held || held->hasEnded(); };
+                if (!QTest::qWaitFor([&]() { return ended() || shown(held) < counts.last(); }, 20000)) {
                     decodes.open();
                     return;
                 }
                 // The last arrival ends the wait, and its progress goes.
-                if (!held)
+                if (ended())
                     return;
                 counts << shown(progress);
                 values << PictureWaitWatch::valueOf(progress);
