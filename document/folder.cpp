@@ -4,6 +4,7 @@
 
 #include "document/file.h"
 #include "document/kelxdata.h"
+#include "document/readcheckpoint.h"
 #include "document/sharedfunctions.h"
 #include "document/xmlchildren.h"
 #include "model/entity.h"
@@ -274,7 +275,8 @@ void Folder::loadFromJsonMap(QMap<QString, QVariant> folderObject, QString name,
 {
     const bool inside = takeReadName(name);
     const QVariantList list = folderObject.value(QStringLiteral("file")).toList();
-    for (int i = 0; i < list.size(); ++i) {
+    // A long read hands the thread back between files too, or stops.
+    for (int i = 0; i < list.size() && ReadCheckpoint::goOn(); ++i) {
         const QVariantMap entry = list.at(i).toMap();
         QString path = validatePath(entry.value(QStringLiteral("name")).toString());
         if (!inside || !KelxData::cleanRelativePath(&path))

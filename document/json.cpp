@@ -231,6 +231,12 @@ JsonParts::JsonParts(const QByteArray& bytes) : whole(bytes)
             });
         });
     });
+    if (scan.stopped()) {
+        failure = true;
+        error = ReadCheckpoint::stoppedText();
+        whole = QByteArray();
+        return;
+    }
     if (!laidOut || found.isEmpty())
         return;
     // The rest of the text keeps each part as an empty object; each part
@@ -249,6 +255,8 @@ JsonParts::JsonParts(const QByteArray& bytes) : whole(bytes)
 
 QJsonObject JsonParts::takeRoot()
 {
+    if (failure)
+        return QJsonObject();
     if (parts.isEmpty()) {
         // Parsed whole; the text goes once that has succeeded.
         QJsonObject root = Json::decodeObject(whole);
@@ -285,6 +293,12 @@ QJsonObject JsonParts::part(int entity, int animation, JsonKeyArrays* keys)
     parts[index].bytes = QByteArray();
     if (keys) {
         *keys = JsonKeyArrays(bytes);
+        if (keys->stopped()) {
+            *keys = JsonKeyArrays();
+            failure = true;
+            error = ReadCheckpoint::stoppedText();
+            return QJsonObject();
+        }
         if (keys->count() > 0) {
             QJsonObject object = Json::decodeObject(keys->takeRest());
             if (Json::lastError().isEmpty())

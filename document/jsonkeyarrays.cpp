@@ -2,6 +2,7 @@
 
 #include "document/jsonkeyreader.h"
 #include "document/jsonscanner.h"
+#include "document/readcheckpoint.h"
 
 #include <QVector>
 
@@ -33,6 +34,11 @@ JsonKeyArrays::JsonKeyArrays(const QByteArray& animation) : text(animation)
         if (!scan.at('['))
             return scan.value(1);
         return scan.elements([&](int element) {
+            // A long read hands the thread back between timelines, or stops.
+            if (!ReadCheckpoint::goOn()) {
+                stop = true;
+                return false;
+            }
             if (!scan.at('{'))
                 return scan.value(2);
             bool keys = false;
@@ -57,6 +63,11 @@ JsonKeyArrays::JsonKeyArrays(const QByteArray& animation) : text(animation)
             });
         });
     });
+    stop = stop || scan.stopped();
+    if (stop) {
+        text = QByteArray();
+        return;
+    }
     if (!laidOut || found.isEmpty()) {
         rest = text;
         text = QByteArray();

@@ -26,12 +26,15 @@ public:
     // A reader over the key array of element index of the list; false when none was cut there.
     bool reader(List list, int index, JsonKeyReader* reader) const;
     int count() const { return ranges.size(); }
+    // The read was told to stop while the text was looked over: nothing was cut.
+    bool stopped() const { return stop; }
 
 private:
     QByteArray text;
     QByteArray rest;
     // By list and element: the array's first byte and its length in text.
     QHash<QPair<int, int>, QPair<int, int> > ranges;
+    bool stop = false;
 };
 
 #endif

@@ -3,6 +3,8 @@
 
 #include <QByteArray>
 
+#include "document/readcheckpoint.h"
+
 // Walks JSON text only as far as splitting it needs: strings, nesting and
 // the keys of the levels the parts come from. It gives up on anything it does
 // not expect, and the text is then parsed whole as before.
@@ -12,9 +14,14 @@ public:
     // Qt's parser refuses deeper nesting; text that comes near it is parsed whole.
     static constexpr int MAX_DEPTH = 1000;
 
-    JsonScanner(const char* begin, const char* end) : p(begin), end(end) {}
+    // Bytes walked between the turns a long read hands back.
+    static constexpr int TURN_BYTES = 1 << 20;
+
+    JsonScanner(const char* begin, const char* end) : p(begin), end(end), nextTurn(begin + TURN_BYTES) {}
 
     const char* position() const { return p; }
+    // The read was told to stop while a long value was walked.
+    bool stopped() const { return stop; }
 
     bool at(char c)
     {
@@ -37,6 +44,13 @@ public:
         }
         int level = 0;
         while (p < end) {
+            if (p >= nextTurn) {
+                if (!ReadCheckpoint::goOn()) {
+                    stop = true;
+                    return false;
+                }
+                nextTurn = p + TURN_BYTES;
+            }
             const char c = *p;
             if (c == '"') {
                 if (!string())
@@ -133,6 +147,8 @@ private:
 
     const char* p;
     const char* end;
+    const char* nextTurn;
+    bool stop = false;
 };
 
 #endif

@@ -41,6 +41,24 @@ void reportReadError(const char* prefix, const QString& fileName, const char* se
               << std::endl;
 }
 
+// The rest of file, up to one byte past maxBytes, in pieces: a long read hands the
+// thread back between them. False when the read is to stop.
+bool readInPieces(QIODevice* file, qint64 maxBytes, QByteArray* bytes)
+{
+    const qint64 piece = qint64(4) << 20;
+    const qint64 expected = qBound(qint64(0), file->size() - file->pos(), maxBytes);
+    bytes->reserve(int(expected + 1));
+    while (bytes->size() <= maxBytes) {
+        const QByteArray read = file->read(qMin(piece, maxBytes + 1 - bytes->size()));
+        if (read.isEmpty())
+            break;
+        bytes->append(read);
+        if (!ReadCheckpoint::goOn())
+            return false;
+    }
+    return true;
+}
+
 int countLines(const QByteArray& bytes)
 {
     return bytes.count('\n') + (bytes.isEmpty() || bytes.endsWith('\n') ? 0 : 1);
@@ -323,7 +341,8 @@ bool KelxData::readProjectFile(QString fileName)
     if (xml) {
         readLines = pieces.fill(&file, MAX_PROJECT_BYTES);
     } else {
-        bytes = FileReadLimits::readAll(&file, MAX_PROJECT_BYTES);
+        if (!readInPieces(&file, MAX_PROJECT_BYTES, &bytes))
+            return fail();
         readLines = countLines(bytes);
     }
     // One that grew after the check is still refused.

@@ -6,6 +6,7 @@
 #include "document/json.h"
 #include "document/jsonkeyarrays.h"
 #include "document/kelxdata.h"
+#include "document/readcheckpoint.h"
 #include "document/sharedfunctions.h"
 #include "document/xmlchildren.h"
 #include "model/animation.h"
@@ -597,6 +598,9 @@ void Entity::readJsonDefinitions(const QVariantMap& map)
 {
     readName(map.value(QStringLiteral("name")).toString());
     for (const QVariant& entry : map.value(QStringLiteral("obj_info")).toList()) {
+        // A long read hands the thread back between objects too, or stops.
+        if (!ReadCheckpoint::goOn())
+            return;
         const QMap<QString, QVariant> info = entry.toMap();
         const QVariant realName = info.value(QStringLiteral("realname"));
         const QString objectName = !realName.isNull() ? realName.toString()

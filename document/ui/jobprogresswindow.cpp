@@ -119,6 +119,19 @@ void JobProgressWindow::closeEvent(QCloseEvent* event)
         closeMainWindow();
 }
 
+void JobProgressWindow::changeEvent(QEvent* event)
+{
+    // An activation asked for while it showed may reach it hidden: the keys belong to the
+    // window it stood over.
+    if (ended && event->type() == QEvent::ActivationChange && isActiveWindow()) {
+        if (QWidget* main = parentWidget() ? parentWidget()->window() : nullptr) {
+            if (main->isVisible())
+                main->activateWindow();
+        }
+    }
+    QDialog::changeEvent(event);
+}
+
 void JobProgressWindow::keyPressEvent(QKeyEvent* event)
 {
     // Quit given while it showed, reaching it hidden: its shortcut no longer answers.
