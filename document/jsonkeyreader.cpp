@@ -111,13 +111,7 @@ private:
     // Calls member(name, length) before each member's value; it takes p past the value.
     template <typename Member> bool members(Member member)
     {
-        ++p;
-        space();
-        if (p < end && *p == '}') {
-            ++p;
-            return true;
-        }
-        for (;;) {
+        return listed('}', [&]() {
             space();
             const char* name = nullptr;
             int length = 0;
@@ -127,7 +121,22 @@ private:
             if (p >= end || *p != ':')
                 return false;
             ++p;
-            if (!member(name, length))
+            return member(name, length);
+        });
+    }
+
+    // With p on an opening bracket, calls item() before each comma-separated item up to
+    // close; it takes p past the item.
+    template <typename Item> bool listed(char close, Item item)
+    {
+        ++p;
+        space();
+        if (p < end && *p == close) {
+            ++p;
+            return true;
+        }
+        for (;;) {
+            if (!item())
                 return false;
             space();
             if (p >= end)
@@ -136,7 +145,7 @@ private:
                 ++p;
                 continue;
             }
-            if (*p != '}')
+            if (*p != close)
                 return false;
             ++p;
             return true;
@@ -198,27 +207,7 @@ private:
         if (*p == '[') {
             if (depth >= MaxKeyDepth)
                 return false;
-            ++p;
-            space();
-            if (p < end && *p == ']') {
-                ++p;
-                return true;
-            }
-            for (;;) {
-                if (!skip(depth + 1))
-                    return false;
-                space();
-                if (p >= end)
-                    return false;
-                if (*p == ',') {
-                    ++p;
-                    continue;
-                }
-                if (*p != ']')
-                    return false;
-                ++p;
-                return true;
-            }
+            return listed(']', [&]() { return skip(depth + 1); });
         }
         return scalar(nullptr);
     }
