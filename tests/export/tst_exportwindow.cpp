@@ -32,7 +32,12 @@ namespace {
 struct PaintCounter : QObject
 {
     PaintCounter() { qApp->installEventFilter(this); }
-    void watch(QWidget* widget) { watched.append({widget, 0}); }
+    // A widget watched ungated counts every paint, whatever `counting` says.
+    void watch(QWidget* widget, bool gated = true)
+    {
+        watched.append({widget, 0});
+        ungated.append(!gated);
+    }
     int of(QWidget* widget) const
     {
         for (const auto& entry : watched) {
@@ -43,23 +48,27 @@ struct PaintCounter : QObject
     }
     bool eventFilter(QObject* object, QEvent* event) override
     {
-        if (event->type() == QEvent::Paint && object->isWidgetType() && (!counting || counting())) {
+        if (event->type() == QEvent::Paint && object->isWidgetType()) {
             auto* painted = static_cast<QWidget*>(object);
-            for (auto& entry : watched) {
-                if (entry.first && (entry.first == painted || entry.first->isAncestorOf(painted)))
+            const bool counted = !counting || counting();
+            for (int i = 0; i < watched.size(); ++i) {
+                auto& entry = watched[i];
+                if ((counted || ungated.at(i)) && entry.first
+                    && (entry.first == painted || entry.first->isAncestorOf(painted)))
                     ++entry.second;
             }
         }
         return false;
     }
     QVector<QPair<QPointer<QWidget>, int>> watched;
+    QVector<bool> ungated;
     // Which paints count; all when unset.
     std::function<bool()> counting;
 };
 
-// The export's progress window, shown as soon as it is made: its paints are counted, and
-// when asked its Cancel is pressed a few turns of the event loop later. It goes when the
-// job ends.
+// The export's progress windows, each shown as soon as it is made: their paints are all
+// counted, and when asked the Cancel of one showing is pressed a few turns of the event loop
+// later. Each goes when its job ends.
 struct ProgressWatch
 {
     explicit ProgressWatch(PaintCounter* paints, bool pressAbort) : counter(paints), abort(pressAbort)
@@ -70,31 +79,38 @@ struct ProgressWatch
     }
     void poll()
     {
-        if (watched < 0) {
-            for (QWidget* widget : QApplication::topLevelWidgets()) {
-                if (auto* progress = qobject_cast<JobProgressWindow*>(widget); progress && watched < 0) {
-                    // Shown now rather than after its delay, so that a short run shows it too.
-                    progress->showNow();
-                    dialog = widget;
-                    watched = counter->watched.size();
-                    counter->watch(widget);
-                }
+        // The export may first wait for its pictures, a job with a progress of its own.
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* progress = qobject_cast<JobProgressWindow*>(widget); progress && !seen.contains(widget)) {
+                // Shown now rather than after its delay, so that a short run shows it too.
+                progress->showNow();
+                seen << widget;
+                watched << counter->watched.size();
+                counter->watch(widget, false);
             }
         }
-        if (dialog && dialog->isVisible() && abort && !pressed && ++turns > 10) {
-            QTest::mouseClick(dialog->findChild<QPushButton*>(), Qt::LeftButton);
-            pressed = true;
+        for (QWidget* dialog : seen) {
+            if (dialog && dialog->isVisible() && abort && !pressed && ++turns > 10) {
+                QTest::mouseClick(dialog->findChild<QPushButton*>(), Qt::LeftButton);
+                pressed = true;
+            }
         }
     }
 
-    // Whether it showed, and its paints, also once it has gone.
-    bool shown() const { return watched >= 0; }
-    int paints() const { return shown() ? counter->watched.at(watched).second : 0; }
+    // Whether one showed, and their paints, also once they have gone.
+    bool shown() const { return !watched.isEmpty(); }
+    int paints() const
+    {
+        int sum = 0;
+        for (int index : watched)
+            sum += counter->watched.at(index).second;
+        return sum;
+    }
 
     PaintCounter* counter;
     bool abort;
-    QPointer<QWidget> dialog;
-    int watched = -1;
+    QList<QPointer<QWidget>> seen;
+    QList<int> watched;
     bool pressed = false;
     int turns = 0;
     QTimer timer;
@@ -196,6 +212,8 @@ private slots:
                                   dockPaints << paints.of(dock);
                               paints.counting = nullptr;
                           });
+        // Its progress shown before the loop turns, however soon the job ends.
+        progress.poll();
         QTRY_VERIFY_WITH_TIMEOUT(outcome != LongJob::Running, 120000);
 
         QVERIFY(progress.shown());
