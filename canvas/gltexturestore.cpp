@@ -600,15 +600,20 @@ void GlTextureStore::letGo(qint64 cacheKey, const void* drawer)
     auto held = drawers.find(drawer);
     if (held == drawers.end()) {
         drawers.insert(drawer, cacheKey);
+        drawersOf[cacheKey].insert(drawer);
         return;
     }
     const qint64 before = *held;
-    *held = cacheKey;
     if (before == cacheKey)
         return;
-    for (auto other = drawers.cbegin(); other != drawers.cend(); ++other) {
-        if (*other == before)
+    *held = cacheKey;
+    drawersOf[cacheKey].insert(drawer);
+    const auto others = drawersOf.find(before);
+    if (others != drawersOf.end()) {
+        others->remove(drawer);
+        if (!others->isEmpty())
             return;
+        drawersOf.erase(others);
     }
     release({before});
 }
@@ -701,12 +706,8 @@ void GlTextureStore::release(const QVector<qint64>& keys)
         bytes -= found->bytes;
         textures.erase(found);
         --allLive;
-        for (auto drawer = drawers.begin(); drawer != drawers.end();) {
-            if (*drawer == key)
-                drawer = drawers.erase(drawer);
-            else
-                ++drawer;
-        }
+        for (const void* drawer : drawersOf.take(key))
+            drawers.remove(drawer);
     }
     if (ids.isEmpty())
         return;
@@ -738,4 +739,5 @@ void GlTextureStore::contextGoing()
 {
     release(textures.keys().toVector());
     drawers.clear();
+    drawersOf.clear();
 }

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QVector>
 
 class QOpenGLContext;
@@ -218,7 +219,9 @@ private:
     // Where the context last drew, to make it current again for freeing.
     QPointer<QWindow> surface;
     QHash<qint64, Entry> textures;
+    // The picture each drawer drew last, and the drawers of each picture.
     QHash<const void*, qint64> drawers;
+    QHash<qint64, QSet<const void*>> drawersOf;
     // The level of each picture drawn in the last paint.
     QHash<qint64, QSize> levels;
     quint64 paint = 0;

@@ -16,6 +16,9 @@
 #include "canvas/kelvanegraphicsview.h"
 #include "canvas/objectgraphicsproxy.h"
 #include "canvas/skinsatellite.h"
+#include "document/file.h"
+#include "document/folder.h"
+#include "document/kelxdata.h"
 #include "mesh/meshsink.h"
 #include "support/gllibraries.h"
 #include "support/paintcounter.h"
@@ -382,6 +385,37 @@ private slots:
         QCOMPARE(store->texture(oldKey), 0u);
         QVERIFY(store->texture(on.pictureKey(skin)));
         QVERIFY(!on.isTexture(oldId));
+    }
+
+    // Two skins of one picture: its texture stays while either draws it.
+    void sharedPictureFreedWithItsLastDrawer()
+    {
+        GlSkinCanvas on;
+        NEEDS_GL(on);
+        Object* first = on.addSkin(QStringLiteral("flag"), QRectF(40, 40, 120, 80));
+        Object* second = on.addSkin(QStringLiteral("pennant"), QRectF(200, 40, 120, 80));
+        // The second file holds the first's very pixmap.
+        KelxData& document = on.canvas->fixture.document;
+        document.folder(1)->file(0)->setPixmap(document.folder(0)->file(0)->pixmap());
+        QVERIFY(on.show());
+        on.paint(3);
+        GlTextureStore* store = on.store();
+        QVERIFY(store);
+        const qint64 shared = on.pictureKey(first);
+        QCOMPARE(on.pictureKey(second), shared);
+        QCOMPARE(store->live(), 1);
+
+        on.canvas->item(first)->setEffectColor(QColor(255, 255, 0), false);
+        on.paint(3);
+        QCOMPARE(store->live(), 2);
+        QVERIFY(store->texture(shared));
+
+        on.canvas->item(second)->setEffectColor(QColor(0, 255, 255), false);
+        on.paint(3);
+        QCOMPARE(store->live(), 2);
+        QCOMPARE(store->texture(shared), 0u);
+        QVERIFY(store->texture(on.pictureKey(first)));
+        QVERIFY(store->texture(on.pictureKey(second)));
     }
 
     // Checked from a context sharing the textures, which outlives the view's.
