@@ -121,6 +121,7 @@ void MaxRectsBinPack::Init(int width, int height)
     binHeight = height;
     usedRects.clear();
     freeRects.clear();
+    edges = EdgeIndex();
     Rect whole;
     whole.width = width;
     whole.height = height;
@@ -312,13 +313,61 @@ int MaxRectsBinPack::ContactPointScoreNode(int x, int y, int width, int height) 
     return contactScore(binWidth, binHeight, usedRects, x, y, width, height);
 }
 
+void MaxRectsBinPack::indexEdges() const
+{
+    for (; edges.indexed < usedRects.size(); ++edges.indexed) {
+        const Rect& used = usedRects[edges.indexed];
+        edges.left[used.x].push_back(used);
+        edges.right[used.x + used.width].push_back(used);
+        edges.top[used.y].push_back(used);
+        edges.bottom[used.y + used.height].push_back(used);
+    }
+}
+
+int MaxRectsBinPack::indexedContactScore(int x, int y, int width, int height) const
+{
+    // The sum contactScore() makes, term by term: a used rectangle counts once on
+    // each axis, whichever of its two edges touches.
+    int score = 0;
+    if (x == 0 || x + width == binWidth)
+        score += height;
+    if (y == 0 || y + height == binHeight)
+        score += width;
+    const auto at = [](const std::unordered_map<int, std::vector<Rect>>& lines, int line) {
+        const auto found = lines.find(line);
+        return found == lines.end() ? nullptr : &found->second;
+    };
+    if (const std::vector<Rect>* touching = at(edges.left, x + width)) {
+        for (const Rect& used : *touching)
+            score += sharedLength(used.y, used.y + used.height, y, y + height);
+    }
+    if (const std::vector<Rect>* touching = at(edges.right, x)) {
+        for (const Rect& used : *touching) {
+            if (used.x != x + width)
+                score += sharedLength(used.y, used.y + used.height, y, y + height);
+        }
+    }
+    if (const std::vector<Rect>* touching = at(edges.top, y + height)) {
+        for (const Rect& used : *touching)
+            score += sharedLength(used.x, used.x + used.width, x, x + width);
+    }
+    if (const std::vector<Rect>* touching = at(edges.bottom, y)) {
+        for (const Rect& used : *touching) {
+            if (used.y != y + height)
+                score += sharedLength(used.x, used.x + used.width, x, x + width);
+        }
+    }
+    return score;
+}
+
 Rect MaxRectsBinPack::FindPositionForNewNodeContactPoint(int width, int height, int& bestContactScore,
                                                          bool allowRotation) const
 {
+    indexEdges();
     Rect bestNode;
     bestContactScore = -1;
     forEachPlacement(freeRects, width, height, allowRotation, [&](const Rect& free, int w, int h) {
-        const int score = contactScore(binWidth, binHeight, usedRects, free.x, free.y, w, h);
+        const int score = indexedContactScore(free.x, free.y, w, h);
         if (score > bestContactScore) {
             bestNode = Rect{free.x, free.y, w, h};
             bestContactScore = score;

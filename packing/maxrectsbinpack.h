@@ -1,6 +1,7 @@
 #ifndef MAXRECTSBINPACK_H
 #define MAXRECTSBINPACK_H
 
+#include <unordered_map>
 #include <vector>
 
 #include "packing/rect.h"
@@ -67,11 +68,28 @@ private:
     Rect ScoreRect(int width, int height, FreeRectChoiceHeuristic method, long long& score1, long long& score2,
                    bool allowRotation) const;
     void PlaceRect(const Rect& node);
+    // The contact score through the edge index: only the used rectangles with an
+    // edge on one of the placement's lines are looked at.
+    int indexedContactScore(int x, int y, int width, int height) const;
+    // Brings the edge index up to the used rectangles.
+    void indexEdges() const;
+
+    // The used rectangles by the line each edge lies on, filled on demand by the
+    // contact finder: left and right sides by x, top and bottom sides by y.
+    struct EdgeIndex
+    {
+        std::unordered_map<int, std::vector<Rect>> left;
+        std::unordered_map<int, std::vector<Rect>> right;
+        std::unordered_map<int, std::vector<Rect>> top;
+        std::unordered_map<int, std::vector<Rect>> bottom;
+        size_t indexed = 0;
+    };
 
     int binWidth = 0;
     int binHeight = 0;
     std::vector<Rect> usedRects;
     std::vector<Rect> freeRects;
+    mutable EdgeIndex edges;
 };
 
 }
