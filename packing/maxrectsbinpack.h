@@ -1,7 +1,6 @@
 #ifndef MAXRECTSBINPACK_H
 #define MAXRECTSBINPACK_H
 
-#include <unordered_map>
 #include <vector>
 
 #include "packing/rect.h"
@@ -75,13 +74,25 @@ private:
     void indexEdges() const;
 
     // The used rectangles by the line each edge lies on, filled on demand by the
-    // contact finder: left and right sides by x, top and bottom sides by y.
+    // contact finder: left and right sides by x, top and bottom sides by y. Each
+    // line's list is a chain through usedRects: head[line], then next[rectangle],
+    // -1 ending it.
+    struct EdgeLines
+    {
+        std::vector<int> head;
+        std::vector<int> next;
+        void add(int line, int rectangle)
+        {
+            next.push_back(head[size_t(line)]);
+            head[size_t(line)] = rectangle;
+        }
+    };
     struct EdgeIndex
     {
-        std::unordered_map<int, std::vector<Rect>> left;
-        std::unordered_map<int, std::vector<Rect>> right;
-        std::unordered_map<int, std::vector<Rect>> top;
-        std::unordered_map<int, std::vector<Rect>> bottom;
+        EdgeLines left;
+        EdgeLines right;
+        EdgeLines top;
+        EdgeLines bottom;
         size_t indexed = 0;
     };
 
@@ -90,6 +101,8 @@ private:
     std::vector<Rect> usedRects;
     std::vector<Rect> freeRects;
     mutable EdgeIndex edges;
+    // PlaceRect()'s note of the free rectangles beside the node, by side.
+    std::vector<Rect> besideNode[4];
 };
 
 }
