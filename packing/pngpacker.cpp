@@ -235,8 +235,9 @@ void PNGPacker::packEveryRule(int width, int height, Packing (&tried)[5])
                                stop);
         }
     };
-    // A few images are packed sooner than a thread starts.
-    const int helpers = sizes.size() < 64 ? 0 : qBound(0, QThread::idealThreadCount() - 1, 4);
+    // A few images are packed sooner than a thread starts; a core is left for the window's
+    // thread besides this one.
+    const int helpers = sizes.size() < 64 ? 0 : qBound(0, QThread::idealThreadCount() - 2, 4);
     std::vector<std::thread> threads;
     threads.reserve(size_t(helpers));
     for (int i = 0; i < helpers; ++i) {

@@ -63,6 +63,8 @@ public:
 
     void setPaddingFlippingJustBeforePerformingSpriteSheetGen(int padding, bool allowFlipping);
     // Packs at the current size; false when that size is packed already and force is off.
+    // The optimal rule packs every rule side by side on a few threads, all joined before it
+    // returns (each stops with the calling thread's searches), and keeps the first best.
     bool performSpriteSheetGeneration(bool force);
     void packRects(int width, int height, rbp::MaxRectsBinPack::FreeRectChoiceHeuristic heuristic, int padding,
                    bool allowFlipping);
