@@ -16,13 +16,17 @@
 //    (a zero-time timer's gaps, the dialog's construction included), and
 //    "longest_stretch_cpu_ms", the most CPU time the thread itself spent between two turns
 //    (on a loaded core the wall-clock gap also holds the time the thread waited for it);
-//  - DialogRatios: each size's preview time over its decode time.
+//  - Search/<n>: the size search alone on the pictures read, as the search job runs it (a copy
+//    of the sheet searched for the fresh settings, its preview drawn), reporting "search_ms",
+//    the packings made and the search's time per packing and picture;
+//  - DialogRatios: each size's preview and search times over its decode time.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QGraphicsScene>
 #include <QMap>
 #include <QPushButton>
 #include <QSettings>
@@ -32,10 +36,13 @@
 #include <ctime>
 #include <climits>
 #include <cstdlib>
+#include <memory>
 #include <random>
 #include <vector>
 
 #include "packing/maxrectsbinpack.h"
+#include "packing/packingpictures.h"
+#include "packing/pngpacker.h"
 #include "threadcpuclock.h"
 #include "packing/ui/imagepackingdialog.h"
 #include "support/projectfolderfixture.h"
@@ -413,15 +420,59 @@ void BM_Dialog(benchmark::State& state)
     state.counters["longest_stretch_cpu_ms"] = longest.cpu * 1e3;
 }
 
+// The size search alone, as the search job runs it on its worker: a copy of the sheet over
+// the pictures read, searched for the dialog's fresh settings, its preview drawn.
+void BM_Search(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    ProjectFolderFixture* project = projects.value(count);
+    KelvaneWindow::kelx = &project->document;
+    const QStringList names = project->document.fileNames(false, true, true);
+    QGraphicsScene scene;
+    PNGPacker sheet(0, 0, nullptr, nullptr);
+    sheet.setPictures(PackingPictures::readNow(PackingPictures::sourcesOf(names)));
+    sheet.setKelxFile(&project->document, &scene, true);
+    PackSettings settings;
+    settings.widthType = settings.heightType = QStringLiteral("max");
+    settings.width = settings.height = 4096;
+    settings.multipleSheetsMode = 0;
+    qint64 whole = 0;
+    int packings = 0;
+    bool packed = true;
+    for (auto _ : state) {
+        const int before = PNGPacker::packingsMade();
+        QElapsedTimer clock;
+        clock.start();
+        std::unique_ptr<PNGPacker> copy = sheet.searchCopy();
+        copy->findSmallestFitForSettings(settings, false);
+        copy->drawPreviews();
+        whole += clock.nsecsElapsed();
+        packings = PNGPacker::packingsMade() - before;
+        packed = packed && !copy->doesntFit(true) && copy->packedImagesCount() == count;
+    }
+    KelvaneWindow::kelx = nullptr;
+    if (!packed)
+        state.SkipWithError("the pictures did not fit");
+    const double ms = double(whole) / 1e6 / double(state.iterations());
+    packFigures.insert(QStringLiteral("search_%1").arg(count), ms);
+    state.counters["search_ms"] = ms;
+    state.counters["packings"] = packings;
+    // The search's time over its packings and pictures (whatever runs side by side).
+    state.counters["us_per_packing_and_picture"] = packings > 0 ? ms * 1e3 / packings / count : 0;
+}
+
 void BM_DialogRatios(benchmark::State& state)
 {
     for (auto _ : state) {
     }
     for (int count : {SMALL_PROJECT, LARGE_PROJECT}) {
         const double bare = packFigures.value(QStringLiteral("decode_%1").arg(count));
-        const double dialog = packFigures.value(QStringLiteral("dialog_%1").arg(count));
-        if (bare > 0 && dialog > 0)
-            state.counters[QStringLiteral("dialog_over_decode_%1").arg(count).toStdString()] = dialog / bare;
+        for (const char* figure : {"dialog", "search"}) {
+            const double measured = packFigures.value(QStringLiteral("%1_%2").arg(QLatin1String(figure)).arg(count));
+            if (bare > 0 && measured > 0)
+                state.counters[QStringLiteral("%1_over_decode_%2").arg(QLatin1String(figure)).arg(count).toStdString()] =
+                    measured / bare;
+        }
     }
 }
 
@@ -432,6 +483,7 @@ BENCHMARK(BM_Packer)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->MeasurePr
 BENCHMARK(BM_Ratio)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Decode)->Arg(SMALL_PROJECT)->Arg(LARGE_PROJECT)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_Dialog)->Arg(SMALL_PROJECT)->Arg(LARGE_PROJECT)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_Search)->Arg(SMALL_PROJECT)->Arg(LARGE_PROJECT)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(BM_DialogRatios)->Iterations(1);
 
 int main(int argc, char** argv)

@@ -67,6 +67,67 @@ inline bool splitInto(std::vector<Rect>& freeRects, Rect freeNode, const Rect& u
     return true;
 }
 
+// Whether piece lies inside one of the first count rectangles of rects. Blocks of
+// eight are compared without a branch, which the compiler can do side by side.
+inline bool insideAny(const Rect& piece, const Rect* rects, size_t count)
+{
+    const int right = piece.x + piece.width;
+    const int bottom = piece.y + piece.height;
+    size_t o = 0;
+    for (; o + 8 <= count; o += 8) {
+        int any = 0;
+        for (size_t k = 0; k < 8; ++k) {
+            const Rect& other = rects[o + k];
+            any |= int(other.x <= piece.x) & int(other.y <= piece.y) & int(other.x + other.width >= right)
+                   & int(other.y + other.height >= bottom);
+        }
+        if (any)
+            return true;
+    }
+    for (; o < count; ++o) {
+        if (contained(piece, rects[o]))
+            return true;
+    }
+    return false;
+}
+
+// A piece cut by a node of positive size lies on one side of it, the side its edge
+// on the node's line faces: 0 above, 1 below, 2 left, 3 right; -1 for a node without
+// area. Its span along the line overlaps the node's, so a free rectangle the node
+// missed that holds it has its edge on the same line, facing the node, and overlaps
+// the node's span too (sideFacing() sorts them so).
+inline int sideOfNode(const Rect& piece, const Rect& node)
+{
+    if (node.width <= 0 || node.height <= 0)
+        return -1;
+    if (piece.y + piece.height == node.y)
+        return 0;
+    if (piece.y == node.y + node.height)
+        return 1;
+    if (piece.x + piece.width == node.x)
+        return 2;
+    if (piece.x == node.x + node.width)
+        return 3;
+    return -1;
+}
+
+// The side of node a free rectangle it missed lies on with its edge on the node's
+// line and its span overlapping the node's; -1 for none.
+inline int sideFacing(const Rect& free, const Rect& node)
+{
+    const bool acrossX = free.x < node.x + node.width && free.x + free.width > node.x;
+    const bool acrossY = free.y < node.y + node.height && free.y + free.height > node.y;
+    if (acrossX && free.y + free.height == node.y)
+        return 0;
+    if (acrossX && free.y == node.y + node.height)
+        return 1;
+    if (acrossY && free.x + free.width == node.x)
+        return 2;
+    if (acrossY && free.x == node.x + node.width)
+        return 3;
+    return -1;
+}
+
 // The pairwise pruning when only the rectangles from firstNew on are new.
 // The ones before are pieces of no one and lie inside no other (they were
 // pruned), and a new piece lies inside the rectangle it was cut from, so none
@@ -74,15 +135,16 @@ inline bool splitInto(std::vector<Rect>& freeRects, Rect freeNode, const Rect& u
 // keeps exactly the rectangles inside no other, and of identical ones the
 // last; the same rule applied to the new pieces keeps the same ones in the
 // same order.
-void pruneNewPieces(std::vector<Rect>& freeRects, size_t firstNew)
+void pruneNewPieces(std::vector<Rect>& freeRects, size_t firstNew, const Rect& node,
+                    const std::vector<Rect> (&besideNode)[4])
 {
     const size_t count = freeRects.size();
     size_t kept = firstNew;
     for (size_t k = firstNew; k < count; ++k) {
         const Rect piece = freeRects[k];
-        bool inside = false;
-        for (size_t o = 0; o < firstNew && !inside; ++o)
-            inside = contained(piece, freeRects[o]);
+        const int side = sideOfNode(piece, node);
+        bool inside = side < 0 ? insideAny(piece, freeRects.data(), firstNew)
+                               : insideAny(piece, besideNode[side].data(), besideNode[side].size());
         for (size_t m = firstNew; m < count && !inside; ++m) {
             // An identical piece only removes the earlier of the two.
             inside = m != k && contained(piece, freeRects[m]) && (m > k || !sameRect(piece, freeRects[m]));
@@ -121,6 +183,7 @@ void MaxRectsBinPack::Init(int width, int height)
     binHeight = height;
     usedRects.clear();
     freeRects.clear();
+    edges = EdgeIndex();
     Rect whole;
     whole.width = width;
     whole.height = height;
@@ -141,16 +204,23 @@ void MaxRectsBinPack::PlaceRect(const Rect& node)
 {
     // Split in place: the rectangles the node misses move down over the split
     // ones, whose pieces are appended behind and then moved down after them,
-    // the order a split-and-erase walk leaves.
+    // the order a split-and-erase walk leaves. The rectangles the node misses
+    // that could hold a piece are noted by side as they go by.
+    for (std::vector<Rect>& side : besideNode)
+        side.clear();
     const size_t count = freeRects.size();
     size_t kept = 0;
     for (size_t i = 0; i < count; ++i) {
         const Rect free = freeRects[i];
-        if (!splitInto(freeRects, free, node))
+        if (!splitInto(freeRects, free, node)) {
             freeRects[kept++] = free;
+            const int side = sideFacing(free, node);
+            if (side >= 0)
+                besideNode[side].push_back(free);
+        }
     }
     freeRects.erase(freeRects.begin() + kept, freeRects.begin() + count);
-    pruneNewPieces(freeRects, kept);
+    pruneNewPieces(freeRects, kept, node, besideNode);
     usedRects.push_back(node);
 }
 
@@ -312,13 +382,65 @@ int MaxRectsBinPack::ContactPointScoreNode(int x, int y, int width, int height) 
     return contactScore(binWidth, binHeight, usedRects, x, y, width, height);
 }
 
+void MaxRectsBinPack::indexEdges() const
+{
+    if (edges.left.head.empty()) {
+        edges.left.head.assign(size_t(std::max(0, binWidth)) + 1, -1);
+        edges.right.head.assign(size_t(std::max(0, binWidth)) + 1, -1);
+        edges.top.head.assign(size_t(std::max(0, binHeight)) + 1, -1);
+        edges.bottom.head.assign(size_t(std::max(0, binHeight)) + 1, -1);
+    }
+    for (; edges.indexed < usedRects.size(); ++edges.indexed) {
+        const Rect& used = usedRects[edges.indexed];
+        const int index = int(edges.indexed);
+        edges.left.add(used.x, index);
+        edges.right.add(used.x + used.width, index);
+        edges.top.add(used.y, index);
+        edges.bottom.add(used.y + used.height, index);
+    }
+}
+
+int MaxRectsBinPack::indexedContactScore(int x, int y, int width, int height) const
+{
+    // The sum contactScore() makes, term by term: a used rectangle counts once on
+    // each axis, whichever of its two edges touches.
+    int score = 0;
+    if (x == 0 || x + width == binWidth)
+        score += height;
+    if (y == 0 || y + height == binHeight)
+        score += width;
+    const auto first = [](const EdgeLines& lines, int line) {
+        return line >= 0 && size_t(line) < lines.head.size() ? lines.head[size_t(line)] : -1;
+    };
+    for (int i = first(edges.left, x + width); i >= 0; i = edges.left.next[size_t(i)]) {
+        const Rect& used = usedRects[size_t(i)];
+        score += sharedLength(used.y, used.y + used.height, y, y + height);
+    }
+    for (int i = first(edges.right, x); i >= 0; i = edges.right.next[size_t(i)]) {
+        const Rect& used = usedRects[size_t(i)];
+        if (used.x != x + width)
+            score += sharedLength(used.y, used.y + used.height, y, y + height);
+    }
+    for (int i = first(edges.top, y + height); i >= 0; i = edges.top.next[size_t(i)]) {
+        const Rect& used = usedRects[size_t(i)];
+        score += sharedLength(used.x, used.x + used.width, x, x + width);
+    }
+    for (int i = first(edges.bottom, y); i >= 0; i = edges.bottom.next[size_t(i)]) {
+        const Rect& used = usedRects[size_t(i)];
+        if (used.y != y + height)
+            score += sharedLength(used.x, used.x + used.width, x, x + width);
+    }
+    return score;
+}
+
 Rect MaxRectsBinPack::FindPositionForNewNodeContactPoint(int width, int height, int& bestContactScore,
                                                          bool allowRotation) const
 {
+    indexEdges();
     Rect bestNode;
     bestContactScore = -1;
     forEachPlacement(freeRects, width, height, allowRotation, [&](const Rect& free, int w, int h) {
-        const int score = contactScore(binWidth, binHeight, usedRects, free.x, free.y, w, h);
+        const int score = indexedContactScore(free.x, free.y, w, h);
         if (score > bestContactScore) {
             bestNode = Rect{free.x, free.y, w, h};
             bestContactScore = score;

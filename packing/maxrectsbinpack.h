@@ -67,11 +67,42 @@ private:
     Rect ScoreRect(int width, int height, FreeRectChoiceHeuristic method, long long& score1, long long& score2,
                    bool allowRotation) const;
     void PlaceRect(const Rect& node);
+    // The contact score through the edge index: only the used rectangles with an
+    // edge on one of the placement's lines are looked at.
+    int indexedContactScore(int x, int y, int width, int height) const;
+    // Brings the edge index up to the used rectangles.
+    void indexEdges() const;
+
+    // The used rectangles by the line each edge lies on, filled on demand by the
+    // contact finder: left and right sides by x, top and bottom sides by y. Each
+    // line's list is a chain through usedRects: head[line], then next[rectangle],
+    // -1 ending it.
+    struct EdgeLines
+    {
+        std::vector<int> head;
+        std::vector<int> next;
+        void add(int line, int rectangle)
+        {
+            next.push_back(head[size_t(line)]);
+            head[size_t(line)] = rectangle;
+        }
+    };
+    struct EdgeIndex
+    {
+        EdgeLines left;
+        EdgeLines right;
+        EdgeLines top;
+        EdgeLines bottom;
+        size_t indexed = 0;
+    };
 
     int binWidth = 0;
     int binHeight = 0;
     std::vector<Rect> usedRects;
     std::vector<Rect> freeRects;
+    mutable EdgeIndex edges;
+    // PlaceRect()'s note of the free rectangles beside the node, by side.
+    std::vector<Rect> besideNode[4];
 };
 
 }

@@ -1,17 +1,21 @@
 #include "packing/pngpacker.h"
 
 #include <algorithm>
+#include <system_error>
+#include <thread>
 
 #include <QBrush>
 #include <QGraphicsPixmapItem>
 #include <QGraphicsRectItem>
 #include <QPainter>
 #include <QPen>
+#include <QThread>
 #include <QtMath>
 
 #include "document/file.h"
 #include "document/folder.h"
 #include "document/kelxdata.h"
+#include "document/pictures/imagebudget.h"
 #include "document/pictures/imagelimits.h"
 
 std::atomic<int> PNGPacker::runningSearches{0};
@@ -41,6 +45,8 @@ PNGPacker::~PNGPacker()
     }
     preview = nullptr;
     previewImages = nullptr;
+    ImageBudget::dropAll(this);
+    ImageBudget::dropAll(pixmapHolder());
     removeNextPacker(true);
 }
 
@@ -159,28 +165,92 @@ void PNGPacker::setPaddingFlippingJustBeforePerformingSpriteSheetGen(int padding
     settings.allowFlipping = allowFlipping;
 }
 
+std::vector<rbp::RectSize> PNGPacker::paddedSizes(int padding)
+{
+    std::vector<rbp::RectSize> sizes;
+    sizes.reserve(size_t(packedImages.size()));
+    for (PackedImage& image : packedImages) {
+        rbp::RectSize size;
+        size.width = image.trimmedWidth(padding);
+        size.height = image.trimmedHeight(padding);
+        sizes.push_back(size);
+    }
+    return sizes;
+}
+
+PNGPacker::Packing PNGPacker::pack(const std::vector<rbp::RectSize>& sizes, int width, int height,
+                                   rbp::MaxRectsBinPack::FreeRectChoiceHeuristic heuristic, bool allowFlipping,
+                                   const std::atomic<bool>* stop)
+{
+    Packing packing;
+    rbp::MaxRectsBinPack bin(width, height);
+    ++packings;
+    packing.placed.reserve(sizes.size());
+    for (const rbp::RectSize& size : sizes) {
+        // Stopped: what is packed so far is dropped with the copy.
+        if (stop && stop->load(std::memory_order_relaxed))
+            break;
+        const rbp::Rect placed = bin.Insert(size.width, size.height, heuristic, allowFlipping);
+        packing.placed.push_back(placed);
+        if (placed.height == 0)
+            packing.doesNotFit = true;
+    }
+    packing.occupancy = bin.Occupancy();
+    return packing;
+}
+
+void PNGPacker::applyPacking(const Packing& packing, int width, int height)
+{
+    packedW = width;
+    packedH = height;
+    const int count = qMin(packedImages.size(), int(packing.placed.size()));
+    for (int i = 0; i < count; ++i) {
+        rbp::Rect placed = packing.placed[size_t(i)];
+        placed.x += posX;
+        placed.y += posY;
+        packedImages[i].setFinalRect(placed);
+    }
+    doesNotFit = packing.doesNotFit;
+    ownEfficiency = packing.occupancy;
+}
+
 void PNGPacker::packRects(int width, int height, rbp::MaxRectsBinPack::FreeRectChoiceHeuristic heuristic,
                           int padding, bool allowFlipping)
 {
-    rbp::MaxRectsBinPack bin(width, height);
-    packedW = width;
-    packedH = height;
-    doesNotFit = false;
-    ownEfficiency = 0.0;
-    ++packings;
-    for (PackedImage& image : packedImages) {
-        // Stopped: what is packed so far is dropped with the copy.
-        if (stopped())
+    applyPacking(pack(paddedSizes(padding), width, height, heuristic, allowFlipping, stopFlag), width, height);
+}
+
+void PNGPacker::packEveryRule(int width, int height, Packing (&tried)[5])
+{
+    const std::vector<rbp::RectSize> sizes = paddedSizes(settings.padding);
+    const bool flipping = settings.allowFlipping;
+    const std::atomic<bool>* stop = stopFlag;
+    // Each thread takes the next rule not yet taken; this one too.
+    std::atomic<int> next{0};
+    const auto work = [&]() {
+        for (int rule = next++; rule < 5; rule = next++) {
+            if (stop && stop->load(std::memory_order_relaxed))
+                break;
+            tried[rule] = pack(sizes, width, height, rbp::MaxRectsBinPack::FreeRectChoiceHeuristic(rule), flipping,
+                               stop);
+        }
+    };
+    // A few images are packed sooner than a thread starts; a core is left for the window's
+    // thread besides this one.
+    const int helpers = sizes.size() < 64 ? 0 : qBound(0, QThread::idealThreadCount() - 2, 4);
+    std::vector<std::thread> threads;
+    threads.reserve(size_t(helpers));
+    for (int i = 0; i < helpers; ++i) {
+        try {
+            threads.emplace_back(work);
+        } catch (const std::system_error&) {
+            // No thread to be had: the ones there are (this one at least) take the rules.
             break;
-        rbp::Rect placed = bin.Insert(image.trimmedWidth(padding), image.trimmedHeight(padding), heuristic,
-                                      allowFlipping);
-        placed.x += posX;
-        placed.y += posY;
-        image.setFinalRect(placed);
-        if (placed.height == 0)
-            doesNotFit = true;
+        }
     }
-    ownEfficiency = bin.Occupancy();
+    work();
+    for (std::thread& thread : threads)
+        thread.join();
 }
 
 bool PNGPacker::performSpriteSheetGeneration(bool force)
@@ -189,11 +259,15 @@ bool PNGPacker::performSpriteSheetGeneration(bool force)
         return false;
     const int height = heightLabelValue();
     if (settings.heuristic == 5) {
+        // The rules are packed side by side, then taken in their order, as one after the
+        // other: the images keep what each packing in turn leaves them, the best (the
+        // earliest of equal ones) taken last.
+        Packing tried[5];
+        packEveryRule(currentWidth, height, tried);
         double best = 0.0;
         int bestRule = -1;
         for (int rule = 0; rule < 5 && !stopped(); ++rule) {
-            packRects(currentWidth, height, rbp::MaxRectsBinPack::FreeRectChoiceHeuristic(rule), settings.padding,
-                      settings.allowFlipping);
+            applyPacking(tried[rule], currentWidth, height);
             if (doesNotFit)
                 continue;
             const double ratio = efficiencyRatio();
@@ -203,11 +277,12 @@ bool PNGPacker::performSpriteSheetGeneration(bool force)
             }
         }
         lastHeuristic = bestRule < 0 ? 0 : bestRule;
+        applyPacking(tried[lastHeuristic], currentWidth, height);
     } else {
         lastHeuristic = qBound(0, settings.heuristic, 4);
+        packRects(currentWidth, height, rbp::MaxRectsBinPack::FreeRectChoiceHeuristic(lastHeuristic),
+                  settings.padding, settings.allowFlipping);
     }
-    packRects(currentWidth, height, rbp::MaxRectsBinPack::FreeRectChoiceHeuristic(lastHeuristic), settings.padding,
-              settings.allowFlipping);
     if (previewed) {
         sheetRed = doesNotFit;
         sheetArea = QRect(posX, posY, currentWidth, height);
@@ -401,8 +476,10 @@ void PNGPacker::copyFrom(const PNGPacker& other, bool chain)
     sheetArea = other.sheetArea;
     sheetShown = other.sheetShown;
     sheetRed = other.sheetRed;
-    previewPicture = other.previewPicture;
+    holdPreviewPicture(other.previewPicture);
     previewScale = other.previewScale;
+    noPreviewRoom = other.noPreviewRoom;
+    pictureFresh = other.pictureFresh;
     if (chain && other.nextOverflow) {
         nextOverflow = new PNGPacker(0, 0, nullptr, this);
         nextOverflow->copyFrom(*other.nextOverflow, true);
@@ -454,30 +531,63 @@ void PNGPacker::drawPreviews()
     drawPreview(scale);
 }
 
-void PNGPacker::drawPreview(double scale)
+void PNGPacker::holdPreviewPicture(const QImage& picture)
+{
+    dropPreviewPicture();
+    // The picture another sheet holds is free; without room the sheet shows without it.
+    if (!picture.isNull() && ImageBudget::take(this, ImageBudget::keyOf(picture), picture.sizeInBytes()))
+        previewPicture = picture;
+}
+
+void PNGPacker::dropPreviewPicture()
 {
     previewPicture = QImage();
+    ImageBudget::dropAll(this);
+}
+
+void PNGPacker::drawPreview(double scale)
+{
+    dropPreviewPicture();
+    noPreviewRoom = false;
+    pictureFresh = true;
     previewScale = scale;
     if (previewed && sheetShown && !sheetArea.isEmpty() && !stopped()) {
         const int w = qMax(1, int(std::ceil(sheetArea.width() * scale)));
         const int h = qMax(1, int(std::ceil(sheetArea.height() * scale)));
-        QImage picture(w, h, QImage::Format_ARGB32_Premultiplied);
-        if (!picture.isNull()) {
-            picture.fill(Qt::transparent);
-            QPainter painter(&picture);
-            for (const PackedImage& image : qAsConst(packedImages)) {
-                if (stopped())
-                    break;
-                image.drawPreview(painter, sheetArea.x(), sheetArea.y(), scale);
+        // Set aside before it is made, taken once drawn.
+        const qint64 bytes = qint64(w) * h * 4;
+        if (!ImageBudget::reserve(bytes)) {
+            noPreviewRoom = true;
+        } else {
+            QImage picture(w, h, QImage::Format_ARGB32_Premultiplied);
+            if (!picture.isNull()) {
+                picture.fill(Qt::transparent);
+                QPainter painter(&picture);
+                for (const PackedImage& image : qAsConst(packedImages)) {
+                    if (stopped())
+                        break;
+                    image.drawPreview(painter, sheetArea.x(), sheetArea.y(), scale);
+                }
+                painter.end();
             }
-            painter.end();
-            previewPicture = picture;
+            if (!picture.isNull()
+                && ImageBudget::take(this, ImageBudget::keyOf(picture), picture.sizeInBytes(), bytes))
+                previewPicture = picture;
+            else
+                ImageBudget::release(picture.isNull() ? bytes : 0);
+            noPreviewRoom = previewPicture.isNull();
         }
     }
     if (nextOverflow)
         nextOverflow->drawPreview(scale);
     if (nextFolder)
         nextFolder->drawPreview(scale);
+}
+
+bool PNGPacker::previewRefused() const
+{
+    return (noPreviewRoom && previewed && sheetShown) || (nextOverflow && nextOverflow->previewRefused())
+           || (nextFolder && nextFolder->previewRefused());
 }
 
 void PNGPacker::showPreview()
@@ -497,10 +607,25 @@ void PNGPacker::showPreview()
             previewImages = new QGraphicsPixmapItem;
             scene->addItem(previewImages);
         }
-        previewImages->setPixmap(QPixmap::fromImage(previewPicture));
+        // The picture becomes the pixmap, which then takes its place in the image budget.
+        if (pictureFresh) {
+            pictureFresh = false;
+            QPixmap shown;
+            ImageBudget::dropAll(pixmapHolder());
+            if (!previewPicture.isNull()) {
+                QImage picture = previewPicture;
+                dropPreviewPicture();
+                shown = QPixmap::fromImage(std::move(picture));
+                if (!ImageBudget::take(pixmapHolder(), ImageBudget::keyOf(shown), ImageBudget::bytesOf(shown))) {
+                    shown = QPixmap();
+                    noPreviewRoom = true;
+                }
+            }
+            previewImages->setPixmap(shown);
+            previewImages->setTransform(QTransform::fromScale(1.0 / previewScale, 1.0 / previewScale));
+        }
         previewImages->setPos(sheetArea.topLeft());
-        previewImages->setTransform(QTransform::fromScale(1.0 / previewScale, 1.0 / previewScale));
-        previewImages->setVisible(sheetShown && !previewPicture.isNull());
+        previewImages->setVisible(sheetShown && !previewImages->pixmap().isNull());
     }
     if (nextOverflow) {
         nextOverflow->scene = scene;

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <memory>
+#include <vector>
 
 #include "packing/maxrectsbinpack.h"
 #include "packing/packedimage.h"
@@ -35,7 +36,8 @@ class SafeFileGroup;
 // of it ends soon, and the packed copy then takes the original's place
 // (adopt()). The preview of each sheet is a picture of its images drawn from
 // their previews (drawPreviews(), any thread), shown on the scene by
-// showPreview() on the window's thread.
+// showPreview() on the window's thread; both count in the image budget while
+// held, and a sheet whose picture finds no room shows without it.
 class PNGPacker
 {
 public:
@@ -61,6 +63,8 @@ public:
 
     void setPaddingFlippingJustBeforePerformingSpriteSheetGen(int padding, bool allowFlipping);
     // Packs at the current size; false when that size is packed already and force is off.
+    // The optimal rule packs every rule side by side on a few threads, all joined before it
+    // returns (each stops with the calling thread's searches), and keeps the first best.
     bool performSpriteSheetGeneration(bool force);
     void packRects(int width, int height, rbp::MaxRectsBinPack::FreeRectChoiceHeuristic heuristic, int padding,
                    bool allowFlipping);
@@ -171,6 +175,9 @@ public:
     void drawPreviews();
     // On the window's thread: the chain's sheets and their pictures shown on the scene.
     void showPreview();
+    // Whether a sheet of the chain has its preview without its pictures, the image budget
+    // having no room for them.
+    bool previewRefused() const;
 
     // Writing.
     // The sheet's picture, its images read again one at a time; null, with why, when the
@@ -214,6 +221,25 @@ public:
 
 private:
     struct SearchScope;
+    // One packing of the sheet's images at a size: where each went, in the images' order
+    // (fewer when it was stopped), whether one did not fit and the bin's occupancy.
+    struct Packing
+    {
+        std::vector<rbp::Rect> placed;
+        bool doesNotFit = false;
+        double occupancy = 0.0;
+    };
+    // Packs the sizes (the images' trimmed sizes, padded) without touching the sheet; from
+    // any thread, ended early once stop is set.
+    static Packing pack(const std::vector<rbp::RectSize>& sizes, int width, int height,
+                        rbp::MaxRectsBinPack::FreeRectChoiceHeuristic heuristic, bool allowFlipping,
+                        const std::atomic<bool>* stop);
+    // The images' sizes to pack, their padding set.
+    std::vector<rbp::RectSize> paddedSizes(int padding);
+    // The sheet takes a packing at width x height as packRects() leaves it.
+    void applyPacking(const Packing& packing, int width, int height);
+    // Every rule packed at width x height, on a few threads, each in its own slot.
+    void packEveryRule(int width, int height, Packing (&tried)[5]);
     static bool stopped() { return stopFlag && stopFlag->load(std::memory_order_relaxed); }
     bool isCurrent(quint32 count) const { return adjustments == count && !stopped(); }
     // The search of one side (value, bounded by minimum and maximum) both adjustments share.
@@ -226,6 +252,11 @@ private:
     // The sum of the areas of the chain's sheets that show.
     qint64 previewArea() const;
     void drawPreview(double scale);
+    // The preview picture and the pixmap showing it are held in the image budget while the
+    // sheet keeps them: the picture for this sheet, the pixmap for its item.
+    void holdPreviewPicture(const QImage& picture);
+    void dropPreviewPicture();
+    const void* pixmapHolder() const { return &previewImages; }
     // This sheet and the following ones, in writing order.
     void collectSheets(const QString& fileName, int index, int padding, QVector<Sheet>& sheets);
     // What a file the sheets leave out stands for: a frame of a sheet that did
@@ -266,9 +297,13 @@ private:
     QRect sheetArea;
     bool sheetShown = true;
     bool sheetRed = false;
-    // Its images drawn, at previewScale of their size.
+    // Its images drawn, at previewScale of their size; null, with noPreviewRoom, where
+    // the image budget had no room for them.
     QImage previewPicture;
     double previewScale = 1.0;
+    bool noPreviewRoom = false;
+    // Drawn since the scene last showed it.
+    bool pictureFresh = false;
     QGraphicsRectItem* preview = nullptr;
     QGraphicsPixmapItem* previewImages = nullptr;
 

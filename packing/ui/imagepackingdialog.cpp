@@ -536,6 +536,8 @@ void ImagePackingDialog::showOutcome()
     // The files the sheets leave out are named whatever else is to be done.
     if (projectFolder && !unreadable.isEmpty())
         hints << leftOutHint(unreadable);
+    if (images && pngPacker.previewRefused())
+        hints << QStringLiteral("the preview shows the sheets without their images: the image budget has no room for them");
     ui.invalidFileLabel->setToolTip(unreadable.join(QLatin1Char('\n')));
     if (hints.isEmpty())
         ui.invalidFileLabel->clear();

@@ -343,6 +343,14 @@ void runWatched(ImagePackingDialog& dialog, LoopTurns& loop, QPointer<LongJob>& 
 }
 
 // Clicks Cancel on the job's progress window, shown at once.
+// The dialog's sheets packed for the settings it shows, and their preview up.
+bool packedAsShown(ImagePackingDialog& dialog)
+{
+    return !dialog.readingJob() && dialog.packer()->packSettings() == dialog.currentUIPackSettings()
+           && !PNGPacker::searchRunning() && dialog.packer()->previewRect()
+           && !dialog.packer()->previewRect()->rect().isEmpty();
+}
+
 void clickCancel()
 {
     JobProgressWindow* progress = progressWindow();
@@ -1399,6 +1407,61 @@ private slots:
         QVERIFY(counts.value(qRgb(255, 0, 0)) >= 30 * 20);
         QVERIFY(counts.value(qRgb(0, 0, 255)) >= 20 * 40);
         // The sheet still shows around them.
+        QVERIFY(counts.value(QColor(Qt::lightGray).rgb()) > 0);
+    }
+
+    // The preview's picture of the packed sheet counts in the image budget while the dialog
+    // holds it, and is given back with the dialog.
+    void previewHeldInTheBudget()
+    {
+        ProjectFolderFixture project;
+        project.writeImage("red.png", ProjectFolderFixture::solid(120, 90, qRgba(255, 0, 0, 255)));
+        project.document.file("red.png", true);
+        const qint64 before = ImageBudget::used();
+        {
+            SearchesHeld held;
+            ImagePackingDialog dialog(nullptr, &project.document);
+            QTRY_VERIFY(!dialog.readingJob());
+            const qint64 read = ImageBudget::used();
+            held.release();
+            QTRY_VERIFY_WITH_TIMEOUT(packedAsShown(dialog), 30000);
+            const QRectF sheet = dialog.packer()->previewRect()->rect();
+            QVERIFY(sheet.width() >= 120 && sheet.height() >= 90);
+            QVERIFY2(ImageBudget::used() - read >= qint64(sheet.width() * sheet.height() * 4),
+                     qPrintable(QString::number(ImageBudget::used() - read)));
+        }
+        QCOMPARE(ImageBudget::used(), before);
+    }
+
+    // Without room in the image budget for the preview's picture beside the pictures read,
+    // the sheet shows without its images, the hint says why, and the budget is kept.
+    void previewWithoutRoomShowsTheSheet()
+    {
+        ProjectFolderFixture project;
+        for (const char* name : {"a.png", "b.png", "c.png"}) {
+            project.writeImage(name, ProjectFolderFixture::solid(100, 100, qRgba(255, 0, 0, 255)));
+            project.document.file(name, true);
+        }
+        const qint64 limit = ImageBudget::limit();
+        const auto restore = qScopeGuard([limit]() { ImageBudget::setLimit(limit); });
+        // The pictures take 120 kB, and the sheet at least as much.
+        const qint64 room = ImageBudget::used() + ImageBudget::reserved() + 160 * 1024;
+        ImageBudget::setLimit(room);
+        ImageBudget::resetPeak();
+        ImagePackingDialog dialog(nullptr, &project.document);
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QTRY_VERIFY_WITH_TIMEOUT(packedAsShown(dialog), 30000);
+        QCOMPARE(dialog.packer()->packedImagesCount(), 3);
+        QTRY_VERIFY(dialog.ui.invalidFileLabel->text().contains("the image budget has no room"));
+        QVERIFY(ImageBudget::peak() <= room);
+        dialog.ui.textureView->centerOn(dialog.packer()->previewRect());
+        const QImage shown = dialog.ui.textureView->viewport()->grab().toImage();
+        QHash<QRgb, int> counts;
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x < shown.width(); ++x)
+                ++counts[shown.pixel(x, y) | 0xff000000u];
+        }
+        QCOMPARE(counts.value(qRgb(255, 0, 0)), 0);
         QVERIFY(counts.value(QColor(Qt::lightGray).rgb()) > 0);
     }
 

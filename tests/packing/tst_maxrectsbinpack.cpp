@@ -212,6 +212,50 @@ private slots:
         }
         QCOMPARE(bin.Occupancy(), double(area) / (256.0 * 200.0));
     }
+
+    // The contact rule takes, of every free rectangle and turn in order, the first with
+    // the highest score ContactPointScoreNode gives (the one that walks every used
+    // rectangle). Sides from a few values line edges up, so that most placements touch
+    // several used rectangles, on both sides of each line and at the bin's edges.
+    void contactRuleTakesTheBestPlainScore_data()
+    {
+        QTest::addColumn<int>("seed");
+        QTest::addColumn<bool>("turns");
+        QTest::newRow("upright") << 3 << false;
+        QTest::newRow("turning") << 11 << true;
+    }
+    void contactRuleTakesTheBestPlainScore()
+    {
+        QFETCH(int, seed);
+        QFETCH(bool, turns);
+        std::mt19937 random{unsigned(seed)};
+        std::uniform_int_distribution<int> step(1, 4);
+        MaxRectsBinPack bin(160, 120);
+        int placedCount = 0;
+        for (int i = 0; i < 200; ++i) {
+            const int w = 8 * step(random);
+            const int h = 8 * step(random);
+            Rect best;
+            int bestScore = -1;
+            for (const Rect& free : bin.freeRectangles()) {
+                for (const bool turned : {false, true}) {
+                    const int pw = turned ? h : w;
+                    const int ph = turned ? w : h;
+                    if ((turned && !turns) || free.width < pw || free.height < ph)
+                        continue;
+                    const int score = bin.ContactPointScoreNode(free.x, free.y, pw, ph);
+                    if (score > bestScore) {
+                        bestScore = score;
+                        best = Rect{free.x, free.y, pw, ph};
+                    }
+                }
+            }
+            const Rect placed = bin.Insert(w, h, MaxRectsBinPack::ContactPoint, turns);
+            QCOMPARE(text(placed), text(best));
+            placedCount += placed.height != 0;
+        }
+        QVERIFY(placedCount > 40);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestMaxRectsBinPack)

@@ -6,6 +6,9 @@
 #include <QTemporaryDir>
 #include <QUndoStack>
 
+#include <cmath>
+#include <random>
+
 #include "document/file.h"
 #include "document/json.h"
 #include "document/kelxdata.h"
@@ -404,6 +407,61 @@ private slots:
         // Every side is within a step of the smallest that still fits.
         const int area = sheet.widthLabelValue() * sheet.heightLabelValue();
         QVERIFY2(area < 2 * (10 + 11 + 12 + 13 + 14 + 15) * 10 + 400, qPrintable(QString::number(area)));
+    }
+
+    // "Optimal" packs every rule (on several threads with this many images) and keeps the
+    // first of those with the best efficiency, placed as that rule alone places them; at
+    // sides where the rules disagree on what fits, a later rule wins where the first fails.
+    void optimalTakesTheFirstBestRule()
+    {
+        Project project;
+        QGraphicsScene scene;
+        PNGPacker sheet(0, 0, nullptr, nullptr);
+        std::mt19937 random(41);
+        std::uniform_int_distribution<int> side(4, 24);
+        int area = 0;
+        for (int i = 0; i < 90; ++i) {
+            const int w = side(random);
+            const int h = side(random);
+            area += w * h;
+            project.add(QStringLiteral("i%1.png").arg(i), w, h);
+        }
+        sheet.setKelxFile(&project.document, &scene, true);
+        const auto placements = [&sheet]() {
+            QStringList list;
+            // Where an image did not fit, only that it did not.
+            for (const PackedImage& image : sheet.images())
+                list << (image.fits() ? QStringLiteral("%1,%2 %3x%4")
+                                            .arg(image.finalX())
+                                            .arg(image.finalY())
+                                            .arg(image.finalWidth())
+                                            .arg(image.finalHeight())
+                                      : QStringLiteral("out"));
+            return list;
+        };
+        QSet<int> winners;
+        const int smallest = int(std::sqrt(double(area)));
+        for (int binSide = smallest; binSide < smallest + 40; ++binSide) {
+            int expected = -1;
+            double best = 0.0;
+            QStringList expectedPlaced[5];
+            for (int rule = 0; rule < 5; ++rule) {
+                sheet.packRects(binSide, binSide, rbp::MaxRectsBinPack::FreeRectChoiceHeuristic(rule), 0, true);
+                expectedPlaced[rule] = placements();
+                if (!sheet.doesntFit(false) && sheet.efficiencyRatio() > best) {
+                    best = sheet.efficiencyRatio();
+                    expected = rule;
+                }
+            }
+            expected = qMax(expected, 0);
+            PackSettings settings = fixedSettings(binSide, binSide, 0, true);
+            settings.heuristic = 5;
+            QVERIFY(sheet.findSmallestFitForSettings(settings, true));
+            QCOMPARE(sheet.lastUsedHeuristic(), expected);
+            QCOMPARE(placements(), expectedPlaced[expected]);
+            winners.insert(expected);
+        }
+        QVERIFY2(winners.size() > 1, "no side where a later rule wins");
     }
 };
 
