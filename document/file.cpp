@@ -430,7 +430,11 @@ void File::takeDecoded(QImage image, const QString& refusal, const QString& path
 
 bool File::fileStillValid() const
 {
-    return ImageLimits::readable(fileName(true));
+    const QString path = fileName(true);
+    // Judged readable as it is now (the stamp holds its status change too): it would be again.
+    if (judgedStamp.exists && FileStamp::of(path) == judgedStamp)
+        return true;
+    return ImageLimits::readable(path);
 }
 
 QIcon File::icon() const

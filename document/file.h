@@ -99,6 +99,8 @@ public:
     // The file as it was when its picture was decoded from it (or failed to
     // be); not there for a picture that came another way.
     const FileStamp& pictureStamp() const { return loadedStamp; }
+    // The file as it was when its header was last judged readable: unchanged, it still is.
+    void setJudgedReadable(const FileStamp& stamp) { judgedStamp = stamp; }
     // A null pixmap keeps the recorded size.
     void setPixmap(const QPixmap& pixmap);
     // Reloads the image: a sheet frame from its sheet (waiting for the sheet's
@@ -157,6 +159,7 @@ private:
     int flattenedIndex = -1;
     QPixmap loadedPixmap;
     FileStamp loadedStamp;
+    FileStamp judgedStamp;
     quint64 awaitedTicket = 0;
     // Not empty while the picture is the placeholder at this size.
     QSize placeholderSize;

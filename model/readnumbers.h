@@ -79,4 +79,15 @@ inline QString attributeText(const QXmlStreamAttributes& attributes, const QStri
     return attributes.value(name).toString();
 }
 
+// As above, for a name known as Latin-1 text: no name or value is copied to look.
+inline bool hasText(const QXmlStreamAttributes& attributes, QLatin1String name)
+{
+    return !attributes.value(name).isEmpty();
+}
+
+inline QString attributeText(const QXmlStreamAttributes& attributes, QLatin1String name)
+{
+    return attributes.value(name).toString();
+}
+
 #endif

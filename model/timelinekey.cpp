@@ -253,12 +253,18 @@ public:
     bool has(const char* name) const override { return hasText(attributes, QLatin1String(name)); }
     double number(const char* name, double fallback) const override
     {
-        return numberFromText(attributeText(attributes, QLatin1String(name)), fallback);
+        return finiteOr(attributes.value(QLatin1String(name)).toDouble(), fallback);
     }
-    int whole(const char* name) const override { return attributeText(attributes, QLatin1String(name)).toInt(); }
+    int whole(const char* name) const override { return attributes.value(QLatin1String(name)).toInt(); }
+    // One look-up where has() and number() would make two.
+    double optional(const char* name, double fallback) const override
+    {
+        const QStringRef text = attributes.value(QLatin1String(name));
+        return text.isEmpty() ? fallback : finiteOr(text.toDouble(), fallback);
+    }
 
 private:
-    const QXmlStreamAttributes attributes;
+    const QXmlStreamAttributes& attributes;
 };
 
 // Members count as present when not null.
@@ -830,8 +836,8 @@ bool TimelineKey::loadFromStream(QXmlStreamReader* reader, QMap<QPair<int, int>,
     if (!reader)
         return false;
     const QXmlStreamAttributes attributes = reader->attributes();
-    readTimeAndCurve(attributeText(attributes, QStringLiteral("time")).toInt(),
-                     attributeText(attributes, QStringLiteral("curve_type")), [&attributes](int n) {
+    readTimeAndCurve(attributes.value(QLatin1String("time")).toInt(),
+                     attributeText(attributes, QLatin1String("curve_type")), [&attributes](int n) {
                          return attributeText(attributes, QStringLiteral("c") + QString::number(n));
                      });
 
@@ -879,7 +885,8 @@ void TimelineKey::readObject(QXmlStreamReader* reader, QMap<QPair<int, int>, QPa
 {
     if (!reader)
         return;
-    readRecordFields(XmlSource(reader->attributes()), fileMap, corrupt, KelvaneSettings::pixelArtMode);
+    const QXmlStreamAttributes attributes = reader->attributes();
+    readRecordFields(XmlSource(attributes), fileMap, corrupt, KelvaneSettings::pixelArtMode);
 
     reader->readNext();
     while (!reader->atEnd()) {

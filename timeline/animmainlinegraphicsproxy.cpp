@@ -194,7 +194,7 @@ TimelineKeyGraphicsProxy* AnimMainlineGraphicsProxy::mainlineKeyFromTimelineKeyP
     refreshAnimation();
     if (!animation || !item || keys.contains(item))
         return nullptr;
-    const Address* address = item->rowAddress.isEmpty() ? nullptr : item->rowAddress.address();
+    const Address* address = item->lineAddress();
     if (address && (address->kind() == Address::AnimationLineKind || address->kind() == Address::TimelineLineKind))
         return nullptr;
     for (TimelineKeyGraphicsProxy* own : keys)

@@ -7,6 +7,7 @@
 #include <QSet>
 
 #include "canvas/editorcontext.h"
+#include "document/kelxdata.h"
 #include "model/animation.h"
 #include "model/kelvanesettings.h"
 #include "timeline/keycurvemenu.h"
@@ -88,6 +89,7 @@ void TimelineGraphicsProxy::deleteGraphicsItems()
     }
     keyLayer = nullptr;
     checkBox = nullptr;
+    expandedUnshown = false;
     labelText = nullptr;
     labelRect = nullptr;
     timelineRect = nullptr;
@@ -138,11 +140,11 @@ int TimelineGraphicsProxy::height(bool withChildren)
 
 void TimelineGraphicsProxy::init()
 {
-    // Old items go with the pointers, so a document clear leaks nothing.
+    // Old items go with the pointers, so a document clear leaks nothing. New ones are made
+    // when the row is first laid out: the rows inside a folded row never are.
     deleteGraphicsItems();
     top = 0;
     indent = 0;
-    initGraphicsItems();
 }
 
 TimelineGraphicsProxy* TimelineGraphicsProxy::proxFromTimeline(Timeline* timeline)
@@ -230,6 +232,7 @@ void TimelineGraphicsProxy::initGraphicsItems(TimelineView* view)
     }
     if (!checkBox && showCheckBox()) {
         checkBox = new TimelineGfxProxCheckBox(this);
+        checkBox->setCheckState(expandedUnshown, false);
         labelScene->addItem(checkBox);
         checkBox->setPos(indent, top);
     }
@@ -264,13 +267,23 @@ QRectF TimelineGraphicsProxy::textLabelRect() const
 
 bool TimelineGraphicsProxy::childrenExpanded() const
 {
-    return checkBox && checkBox->checked();
+    return checkBox ? checkBox->checked() : expandedUnshown;
 }
 
 void TimelineGraphicsProxy::setChildrenExpanded(bool expanded, bool announce)
 {
-    if (checkBox)
+    if (checkBox) {
         checkBox->setCheckState(expanded, announce);
+        return;
+    }
+    // A row not laid out yet keeps the state for the box it gets then.
+    if (!showCheckBox() || expanded == expandedUnshown)
+        return;
+    expandedUnshown = expanded;
+    if (!announce)
+        return;
+    if (KelxData* document = KelvaneSettings::mainKelx())
+        document->emitRefreshTimelines();
 }
 
 TimelineGraphicsProxy* TimelineGraphicsProxy::timelineFromY(int y)
@@ -325,11 +338,13 @@ void TimelineGraphicsProxy::updateKeys(QVector<int> times, TimelineView* view, i
 
     // Items of timelines and of value lines (an animation's too) carry the row's address.
     const bool itemsCarryAddress = address->timeline() || address->kind() == Address::AnimationLineKind;
-    if (!keys.isEmpty() && itemsCarryAddress && keys.first() && !sameRow(*keys.first()->rowAddress, *address)) {
+    // One copy of it for all the row's keys, made again when the row shows another line.
+    if (itemsCarryAddress && (!keysAddress || !sameRow(**keysAddress, *address))) {
+        keysAddress = std::make_shared<AddressWrapper>(*address);
         const int count = qMin(keys.size(), times.size());
         for (int i = 0; i < count; ++i)
             if (keys.at(i))
-                keys.at(i)->rowAddress = address;
+                keys.at(i)->rowAddress = keysAddress;
     }
     while (keys.size() > times.size())
         removeAndDelete(keys.takeLast());
@@ -341,7 +356,7 @@ void TimelineGraphicsProxy::updateKeys(QVector<int> times, TimelineView* view, i
     while (keys.size() < times.size()) {
         TimelineKeyGraphicsProxy* item = new TimelineKeyGraphicsProxy(view);
         if (itemsCarryAddress)
-            item->rowAddress = address;
+            item->rowAddress = keysAddress;
         item->setParentItem(keyLayer);
         keys.append(item);
     }
@@ -436,8 +451,10 @@ void TimelineGraphicsProxy::forgetGraphicsItems()
     while (!pending.isEmpty()) {
         TimelineGraphicsProxy* row = pending.takeLast();
         row->keys.clear();
+        row->keysAddress.reset();
         row->moveVerdicts.clear();
         row->checkBox = nullptr;
+        row->expandedUnshown = false;
         row->labelText = nullptr;
         row->labelRect = nullptr;
         row->timelineRect = nullptr;

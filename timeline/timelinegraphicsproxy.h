@@ -10,6 +10,8 @@
 #include <QString>
 #include <QVector>
 
+#include <memory>
+
 #include "model/address.h"
 #include "model/tweeninfo.h"
 #include "variables/keytimechangeinstructionset.h"
@@ -41,7 +43,7 @@ public:
     virtual void selectAllFromSceneSelection();
     virtual int height(bool withChildren);
     virtual QString label() = 0;
-    // Drops the item pointers after deleting the items, then makes new ones.
+    // Deletes the items and drops their pointers; the next layout makes new ones.
     virtual void init();
     virtual TimelineGraphicsProxy* proxFromTimeline(Timeline* timeline);
     virtual void enactChangesCommand(bool passOn);
@@ -124,9 +126,13 @@ protected:
     int top = 0;
     int indent = 0;
     QVector<TimelineKeyGraphicsProxy*> keys;
+    // The address the keys carry, shared by them all.
+    std::shared_ptr<AddressWrapper> keysAddress;
     // The keys' parent in the view's scene.
     TimelineKeyLayer* keyLayer = nullptr;
     TimelineGfxProxCheckBox* checkBox = nullptr;
+    // The state a row without its box yet is given; its box starts in it.
+    bool expandedUnshown = false;
     LabelViewTimelineRect* labelRect = nullptr;
     QGraphicsSimpleTextItem* labelText = nullptr;
     QPointer<TimelineView> shownIn;

@@ -57,9 +57,9 @@ QRectF TimelineKeyGraphicsProxy::boundingRect() const
 
 Object* TimelineKeyGraphicsProxy::soundObject() const
 {
-    if (rowAddress.isEmpty())
+    const Address* address = lineAddress();
+    if (!address)
         return nullptr;
-    const Address* address = rowAddress.address();
     if (address->kind() == Address::AnimationLineKind || address->kind() == Address::TimelineLineKind)
         return nullptr;
     Timeline* line = timeline();
@@ -69,9 +69,9 @@ Object* TimelineKeyGraphicsProxy::soundObject() const
 
 void TimelineKeyGraphicsProxy::setCurrentTime(int t, int y, int width, TimelineGraphicsProxy* row)
 {
+    // Placed in one move: each move of an item is told to it and to its scene.
     positioned = false;
-    setCurrentTime(t);
-    setY(y);
+    setPos(timeKept(t), y);
     positioned = true;
     this->row = row;
     if (!soundObject())
@@ -82,18 +82,25 @@ void TimelineKeyGraphicsProxy::setCurrentTime(int t, int y, int width, TimelineG
 
 void TimelineKeyGraphicsProxy::setCurrentTime(int t)
 {
+    const double x = timeKept(t);
+    const bool wasPositioned = positioned;
+    positioned = false;
+    setX(x);
+    positioned = wasPositioned;
+}
+
+double TimelineKeyGraphicsProxy::timeKept(int t)
+{
     Animation* animation = view ? view->animation() : nullptr;
     keyTime = animation ? qBound(0, t, qMax(0, animation->length())) : t;
     dragTime = keyTime;
-    const bool wasPositioned = positioned;
-    positioned = false;
-    setX(view ? view->xFromTime(keyTime) : keyTime);
-    positioned = wasPositioned;
+    return view ? view->xFromTime(keyTime) : keyTime;
 }
 
 Timeline* TimelineKeyGraphicsProxy::timeline() const
 {
-    return rowAddress.isEmpty() ? nullptr : rowAddress.address()->timeline();
+    Address* address = lineAddress();
+    return address ? address->timeline() : nullptr;
 }
 
 TimelineKey* TimelineKeyGraphicsProxy::key() const
@@ -125,13 +132,13 @@ int TimelineKeyGraphicsProxy::dragTimeFromX(double x) const
 
 bool TimelineKeyGraphicsProxy::moveAllowed(int offset, int length)
 {
-    if (rowAddress.isEmpty())
+    Address* address = lineAddress();
+    if (!address)
         return true; // a mainline key dropped on another replaces it
     if (row)
         return row->keysMayMove(this, offset, length);
     // Without a row: judged against the key's own line alone.
     const int target = qBound(0, keyTime + offset, qMax(0, length));
-    Address* address = rowAddress.address();
     if (address->kind() == Address::AnimationLineKind || address->kind() == Address::TimelineLineKind) {
         const ValLine* line = address->valLine();
         return !line || line->indexFromExactTime(target) < 0;

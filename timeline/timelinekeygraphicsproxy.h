@@ -4,6 +4,8 @@
 #include <QGraphicsRectItem>
 #include <QPair>
 
+#include <memory>
+
 #include "model/address.h"
 #include "model/tweeninfo.h"
 
@@ -47,7 +49,9 @@ public:
     bool clicked = true;
     TimelineView* view = nullptr;
     TimelineGraphicsProxy* row = nullptr;
-    AddressWrapper rowAddress;
+    // The row's address, one copy shared by the row's keys; null where the row gives none.
+    std::shared_ptr<AddressWrapper> rowAddress;
+    Address* lineAddress() const { return rowAddress && !rowAddress->isEmpty() ? rowAddress->address() : nullptr; }
     bool positioned = true;
     bool selectingFromRow = false;
     bool hasCursorPen = false;
@@ -66,6 +70,8 @@ private:
     void setTimeTip();
     // Whether a drag may move the item (and the row's other selected keys) by the offset.
     bool moveAllowed(int offset, int length);
+    // Takes t, kept within the animation, as the key's time; the x it is drawn at.
+    double timeKept(int t);
     // The sound of a sound timeline's key item, which is drawn as the sound's box.
     Object* soundObject() const;
 

@@ -202,8 +202,10 @@ void PictureLoader::request(File* file)
     }
     // Until it arrives the file stands at the size its header gives, which a save records.
     const QSize judged = ImageLimits::judgedSize(path);
-    if (judged.isValid())
+    if (judged.isValid()) {
         file->setSize(judged);
+        file->setJudgedReadable(stamp);
+    }
     auto job = std::make_shared<Job>();
     job->path = path;
     const quint64 ticket = ++lastTicket;

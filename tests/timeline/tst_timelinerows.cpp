@@ -220,6 +220,38 @@ private slots:
         QCOMPARE(glow->keyCount(), 1);
     }
 
+    // The rows inside a folded row make no items until they are shown; a state given one
+    // before that is the state its box starts in.
+    void foldedRowsWaitForTheirItems()
+    {
+        Rows rows;
+        AnimTimelineGraphicsProxy* torso = rows.row("torso");
+        TimelineGraphicsProxy* meta = torso->childTimelines().first();
+        TimelineGraphicsProxy* glow = meta->childTimelines().first();
+        const int labelItems = rows.labels.scene()->items().size();
+        QVERIFY(torso->rectAsItem());
+        QVERIFY(!meta->rectAsItem());
+        QVERIFY(!meta->expandBox());
+        QVERIFY(!glow->rectAsItem());
+        QVERIFY(meta->textLabelRect().isEmpty());
+
+        QSignalSpy layouts(&rows.project.document, &KelxData::refreshTimelines);
+        meta->setChildrenExpanded(true, false);
+        QVERIFY(meta->childrenExpanded());
+        QCOMPARE(layouts.count(), 0);
+        rows.expand(torso);
+        QVERIFY(meta->expandBox() && meta->expandBox()->checked());
+        QVERIFY(meta->rectAsItem() && meta->rectAsItem()->isVisible());
+        QVERIFY(glow->rectAsItem() && glow->rectAsItem()->isVisible());
+        QCOMPARE(glow->keyCount(), 1);
+        QVERIFY(rows.labels.scene()->items().size() > labelItems);
+
+        // Folded again, they keep their items, hidden.
+        rows.expand(torso, false);
+        QVERIFY(meta->rectAsItem() && !meta->rectAsItem()->isVisible());
+        QVERIFY(meta->childrenExpanded());
+    }
+
     void selectionSpreadsAndComesBack()
     {
         Rows rows;

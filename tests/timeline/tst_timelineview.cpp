@@ -35,7 +35,7 @@ namespace {
 TimelineKeyGraphicsProxy* keyItem(TimelineView* view, Timeline* timeline, int time)
 {
     TimelineKeyGraphicsProxy* item = new TimelineKeyGraphicsProxy(view);
-    item->rowAddress = timeline->address();
+    item->rowAddress = std::make_shared<AddressWrapper>(timeline->address());
     view->scene()->addItem(item);
     item->setCurrentTime(time, 20, 5, nullptr);
     return item;

@@ -149,6 +149,28 @@ private slots:
         QCOMPARE(KelvaneSettings::pixmapFromFileName(QStringLiteral("images/x.png")).isNull(), !loads);
     }
 
+    // The judgement of a file's header when its picture was asked for stands while the file is
+    // unchanged; once changed, the file is judged again.
+    void judgedFileIsJudgedAgainOnceChanged()
+    {
+        ProjectFolderFixture project;
+        project.writeBytes(QStringLiteral("images/x.png"), png(6, 4));
+        File* file = new File(QStringLiteral("images/x.png"));
+        Folder* folder = new Folder(QStringLiteral("images"));
+        project.document.appendFolder(folder);
+        folder->appendFile(file);
+        file->refreshPixmapToFile(QString());
+        QVERIFY(file->fileStillValid());
+        project.writeBytes(QStringLiteral("images/x.png"), png(16385, 1));
+        QVERIFY(!file->fileStillValid());
+        project.writeBytes(QStringLiteral("images/x.png"), png(6, 4));
+        QVERIFY(file->fileStillValid());
+        project.writeBytes(QStringLiteral("images/x.png"), QByteArray("not an image"));
+        QVERIFY(!file->fileStillValid());
+        QVERIFY(QFile::remove(project.path(QStringLiteral("images/x.png"))));
+        QVERIFY(!file->fileStillValid());
+    }
+
     // A pipe or a device named as an image would block or never end, and a
     // huge file would be read whole: each is refused before it is opened.
     void specialFilesAreRefused_data()
