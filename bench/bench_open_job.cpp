@@ -4,7 +4,8 @@
 // taking an event meanwhile (read from a zero-time timer), next to the same read run
 // straight through on the window's thread (the open before it was a job) and to the
 // refresh of every picture the window asks for once the project is in; and the open until the
-// canvas has painted the project, OpenGL off and on, with the canvas's own paints timed.
+// canvas has painted the project, OpenGL off and on, with the canvas's own paints timed and,
+// OpenGL on, the slices its pictures went up to the OpenGL side in before that paint.
 // KELVANE_OPEN_SPRITES and KELVANE_OPEN_KEYS change the project's size.
 // The scaling figures open projects of 2,500 and 10,000 sprites (a quarter and the whole of
 // KELVANE_OPEN_SPRITES), in the XML and the JSON form, as a read into a document and in the
@@ -163,6 +164,8 @@ void BM_OpenUntilCanvasPainted(benchmark::State& state)
     qint64 firstPaint = 0;
     qint64 longestPaint = 0;
     qint64 paintTotal = 0;
+    int slices = 0;
+    int largestSlice = 0;
     bool opened = true;
     for (auto _ : state) {
         CanvasPaints paints(window->canvas);
@@ -183,11 +186,15 @@ void BM_OpenUntilCanvasPainted(benchmark::State& state)
         firstPaint = qMax(firstPaint, paints.last);
         longestPaint = qMax(longestPaint, paints.longest);
         paintTotal += paints.total;
+        slices = qMax(slices, window->canvas->preparedSlices());
+        largestSlice = qMax(largestSlice, window->canvas->largestPreparedSlice());
         opened = opened && KelvaneWindow::kelx->entityCount() == 1;
     }
     dropWindow(window, bare);
     if (!opened)
         state.SkipWithError("open failed");
+    state.counters["prepared_slices"] = slices;
+    state.counters["largest_prepared_slice"] = largestSlice;
     state.counters["whole_ms"] = double(whole) / 1e6 / double(state.iterations());
     state.counters["longest_stretch_ms"] = double(longest) / 1e6;
     state.counters["canvas_first_paint_ms"] = double(firstPaint) / 1e6;

@@ -2,6 +2,7 @@
 
 #include <QGLContext>
 #include <QGLWidget>
+#include <QOpenGLContext>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPixmap>
@@ -58,11 +59,8 @@ void GlMeshSink::drawPicture(QPainter* painter, QGLWidget* widget, const QPixmap
     painter->beginNativePainting();
     // A frame drawn once, as an export's, has no later paint to finish the picture in.
     GlTextureStore* store = GlTextureStore::of(widget->context()->contextHandle());
-    const QTransform toDevice = painter->deviceTransform();
-    const QRectF placed = onRasterGrid(toDevice, target, QSizeF(picture.size()) / picture.devicePixelRatio());
-    const Vert corner(placed.left(), placed.top(), 0, 0);
-    const double shown = std::max(shownSide(toDevice, corner, Vert(placed.right(), placed.top(), 1, 0)),
-                                  shownSide(toDevice, corner, Vert(placed.left(), placed.bottom(), 0, 1)));
+    double shown = 0.0;
+    const QRectF placed = placedPicture(painter->deviceTransform(), target, picture, &shown);
     const QVector<GlTextureStore::Piece> parts =
         store ? store->pieces(picture, drawer, painter->device() != widget, shown) : QVector<GlTextureStore::Piece>();
     if (!parts.isEmpty()) {
@@ -81,6 +79,40 @@ void GlMeshSink::drawPicture(QPainter* painter, QGLWidget* widget, const QPixmap
         sink.resetState();
     }
     painter->endNativePainting();
+}
+
+QRectF GlMeshSink::placedPicture(const QTransform& toDevice, const QRectF& target, const QPixmap& picture,
+                                 double* shown)
+{
+    const QRectF placed = onRasterGrid(toDevice, target, QSizeF(picture.size()) / picture.devicePixelRatio());
+    const Vert corner(placed.left(), placed.top(), 0, 0);
+    *shown = std::max(shownSide(toDevice, corner, Vert(placed.right(), placed.top(), 1, 0)),
+                      shownSide(toDevice, corner, Vert(placed.left(), placed.bottom(), 0, 1)));
+    return placed;
+}
+
+bool GlMeshSink::preparePicture(QGLWidget* widget, const QPixmap& picture, const QRectF& target,
+                                const QTransform& toDevice, const void* drawer, bool smooth)
+{
+    if (!widget || picture.isNull() || !widget->context()
+        || QOpenGLContext::currentContext() != widget->context()->contextHandle())
+        return false;
+    GlTextureStore* store = GlTextureStore::of(widget->context()->contextHandle());
+    if (!store)
+        return false;
+    double shown = 0.0;
+    placedPicture(toDevice, target, picture, &shown);
+    const QVector<GlTextureStore::Piece> parts = store->pieces(picture, drawer, false, shown);
+    // The textures take the filter the paint draws them with: a change at their first draw
+    // would cost that paint.
+    const GLint filter = smooth ? GL_LINEAR : GL_NEAREST;
+    for (const GlTextureStore::Piece& part : parts) {
+        glBindTexture(GL_TEXTURE_2D, part.id);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    }
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return !parts.isEmpty();
 }
 
 void GlMeshSink::warmUp(QPainter* painter, QGLWidget* widget, QPoint at)

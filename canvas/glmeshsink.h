@@ -30,6 +30,12 @@ public:
     static void drawPicture(QPainter* painter, QGLWidget* widget, const QPixmap& picture, const QRectF& target,
                             const void* drawer);
 
+    // With the widget's context current, between its paints: the picture drawPicture() would
+    // draw over target under toDevice goes up to the texture store as that paint would take it,
+    // within the store's upload time for a slice. Whether the store took it.
+    static bool preparePicture(QGLWidget* widget, const QPixmap& picture, const QRectF& target,
+                               const QTransform& toDevice, const void* drawer, bool smooth);
+
     // Draws a clear texel as drawPicture() draws a picture, over the device pixel at, so that the
     // renderer compiles its program for the painter's surface at a quiet moment rather than at
     // the first picture of a paint.
@@ -53,6 +59,9 @@ public:
     static double shownSide(const QTransform& toDevice, const Vert& a, const Vert& b);
 
 private:
+    // Where drawPicture() puts the picture over target, and the longest side it shows it at.
+    static QRectF placedPicture(const QTransform& toDevice, const QRectF& target, const QPixmap& picture,
+                                double* shown);
     void setFilter();
     void setState();
     void resetState();

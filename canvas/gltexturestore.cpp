@@ -668,6 +668,17 @@ void GlTextureStore::paintDone()
     fitBudget(0, paint - 1);
 }
 
+void GlTextureStore::sliceDone()
+{
+    // The paint that draws these pictures looks at each of them again.
+    readNow = 0;
+    spentNow = 0;
+    longestStepNow = 0;
+    stepsNow = 0;
+    previewLeft = PreviewBytes;
+    unfinishedNow = false;
+}
+
 void GlTextureStore::fitBudget(qint64 extra, quint64 drawnSince)
 {
     if (bytes + extra <= budget)

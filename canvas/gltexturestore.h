@@ -88,6 +88,11 @@ public:
     // recently drawn beyond the budget, are freed. Those drawn in that paint stay, and the
     // levels they are to be held at are decided for the paints that follow.
     void paintDone();
+    // Pictures may go up between paints too (pieces() with the context current), in slices:
+    // whether this slice's steps have taken its upload time, and the slice is over (the next
+    // one, or the next paint, has its upload time anew).
+    bool sliceSpent() const { return stepsNow > 0 && spentNow >= uploadBudget; }
+    void sliceDone();
 
     // What a picture drawn in a paint asks of the store: the size of its largest texture, its
     // longest side as shown (0 when not known), whether it is laid in bands, and the size it is

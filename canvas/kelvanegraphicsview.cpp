@@ -479,11 +479,18 @@ void KelvaneGraphicsView::clearGlBuffer()
 
 bool KelvaneGraphicsView::drawsScene() const
 {
+    if (preparing)
+        return false;
     return glStart == GlStart::Ready || !glWidge || viewport() != glWidge;
 }
 
 void KelvaneGraphicsView::timerEvent(QTimerEvent* event)
 {
+    if (event->timerId() == prepareTimer.timerId()) {
+        prepareTimer.stop();
+        prepareSlice();
+        return;
+    }
     if (event->timerId() != glStartTimer.timerId()) {
         QGraphicsView::timerEvent(event);
         return;
@@ -562,8 +569,62 @@ void KelvaneGraphicsView::holdScene(bool hold)
     if (heldScene == hold)
         return;
     heldScene = hold;
-    if (!hold)
-        viewport()->update();
+    if (hold) {
+        preparing = false;
+        prepareTimer.stop();
+        return;
+    }
+    // The pixel-art pass draws the sprites through an image, not their textures.
+    if (glWidge && viewport() == glWidge && glWidge->isValid() && scene() && !KelvaneSettings::pixelArtMode) {
+        preparing = true;
+        prepareAt = 0;
+        slicesPrepared = 0;
+        largestSlice = 0;
+        prepareTimer.start(0, this);
+        return;
+    }
+    viewport()->update();
+}
+
+void KelvaneGraphicsView::endPreparing()
+{
+    preparing = false;
+    prepareTimer.stop();
+    viewport()->update();
+}
+
+void KelvaneGraphicsView::prepareSlice()
+{
+    KelvaneCanvasScene* canvas = scene();
+    if (!canvas || !glWidge || viewport() != glWidge || !glWidge->isValid() || !glWidge->context()) {
+        endPreparing();
+        return;
+    }
+    glWidge->makeCurrent();
+    GlTextureStore* store = GlTextureStore::of(glWidge->context()->contextHandle());
+    if (!store) {
+        endPreparing();
+        return;
+    }
+    // What the paint draws: the items in view, as the view shows them.
+    const QRectF shown = viewportRect(false);
+    const QTransform toView = viewportTransform();
+    const QList<ObjectGraphicsProxy*> proxies = canvas->objectProxies();
+    int prepared = 0;
+    const int last = std::min(int(proxies.size()), prepareAt + int(ExaminedPerSlice));
+    while (prepareAt < last && prepared < PreparedPerSlice && !store->sliceSpent()) {
+        const ObjectGraphicsProxy* item = proxies.at(prepareAt++);
+        if (item->isVisible() && item->sceneBoundingRect().intersects(shown)
+            && item->prepareGlPicture(glWidge, toView))
+            ++prepared;
+    }
+    store->sliceDone();
+    ++slicesPrepared;
+    largestSlice = std::max(largestSlice, prepared);
+    if (prepareAt >= proxies.size())
+        endPreparing();
+    else
+        prepareTimer.start(0, this);
 }
 
 void KelvaneGraphicsView::paintEvent(QPaintEvent* event)
@@ -580,6 +641,9 @@ void KelvaneGraphicsView::paintEvent(QPaintEvent* event)
     // An OpenGL viewport is a window of its own, painted apart from its window's frames: while
     // the window paints nothing, it paints nothing either.
     if (glWidge && viewport() == glWidge && !window()->updatesEnabled())
+        return;
+    // The pictures go up first; the last slice asks for the paint.
+    if (preparing)
         return;
     // Until the OpenGL viewport's renderer is set up, the server's background stands in for
     // its drawing; each request to paint puts the next step of the set-up off a while more,

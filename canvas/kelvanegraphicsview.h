@@ -38,6 +38,14 @@ public:
     // the viewport's paints draw none of the scene; let go, it is drawn whole once.
     void holdScene(bool hold);
     bool sceneHeld() const { return heldScene; }
+    // Once let go on an OpenGL viewport, the pictures of the sprites in view go up to the
+    // texture store a slice a turn, at most PreparedPerSlice of them, and only then is the scene
+    // drawn: its first paint makes no texture. Slices made since the last hold, and the most
+    // pictures one of them took.
+    enum { PreparedPerSlice = 256, ExaminedPerSlice = 4096 };
+    bool preparingScene() const { return preparing; }
+    int preparedSlices() const { return slicesPrepared; }
+    int largestPreparedSlice() const { return largestSlice; }
     void setZoom(QRectF rect);
     // The zoom at which rect fits the viewport, within the zoom range; the present zoom for
     // an empty or non-finite rectangle.
@@ -137,6 +145,15 @@ protected slots:
 
 private:
     bool heldScene = false;
+    bool preparing = false;
+    QBasicTimer prepareTimer;
+    // The next of the scene's object items a slice looks at.
+    int prepareAt = 0;
+    int slicesPrepared = 0;
+    int largestSlice = 0;
+    // The next slice of pictures up to the texture store; the scene is drawn after the last.
+    void prepareSlice();
+    void endPreparing();
     void discardPendingMove();
     bool guideDragActive() const;
     void invalidateSecondView();

@@ -1224,6 +1224,25 @@ void ObjectGraphicsProxy::basePaint(QPainter* painter, const QStyleOptionGraphic
     QGraphicsPixmapItem::paint(painter, option, widget);
 }
 
+bool ObjectGraphicsProxy::prepareGlPicture(QGLWidget* gl, const QTransform& viewTransform) const
+{
+    // The sprites paint() draws through OpenGL, at the place it draws them.
+    if (hidden || isSkinFragment() || isSubEntity())
+        return false;
+    const ObjectType kind = objectType();
+    if (kind == BoneObjectType || kind == BoxObjectType || kind == PointObjectType)
+        return false;
+    KelvaneCanvasScene* canvas = canvasScene();
+    if (canvas && !canvas->showSprites)
+        return false;
+    const QPixmap& shown = pixmap();
+    const QRectF target = placeholderExtent.isEmpty()
+        ? QRectF(offset(), QSizeF(shown.size()) / shown.devicePixelRatio())
+        : QRectF(offset(), QSizeF(placeholderExtent));
+    return GlMeshSink::preparePicture(gl, shown, target, deviceTransform(viewTransform), this,
+                                       transformationMode() == Qt::SmoothTransformation);
+}
+
 void ObjectGraphicsProxy::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget)
 {
     if (hidden || isSkinFragment())

@@ -29,6 +29,8 @@ class Timeline;
 class QXmlStreamWriter;
 
 // The canvas item of one timeline object.
+class QGLWidget;
+
 class ObjectGraphicsProxy : public KelvaneModelItem, public QGraphicsPixmapItem
 {
 public:
@@ -168,6 +170,10 @@ public:
     // Painting and hit shapes.
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
     void basePaint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget);
+    // With the OpenGL viewport's context current: the picture paint() would draw through it goes
+    // up as that paint would take it, the item seen through the view's transform. Whether there
+    // was one.
+    bool prepareGlPicture(QGLWidget* gl, const QTransform& viewTransform) const;
     QRectF boundingRect() const override;
     QPainterPath shape() const override;
     bool contains(const QPointF& point) const override;
