@@ -86,7 +86,6 @@ public:
     // Makes the key items of the shown rows, this one and those below it, whose tops lie
     // in [from, to].
     void makeKeyItemsBetween(int from, int to);
-    bool keyItemsPending() const { return keysPending; }
     void repaintRects();
     void clearProxies();
     // Forgets the items of this row and of every row below it, without deleting them: for
