@@ -197,6 +197,8 @@ void AnimTimelineGraphicsProxy::selectAllFromSceneSelection()
     if (!item)
         return;
     const bool selected = item->isSelected();
+    if (selected)
+        ensureKeyItems();
     for (TimelineKeyGraphicsProxy* keyItem : keys)
         if (keyItem)
             keyItem->setSelected(selected);

@@ -102,15 +102,21 @@ KeyTimeChangeInstructionSet KeyClusterGraphicsLineProxy::changesFromHolder()
 KeyTimeChangeInstructionSet KeyClusterGraphicsLineProxy::childChanges()
 {
     const QVector<QPair<int, int> > own = changes();
-    KeyTimeChangeInstructionSet set = TimelineGraphicsProxy::childChanges();
-    // Line rows have key items only while laid out; the holder itself lists
-    // every key otherwise, and a set that missed one would drop it.
-    bool laidOut = childrenExpanded();
-    for (int i = 0; laidOut && i < lineRows.size(); ++i)
-        if (lineRows[i].keyCount() != lineRows[i].keyTimes().size())
-            laidOut = false;
-    if (!laidOut || set.lineCount() != (address->lineHolder() ? address->lineHolder()->valLineCount(false, true) : 0))
-        set = changesFromHolder();
+    // The holder lists every key; a line row with an item for each of its line's keys gives
+    // their new times. Rows without items (folded, or never near the shown area) move nothing,
+    // and a set that missed a key would drop it.
+    KeyTimeChangeInstructionSet set = changesFromHolder();
+    if (childrenExpanded()) {
+        for (int i = 0; i < lineRows.size() && i < set.lineCount(); ++i) {
+            const ValLineGraphicsProxy& row = lineRows.at(i);
+            if (row.keyCount() == 0 || row.keyCount() != set.keyCount(i))
+                continue;
+            const QVector<QPair<int, int> > moved = row.changes();
+            for (int k = 0; k < moved.size(); ++k)
+                if (set.oldKeyTime(i, k) == moved.at(k).first)
+                    set.setNewTime(i, k, moved.at(k).second);
+        }
+    }
     for (const QPair<int, int>& cluster : own) {
         if (cluster.first == cluster.second)
             continue;

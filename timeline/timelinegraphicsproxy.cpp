@@ -88,6 +88,7 @@ void TimelineGraphicsProxy::deleteGraphicsItems()
         removeAndDelete(timelineRect);
     }
     keyLayer = nullptr;
+    keysPending = false;
     checkBox = nullptr;
     expandedUnshown = false;
     labelText = nullptr;
@@ -336,36 +337,12 @@ void TimelineGraphicsProxy::updateKeys(QVector<int> times, TimelineView* view, i
         checkBox = nullptr;
     }
 
-    // Items of timelines and of value lines (an animation's too) carry the row's address.
-    const bool itemsCarryAddress = address->timeline() || address->kind() == Address::AnimationLineKind;
-    // One copy of it for all the row's keys, made again when the row shows another line.
-    if (itemsCarryAddress && (!keysAddress || !sameRow(**keysAddress, *address))) {
-        keysAddress = std::make_shared<AddressWrapper>(*address);
-        const int count = qMin(keys.size(), times.size());
-        for (int i = 0; i < count; ++i)
-            if (keys.at(i))
-                keys.at(i)->rowAddress = keysAddress;
-    }
-    while (keys.size() > times.size())
-        removeAndDelete(keys.takeLast());
-    if (!keyLayer) {
-        keyLayer = new TimelineKeyLayer;
-        view->scene()->addItem(keyLayer);
-    }
-    keyLayer->setRowTop(top);
-    while (keys.size() < times.size()) {
-        TimelineKeyGraphicsProxy* item = new TimelineKeyGraphicsProxy(view);
-        if (itemsCarryAddress)
-            item->rowAddress = keysAddress;
-        item->setParentItem(keyLayer);
-        keys.append(item);
-    }
-    for (int i = 0; i < times.size(); ++i) {
-        TimelineKeyGraphicsProxy* item = keys.at(i);
-        const int width = keyWidth(times, i, view);
-        if (item->isSelected() && item->currentTime() != times.at(i))
-            item->setSelected(false);
-        item->setCurrentTime(times.at(i), top + 20, width, this);
+    // Rows far from the shown area wait for their key items until they come near it.
+    if (keys.isEmpty() && !times.isEmpty() && !view->keyItemsWanted(top)) {
+        keysPending = true;
+    } else {
+        keysPending = false;
+        layOutKeyItems(times, view);
     }
 
     if (checkBox) {
@@ -413,6 +390,43 @@ void TimelineGraphicsProxy::updateKeys(QVector<int> times, TimelineView* view, i
     }
 }
 
+void TimelineGraphicsProxy::layOutKeyItems(const QVector<int>& times, TimelineView* view)
+{
+    // Items of timelines and of value lines (an animation's too) carry the row's address.
+    const bool itemsCarryAddress = address->timeline() || address->kind() == Address::AnimationLineKind;
+    // One copy of it for all the row's keys, made again when the row shows another line.
+    if (itemsCarryAddress && (!keysAddress || !sameRow(**keysAddress, *address))) {
+        keysAddress = std::make_shared<AddressWrapper>(*address);
+        const int count = qMin(keys.size(), times.size());
+        for (int i = 0; i < count; ++i)
+            if (keys.at(i))
+                keys.at(i)->rowAddress = keysAddress;
+    }
+    while (keys.size() > times.size())
+        removeAndDelete(keys.takeLast());
+    if (times.isEmpty() && keys.isEmpty())
+        return;
+    if (!keyLayer) {
+        keyLayer = new TimelineKeyLayer;
+        view->scene()->addItem(keyLayer);
+    }
+    keyLayer->setRowTop(top);
+    while (keys.size() < times.size()) {
+        TimelineKeyGraphicsProxy* item = new TimelineKeyGraphicsProxy(view);
+        if (itemsCarryAddress)
+            item->rowAddress = keysAddress;
+        item->setParentItem(keyLayer);
+        keys.append(item);
+    }
+    for (int i = 0; i < times.size(); ++i) {
+        TimelineKeyGraphicsProxy* item = keys.at(i);
+        const int width = keyWidth(times, i, view);
+        if (item->isSelected() && item->currentTime() != times.at(i))
+            item->setSelected(false);
+        item->setCurrentTime(times.at(i), top + 20, width, this);
+    }
+}
+
 void TimelineGraphicsProxy::updateKeys(TimelineView* view, int y, int x, int depth)
 {
     updateKeys(keyTimes(), view, y, x, depth);
@@ -421,6 +435,37 @@ void TimelineGraphicsProxy::updateKeys(TimelineView* view, int y, int x, int dep
 void TimelineGraphicsProxy::updateKeyProxies(TimelineView* view)
 {
     updateKeys(view, -20, -8, 0);
+}
+
+void TimelineGraphicsProxy::ensureKeyItems()
+{
+    if (!keysPending)
+        return;
+    keysPending = false;
+    TimelineView* view = shownIn.data();
+    if (!view || !view->scene())
+        return;
+    moveVerdicts.clear();
+    layOutKeyItems(keyTimes(), view);
+}
+
+void TimelineGraphicsProxy::makeKeyItemsBetween(int from, int to)
+{
+    // Shown rows lie top to bottom in their order: the walk skips the subtrees above the
+    // span and stops at the first row below it.
+    if (top >= from && top <= to)
+        ensureKeyItems();
+    if (!childrenExpanded())
+        return;
+    for (TimelineGraphicsProxy* child : childTimelines()) {
+        if (!child)
+            continue;
+        if (child->rowTop() > to)
+            break;
+        if (child->rowTop() + child->height(true) < from)
+            continue;
+        child->makeKeyItemsBetween(from, to);
+    }
 }
 
 void TimelineGraphicsProxy::repaintRects()
@@ -459,6 +504,7 @@ void TimelineGraphicsProxy::forgetGraphicsItems()
         row->labelRect = nullptr;
         row->timelineRect = nullptr;
         row->keyLayer = nullptr;
+        row->keysPending = false;
         row->labelItemsScene.clear();
         row->keyItemsScene.clear();
         for (TimelineGraphicsProxy* child : row->childTimelines())
@@ -485,6 +531,7 @@ void TimelineGraphicsProxy::hideSelfAndChildren()
     if (timelineRect)
         timelineRect->hide();
     clearProxies();
+    keysPending = false;
     hideChildren();
 }
 
@@ -543,6 +590,7 @@ void TimelineGraphicsProxy::setSelection(RowSelection* selection)
 
 void TimelineGraphicsProxy::selectKeyAtTime(int time, bool spread, bool spreadFurther)
 {
+    ensureKeyItems();
     for (TimelineKeyGraphicsProxy* item : keys) {
         if (!item || item->originalTime() != time)
             continue;
@@ -573,13 +621,15 @@ void TimelineGraphicsProxy::selectAllChildrenRecursive()
                 times.insert(item->originalTime());
         if (!times.isEmpty())
             for (TimelineGraphicsProxy* child : childTimelines())
-                if (child)
+                if (child) {
+                    child->ensureKeyItems();
                     for (TimelineKeyGraphicsProxy* item : child->keys)
                         if (item && !item->isSelected() && times.contains(item->originalTime())) {
                             item->selectingFromRow = true;
                             item->setSelected(true);
                             item->selectingFromRow = false;
                         }
+                }
     }
     for (TimelineGraphicsProxy* child : childTimelines())
         if (child)

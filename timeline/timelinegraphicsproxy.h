@@ -79,6 +79,13 @@ public:
     void updateKeys(QVector<int> times, TimelineView* view, int y, int x, int depth, bool children = true);
     void updateKeys(TimelineView* view, int y, int x, int depth);
     void updateKeyProxies(TimelineView* view);
+    // Makes the key items of a row laid out without them, where it lies now. A row gets
+    // its key items only once it comes near the view's shown area, or when an edit or a
+    // selection needs them: a key without an item is never selected.
+    void ensureKeyItems();
+    // Makes the key items of the shown rows, this one and those below it, whose tops lie
+    // in [from, to].
+    void makeKeyItemsBetween(int from, int to);
     void repaintRects();
     void clearProxies();
     // Forgets the items of this row and of every row below it, without deleting them: for
@@ -115,6 +122,8 @@ protected:
     // Width of key i at time t of the given times.
     int keyWidth(const QVector<int>& times, int i, TimelineView* view);
     void deleteGraphicsItems();
+    // The key part of a layout: one item per time, in the row's strip.
+    void layOutKeyItems(const QVector<int>& times, TimelineView* view);
     // Points the row, and its band, at the address.
     void setAddress(const Address& to);
     // The main window's timeline view, else the view of the last layout.
@@ -141,6 +150,8 @@ protected:
     QPointer<QGraphicsScene> labelItemsScene;
     QPointer<QGraphicsScene> keyItemsScene;
     QHash<int, bool> moveVerdicts;
+    // Laid out and shown, with keys, but with no key items made yet.
+    bool keysPending = false;
 };
 
 #endif

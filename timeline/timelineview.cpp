@@ -12,6 +12,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "canvas/editorcontext.h"
@@ -76,6 +77,7 @@ TimelineView::TimelineView(QWidget* parent)
     curveFloaterItem = scene()->addWidget(curveFloater);
     curveFloaterItem->setZValue(TopZ);
     curveFloater->hostProxy = curveFloaterItem;
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &TimelineView::makeKeyItemsInView);
 }
 
 TimelineView::~TimelineView()
@@ -343,6 +345,31 @@ void TimelineView::startSteppedLayout()
     }
 }
 
+QPair<int, int> TimelineView::keyItemSpan() const
+{
+    // The whole view rather than its viewport: a view not shown yet has the size it was given.
+    const QRectF shown = mapToScene(rect()).boundingRect();
+    const int margin = 200;
+    return qMakePair(int(std::floor(shown.top())) - margin, int(std::ceil(shown.bottom())) + margin);
+}
+
+bool TimelineView::keyItemsWanted(int rowTop) const
+{
+    if (rowTop < 0)
+        return true;
+    const QPair<int, int> span = keyItemSpan();
+    return rowTop >= span.first && rowTop <= span.second;
+}
+
+void TimelineView::makeKeyItemsInView()
+{
+    // A layout in slices lays out the rows where they then are.
+    if (stepStage != NotStepping || !shownAnimation)
+        return;
+    const QPair<int, int> span = keyItemSpan();
+    rootRow.makeKeyItemsBetween(span.first, span.second);
+}
+
 void TimelineView::hideCurveFloater()
 {
     rows->hideCurveFloater();
@@ -410,6 +437,7 @@ void TimelineView::endRefresh(int totalHeight)
         labelView->verticalScrollBar()->setValue(verticalScrollBar()->value());
     }
     setHandleToTime();
+    makeKeyItemsInView();
     updateViews();
     setWindowTitle();
     hideCurveFloater();
@@ -542,6 +570,7 @@ void TimelineView::resizeEvent(QResizeEvent* event)
         stepResized = true;
     else
         refreshToSize();
+    makeKeyItemsInView();
 }
 
 void TimelineView::refreshToSize()
@@ -601,6 +630,8 @@ void TimelineView::selectAll()
     // rather than collecting a region of every key.
     const ViewportUpdateMode mode = viewportUpdateMode();
     setViewportUpdateMode(FullViewportUpdate);
+    // Every shown row's keys are selected: rows that wait for their items get them now.
+    rootRow.makeKeyItemsBetween(INT_MIN, INT_MAX);
     // Unsorted: the order of selecting does not matter.
     for (QGraphicsItem* item : scene()->items(Qt::SortOrder(-1))) {
         if (item->type() != TimelineKeyGraphicsProxy::Type || !item->isVisible() || item->isSelected())

@@ -3,6 +3,7 @@
 
 #include <QBrush>
 #include <QGraphicsView>
+#include <QPair>
 #include <QPen>
 #include <QString>
 #include <QVector>
@@ -75,6 +76,9 @@ public:
     void updateViews();
     void setWindowTitle();
     void refreshCanvasThread(bool force);
+    // Whether a row whose top is at the scene y gets its key items when laid out: the
+    // mainline's row always, the others near the shown area only.
+    bool keyItemsWanted(int rowTop) const;
     // The wheel as the rows take it (the ruler hands its wheel events on).
     void handleWheel(QWheelEvent* event);
 
@@ -182,6 +186,10 @@ private:
     void retireStep();
     void finishRetiring();
     void poseAt(int time);
+    // Makes the key items of the rows that came near the shown area.
+    void makeKeyItemsInView();
+    // The scene span, top to bottom, whose rows get their key items.
+    QPair<int, int> keyItemSpan() const;
     // A copy of the lines without their keys later than the length; true when any went.
     static bool truncatedLines(const ValueLineHolder& lines, int newLength, ValueLineHolder* truncated);
     TimelineRowAccess* rows = nullptr;

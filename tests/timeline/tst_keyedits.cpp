@@ -433,6 +433,36 @@ private slots:
         QCOMPARE(selectedKeys(editor.view()), QStringList{"f:200"});
     }
 
+    // A key dragged on a value line while the lines far below wait for their key items: it
+    // moves, and the far lines keep their keys.
+    void lineDragWithLinesFarBelow()
+    {
+        TimelineEditor editor;
+        Lines lines(editor, nullptr);
+        ValInfoCollection* definitions = editor.fixture.entity->variableDefinitions();
+        for (int i = 0; i < 60; ++i)
+            definitions->addValInfoWithoutUndo(QStringLiteral("v%1").arg(i), 0.0, VAR_FLOAT, -1);
+        ValueLineHolder::setValsToOwnerDefinitions(editor.fixture.animation);
+        lines.key(lines.f, {100, 300});
+        const LineId last(VAR_FLOAT, definitions->idFromName(QStringLiteral("v59")));
+        lines.key(last, {100, 500});
+        editor.show(0);
+        showLines(editor);
+        QVERIFY(keyItem(editor.view(), "f:100"));
+        QVERIFY(!keyItem(editor.view(), "v59:500"));
+
+        QVERIFY(clickKeys(editor, {"f:100"}));
+        TimelineKeyGraphicsProxy* item = keyItem(editor.view(), "f:100");
+        const QPointF grip = item->scenePos() + QPointF(2, -10);
+        dragInView(editor.view(), grip, grip + QPointF(editor.view()->xFromTime(200) - editor.view()->xFromTime(100), 0));
+        QCOMPARE(lines.keys(lines.f), QStringList({"200=1", "300=2"}));
+        QCOMPARE(lines.keys(last), QStringList({"100=1", "500=2"}));
+        QCOMPARE(editor.undoTexts(), QStringList{"keys moved"});
+        editor.stack.undo();
+        QCOMPARE(lines.keys(lines.f), QStringList({"100=1", "300=2"}));
+        QCOMPARE(lines.keys(last), QStringList({"100=1", "500=2"}));
+    }
+
     // Select All takes every key item shown, spread rows included.
     void selectAllTakesEveryShownKey()
     {
