@@ -11,11 +11,15 @@
 // KELVANE_OPEN_SPRITES), in the XML and the JSON form, as a read into a document and in the
 // window, each beside a bare walk of the same file in the same run (a QXmlStreamReader pass
 // over every token, a QJsonDocument parse; in a fresh process, the median of five walks);
-// BM_Ratios gives each open over its walk and each
-// open's time per sprite at the larger size over that at the smaller.
+// the fresh figures read or open the file in a fresh process of their own, as the program's
+// first open does, with the peak resident memory over the file's size. BM_Ratios gives each
+// open over its walk and each open's time per sprite at the larger size over that at the
+// smaller.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -25,6 +29,7 @@
 #include <QMap>
 #include <QProcess>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QUndoStack>
 #include <QVector>
@@ -71,9 +76,10 @@ template <typename Done> qint64 longestStretchUntil(Done done)
     return qMax(longest, sinceTurn.nsecsElapsed());
 }
 
-KelvaneWindow* makeWindow(bool openGl = false)
+KelvaneWindow* makeWindow(bool openGl = false, const QString& settings = QString())
 {
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, project->dir.path() + "/settings");
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                       settings.isEmpty() ? project->dir.path() + "/settings" : settings);
     QSettings().setValue(QStringLiteral("openGLEnabled"), openGl);
     // A window before this one was not closed: no crash question.
     QSettings().setValue(QStringLiteral("crashDetected"), false);
@@ -348,6 +354,95 @@ void BM_OpenScaledInWindow(benchmark::State& state)
     state.counters["longest_stretch_ms"] = double(opens.longest) / 1e6;
 }
 
+// The process's peak resident memory, in bytes.
+qint64 peakResident()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    return -1;
+}
+
+// The child's side of a fresh open: --fresh-open <read|window> <file>. Prints the open's
+// milliseconds, its longest stretch of the window's thread and the peak resident bytes.
+int openInThisFreshProcess(const QString& what, const QString& path)
+{
+    QTemporaryDir settings;
+    qint64 whole = 0;
+    qint64 longest = 0;
+    bool opened = false;
+    if (what == QLatin1String("read")) {
+        QUndoStack undo;
+        auto* document = new KelxData(&undo, QStringLiteral("r10"));
+        KelvaneWindow::kelx = document;
+        QElapsedTimer clock;
+        clock.start();
+        opened = document->openFile(path);
+        whole = clock.nsecsElapsed();
+        KelvaneWindow::kelx = nullptr;
+    } else {
+        KelvaneWindow* window = makeWindow(false, settings.filePath(QStringLiteral("settings")));
+        QElapsedTimer clock;
+        clock.start();
+        window->loadOnOpen(path);
+        longest = longestStretchUntil([window]() { return !window->runningOpen(); });
+        whole = clock.nsecsElapsed();
+        opened = KelvaneWindow::kelx->entityCount() == 1;
+    }
+    std::printf("%.3f %.3f %lld\n", double(whole) / 1e6, double(longest) / 1e6, peakResident());
+    std::fflush(stdout);
+    // What the open made is left to the process's end.
+    std::_Exit(opened ? 0 : 1);
+}
+
+// The read, or the open in the window, in a fresh process of its own, as a program's first
+// open of a project: none of the memory it takes was freed before by this benchmark's work.
+void freshOpen(benchmark::State& state, const char* what)
+{
+    const int sprites = int(state.range(0));
+    const bool json = state.range(1) != 0;
+    const QString path = scaledPath(sprites, json);
+    double ms = 0, longest = 0, peak = 0;
+    for (auto _ : state) {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--fresh-open"), QLatin1String(what), path});
+        if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
+            state.SkipWithError("the open's process failed");
+            return;
+        }
+        const QList<QByteArray> printed = child.readAllStandardOutput().trimmed().split(' ');
+        if (printed.size() != 3) {
+            state.SkipWithError("the open's process printed no figures");
+            return;
+        }
+        ms += printed.at(0).toDouble();
+        longest = qMax(longest, printed.at(1).toDouble());
+        peak = qMax(peak, printed.at(2).toDouble());
+    }
+    const double count = double(qMax<qint64>(1, state.iterations()));
+    figures.insert(figureName(what == QLatin1String("read") ? "fresh_read" : "fresh_window", sprites, json), ms / count);
+    state.counters["ms"] = ms / count;
+    state.counters["peak_mb"] = peak / 1e6;
+    state.counters["peak_over_file"] = peak / double(QFileInfo(path).size());
+    if (what != QLatin1String("read"))
+        state.counters["longest_stretch_ms"] = longest;
+}
+
+void BM_FreshRead(benchmark::State& state)
+{
+    freshOpen(state, "read");
+}
+
+void BM_FreshOpenInWindow(benchmark::State& state)
+{
+    freshOpen(state, "window");
+}
+
 void scaledArguments(benchmark::internal::Benchmark* benchmark)
 {
     for (int json = 0; json < 2; ++json) {
@@ -365,7 +460,7 @@ void BM_Ratios(benchmark::State& state)
     const int large = scaled.lastKey();
     for (int json = 0; json < 2; ++json) {
         const char* form = json ? "json" : "xml";
-        for (const char* what : {"read", "window"}) {
+        for (const char* what : {"read", "window", "fresh_read", "fresh_window"}) {
             for (int sprites : {small, large}) {
                 const double bareMs = figures.value(figureName("bare", sprites, json));
                 const double openMs = figures.value(figureName(what, sprites, json));
@@ -391,6 +486,10 @@ void registerScaled()
         ->Apply(scaledArguments)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
     benchmark::RegisterBenchmark("BM_OpenScaledInWindow", BM_OpenScaledInWindow)
         ->Apply(scaledArguments)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+    benchmark::RegisterBenchmark("BM_FreshRead", BM_FreshRead)
+        ->Apply(scaledArguments)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+    benchmark::RegisterBenchmark("BM_FreshOpenInWindow", BM_FreshOpenInWindow)
+        ->Apply(scaledArguments)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
     benchmark::RegisterBenchmark("BM_Ratios", BM_Ratios)->Iterations(1);
 }
 
@@ -405,6 +504,8 @@ int main(int argc, char** argv)
         return ms > 0 ? 0 : 1;
     }
     QApplication application(argc, argv);
+    if (argc == 4 && qstrcmp(argv[1], "--fresh-open") == 0)
+        return openInThisFreshProcess(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     project = new LargeProject(fromEnvironment("KELVANE_OPEN_SPRITES", 10000), fromEnvironment("KELVANE_OPEN_KEYS", 40));
     std::printf("project: %.1f MB\n", double(QFileInfo(project->path()).size()) / 1e6);
     const int keys = fromEnvironment("KELVANE_OPEN_KEYS", 40);
