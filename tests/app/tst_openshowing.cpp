@@ -50,7 +50,9 @@ QStringList rowNames(const QStandardItemModel* model)
 // The window shows an opened project in steps. Each pose of the canvas told the panels that
 // follow it (the drawing order list, the hierarchy, the object table), and each refilled all
 // its rows: a handful of whole refills per open, every one over all the sprites. They fill once
-// now, from the last pose, and show what they would show refilled by hand, as does the canvas.
+// now, from the last pose, and show what they would show refilled by hand, as does the canvas;
+// the canvas poses for its setup and once for the view options, the character maps and the
+// pictures together.
 class TestOpenShowing : public QObject
 {
     Q_OBJECT
@@ -84,8 +86,16 @@ private slots:
         connect(scene, &KelvaneCanvasScene::refreshedEntityInstance, this, [&told]() { ++told; });
         const int treeFills = tree->rebuildCount();
         QSignalSpy arrived(KelvaneWindow::kelx->pictureLoader(), &PictureLoader::allArrived);
+        QSignalSpy bursts(KelvaneWindow::kelx->pictureLoader(), &PictureLoader::picturesArrived);
+        const quint64 posesBefore = EntityInstance::posesRun();
         window->loadOnOpen(project.path());
         QVERIFY(openEnded(window));
+        // The canvas poses for its setup and once for all the showing asked after it; each burst
+        // of pictures that came outside that poses it once more.
+        QVERIFY2(EntityInstance::posesRun() - posesBefore <= quint64(2 + bursts.size()),
+                 qPrintable(QStringLiteral("%1 poses, %2 bursts of pictures")
+                                .arg(EntityInstance::posesRun() - posesBefore)
+                                .arg(bursts.size())));
         // Once, whatever the size: the panels' rows each made once.
         QCOMPARE(told, 1);
         QCOMPARE(tree->rebuildCount() - treeFills, 1);
