@@ -72,6 +72,9 @@ private slots:
         QFETCH(int, sprites);
         const LargeProject first(3, 2);
         const LargeProject project(sprites, 2);
+        // Before the window: they outlive whatever it tells as it goes.
+        int told = 0;
+        int burstsPosed = 0;
         EditorStart start;
         KelvaneWindow* window = start.window;
         window->show();
@@ -82,20 +85,23 @@ private slots:
         KelvaneCanvasScene* scene = window->canvas->scene();
         BoneView* tree = window->boneWidget->ui.treeView;
         ObjectsInFrameView* list = window->objsInFrameWidget->ui.listView;
-        int told = 0;
         connect(scene, &KelvaneCanvasScene::refreshedEntityInstance, this, [&told]() { ++told; });
         const int treeFills = tree->rebuildCount();
         QSignalSpy arrived(KelvaneWindow::kelx->pictureLoader(), &PictureLoader::allArrived);
-        QSignalSpy bursts(KelvaneWindow::kelx->pictureLoader(), &PictureLoader::picturesArrived);
+        // The bursts of pictures that came while the canvas posed at once.
+        connect(KelvaneWindow::kelx->pictureLoader(), &PictureLoader::picturesArrived, this,
+                [&burstsPosed, canvas = QPointer<KelvaneCanvasScene>(scene)]() {
+                    burstsPosed += canvas && canvas->posesHeld() ? 0 : 1;
+                });
         const quint64 posesBefore = EntityInstance::posesRun();
         window->loadOnOpen(project.path());
         QVERIFY(openEnded(window));
         // The canvas poses for its setup and once for all the showing asked after it; each burst
         // of pictures that came outside that poses it once more.
-        QVERIFY2(EntityInstance::posesRun() - posesBefore <= quint64(2 + bursts.size()),
-                 qPrintable(QStringLiteral("%1 poses, %2 bursts of pictures")
+        QVERIFY2(EntityInstance::posesRun() - posesBefore <= quint64(2 + burstsPosed),
+                 qPrintable(QStringLiteral("%1 poses, %2 bursts of pictures posed at once")
                                 .arg(EntityInstance::posesRun() - posesBefore)
-                                .arg(bursts.size())));
+                                .arg(burstsPosed)));
         // Once, whatever the size: the panels' rows each made once.
         QCOMPARE(told, 1);
         QCOMPARE(tree->rebuildCount() - treeFills, 1);
