@@ -1014,10 +1014,17 @@ bool KelvaneWindow::openWindowsAndInitStep(bool newEntity)
         instance->setup(entity, entity ? entity->animation(0) : nullptr, nullptr);
         return true;
     }
-    case 3:
-        scene->entityInstance(-1)->setCurrentTime(0, true);
+    case 3: {
+        // The setup posed an animation it found at 0 already.
+        EntityInstance* instance = scene->entityInstance(-1);
+        if (!instance->animation() || instance->currentTime(false) != 0)
+            instance->setCurrentTime(0, true);
         return true;
+    }
     case 4:
+        // The canvas poses once for the view options, the character maps and the pictures,
+        // once they are all in (a pose of the setup is in place meanwhile).
+        scene->holdPoses(true);
         scene->refreshViewOptions();
         return true;
     case 5:
@@ -1026,7 +1033,9 @@ bool KelvaneWindow::openWindowsAndInitStep(bool newEntity)
         animationWidget->setCurrentToInstance();
         return true;
     case 6:
-        objsInFrameWidget->refreshToEntityInstance(scene->entityInstance(-1));
+        // Held, the panels fill once the showing ends.
+        if (!scene->refreshedInstancesHeld())
+            objsInFrameWidget->refreshToEntityInstance(scene->entityInstance(-1));
         return true;
     case 7:
         // The timeline's rows are built in the slices of the next step.
@@ -1039,7 +1048,8 @@ bool KelvaneWindow::openWindowsAndInitStep(bool newEntity)
             --showingPart;
         return true;
     case 9:
-        boneWidget->refreshToEntityInstance(nullptr);
+        if (!scene->refreshedInstancesHeld())
+            boneWidget->refreshToEntityInstance(nullptr);
         // The first project lists the docks in the Window menu and arranges them.
         arrangingFirst = !docksArranged;
         if (arrangingFirst)
@@ -1062,6 +1072,7 @@ bool KelvaneWindow::openWindowsAndInitStep(bool newEntity)
         return true;
     case 12:
         kelx->refreshAllPixmaps();
+        scene->holdPoses(false);
         return true;
     case 13:
         // The timeline refreshes in the slices of a later step: the new sizes the docks' show
@@ -1089,6 +1100,12 @@ bool KelvaneWindow::openWindowsAndInitStep(bool newEntity)
             setGeometry(old);
         }
         resizeDocks({timelineDockWidget}, {timelineHeightShown}, Qt::Vertical);
+        // The panels the poses held back fill now, from the last pose; without one, as they
+        // would have been filled on their own.
+        if (scene->refreshedInstancesHeld() && !scene->releaseRefreshedInstances()) {
+            objsInFrameWidget->refreshToEntityInstance(scene->entityInstance(-1));
+            boneWidget->refreshToEntityInstance(nullptr);
+        }
         enableUpdates();
         if (SecondCanvasDockWidget* second = canvas->secondView())
             second->on_centerButton_clicked();

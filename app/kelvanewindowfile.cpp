@@ -147,6 +147,8 @@ void KelvaneWindow::openProjectFile(const QString& path)
         openJob->cancel();
     // The canvas draws the project once it is in, not each step of its building.
     canvas->holdScene(true);
+    // Each pose of the showing would refill the panels that follow the canvas: they fill once, at its end.
+    canvas->scene()->holdRefreshedInstances(true);
     // The views let go of the document as it is emptied; nothing saves it while it is read.
     kelx->clear();
     kelx->projectFileName.clear();
@@ -172,8 +174,12 @@ void KelvaneWindow::projectOpened(ProjectOpenJob* job, int outcome)
     job->deleteLater();
     if (openJob == job)
         openJob = nullptr;
-    if (!openJob)
+    if (!openJob) {
         canvas->holdScene(false);
+        // An open ended within the showing's steps gives what they held.
+        canvas->scene()->holdPoses(false);
+        canvas->scene()->holdRefreshedInstances(false);
+    }
     // Held since the start when the open ended before its docks showed.
     enableUpdates();
     const QString path = job->fileName();

@@ -880,12 +880,19 @@ int EntityInstance::removeTimelineSprite(Timeline* timeline)
 
 void EntityInstance::removeProxy(ObjectGraphicsProxy* item)
 {
-    const int index = proxies.indexOf(item);
+    // Let go of as a child below: it is off the list already.
+    if (!item || item == leavingProxy)
+        return;
+    // The last row first: a list emptied from its end finds each item there.
+    const int index = !proxies.isEmpty() && proxies.constLast() == item ? proxies.size() - 1 : proxies.indexOf(item);
     if (index < 0)
         return;
     takeProxyAt(index);
-    if (item && item->parent() == this)
+    if (item->parent() == this) {
+        leavingProxy = item;
         item->setNewParentItem(nullptr);
+        leavingProxy = nullptr;
+    }
 }
 
 int EntityInstance::deleteTimelineSprite(ObjectGraphicsProxy* item)

@@ -193,6 +193,8 @@ private:
     mutable ObjectRowIndex proxyRowHints;
     // Rows below this were filed in the hints; later rows are filed on a miss.
     mutable int hintedRows = 0;
+    // The item removeProxy is letting go of as a child, already off the lists.
+    ObjectGraphicsProxy* leavingProxy = nullptr;
     QVector<OnionSkinEntityInstance*> onionSkins;
     QVector<SubEntityInstance*> subEntities;
 };

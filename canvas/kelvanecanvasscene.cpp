@@ -1,5 +1,7 @@
 #include "canvas/kelvanecanvasscene.h"
 
+#include <utility>
+
 #include <QAction>
 #include <QFont>
 #include <QGraphicsPixmapItem>
@@ -108,7 +110,18 @@ KelvaneCanvasScene::~KelvaneCanvasScene()
     skinControls->setToSkin(nullptr, false);
     // The items go first, while every instance they name still lives: an item its
     // instance let go of (a pose under way, an export cut short) is on no list of
-    // it and would outlive it. Each item leaves its instance's lists as it goes.
+    // it and would outlive it. Each item leaves its instance's lists as it goes: the
+    // current instances' from the end of their lists, where leaving moves no other item.
+    for (int i = 0; i < instanceCollection.entityInstanceCount(); ++i) {
+        EntityInstance* instance = instanceCollection.entityInstance(i);
+        for (int row = instance ? instance->timelineProxyCount() - 1 : -1; row >= 0; --row) {
+            ObjectGraphicsProxy* item = instance->timelineProxyFromIndex(row);
+            if (item && item->QGraphicsItem::scene() == this) {
+                removeItem(item);
+                delete item;
+            }
+        }
+    }
     for (ObjectGraphicsProxy* item : objectProxies()) {
         removeItem(item);
         delete item;
@@ -146,6 +159,14 @@ void KelvaneCanvasScene::refresh(bool refreshTransformBox, bool chooseAnimation,
     EntityInstance* current = entityInstance(-1);
     if (!current)
         return;
+    if (heldPoses.holding) {
+        heldPoses.asked = true;
+        heldPoses.refreshTransformBox = heldPoses.refreshTransformBox || refreshTransformBox;
+        heldPoses.chooseAnimation = heldPoses.chooseAnimation || chooseAnimation;
+        heldPoses.reloadImages = heldPoses.reloadImages || reloadImages;
+        heldPoses.quiet = heldPoses.quiet && quiet;
+        return;
+    }
     if (chooseAnimation && !current->animation()) {
         if (Entity* owner = current->entity())
             current->setCurrentAnimation(owner->animation(-1), KelvaneSettings::updateStamp());
@@ -167,6 +188,7 @@ void KelvaneCanvasScene::refreshWithoutSound(bool refreshTransformBox)
 
 void KelvaneCanvasScene::clearEntityInstances()
 {
+    refreshedPending = false;
     instanceCollection.clearAllLinksAndChildren();
     // The instances delete their own items; whatever a current one would still hold goes too.
     while (EntityInstance* current = entityInstance(-1)) {
@@ -179,6 +201,7 @@ void KelvaneCanvasScene::clearEntityInstances()
 
 void KelvaneCanvasScene::reset()
 {
+    refreshedPending = false;
     skinControls->setToSkin(nullptr, false);
     instanceCollection.clearAllLinksAndChildren();
     clearUnusedProxys();
@@ -199,7 +222,43 @@ void KelvaneCanvasScene::emitRefreshAll()
 
 void KelvaneCanvasScene::emitRefreshedInstances(EntityInstance* instance)
 {
+    if (refreshedHeld) {
+        refreshedPending = true;
+        return;
+    }
     emit refreshedEntityInstance(instance);
+}
+
+void KelvaneCanvasScene::holdPoses(bool hold)
+{
+    if (hold) {
+        heldPoses.holding = true;
+        return;
+    }
+    const HeldPoses held = std::exchange(heldPoses, HeldPoses());
+    if (held.asked)
+        refresh(held.refreshTransformBox, held.chooseAnimation, held.reloadImages, held.quiet);
+}
+
+void KelvaneCanvasScene::holdRefreshedInstances(bool hold)
+{
+    if (hold) {
+        refreshedHeld = true;
+        return;
+    }
+    releaseRefreshedInstances();
+}
+
+bool KelvaneCanvasScene::releaseRefreshedInstances()
+{
+    refreshedHeld = false;
+    if (!std::exchange(refreshedPending, false))
+        return false;
+    EntityInstance* current = entityInstance(-1);
+    if (!current)
+        return false;
+    emit refreshedEntityInstance(current);
+    return true;
 }
 
 QList<ObjectGraphicsProxy*> KelvaneCanvasScene::objectProxies() const

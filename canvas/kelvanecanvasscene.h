@@ -99,6 +99,14 @@ public:
     void reindexTimelinesForProxys();
     void emitRefreshAll();
     void emitRefreshedInstances(EntityInstance* instance);
+    // While held, the canvas's poses (refresh) wait: the release runs one for all of them.
+    void holdPoses(bool hold);
+    bool posesHeld() const { return heldPoses.holding; }
+    // While held, the poses' word to the panels waits: the release gives it once, for the
+    // current instance, when a pose gave it meanwhile. True when it was given then.
+    void holdRefreshedInstances(bool hold);
+    bool releaseRefreshedInstances();
+    bool refreshedInstancesHeld() const { return refreshedHeld; }
 
     // Object items of the scene, by timeline, object id, reference or scene-wide id; a null
     // instance means the current one.
@@ -445,6 +453,19 @@ protected:
                    QWidget* widget) override;
 
 private:
+    // The poses asked for while held, as one: each flag any of them asked for, quiet if all were.
+    struct HeldPoses
+    {
+        bool holding = false;
+        bool asked = false;
+        bool refreshTransformBox = false;
+        bool chooseAnimation = false;
+        bool reloadImages = false;
+        bool quiet = true;
+    };
+    HeldPoses heldPoses;
+    bool refreshedHeld = false;
+    bool refreshedPending = false;
     // Deleting the selected objects at a frame: the frame's time and the objects in
     // the order they go; planned is off when there is nothing to delete them from.
     struct DeletionPlan
