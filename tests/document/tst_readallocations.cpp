@@ -120,8 +120,9 @@ private slots:
                                     .arg(perAddedKey)
                                     .toUtf8();
         QVERIFY2(double(largeBlocks) / double(smallBlocks) < 1.15 * spriteGrowth * keyGrowth, told.constData());
-        // More sprites bring their files, timelines and pictures along.
-        const double bound = keyGrowth > 1 ? 0 : 0.0;
+        // A key takes itself and its picture's two addresses; more sprites bring their files,
+        // timelines and pictures along.
+        const double bound = keyGrowth > 1 ? 4.0 : 16.0;
         QVERIFY2(perAddedKey <= bound, told.constData());
     }
 };
