@@ -10,9 +10,12 @@
 // The scaling figures open projects of 2,500 and 10,000 sprites (a quarter and the whole of
 // KELVANE_OPEN_SPRITES), in the XML and the JSON form, as a read into a document and in the
 // window, each beside a bare walk of the same file in the same run (a QXmlStreamReader pass
-// over every token, a QJsonDocument parse); BM_Ratios gives each open over its walk and each
+// over every token, a QJsonDocument parse; in a fresh process, the median of five walks);
+// BM_Ratios gives each open over its walk and each
 // open's time per sprite at the larger size over that at the smaller.
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -20,9 +23,11 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QMap>
+#include <QProcess>
 #include <QSettings>
 #include <QTimer>
 #include <QUndoStack>
+#include <QVector>
 #include <QXmlStreamReader>
 
 #include "app/kelvanewindow.h"
@@ -250,19 +255,18 @@ void keepFigure(benchmark::State& state, const QString& name, qint64 nanoseconds
     state.counters["ms"] = ms;
 }
 
-// Every token of the XML form, or the JSON form parsed whole, from the file's bytes.
-void BM_BareWalk(benchmark::State& state)
+// Every token of the XML form, or the JSON form parsed whole, from the file's bytes;
+// milliseconds, the median of the walks.
+double bareWalkMs(const QString& path, bool json, int walks)
 {
-    const int sprites = int(state.range(0));
-    const bool json = state.range(1) != 0;
-    qint64 whole = 0;
+    QVector<qint64> times;
     qint64 tokens = 0;
-    for (auto _ : state) {
+    for (int walk = 0; walk < walks; ++walk) {
         QElapsedTimer clock;
         clock.start();
-        QFile file(scaledPath(sprites, json));
+        QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
-            state.SkipWithError("no file");
+            return -1;
         const QByteArray bytes = file.readAll();
         if (json) {
             const QJsonDocument parsed = QJsonDocument::fromJson(bytes);
@@ -274,10 +278,39 @@ void BM_BareWalk(benchmark::State& state)
                 ++tokens;
             }
         }
-        whole += clock.nsecsElapsed();
+        times.append(clock.nsecsElapsed());
     }
     benchmark::DoNotOptimize(tokens);
-    keepFigure(state, figureName("bare", sprites, json), whole);
+    std::sort(times.begin(), times.end());
+    return double(times.at(times.size() / 2)) / 1e6;
+}
+
+// The walk in a fresh process of its own (on the same cores): its time does not depend on
+// what this process allocated and freed before it. The walk in this process is kept beside it.
+void BM_BareWalk(benchmark::State& state)
+{
+    const int sprites = int(state.range(0));
+    const bool json = state.range(1) != 0;
+    double fresh = -1;
+    for (auto _ : state) {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--bare-walk"), scaledPath(sprites, json), json ? QStringLiteral("1") : QStringLiteral("0")});
+        if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
+            state.SkipWithError("the walk's process failed");
+            return;
+        }
+        bool ok = false;
+        fresh = child.readAllStandardOutput().trimmed().toDouble(&ok);
+        if (!ok || fresh <= 0) {
+            state.SkipWithError("the walk's process printed no time");
+            return;
+        }
+    }
+    figures.insert(figureName("bare", sprites, json), fresh);
+    state.counters["ms"] = fresh;
+    state.counters["in_this_process_ms"] = bareWalkMs(scaledPath(sprites, json), json, 3);
 }
 
 // The project read into a document of its own, the pictures waited for.
@@ -353,7 +386,7 @@ void BM_Ratios(benchmark::State& state)
 void registerScaled()
 {
     benchmark::RegisterBenchmark("BM_BareWalk", BM_BareWalk)
-        ->Apply(scaledArguments)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+        ->Apply(scaledArguments)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
     benchmark::RegisterBenchmark("BM_ReadScaled", BM_ReadScaled)
         ->Apply(scaledArguments)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
     benchmark::RegisterBenchmark("BM_OpenScaledInWindow", BM_OpenScaledInWindow)
@@ -365,6 +398,12 @@ void registerScaled()
 
 int main(int argc, char** argv)
 {
+    // The bare walk's own process: --bare-walk <file> <0 for XML, 1 for JSON>.
+    if (argc == 4 && qstrcmp(argv[1], "--bare-walk") == 0) {
+        const double ms = bareWalkMs(QString::fromLocal8Bit(argv[2]), qstrcmp(argv[3], "1") == 0, 5);
+        std::printf("%.3f\n", ms);
+        return ms > 0 ? 0 : 1;
+    }
     QApplication application(argc, argv);
     project = new LargeProject(fromEnvironment("KELVANE_OPEN_SPRITES", 10000), fromEnvironment("KELVANE_OPEN_KEYS", 40));
     std::printf("project: %.1f MB\n", double(QFileInfo(project->path()).size()) / 1e6);
