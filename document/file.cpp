@@ -175,6 +175,16 @@ Address File::address()
     return Address(model(), {folder->id(), fileId}, this);
 }
 
+void File::placeAddress(Address* target)
+{
+    Folder* folder = parentFolder();
+    if (!folder) {
+        *target = address();
+        return;
+    }
+    target->setNodePath(model(), {folder->id(), fileId}, this);
+}
+
 void File::setId(int id)
 {
     const int oldId = fileId;

@@ -40,6 +40,8 @@ public:
     void addLink(KelvaneModelItem*) override {}
 
     Address address();
+    // Makes target what address() gives, in place: no passing copy registers with this file.
+    void placeAddress(Address* target);
     Folder* parentFolder() const;
     int id() const { return fileId; }
     void setId(int id);

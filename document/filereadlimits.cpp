@@ -14,7 +14,11 @@
 
 FileReadLimits::Refusal FileReadLimits::check(const QString& path, qint64 maxBytes)
 {
-    const QFileInfo info(path);
+    return check(QFileInfo(path), maxBytes);
+}
+
+FileReadLimits::Refusal FileReadLimits::check(const QFileInfo& info, qint64 maxBytes)
+{
     if (info.exists() && !info.isFile())
         return NotRegular;
     if (info.size() > maxBytes)

@@ -7,6 +7,7 @@
 #include <QtGlobal>
 
 class QFile;
+class QFileInfo;
 
 // The one gate for reading a whole file that a user or a project names (a
 // project, an atlas description, a stack file): a pipe or a device would
@@ -25,6 +26,8 @@ public:
     // Asked before the file is opened. A missing file is allowed here:
     // opening it gives the system's reason.
     static Refusal check(const QString& path, qint64 maxBytes = MaxTextBytes);
+    // The same from a look at the name already taken.
+    static Refusal check(const QFileInfo& info, qint64 maxBytes = MaxTextBytes);
     // Opens the file named by file->fileName() for reading without waiting
     // (a pipe with no writer, a device) and checks the file it opened, so the
     // check and the reads act on the same file, whatever replaces the name in

@@ -240,17 +240,21 @@ JsonParts::JsonParts(const QByteArray& bytes) : whole(bytes)
     if (!laidOut || found.isEmpty())
         return;
     // The rest of the text keeps each part as an empty object; each part
-    // keeps its own bytes, which go once it is parsed.
+    // keeps its own bytes, which go once it is parsed. A lone part is read
+    // from the text itself, which is kept instead: no copy of it is made.
+    const bool lone = found.size() == 1;
     parts.reserve(found.size());
     int from = 0;
     for (const std::array<int, 4>& part : qAsConst(found)) {
         rest.append(begin + from, part[2] - from);
         rest.append("{}", 2);
         from = part[2] + part[3];
-        parts.append({part[0], part[1], QByteArray(begin + part[2], part[3])});
+        parts.append({part[0], part[1],
+                      lone ? QByteArray::fromRawData(begin + part[2], part[3]) : QByteArray(begin + part[2], part[3])});
     }
     rest.append(begin + from, bytes.size() - from);
-    whole = QByteArray();
+    if (!lone)
+        whole = QByteArray();
 }
 
 QJsonObject JsonParts::takeRoot()

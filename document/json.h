@@ -84,6 +84,7 @@ private:
     int find(int entity, int animation) const;
     void noteFailure();
 
+    // The text: parsed whole, or kept while a lone part is read from it.
     QByteArray whole;
     QByteArray rest;
     QVector<Part> parts;

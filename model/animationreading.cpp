@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "document/jsonkeyarrays.h"
 #include "document/jsonkeyreader.h"
@@ -530,36 +531,71 @@ void Animation::linkReadKeys()
 {
     // Every timeline key standing exactly at a mainline key's time belongs to
     // that key when the key references its object, and is dropped otherwise.
-    // Sound and event keys keep their own times.
+    // Sound and event keys keep their own times. The mainline keys at a time
+    // take the keys standing there in turn, first key first: each that
+    // references the object makes it the first key's owner, each that does not
+    // drops that key for the next. Both sides are walked sorted by time, with
+    // buffers kept from line to line.
+    struct Timed
+    {
+        int time;
+        int index;
+    };
+    const auto byTime = [](const Timed& a, const Timed& b) { return a.time < b.time; };
+    std::vector<Timed> mains;
+    mains.reserve(size_t(mainlineKeys.size()));
+    for (int i = 0; i < mainlineKeys.size(); ++i) {
+        if (mainlineKeys.at(i))
+            mains.push_back({mainlineKeys.at(i)->currentTime(), i});
+    }
+    std::stable_sort(mains.begin(), mains.end(), byTime);
+
+    std::vector<TimelineKey*> rows;
+    std::vector<Timed> order;
+    std::vector<MainlineKey*> owners;
+    std::vector<TimelineKey*> dropped;
     for (Timeline* line : QVector<Timeline*>(timelines)) {
         if (!line || line->isSound() || line->isEvent())
             continue;
-        QHash<int, QVector<TimelineKey*> > byTime;
-        for (int i = 0; i < line->keyCount(); ++i) {
-            if (TimelineKey* key = line->key(i))
-                byTime[key->storedTime()].append(key);
+        const int count = line->keyCount();
+        rows.assign(size_t(count), nullptr);
+        order.clear();
+        for (int i = 0; i < count; ++i) {
+            rows[size_t(i)] = line->key(i);
+            if (rows[size_t(i)])
+                order.push_back({rows[size_t(i)]->storedTime(), i});
         }
-        QHash<TimelineKey*, MainlineKey*> owners;
-        QVector<TimelineKey*> dropped;
-        for (MainlineKey* mainKey : mainlineKeys) {
-            auto atTime = mainKey ? byTime.find(mainKey->currentTime()) : byTime.end();
-            if (atTime == byTime.end() || atTime->isEmpty())
-                continue;
-            TimelineKey* key = atTime->first();
-            if (mainKey->refFromId(line->objectId(), -1)) {
-                owners.insert(key, mainKey);
-            } else {
-                atTime->removeFirst();
-                owners.remove(key);
-                dropped.append(key);
+        if (!std::is_sorted(order.begin(), order.end(), byTime))
+            std::stable_sort(order.begin(), order.end(), byTime);
+        owners.assign(size_t(count), nullptr);
+        dropped.clear();
+        bool owned = false;
+        for (size_t start = 0; start < order.size();) {
+            size_t end = start + 1;
+            while (end < order.size() && order[end].time == order[start].time)
+                ++end;
+            const auto atTime = std::equal_range(mains.begin(), mains.end(), order[start], byTime);
+            for (auto main = atTime.first; main != atTime.second && start < end; ++main) {
+                MainlineKey* mainKey = mainlineKeys.at(main->index);
+                const int row = order[start].index;
+                if (mainKey->refFromId(line->objectId(), -1)) {
+                    owners[size_t(row)] = mainKey;
+                    owned = true;
+                } else {
+                    owners[size_t(row)] = nullptr;
+                    dropped.push_back(rows[size_t(row)]);
+                    ++start;
+                }
             }
+            start = end;
         }
         for (TimelineKey* key : dropped)
             line->removeKey(key, true);
-        for (int row = 0; row < line->keyCount() && !owners.isEmpty(); ++row) {
-            TimelineKey* key = line->key(row);
-            if (MainlineKey* owner = owners.take(key))
-                owner->linkReadTimelineKey(key);
+        if (!owned)
+            continue;
+        for (int row = 0; row < count; ++row) {
+            if (MainlineKey* owner = owners[size_t(row)])
+                owner->linkReadTimelineKey(rows[size_t(row)]);
         }
     }
 }

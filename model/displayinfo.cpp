@@ -218,7 +218,7 @@ void DisplayInfo::setPivotFile(File* newFile)
     }
     // Each pose sets the file it already has: the link is rebuilt only when it differs.
     if (link.isEmpty() || !isAddressOf(*link, newFile))
-        link = newFile->address();
+        newFile->placeAddress(link.address());
     if (const File* linked = file(false)) {
         storedPivotX = finiteOrZero(linked->defaultPivotX());
         storedPivotY = finiteOrZero(linked->defaultPivotY());

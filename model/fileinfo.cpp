@@ -11,7 +11,7 @@ FileInfo::FileInfo(File* file)
 void FileInfo::setFile(File* file)
 {
     if (file)
-        fileAddress = file->address();
+        file->placeAddress(fileAddress.address());
 }
 
 Folder* FileInfo::folder() const

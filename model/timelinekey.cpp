@@ -835,20 +835,31 @@ bool TimelineKey::loadFromStream(QXmlStreamReader* reader, QMap<QPair<int, int>,
 {
     if (!reader)
         return false;
-    const QXmlStreamAttributes attributes = reader->attributes();
-    readTimeAndCurve(attributes.value(QLatin1String("time")).toInt(),
-                     attributeText(attributes, QLatin1String("curve_type")), [&attributes](int n) {
-                         return attributeText(attributes, QStringLiteral("c") + QString::number(n));
-                     });
+    {
+        // Gone before the reader moves: a copy held on would make it copy its buffers.
+        const QXmlStreamAttributes attributes = reader->attributes();
+        readTimeAndCurve(attributes.value(QLatin1String("time")).toInt(),
+                         attributeText(attributes, QLatin1String("curve_type")), [&attributes](int n) {
+                             return attributeText(attributes, QStringLiteral("c") + QString::number(n));
+                         });
+    }
 
     bool boneRead = false;
-    readChildElements(reader, [&](const QStringRef& name) {
+    const auto child = [&](const QStringRef& name) {
         if (name != QLatin1String("object") && name != QLatin1String("bone"))
             return XmlChild::Skip;
         boneRead = boneRead || name == QLatin1String("bone");
         readObject(reader, fileMap, corrupt);
         return XmlChild::Read;
-    });
+    };
+    if (reader->isStartElement() && reader->name() == QLatin1String("key")) {
+        // The element's name made once, not once a key.
+        static const QString keyName = QStringLiteral("key");
+        reader->readNext();
+        readChildElementsInside(reader, keyName, child);
+    } else {
+        readChildElements(reader, child);
+    }
     return boneRead;
 }
 
@@ -885,8 +896,10 @@ void TimelineKey::readObject(QXmlStreamReader* reader, QMap<QPair<int, int>, QPa
 {
     if (!reader)
         return;
-    const QXmlStreamAttributes attributes = reader->attributes();
-    readRecordFields(XmlSource(attributes), fileMap, corrupt, KelvaneSettings::pixelArtMode);
+    {
+        const QXmlStreamAttributes attributes = reader->attributes();
+        readRecordFields(XmlSource(attributes), fileMap, corrupt, KelvaneSettings::pixelArtMode);
+    }
 
     reader->readNext();
     while (!reader->atEnd()) {

@@ -83,10 +83,11 @@ void refuse(const QString& why, const QString& path, bool report, QString* refus
 // A pipe or a device would block or never end; neither is opened. A missing file is no refusal.
 bool fileAllowed(const QString& path, bool report, QString* refusal = nullptr)
 {
+    // One look at the name answers both.
     const QFileInfo info(path);
     if (!info.exists() || info.isDir())
         return false;
-    switch (FileReadLimits::check(path, ImageLimits::MaxFileBytes)) {
+    switch (FileReadLimits::check(info, ImageLimits::MaxFileBytes)) {
     case FileReadLimits::NotRegular:
         refuse(QStringLiteral("not a regular file"), path, report, refusal);
         return false;

@@ -103,6 +103,8 @@ private slots:
     void olderKeysBecomeObjectsAndTimelines();
     void timelinesFindOrMakeTheirObjects();
     void timelineKeysAreLinkedOrDropped();
+    void timelineKeysAreLinkedInAnyFileOrder_data();
+    void timelineKeysAreLinkedInAnyFileOrder();
     void repairModeMarksDamagedTimelines();
     void readerOutsideAnEntity();
 
@@ -451,6 +453,63 @@ void TestProjectReading::timelineKeysAreLinkedOrDropped()
     QCOMPARE(animation->timelineFromObjectName("s")->key(0)->mainKey(), nullptr);
     QCOMPARE(animation->timelineFromObjectName("e")->key(0)->mainKey(), nullptr);
     QCOMPARE(animation->mainlineKey(0)->childTimeKeyCount(), 2);
+}
+
+void TestProjectReading::timelineKeysAreLinkedInAnyFileOrder_data()
+{
+    // The timeline's keys as the file has them, the mainline's keys at 500 (r references the
+    // timeline, n does not), and what stays: each key's x and the mainline key it belongs to
+    // (-1 for none).
+    QTest::addColumn<QVector<int> >("fileOrder");
+    QTest::addColumn<QString>("atFiveHundred");
+    QTest::addColumn<QVector<int> >("keptX");
+    QTest::addColumn<QVector<int> >("owners");
+    QTest::newRow("in order, one referencing") << QVector<int>{0, 250, 500} << "r" << QVector<int>{0, 250, 500}
+                                               << QVector<int>{0, -1, 1};
+    QTest::newRow("reversed, one referencing") << QVector<int>{500, 250, 0} << "r" << QVector<int>{500, 250, 0}
+                                               << QVector<int>{1, -1, 0};
+    QTest::newRow("reversed, two referencing") << QVector<int>{500, 250, 0} << "rr" << QVector<int>{500, 250, 0}
+                                               << QVector<int>{2, -1, 0};
+    QTest::newRow("reversed, referencing then not") << QVector<int>{500, 250, 0} << "rn" << QVector<int>{250, 0}
+                                                    << QVector<int>{-1, 0};
+    QTest::newRow("shuffled, not then referencing") << QVector<int>{250, 500, 0} << "nr" << QVector<int>{250, 0}
+                                                    << QVector<int>{-1, 0};
+    QTest::newRow("shuffled, none referencing") << QVector<int>{250, 500, 0} << "n" << QVector<int>{250, 0}
+                                                << QVector<int>{-1, 0};
+}
+
+void TestProjectReading::timelineKeysAreLinkedInAnyFileOrder()
+{
+    QFETCH(QVector<int>, fileOrder);
+    QFETCH(QString, atFiveHundred);
+    QFETCH(QVector<int>, keptX);
+    QFETCH(QVector<int>, owners);
+    QString mainline = "<key time=\"0\"><object_ref timeline=\"0\"/></key>";
+    for (const QChar kind : atFiveHundred) {
+        mainline += kind == QLatin1Char('r') ? "<key time=\"500\"><object_ref timeline=\"0\"/></key>"
+                                            : "<key time=\"500\"/>";
+    }
+    QString keys;
+    for (int time : fileOrder)
+        keys += QStringLiteral("<key time=\"%1\"><object x=\"%1\"/></key>").arg(time);
+    Reading r;
+    Animation* animation = r.animation(
+        animationElement("<mainline>" + mainline + "</mainline><timeline name=\"a\">" + keys + "</timeline>"));
+    Timeline* a = animation->timelineFromObjectName("a");
+    QVERIFY(a);
+    QVector<int> xs;
+    QVector<int> linked;
+    for (int i = 0; i < a->keyCount(); ++i) {
+        xs << int(a->key(i)->displayInfo().x());
+        int owner = -1;
+        for (int m = 0; m < animation->mainlineKeyCount(); ++m) {
+            if (a->key(i)->mainKey() == animation->mainlineKey(m))
+                owner = m;
+        }
+        linked << owner;
+    }
+    QCOMPARE(xs, keptX);
+    QCOMPARE(linked, owners);
 }
 
 void TestProjectReading::repairModeMarksDamagedTimelines()
