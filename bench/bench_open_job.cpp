@@ -39,6 +39,7 @@
 #include "canvas/editorcontext.h"
 #include "canvas/kelvanegraphicsview.h"
 #include "document/kelxdata.h"
+#include "peakresident.h"
 #include "support/largeproject.h"
 
 namespace {
@@ -354,19 +355,6 @@ void BM_OpenScaledInWindow(benchmark::State& state)
     state.counters["longest_stretch_ms"] = double(opens.longest) / 1e6;
 }
 
-// The process's peak resident memory, in bytes.
-qint64 peakResident()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
-    }
-    return -1;
-}
-
 // The child's side of a fresh open: --fresh-open <read|window> <file>. Prints the open's
 // milliseconds, its longest stretch of the window's thread and the peak resident bytes.
 int openInThisFreshProcess(const QString& what, const QString& path)
@@ -393,7 +381,7 @@ int openInThisFreshProcess(const QString& what, const QString& path)
         whole = clock.nsecsElapsed();
         opened = KelvaneWindow::kelx->entityCount() == 1;
     }
-    std::printf("%.3f %.3f %lld\n", double(whole) / 1e6, double(longest) / 1e6, peakResident());
+    std::printf("%.3f %.3f %lld\n", double(whole) / 1e6, double(longest) / 1e6, peakResidentBytes());
     std::fflush(stdout);
     // What the open made is left to the process's end.
     std::_Exit(opened ? 0 : 1);

@@ -47,6 +47,7 @@
 #include "model/objectref.h"
 #include "model/timeline.h"
 #include "model/timelinekey.h"
+#include "peakresident.h"
 
 namespace {
 
@@ -88,20 +89,6 @@ qint64 residentBytes()
         std::fclose(statm);
     }
     return qint64(resident) * sysconf(_SC_PAGESIZE);
-}
-
-// The process's resident peak (not getrusage's, which also counts the
-// process this one was started from).
-qint64 peakResidentBytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
-    }
-    return -1;
 }
 
 // Run in a process of its own (see main): opens a small file of the same
