@@ -1,5 +1,6 @@
 #include <QtTest>
 #include <QStandardItemModel>
+#include <QTimer>
 
 #include "app/kelvanewindow.h"
 #include "canvas/entityinstance.h"
@@ -134,12 +135,28 @@ private slots:
         KelvaneWindow* window = start.window;
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window));
-        window->loadOnOpen(project.path());
         KelvaneCanvasScene* scene = window->canvas->scene();
-        // Replaced once its showing holds the canvas's poses.
-        QVERIFY(QTest::qWaitFor([&]() { return !window->runningOpen() || scene->posesHeld(); }, 300000));
-        QVERIFY2(window->runningOpen(), "the open ended before its showing held the poses");
-        window->loadOnOpen(first.path());
+        // Replaced at the first turn of the loop that finds its showing holding the canvas's
+        // poses; a showing that fit in one turn is opened again.
+        int opens = 0;
+        bool replaced = false;
+        QTimer turns;
+        turns.setInterval(0);
+        connect(&turns, &QTimer::timeout, this, [&]() {
+            if (replaced)
+                return;
+            if (window->runningOpen() && scene->posesHeld()) {
+                replaced = true;
+                window->loadOnOpen(first.path());
+            } else if (!window->runningOpen() && opens < 50) {
+                ++opens;
+                window->loadOnOpen(project.path());
+            }
+        });
+        turns.start();
+        QTRY_VERIFY_WITH_TIMEOUT(replaced || (opens == 50 && !window->runningOpen()), 600000);
+        turns.stop();
+        QVERIFY2(replaced, "no open was caught while its showing held the poses");
         QVERIFY(openEnded(window));
         QVERIFY(!scene->posesHeld());
         QVERIFY(!scene->refreshedInstancesHeld());
