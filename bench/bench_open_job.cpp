@@ -39,8 +39,8 @@
 #include "canvas/editorcontext.h"
 #include "canvas/kelvanegraphicsview.h"
 #include "document/kelxdata.h"
-#include "peakresident.h"
 #include "support/largeproject.h"
+#include "support/peakmemory.h"
 
 namespace {
 
@@ -381,7 +381,7 @@ int openInThisFreshProcess(const QString& what, const QString& path)
         whole = clock.nsecsElapsed();
         opened = KelvaneWindow::kelx->entityCount() == 1;
     }
-    std::printf("%.3f %.3f %lld\n", double(whole) / 1e6, double(longest) / 1e6, peakResidentBytes());
+    std::printf("%.3f %.3f %lld\n", double(whole) / 1e6, double(longest) / 1e6, PeakMemory::peakKb() * 1024);
     std::fflush(stdout);
     // What the open made is left to the process's end.
     std::_Exit(opened ? 0 : 1);

@@ -47,7 +47,7 @@
 #include "model/objectref.h"
 #include "model/timeline.h"
 #include "model/timelinekey.h"
-#include "peakresident.h"
+#include "support/peakmemory.h"
 
 namespace {
 
@@ -111,7 +111,7 @@ int measureOpenInThisProcess(const QString& warmUpPath, const QString& path)
         }
         const qint64 before = residentBytes();
         if (document.openFile(path))
-            growth = peakResidentBytes() - before;
+            growth = PeakMemory::peakKb() * 1024 - before;
     }
     KelvaneWindow::kelx = nullptr;
     if (growth < 0)
@@ -175,7 +175,7 @@ int measureFreshOpenInThisProcess(const QString& path, bool inWindow)
     }
     settle(idle);
     const qint64 after = residentBytes();
-    const qint64 peak = peakResidentBytes();
+    const qint64 peak = PeakMemory::peakKb() * 1024;
     opened = opened && document->entityCount() == 1;
     if (window) {
         delete window;
