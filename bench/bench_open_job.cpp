@@ -10,10 +10,11 @@
 // The scaling figures open projects of 2,500 and 10,000 sprites (a quarter and the whole of
 // KELVANE_OPEN_SPRITES), in the XML and the JSON form, as a read into a document and in the
 // window, each beside a bare walk of the same file in the same run (a QXmlStreamReader pass
-// over every token, a QJsonDocument parse; in a fresh process, the median of five walks);
-// the fresh figures read or open the file in a fresh process of their own, as the program's
-// first open does, with the peak resident memory over the file's size. BM_Ratios gives each
-// open over its walk and each open's time per sprite at the larger size over that at the
+// over every token, a QJsonDocument parse; each in fresh processes, their first walk and
+// the median of five); the fresh figures read or open the file in a fresh process of their
+// own, as the program's first open does, with the peak resident memory over the file's size.
+// BM_Ratios gives each fresh open over the fresh first walk, each open in this process over
+// the walks' median, and each open's time per sprite at the larger size over that at the
 // smaller.
 #include <benchmark/benchmark.h>
 
@@ -263,8 +264,14 @@ void keepFigure(benchmark::State& state, const QString& name, qint64 nanoseconds
 }
 
 // Every token of the XML form, or the JSON form parsed whole, from the file's bytes;
-// milliseconds, the median of the walks.
-double bareWalkMs(const QString& path, bool json, int walks)
+// milliseconds of the first walk, which meets memory the process never touched before as
+// the program's first open does, and the median of the walks.
+struct BareWalks
+{
+    double firstMs = -1;
+    double medianMs = -1;
+};
+BareWalks bareWalks(const QString& path, bool json, int walks)
 {
     QVector<qint64> times;
     qint64 tokens = 0;
@@ -273,7 +280,7 @@ double bareWalkMs(const QString& path, bool json, int walks)
         clock.start();
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
-            return -1;
+            return {};
         const QByteArray bytes = file.readAll();
         if (json) {
             const QJsonDocument parsed = QJsonDocument::fromJson(bytes);
@@ -288,36 +295,56 @@ double bareWalkMs(const QString& path, bool json, int walks)
         times.append(clock.nsecsElapsed());
     }
     benchmark::DoNotOptimize(tokens);
+    BareWalks result;
+    result.firstMs = double(times.constFirst()) / 1e6;
     std::sort(times.begin(), times.end());
-    return double(times.at(times.size() / 2)) / 1e6;
+    result.medianMs = double(times.at(times.size() / 2)) / 1e6;
+    return result;
 }
 
-// The walk in a fresh process of its own (on the same cores): its time does not depend on
-// what this process allocated and freed before it. The walk in this process is kept beside it.
+double median(QVector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.isEmpty() ? -1 : values.at(values.size() / 2);
+}
+
+// The walk in fresh processes of their own (on the same cores), the median of three: "ms" is
+// each process's first walk, the bare parse as a fresh open meets it, to which the fresh
+// opens compare; "warm_ms" the median of each process's walks, most of them on memory
+// the walks before had touched, to which the opens in this process compare. The walk in
+// this process is kept beside them.
 void BM_BareWalk(benchmark::State& state)
 {
     const int sprites = int(state.range(0));
     const bool json = state.range(1) != 0;
-    double fresh = -1;
+    QVector<double> first;
+    QVector<double> warm;
     for (auto _ : state) {
-        QProcess child;
-        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--bare-walk"), scaledPath(sprites, json), json ? QStringLiteral("1") : QStringLiteral("0")});
-        if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
-            state.SkipWithError("the walk's process failed");
-            return;
-        }
-        bool ok = false;
-        fresh = child.readAllStandardOutput().trimmed().toDouble(&ok);
-        if (!ok || fresh <= 0) {
-            state.SkipWithError("the walk's process printed no time");
-            return;
+        for (int process = 0; process < 3; ++process) {
+            QProcess child;
+            child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            child.start(QCoreApplication::applicationFilePath(),
+                        {QStringLiteral("--bare-walk"), scaledPath(sprites, json), json ? QStringLiteral("1") : QStringLiteral("0")});
+            if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
+                state.SkipWithError("the walk's process failed");
+                return;
+            }
+            const QList<QByteArray> printed = child.readAllStandardOutput().trimmed().split(' ');
+            const double firstMs = printed.value(0).toDouble();
+            const double medianMs = printed.value(1).toDouble();
+            if (printed.size() != 2 || firstMs <= 0 || medianMs <= 0) {
+                state.SkipWithError("the walk's process printed no time");
+                return;
+            }
+            first.append(firstMs);
+            warm.append(medianMs);
         }
     }
-    figures.insert(figureName("bare", sprites, json), fresh);
-    state.counters["ms"] = fresh;
-    state.counters["in_this_process_ms"] = bareWalkMs(scaledPath(sprites, json), json, 3);
+    figures.insert(figureName("bare", sprites, json), median(first));
+    figures.insert(figureName("warm_bare", sprites, json), median(warm));
+    state.counters["ms"] = median(first);
+    state.counters["warm_ms"] = median(warm);
+    state.counters["in_this_process_ms"] = bareWalks(scaledPath(sprites, json), json, 3).medianMs;
 }
 
 // The project read into a document of its own, the pictures waited for.
@@ -449,8 +476,10 @@ void BM_Ratios(benchmark::State& state)
     for (int json = 0; json < 2; ++json) {
         const char* form = json ? "json" : "xml";
         for (const char* what : {"read", "window", "fresh_read", "fresh_window"}) {
+            // Fresh opens over the fresh walk; opens in this process over the walk on warm memory.
+            const bool fresh = qstrncmp(what, "fresh", 5) == 0;
             for (int sprites : {small, large}) {
-                const double bareMs = figures.value(figureName("bare", sprites, json));
+                const double bareMs = figures.value(figureName(fresh ? "bare" : "warm_bare", sprites, json));
                 const double openMs = figures.value(figureName(what, sprites, json));
                 if (bareMs > 0 && openMs > 0)
                     state.counters[QStringLiteral("%1_%2_%3_over_bare").arg(what).arg(form).arg(sprites).toStdString()] =
@@ -487,9 +516,9 @@ int main(int argc, char** argv)
 {
     // The bare walk's own process: --bare-walk <file> <0 for XML, 1 for JSON>.
     if (argc == 4 && qstrcmp(argv[1], "--bare-walk") == 0) {
-        const double ms = bareWalkMs(QString::fromLocal8Bit(argv[2]), qstrcmp(argv[3], "1") == 0, 5);
-        std::printf("%.3f\n", ms);
-        return ms > 0 ? 0 : 1;
+        const BareWalks walks = bareWalks(QString::fromLocal8Bit(argv[2]), qstrcmp(argv[3], "1") == 0, 5);
+        std::printf("%.3f %.3f\n", walks.firstMs, walks.medianMs);
+        return walks.firstMs > 0 ? 0 : 1;
     }
     QApplication application(argc, argv);
     if (argc == 4 && qstrcmp(argv[1], "--fresh-open") == 0)
