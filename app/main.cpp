@@ -11,6 +11,7 @@
 
 #include <functional>
 
+#include "app/heapsettings.h"
 #include "app/helpwidget.h"
 #include "app/kelvanewindow.h"
 #include "app/qtprompts.h"
@@ -134,6 +135,7 @@ void scheduleScreenshot(KelvaneWindow* window)
 
 int main(int argc, char* argv[])
 {
+    HeapSettings::apply();
     const QString plugins = programFolder(argc > 0 ? argv[0] : "") + QStringLiteral("/plugins");
     if (QDir(plugins).exists())
         QCoreApplication::addLibraryPath(plugins);

@@ -36,6 +36,7 @@
 #include <QVector>
 #include <QXmlStreamReader>
 
+#include "app/heapsettings.h"
 #include "app/kelvanewindow.h"
 #include "canvas/editorcontext.h"
 #include "canvas/kelvanegraphicsview.h"
@@ -520,6 +521,9 @@ int main(int argc, char** argv)
         std::printf("%.3f %.3f\n", walks.firstMs, walks.medianMs);
         return walks.firstMs > 0 ? 0 : 1;
     }
+    // A fresh open's process sets its heap as the program does.
+    if (argc == 4 && qstrcmp(argv[1], "--fresh-open") == 0)
+        HeapSettings::apply();
     QApplication application(argc, argv);
     if (argc == 4 && qstrcmp(argv[1], "--fresh-open") == 0)
         return openInThisFreshProcess(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));

@@ -1,0 +1,26 @@
+#ifndef HEAPSETTINGS_H
+#define HEAPSETTINGS_H
+
+#include <cstddef>
+
+// The C library's heap, set for a program that builds large projects on worker threads.
+// A worker's heap otherwise grows a page at a time, each page a system call that changes
+// the process's mappings: about 50,000 of them for a large project's read.
+class HeapSettings
+{
+public:
+    // Room a heap takes at once when it grows: a worker's heap is writable whole from
+    // its start. The same room stays when freed memory goes back to the system.
+    static constexpr std::size_t TOP_PAD = std::size_t(64) << 20;
+    // Blocks up to this size come from the heaps and are used again once freed; larger
+    // ones are mapped on their own. Setting the room fixes the two limits below, which the
+    // library would otherwise raise on its own towards these values as large blocks are freed.
+    static constexpr std::size_t MMAP_THRESHOLD = std::size_t(32) << 20;
+    static constexpr std::size_t TRIM_THRESHOLD = 2 * MMAP_THRESHOLD;
+
+    // For the whole process, before its other threads start; false when the library
+    // refused a value.
+    static bool apply();
+};
+
+#endif
