@@ -11,10 +11,10 @@
 
 #include <functional>
 
-#include "app/heapsettings.h"
 #include "app/helpwidget.h"
 #include "app/kelvanewindow.h"
 #include "app/qtprompts.h"
+#include "document/heapsettings.h"
 #include "document/kelxdata.h"
 #include "document/projectopenjob.h"
 #include "document/safefilewriter.h"

@@ -36,10 +36,10 @@
 #include <QVector>
 #include <QXmlStreamReader>
 
-#include "app/heapsettings.h"
 #include "app/kelvanewindow.h"
 #include "canvas/editorcontext.h"
 #include "canvas/kelvanegraphicsview.h"
+#include "document/heapsettings.h"
 #include "document/kelxdata.h"
 #include "support/largeproject.h"
 #include "support/peakmemory.h"

@@ -5,6 +5,7 @@
 
 #include <climits>
 
+#include "document/heapsettings.h"
 #include "document/kelxdata.h"
 #include "document/pictures/pictureloader.h"
 #include "document/steppedworker.h"
@@ -78,6 +79,9 @@ void ProjectOpenJob::read()
     ReadCheckpoint::setCurrent(this);
     turn.start();
     readSucceeded = document->readProjectFile(path);
+    // The read's passing blocks (the file's text, its parts) go back before the window
+    // builds its views of the project.
+    HeapSettings::giveBackFreed();
     ReadCheckpoint::setCurrent(nullptr);
 }
 

@@ -21,6 +21,10 @@ public:
     // For the whole process, before its other threads start; false when the library
     // refused a value.
     static bool apply();
+
+    // Gives the memory freed so far in every heap back to the system: after a job whose
+    // passing blocks would otherwise stay in the room the heaps keep.
+    static void giveBackFreed();
 };
 
 #endif

@@ -1,4 +1,4 @@
-#include "app/heapsettings.h"
+#include "document/heapsettings.h"
 
 #include <malloc.h>
 
@@ -8,4 +8,9 @@ bool HeapSettings::apply()
     applied = mallopt(M_TRIM_THRESHOLD, int(TRIM_THRESHOLD)) == 1 && applied;
     applied = mallopt(M_TOP_PAD, int(TOP_PAD)) == 1 && applied;
     return applied;
+}
+
+void HeapSettings::giveBackFreed()
+{
+    malloc_trim(0);
 }
