@@ -13,8 +13,9 @@ public:
     // its start. The same room stays when freed memory goes back to the system.
     static constexpr std::size_t TOP_PAD = std::size_t(64) << 20;
     // Blocks up to this size come from the heaps and are used again once freed; larger
-    // ones are mapped on their own. Setting the room fixes the two limits below, which the
-    // library would otherwise raise on its own towards these values as large blocks are freed.
+    // ones are mapped on their own. Once the room is set, the library no longer raises
+    // these two limits by itself as large blocks are freed, so they are set here to the
+    // values it would raise them to.
     static constexpr std::size_t MMAP_THRESHOLD = std::size_t(32) << 20;
     static constexpr std::size_t TRIM_THRESHOLD = 2 * MMAP_THRESHOLD;
 
