@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -41,6 +42,7 @@
 #include "canvas/kelvanegraphicsview.h"
 #include "document/heapsettings.h"
 #include "document/kelxdata.h"
+#include "runmedians.h"
 #include "support/largeproject.h"
 #include "support/peakmemory.h"
 
@@ -303,12 +305,6 @@ BareWalks bareWalks(const QString& path, bool json, int walks)
     return result;
 }
 
-double median(QVector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? -1 : values.at(values.size() / 2);
-}
-
 // The walk in fresh processes of their own (on the same cores), the median of three: "ms" is
 // each process's first walk, the bare parse as a fresh open meets it, to which the fresh
 // opens compare; "warm_ms" the median of each process's walks, most of them on memory
@@ -318,8 +314,8 @@ void BM_BareWalk(benchmark::State& state)
 {
     const int sprites = int(state.range(0));
     const bool json = state.range(1) != 0;
-    QVector<double> first;
-    QVector<double> warm;
+    std::vector<double> first;
+    std::vector<double> warm;
     for (auto _ : state) {
         for (int process = 0; process < 3; ++process) {
             QProcess child;
@@ -337,14 +333,14 @@ void BM_BareWalk(benchmark::State& state)
                 state.SkipWithError("the walk's process printed no time");
                 return;
             }
-            first.append(firstMs);
-            warm.append(medianMs);
+            first.push_back(firstMs);
+            warm.push_back(medianMs);
         }
     }
-    figures.insert(figureName("bare", sprites, json), median(first));
-    figures.insert(figureName("warm_bare", sprites, json), median(warm));
-    state.counters["ms"] = median(first);
-    state.counters["warm_ms"] = median(warm);
+    figures.insert(figureName("bare", sprites, json), runmedians::median(first));
+    figures.insert(figureName("warm_bare", sprites, json), runmedians::median(warm));
+    state.counters["ms"] = runmedians::median(first);
+    state.counters["warm_ms"] = runmedians::median(warm);
     state.counters["in_this_process_ms"] = bareWalks(scaledPath(sprites, json), json, 3).medianMs;
 }
 

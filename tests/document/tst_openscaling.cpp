@@ -8,7 +8,7 @@
 #include "model/lookupsteps.h"
 #include "model/timeline.h"
 #include "model/timelinekey.h"
-#include "support/largeproject.h"
+#include "support/largeprojectforms.h"
 #include "support/testsupport.h"
 
 namespace {
@@ -21,15 +21,9 @@ const int KEYS = 8;
 // sprite's own picture.
 qint64 openSteps(LargeProject& project, bool json, bool save, int sprites, bool* picturesRight)
 {
-    QString path = project.path();
-    if (json) {
-        KelxData xml;
-        if (!xml.openFile(path))
-            return -1;
-        path = project.dir.filePath(QStringLiteral("large.kelj"));
-        if (!xml.saveFile(xml.filePath(), path, false, false))
-            return -1;
-    }
+    const QString path = largeProjectPath(project, json);
+    if (path.isEmpty())
+        return -1;
     KelxData document;
     const qint64 before = LookupSteps::total();
     if (!document.openFile(path))

@@ -5,7 +5,7 @@
 #include "model/entity.h"
 #include "model/kelvanesettings.h"
 #include "model/timeline.h"
-#include "support/largeproject.h"
+#include "support/largeprojectforms.h"
 #include "support/testsupport.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -36,15 +36,9 @@ void noteFree(const volatile void*) {}
 qint64 openBlocks(LargeProject& project, bool json, int sprites, int keys, bool* complete)
 {
     *complete = false;
-    QString path = project.path();
-    if (json) {
-        KelxData xml;
-        if (!xml.openFile(path))
-            return -1;
-        path = project.dir.filePath(QStringLiteral("large.kelj"));
-        if (!xml.saveFile(xml.filePath(), path, false, false))
-            return -1;
-    }
+    const QString path = largeProjectPath(project, json);
+    if (path.isEmpty())
+        return -1;
     KelxData document;
     blocks = 0;
     counting = true;
