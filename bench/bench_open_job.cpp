@@ -518,10 +518,11 @@ int main(int argc, char** argv)
         return walks.firstMs > 0 ? 0 : 1;
     }
     // A fresh open's process sets its heap as the program does.
-    if (argc == 4 && qstrcmp(argv[1], "--fresh-open") == 0)
+    const bool freshOpen = argc == 4 && qstrcmp(argv[1], "--fresh-open") == 0;
+    if (freshOpen)
         HeapSettings::apply();
     QApplication application(argc, argv);
-    if (argc == 4 && qstrcmp(argv[1], "--fresh-open") == 0)
+    if (freshOpen)
         return openInThisFreshProcess(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     project = new LargeProject(fromEnvironment("KELVANE_OPEN_SPRITES", 10000), fromEnvironment("KELVANE_OPEN_KEYS", 40));
     std::printf("project: %.1f MB\n", double(QFileInfo(project->path()).size()) / 1e6);

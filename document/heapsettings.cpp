@@ -2,12 +2,11 @@
 
 #include <malloc.h>
 
-bool HeapSettings::apply()
+void HeapSettings::apply()
 {
-    bool applied = mallopt(M_MMAP_THRESHOLD, int(MMAP_THRESHOLD)) == 1;
-    applied = mallopt(M_TRIM_THRESHOLD, int(TRIM_THRESHOLD)) == 1 && applied;
-    applied = mallopt(M_TOP_PAD, int(TOP_PAD)) == 1 && applied;
-    return applied;
+    mallopt(M_MMAP_THRESHOLD, int(MMAP_THRESHOLD));
+    mallopt(M_TRIM_THRESHOLD, int(TRIM_THRESHOLD));
+    mallopt(M_TOP_PAD, int(TOP_PAD));
 }
 
 void HeapSettings::giveBackFreed()

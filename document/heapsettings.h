@@ -19,9 +19,8 @@ public:
     static constexpr std::size_t MMAP_THRESHOLD = std::size_t(32) << 20;
     static constexpr std::size_t TRIM_THRESHOLD = 2 * MMAP_THRESHOLD;
 
-    // For the whole process, before its other threads start; false when the library
-    // refused a value.
-    static bool apply();
+    // For the whole process, before its other threads start.
+    static void apply();
 
     // Gives the memory freed so far in every heap back to the system: after a job whose
     // passing blocks would otherwise stay in the room the heaps keep.
