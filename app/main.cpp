@@ -17,6 +17,7 @@
 #include "document/heapsettings.h"
 #include "document/kelxdata.h"
 #include "document/projectopenjob.h"
+#include "document/projectpreread.h"
 #include "document/safefilewriter.h"
 #include "panels/animationlistdockwidget.h"
 #include "panels/animationview.h"
@@ -149,9 +150,13 @@ int main(int argc, char* argv[])
     QtPrompts prompts;
     Prompts::setInstance(&prompts);
 
+    // The project named on the command line is read while the window is built.
+    const QStringList arguments = QCoreApplication::arguments();
+    ProjectPreread preread(arguments.size() > 1 ? arguments.last() : QString());
+
     int result = 0;
     {
-        KelvaneWindow window(QCoreApplication::applicationVersion(), QCoreApplication::arguments());
+        KelvaneWindow window(QCoreApplication::applicationVersion(), arguments);
         scheduleScreenshot(&window);
         result = app.exec();
     }

@@ -17,7 +17,9 @@
 #include "document/filereadlimits.h"
 #include "document/folder.h"
 #include "document/json.h"
+#include "document/pictures/filestamp.h"
 #include "document/pictures/pictureloader.h"
+#include "document/projectpreread.h"
 #include "document/projectwriter.h"
 #include "document/readcheckpoint.h"
 #include "document/xmlchildren.h"
@@ -39,24 +41,6 @@ void reportReadError(const char* prefix, const QString& fileName, const char* se
 {
     std::cerr << prefix << fileName.toLocal8Bit().constData() << separator << error.toLocal8Bit().constData()
               << std::endl;
-}
-
-// The rest of file, up to one byte past maxBytes, in pieces: a long read hands the
-// thread back between them. False when the read is to stop.
-bool readInPieces(QIODevice* file, qint64 maxBytes, QByteArray* bytes)
-{
-    const qint64 piece = qint64(4) << 20;
-    const qint64 expected = qBound(qint64(0), file->size() - file->pos(), maxBytes);
-    bytes->reserve(int(expected + 1));
-    while (bytes->size() <= maxBytes) {
-        const QByteArray read = file->read(qMin(piece, maxBytes + 1 - bytes->size()));
-        if (read.isEmpty())
-            break;
-        bytes->append(read);
-        if (!ReadCheckpoint::goOn())
-            return false;
-    }
-    return true;
 }
 
 int countLines(const QByteArray& bytes)
@@ -341,7 +325,9 @@ bool KelxData::readProjectFile(QString fileName)
     if (xml) {
         readLines = pieces.fill(&file, MAX_PROJECT_BYTES);
     } else {
-        if (!readInPieces(&file, MAX_PROJECT_BYTES, &bytes))
+        // A project named at the start may have been read already, from this very file.
+        if (!ProjectPreread::take(FileStamp::of(file.handle()), &bytes)
+            && !ProjectPreread::readText(&file, MAX_PROJECT_BYTES, &bytes))
             return fail();
         readLines = countLines(bytes);
     }

@@ -4,9 +4,13 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
+
 #include "document/file.h"
 #include "document/folder.h"
 #include "document/kelxdata.h"
+#include "document/pictures/filestamp.h"
+#include "document/projectpreread.h"
 #include "fuzz/projectsanity.h"
 #include "model/animation.h"
 #include "model/entity.h"
@@ -185,6 +189,8 @@ private slots:
         }
         const qint64 before = bytesReadSoFar();
         StderrCapture errors;
+        // Named at the start, it is refused unread ahead too, without waiting on the pipe.
+        ProjectPreread preread(path);
         QVERIFY(!project.document.openFile(path));
         QVERIFY2(errors.text().contains(path + ": " + reason), qPrintable(errors.text()));
         // Only this process's own small reads of /proc and the like.
@@ -315,6 +321,73 @@ private slots:
         QCOMPARE(project.document.entity(0)->name(), QStringLiteral("hero"));
         QVERIFY2(before >= 0 && read >= bytes.size() && read < bytes.size() * 3 / 2,
                  qPrintable(QStringLiteral("%1 bytes read for a file of %2").arg(read).arg(bytes.size())));
+    }
+
+    // A JSON project named at the start is read ahead once: its open takes that text
+    // and reads the file no more.
+    void namedProjectIsReadOnceAhead()
+    {
+        ProjectFolderFixture project;
+        const QString path = project.path("big.kelj");
+        QByteArray bytes = "{\"notes\": [";
+        for (int line = 0; line < 20000; ++line)
+            bytes += "0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14,\n";
+        bytes += "0], \"entity\": [{\"name\": \"hero\"}]}\n";
+        QVERIFY(putBytes(path, bytes));
+        project.document.clear();
+
+        const qint64 before = bytesReadSoFar();
+        ProjectPreread preread(path);
+        QVERIFY(project.document.openFile(path));
+        const qint64 read = bytesReadSoFar() - before;
+        QCOMPARE(project.document.entity(0)->name(), QStringLiteral("hero"));
+        QVERIFY2(before >= 0 && read >= bytes.size() && read < bytes.size() * 3 / 2,
+                 qPrintable(QStringLiteral("%1 bytes read for a file of %2").arg(read).arg(bytes.size())));
+        // Taken once.
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QByteArray text;
+        QVERIFY(!ProjectPreread::take(FileStamp::of(file.handle()), &text));
+        QVERIFY(text.isEmpty());
+    }
+
+    // The text read ahead stands only for the file as it was: a project written again
+    // or replaced after it was read, or another project, is read from its file.
+    void changedProjectIsReadAgain_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("written again longer") << "rewrite";
+        QTest::newRow("replaced by another file") << "rename";
+        QTest::newRow("another project read ahead") << "other";
+    }
+    void changedProjectIsReadAgain()
+    {
+        QFETCH(QString, change);
+        ProjectFolderFixture project;
+        const QString path = project.path("hero.kelj");
+        const QString other = project.path("other.kelj");
+        // Large beside what a look at the bytes read so far reads itself.
+        auto named = [](const char* name) {
+            return "{\"notes\": \"" + QByteArray(1 << 20, 'n') + "\", \"entity\": [{\"name\": \"" + name + "\"}]}\n";
+        };
+        QVERIFY(putBytes(path, named("before")));
+        QVERIFY(putBytes(other, named("other")));
+        project.document.clear();
+
+        const qint64 before = bytesReadSoFar();
+        ProjectPreread preread(change == "other" ? other : path);
+        // Once the whole file is read ahead.
+        QTRY_VERIFY(bytesReadSoFar() - before >= named("before").size());
+        if (change == "rewrite") {
+            QVERIFY(putBytes(path, named("after, and longer")));
+        } else if (change == "rename") {
+            const QString next = project.path("next.kelj");
+            QVERIFY(putBytes(next, named("after")));
+            QCOMPARE(::rename(QFile::encodeName(next).constData(), QFile::encodeName(path).constData()), 0);
+        }
+        QVERIFY(project.document.openFile(path));
+        const QString expected = change == "rewrite" ? "after, and longer" : change == "rename" ? "after" : "before";
+        QCOMPARE(project.document.entity(0)->name(), expected);
     }
 
     // The XML form reaches its reader in pieces of 1 MiB: an element, and a
