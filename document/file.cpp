@@ -441,8 +441,10 @@ void File::takeDecoded(QImage image, const QString& refusal, const QString& path
 bool File::fileStillValid() const
 {
     const QString path = fileName(true);
-    // Judged readable as it is now (the stamp holds its status change too): it would be again.
-    if (judgedStamp.exists && FileStamp::of(path) == judgedStamp)
+    // Judged readable, or its picture taken, as it is now (the stamp holds its status change
+    // too): it would be again.
+    const FileStamp now = FileStamp::of(path);
+    if (now.exists && (now == judgedStamp || (!loadedPixmap.isNull() && now == loadedStamp)))
         return true;
     return ImageLimits::readable(path);
 }

@@ -38,7 +38,8 @@ bool ProjectOpenJob::work()
             if (QUndoStack* undo = document->undoStack())
                 undo->blockSignals(true);
             // Made here, an object of this thread, before the read asks it for pictures.
-            document->pictureLoader();
+            // The decodes leave the read a core of its own.
+            document->pictureLoader()->leaveCoreForRead(true);
             reader = std::make_unique<SteppedWorker>([this]() { read(); });
         }
         if (reader->step()) {
@@ -51,6 +52,8 @@ bool ProjectOpenJob::work()
             failWith(tr("The project %1 could not be read.").arg(QDir::toNativeSeparators(path)));
             return false;
         }
+        // The headers judged beside the read give the sizes the project did not record.
+        document->pictureLoader()->settleJudgedSizes();
         setProgress(document->readFileLines(), document->readFileLines());
         return true;
     }
@@ -106,5 +109,6 @@ void ProjectOpenJob::stopReading()
         document->blockSignals(false);
         if (QUndoStack* undo = document->undoStack())
             undo->blockSignals(false);
+        document->pictureLoader()->leaveCoreForRead(false);
     }
 }

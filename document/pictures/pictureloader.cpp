@@ -157,6 +157,55 @@ void PictureLoader::run(const std::shared_ptr<Job>& job)
     job->finishedCondition.wakeAll();
 }
 
+void PictureLoader::judge(Job* job)
+{
+    if (job->judgeClaimed.exchange(true))
+        return;
+    const QSize judged = job->cancelled.load() ? QSize() : ImageLimits::judgedSize(job->path);
+    QMutexLocker lock(&job->mutex);
+    job->judged = judged;
+    job->judgeDone = true;
+    job->finishedCondition.wakeAll();
+}
+
+void PictureLoader::takeJudged(Pending* waiting)
+{
+    if (!waiting->judgeDeferred)
+        return;
+    waiting->judgeDeferred = false;
+    Job* job = waiting->job.get();
+    // Not begun on a worker: judged here. Begun: a header's judgement is short.
+    if (!job->judgeClaimed.load())
+        judge(job);
+    QSize judged;
+    {
+        QMutexLocker lock(&job->mutex);
+        while (!job->judgeDone)
+            job->finishedCondition.wait(&job->mutex);
+        judged = job->judged;
+    }
+    File* file = waiting->file.file(false);
+    if (!judged.isValid() || !file)
+        return;
+    // As if judged when asked for: a side the file recorded afterwards stands.
+    QSize size = file->size();
+    if (size.width() == waiting->sizeAsked.width())
+        size.setWidth(judged.width());
+    if (size.height() == waiting->sizeAsked.height())
+        size.setHeight(judged.height());
+    file->setSize(size);
+    file->setJudgedReadable(waiting->stamp);
+}
+
+void PictureLoader::settleJudgedSizes()
+{
+    for (auto it = pending.begin(); it != pending.end(); ++it) {
+        File* file = it->file.file(false);
+        if (file && file->awaitedPicture() == it.key())
+            takeJudged(&it.value());
+    }
+}
+
 void PictureLoader::waitFinished(Job* job)
 {
     for (;;) {
@@ -200,17 +249,23 @@ void PictureLoader::request(File* file)
         file->takeDecoded(QImage(), QString(), path, stamp);
         return;
     }
-    // Until it arrives the file stands at the size its header gives, which a save records.
-    const QSize judged = ImageLimits::judgedSize(path);
-    if (judged.isValid()) {
-        file->setSize(judged);
-        file->setJudgedReadable(stamp);
-    }
     auto job = std::make_shared<Job>();
     job->path = path;
     const quint64 ticket = ++lastTicket;
-    pending.insert(ticket, Pending{file->address(), stamp, job});
+    // Until it arrives the file stands at the size its header gives, which a save records. A
+    // read on a thread of its own goes on while a worker judges the header.
+    const bool deferred = QThread::currentThread() != thread();
+    if (!deferred) {
+        const QSize judged = ImageLimits::judgedSize(path);
+        if (judged.isValid()) {
+            file->setSize(judged);
+            file->setJudgedReadable(stamp);
+        }
+    }
+    pending.insert(ticket, Pending{file->address(), stamp, job, deferred, file->size()});
     file->awaitPicture(ticket);
+    if (deferred)
+        pool.start([job]() { judge(job.get()); }, JudgePriority);
     pool.start([this, job, ticket]() {
         run(job);
         if (job->cancelled.load())
@@ -259,7 +314,7 @@ bool PictureLoader::awaitSheet(File* file, const QString& key)
             return true;
     }
     const quint64 ticket = ++lastTicket;
-    pending.insert(ticket, Pending{file->address(), FileStamp(), read.value()});
+    pending.insert(ticket, Pending{file->address(), FileStamp(), read.value(), false, QSize()});
     file->awaitPicture(ticket);
     return true;
 }
@@ -366,8 +421,14 @@ void PictureLoader::deliver(quint64 ticket)
     File* file = arrived.file.file(false);
     // The file gives the bytes set aside back as it takes the picture, in one step: no other
     // decode takes them meanwhile.
-    if (file && file->awaitedPicture() == ticket)
+    if (file && file->awaitedPicture() == ticket) {
+        // A picture gives the file its size: its header need not be judged any more. One
+        // that did not load leaves the file at its header's size.
+        if (!image.isNull() && !arrived.job->judgeClaimed.exchange(true))
+            arrived.judgeDeferred = false;
+        takeJudged(&arrived);
         file->takeDecoded(std::move(image), refusal, arrived.job->path, arrived.stamp, reserved);
+    }
     else if (reserved > 0)
         ImageBudget::release(reserved);
     scheduleArrivalSignal();

@@ -46,6 +46,13 @@ public:
     // Every picture on its way delivered before this returns; the decodes not
     // begun yet are still spread over the workers.
     void waitForAll();
+    // The sizes the headers of the files asked for from a read on another thread give, each
+    // where the file neither recorded its own nor has its picture yet; a header not judged
+    // yet is judged here.
+    void settleJudgedSizes();
+    // While a read runs on a thread of its own, one worker fewer decodes, so that the read
+    // keeps a core (where there is more than one).
+    void leaveCoreForRead(bool reading) { pool.setMaxThreadCount(qMax(1, usableCores() - (reading ? 1 : 0))); }
     // Reads the picture of a sheet whose description is read, on a worker, in place of a read
     // of key on its way (whose frames wait for this one); sheetRead tells it with read.
     void readSheet(const QString& key, const JsonSpriteSheet& description, quint64 read);
@@ -97,6 +104,10 @@ private:
         QMutex mutex;
         QWaitCondition finishedCondition;
         bool finished = false;
+        // A header judged beside a read on another thread: by whichever thread claims it.
+        std::atomic<bool> judgeClaimed{false};
+        bool judgeDone = false;
+        QSize judged;
         QImage image;
         QString refusal;
         // Set aside in the image budget for the decode and its picture until the picture
@@ -115,10 +126,18 @@ private:
         Address file;
         FileStamp stamp;
         std::shared_ptr<Job> job;
+        // Its header is judged on a worker; the file's size when it was asked for, so that
+        // what the file records afterwards stands.
+        bool judgeDeferred = false;
+        QSize sizeAsked;
     };
 
     // Decodes on the calling thread when no other has begun it.
     static void run(const std::shared_ptr<Job>& job);
+    // Judges the job's header on the calling thread when no other has begun it.
+    static void judge(Job* job);
+    // Gives the file the size its header was judged at, on the sides it did not record since.
+    void takeJudged(Pending* waiting);
     // Hands a sheet that is read on to the collection and to every frame waiting for it.
     void deliverSheet(const std::shared_ptr<Job>& job);
     // Blocks until the job is decoded, meanwhile handing on the pictures of other jobs that
@@ -128,6 +147,8 @@ private:
     void scheduleArrivalSignal();
     void tellArrivals();
 
+    // Headers are judged before any picture is decoded: they are short, and a read waits for them.
+    static constexpr int JudgePriority = 1;
     QThreadPool pool;
     QHash<quint64, Pending> pending;
     // The sheet reads on their way, by key.

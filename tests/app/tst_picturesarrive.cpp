@@ -224,6 +224,68 @@ private slots:
         QCOMPARE(decodes.onWindowThread.load(), 0);
     }
 
+    // While the pictures are on their way each file stands at the size its header gives,
+    // except on a side the project records, and is known to be readable; once a picture
+    // arrives its own size holds.
+    void recordedSidesStandWhilePicturesArrive()
+    {
+        const FolderCopy files(EXAMPLE);
+        const QString project = files.dir.filePath(QStringLiteral("walker.kelx"));
+        QString text;
+        {
+            QFile read(project);
+            QVERIFY(read.open(QIODevice::ReadOnly));
+            text = QString::fromUtf8(read.readAll());
+        }
+        const auto recordAs = [&text](const char* name, const char* sides) {
+            text.replace(QRegularExpression(QStringLiteral("name=\"images/%1.png\" width=\"\\d+\" height=\"\\d+\"")
+                                                .arg(QLatin1String(name))),
+                         QStringLiteral("name=\"images/%1.png\"%2").arg(QLatin1String(name), QLatin1String(sides)));
+        };
+        recordAs("torso", "");
+        recordAs("head", " width=\"7\" height=\"9\"");
+        recordAs("arm", " width=\"30\"");
+        recordAs("leg", " height=\"31\"");
+        {
+            QFile write(project);
+            QVERIFY(write.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            write.write(text.toUtf8());
+        }
+        const QMap<QString, QSize> whileOnTheirWay{{QStringLiteral("torso"), QSize(44, 76)},
+                                                   {QStringLiteral("head"), QSize(7, 9)},
+                                                   {QStringLiteral("arm"), QSize(30, 56)},
+                                                   {QStringLiteral("leg"), QSize(20, 31)}};
+        const QMap<QString, QSize> arrived{{QStringLiteral("torso"), QSize(44, 76)},
+                                           {QStringLiteral("head"), QSize(48, 50)},
+                                           {QStringLiteral("arm"), QSize(16, 56)},
+                                           {QStringLiteral("leg"), QSize(20, 66)}};
+        const auto sizes = [](KelxData* document) {
+            QMap<QString, QSize> found;
+            for (int f = 0; f < document->folderCount(); ++f) {
+                Folder* folder = document->folder(f);
+                for (int i = 0; folder && i < folder->fileCount(); ++i) {
+                    File* file = folder->file(i);
+                    const QString name = QFileInfo(file->fullPath()).completeBaseName();
+                    if (file->isImage() && name != QLatin1String("tail") && file->fileStillValid())
+                        found.insert(name, file->size());
+                }
+            }
+            return found;
+        };
+
+        GatedDecodes decodes;
+        EditorStart start({project});
+        KelvaneWindow* window = start.window;
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QTRY_VERIFY(!window->runningOpen());
+        QVERIFY(KelvaneWindow::kelx->pictureLoader()->busy());
+        QCOMPARE(sizes(KelvaneWindow::kelx), whileOnTheirWay);
+
+        decodes.open();
+        QTRY_VERIFY(!KelvaneWindow::kelx->pictureLoader()->busy());
+        QCOMPARE(sizes(KelvaneWindow::kelx), arrived);
+    }
+
     // Closing while pictures are decoded cancels them: the window goes without
     // waiting for the decodes to end.
     void closingCancelsDecodes()
