@@ -130,6 +130,22 @@ void exportThroughDialog(KelvaneWindow* window, ScriptedPrompts* prompts, const 
 
 const QString EXAMPLE = QStringLiteral(KELVANE_FIXTURES_DIR "/../../resources/example");
 
+using Edit = QPair<QRegularExpression, QString>;
+
+// The project's text written again with each edit made in turn.
+bool rewriteProject(const QString& path, const QVector<Edit>& edits)
+{
+    QFile read(path);
+    if (!read.open(QIODevice::ReadOnly))
+        return false;
+    QString text = QString::fromUtf8(read.readAll());
+    read.close();
+    for (const Edit& edit : edits)
+        text.replace(edit.first, edit.second);
+    QFile write(path);
+    return write.open(QIODevice::WriteOnly | QIODevice::Truncate) && write.write(text.toUtf8()) == text.toUtf8().size();
+}
+
 }
 
 // The window opens a project without waiting for its pictures: they are decoded
@@ -181,19 +197,8 @@ private slots:
     {
         const FolderCopy files(EXAMPLE);
         const QString project = files.dir.filePath(QStringLiteral("walker.kelx"));
-        QString text;
-        {
-            QFile read(project);
-            QVERIFY(read.open(QIODevice::ReadOnly));
-            text = QString::fromUtf8(read.readAll());
-        }
-        text.replace(QRegularExpression(QStringLiteral("(<file [^>]*) width=\"\\d+\" height=\"\\d+\"")),
-                     QStringLiteral("\\1"));
-        {
-            QFile write(project);
-            QVERIFY(write.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            write.write(text.toUtf8());
-        }
+        QVERIFY(rewriteProject(project, {{QRegularExpression(QStringLiteral("(<file [^>]*) width=\"\\d+\" height=\"\\d+\"")),
+                                          QStringLiteral("\\1")}}));
         const auto saved = [](const QString& path) {
             QFile read(path);
             return read.open(QIODevice::ReadOnly) ? read.readAll() : QByteArray();
@@ -231,26 +236,13 @@ private slots:
     {
         const FolderCopy files(EXAMPLE);
         const QString project = files.dir.filePath(QStringLiteral("walker.kelx"));
-        QString text;
-        {
-            QFile read(project);
-            QVERIFY(read.open(QIODevice::ReadOnly));
-            text = QString::fromUtf8(read.readAll());
-        }
-        const auto recordAs = [&text](const char* name, const char* sides) {
-            text.replace(QRegularExpression(QStringLiteral("name=\"images/%1.png\" width=\"\\d+\" height=\"\\d+\"")
-                                                .arg(QLatin1String(name))),
-                         QStringLiteral("name=\"images/%1.png\"%2").arg(QLatin1String(name), QLatin1String(sides)));
+        const auto recordAs = [](const char* name, const char* sides) {
+            return Edit{QRegularExpression(QStringLiteral("name=\"images/%1.png\" width=\"\\d+\" height=\"\\d+\"")
+                                               .arg(QLatin1String(name))),
+                        QStringLiteral("name=\"images/%1.png\"%2").arg(QLatin1String(name), QLatin1String(sides))};
         };
-        recordAs("torso", "");
-        recordAs("head", " width=\"7\" height=\"9\"");
-        recordAs("arm", " width=\"30\"");
-        recordAs("leg", " height=\"31\"");
-        {
-            QFile write(project);
-            QVERIFY(write.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            write.write(text.toUtf8());
-        }
+        QVERIFY(rewriteProject(project, {recordAs("torso", ""), recordAs("head", " width=\"7\" height=\"9\""),
+                                         recordAs("arm", " width=\"30\""), recordAs("leg", " height=\"31\"")}));
         const QMap<QString, QSize> whileOnTheirWay{{QStringLiteral("torso"), QSize(44, 76)},
                                                    {QStringLiteral("head"), QSize(7, 9)},
                                                    {QStringLiteral("arm"), QSize(30, 56)},
