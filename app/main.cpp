@@ -136,6 +136,7 @@ void scheduleScreenshot(KelvaneWindow* window)
 
 int main(int argc, char* argv[])
 {
+    HeapSettings::restartWithLargePages(argv);
     HeapSettings::apply();
     const QString plugins = programFolder(argc > 0 ? argv[0] : "") + QStringLiteral("/plugins");
     if (QDir(plugins).exists())

@@ -519,8 +519,10 @@ int main(int argc, char** argv)
     }
     // A fresh open's process sets its heap as the program does.
     const bool freshOpen = argc == 4 && qstrcmp(argv[1], "--fresh-open") == 0;
-    if (freshOpen)
+    if (freshOpen) {
+        HeapSettings::restartWithLargePages(argv);
         HeapSettings::apply();
+    }
     QApplication application(argc, argv);
     if (freshOpen)
         return openInThisFreshProcess(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));

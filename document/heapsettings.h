@@ -2,6 +2,7 @@
 #define HEAPSETTINGS_H
 
 #include <cstddef>
+#include <string>
 
 // The C library's heap, set for a program that builds large projects on worker threads.
 // A worker's heap otherwise grows a page at a time, each page a system call that changes
@@ -21,6 +22,16 @@ public:
 
     // For the whole process, before its other threads start.
     static void apply();
+
+    // Where the kernel gives huge pages only to memory marked for them, the C library marks
+    // its heaps only when told so as the process starts: the process starts itself again,
+    // once, so told. A large project's read and its views then take a page fault for every
+    // 2 MB they fill instead of one for every 4 KB. Call first thing in main; returns only
+    // when the process goes on as it is.
+    static void restartWithLargePages(char** argv);
+    // The C library's settings with huge pages asked for added to current (which may be
+    // null); empty where current says already whether to use them.
+    static std::string tunablesWithLargePages(const char* current);
 
     // Gives the memory freed so far in every heap back to the system: after a job whose
     // passing blocks would otherwise stay in the room the heaps keep.

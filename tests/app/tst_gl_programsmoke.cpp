@@ -290,6 +290,19 @@ private slots:
         process.setWorkingDirectory(home.path());
         process.start(program, {example});
         QVERIFY(process.waitForStarted());
+        // Where the kernel gives huge pages only where asked, the program starts itself again
+        // once, asking for them, with the same arguments: the example is shown below.
+        QFile pageModes(QStringLiteral("/sys/kernel/mm/transparent_hugepage/enabled"));
+        if (pageModes.open(QIODevice::ReadOnly) && pageModes.readAll().contains("[madvise]")) {
+            const QString environ = QStringLiteral("/proc/%1/environ").arg(process.processId());
+            const auto asked = [&environ]() {
+                QFile environment(environ);
+                return environment.open(QIODevice::ReadOnly)
+                    && environment.readAll().split('\0').contains("GLIBC_TUNABLES=glibc.malloc.hugetlb=1");
+            };
+            QVERIFY(QTest::qWaitFor([&]() { return asked() || process.state() != QProcess::Running; }, 60000));
+            QVERIFY2(asked(), "the program did not start again asking for huge pages");
+        }
         QVERIFY2(process.waitForFinished(180000), "the program did not quit");
         const QString errors = QString::fromLocal8Bit(process.readAllStandardError());
         QVERIFY2(!errors.contains(QStringLiteral("Sanitizer")) && !errors.contains(QStringLiteral("runtime error")),

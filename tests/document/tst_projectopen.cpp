@@ -8,6 +8,7 @@
 
 #include "document/file.h"
 #include "document/folder.h"
+#include "document/heapsettings.h"
 #include "document/kelxdata.h"
 #include "document/pictures/filestamp.h"
 #include "document/projectpreread.h"
@@ -392,6 +393,30 @@ private slots:
 
     // The XML form reaches its reader in pieces of 1 MiB: an element, and a
     // character within it, split where two pieces meet read as a whole.
+    // Huge pages are asked of the C library beside the settings the program was started with,
+    // and not where those say already whether to use them.
+    void largePagesAskedBesideOtherSettings_data()
+    {
+        QTest::addColumn<QByteArray>("current");
+        QTest::addColumn<bool>("unset");
+        QTest::addColumn<QByteArray>("told");
+        QTest::newRow("none") << QByteArray() << true << QByteArray("glibc.malloc.hugetlb=1");
+        QTest::newRow("empty") << QByteArray("") << false << QByteArray("glibc.malloc.hugetlb=1");
+        QTest::newRow("others") << QByteArray("glibc.malloc.arena_max=2") << false
+                                << QByteArray("glibc.malloc.arena_max=2:glibc.malloc.hugetlb=1");
+        QTest::newRow("asked already") << QByteArray("glibc.malloc.hugetlb=1") << false << QByteArray();
+        QTest::newRow("refused by the user") << QByteArray("glibc.malloc.hugetlb=0:glibc.malloc.arena_max=2") << false
+                                             << QByteArray();
+    }
+    void largePagesAskedBesideOtherSettings()
+    {
+        QFETCH(QByteArray, current);
+        QFETCH(bool, unset);
+        QFETCH(QByteArray, told);
+        QCOMPARE(QByteArray::fromStdString(HeapSettings::tunablesWithLargePages(unset ? nullptr : current.constData())),
+                 told);
+    }
+
     void xmlSplitBetweenPiecesReadsWhole()
     {
         ProjectFolderFixture project;
