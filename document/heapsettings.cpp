@@ -1,6 +1,7 @@
 #include "document/heapsettings.h"
 
 #include <malloc.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -11,6 +12,7 @@ namespace {
 
 const char* const TUNABLES = "GLIBC_TUNABLES";
 const char* const LARGE_PAGES_NAME = "glibc.malloc.hugetlb";
+const char* const HEAPS_NAME = "glibc.malloc.arena_max";
 
 // Whether the kernel gives huge pages to the memory a process marks for them, and only to it.
 bool largePagesOnlyWhereAsked()
@@ -39,20 +41,27 @@ void HeapSettings::giveBackFreed()
     malloc_trim(0);
 }
 
-std::string HeapSettings::tunablesWithLargePages(const char* current)
+std::string HeapSettings::tunablesWithLargePages(const char* current, int cores)
 {
-    const std::string asked = std::string(LARGE_PAGES_NAME) + "=1";
-    if (!current || !*current)
-        return asked;
-    if (std::strstr(current, LARGE_PAGES_NAME))
+    if (current && std::strstr(current, LARGE_PAGES_NAME))
         return std::string();
-    return std::string(current) + ':' + asked;
+    std::string told = current ? current : "";
+    if (!told.empty())
+        told += ':';
+    told += std::string(LARGE_PAGES_NAME) + "=1";
+    // With huge pages every heap holds 2 MB at least: threads that allocate little share theirs.
+    if (!std::strstr(told.c_str(), HEAPS_NAME))
+        told += ':' + std::string(HEAPS_NAME) + '=' + std::to_string(cores < 2 ? 2 : cores);
+    return told;
 }
 
 void HeapSettings::restartWithLargePages(char** argv)
 {
     const char* current = std::getenv(TUNABLES);
-    const std::string told = tunablesWithLargePages(current);
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    const int cores = sched_getaffinity(0, sizeof(allowed), &allowed) == 0 ? CPU_COUNT(&allowed) : 2;
+    const std::string told = tunablesWithLargePages(current, cores);
     if (told.empty() || !argv || !largePagesOnlyWhereAsked())
         return;
     const std::string before = current ? current : "";

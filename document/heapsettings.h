@@ -30,8 +30,9 @@ public:
     // when the process goes on as it is.
     static void restartWithLargePages(char** argv);
     // The C library's settings with huge pages asked for added to current (which may be
-    // null); empty where current says already whether to use them.
-    static std::string tunablesWithLargePages(const char* current);
+    // null), and as many heaps as the process has cores unless current sets how many; empty
+    // where current says already whether to use huge pages.
+    static std::string tunablesWithLargePages(const char* current, int cores);
 
     // Gives the memory freed so far in every heap back to the system: after a job whose
     // passing blocks would otherwise stay in the room the heaps keep.

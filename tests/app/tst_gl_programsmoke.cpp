@@ -298,7 +298,7 @@ private slots:
             const auto asked = [&environ]() {
                 QFile environment(environ);
                 return environment.open(QIODevice::ReadOnly)
-                    && environment.readAll().split('\0').contains("GLIBC_TUNABLES=glibc.malloc.hugetlb=1");
+                    && environment.readAll().contains("GLIBC_TUNABLES=glibc.malloc.hugetlb=1");
             };
             QVERIFY(QTest::qWaitFor([&]() { return asked() || process.state() != QProcess::Running; }, 60000));
             QVERIFY2(asked(), "the program did not start again asking for huge pages");

@@ -394,26 +394,34 @@ private slots:
     // The XML form reaches its reader in pieces of 1 MiB: an element, and a
     // character within it, split where two pieces meet read as a whole.
     // Huge pages are asked of the C library beside the settings the program was started with,
-    // and not where those say already whether to use them.
+    // with a heap for each core unless those set how many, and not where those say already
+    // whether to use huge pages.
     void largePagesAskedBesideOtherSettings_data()
     {
         QTest::addColumn<QByteArray>("current");
         QTest::addColumn<bool>("unset");
+        QTest::addColumn<int>("cores");
         QTest::addColumn<QByteArray>("told");
-        QTest::newRow("none") << QByteArray() << true << QByteArray("glibc.malloc.hugetlb=1");
-        QTest::newRow("empty") << QByteArray("") << false << QByteArray("glibc.malloc.hugetlb=1");
-        QTest::newRow("others") << QByteArray("glibc.malloc.arena_max=2") << false
-                                << QByteArray("glibc.malloc.arena_max=2:glibc.malloc.hugetlb=1");
-        QTest::newRow("asked already") << QByteArray("glibc.malloc.hugetlb=1") << false << QByteArray();
-        QTest::newRow("refused by the user") << QByteArray("glibc.malloc.hugetlb=0:glibc.malloc.arena_max=2") << false
-                                             << QByteArray();
+        QTest::newRow("none") << QByteArray() << true << 2
+                              << QByteArray("glibc.malloc.hugetlb=1:glibc.malloc.arena_max=2");
+        QTest::newRow("empty, one core") << QByteArray("") << false << 1
+                                         << QByteArray("glibc.malloc.hugetlb=1:glibc.malloc.arena_max=2");
+        QTest::newRow("others, eight cores")
+            << QByteArray("glibc.malloc.tcache_count=0") << false << 8
+            << QByteArray("glibc.malloc.tcache_count=0:glibc.malloc.hugetlb=1:glibc.malloc.arena_max=8");
+        QTest::newRow("heaps set by the user") << QByteArray("glibc.malloc.arena_max=1") << false << 4
+                                               << QByteArray("glibc.malloc.arena_max=1:glibc.malloc.hugetlb=1");
+        QTest::newRow("asked already") << QByteArray("glibc.malloc.hugetlb=1") << false << 2 << QByteArray();
+        QTest::newRow("refused by the user") << QByteArray("glibc.malloc.hugetlb=0") << false << 2 << QByteArray();
     }
     void largePagesAskedBesideOtherSettings()
     {
         QFETCH(QByteArray, current);
         QFETCH(bool, unset);
+        QFETCH(int, cores);
         QFETCH(QByteArray, told);
-        QCOMPARE(QByteArray::fromStdString(HeapSettings::tunablesWithLargePages(unset ? nullptr : current.constData())),
+        QCOMPARE(QByteArray::fromStdString(
+                     HeapSettings::tunablesWithLargePages(unset ? nullptr : current.constData(), cores)),
                  told);
     }
 
