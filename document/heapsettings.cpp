@@ -64,10 +64,17 @@ void HeapSettings::restartWithLargePages(char** argv)
     const std::string told = tunablesWithLargePages(current, cores);
     if (told.empty() || !argv || !largePagesOnlyWhereAsked())
         return;
+    // Started again by its own file's name, not the kernel's link to it: the process keeps its
+    // name for the system's tools.
+    char self[4096];
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof(self) - 1);
+    if (length <= 0 || length >= ssize_t(sizeof(self) - 1))
+        return;
+    self[length] = '\0';
     const std::string before = current ? current : "";
     if (setenv(TUNABLES, told.c_str(), 1) != 0)
         return;
-    execv("/proc/self/exe", argv);
+    execv(self, argv);
     // Not started again: on as it is, with the settings it had.
     if (current)
         setenv(TUNABLES, before.c_str(), 1);

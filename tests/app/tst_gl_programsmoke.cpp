@@ -302,6 +302,9 @@ private slots:
             };
             QVERIFY(QTest::qWaitFor([&]() { return asked() || process.state() != QProcess::Running; }, 60000));
             QVERIFY2(asked(), "the program did not start again asking for huge pages");
+            QFile name(QStringLiteral("/proc/%1/comm").arg(process.processId()));
+            QVERIFY(name.open(QIODevice::ReadOnly));
+            QCOMPARE(name.readAll().trimmed(), QByteArray("kelvane"));
         }
         QVERIFY2(process.waitForFinished(180000), "the program did not quit");
         const QString errors = QString::fromLocal8Bit(process.readAllStandardError());
