@@ -428,9 +428,9 @@ void PictureLoader::deliver(quint64 ticket)
             arrived.judgeDeferred = false;
         takeJudged(&arrived);
         file->takeDecoded(std::move(image), refusal, arrived.job->path, arrived.stamp, reserved);
-    }
-    else if (reserved > 0)
+    } else if (reserved > 0) {
         ImageBudget::release(reserved);
+    }
     scheduleArrivalSignal();
 }
 
