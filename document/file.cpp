@@ -443,9 +443,12 @@ bool File::fileStillValid() const
     const QString path = fileName(true);
     // Judged readable, or its picture taken, as it is now (the stamp holds its status change
     // too): it would be again.
-    const FileStamp now = FileStamp::of(path);
-    if (now.exists && (now == judgedStamp || (!loadedPixmap.isNull() && now == loadedStamp)))
-        return true;
+    const bool taken = !loadedPixmap.isNull() && loadedStamp.exists;
+    if (judgedStamp.exists || taken) {
+        const FileStamp now = FileStamp::of(path);
+        if ((judgedStamp.exists && now == judgedStamp) || (taken && now == loadedStamp))
+            return true;
+    }
     return ImageLimits::readable(path);
 }
 
